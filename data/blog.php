@@ -381,6 +381,7 @@ function svb_handle_post() {
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   $visitor = $action === 'comment';
   if ($length > ($visitor ? SVB_MAX_VISITOR_POST : SVB_MAX_OWNER_POST) || (empty($_POST) && $length > 0)) $fail(413, $svbText['error']);
+  if (!sv_prepare_saved()) { sv_cannot_store_page('utf-8', $back, $svb['name']); exit; }
   $store = svb_store_name();
 
   if ($visitor) {
@@ -390,7 +391,7 @@ function svb_handle_post() {
     $name = sv_posted('name', SVB_MAX_NAME, false);
     $email = sv_posted('email', SVB_MAX_EMAIL, false);
     $text = sv_posted('message', SVB_MAX_COMMENT, true);
-    if ($name === null || $email === null || $text === null) $fail(413, $svbText['error']);
+    if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
     if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email)) || ($parent > 0 && !$svb['replies'])) $fail(400, $svbText['error']);
     if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, $svbText['error']);
     if (!sv_flood_ok($store, 'comment', SVB_FLOOD_POSTS, SVB_FLOOD_WINDOW)) $fail(429, $svbText['error']);
@@ -398,19 +399,30 @@ function svb_handle_post() {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       $k = svb_find($data, $entryId);
       if ($k < 0 || !empty($data['entries'][$k]['hidden'])) return 'missing';
-      if (svb_count_comments($data['entries'][$k]) >= SVB_MAX_COMMENTS) return 'full';
       $comment = array('id' => $data['next']++, 'name' => trim($name), 'email' => $email, 'text' => trim($text), 'date' => time());
+      $placed = false;
       if ($parent > 0) {
         foreach ($data['entries'][$k]['comments'] as $i => $c) {
-          if ($c['id'] === $parent) { $data['entries'][$k]['comments'][$i]['replies'][] = $comment; return svb_fits($data); }
+          if ($c['id'] === $parent) { $data['entries'][$k]['comments'][$i]['replies'][] = $comment; $placed = true; break; }
         }
-        return 'missing';
+        if (!$placed) return 'missing';
+      } else {
+        $comment['replies'] = array();
+        $data['entries'][$k]['comments'][] = $comment;
       }
-      $comment['replies'] = array();
-      $data['entries'][$k]['comments'][] = $comment;
-      return svb_fits($data);
+      // An entry full of comments, or a blog full of bytes, keeps taking comments: the entry's
+      // oldest comment (with its answers) gives way, never the one answered now.
+      while (svb_count_comments($data['entries'][$k]) > SVB_MAX_COMMENTS || svb_fits($data) !== true) {
+        $oldest = -1;
+        foreach ($data['entries'][$k]['comments'] as $i => $c) if ($c['id'] !== $parent && $c['id'] !== $comment['id']) { $oldest = $i; break; }
+        if ($oldest < 0) return 'full';
+        array_splice($data['entries'][$k]['comments'], $oldest, 1);
+      }
+      return true;
     });
-    if ($result !== true) $fail($result === 'missing' ? 404 : ($result === 'write' ? 500 : 413), $svbText['error']);
+    if ($result === 'missing') $fail(404, $svbText['error']);
+    if ($result === 'full') $fail(503, 'The blog is full.');
+    if ($result !== true) $fail(503, 'The site cannot store data now.');
     header('Location: ' . $back . '#entry' . $entryId, true, 303);
     exit;
   }
@@ -435,7 +447,7 @@ function svb_handle_post() {
       $category = sv_posted('category', SVB_MAX_CATEGORY, false);
       $date = sv_posted('date', 40, false);
       $html = sv_posted('html', SVB_MAX_HTML, true);
-      if ($title === null || $teaser === null || $category === null || $date === null || $html === null) $fail(413, $svbText['error']);
+      if ($title === null || $teaser === null || $category === null || $date === null || $html === null) $fail(400, 'A field is too long or not text.');
       if (trim($title) === '') $fail(400, $svbText['error']);
       $time = trim($date) === '' ? time() : strtotime($date);
       if ($time === false) $fail(400, $svbText['error']);
@@ -476,7 +488,9 @@ function svb_handle_post() {
       });
       if ($result !== true) {
         foreach ($pictures as $p) @unlink(sv_saved_folder() . '/' . $p['file']);
-        $fail($result === 'missing' ? 404 : ($result === 'write' ? 500 : 413), $svbText['error']);
+        if ($result === 'missing') $fail(404, $svbText['error']);
+        if ($result === 'full') $fail(503, 'The blog is full.');
+        $fail(503, 'The site cannot store data now.');
       }
       $back = preg_replace('/[?&]edit=[0-9]+/', '', $back);
       break;

@@ -369,12 +369,55 @@ function shop_paypal_currency() {
   return preg_match('/^[A-Za-z]{3}$/', $currency) ? strtoupper($currency) : 'EUR';
 }
 
+// PayPal's access token, asked for once and kept (in the saved folder, beside the site's other
+// secrets) until a minute before PayPal says it expires.
 function shop_paypal_token() {
   global $shop;
+  $store = 'shop' . shop_cart_id() . '_paypal_token';
+  $kept = sv_read($store, array());
+  $client = hash('sha256', $shop['paypalClientId'] . '|' . $shop['paypalApi']);
+  if (isset($kept['access_token'], $kept['until'], $kept['client']) && is_string($kept['access_token']) && is_int($kept['until'])
+      && $kept['client'] === $client && $kept['until'] > time()) return array('access_token' => $kept['access_token']);
   $token = shop_paypal_request('POST', '/v1/oauth2/token', 'grant_type=client_credentials', array(
       'Authorization: Basic ' . base64_encode($shop['paypalClientId'] . ':' . $shop['paypalSecret']),
       'Content-Type: application/x-www-form-urlencoded'));
-  return is_array($token) && isset($token['access_token']) && is_string($token['access_token']) ? $token : null;
+  if (!is_array($token) || !isset($token['access_token']) || !is_string($token['access_token'])) return null;
+  $lifetime = isset($token['expires_in']) && is_int($token['expires_in']) ? $token['expires_in'] : 0;
+  if ($lifetime > 120) {
+    $until = time() + $lifetime - 60;
+    $access = $token['access_token'];
+    sv_update($store, array(), function (&$data) use ($access, $until, $client) {
+      $data = array('access_token' => $access, 'until' => $until, 'client' => $client);
+      return true;
+    });
+  }
+  return $token;
+}
+
+// The PayPal orders this checkout made and whose payment it has not taken yet, with the shop's
+// order number (keys "o" and PayPal's id, so that no id is taken for a list index); a return
+// names one of them or is not taken. Kept for a day, at most 5,000.
+const SHOP_PAYPAL_KEPT = 86400;
+function shop_paypal_keep($id, $number) {
+  return sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id, $number) {
+    $now = time();
+    foreach ($data as $k => $o) if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || $o['time'] < $now - SHOP_PAYPAL_KEPT) unset($data[$k]);
+    while (count($data) >= 5000) array_shift($data);
+    $data['o' . $id] = array('number' => $number, 'time' => $now);
+    return true;
+  }) === true;
+}
+function shop_paypal_known($id) {
+  $data = sv_read('shop' . shop_cart_id() . '_paypal_orders', array());
+  $key = 'o' . $id;
+  return isset($data[$key]['time']) && is_int($data[$key]['time']) && $data[$key]['time'] >= time() - SHOP_PAYPAL_KEPT;
+}
+function shop_paypal_forget($id) {
+  sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id) {
+    if (!isset($data['o' . $id])) return 'kept';
+    unset($data['o' . $id]);
+    return true;
+  });
 }
 
 // Takes the payment the customer approved at PayPal; true once PayPal reports it completed.
@@ -401,8 +444,13 @@ function shop_paypal_order($figures, $number, $returnUrl) {
                                                 'cancel_url' => $returnUrl));
   $answer = shop_paypal_request('POST', '/v2/checkout/orders', json_encode($order, JSON_INVALID_UTF8_SUBSTITUTE), array(
       'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
-  if (!is_array($answer) || !isset($answer['links'])) return null;
-  foreach ($answer['links'] as $link) if (isset($link['rel']) && $link['rel'] === 'approve') return $link['href'];
+  if (!is_array($answer) || !isset($answer['links']) || !is_array($answer['links']) || !isset($answer['id'])
+      || !is_string($answer['id']) || !preg_match('/^[A-Za-z0-9-]{1,64}$/', $answer['id'])) return null;
+  foreach ($answer['links'] as $link) {
+    if (isset($link['rel'], $link['href']) && $link['rel'] === 'approve' && is_string($link['href'])) {
+      return shop_paypal_keep($answer['id'], $number) ? $link['href'] : null;
+    }
+  }
   return null;
 }
 
@@ -523,7 +571,22 @@ function shop_main() {
   }
   if ($action === 'paypalReturn') {
     $order = isset($_GET['token']) && is_string($_GET['token']) ? $_GET['token'] : '';
+    // Only an order this checkout made goes to PayPal, and only so often from one address: a
+    // made-up return costs PayPal's interface nothing and spends no credentials.
+    if (!sv_prepare_saved()) {
+      sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], 'The shop cannot store data', $body, ''); });
+      return;
+    }
+    if (!sv_flood_ok('shop' . shop_cart_id(), 'paypalReturn', 20, 3600)) {
+      shop_page($text['checkout'], '<p class="shopError">Too many requests came from your address. Please try again later.</p>', 429);
+      return;
+    }
+    if (!preg_match('/^[A-Za-z0-9-]{1,64}$/', $order) || !shop_paypal_known($order)) {
+      shop_page($text['checkout'], '<p class="shopError">This shop knows no such PayPal order.</p>', 404);
+      return;
+    }
     $captured = shop_paypal_capture($order);
+    if ($captured !== false) shop_paypal_forget($order);
     if ($captured === false) {
       shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
       return;
@@ -545,6 +608,10 @@ function shop_main() {
     return;
   }
 
+  if (!sv_prepare_saved()) {
+    sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], 'The shop cannot store data', $body, ''); });
+    return;
+  }
   $values = array();
   foreach (array('company', 'vatid', 'firstname', 'lastname', 'street', 'zip', 'city', 'state', 'country', 'phone',
                  'mail', 'mail2', 'payment', 'comment') as $name) {
@@ -574,8 +641,9 @@ function shop_main() {
   $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
   // An order form nobody was shown, or one sent faster than a person fills it, comes back to be
   // sent once more.
-  $stamp = sv_stamp_check('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '');
-  if ($message === '' && $stamp !== 'ok') $message = shop_h('Please check the order and send it again.');
+  // The stamp is taken only by an order that is otherwise fit to go.
+  if ($message === '' && sv_stamp_check('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok')
+    $message = shop_h('Please check the order and send it again.');
   if ($message !== '') {
     shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
     return;
@@ -585,9 +653,15 @@ function shop_main() {
     shop_page($text['checkout'], '<p class="shopError">PayPal cannot be used: the shop names no PayPal address of its own.</p>', 503);
     return;
   }
-  // One order, and so one customer copy, per order that passes the limit of its address.
+  // One order per order that passes the limit of its address, and the site's limit of orders
+  // of all addresses together.
   if (!sv_flood_ok('shop' . shop_cart_id(), 'order', sv_limit('orderPosts'), sv_limit('orderWindow'))) {
     shop_page($text['checkout'], '<p class="shopError">Too many orders came from your address. Please try again later.</p>', 429);
+    return;
+  }
+  if (!sv_site_ok('orders', sv_limit('siteOrders'))) {
+    header('Retry-After: 3600');
+    shop_page($text['checkout'], '<p class="shopError">The shop takes no more orders just now. Please try again in an hour.</p>', 503);
     return;
   }
 
@@ -599,13 +673,20 @@ function shop_main() {
                     $text['phone'] => $values['phone'], $text['mail'] => $values['mail'],
                     $text['payment'] => $figures['payment']['name'], $text['comment'] => $values['comment']);
   unset($customer['']);
-  $order = shop_order_text($figures, $customer, $number)
-      . ($paypal ? "\nPayment: awaiting payment (PayPal)\n" : '');
+  $awaiting = $paypal ? "\nPayment: awaiting payment (PayPal)\n" : '';
+  // The customer's copy holds the shop's own texts and figures only, nothing the visitor typed:
+  // whoever gives a stranger's address cannot have the shop mail that stranger their words. The
+  // copies of all addresses together have the site's own limit; past it only the shop hears.
+  $copy = shop_plain($text['thankYou']) . "\n\n"
+      . shop_order_text($figures, array($text['country'] => $figures['country']['name'], $text['payment'] => $figures['payment']['name']), $number)
+      . $awaiting . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : '');
+  $withCopy = sv_site_ok('customerCopies', sv_limit('siteCustomerCopies'));
+  $order = shop_order_text($figures, $customer, $number) . $awaiting
+      . ($withCopy ? '' : "\nNo copy went to the customer: the site's hourly limit of customer copies was reached.\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
   $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])
-      && shop_send($values['mail'], $subject, shop_plain($text['thankYou']) . "\n\n" . $order
-             . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : ''), '');
+      && (!$withCopy || shop_send($values['mail'], $subject, $copy, ''));
   if (!$sent) {
     shop_page($text['checkout'], '<p class="shopError">' . ($shop['mailerError'] !== '' ? shop_h($shop['mailerError']) : 'Error')
         . '</p>', 500);

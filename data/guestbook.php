@@ -93,15 +93,35 @@ function svg_fits($data) {
   $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
   return $json !== false && strlen($json) <= SVG_MAX_STORE ? true : 'full';
 }
+// Past the stored guestbook's bytes the oldest entries give way, but never the newest one; a
+// newest entry that alone does not fit leaves the guestbook as it was.
+function svg_make_room(&$data) {
+  while (svg_fits($data) !== true) {
+    if (count($data['entries']) <= 1) return 'full';
+    array_shift($data['entries']);
+  }
+  return true;
+}
 
 function svg_handle_post() {
   global $svg, $svgText;
   $back = '/';
   if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
-  $fail = function ($status) use ($back, $svg, $svgText) { sv_message_page($status, 'utf-8', $svgText['error'], $back, $svgText['buttonComment']); exit; };
+  $fail = function ($status, $message = null) use ($back, $svg, $svgText) {
+    sv_message_page($status, 'utf-8', $message !== null ? $message : $svgText['error'], $back, $svgText['buttonComment']);
+    exit;
+  };
+  // Why a store refused: a folder PHP cannot write is the server's fault, not the visitor's.
+  $stored = function ($result, $missing = 404) use ($fail) {
+    if ($result === true) return;
+    if ($result === 'missing') $fail($missing);
+    if ($result === 'full') $fail(503, 'The guestbook is full.');
+    $fail(503, 'The site cannot store data now.');
+  };
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413);
   $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
+  if (!sv_prepare_saved()) { sv_cannot_store_page('utf-8', $back, $svgText['buttonComment']); exit; }
   $store = svg_store_name();
   $empty = array('next' => 1, 'entries' => array());
 
@@ -109,18 +129,19 @@ function svg_handle_post() {
     $name = sv_posted('name', SVG_MAX_NAME, false);
     $email = sv_posted('email', SVG_MAX_EMAIL, false);
     $text = sv_posted('message', SVG_MAX_MESSAGE, true);
-    if ($name === null || $email === null || $text === null) $fail(413);
+    if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
     if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email))) $fail(400);
     if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400);
     if (!sv_flood_ok($store, 'sign', SVG_FLOOD_POSTS, SVG_FLOOD_WINDOW)) $fail(429);
     $result = sv_update($store, $empty, function (&$data) use ($name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       if (!isset($data['entries']) || !is_array($data['entries'])) $data['entries'] = array();
-      if (count($data['entries']) >= SVG_MAX_ENTRIES) return 'full';
+      // A full guestbook keeps taking entries: the oldest give way to the newest.
+      while (count($data['entries']) >= SVG_MAX_ENTRIES) array_shift($data['entries']);
       $data['entries'][] = array('id' => $data['next']++, 'name' => trim($name), 'email' => trim($email), 'text' => trim($text), 'date' => time(), 'answer' => '');
-      return svg_fits($data);
+      return svg_make_room($data);
     });
-    if ($result !== true) $fail($result === 'write' ? 500 : 413);
+    $stored($result);
     header('Location: ' . $back . '#' . $svg['script'], true, 303);
     exit;
   }
@@ -142,19 +163,19 @@ function svg_handle_post() {
     case 'answer':
       if (!$svg['replies']) $fail(403);
       $text = sv_posted('message', SVG_MAX_MESSAGE, true);
-      if ($text === null) $fail(413);
+      if ($text === null) $fail(400, 'A field is too long or not text.');
       $result = sv_update($store, $empty, function (&$data) use ($id, $text) {
         foreach ($data['entries'] as $k => $e) if ($e['id'] === $id) { $data['entries'][$k]['answer'] = trim($text); return svg_fits($data); }
         return 'missing';
       });
-      if ($result !== true) $fail($result === 'missing' ? 404 : 413);
+      $stored($result);
       break;
     case 'delete':
       $result = sv_update($store, $empty, function (&$data) use ($id) {
         foreach ($data['entries'] as $k => $e) if ($e['id'] === $id) { array_splice($data['entries'], $k, 1); return true; }
         return 'missing';
       });
-      if ($result !== true) $fail(404);
+      $stored($result);
       break;
     default:
       $fail(400);

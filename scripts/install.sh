@@ -52,6 +52,9 @@ packages=(
   libssh-dev openssh-server
   # The publish run on a display records its notifications on a private session bus.
   python3-dbus python3-gi
+  # The exported scripts are also served by the web servers hosts run: Apache with mod_php and
+  # with PHP-FPM, nginx with PHP-FPM, each started by a test on a loopback port.
+  apache2 libapache2-mod-php php-fpm nginx
 )
 
 missing=()
@@ -69,6 +72,9 @@ for p in "${missing[@]}"; do
   case "$p" in
     vsftpd) daemons+=(vsftpd) ;;
     openssh-server) daemons+=(ssh) ;;
+    apache2) daemons+=(apache2) ;;
+    nginx) daemons+=(nginx) ;;
+    php-fpm) daemons+=("php$(php -r 'echo PHP_MAJOR_VERSION . "." . PHP_MINOR_VERSION;' 2>/dev/null)-fpm") ;;
   esac
 done
 

@@ -24,7 +24,7 @@
         var address = form.getAttribute("action");
         asked = fetch(address + (address.indexOf("?") < 0 ? "?" : "&") + "stamp=1", { cache: "no-store", credentials: "same-origin" })
           .then(function (r) { return r.ok ? r.text() : ""; })
-          .then(function (t) { if (/^[0-9]+-[0-9a-f]{64}$/.test(t.trim())) stamp.value = t.trim(); })
+          .then(function (t) { if (/^[0-9]+-[0-9a-f]{16}-[0-9a-f]{64}$/.test(t.trim())) stamp.value = t.trim(); })
           .catch(function () {});
       }
       form.addEventListener("submit", function (event) {

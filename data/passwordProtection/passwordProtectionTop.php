@@ -58,10 +58,8 @@
     return htmlspecialchars(is_string($text) ? $text : '', ENT_QUOTES | ENT_SUBSTITUTE, $charset);
   };
 
-  $https = (!empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off')
-    || (isset($_SERVER['SERVER_PORT']) && (string)$_SERVER['SERVER_PORT'] === '443')
-    || (isset($_SERVER['HTTP_X_FORWARDED_PROTO']) && strtolower((string)$_SERVER['HTTP_X_FORWARDED_PROTO']) === 'https')
-    || (isset($_SERVER['HTTP_X_FORWARDED_SSL']) && strtolower((string)$_SERVER['HTTP_X_FORWARDED_SSL']) === 'on');
+  require_once dirname(__DIR__) . '/serverKit/https.php';
+  $https = sv_https();
 
   $sessionOpen = session_status() === PHP_SESSION_ACTIVE;
   if (!$sessionOpen && session_status() === PHP_SESSION_NONE && !headers_sent()) {
@@ -100,6 +98,11 @@
       $kit = dirname(__DIR__) . '/serverKit/store.php';
       $limited = is_file($kit);
       if ($limited) require_once $kit;
+      if ($limited && !sv_prepare_saved()) {
+        // Wrong tries cannot be counted: nobody is let in by guessing, and the visitor learns why.
+        if (!headers_sent()) sv_cannot_store_page($charset, '', '');
+        exit;
+      }
       $throttled = $limited && !sv_flood_ok('login', $key, sv_limit('loginTries'), sv_limit('loginWindow'), false);
       if ($throttled) {
         if (!headers_sent()) {

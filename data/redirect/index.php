@@ -17,10 +17,8 @@
 (function ($conditions, $links) {
   $cookie = 'solvantoRedirectOff';
 
-  $https = (!empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off')
-    || (isset($_SERVER['SERVER_PORT']) && (string)$_SERVER['SERVER_PORT'] === '443')
-    || (isset($_SERVER['HTTP_X_FORWARDED_PROTO']) && strtolower((string)$_SERVER['HTTP_X_FORWARDED_PROTO']) === 'https')
-    || (isset($_SERVER['HTTP_X_FORWARDED_SSL']) && strtolower((string)$_SERVER['HTTP_X_FORWARDED_SSL']) === 'on');
+  require_once dirname(__DIR__) . '/serverKit/https.php';
+  $https = sv_https();
 
   if (isset($_GET['deactivateredirect'])) {
     if (!headers_sent()) {

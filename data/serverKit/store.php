@@ -11,6 +11,8 @@ if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILE
   exit;
 }
 
+require_once __DIR__ . '/https.php';
+
 const SV_GUARD = "<?php http_response_code(404); exit; ?>\n";
 
 function sv_html($text) {
@@ -20,16 +22,52 @@ function sv_html($text) {
 function sv_saved_folder() {
   return dirname(__DIR__) . '/saved';
 }
+// Makes the saved folder ready once per request: false when PHP cannot write it, which is logged
+// (naming the folder) for the owner to find in the server's PHP error log.
+//
+// Nothing here depends on the server reading .htaccess: every data file is a PHP file whose first
+// line ends the request, an index file keeps a server that lists folders from listing this one,
+// and visitors' files carry names of 128 random bits that only the owner's mail holds. Where the
+// server does read .htaccess, its lines are of the kinds hosts allow (access rules), each inside
+// <IfModule>, so that a host's restricted AllowOverride never turns the folder into errors.
 function sv_prepare_saved() {
+  static $ready = null;
+  if ($ready !== null) return $ready;
   $folder = sv_saved_folder();
-  if (!is_dir($folder) && !@mkdir($folder, 0755, true)) return false;
-  $guard = $folder . '/.htaccess';
-  $rules = "Options -ExecCGI -Indexes\nRemoveHandler .php .phtml .phar .shtml\nRemoveType .php .phtml .phar .shtml\n"
-    . "<IfModule mod_php.c>\nphp_flag engine off\n</IfModule>\n"
-    . "<FilesMatch \"(^\\.|\\.(php[0-9]?|phtml|phar|tmp)$)\">\n<IfModule mod_authz_core.c>\nRequire all denied\n</IfModule>\n"
-    . "<IfModule !mod_authz_core.c>\nOrder allow,deny\nDeny from all\n</IfModule>\n</FilesMatch>\n";
-  if (!is_file($guard) || (string)@file_get_contents($guard) !== $rules) @file_put_contents($guard, $rules);
+  if (!is_dir($folder)) @mkdir($folder, 0755, true);
+  $ready = is_dir($folder) && is_writable($folder);
+  if (!$ready) {
+    error_log("The site's scripts cannot write the folder " . $folder . ': visitors\' posts, orders and logins are refused'
+        . ' until PHP (as the web server\'s user) may write there.');
+    return false;
+  }
+  sv_guard_folder($folder);
   return true;
+}
+// An index file and the access rules of a folder the scripts write.
+function sv_guard_folder($folder) {
+  $rules = "<IfModule mod_authz_core.c>\n<FilesMatch \"(^\\.|\\.(php[0-9]?|phtml|phar|tmp)$)\">\nRequire all denied\n</FilesMatch>\n</IfModule>\n"
+    . "<IfModule !mod_authz_core.c>\n<FilesMatch \"(^\\.|\\.(php[0-9]?|phtml|phar|tmp)$)\">\nOrder allow,deny\nDeny from all\n</FilesMatch>\n</IfModule>\n";
+  $guard = $folder . '/.htaccess';
+  if (!is_file($guard) || (string)@file_get_contents($guard) !== $rules) @file_put_contents($guard, $rules);
+  if (!is_file($folder . '/index.html')) @file_put_contents($folder . '/index.html', "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>-</title></head><body></body></html>\n");
+}
+// The answer when the saved folder cannot be written: a clear 503 page, and the owner told by
+// mail at most once a day ($send mails the text and answers whether it went). The day is kept in
+// the system's temporary folder, as the saved folder cannot keep it; where that is closed too,
+// no mail goes, so that no visitor can make the site mail the owner again and again.
+function sv_cannot_store_page($charset, $back, $backText, $send = null) {
+  if ($send !== null) {
+    $flag = rtrim(sys_get_temp_dir(), '/') . '/solvanto-unwritable-' . md5(sv_saved_folder());
+    $told = @filemtime($flag);
+    if (($told === false || $told < time() - 86400) && @touch($flag)) {
+      $send("The site's scripts cannot write the folder " . sv_saved_folder() . ".\n\nVisitors' messages, orders, entries and logins are refused"
+          . " until PHP may write there. Let the web server's user write the folder (for example, make it writable for the group"
+          . " of the web server at your host), or delete it so that the scripts make it anew.\n");
+    }
+  }
+  header('Retry-After: 3600');
+  sv_message_page(503, $charset, 'The site cannot store data now. Please try again later.', $back, $backText);
 }
 function sv_source_ok($name) {
   return is_string($name) && preg_match('/^[A-Za-z0-9_-]{1,64}$/', $name) === 1;
@@ -78,8 +116,8 @@ function sv_update($name, $default, $change) {
   });
 }
 
-// The limits of what one visitor may ask of the site's scripts. limits.php beside this file may
-// change any of them; a missing or damaged value keeps its default.
+// The limits of what one visitor, and the whole site, may ask of the site's scripts. limits.php
+// beside this file may change any of them; a missing or damaged value keeps its default.
 function sv_limit($key) {
   static $limits = null;
   if ($limits === null) {
@@ -88,7 +126,14 @@ function sv_limit($key) {
       'orderPosts' => 5, 'orderWindow' => 3600,     // orders (and customer copies) per address
       'loginTries' => 5, 'loginWindow' => 900,      // wrong passwords of a protected page per address
       'minSeconds' => 3,                            // seconds a person takes at least to fill a form
-      'stampSeconds' => 86400,                      // how long a shown form may be sent
+      'stampSeconds' => 7200,                       // how long a shown form may be sent, once
+      'siteFormMails' => 100,                       // form mails of the whole site per hour
+      'siteOrders' => 100,                          // orders of the whole site per hour
+      'siteCustomerCopies' => 30,                   // copies to customers of the whole site per hour
+      'siteUploadBytes' => 104857600,               // bytes of visitors' files the site keeps at most
+      'addressUploadBytes' => 20971520,             // ... of which one address may send per day
+      'shareMisses' => 10,                          // share counts not cached, per address and minute
+      'siteShareMisses' => 300,                     // ... of the whole site per hour
     );
     $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
     if (is_array($own)) {
@@ -98,45 +143,191 @@ function sv_limit($key) {
   return isset($limits[$key]) ? $limits[$key] : 0;
 }
 
+// Who a request comes from, as the limits count visitors: an IPv4 address whole, an IPv6 address
+// by its /64 (one line of a home or a host holds a whole /64), an IPv4 address written as IPv6 as
+// the IPv4 address. Only REMOTE_ADDR counts: every header is the visitor's to choose.
+function sv_client_key() {
+  $address = isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : '';
+  $packed = @inet_pton(trim($address, '[]'));
+  if ($packed === false) return 'other:' . $address;
+  if (strlen($packed) === 16) {
+    if (strncmp($packed, str_repeat("\0", 10) . "\xff\xff", 12) === 0) return inet_ntop(substr($packed, 12));
+    return bin2hex(substr($packed, 0, 8)) . '/64';
+  }
+  return inet_ntop($packed);
+}
+
+// Throttle tables: one file per store, of a fixed number of fixed-size records, so that a check
+// reads and writes one bucket of it whatever the number of addresses that ever came, and the file
+// never outgrows its bound. A record holds a keyed hash of who and what it counts and the counts
+// of the current and the previous window; the limit applies to the current count plus the share
+// of the previous one the sliding window still covers. When a bucket is full, the record that was
+// active longest ago gives way. Records are hex text, so the guarded PHP file holds nothing a
+// parser could take for code.
+const SV_THROTTLE_MARK = "#throttle 1\n";
+const SV_THROTTLE_BUCKETS = 4096;
+const SV_THROTTLE_WAYS = 4;
+const SV_THROTTLE_RECORD = 32;     // 16 hex of key, 8 of window start, 4 and 4 of counts
+
+function sv_throttle_file($name) {
+  return sv_saved_folder() . '/' . $name . '.php';
+}
+// Whether one more event of `what` is within $limit per $window seconds in the table `name`;
+// with $count it is counted too. False also when the table cannot be kept.
+function sv_throttle($name, $what, $limit, $window, $count) {
+  if (!sv_source_ok($name) || !sv_prepare_saved()) return false;
+  $window = max(1, (int)$window);
+  $secret = sv_secret('visitors');
+  if ($secret === '') return false;
+  $hash = hash_hmac('sha256', $what, $secret);
+  $bucket = hexdec(substr($hash, 0, 6)) % SV_THROTTLE_BUCKETS;
+  $key = substr($hash, 6, 16);
+  $file = @fopen(sv_throttle_file($name), 'c+');
+  if (!$file) return false;
+  if (!flock($file, LOCK_EX)) { fclose($file); return false; }
+  try {
+    $head = SV_GUARD . SV_THROTTLE_MARK;
+    if ((string)fread($file, strlen($head)) !== $head) {
+      // A new table, or one of another layout: started afresh.
+      ftruncate($file, 0);
+      rewind($file);
+      fwrite($file, $head);
+    }
+    $bytes = SV_THROTTLE_WAYS * SV_THROTTLE_RECORD;
+    $at = strlen($head) + $bucket * $bytes;
+    fseek($file, $at);
+    $raw = str_pad((string)fread($file, $bytes), $bytes, "\0");
+    $now = time();
+    $start = $now - $now % $window;
+    $mine = -1;
+    $spare = 0;
+    $spareStart = PHP_INT_MAX;
+    $records = array();
+    for ($i = 0; $i < SV_THROTTLE_WAYS; $i++) {
+      $text = substr($raw, $i * SV_THROTTLE_RECORD, SV_THROTTLE_RECORD);
+      $record = preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{4})([0-9a-f]{4})$/', $text, $m)
+          ? array('key' => $m[1], 'start' => hexdec($m[2]), 'current' => hexdec($m[3]), 'previous' => hexdec($m[4]))
+          : array('key' => '', 'start' => 0, 'current' => 0, 'previous' => 0);
+      $records[$i] = $record;
+      if ($record['key'] === $key) $mine = $i;
+      if ($record['start'] < $spareStart) { $spare = $i; $spareStart = $record['start']; }
+    }
+    $record = $mine >= 0 ? $records[$mine] : array('key' => $key, 'start' => $start, 'current' => 0, 'previous' => 0);
+    if ($record['start'] !== $start) {
+      $record['previous'] = $record['start'] === $start - $window ? $record['current'] : 0;
+      $record['current'] = 0;
+      $record['start'] = $start;
+    }
+    $seen = $record['current'] + (int)ceil($record['previous'] * ($window - ($now - $start)) / $window);
+    if ($seen >= $limit) return false;
+    if (!$count) return true;
+    $record['current'] = min(0xffff, $record['current'] + 1);
+    $slot = $mine >= 0 ? $mine : $spare;
+    fseek($file, $at + $slot * SV_THROTTLE_RECORD);
+    $written = sprintf('%s%08x%04x%04x', $record['key'], $record['start'] & 0xffffffff, $record['current'], min(0xffff, $record['previous']));
+    return fwrite($file, $written) === SV_THROTTLE_RECORD;
+  } finally {
+    flock($file, LOCK_UN);
+    fclose($file);
+  }
+}
+
 // Whether the visitor may post once more: at most $limit posts of one kind in $window seconds
-// from one address. Addresses are kept hashed. With $count false the post is only checked, not
+// from one address (an IPv6 address by its /64). With $count false the post is only checked, not
 // counted, so a script can count failures alone.
 function sv_flood_ok($name, $kind, $limit, $window, $count = true) {
-  $who = hash('sha256', $kind . '|' . (isset($_SERVER['REMOTE_ADDR']) ? (string)$_SERVER['REMOTE_ADDR'] : ''));
-  $now = time();
-  $result = sv_update($name . '_flood', array(), function (&$data) use ($who, $now, $limit, $window, $count) {
-    foreach ($data as $k => $times) {
-      $data[$k] = array_values(array_filter(is_array($times) ? $times : array(), function ($t) use ($now, $window) {
-        return is_int($t) && $t > $now - $window;
-      }));
-      if (count($data[$k]) === 0) unset($data[$k]);
-    }
-    $mine = isset($data[$who]) ? $data[$who] : array();
-    if (count($mine) >= $limit) return 'flood';
-    if (!$count) return 'kept';
-    $mine[] = $now;
-    $data[$who] = $mine;
-    return true;
-  });
-  return $result === true || $result === 'kept';
+  return sv_throttle($name . '_flood', $kind . '|' . sv_client_key(), $limit, $window, $count);
+}
+// Whether the whole site may do one more of `kind` (mails, orders, copies to customers) this hour,
+// whoever asks: many addresses together get no more than the site's limit.
+function sv_site_ok($kind, $limit, $count = true) {
+  return sv_throttle('site_flood', 'site|' . $kind, $limit, 3600, $count);
 }
 
 // The stamp a shown form carries: when it was shown, signed for one script, so that a post can
 // prove it took a person's time and a bot cannot make up its own.
 function sv_stamp($script) {
   $now = (string)time();
-  return $now . '-' . hash_hmac('sha256', $script . '|' . $now, sv_secret('visitors'));
+  $nonce = bin2hex(random_bytes(8));
+  return $now . '-' . $nonce . '-' . hash_hmac('sha256', $script . '|' . $now . '|' . $nonce, sv_secret('visitors'));
 }
 // 'ok', or why the post is not taken: 'missing', 'early' (sent faster than a person fills a form),
-// or 'stale'.
+// 'stale' or 'used'. A stamp is taken once: its use is kept until it would be stale anyway. The
+// list of used stamps is bounded; when it is full the oldest use gives way and every stamp shown
+// before that one counts as stale, so that no stamp can be taken twice.
 function sv_stamp_check($script, $posted) {
-  if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{64})$/', $posted, $m)) return 'missing';
+  if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{16})-([0-9a-f]{64})$/', $posted, $m)) return 'missing';
   $secret = sv_secret('visitors');
-  if ($secret === '' || !hash_equals(hash_hmac('sha256', $script . '|' . $m[1], $secret), $m[2])) return 'missing';
-  $age = time() - (int)$m[1];
+  if ($secret === '' || !hash_equals(hash_hmac('sha256', $script . '|' . $m[1] . '|' . $m[2], $secret), $m[3])) return 'missing';
+  $shown = (int)$m[1];
+  $now = time();
+  $age = $now - $shown;
   if ($age < 0 || $age > sv_limit('stampSeconds')) return 'stale';
-  return $age < sv_limit('minSeconds') ? 'early' : 'ok';
+  if ($age < sv_limit('minSeconds')) return 'early';
+  $used = hash('sha256', $script . '|' . $posted);
+  $result = sv_update('stamps_used', array(), function (&$data) use ($used, $shown, $now) {
+    $floor = isset($data['floor']) && is_int($data['floor']) ? $data['floor'] : 0;
+    $list = isset($data['used']) && is_array($data['used']) ? $data['used'] : array();
+    $oldest = $now - sv_limit('stampSeconds');
+    foreach ($list as $k => $t) if (!is_int($t) || $t < $oldest) unset($list[$k]);
+    if ($shown <= $floor) return 'stale';
+    if (isset($list[$used])) return 'used';
+    while (count($list) >= 5000) {
+      asort($list);
+      $floor = max($floor, reset($list));
+      unset($list[key($list)]);
+      if ($shown <= $floor) return 'stale';
+    }
+    $list[$used] = $shown;
+    $data = array('floor' => $floor, 'used' => $list);
+    return true;
+  });
+  return $result === true ? 'ok' : ($result === 'used' || $result === 'stale' ? $result : 'missing');
 }
+// Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)
+// at most once a day however many visitors meet it; $send mails and answers whether it went.
+function sv_tell_owner_once($kind, $send) {
+  $now = time();
+  $due = sv_update('owner_told', array(), function (&$data) use ($kind, $now) {
+    if (isset($data[$kind]) && is_int($data[$kind]) && $data[$kind] > $now - 86400) return 'told';
+    $data[$kind] = $now;
+    return true;
+  });
+  if ($due === true && !$send()) {
+    sv_update('owner_told', array(), function (&$data) use ($kind) { unset($data[$kind]); return true; });
+  }
+}
+
+// The visitors' files a form keeps, all forms together: names the form scripts make themselves.
+const SV_UPLOAD_NAME = '/^[A-Za-z0-9_]{1,64}-[0-9a-f]{32}\.[a-z0-9]{1,10}$/';
+// Keeps visitors' files within the site's byte budget and the budget of one address a day:
+// $keep (called under the budget's lock, so that parallel posts cannot pass it together) moves
+// the files in and answers true, or why not. Answers true, 'site' or 'address' (a budget that
+// would be passed; nothing is kept), or what $keep answered.
+function sv_upload_budget($bytes, $keep) {
+  return sv_locked('uploads_budget', function () use ($bytes, $keep) {
+    $now = time();
+    $who = hash('sha256', 'upload|' . sv_client_key());
+    $ledger = sv_read('uploads_ledger', array());
+    foreach ($ledger as $k => $sent) {
+      if (!is_array($sent) || !isset($sent['time'], $sent['bytes']) || !is_int($sent['time']) || !is_int($sent['bytes'])
+          || $sent['time'] <= $now - 86400) unset($ledger[$k]);
+    }
+    $mine = isset($ledger[$who]) ? $ledger[$who]['bytes'] : 0;
+    if ($mine + $bytes > sv_limit('addressUploadBytes')) return 'address';
+    $folder = sv_saved_folder();
+    $kept = 0;
+    foreach (scandir($folder) as $f) {
+      if (preg_match(SV_UPLOAD_NAME, $f) && is_file($folder . '/' . $f)) $kept += (int)@filesize($folder . '/' . $f);
+    }
+    if ($kept + $bytes > sv_limit('siteUploadBytes')) return 'site';
+    $result = $keep();
+    if ($result !== true) return $result;
+    $ledger[$who] = array('time' => isset($ledger[$who]) ? $ledger[$who]['time'] : $now, 'bytes' => $mine + $bytes);
+    return sv_write('uploads_ledger', $ledger) ? true : 'write';
+  });
+}
+
 // A field people leave empty because they never see it; a bot that fills every field gives itself
 // away.
 function sv_trap_sprung() {
@@ -145,12 +336,15 @@ function sv_trap_sprung() {
 
 // A secret of the data source for signed links, made on first use; it never leaves the server.
 function sv_secret($name) {
+  static $known = array();
+  if (isset($known[$name])) return $known[$name];
   $secret = '';
   sv_update($name . '_secret', array(), function (&$data) use (&$secret) {
     if (isset($data['key']) && is_string($data['key']) && strlen($data['key']) === 64) { $secret = $data['key']; return 'kept'; }
     $data['key'] = $secret = bin2hex(random_bytes(32));
     return true;
   });
+  if ($secret !== '') $known[$name] = $secret;
   return $secret;
 }
 
@@ -158,8 +352,7 @@ function sv_secret($name) {
 function sv_session() {
   if (session_status() === PHP_SESSION_ACTIVE) return true;
   if (session_status() === PHP_SESSION_DISABLED || headers_sent()) return false;
-  $https = (!empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off')
-    || (isset($_SERVER['SERVER_PORT']) && (string)$_SERVER['SERVER_PORT'] === '443');
+  $https = sv_https();
   ini_set('session.use_strict_mode', '1');
   ini_set('session.use_only_cookies', '1');
   session_set_cookie_params(array('lifetime' => 0, 'path' => '/', 'secure' => $https, 'httponly' => true, 'samesite' => 'Lax'));

@@ -4,9 +4,12 @@
 //
 // It answers only for addresses of the site's own address, which the build writes in: the Host
 // header is the visitor's to choose, so it cannot tell this server to ask the networks about
-// other sites (with the owner's Facebook token). Answers are kept in the cache folder for the
-// configured time, within a bound of entries and bytes; a network that cannot be reached or that
-// no longer gives counts is left out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
+// other sites (with the owner's Facebook token). A page is its scheme, host, port and path: the
+// query and the fragment are dropped before anything else, so that made-up queries are one page,
+// one cache entry and one question to the networks. Answers are kept in the cache folder for the
+// configured time, within a bound of entries and bytes; what is not cached (a miss) asks the
+// networks, and misses have the site's limits per address and minute and per hour in all. A
+// network that cannot be reached or that no longer gives counts is left out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
 // such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
 // there instead, with the network's own address in the query parameter "network".
 
@@ -16,20 +19,44 @@ function shariff_backend_fail(int $status, string $message): void
     echo json_encode(['error' => $message]);
 }
 
-// Whether the address is a page of the site whose address the build wrote in: the same host and,
-// when the site lies in a folder, inside that folder. The scheme may differ (http and https).
+// The page an address names: "scheme://host[:port]/path" with the scheme and host in lower case
+// and the port only where it is not the scheme's own; null when it is no web address.
+function shariff_backend_page(string $url): ?string
+{
+    if ($url === '' || preg_match('/[\x00-\x20\x7f]/', $url)) {
+        return null;
+    }
+    $parts = parse_url(preg_replace('/[#?].*$/s', '', $url));
+    if (!is_array($parts) || !isset($parts['scheme'], $parts['host']) || isset($parts['user']) || isset($parts['pass'])) {
+        return null;
+    }
+    $scheme = strtolower($parts['scheme']);
+    if ($scheme !== 'http' && $scheme !== 'https') {
+        return null;
+    }
+    $port = isset($parts['port']) ? (int) $parts['port'] : ($scheme === 'https' ? 443 : 80);
+    $own = $scheme === 'https' ? 443 : 80;
+    $path = isset($parts['path']) && $parts['path'] !== '' ? $parts['path'] : '/';
+    return $scheme . '://' . strtolower($parts['host']) . ($port === $own ? '' : ':' . $port) . $path;
+}
+
+// Whether the page is one of the site whose address the build wrote in: the same scheme, host and
+// port and, when the site lies in a folder, inside that folder.
 function shariff_backend_own_page(string $url, string $site): bool
 {
-    $siteHost = strtolower((string) parse_url($site, PHP_URL_HOST));
-    $host = strtolower((string) parse_url($url, PHP_URL_HOST));
-    if ($siteHost === '' || $host === '' || $host !== $siteHost) {
+    $page = shariff_backend_page($url);
+    $own = shariff_backend_page($site);
+    if ($page === null || $own === null) {
         return false;
     }
-    $port = parse_url($url, PHP_URL_PORT);
-    $sitePort = parse_url($site, PHP_URL_PORT);
-    if ($port !== $sitePort && $port !== null && !in_array($port, [80, 443], true)) {
+    $origin = function (string $address): string {
+        return (string) preg_replace('#^([a-z]+://[^/]+).*$#s', '$1', $address);
+    };
+    if ($origin($page) !== $origin($own)) {
         return false;
     }
+    $url = $page;
+    $site = $own;
     $folder = (string) parse_url($site, PHP_URL_PATH);
     $folder = rtrim($folder, '/') . '/';
     $path = (string) parse_url($url, PHP_URL_PATH);
@@ -163,11 +190,10 @@ function shariff_backend_answer(array $config): void
 {
     header('Content-Type: application/json; charset=utf-8');
     header('Cache-Control: no-store');
-    $url = isset($_GET['url']) && is_string($_GET['url']) && strlen($_GET['url']) <= 2000 ? $_GET['url'] : '';
-    $scheme = strtolower((string) parse_url($url, PHP_URL_SCHEME));
+    $asked = isset($_GET['url']) && is_string($_GET['url']) && strlen($_GET['url']) <= 2000 ? $_GET['url'] : '';
+    $url = shariff_backend_page($asked);
     $site = (string) ($config['site'] ?? '');
-    if ($url === '' || ($scheme !== 'http' && $scheme !== 'https') || preg_match('/[\x00-\x20\x7f]/', $url)
-        || !shariff_backend_own_page($url, $site)) {
+    if ($url === null || !shariff_backend_own_page($url, $site)) {
         shariff_backend_fail(400, 'Counts are given for the pages of this site only.');
         return;
     }
@@ -183,6 +209,27 @@ function shariff_backend_answer(array $config): void
             return;
         }
     }
+    // A miss asks the networks: so often per address and minute, and so often an hour in all.
+    $kit = dirname(__DIR__) . '/serverKit/store.php';
+    if (!is_file($kit)) {
+        shariff_backend_fail(503, 'Counts cannot be asked now.');
+        return;
+    }
+    require_once $kit;
+    if (!sv_prepare_saved()) {
+        shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
+        return;
+    }
+    if (!sv_throttle('shariff_flood', 'miss|' . sv_client_key(), sv_limit('shareMisses'), 60, true)) {
+        header('Retry-After: 60');
+        shariff_backend_fail(429, 'Too many new pages asked from your address. Please try again in a minute.');
+        return;
+    }
+    if (!sv_site_ok('shareMisses', sv_limit('siteShareMisses'))) {
+        header('Retry-After: 3600');
+        shariff_backend_fail(503, 'Counts cannot be asked now.');
+        return;
+    }
     $counts = new stdClass();
     foreach ($services as $service) {
         $count = shariff_backend_count($service, $url, $config);
@@ -192,6 +239,7 @@ function shariff_backend_answer(array $config): void
     }
     $answer = json_encode($counts);
     if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
+        sv_guard_folder($folder);
         // Room for the new answer first, so the folder never holds more than its bound.
         shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
                               max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));

@@ -90,6 +90,7 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
     return {};
   }
   website.RequireSupportResource(QStringLiteral("shariffBackend"));
+  website.RequireSupportResource(QStringLiteral("serverKit"));  // the limits of what it asks the networks
   const QString cache = QDir(website.GetSavedFolder()).filePath(QStringLiteral("shariffCache"));
   if (!QDir().mkpath(cache)) throw claIOException(QStringLiteral("The folder %1 could not be made.").arg(cache));
 

@@ -122,15 +122,20 @@ QString RequirePreviewFolder(claCreateWebsite& website, const QString& resource,
   return folder;
 }
 
-// The PHP session prologue before the document: strict session ids, cookies HttpOnly and SameSite.
-void WriteSessionPrologue(claHtmlFile& html) {
+// The PHP session prologue before the document: strict session ids, cookies HttpOnly and SameSite,
+// and secure by the server kit's one test for https.
+void WriteSessionPrologue(claHtmlFile& html, claCreateWebsite& website) {
+  const QString kit = website.RequireSupportResource(QStringLiteral("serverKit"));
   html.WriteAtFirst(QStringLiteral(
       "<?php\n"
+      "require_once __DIR__ . '/") +
+      claCreateWebsite::GetPhpSingleQuotedString(website.GetPathToFile(PageFile(html, website), kit + QStringLiteral("/https.php"), false, false)) +
+      QStringLiteral("';\n"
       "if (session_status() === PHP_SESSION_NONE) {\n"
       "\tini_set('session.use_strict_mode', '1');\n"
       "\tini_set('session.use_only_cookies', '1');\n"
       "\tsession_set_cookie_params(array('lifetime' => 0, 'path' => '/', 'httponly' => true, 'samesite' => 'Lax',\n"
-      "\t\t'secure' => !empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off'));\n"
+      "\t\t'secure' => sv_https()));\n"
       "\tsession_start();\n"
       "}\n"
       "?>"));
@@ -246,7 +251,7 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
   } else {
     website.RequiresAdminPassword();
     website.GetSavedFolder();
-    WriteSessionPrologue(html);
+    WriteSessionPrologue(html, website);
     const QString folder = website.RequireSupportResource(QStringLiteral("blog"));
     website.RequireSupportResource(QStringLiteral("serverKit"));
     const QString dataFolder = Host().DataFolder().path();
@@ -406,7 +411,7 @@ void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) 
   } else {
     website.RequiresAdminPassword();
     website.GetSavedFolder();
-    WriteSessionPrologue(html);
+    WriteSessionPrologue(html, website);
     const QString folder = website.RequireSupportResource(QStringLiteral("guestbook"));
     website.RequireSupportResource(QStringLiteral("serverKit"));
     const QString scriptTemplate = Host().DataFolder().filePath(QStringLiteral("guestbook.php"));

@@ -42,6 +42,7 @@ claPage* claPage::ProtectionPage(claCreateWebsite& website) {
 void claPage::ExportRedirectPrologue(claHtmlFile& html, claCreateWebsite& website) {
   if (!mRedirect->HasRedirect()) return;
   const QString folder = website.RequireSupportResource(QStringLiteral("redirect"));
+  website.RequireSupportResource(QStringLiteral("serverKit"));  // the one test for https its cookie follows
   const QString from = html.File ? html.File->OutputFile() : QString();
   // From the page's own folder: a relative require would follow PHP's working folder and include path.
   html.WriteAtFirst(QStringLiteral("<?php\n") + mRedirect->GetParams(html, website) + u'\n' +

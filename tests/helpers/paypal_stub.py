@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in for PayPal's REST interface on 127.0.0.1:<port>: answers the token and the order
 requests and writes each request (method, path, Authorization header, body) as one JSON line into
-<log>. Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
+<log>. Port 0 lets the system choose one. A third argument, when given, is the token's lifetime in
+seconds ("expires_in"), as PayPal gives it. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
 import json
 import sys
@@ -9,6 +10,7 @@ import sys
 from stub_http import JsonHandler, serve
 
 port, log = int(sys.argv[1]), sys.argv[2]
+lifetime = int(sys.argv[3]) if len(sys.argv) > 3 else None
 
 
 class Handler(JsonHandler):
@@ -19,6 +21,8 @@ class Handler(JsonHandler):
                                 "body": body}) + "\n")
         if self.path == "/v1/oauth2/token":
             answer = {"access_token": "token-from-stub", "token_type": "Bearer"}
+            if lifetime is not None:
+                answer["expires_in"] = lifetime
         elif self.path == "/v2/checkout/orders":
             # The shop's own order reference comes back with the capture, as PayPal gives it.
             try:

@@ -177,9 +177,42 @@ class PhpTestSite {
   // One request; `body`, when given, is sent as a form. Headers like "User-Agent" come in `headers`.
   Response Request(const QByteArray& method, const QByteArray& path, const Headers& headers = {},
                    const QByteArray& body = {}) const {
+    return RequestFrom(QHostAddress(), method, path, headers, body);
+  }
+
+  // The n-th of many visitors' addresses, each its own IPv4 address of the loopback network
+  // (127.0.0.0/8 is this machine's whole), which PHP reports as REMOTE_ADDR.
+  static QHostAddress Visitor(int n) {
+    return QHostAddress(quint32((127u << 24) | (1u << 16) | quint32(n + 1)));
+  }
+
+  // Lets the test say which address a request comes from where the machine has no such address
+  // (the many IPv6 addresses of one /64): a file that only this server's command line loads
+  // takes REMOTE_ADDR from the request's "X-Test-Peer". A published site has no such file. Set
+  // before Start.
+  void AcceptTestPeerHeader() {
+    const QString prepend = mTemp.path() + QStringLiteral("/test-peer.php");
+    QFile f(prepend);
+    if (f.open(QIODevice::WriteOnly))
+      f.write("<?php if (isset($_SERVER['HTTP_X_TEST_PEER']) && is_string($_SERVER['HTTP_X_TEST_PEER'])) "
+              "$_SERVER['REMOTE_ADDR'] = $_SERVER['HTTP_X_TEST_PEER'];\n");
+    ExtraArguments << QStringLiteral("-d") << QStringLiteral("auto_prepend_file=") + prepend;
+  }
+
+  // One request from the local address `from` (any address of this machine; a null address lets
+  // the system choose).
+  Response RequestFrom(const QHostAddress& from, const QByteArray& method, const QByteArray& path,
+                       const Headers& headers = {}, const QByteArray& body = {}) const {
+    return RequestTo(mPort, from, method, path, headers, body);
+  }
+
+  // One plain HTTP/1.0 request to any web server on `port` of 127.0.0.1.
+  static Response RequestTo(quint16 port, const QHostAddress& from, const QByteArray& method, const QByteArray& path,
+                            const Headers& headers = {}, const QByteArray& body = {}) {
     Response r;
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, mPort);
+    if (!from.isNull() && !socket.bind(from, 0)) return r;
+    socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(5000)) return r;
     QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
     bool host = false, type = false;
@@ -188,7 +221,7 @@ class PhpTestSite {
       host = host || h.first.compare("Host", Qt::CaseInsensitive) == 0;
       type = type || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     }
-    if (!host) request += "Host: 127.0.0.1:" + QByteArray::number(mPort) + "\r\n";
+    if (!host) request += "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
     if (method == "POST") {
       if (!type) request += "Content-Type: application/x-www-form-urlencoded\r\n";
       request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -233,6 +266,24 @@ class PhpTestSite {
   QProcess mServer;
   quint16 mPort = 0;
 };
+
+// One part of a multipart form: a field, or a file when `fileName` is not null.
+struct PhpFormPart {
+  QByteArray name, value, fileName;
+};
+// A multipart/form-data body of `parts`, as a browser sends a form with files; `type` gets the
+// request's Content-Type.
+inline QByteArray PhpMultipart(const QList<PhpFormPart>& parts, QByteArray* type) {
+  const QByteArray boundary = "----svboundary7d1";
+  *type = "multipart/form-data; boundary=" + boundary;
+  QByteArray body;
+  for (const PhpFormPart& p : parts) {
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + '"';
+    if (!p.fileName.isNull()) body += "; filename=\"" + p.fileName + "\"\r\nContent-Type: application/octet-stream";
+    body += "\r\n\r\n" + p.value + "\r\n";
+  }
+  return body + "--" + boundary + "--\r\n";
+}
 
 // PHP literals as the page export writes them into a page's prologue.
 inline QByteArray PhpSingleQuoted(const QString& text) {

@@ -271,7 +271,7 @@ TEST_F(BlogServed, StoredMarkupStaysInertAndDataFilesAnswerNothing) {
   EXPECT_TRUE(saved.contains(QStringLiteral("blog_news.php"))) << saved.join(u' ').toStdString();
   EXPECT_TRUE(saved.contains(QStringLiteral("guestbook_visitors.php"))) << saved.join(u' ').toStdString();
   for (const QString& name : saved) {
-    if (name.endsWith(u".htaccess")) continue;
+    if (name.endsWith(u".htaccess") || name == u"index.html") continue;  // the folder's guards
     const auto r = site.Request("GET", "/support/saved/" + name.toUtf8());
     EXPECT_EQ(r.status, 404) << name.toStdString();
     EXPECT_TRUE(r.body.isEmpty()) << name.toStdString();
@@ -363,12 +363,13 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   BuildAndServe();
   const QByteArray formScript = "/support/forms/form_" + QByteArray::number(formId) + ".php";
   const QByteArray boundary = "----svb";
-  // With the stamp the page's script fetches when it shows the form.
-  const QByteArray stamp = site.Request("GET", formScript + "?stamp=1").body.trimmed();
-  const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"email\"\r\n\r\nreader@example.org\r\n--" +
-                          boundary + "\r\nContent-Disposition: form-data; name=\"svStamp\"\r\n\r\n" + stamp + "\r\n--" +
-                          boundary + "--\r\n";
-  const auto signedUp = site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body);
+  // With the stamp the page's script fetches when it shows the form; each sign-up its own.
+  const auto signUp = [&]() -> QByteArray {
+    const QByteArray stamp = site.Request("GET", formScript + "?stamp=1").body.trimmed();
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"email\"\r\n\r\nreader@example.org\r\n--" + boundary +
+           "\r\nContent-Disposition: form-data; name=\"svStamp\"\r\n\r\n" + stamp + "\r\n--" + boundary + "--\r\n";
+  };
+  const auto signedUp = site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, signUp());
   ASSERT_EQ(signedUp.status, 200) << signedUp.body.toStdString() << site.ErrorLog().toStdString();
   ASSERT_TRUE(Stored(QStringLiteral("newsletter_news.php")).size() > 40);
   QFile::remove(mails);  // the form's own mail to the owner
@@ -423,7 +424,7 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   claPerformProgress progress;
   ASSERT_TRUE(project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr));
   RelaxLimits();
-  ASSERT_EQ(site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, body).status, 200);
+  ASSERT_EQ(site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, signUp()).status, 200);
   QFile::remove(mails);
   Visitor again = Owner();
   EXPECT_EQ(Post(again, BlogScript(), {{"action", "newsletter"}, {"entry", "1"}}).status, 200);
@@ -568,6 +569,77 @@ TEST_F(BlogServed, ALatinOnePageGetsTheBlogsTextAsCharacterReferences) {
   EXPECT_TRUE(owner.page.contains("Gr&#252;&#223;e &#8364; &#20013;")) << owner.page.toStdString();
   EXPECT_FALSE(owner.page.contains("Grüße")) << owner.page.toStdString();
   EXPECT_TRUE(owner.page.contains("accept-charset=\"utf-8\""));
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// 170 addresses sign as often as each may, 5,100 entries into a guestbook that keeps 5,000: every
+// sign is taken, the oldest entries give way, the newest show, and the guestbook goes on taking
+// entries. Malformed fields get a 400 that says so.
+TEST_F(BlogServed, AFullGuestbookKeepsTakingTheNewestEntries) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  std::atomic<int> taken{0};
+  std::vector<std::thread> signers;
+  for (int t = 0; t < 20; ++t)
+    signers.emplace_back([&, t] {
+      for (int visitor = t; visitor < 170; visitor += 20)
+        for (int i = 0; i < 30; ++i) {
+          const auto r = site.RequestFrom(PhpTestSite::Visitor(visitor), "POST", GuestbookScript(), {},
+                                          Form({{"action", "sign"}, {"name", "V" + QByteArray::number(visitor)},
+                                                {"message", "m" + QByteArray::number(visitor * 30 + i)}}));
+          if (r.status == 303) ++taken;
+        }
+    });
+  for (std::thread& t : signers) t.join();
+  EXPECT_EQ(taken.load(), 5100);
+  const auto entries = [&] {
+    const QByteArray stored = Stored(QStringLiteral("guestbook_visitors.php"));
+    return QJsonDocument::fromJson(stored.mid(stored.indexOf('\n') + 1)).object().value("entries").toArray();
+  };
+  QJsonArray kept = entries();
+  ASSERT_EQ(kept.size(), 5000);
+  EXPECT_EQ(kept.first().toObject().value("id").toInt(), 101);
+  EXPECT_EQ(kept.last().toObject().value("id").toInt(), 5100);
+
+  const auto sign = site.RequestFrom(PhpTestSite::Visitor(500), "POST", GuestbookScript(), {},
+                                     Form({{"action", "sign"}, {"name", "Latest"}, {"message", "The newest of all"}}));
+  EXPECT_EQ(sign.status, 303);
+  kept = entries();
+  EXPECT_EQ(kept.size(), 5000);
+  EXPECT_EQ(kept.first().toObject().value("id").toInt(), 102);
+  const auto page = site.Request("GET", "/guests.php");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("The newest of all")) << page.body.left(2000).toStdString();
+
+  const auto malformed = site.RequestFrom(PhpTestSite::Visitor(501), "POST", GuestbookScript(), {},
+                                          Form({{"action", "sign"}, {"name", QByteArray(300, 'n')}, {"message", "x"}}));
+  EXPECT_EQ(malformed.status, 400);
+  EXPECT_TRUE(malformed.body.contains("too long")) << malformed.body.toStdString();
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// Behind a TLS proxy (which says so in X-Forwarded-Proto) the session cookie of the blog's and the
+// guestbook's pages is secure, as the members' pages' is; over plain http it is not.
+TEST_F(BlogServed, EverySessionCookieFollowsTheOneHttpsDecision) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  const struct {
+    const char* name;
+    PhpTestSite::Headers headers;
+    bool secure;
+  } cases[] = {{"plain http", {}, false},
+               {"behind a TLS proxy", {{"X-Forwarded-Proto", "https"}}, true},
+               {"behind a proxy that sets X-Forwarded-Ssl", {{"X-Forwarded-Ssl", "on"}}, true}};
+  for (const auto& c : cases) {
+    for (const QByteArray& path : {QByteArray("/index.php"), QByteArray("/guests.php")}) {
+      const auto r = site.Request("GET", path, c.headers);
+      const QByteArray line = r.CookieLine("PHPSESSID").toLower();
+      ASSERT_FALSE(line.isEmpty()) << c.name << ' ' << path.toStdString();
+      EXPECT_EQ(line.contains("; secure"), c.secure) << c.name << ' ' << path.toStdString() << ' ' << line.toStdString();
+    }
+  }
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString());
 }

@@ -32,21 +32,7 @@
 
 namespace {
 
-struct Part {
-  QByteArray name, value, fileName;
-};
-
-QByteArray Multipart(const QList<Part>& parts, QByteArray* type) {
-  const QByteArray boundary = "----svboundary7d1";
-  *type = "multipart/form-data; boundary=" + boundary;
-  QByteArray body;
-  for (const Part& p : parts) {
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + '"';
-    if (!p.fileName.isNull()) body += "; filename=\"" + p.fileName + "\"\r\nContent-Type: application/octet-stream";
-    body += "\r\n\r\n" + p.value + "\r\n";
-  }
-  return body + "--" + boundary + "--\r\n";
-}
+using Part = PhpFormPart;
 
 class FormServed : public ::testing::Test {
  protected:
@@ -111,9 +97,10 @@ class FormServed : public ::testing::Test {
     if (!std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.name == "svStamp"; }))
       all.append({"svStamp", Stamp(target), {}});
     QByteArray type;
-    const QByteArray body = Multipart(all, &type);
-    return target.Request("POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
+    const QByteArray body = PhpMultipart(all, &type);
+    return target.RequestFrom(From, "POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
   }
+  QHostAddress From;  // the visitor's address of the next posts; null: the system's own choice
   static QByteArray Stamp(PhpTestSite& target) {
     return target.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
   }
@@ -221,9 +208,9 @@ TEST_F(FormServed, FaultyPostsSendNothingAndTheServerStaysUp) {
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_TRUE(Mails().isEmpty()) << c.name << "\n" << Mails().toStdString();
   }
-  // Nothing but the script's own stores (its secret and its counts) is kept.
+  // Nothing but the script's own stores (its secret, its counts and the stamps taken) is kept.
   EXPECT_TRUE(Saved()
-                  .filter(QRegularExpression(QStringLiteral("^(?!visitors_secret(\\.lock)?\\.php$|.*_flood(\\.lock)?\\.php$).*\\.(png|jpg|php|phtml|svg)$")))
+                  .filter(QRegularExpression(QStringLiteral("^(?!visitors_secret(\\.lock)?\\.php$|.*_flood(\\.lock)?\\.php$|stamps_used(\\.lock)?\\.php$).*\\.(png|jpg|php|phtml|svg)$")))
                   .isEmpty())
       << Saved().join(u' ').toStdString();
   // An added recipient field changes nothing: the mail goes to the owner alone.
@@ -535,7 +522,8 @@ TEST_F(FormServed, PostsWithoutAFairStampComeBackUnsent) {
   ASSERT_EQ(key.size(), 64) << stored.toStdString();
   const auto signedAt = [&](qint64 secondsAgo) -> QByteArray {
     const QByteArray time = QByteArray::number(QDateTime::currentSecsSinceEpoch() - secondsAgo);
-    return time + '-' + QMessageAuthenticationCode::hash("form_7|" + time, key, QCryptographicHash::Sha256).toHex();
+    const QByteArray nonce = QByteArray::number(secondsAgo, 16).rightJustified(16, '0');
+    return time + '-' + nonce + '-' + QMessageAuthenticationCode::hash("form_7|" + time + '|' + nonce, key, QCryptographicHash::Sha256).toHex();
   };
   struct Case {
     const char* name;
@@ -544,7 +532,7 @@ TEST_F(FormServed, PostsWithoutAFairStampComeBackUnsent) {
   };
   const std::vector<Case> cases = {
       {"no stamp", "", false},
-      {"a made-up signature", QByteArray::number(QDateTime::currentSecsSinceEpoch() - 60) + '-' + QByteArray(64, 'a'), false},
+      {"a made-up signature", QByteArray::number(QDateTime::currentSecsSinceEpoch() - 60) + '-' + QByteArray(16, 'b') + '-' + QByteArray(64, 'a'), false},
       {"sent at once", signedAt(0), false},
       {"a stamp of two days ago", signedAt(2 * 86400), false},
       {"a person's minute", signedAt(60), true},
@@ -561,7 +549,7 @@ TEST_F(FormServed, PostsWithoutAFairStampComeBackUnsent) {
     } else {
       EXPECT_EQ(r.status, 400);
       EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
-      EXPECT_TRUE(QRegularExpression(QStringLiteral("name=\"svStamp\" value=\"[0-9]+-[0-9a-f]{64}\"")).match(QString::fromUtf8(r.body)).hasMatch());
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("name=\"svStamp\" value=\"[0-9]+-[0-9a-f]{16}-[0-9a-f]{64}\"")).match(QString::fromUtf8(r.body)).hasMatch());
     }
   }
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
@@ -716,4 +704,81 @@ TEST_F(FormServed, SmtpSpeaksEitherTlsAndEitherLogin) {
     EXPECT_EQ(logins.readAll(), QByteArray("mailer@example.net pa55-word tls=True\n"));
     EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
   }
+}
+
+// Many addresses send files together: the site keeps no more than its byte budget of them. Past
+// it every post with files is refused with 507 and nothing is kept, the owner hears of it once,
+// and a post without files still goes.
+TEST_F(FormServed, UploadsFromManyAddressesStopAtTheSitesBudget) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'siteUploadBytes' => 1000000,"
+           " 'addressUploadBytes' => 200000);";
+  BuildAndServe();
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(60000, 'x');
+  int kept = 0, full = 0;
+  for (int visitor = 0; visitor < 20; ++visitor) {
+    From = PhpTestSite::Visitor(visitor);
+    for (int post = 0; post < 3; ++post) {
+      QList<Part> parts = Valid();
+      parts.append({"upload[]", png, "photo.png"});
+      const auto r = Post(parts);
+      if (r.status == 200) {
+        ++kept;
+      } else {
+        EXPECT_EQ(r.status, 507) << visitor << ' ' << post << r.body.toStdString();
+        EXPECT_TRUE(r.body.contains("cannot keep more files")) << r.body.toStdString();
+        ++full;
+      }
+    }
+  }
+  EXPECT_EQ(kept, 1000000 / png.size());
+  EXPECT_EQ(full, 60 - kept);
+  qint64 bytes = 0;
+  for (const QString& name : Saved().filter(QRegularExpression(QStringLiteral("^form_7-[0-9a-f]{32}\\.png$"))))
+    bytes += QFileInfo(site.Root() + QStringLiteral("/support/saved/") + name).size();
+  EXPECT_EQ(bytes, kept * png.size());
+  EXPECT_EQ(Mails().count(QStringLiteral("cannot keep more sent files")), 1) << Mails().toStdString();
+  EXPECT_EQ(Post(Valid()).status, 200);
+
+  // One address alone stops at its own budget, and its refused post keeps nothing.
+  const int before = Saved().size();
+  From = PhpTestSite::Visitor(99);
+  EXPECT_EQ(Post(Valid()).status, 200);
+  QList<Part> big = Valid();
+  big.append({"upload[]", QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(250000, 'y'), "large.png"});
+  const auto refused = Post(big);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_TRUE(refused.body.contains("as many files")) << refused.body.toStdString();
+  EXPECT_EQ(Saved().size(), before);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// The form mails of all addresses together stop at the site's hourly limit, and a stamp is taken
+// once: sent again, it brings the form back and mails nothing.
+TEST_F(FormServed, TheSiteMailsNoMoreThanItsLimitAndAStampIsTakenOnce) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'siteFormMails' => 12);";
+  BuildAndServe();
+  QList<Part> first = Valid();
+  const QByteArray stamp = Stamp(site);
+  first.append({"svStamp", stamp, {}});
+  EXPECT_EQ(Post(first).status, 200);
+  const auto replayed = Post(first);
+  EXPECT_EQ(replayed.status, 400);
+  EXPECT_TRUE(replayed.body.contains("send it again")) << replayed.body.toStdString();
+  From = PhpTestSite::Visitor(7);
+  EXPECT_EQ(Post(first).status, 400);  // nor from another address
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+
+  int sent = 1, refused = 0;
+  for (int visitor = 0; visitor < 40; ++visitor) {
+    From = PhpTestSite::Visitor(visitor);
+    const auto r = Post(Valid());
+    if (r.status == 200) ++sent;
+    if (r.status == 503) ++refused;
+  }
+  EXPECT_EQ(sent, 12);
+  EXPECT_EQ(refused, 40 - 11);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 12);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

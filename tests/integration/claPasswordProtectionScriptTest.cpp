@@ -108,6 +108,9 @@ class PasswordProtectionScript : public ::testing::Test {
   void SetUp() override {
     SOLVANTO_REQUIRE_PHP();
     site.CopySupportFolder(QStringLiteral("passwordProtection"));
+    site.CopySupportFolder(QStringLiteral("serverKit"));  // as the build ships it: the test for https
+    // The cases try more wrong passwords than the site lets one address try in a row.
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 1000);");
     hostileUser = Hostile(site.Marker());
 
     Protection single;
@@ -357,7 +360,6 @@ TEST_F(PasswordProtectionScript, Latin1PageWorksLikeUtf8) {
 // After a few wrong passwords from one address the page takes no more tries for a while, the right
 // one included, so a list of guesses gets nowhere; a new session changes nothing.
 TEST_F(PasswordProtectionScript, WrongPasswordsFromOneAddressAreThrottled) {
-  site.CopySupportFolder(QStringLiteral("serverKit"));
   site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 3, 'loginWindow' => 900);");
   for (int i = 0; i < 3; ++i) {
     const PhpTestSite::Response r = Post("/single.php", FirstVisit("/single.php"), Login(QStringLiteral("guess %1").arg(i)));

@@ -15,6 +15,9 @@
 #include "PhpTestSite.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <cstdio>
 #include <QFileInfo>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -393,6 +396,56 @@ TEST_F(SinglePasswordPageServed, OnlyThePasswordGetsIn) {
       EXPECT_FALSE(Shows(s.Get(s.inside.path, before), s.inside)) << c.name;
     }
   }
+}
+
+// The store of wrong tries, filled by 300,000 addresses, stays within its bound and still lets the
+// right password in. Every login reads only its own record: its cost and the server's memory are
+// the same at 100 addresses as at 300,000 (the figures are printed, as a benchmark).
+TEST_F(SinglePasswordPageServed, ThrottleStoreAtItsBoundStillLetsTheRightPasswordIn) {
+  const ServedSite& s = *served;
+  const QString table = s.site.Root() + QStringLiteral("/support/saved/login_flood.php");
+  // Wrong tries of many addresses, recorded by the site's own code in one PHP process.
+  const auto fill = [&](int from, int to) {
+    const QString filler = s.site.Temp() + QStringLiteral("/fill.php");
+    QFile f(filler);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?php require " + PhpSingleQuoted(s.site.Root() + QStringLiteral("/support/serverKit/store.php")) + ";\n"
+            "for ($i = (int)$argv[1]; $i < (int)$argv[2]; $i++) {\n"
+            "  $_SERVER['REMOTE_ADDR'] = long2ip(0x0A000000 + $i);\n"
+            "  sv_flood_ok('login', 'members', 5, 900);\n"
+            "}\n");
+    f.close();
+    QProcess php;
+    php.start(PhpTestSite::Php(), {QStringLiteral("-n"), filler, QString::number(from), QString::number(to)});
+    ASSERT_TRUE(php.waitForFinished(-1));
+    ASSERT_EQ(php.exitCode(), 0) << php.readAll().toStdString();
+  };
+  const auto logins = [&](const char* when) {
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 20; ++i) {
+      const Response first = s.site.RequestFrom(PhpTestSite::Visitor(1000 + i), "GET", s.members.path);
+      const QByteArray session = first.Cookie(kSessionCookie);
+      const Response wrong = s.site.RequestFrom(PhpTestSite::Visitor(1000 + i), "POST", s.members.path,
+                                                {{"Cookie", kSessionCookie + '=' + session}}, LoginForm(QStringLiteral("wrong")));
+      EXPECT_FALSE(Shows(wrong, s.members)) << when;
+    }
+    const auto [after, before] = TryLogin(s, s.members, LoginForm(QStringLiteral("Geheim wört 9")), true, when);
+    EXPECT_FALSE(after.isEmpty()) << when;
+    std::printf("[ benchmark ] 21 logins with %s throttled addresses: %lld ms, server peak %lld KiB, store %lld bytes\n", when,
+                timer.elapsed(), s.site.PeakMemoryKiB(), QFileInfo(table).size());
+  };
+  fill(0, 100);
+  logins("100");
+  const qint64 small = QFileInfo(table).size();
+  fill(100, 300000);
+  const qint64 bound = QFileInfo(table).size();
+  EXPECT_LE(bound, 1 << 20);
+  logins("300,000");
+  EXPECT_EQ(QFileInfo(table).size(), bound);  // full: new addresses take the place of the longest idle
+  EXPECT_GE(bound, small);
+  // The memory a login takes does not grow with the store.
+  EXPECT_LT(s.site.PeakMemoryKiB(), 64 * 1024);
 }
 
 // --- Hostile texts in the login box and the user names.

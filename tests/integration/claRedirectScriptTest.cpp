@@ -57,6 +57,7 @@ class RedirectScript : public ::testing::Test {
   void SetUp() override {
     SOLVANTO_REQUIRE_PHP();
     site.CopySupportFolder(QStringLiteral("redirect"));
+    site.CopySupportFolder(QStringLiteral("serverKit"));  // as the build ships it: the test for https
   }
 
   void Serve() {

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QUrl>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,6 +26,8 @@ class ShareCountsServed : public ::testing::Test {
     log = site.Temp() + QStringLiteral("/networks.log");
     ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log})) << networks.Errors().toStdString();
     site.CopySupportFolder(QStringLiteral("shariffBackend"));
+    site.CopySupportFolder(QStringLiteral("serverKit"));
+    site.Write(QStringLiteral("support/serverKit/limits.php"), Limits);
     QFile templ(QStringLiteral(SOLVANTO_DATA_FOLDER "/shariffBackend.php"));
     ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
     // Filled as the build fills it for a site published at https://example.com/club/.
@@ -35,11 +40,13 @@ class ShareCountsServed : public ::testing::Test {
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }
-  PhpTestSite::Response Ask(const QString& url, const QByteArray& host = {}) {
+  PhpTestSite::Response Ask(const QString& url, const QByteArray& host = {}, const QHostAddress& from = {}) {
     PhpTestSite::Headers headers;
     if (!host.isEmpty()) headers.append({"Host", host});
-    return site.Request("GET", "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url), headers);
+    return site.RequestFrom(from, "GET", "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url), headers);
   }
+  // The site's limits: the cases ask more than a visitor would.
+  QByteArray Limits = "<?php return array('shareMisses' => 1000, 'siteShareMisses' => 100000);";
   int Asked() const {
     QFile f(log);
     return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
@@ -62,8 +69,11 @@ TEST_F(ShareCountsServed, OnlyTheSitesOwnPagesAreCounted) {
       {"https://example.com/other/page.html", "example.com", false},
       {"https://example.com.evil.example/club/", "example.com.evil.example", false},
       {"https://example.com/club/../secret/", "example.com", false},
+      {"https://example.com:8443/club/page.html", "example.com", false},
+      {"https://example.com:443/club/other.html", "example.com", true},
       {"https://example.com/club/page.html", "evil.example", true},
-      {"http://example.com/club/", "", true},
+      {"https://example.com/club/?p=1#top", "", true},
+      {"http://example.com/club/", "", false},
   };
   for (const auto& c : cases) {
     const int before = Asked();
@@ -93,7 +103,7 @@ TEST_F(ShareCountsServed, TheCacheStaysWithinItsBound) {
     const auto r = Ask(QStringLiteral("https://example.com/club/page%1.html").arg(i));
     ASSERT_EQ(r.status, 200) << r.body.toStdString();
   }
-  const QFileInfoList left = QDir(Cache()).entryInfoList(QDir::Files);
+  const QFileInfoList left = QDir(Cache()).entryInfoList({QStringLiteral("*.json")}, QDir::Files);
   qint64 bytes = 0;
   for (const QFileInfo& file : left) {
     bytes += file.size();
@@ -103,5 +113,43 @@ TEST_F(ShareCountsServed, TheCacheStaysWithinItsBound) {
   EXPECT_LE(bytes, 1048576);
   // The newest answers are kept and served.
   EXPECT_EQ(Ask(QStringLiteral("https://example.com/club/page19.html")).Header("X-Shariff-Cache"), QByteArray("hit"));
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// Made-up queries and fragments name the same page: 5,000 of them ask the networks once. Pages
+// the cache does not hold ask the networks only so often per address and minute, and so often in
+// all, however many addresses ask.
+TEST_F(ShareCountsServed, MissesAreBoundedWhateverTheQuery) {
+  site.Stop();
+  Limits = "<?php return array('shareMisses' => 10, 'siteShareMisses' => 40);";
+  site.Write(QStringLiteral("support/serverKit/limits.php"), Limits);
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  std::atomic<int> answered{0};
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 20; ++t)
+    askers.emplace_back([&, t] {
+      for (int i = t; i < 5000; i += 20) {
+        const auto r = Ask(QStringLiteral("https://example.com/club/page.html?utm=%1#x%1").arg(i), {}, PhpTestSite::Visitor(i % 50));
+        if (r.status == 200) ++answered;
+      }
+    });
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(answered.load(), 5000);
+  EXPECT_EQ(Asked(), 2);  // one miss, two networks
+  EXPECT_EQ(QDir(Cache()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
+
+  // New pages: one address gets its ten misses a minute, then many addresses the site's forty.
+  int refused = 0;
+  for (int i = 0; i < 15; ++i)
+    if (Ask(QStringLiteral("https://example.com/club/a%1.html").arg(i), {}, PhpTestSite::Visitor(100)).status == 429) ++refused;
+  EXPECT_EQ(refused, 5);
+  int unavailable = 0;
+  for (int i = 0; i < 200; ++i)
+    if (Ask(QStringLiteral("https://example.com/club/b%1.html").arg(i), {}, PhpTestSite::Visitor(200 + i)).status == 503) ++unavailable;
+  EXPECT_EQ(unavailable, 200 - (40 - 1 - 10));
+  EXPECT_EQ(Asked(), 2 * 40);
+  // A page in the cache is still served to all.
+  EXPECT_EQ(Ask(QStringLiteral("https://example.com/club/page.html?again")).Header("X-Shariff-Cache"), QByteArray("hit"));
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -79,8 +79,10 @@ class ShopServed : public ::testing::Test, public claShopFixture {
     const bool order = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == u"action" && f.second == u"order"; });
     const bool stamped = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == u"svStamp"; });
     if (order && !stamped) all.append({QStringLiteral("svStamp"), Stamp()});
-    return site.Request("POST", "/support/store/checkout0.php", {}, Form(all));
+    return site.RequestFrom(From, "POST", "/support/store/checkout0.php", Peer, Form(all));
   }
+  QHostAddress From;          // the visitor's address of the next orders; null: the system's own choice
+  PhpTestSite::Headers Peer;  // the test's peer header, for addresses the machine does not have
   QString Stamp() {
     const PhpTestSite::Response form =
         site.Request("POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"TEA":1})"}}));
@@ -310,8 +312,12 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\nSubject: [^\n]* ") + number + QStringLiteral(" - paid\r?\n")).match(Mails()).hasMatch())
       << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
-  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 502);
-  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 502);
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 404);
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 404);
+  // A payment is taken once: the same return again asks PayPal nothing.
+  const int calls = Read(log).count('\n');
+  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 404);
+  EXPECT_EQ(Read(log).count('\n'), calls);
   EXPECT_FALSE(back.body.contains("secret-9b2"));
 }
 
@@ -379,7 +385,7 @@ TEST_F(ShopServed, APayPalAddressOtherThanPayPalsGetsNoCredentials) {
     EXPECT_TRUE(r.body.contains("PayPal cannot be used")) << r.body.toStdString();
     EXPECT_FALSE(r.HasHeader("Location"));
     EXPECT_TRUE(Mails().isEmpty()) << Mails().toStdString();
-    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 502);
+    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 404);
     EXPECT_TRUE(Read(log).isEmpty()) << Read(log).toStdString();
     EXPECT_EQ(site.ErrorLog(), QString());
   }
@@ -436,4 +442,124 @@ TEST_F(ShopServed, MalformedRequestsAreRefusedWithA400) {
   }
   EXPECT_FALSE(QFileInfo::exists(mails));
   EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// Orders from many addresses, each for another customer address: however many addresses, the
+// customers get no more copies an hour than the site's limit, and a copy holds nothing the
+// visitor typed. The many addresses of one IPv6 /64 count as one.
+TEST_F(ShopServed, CustomerCopiesOfManyAddressesStopAtTheSitesLimit) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 5, 'siteCustomerCopies' => 25, 'siteOrders' => 1000);";
+  site.AcceptTestPeerHeader();
+  BuildAndServe();
+  const auto order = [&](int i) {
+    auto fields = Order(QStringLiteral(R"({"TEA":1})"));
+    const QString address = QStringLiteral("customer%1@example.org").arg(i);
+    for (auto& [name, value] : fields) {
+      if (name == u"mail" || name == u"mail2") value = address;
+      if (name == u"street") value = QStringLiteral("Buy now at spam.example");
+    }
+    fields.append({QStringLiteral("comment"), QStringLiteral("Cheap pills at spam.example")});
+    return Post(fields).status;
+  };
+  int taken = 0;
+  for (int i = 0; i < 100; ++i) {
+    From = PhpTestSite::Visitor(i);
+    if (order(i) == 200) ++taken;
+  }
+  EXPECT_EQ(taken, 100);
+  From = QHostAddress();
+  int takenV6 = 0, refusedV6 = 0;
+  for (int i = 100; i < 200; ++i) {
+    Peer = {{"X-Test-Peer", "2001:db8:7:1:" + QByteArray::number(i, 16) + "::" + QByteArray::number(i * 7, 16)}};
+    const int status = order(i);
+    if (status == 200) ++takenV6;
+    if (status == 429) ++refusedV6;
+  }
+  EXPECT_EQ(takenV6, 5);
+  EXPECT_EQ(refusedV6, 95);
+  const QString mail = Mails();
+  int copies = 0;
+  for (const QString& one : mail.split(QStringLiteral("===END===\n"), Qt::SkipEmptyParts)) {
+    if (!one.contains(QRegularExpression(QStringLiteral("(^|\n)To: customer[0-9]+@example.org")))) continue;
+    ++copies;
+    EXPECT_FALSE(one.contains(QStringLiteral("spam.example"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QStringLiteral("Total:"))) << one.toStdString();
+  }
+  EXPECT_EQ(copies, 25);
+  EXPECT_EQ(mail.count(QStringLiteral("Reply-To: customer")), 105);  // the shop hears of every order
+  EXPECT_EQ(mail.count(QStringLiteral("No copy went to the customer")), 80);
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// The site takes no more orders an hour than its limit, from however many addresses.
+TEST_F(ShopServed, OrdersOfManyAddressesStopAtTheSitesLimit) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'siteOrders' => 10);";
+  BuildAndServe();
+  int taken = 0, refused = 0;
+  for (int i = 0; i < 30; ++i) {
+    From = PhpTestSite::Visitor(i);
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    if (r.status == 200) ++taken;
+    if (r.status == 503 && r.body.contains("no more orders")) ++refused;
+  }
+  EXPECT_EQ(taken, 10);
+  EXPECT_EQ(refused, 20);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 20);
+}
+
+// Returns from PayPal that name no order this checkout made ask PayPal nothing, and one address
+// gets only so many returns; the access token serves every order until it expires.
+TEST_F(ShopServed, MadeUpPayPalReturnsCallNobody) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("32400")}))
+      << paypal.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  BuildAndServe();
+  for (int i = 0; i < 30; ++i) {
+    const QByteArray token = i % 3 == 0 ? QByteArray("ORDER-1") : QByteArray("MADE-UP-" + QByteArray::number(i));
+    const auto r = site.RequestFrom(PhpTestSite::Visitor(i), "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token);
+    EXPECT_EQ(r.status, 404) << i;
+  }
+  EXPECT_EQ(Read(log), QByteArray());
+  EXPECT_EQ(Mails(), QString());
+  // One address asking again and again is stopped.
+  int throttled = 0;
+  for (int i = 0; i < 25; ++i)
+    if (site.RequestFrom(PhpTestSite::Visitor(50), "GET", "/support/store/checkout0.php?action=paypalReturn&token=X" + QByteArray::number(i)).status == 429)
+      ++throttled;
+  EXPECT_EQ(throttled, 5);
+
+  // Two orders by PayPal: one token for both.
+  for (int i = 0; i < 2; ++i) {
+    From = PhpTestSite::Visitor(60 + i);
+    EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2"))).status, 303);
+  }
+  EXPECT_EQ(Read(log).count("/v1/oauth2/token"), 1) << Read(log).toStdString();
+  EXPECT_EQ(Read(log).count("\"/v2/checkout/orders\""), 2) << Read(log).toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A shown order form is sent once: the same stamp again brings the form back and takes nothing.
+TEST_F(ShopServed, AReplayedStampIsRefused) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  auto fields = Order(QStringLiteral(R"({"TEA":1})"));
+  fields.append({QStringLiteral("svStamp"), Stamp()});
+  EXPECT_EQ(Post(fields).status, 200);
+  for (int i = 0; i < 5; ++i) {
+    From = PhpTestSite::Visitor(i);
+    const PhpTestSite::Response again = Post(fields);
+    EXPECT_EQ(again.status, 400);
+    EXPECT_TRUE(again.body.contains("send it again")) << again.body.toStdString();
+  }
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 2);
 }

@@ -1,9 +1,10 @@
 <?php
+require_once __DIR__ . '/support/serverKit/https.php';
 if (session_status() === PHP_SESSION_NONE) {
 	ini_set('session.use_strict_mode', '1');
 	ini_set('session.use_only_cookies', '1');
 	session_set_cookie_params(array('lifetime' => 0, 'path' => '/', 'httponly' => true, 'samesite' => 'Lax',
-		'secure' => !empty($_SERVER['HTTPS']) && strtolower((string)$_SERVER['HTTPS']) !== 'off'));
+		'secure' => sv_https()));
 	session_start();
 }
 ?><!DOCTYPE html>

@@ -183,6 +183,24 @@ function sv_show_sent($address) {
   }
   header('Location: ' . $address, true, 303);
 }
+// Mails the owner at the form's address, by the form's SMTP server or PHP's mail().
+function sv_mail_owner($subject, $body, $replyTo) {
+  global $sv_recipient, $sv_smtpServer, $sv_smtpUser, $sv_smtpPassword;
+  if (!sv_is_address($sv_recipient)) return false;
+  // Providers that take mail from their users only send it under the login's own address; the
+  // visitor is who the owner answers.
+  $from = $sv_smtpServer !== '' && sv_is_address($sv_smtpUser) ? $sv_smtpUser : $sv_recipient;
+  $headers = 'From: ' . $from . "\r\n";
+  if ($replyTo !== '' && sv_is_address($replyTo)) $headers .= 'Reply-To: ' . $replyTo . "\r\n";
+  $headers .= "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
+  $subject = sv_header_text($subject);
+  $body = str_replace("\n", "\r\n", str_replace(array("\r\n", "\r"), "\n", $body));
+  if ($sv_smtpServer !== '') {
+    return sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $from, $sv_recipient,
+                        'To: ' . $sv_recipient . "\r\nSubject: " . $subject . "\r\n" . $headers, $body);
+  }
+  return @mail($sv_recipient, $subject, $body, $headers);
+}
 // A kept upload goes again when the post it came with could not be mailed.
 function sv_drop_files($stored) {
   foreach ($stored as $path) @unlink($path);
@@ -200,6 +218,11 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'GET' &&
 }
 
 if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
+  // Stamps, limits and files all live in the saved folder: without it no post can be taken.
+  if (!sv_prepare_saved()) {
+    sv_cannot_store_page($sv_charset, '', '', function ($text) { return sv_mail_owner('The site cannot store data', $text, ''); });
+    exit;
+  }
   $sv_valid = true;
   if (isset($_SERVER['CONTENT_LENGTH']) && (int)$_SERVER['CONTENT_LENGTH'] > SV_MAX_BODY) {
     $sv_refused = 'The form sent more than this server accepts.';
@@ -294,8 +317,9 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     sv_page('Error', '<p>' . sv_html($sv_refused) . '</p>', 400);
     exit;
   }
-  $sv_stamp = sv_stamp_check($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '');
-  if ($sv_valid && $sv_stamp !== 'ok') {
+  // A stamp is taken only by a post that is otherwise fit to go: a post that comes back for a
+  // missing field may be sent again with it.
+  if ($sv_valid && sv_stamp_check($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok') {
     // Sent by a script that never showed the form, or faster than a person types: the form comes
     // back with the values, to be sent once more.
     $sv_notice = 'Please check the form and send it again.';
@@ -305,45 +329,56 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     sv_page('Error', '<p>' . sv_html('This form was sent too often from your address. Please try again later.') . '</p>', 429);
     exit;
   }
+  if ($sv_valid && !sv_site_ok('formMails', sv_limit('siteFormMails'))) {
+    header('Retry-After: 3600');
+    sv_page('Error', '<p>' . sv_html('This site takes no more messages just now. Please try again in an hour.') . '</p>', 503);
+    exit;
+  }
   if ($sv_valid) {
     $sv_links = array();
     $sv_stored = array();
-    if (count($sv_files) > 0) {
+    $sv_bytes = 0;
+    $sv_count = 0;
+    foreach ($sv_files as $list) foreach ($list as $file) { $sv_bytes += (int)@filesize($file[0]); $sv_count++; }
+    if ($sv_count === 0) {
+      foreach ($sv_files as $i => $list) $sv_lines[] = array($sv_labels[$i], '');
+    } else {
       if (!sv_prepare_saved()) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
-      foreach ($sv_files as $i => $list) {
-        $names = array();
-        foreach ($list as $file) {
-          $stored = $sv_script . '-' . bin2hex(random_bytes(16)) . '.' . $file[1];
-          if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) {
-            sv_drop_files($sv_stored);
-            sv_page('Error', '<p>The files could not be stored.</p>', 500);
-            exit;
+      $sv_kept = sv_upload_budget($sv_bytes, function () use ($sv_files, $sv_labels, $sv_script, $sv_uploadUrl, &$sv_lines, &$sv_stored) {
+        foreach ($sv_files as $i => $list) {
+          $names = array();
+          foreach ($list as $file) {
+            $stored = $sv_script . '-' . bin2hex(random_bytes(16)) . '.' . $file[1];
+            if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) {
+              sv_drop_files($sv_stored);
+              return 'write';
+            }
+            $sv_stored[] = sv_saved_folder() . '/' . $stored;
+            $names[] = $file[2] . ($sv_uploadUrl !== '' ? ': ' . $sv_uploadUrl . $stored : ' (' . $stored . ')');
           }
-          $sv_stored[] = sv_saved_folder() . '/' . $stored;
-          $names[] = $file[2] . ($sv_uploadUrl !== '' ? ': ' . $sv_uploadUrl . $stored : ' (' . $stored . ')');
+          $sv_lines[] = array($sv_labels[$i], implode("\n", $names));
         }
-        $sv_lines[] = array($sv_labels[$i], implode("\n", $names));
+        return true;
+      });
+      if ($sv_kept === 'site') {
+        sv_tell_owner_once('uploadsFull', function () {
+          return sv_mail_owner('The site cannot keep more sent files',
+              "A visitor's form with files was refused: the files that visitors sent fill the site's room for them ("
+              . sv_limit('siteUploadBytes') . " bytes).\n\nDelete files you no longer need from the folder support/saved, "
+              . "shorten the days the form keeps files, or raise 'siteUploadBytes' in support/serverKit/limits.php.\n", '');
+        });
+        sv_page('Error', '<p>' . sv_html('This site cannot keep more files just now. Please send the form without files, or try again later.') . '</p>', 507);
+        exit;
       }
+      if ($sv_kept === 'address') {
+        sv_page('Error', '<p>' . sv_html('Your address has sent as many files as this site keeps from one address in a day. Please send the form without files, or try again tomorrow.') . '</p>', 429);
+        exit;
+      }
+      if ($sv_kept !== true) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
     }
     $body = '';
     foreach ($sv_lines as $line) $body .= $line[0] . ': ' . $line[1] . "\n";
-    $body = str_replace("\n", "\r\n", str_replace(array("\r\n", "\r"), "\n", $body));
-    $sent = false;
-    if (sv_is_address($sv_recipient)) {
-      // Providers that take mail from their users only send it under the login's own address; the
-      // visitor is who the owner answers.
-      $from = $sv_smtpServer !== '' && sv_is_address($sv_smtpUser) ? $sv_smtpUser : $sv_recipient;
-      $headers = 'From: ' . $from . "\r\n";
-      if (isset($sv_reply) && $sv_reply !== '' && sv_is_address($sv_reply)) $headers .= 'Reply-To: ' . $sv_reply . "\r\n";
-      $headers .= "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
-      $subject = sv_header_text($sv_subject);
-      if ($sv_smtpServer !== '') {
-        $sent = sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $from, $sv_recipient,
-                             'To: ' . $sv_recipient . "\r\nSubject: " . $subject . "\r\n" . $headers, $body);
-      } else {
-        $sent = @mail($sv_recipient, $subject, $body, $headers);
-      }
-    }
+    $sent = sv_mail_owner($sv_subject, $body, isset($sv_reply) ? $sv_reply : '');
     if (!$sent) {
       sv_drop_files($sv_stored);
       sv_page('Error', '<p>' . sv_out($sv_failure !== '' ? $sv_failure : 'The message could not be sent.') . '</p>', 500);

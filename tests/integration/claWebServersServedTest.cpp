@@ -1,0 +1,338 @@
+// The exported scripts on the web servers hosts run: Debian's Apache with mod_php (its folders
+// read .htaccess not at all, wholly, or only for access rules) and with PHP-FPM, and nginx with
+// PHP-FPM, each started here on a loopback port with a configuration of this test. A visitor's
+// upload is never listed, a data file never shows, nothing under the data folder answers 500,
+// and a data folder PHP cannot write gives a clear 503, a line in PHP's log and one mail.
+#include "PhpTestSite.h"
+#include "claTestTools.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claFormElement.h"
+#include "claHtmlFile.h"
+#include "claItemForm.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claTextFile.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Server { ApacheModPhp, ApacheFpm, Nginx };
+
+struct HostSetup {
+  const char* name;
+  Server server;
+  const char* allowOverride;  // Apache only
+};
+
+void PrintTo(const HostSetup& s, std::ostream* out) { *out << s.name; }
+
+const char* const kApacheModules = "/usr/lib/apache2/modules";
+
+QString PhpVersion() {
+  QProcess p;
+  p.start(PhpTestSite::Php(), {QStringLiteral("-r"), QStringLiteral("echo PHP_MAJOR_VERSION . '.' . PHP_MINOR_VERSION;")});
+  return p.waitForFinished(10000) ? QString::fromLatin1(p.readAllStandardOutput()).trimmed() : QString();
+}
+QString Fpm() { return QStandardPaths::findExecutable(QStringLiteral("php-fpm") + PhpVersion(), {QStringLiteral("/usr/sbin")}); }
+QString Apache() { return QStandardPaths::findExecutable(QStringLiteral("apache2"), {QStringLiteral("/usr/sbin")}); }
+QString Nginx() { return QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}); }
+
+// What a setup needs that the machine may lack; empty when it has everything.
+QString Missing(const HostSetup& s) {
+  if (PhpTestSite::Php().isEmpty()) return QStringLiteral("php is not installed");
+  if (s.server != Server::Nginx && Apache().isEmpty()) return QStringLiteral("apache2 is not installed");
+  if (s.server == Server::ApacheModPhp && !QFileInfo::exists(QStringLiteral("%1/libphp%2.so").arg(kApacheModules, PhpVersion())))
+    return QStringLiteral("libapache2-mod-php is not installed");
+  if (s.server != Server::ApacheModPhp && Fpm().isEmpty()) return QStringLiteral("php-fpm is not installed");
+  if (s.server == Server::Nginx && Nginx().isEmpty()) return QStringLiteral("nginx is not installed");
+  return {};
+}
+
+// As root, the servers' workers run as the web server's user, as on a host; otherwise as ours.
+bool AsRoot() { return ::geteuid() == 0 && ::getpwnam("www-data") != nullptr; }
+
+void OpenUp(const QString& root) {
+  ::chmod(QFile::encodeName(root).constData(), 0755);
+  for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    const QFileInfo f(it.next());
+    ::chmod(QFile::encodeName(f.filePath()).constData(), f.isDir() ? 0755 : 0644);
+  }
+}
+// Gives the folder to the workers' user, as the host gives the web server's own files to it.
+void GiveToWorkers(const QString& folder, bool give) {
+  if (!AsRoot()) {
+    ::chmod(QFile::encodeName(folder).constData(), give ? 0755 : 0555);
+    return;
+  }
+  const passwd* user = ::getpwnam("www-data");
+  const uid_t owner = give ? user->pw_uid : 0;
+  const QByteArray path = QFile::encodeName(folder);
+  if (::chown(path.constData(), owner, give ? user->pw_gid : 0) != 0) ADD_FAILURE() << "chown " << path.constData();
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden); it.hasNext();)
+    if (::chown(QFile::encodeName(it.next()).constData(), owner, give ? user->pw_gid : 0) != 0) ADD_FAILURE() << "chown";
+}
+
+quint16 FreeLoopbackPort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// One web server with PHP, in its own folder, serving `root` on a loopback port.
+class WebServer {
+ public:
+  WebServer(const HostSetup& setup, const QString& root) : mSetup(setup), mRoot(root) {
+    ::chmod(QFile::encodeName(mTemp.path()).constData(), 0755);
+    QDir(mTemp.path()).mkpath(QStringLiteral("shared"));
+    // The workers write PHP's log and the caught mails here.
+    ::chmod(QFile::encodeName(Shared()).constData(), 01777);
+    // Each server in a process group of its own: Apache ends by signalling its whole group.
+    for (QProcess* p : {&mServer, &mFpm}) p->setChildProcessModifier([] { ::setpgid(0, 0); });
+  }
+  ~WebServer() {
+    for (QProcess* p : {&mServer, &mFpm}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      const pid_t group = pid_t(p->processId());
+      if (group <= 0) continue;
+      ::kill(-group, SIGTERM);
+      if (!p->waitForFinished(10000)) ::kill(-group, SIGKILL);
+      p->waitForFinished(5000);
+    }
+  }
+
+  QString Shared() const { return mTemp.path() + QStringLiteral("/shared"); }
+  QString PhpLog() const { return Read(Shared() + QStringLiteral("/php-errors.log")); }
+  QString Mails() const { return Read(Shared() + QStringLiteral("/mails.txt")); }
+  QString ServerLog() const { return Read(mTemp.path() + QStringLiteral("/server.log")) + Read(mTemp.path() + QStringLiteral("/fpm.log")); }
+
+  bool Start(QString* why) {
+    mPort = FreeLoopbackPort();
+    const QString t = mTemp.path();
+    const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
+    const QString socket = t + QStringLiteral("/fpm.sock");
+    if (mSetup.server != Server::ApacheModPhp) {
+      Write(t + QStringLiteral("/fpm.conf"),
+            QStringLiteral("[global]\npid = %1/fpm.pid\nerror_log = %1/fpm.log\ndaemonize = no\n"
+                           "[site]\n%2listen = %3\nlisten.mode = 0666\npm = static\npm.max_children = 4\n"
+                           "catch_workers_output = yes\nphp_admin_flag[log_errors] = on\nphp_admin_flag[display_errors] = off\n"
+                           "php_admin_value[error_log] = %4/php-errors.log\nphp_admin_value[sendmail_path] = \"%5\"\n"
+                           "php_admin_value[sys_temp_dir] = %4\n")
+                .arg(t, AsRoot() ? QStringLiteral("user = www-data\ngroup = www-data\n") : QString(), socket, Shared(), sendmail));
+      mFpm.setProcessChannelMode(QProcess::MergedChannels);
+      mFpm.setStandardOutputFile(t + QStringLiteral("/fpm.out"));
+      QStringList fpm{QStringLiteral("-F"), QStringLiteral("-y"), t + QStringLiteral("/fpm.conf")};
+      if (AsRoot()) fpm << QStringLiteral("-R");
+      mFpm.start(Fpm(), fpm);
+      if (!WaitFor([&] { return QFileInfo::exists(socket); }, &mFpm)) {
+        *why = QStringLiteral("php-fpm did not start: ") + Read(t + QStringLiteral("/fpm.out")) + Read(t + QStringLiteral("/fpm.log"));
+        return false;
+      }
+    }
+    QStringList arguments;
+    if (mSetup.server == Server::Nginx) {
+      QDir(t).mkpath(QStringLiteral("nginx"));
+      Write(t + QStringLiteral("/nginx.conf"),
+            QStringLiteral("%1pid %2/nginx.pid;\nerror_log %2/server.log warn;\ndaemon off;\nevents {}\nhttp {\n"
+                           "include /etc/nginx/mime.types;\naccess_log off;\nclient_body_temp_path %2/nginx/body;\n"
+                           "fastcgi_temp_path %2/nginx/fastcgi;\nproxy_temp_path %2/nginx/proxy;\nuwsgi_temp_path %2/nginx/uwsgi;\n"
+                           "scgi_temp_path %2/nginx/scgi;\nclient_max_body_size 30m;\n"
+                           "server {\nlisten 127.0.0.1:%3;\nroot %4;\nindex index.html index.php;\nautoindex on;\n"
+                           "location ~ \\.php$ {\ntry_files $uri =404;\ninclude /etc/nginx/fastcgi_params;\n"
+                           "fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;\nfastcgi_pass unix:%5;\n}\n}\n}\n")
+                .arg(AsRoot() ? QStringLiteral("user www-data;\n") : QString(), t, QString::number(mPort), mRoot, socket));
+      mServer.start(Nginx(), {QStringLiteral("-p"), t + QStringLiteral("/nginx"), QStringLiteral("-c"), t + QStringLiteral("/nginx.conf")});
+    } else {
+      const QString m = QString::fromLatin1(kApacheModules);
+      QString conf = QStringLiteral("ServerRoot %1\nServerName 127.0.0.1\nListen 127.0.0.1:%2\nPidFile %1/httpd.pid\n"
+                                    "DefaultRuntimeDir %1\nErrorLog %1/server.log\nLogLevel warn\n")
+                         .arg(t, QString::number(mPort));
+      if (AsRoot()) conf += QStringLiteral("User www-data\nGroup www-data\n");
+      for (const char* module : {"mpm_prefork", "authz_core", "authz_host", "access_compat", "dir", "mime", "autoindex"})
+        conf += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(QString::fromLatin1(module), m);
+      if (mSetup.server == Server::ApacheModPhp) {
+        conf += QStringLiteral("LoadModule php_module %1/libphp%2.so\n<FilesMatch \"\\.php$\">\nSetHandler application/x-httpd-php\n"
+                               "</FilesMatch>\nphp_admin_flag log_errors on\nphp_admin_flag display_errors off\n"
+                               "php_admin_value error_log %3/php-errors.log\nphp_admin_value sendmail_path \"%4\"\n"
+                               "php_admin_value sys_temp_dir %3\n")
+                    .arg(m, PhpVersion(), Shared(), sendmail);
+      } else {
+        conf += QStringLiteral("LoadModule proxy_module %1/mod_proxy.so\nLoadModule proxy_fcgi_module %1/mod_proxy_fcgi.so\n"
+                               "<FilesMatch \"\\.php$\">\nSetHandler \"proxy:unix:%2|fcgi://localhost\"\n</FilesMatch>\n")
+                    .arg(m, socket);
+      }
+      // Debian's own defaults for its web root: folders listed, .htaccess as the setup says.
+      conf += QStringLiteral("TypesConfig /etc/mime.types\nDirectoryIndex index.html index.php\nDocumentRoot %1\n"
+                             "<Directory %1>\nOptions Indexes FollowSymLinks\nAllowOverride %2\nRequire all granted\n</Directory>\n")
+                  .arg(mRoot, QString::fromLatin1(mSetup.allowOverride));
+      Write(t + QStringLiteral("/httpd.conf"), conf);
+      mServer.start(Apache(), {QStringLiteral("-f"), t + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
+    }
+    mServer.setProcessChannelMode(QProcess::MergedChannels);
+    const bool up = WaitFor([&] {
+      QTcpSocket probe;
+      probe.connectToHost(QHostAddress::LocalHost, mPort);
+      return probe.waitForConnected(500);
+    }, &mServer);
+    if (!up) *why = QStringLiteral("the web server did not answer: ") + QString::fromUtf8(mServer.readAll()) + ServerLog();
+    return up;
+  }
+
+  PhpTestSite::Response Request(const QByteArray& method, const QByteArray& path, const PhpTestSite::Headers& headers = {},
+                                const QByteArray& body = {}) const {
+    return PhpTestSite::RequestTo(mPort, QHostAddress(), method, path, headers, body);
+  }
+
+ private:
+  static QString Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  static void Write(const QString& path, const QString& text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+  }
+  // Waits, with room for a machine four times slower, for `ready`; false once `process` ended.
+  static bool WaitFor(const std::function<bool()>& ready, QProcess* process) {
+    if (!process->waitForStarted(10000)) return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000) {
+      if (ready()) return true;
+      if (process->state() != QProcess::Running) return false;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+  HostSetup mSetup;
+  QString mRoot;
+  QTemporaryDir mTemp;
+  QProcess mServer, mFpm;
+  quint16 mPort = 0;
+};
+
+// A site of one page with a form that takes a file, built as the site build writes it.
+class WebServersServed : public ::testing::TestWithParam<HostSetup> {
+ protected:
+  QTemporaryDir temp;
+  claProject project;
+
+  QString Root() const { return temp.path() + QStringLiteral("/site"); }
+
+  void Build() {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+    claPage* page = project.Page.back().get();
+    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 2, QString()));
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, 7);
+    made->Dyn().Assign(u"Width", qint64(400));
+    made->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    made->Dyn().Assign(u"EmailSubject", QStringLiteral("Request"));
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    claItemForm* form = made.get();
+    page->Area.back()->Item().push_back(std::move(made));
+    for (const char* kind : {"Text", "File"}) {
+      claFormElement* e = form->Append(claFormElement::Create(QString::fromLatin1(kind), nullptr, nullptr));
+      const QString name = QString::fromLatin1(kind[0] == 'T' ? "name" : "upload");
+      e->Record().Assign(u"Name", name);
+      e->Record().Assign(u"DisplayName", name.toUpper());
+    }
+    claCreateWebsite website(&project, Root(), false, false);
+    claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    form->CallExport(html, website);
+    QFile limits(Root() + QStringLiteral("/support/serverKit/limits.php"));
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write("<?php return array('minSeconds' => 0, 'formPosts' => 1000);");
+    limits.close();
+    // Temporary folders are private to their maker; the server's workers must see the site.
+    ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
+    OpenUp(Root());
+    GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
+  }
+
+  static PhpTestSite::Response Send(const WebServer& server, const QByteArray& content) {
+    const QByteArray stamp = server.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
+    QList<PhpFormPart> parts = {{"name", "Ada", {}}, {"svStamp", stamp, {}}};
+    if (!content.isNull()) parts.append({"upload[]", content, "photo.png"});
+    QByteArray type;
+    const QByteArray body = PhpMultipart(parts, &type);
+    return server.Request("POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
+  }
+};
+
+}  // namespace
+
+TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
+  const HostSetup s = GetParam();
+  SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
+  Build();
+  WebServer server(s, Root());
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x');
+  const PhpTestSite::Response sent = Send(server, png);
+  ASSERT_EQ(sent.status, 200) << sent.body.toStdString() << server.PhpLog().toStdString() << server.ServerLog().toStdString();
+  const QString name = QRegularExpression(QStringLiteral("form_7-[0-9a-f]{32}\\.png")).match(server.Mails()).captured(0);
+  ASSERT_FALSE(name.isEmpty()) << server.Mails().toStdString();
+
+  // Nothing under the data folder lists the upload, shows a data file or answers 500; only its
+  // name, which the owner's mail alone holds, fetches it.
+  for (const QByteArray& path : {QByteArray("/support/saved/"), QByteArray("/support/saved"), QByteArray("/support/saved/index.html"),
+                                QByteArray("/support/saved/visitors_secret.php"), QByteArray("/support/saved/.htaccess"),
+                                QByteArray("/support/saved/form_form_7_flood.php"), QByteArray("/support/saved/stamps_used.php"),
+                                QByteArray("/support/saved/form_7-0123456789abcdef0123456789abcdef.png"), QByteArray("/support/")}) {
+    const PhpTestSite::Response r = server.Request("GET", path);
+    EXPECT_NE(r.status, 500) << path.toStdString() << server.ServerLog().toStdString();
+    EXPECT_FALSE(r.body.contains(name.toLatin1())) << path.toStdString();
+    EXPECT_FALSE(r.body.contains("\"key\"")) << path.toStdString();
+    EXPECT_FALSE(r.body.contains("form_7-")) << path.toStdString();
+  }
+  const PhpTestSite::Response own = server.Request("GET", "/support/saved/" + name.toLatin1());
+  EXPECT_NE(own.status, 500);
+  EXPECT_EQ(server.PhpLog(), QString());
+
+  // A data folder PHP cannot write: a clear 503, the folder named in PHP's log, one mail.
+  GiveToWorkers(Root() + QStringLiteral("/support/saved"), false);
+  for (int i = 0; i < 3; ++i) {
+    const PhpTestSite::Response refused = Send(server, QByteArray());
+    EXPECT_EQ(refused.status, 503) << refused.body.toStdString();
+    EXPECT_TRUE(refused.body.contains("cannot store data now")) << refused.body.toStdString();
+  }
+  EXPECT_TRUE(server.PhpLog().contains(QStringLiteral("cannot write the folder ") + Root() + QStringLiteral("/support/saved")))
+      << server.PhpLog().toStdString();
+  EXPECT_EQ(server.Mails().count(QStringLiteral("Subject: The site cannot store data")), 1) << server.Mails().toStdString();
+  GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, WebServersServed,
+                         ::testing::Values(HostSetup{"ApacheModPhpAllowOverrideNone", Server::ApacheModPhp, "None"},
+                                           HostSetup{"ApacheModPhpAllowOverrideAll", Server::ApacheModPhp, "All"},
+                                           HostSetup{"ApacheModPhpAccessRulesOnly", Server::ApacheModPhp, "AuthConfig Limit"},
+                                           HostSetup{"ApacheFpm", Server::ApacheFpm, "All"},
+                                           HostSetup{"NginxFpm", Server::Nginx, ""}),
+                         [](const ::testing::TestParamInfo<HostSetup>& info) { return std::string(info.param.name); });
