@@ -85,7 +85,10 @@ class BlogExport : public BuildFixture {
   void NewRun(bool publish = false, bool preview = false) {
     html.reset();
     file.reset();
-    site = std::make_unique<AnsweredSite>(&project, Out(), publish, preview);
+    site = std::make_unique<AnsweredSite>(&project, Out(),
+                                          publish   ? BuildKind::Publish
+                                          : preview ? BuildKind::Preview
+                                                    : BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }

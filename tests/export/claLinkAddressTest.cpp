@@ -27,7 +27,7 @@ class LinkAddress : public BuildFixture {
       pdf = project.Media().InsertMedia("%PDF", QStringLiteral("pricelist.pdf"), QImage(),
                                         QStringLiteral("Prices \"2024\" & <more>"));
     }
-    site = Context(publish, preview);
+    site = Context(publish ? BuildKind::Publish : preview ? BuildKind::Preview : BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(team), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), team, &project);
   }
