@@ -87,7 +87,7 @@ QString OursPage(const QString& folder) {
                          QStringLiteral("sound\t\tduration\t%1\teasing\tease\trotation\tnone\tfade\tno").arg(duration)}
                  .join(u'\n');
   }
-  claCreateWebsite site(&project, folder + QStringLiteral("/ours"), false, true);
+  claCreateWebsite site(&project, folder + QStringLiteral("/ours"), BuildKind::Preview);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
   project.Animation().AddFunction(html, site, steps.join(u'\r'), QStringLiteral("load"), false, QStringLiteral("intro"));

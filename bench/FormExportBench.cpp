@@ -69,7 +69,7 @@ void FormExport(benchmark::State& state) {
   FormProject& f = FormOf(count);
   const QString folder = Temp().path() + QStringLiteral("/form%1").arg(count);
   for (auto _ : state) {
-    claCreateWebsite website(&f.project, folder, false, false);
+    claCreateWebsite website(&f.project, folder, BuildKind::Export);
     claTextFile file(website.GetFileOfPage(f.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, f.page, &f.project);
     f.form->CallExport(html, website);

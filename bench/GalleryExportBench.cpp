@@ -116,7 +116,7 @@ void GalleryExport(benchmark::State& state) {
     QDir(out).removeRecursively();
     QElapsedTimer timer;
     timer.start();
-    claCreateWebsite site(&project, out, false, false, true);
+    claCreateWebsite site(&project, out, BuildKind::Export);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     g->CallExport(html, site);

@@ -58,7 +58,7 @@ Site& TheSite() {
 
 void Build(std::vector<QString>* files) {
   claProject& project = TheSite().project;
-  claCreateWebsite site(&project, Temp().path() + QStringLiteral("/site"), false, false);
+  claCreateWebsite site(&project, Temp().path() + QStringLiteral("/site"), BuildKind::Export);
   for (int i = 1; i <= kDocuments; ++i) {
     claPage* page = project.Page[i].get();
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);

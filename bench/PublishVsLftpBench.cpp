@@ -241,7 +241,7 @@ void BM_UnchangedRepublish1000(benchmark::State& state) {
   WaitFor([&] { return PortAnswers(port); }, 10000);
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
-  claCreateWebsite build(&project, TempPath(QStringLiteral("buildcontext")), true, false);
+  claCreateWebsite build(&project, TempPath(QStringLiteral("buildcontext")), BuildKind::Publish);
   const qint64 manifestBytes = 2 * QFileInfo(site.folder + QStringLiteral("/solvanto_info.txt")).size();
   for (auto _ : state)
     if (!PublishOnce(site, &build)) state.SkipWithError("the re-publish failed");

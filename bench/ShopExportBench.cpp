@@ -20,6 +20,7 @@
 #include "claPageItem.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 
@@ -68,7 +69,12 @@ void ShopExport(benchmark::State& state) {
   claProject& project = ShopOf(products);
   claPerformProgress progress;
   for (auto _ : state) {
-    auto website = project.Export(Folder(products), false, false, true, QStringLiteral("Shop"), &progress, nullptr);
+    auto website =
+        claSiteBuild(project,
+                     {.folder = Folder(products), .kind = BuildKind::Export, .websiteName = QStringLiteral("Shop")},
+                     &progress)
+            .Run()
+            .website;
     if (!website) state.SkipWithError("the build failed");
     benchmark::DoNotOptimize(website.get());
   }
@@ -81,7 +87,9 @@ void ShopExport_Baseline(benchmark::State& state) {
   auto& list = files[products];
   if (list.empty()) {
     claPerformProgress progress;
-    ShopOf(products).Export(Folder(products), false, false, true, QStringLiteral("Shop"), &progress, nullptr);
+    const claSiteBuild::Request request{
+        .folder = Folder(products), .kind = BuildKind::Export, .websiteName = QStringLiteral("Shop")};
+    claSiteBuild(ShopOf(products), request, &progress).Run();
     QDirIterator it(Folder(products), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString path = it.next();

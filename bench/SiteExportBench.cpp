@@ -22,6 +22,7 @@
 #include "claDynamicVariables.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 
 namespace {
@@ -51,7 +52,11 @@ void SiteExport(benchmark::State& state) {
     QDir(folder).removeRecursively();  // every run builds into a folder of its own, as a publish does
     state.ResumeTiming();
     claPerformProgress progress;
-    auto website = project.Export(folder, false, false, true, QStringLiteral("Bench"), &progress, nullptr);
+    auto website =
+        claSiteBuild(project, {.folder = folder, .kind = BuildKind::Export, .websiteName = QStringLiteral("Bench")},
+                     &progress)
+            .Run()
+            .website;
     if (!website) state.SkipWithError("the build failed");
     benchmark::DoNotOptimize(website.get());
   }

@@ -62,7 +62,7 @@ struct Site {
   }
   // One build run: every page's head text.
   void Build(const QString& folder) {
-    claCreateWebsite site(&project, folder, false, false);
+    claCreateWebsite site(&project, folder, BuildKind::Export);
     for (claPage* page : pages) {
       claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
       claHtmlFile html(&file, page, &project);

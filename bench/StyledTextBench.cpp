@@ -171,7 +171,7 @@ void TextExport(benchmark::State& state) {
   ExportText& t = ExportTextOf(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    auto site = std::make_unique<claCreateWebsite>(&t.project, ExportFolder(state.range(0)), false, false);
+    auto site = std::make_unique<claCreateWebsite>(&t.project, ExportFolder(state.range(0)), BuildKind::Export);
     state.ResumeTiming();
     ExportOnce(t, *site);
     state.PauseTiming();
@@ -185,7 +185,7 @@ void TextExport(benchmark::State& state) {
 void TextExport_Baseline(benchmark::State& state) {
   ExportText& t = ExportTextOf(state.range(0));
   if (t.file.isEmpty()) {
-    claCreateWebsite site(&t.project, ExportFolder(state.range(0)), false, false);
+    claCreateWebsite site(&t.project, ExportFolder(state.range(0)), BuildKind::Export);
     ExportOnce(t, site);
     QFile written(site.GetFileOfPage(t.page));
     if (!written.open(QIODevice::ReadOnly)) std::abort();

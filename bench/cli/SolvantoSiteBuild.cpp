@@ -3,12 +3,19 @@
 //
 //   SolvantoSiteBuild <project.svp> <output folder>
 //
-// Exit status 0 when the site was built; 1 with the reason on stderr otherwise.
+// Exit status 0 when the site was built; 1 with the reason on stderr otherwise. On stderr as well:
+// how long each phase took (the project read and each step of the build) and how many cores it kept
+// busy, the process's processor time over the phase's wall time.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "claCreateWebsite.h"
 #include "claHost.h"
@@ -16,6 +23,7 @@
 #include "claPerformProgress.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claSiteBuild.h"
 
 namespace {
 // Messages go to stderr: nobody is there to click a box away.
@@ -23,6 +31,48 @@ class ConsoleHost : public claHost {
  public:
   void Error(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 };
+// The wall and processor time (every thread of the process) at a phase's start.
+struct PhaseStart {
+  std::string name;
+  double wall = 0;
+  double cpu = 0;
+};
+
+PhaseStart Now(std::string name) {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return {std::move(name), wall, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+const char* StepName(claSiteBuild::Step step) {
+  switch (step) {
+    case claSiteBuild::Step::Round:
+      return "round";
+    case claSiteBuild::Step::FirstPass:
+      return "first pass";
+    case claSiteBuild::Step::Pages:
+      return "pages";
+    case claSiteBuild::Step::StyleSheet:
+      return "style sheet";
+    case claSiteBuild::Step::SiteFiles:
+      return "site files";
+    case claSiteBuild::Step::AliasCopies:
+      return "alias copies";
+    case claSiteBuild::Step::Manifest:
+      return "manifest";
+  }
+  return "?";
+}
+
+void PrintPhases(const std::vector<PhaseStart>& phases) {
+  for (size_t i = 0; i + 1 < phases.size(); ++i) {
+    const double wall = phases[i + 1].wall - phases[i].wall, cpu = phases[i + 1].cpu - phases[i].cpu;
+    std::fprintf(stderr, "phase %-12s %8.1f ms  %5.2f cores busy\n", phases[i].name.c_str(), wall * 1000.0,
+                 wall > 0 ? cpu / wall : 0.0);
+  }
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,11 +88,17 @@ int main(int argc, char** argv) {
   claHost::Install(&host);
   Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
 
+  std::vector<PhaseStart> phases{Now("read")};
   std::unique_ptr<claProject> project = claProjectFile::Open(args[1], false);
   if (!project) return 1;
   claPerformProgress progress;
-  auto website = project->Export(QDir(args[2]).absolutePath(), false, false, true,
-                                       QFileInfo(args[1]).completeBaseName(), &progress, nullptr);
+  claSiteBuild::Request request{.folder = QDir(args[2]).absolutePath(),
+                                .kind = BuildKind::Export,
+                                .websiteName = QFileInfo(args[1]).completeBaseName()};
+  request.stepStarted = [&phases](claSiteBuild::Step step) { phases.push_back(Now(StepName(step))); };
+  auto website = claSiteBuild(*project, std::move(request), &progress).Run().website;
+  phases.push_back(Now("end"));
+  PrintPhases(phases);
   if (!website) {
     std::fprintf(stderr, "the build did not finish\n");
     return 1;

@@ -16,6 +16,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claPublishDialogRules.h"
+#include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
 #include "winPublishUpdate.h"
@@ -193,6 +194,14 @@ std::unique_ptr<claProject> OpenProject(const QString& file) {
   return claProjectFile::Open(QFileInfo(file).absoluteFilePath(), false);
 }
 
+// Why the build of `file` gave no site, in one line.
+QString NotBuilt(const QString& file, const claSiteBuild::Result& result) {
+  const QString line = QStringLiteral("The website of %1 was not built").arg(QDir::toNativeSeparators(file));
+  if (result.ending == claSiteBuild::Ending::Cancelled) return line + QStringLiteral(": the build was cancelled.");
+  if (!result.failure.isEmpty()) return line + QStringLiteral(": ") + result.failure;
+  return line + QLatin1Char('.');
+}
+
 int Build(const QString& file, const QString& folder) {
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
@@ -209,14 +218,16 @@ int Build(const QString& file, const QString& folder) {
     return claCommandLine::kFailed;
   }
   claPerformProgress progress;
-  std::unique_ptr<claCreateWebsite> website = RunJob<std::unique_ptr<claCreateWebsite>>(
+  claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
-        return project->Export(export_.MakeStaging(), false, false, true, QFileInfo(target).fileName(), &progress,
-                               nullptr);
+        const claSiteBuild::Request request{
+            .folder = export_.MakeStaging(), .kind = BuildKind::Export, .websiteName = QFileInfo(target).fileName()};
+        return claSiteBuild(*project, request, &progress).Run();
       });
+  std::unique_ptr<claCreateWebsite> website = std::move(built.website);
   if (!website) {
     export_.DiscardStaging();
-    Print(QStringLiteral("The website of %1 was not built.").arg(QDir::toNativeSeparators(file)));
+    Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
   website->ApplyToProject();
@@ -298,26 +309,29 @@ int Publish(ConsoleApplication& app, const QString& file) {
     if (!folder.isEmpty()) QDir(folder).removeRecursively();
   });
   claPerformProgress progress;
-  std::unique_ptr<claCreateWebsite> website = RunJob<std::unique_ptr<claCreateWebsite>>(
+  claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
-        auto built = project->Export(folder, true, false, false, claFileOpenThread::SuggestionNameOf(file), &progress,
-                                     nullptr);
-        if (!built || !built->SolvantoInfoFile) return std::unique_ptr<claCreateWebsite>();
-        claSolvantoInfoFile& manifest = *built->SolvantoInfoFile;
+        const claSiteBuild::Request request{
+            .folder = folder, .kind = BuildKind::Publish, .websiteName = claFileOpenThread::SuggestionNameOf(file)};
+        claSiteBuild::Result result = claSiteBuild(*project, request, &progress).Run();
+        if (!result.website || !result.website->SolvantoInfoFile) return result;
+        claSolvantoInfoFile& manifest = *result.website->SolvantoInfoFile;
         manifest.Updating = true;
-        const QString updating = QDir(built->GetProjectFolder()).filePath(QStringLiteral("solvanto_info_updating.txt"));
+        const QString updating =
+            QDir(result.website->GetProjectFolder()).filePath(QStringLiteral("solvanto_info_updating.txt"));
         QFile out(updating);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
           throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(updating, out.errorString()));
-        return built;
+        return result;
       });
   if (signals.Signal()) {
     Print(QStringLiteral("Stopped by %1 before the upload: nothing was sent.").arg(SignalName(signals.Signal())));
     return 128 + signals.Signal();
   }
+  std::unique_ptr<claCreateWebsite> website = std::move(built.website);
   if (!website) {
-    Print(QStringLiteral("The website of %1 was not built.").arg(QDir::toNativeSeparators(file)));
+    Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
   website->ApplyToProject();

@@ -227,15 +227,7 @@ class claProject : public claPropertyJournalOwner {
   // A new random website number, 0 to 999999.
   static qint64 NewWebsiteId();
 
-  // --- The site build (the build job's thread; the document is blocked meanwhile).
-  // Builds the whole site, or only `page` (the code view's one-page run, without code snippets),
-  // into `folder`. Answers the run's context, or null when a build error cancelled the run (what
-  // the run wrote is deleted, whatever the folder held before stays) or a runtime error ended it
-  // (reported once to the host as a program error; the output stays for inspection). `progress`
-  // is required: Maximum is the page count during the pages and 0 for the closing steps.
-  virtual std::unique_ptr<claCreateWebsite> Export(const QString& folder, bool publish, bool preview, bool exportRun,
-                                                   const QString& websiteName, claPerformProgress* progress,
-                                                   claPage* page);
+  // --- The site build (claSiteBuild runs it; the build job's thread, the document blocked).
   // The records of the site search index of the run: "/" address TAB menu title TAB text, one
   // line a page. Protected pages, pages excluded from the search and (outside a preview) inactive
   // pages are left out, so that the public index never carries text the build does not publish.

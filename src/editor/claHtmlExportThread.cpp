@@ -8,6 +8,7 @@
 #include "claFinishedNote.h"
 #include "claHost.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSystemServices.h"
 #include "winDocument.h"
 
@@ -67,8 +68,13 @@ void claHtmlExportThread::Event_ThreadRun() {
     mEditPending = true;
     return;
   }
-  CreateWebsite = window->Project()->Export(mTarget->MakeStaging(), false, false, true, QFileInfo(Folder).fileName(),
-                                            &Progress, nullptr);
+  CreateWebsite =
+      claSiteBuild(
+          *window->Project(),
+          {.folder = mTarget->MakeStaging(), .kind = BuildKind::Export, .websiteName = QFileInfo(Folder).fileName()},
+          &Progress)
+          .Run()
+          .website;
   // A cancelled build has removed its folder already; a failed one leaves half a site, which has
   // no place beside the user's files.
   if (!CreateWebsite) mTarget->DiscardStaging();

@@ -10,6 +10,7 @@
 #include "claHtmlPreview.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "winDocument.h"
 
 #include <QDir>
@@ -70,7 +71,11 @@ void claHtmlPreviewThread::Event_ThreadRun() {
   // without a page of its own it shows the start page, which is then the one built.
   claPage* only = Page;
   if (!Preview && !only && project.Page.size() > 1) only = project.Page[1].get();
-  c = project.Export(mFolder, false, Preview, false, QString(), &Progress, only);
+  c = claSiteBuild(project,
+                   {.folder = mFolder, .kind = Preview ? BuildKind::Preview : BuildKind::CodeView, .only = only},
+                   &Progress)
+          .Run()
+          .website;
 }
 
 void claHtmlPreviewThread::Event_ThreadFinish() {

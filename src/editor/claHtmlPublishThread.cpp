@@ -8,6 +8,7 @@
 #include "claPasswordManager.h"
 #include "claProject.h"
 #include "claPublishWindow.h"
+#include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "winDocument.h"
 #include "winHostingDone.h"
@@ -40,7 +41,10 @@ void claHtmlPublishThread::Event_ThreadRun() {
   }
   // Made under a name nobody uses: files of an earlier build must not travel with this upload.
   f = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
-  c = window->Project()->Export(f, true, false, false, window->SuggestionName, &Progress, nullptr);
+  c = claSiteBuild(*window->Project(), {.folder = f, .kind = BuildKind::Publish, .websiteName = window->SuggestionName},
+                   &Progress)
+          .Run()
+          .website;
   if (!c || !c->SolvantoInfoFile) return;
 
   // The twin the upload sends first under the manifest's name, so that the server's manifest says

@@ -42,9 +42,8 @@ void WalkPreexisting(int folderFd, const QString& relative, QStringList& all, QS
 const QString claCreateWebsite::kPageUrlToken = QStringLiteral("<!%PLACEHOLDER#PAGEURL%!>");
 const QString claCreateWebsite::kPageUrlPathToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLPATH%!>");
 
-claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, bool publish, bool preview,
-                                   bool exportRun, bool codeTab)
-    : Project(project), Preview(preview), Publish(publish), Export(exportRun), CodeTab(codeTab) {
+claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, BuildKind kind)
+    : Project(project), Kind(kind), Preview(kind == BuildKind::Preview), Publish(kind == BuildKind::Publish) {
   if (!project) throw claNilObjectException(QStringLiteral("A build needs a project."));
   mProjectFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 

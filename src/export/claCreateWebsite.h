@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claBuildKind.h"
 #include "claRunCache.h"
 
 #include <QDateTime>
@@ -43,46 +44,61 @@ class claTextFile;
 // Threads: used by the build job's thread. The build-error dialogs run on the main thread while
 // that thread waits, and write CancelBuild and the remembered answers; the publish upload calls
 // GetPageUrl and PageUrlPlaceHolderReplace on the main thread after the job has ended.
+//
+// Who writes what, by the steps of claSiteBuild: "the round" makes the context and sets it up
+// before anything is built; "the first pass" fixes, before the first page, what every page would
+// otherwise stop for; "the pages" are exported one after another in page order, and what a page
+// finds in a table the pages write depends on the pages before it; "the closing steps" are the
+// style sheet, the site files, the alias copies and the manifest. The private tables are memos of
+// the methods that fill them, written whenever one is called.
 class claCreateWebsite {
  public:
-  claCreateWebsite(claProject* project, const QString& folder, bool publish, bool preview, bool exportRun = false,
-                   bool codeTab = false);
+  claCreateWebsite(claProject* project, const QString& folder, BuildKind kind);
   virtual ~claCreateWebsite();
   claCreateWebsite(const claCreateWebsite&) = delete;
   claCreateWebsite& operator=(const claCreateWebsite&) = delete;
 
-  claProject* Project = nullptr;  // not owned
-  bool Preview = false;
-  bool Publish = false;
-  bool Export = false;
-  bool CodeTab = false;
+  claProject* const Project;  // not owned
+  const BuildKind Kind;
+  const bool Preview;  // Kind is Preview
+  const bool Publish;  // Kind is Publish
+  // The run's CSS classes. Written by the pages: names are handed out in the order the pages ask,
+  // and a name that collides falls back to a counter. Read by the style sheet step.
   std::unique_ptr<claStylesheets> Style;
-  std::unique_ptr<claSolvantoInfoFile> SolvantoInfoFile;  // made by the site build at the end of a run
-  std::unique_ptr<claTextFile> StyleFile;                 // "global_style.css" in the support folder
-  // Raised by the build-error dialogs; once true the run stops at the site build's next check.
+  // Made by the manifest step at the end of a run that is no preview; the publish reads it after.
+  std::unique_ptr<claSolvantoInfoFile> SolvantoInfoFile;
+  // "global_style.css" in the support folder: made with the context, written and closed by the
+  // style sheet step; the pages read only its name.
+  std::unique_ptr<claTextFile> StyleFile;
+  // Raised by the build-error dialogs (main thread, in any step); once true the run stops at the
+  // site build's next check.
   std::atomic<bool> CancelBuild{false};
   // Numbering of derived pictures per output name (stem and extension, letter case ignored):
-  // MD5 of the picture -> number, and the next number to hand out; kept by claMedia.
+  // MD5 of the picture -> number, and the next number to hand out; kept by claMedia. Written by
+  // the pages: a picture's number is the order in which the run first met it.
   struct PictureNumbers {
     QHash<QByteArray, int> numbers;
     int next = 1;
   };
   QHash<QString, PictureNumbers> UniquePictureName;
-  QHash<QString, QString> UniqueFileName;     // kept by the unique naming of generated support files
-  // Absolute paths of the media files this run has written.
+  // Absolute paths of the media files this run has written: written by the pages and the closing
+  // steps as they write them.
   QSet<QString> WrittenFiles;
   // Pictures the run has rendered, by everything that decides their pixels (the media bytes' digest,
   // size, crop, flips, format): the file written and its pixel size. A picture that many items or
-  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run.
+  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run. Written
+  // by the pages, the first to show a picture.
   struct RenderedPicture {
     QString file;
     int width = 0;
     int height = 0;
   };
   QHash<QByteArray, RenderedPicture> RenderedPictures;
-  // What exporters keep for the rest of the run, each under a type of its own.
+  // What exporters keep for the rest of the run, each under a type of its own: written by the
+  // pages (numbers handed out, files already written, markup made once) and the closing steps.
   claRunCache RunCache;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
+  // Written by the pages, each as it is closed.
   QStringList UnplacedCodeSnippets;
 
   // --- Folders (made on first use).
@@ -156,7 +172,7 @@ class claCreateWebsite {
   // walks every page, and every page document asks it for its cookie notice.
   bool ProjectUsesCookies();
   // The areas the run's walk over the items of the pages it builds found without an item that sets
-  // cookies, which ProjectUsesCookies then does not walk a second time. Filled before the first page.
+  // cookies, which ProjectUsesCookies then does not walk a second time. Written by the first pass.
   QSet<const claPageArea*> CookieFreeAreas;
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
 
@@ -210,7 +226,7 @@ class claCreateWebsite {
   // While set, the property form of BuildError asks nothing: the run goes on without the value
   // and the request is kept (once per setting), so that the user is asked for all of them at once
   // when the run is over. A request with a cancel caption of its own (a choice, not a missing
-  // value) is asked at once as ever. Set before the run starts.
+  // value) is asked at once as ever. Set by the round, before the first pass.
   bool CollectMissingValues = false;
   std::vector<MissingValue> MissingValues() const;
 

@@ -616,7 +616,7 @@ TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCount
 
   // The page as the preview writes it shows the strip's first four digits.
   SOLVANTO_REQUIRE_CHROMIUM();
-  const claExportedPages out = claExportPages(*read, session.FilePath(QStringLiteral("site")), {}, false, true);
+  const claExportedPages out = claExportPages(*read, session.FilePath(QStringLiteral("site")), {}, BuildKind::Preview);
   ASSERT_FALSE(out.files.isEmpty());
   claBrowserProbe probe;
   claBrowserProbe::Options options;

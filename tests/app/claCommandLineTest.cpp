@@ -271,6 +271,35 @@ TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
   EXPECT_FALSE(QFileInfo::exists(mTemp.filePath("out")));
 }
 
+// A build that ends part-way says whether it failed or was cancelled, and a failure's own reason,
+// and leaves no half-built site in the folder.
+TEST_F(CommandLine, ABuildThatEndsPartWaySaysHowAndWhy) {
+  const struct {
+    const char* name;
+    std::function<void(claProject&)> configure;
+    QString says;
+  } cases[] = {
+      {"a page name that leads out of the site",
+       [](claProject& project) { project.Page[3]->Dyn().Assign(u"Name", QStringLiteral("../outside")); },
+       QStringLiteral("was not built: \"../outside.html\" is not a plain file name")},
+      {"an alias whose file is gone, a question nobody can answer",
+       [this](claProject& project) {
+         project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
+         project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
+       },
+       QStringLiteral("was not built: the build was cancelled.")},
+  };
+  for (const auto& c : cases) {
+    SaveProject(c.configure);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString out = mTemp.filePath(QStringLiteral("out"));
+    const Outcome outcome = Run({QStringLiteral("--build"), projectFile, out});
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << c.name << ": " << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(c.says)) << c.name << ": " << outcome.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html"))) << c.name;
+  }
+}
+
 TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
   const Outcome help = Run({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);

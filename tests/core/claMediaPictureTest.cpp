@@ -69,7 +69,7 @@ TEST_F(MediaTest, ExportWritesOncePerBuildWithTheEntrysDates) {
   const qint64 key = AddEntry(m, QStringLiteral("photo.jpg"), "JPEGBYTES");
   m.MetaData(key)->Assign(u"CreationDate", claDate{1500000000.0});
   claProject buildProject;
-  claCreateWebsite build(&buildProject, Folder(), false, false);
+  claCreateWebsite build(&buildProject, Folder(), BuildKind::Export);
   const QString folder = build.GetMediaFolder();
   // A stale file of that name from an earlier export is replaced.
   WriteFile(QStringLiteral("media/photo.jpg"), "OLD");
@@ -90,7 +90,7 @@ TEST_F(MediaTest, ExportReportsFailuresAndUnsafeNamesToTheBuild) {
   const qint64 evil = AddEntry(m, QStringLiteral("x.php"), "evil");
   m.MetaData(evil)->Assign(u"Name", QStringLiteral("../escape.php"));  // set behind the library's back
   claProject buildProject;
-  claCreateWebsite build(&buildProject, Folder(), false, false);
+  claCreateWebsite build(&buildProject, Folder(), BuildKind::Export);
   const QString folder = build.GetMediaFolder();
   EXPECT_TRUE(m.ExportMedia(folder, evil, &build).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Folder() + QStringLiteral("/escape.php")));
@@ -106,7 +106,7 @@ TEST_F(MediaTest, ExportReportsFailuresAndUnsafeNamesToTheBuild) {
 TEST_F(MediaTest, UniquePictureNamesNumberDistinctPicturesPerOutputName) {
   claMedia m(nullptr);
   claProject buildProject;
-  claCreateWebsite build(&buildProject, Folder(), false, false);
+  claCreateWebsite build(&buildProject, Folder(), BuildKind::Export);
   const QString photo = QStringLiteral("photo.jpg");
   const QImage a = Picture(4, 4, Qt::red), b = Picture(4, 4, Qt::green), c = Picture(4, 4, Qt::blue);
   EXPECT_EQ(m.GetUniquePictureName(build, 1, photo, a, QStringLiteral("png")), QStringLiteral("photo_1.png"));
@@ -126,6 +126,6 @@ TEST_F(MediaTest, UniquePictureNamesNumberDistinctPicturesPerOutputName) {
   AddEntry(m, QStringLiteral("logo_1.png"), "entry");
   EXPECT_EQ(m.GetUniquePictureName(build, 3, QStringLiteral("logo.png"), a, QStringLiteral("png")), QStringLiteral("logo_2.png"));
   // A new build starts again at 1.
-  claCreateWebsite next(&buildProject, Folder(), false, false);
+  claCreateWebsite next(&buildProject, Folder(), BuildKind::Export);
   EXPECT_EQ(m.GetUniquePictureName(next, 1, photo, c, QStringLiteral("png")), QStringLiteral("photo_1.png"));
 }

@@ -56,7 +56,7 @@ class BuildErrors : public BuildFixture {
   void SetUp() override {
     project.Editor = &editor;
     QObject::connect(&editor, &claEditor::SetSaveChanges, [this] { ++saveChanges; });
-    c = Context(true, false);
+    c = Context(BuildKind::Publish);
   }
   void AskPageUrl(const QString& defaultValue = {}) {
     c->BuildError(QStringLiteral("missing"), &project.Dyn(), QStringLiteral("PageUrl"), QStringLiteral("Address"), 0,
@@ -111,7 +111,7 @@ TEST_F(BuildErrors, AConfirmedSiteAddressIsCompletedStoredAsOneUndoStepAndRememb
       {"https://example.com/a//", "https://example.com/a/"},
   };
   for (const auto& k : cases) {
-    c = Context(true, false);
+    c = Context(BuildKind::Publish);
     const int steps = project.UndoManager()->StepNames().size();
     Answerer answer([&](winBuildError& d) {
       Type(d, QString::fromUtf8(k.typed));
@@ -143,7 +143,7 @@ TEST_F(BuildErrors, AnAddressThatCannotBeUsedKeepsOkDisabled) {
 TEST_F(BuildErrors, CancelOrTheCloseBoxCancelsTheRunAndChangesNothing) {
   project.Dyn().Assign(u"PageUrl", QByteArray("https://old.example"));
   for (bool closeBox : {false, true}) {
-    c = Context(true, false);
+    c = Context(BuildKind::Publish);
     QString cancelCaption;
     Answerer answer([&](winBuildError& d) {
       cancelCaption = d.pusCancel()->text();

@@ -28,8 +28,8 @@ class BuildFixture : public ::testing::Test {
     return page;
   }
 
-  std::unique_ptr<claCreateWebsite> Context(bool publish = false, bool preview = false) {
-    return std::make_unique<claCreateWebsite>(&project, Out(), publish, preview);
+  std::unique_ptr<claCreateWebsite> Context(BuildKind kind = BuildKind::Export) {
+    return std::make_unique<claCreateWebsite>(&project, Out(), kind);
   }
 
   // What `item` writes inside its content element, into the page `html` assembles.

@@ -1,6 +1,7 @@
 // An area whose purpose its layout names (the site's header, navigation, main content, footer)
 // carries the matching landmark role, which every page that shows it inherits through its area
 // template; any other value never reaches the page.
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 
 #include "claCreateWebsite.h"
@@ -42,7 +43,11 @@ TEST(AreaLandmarks, TheRoleOfAnAreaTemplateReachesEveryAreaThatFollowsIt) {
     fixture.areaTemplate->Dyn().Assign(u"LandmarkRole", QString::fromUtf8(c.stored));
     QTemporaryDir temp;
     claPerformProgress progress;
-    ASSERT_TRUE(project.Export(temp.path(), false, true, false, QStringLiteral("Site"), &progress, nullptr));
+    ASSERT_TRUE(claSiteBuild(project,
+                             {.folder = temp.path(), .kind = BuildKind::Preview, .websiteName = QStringLiteral("Site")},
+                             &progress)
+                    .Run()
+                    .website);
     const QString html = Page(temp.filePath(QStringLiteral("index.html")));
     ASSERT_FALSE(html.isEmpty());
     const qsizetype roles = html.count(QStringLiteral(" role=\""));

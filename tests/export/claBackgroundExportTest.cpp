@@ -242,7 +242,7 @@ TEST_F(BackgroundExport, NoVideoWithoutAKeyOrWhereTheOwnerDisallowsIt) {
 }
 
 TEST_F(BackgroundExport, AbsoluteAddressesInAPublishRunKeepTheirTokenInTheAttributes) {
-  site = Context(true);
+  site = Context(BuildKind::Publish);
   file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   page->Dyn().Assign(u"UseAbsolutePaths", true);

@@ -82,10 +82,10 @@ class BlogExport : public BuildFixture {
     a->Dyn().Assign(kind, true);
     return a;
   }
-  void NewRun(bool publish = false, bool preview = false) {
+  void NewRun(BuildKind kind = BuildKind::Export) {
     html.reset();
     file.reset();
-    site = std::make_unique<AnsweredSite>(&project, Out(), publish, preview);
+    site = std::make_unique<AnsweredSite>(&project, Out(), kind);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }
@@ -171,7 +171,7 @@ TEST_F(BlogExport, GuestbookWithHostileTextsMatchesTheGoldenScriptAndPage) {
 
 TEST_F(BlogExport, PreviewShowsTheStandInAndFillsItsFeedEscaped) {
   EverySwitch(*blog);
-  NewRun(false, true);
+  NewRun(BuildKind::Preview);
   blog->Export(*html, *site);
   EXPECT_TRUE(site->messages.isEmpty());  // a preview asks for nothing
   claExpectGolden(GoldenFolder() + QStringLiteral("preview_entries.rss"), Support(QStringLiteral("blog/entries.rss")));
@@ -329,7 +329,7 @@ TEST_F(BlogExport, SecretsStayInTheScriptsAndThePasswordOnlyAsAHashPhpAccepts) {
   // Nothing secret in the page, its support files, the stylesheet or a preview.
   QStringList places{Markup(), site->Style->ExportStyle()};
   for (const char* name : {"blog/script.js", "blog/style.css", "blog/htmlEmailTemplate.htm"}) places << Support(QString::fromLatin1(name));
-  NewRun(false, true);
+  NewRun(BuildKind::Preview);
   blog->Export(*html, *site);
   places << Markup() << Support(QStringLiteral("blog/entries.rss"));
   for (const QString& place : places)
@@ -349,7 +349,7 @@ TEST_F(BlogExport, ALatinOneProjectKeepsEveryCharacterInItsScripts) {
 }
 
 TEST_F(BlogExport, APublishRunFillsTheSiteAddressIntoTheScriptOnceItIsKnown) {
-  NewRun(true);
+  NewRun(BuildKind::Publish);
   blog->Export(*html, *site);
   const QString script = site->GetSupportFolder() + QStringLiteral("/blog/blog17.php");
   EXPECT_TRUE(Support(QStringLiteral("blog/blog17.php")).contains(claCreateWebsite::kPageUrlToken));

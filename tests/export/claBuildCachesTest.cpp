@@ -8,6 +8,7 @@
 #include "claPerformProgress.h"
 #include "claProject.h"
 #include "claShapeFixture.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claStylesheets.h"
 
@@ -96,7 +97,11 @@ TEST(BuildCaches, ASiteIsWrittenToTheSameBytesWithTheCachesOnAndOff) {
     const auto twice = [&](const QString& folder) {
       std::vector<QMap<QString, QByteArray>> made;
       for (int run = 0; run < 2; ++run) {
-        auto website = project.Export(folder, false, true, false, QStringLiteral("Site"), &progress, nullptr);
+        auto website =
+            claSiteBuild(project, {.folder = folder, .kind = BuildKind::Preview, .websiteName = QStringLiteral("Site")},
+                         &progress)
+                .Run()
+                .website;
         EXPECT_TRUE(website);
         made.push_back(Snapshot(folder));
         // Past the coarse clock's step, so that the files just written may be remembered.

@@ -26,7 +26,7 @@ class CookieNotice : public BuildFixture {
     project.Dyn().Assign(u"WebsiteId", qint64(4711));
   }
   QString Export(bool withPage = true, bool preview = false) {
-    site = Context(false, preview);
+    site = Context(preview ? BuildKind::Preview : BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(file.get(), withPage ? page : nullptr, &project);
     html.ExportFile(*site);

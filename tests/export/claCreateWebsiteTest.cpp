@@ -30,7 +30,7 @@ int Mode(const QString& path) {
 using CreateWebsiteFolders = BuildFixture;
 
 TEST_F(CreateWebsiteFolders, APreviewContextMakesTheRootTheSupportFolderAndAnEmptySiteStylesheetOnly) {
-  auto c = Context(false, true);
+  auto c = Context(BuildKind::Preview);
   EXPECT_TRUE(c->Preview);
   EXPECT_FALSE(c->Publish);
   EXPECT_EQ(QDir(Out()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"support"});
@@ -367,7 +367,7 @@ TEST_F(PageFiles, PagesBecomeFoldersAndFilesOfTheSiteTree) {
 TEST_F(PageFiles, APreviewGivesEveryPageTheHtmlSuffix) {
   claPage* members = AddPage(4, 1, "members");
   members->Dyn().Assign(u"HasPasswordProtection", true);
-  auto c = Context(false, true);
+  auto c = Context(BuildKind::Preview);
   EXPECT_EQ(c->GetFileOfPage(members), Out() + "/members.html");
 }
 
@@ -452,7 +452,7 @@ TEST_F(Addresses, APreviewKeepsAddressesRelativeAndLong) {
   AddPage(4, 1, "contact");
   project.Dyn().Assign(u"UseShortPaths", true);
   project.Dyn().Assign(u"PageUrl", QByteArray("https://example.com/site"));
-  auto c = Context(false, true);
+  auto c = Context(BuildKind::Preview);
   const QString contact = c->GetFileOfPage(project.GetPage(4));
   EXPECT_EQ(c->GetPathToFile(contact, c->GetFileOfPage(project.GetPage(1)), true, true), "index.html");
 }
@@ -515,7 +515,7 @@ TEST_F(Addresses, NamesWithBlanksAndQuotesArePercentEncoded) {
 }
 
 TEST_F(Addresses, ThePathPartOfTheSiteAddress) {
-  auto c = Context(false, true);
+  auto c = Context(BuildKind::Preview);
   const std::pair<const char*, const char*> cases[] = {
       {"https://example.com", ""}, {"http://example.com/a/b", "/a/b"}, {"", ""}, {"https://x.org/", "/"}};
   for (const auto& [url, path] : cases) {
@@ -532,7 +532,7 @@ TEST_F(AddressTokens, EveryFileThatReceivesATokenIsRecordedAndRewrittenWithItsDa
   AddPage(1, 0, "home", true);
   AddPage(2, 1, "about", true);
   AddPage(3, 2, "team");
-  auto c = Context(true, false);
+  auto c = Context(BuildKind::Publish);
   const QString team = c->GetFileOfPage(project.GetPage(3));
   const QString robots = Out() + "/robots.txt";
   const QDateTime date = QDateTime::currentDateTime().addDays(-3);
@@ -787,12 +787,12 @@ TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndFollowsTheContent) {
   project.Dyn().Assign(u"ModificationDate", claDate{1.7e9});
   claPage& page = *project.Page.emplace_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
   page.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 60});
-  claCreateWebsite c(&project, temp.path(), false, false);
+  claCreateWebsite c(&project, temp.path(), BuildKind::Export);
   const QString first = c.GetCdateParam();
   EXPECT_TRUE(QRegularExpression("^\\?cdate=[0-9]{14}$").match(first).hasMatch()) << first.toStdString();
   EXPECT_EQ(first.mid(7), QDateTime::fromSecsSinceEpoch(qint64(1.7e9 + 60)).toString("yyyyMMddHHmmss"));
   EXPECT_EQ(c.GetCdateParam(), first);
-  EXPECT_EQ(claCreateWebsite(&project, temp.path(), false, false).GetCdateParam(), first);
+  EXPECT_EQ(claCreateWebsite(&project, temp.path(), BuildKind::Export).GetCdateParam(), first);
 
   const struct {
     const char* name;
@@ -804,7 +804,7 @@ TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndFollowsTheContent) {
   QString before = first;
   for (const auto& edit : edits) {
     edit.edit();
-    const QString after = claCreateWebsite(&project, temp.path(), false, false).GetCdateParam();
+    const QString after = claCreateWebsite(&project, temp.path(), BuildKind::Export).GetCdateParam();
     EXPECT_NE(after, before) << edit.name;
     before = after;
   }

@@ -17,7 +17,7 @@ class Escaping : public ::testing::Test {
  protected:
   QTemporaryDir temp;
   claProject project;
-  claCreateWebsite c{&project, temp.path(), false, true};
+  claCreateWebsite c{&project, temp.path(), BuildKind::Preview};
 };
 }  // namespace
 

@@ -62,7 +62,7 @@ TEST_F(FormBuildError, AFormThatMailsAsksForItsOneRecipient) {
     page->Area.back()->Item().push_back(std::move(made));
     claFormElement* field = form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));
     field->Record().Assign(u"Name", QStringLiteral("name"));
-    const auto site = Context(false, c.preview);
+    const auto site = Context(c.preview ? BuildKind::Preview : BuildKind::Export);
     claTextFile file(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     form->CallExport(html, *site);

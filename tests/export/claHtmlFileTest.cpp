@@ -21,10 +21,10 @@ class HtmlFile : public BuildFixture {
   std::unique_ptr<claHtmlFile> html;
   claPage* page = nullptr;
 
-  void Open(bool withPage = true, bool withProject = true, bool preview = false, bool publish = false) {
+  void Open(bool withPage = true, bool withProject = true, BuildKind kind = BuildKind::Export) {
     AddPage(1, 0, "home", true);
     page = AddPage(2, 1, "contact");
-    site = std::make_unique<claCreateWebsite>(&project, Out(), publish, preview);
+    site = std::make_unique<claCreateWebsite>(&project, Out(), kind);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(),
                                          QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), withPage ? page : nullptr, withProject ? &project : nullptr);
@@ -542,7 +542,7 @@ TEST_F(HtmlFile, SmartTextPlaceholdersInAnyCaseBecomeSpansAndUnknownOnesStay) {
 }
 
 TEST_F(HtmlFile, StatisticsInAPreviewLinkTheSpinnerButNoStatisticsScript) {
-  Open(true, true, true);
+  Open(true, true, BuildKind::Preview);
   project.Dyn().Assign(u"IncludeStats", true);
   project.Dyn().Assign(u"GoogleAnalytics", QByteArray("UA-1-1"));
   const QString document = Export();
@@ -580,7 +580,7 @@ TEST_F(HtmlFile, AnalyticsWithoutAnonymisingWritesTheLoaderAlone) {
 }
 
 TEST_F(HtmlFile, AbsoluteAddressesOfAPublishRunCarryTheTokenAndThePageIsRecorded) {
-  Open(true, true, false, true);
+  Open(true, true, BuildKind::Publish);
   page->Dyn().Assign(u"UseAbsolutePaths", true);
   const QString document = Export();
   EXPECT_TRUE(document.contains(QStringLiteral("var pathToSupport=\"<!%PLACEHOLDER#PAGEURLPATH%!>/support/\";")));

@@ -17,7 +17,7 @@ class LinkAddress : public BuildFixture {
   std::unique_ptr<claHtmlFile> html;
   qint64 pdf = 0;
 
-  void Open(bool publish = false, bool preview = false) {
+  void Open(BuildKind kind = BuildKind::Export) {
     if (!team) {
       AddPage(1, 0, QStringLiteral("index"), true);
       AddPage(2, 1, QStringLiteral("about"), true);
@@ -27,7 +27,7 @@ class LinkAddress : public BuildFixture {
       pdf = project.Media().InsertMedia("%PDF", QStringLiteral("pricelist.pdf"), QImage(),
                                         QStringLiteral("Prices \"2024\" & <more>"));
     }
-    site = Context(publish, preview);
+    site = Context(kind);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(team), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), team, &project);
   }
@@ -99,13 +99,13 @@ TEST_F(LinkAddress, EveryKindWithRelativeAbsoluteAndShortPaths) {
 }
 
 TEST_F(LinkAddress, APreviewWritesRelativeAddressesWhateverThePageSays) {
-  Open(false, true);
+  Open(BuildKind::Preview);
   team->Dyn().Assign(u"UseAbsolutePaths", true);
   EXPECT_EQ(Address(QStringLiteral("0\t0\t4\t0")), QStringLiteral("../contact.html"));
 }
 
 TEST_F(LinkAddress, APublishRunWritesTokensThatStayInTheAttributeAndAreRecorded) {
-  Open(true);
+  Open(BuildKind::Publish);
   team->Dyn().Assign(u"UseAbsolutePaths", true);
   EXPECT_EQ(Address(QStringLiteral("0\t0\t4\t0")), QStringLiteral("<!%PLACEHOLDER#PAGEURLPATH%!>/contact.html"));
   EXPECT_EQ(Address(QStringLiteral("0\t0\t4\t1")), QStringLiteral("<!%PLACEHOLDER#PAGEURL%!>/contact.xml"));

@@ -350,7 +350,7 @@ TEST_F(AreaExport, BlogAndGuestbookAreasAreWrittenByTheirExportersAlone) {
     // A preview shows the static stand-in, which names the exporter that wrote it.
     html.reset();
     file.reset();
-    site = Context(false, true);
+    site = Context(BuildKind::Preview);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
     area->Dyn().Assign(u"Blog", c.blog);

@@ -81,7 +81,7 @@ class PageExport : public BuildFixture {
 
   void Run(claPage* which = nullptr, bool preview = false) {
     which = which ? which : page;
-    website = Context(false, preview);
+    website = Context(preview ? BuildKind::Preview : BuildKind::Export);
     file = std::make_unique<claTextFile>(website->GetFileOfPage(which), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), which, &project);
     which->Export(*html, *website);

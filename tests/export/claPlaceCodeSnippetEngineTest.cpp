@@ -23,7 +23,7 @@ class Snippets : public ::testing::Test {
  protected:
   QTemporaryDir temp;
   claProject project;
-  claCreateWebsite site{&project, temp.path() + QStringLiteral("/out"), false, false};
+  claCreateWebsite site{&project, temp.path() + QStringLiteral("/out"), BuildKind::Export};
   std::vector<std::unique_ptr<claCodeSnippet>> list;
 
   // The text of a page file written with `text` and the snippets of `list`.

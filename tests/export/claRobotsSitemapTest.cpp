@@ -148,7 +148,7 @@ TEST_F(RobotsSitemap, APublishRunResolvesTheTokensInUtf8) {
   project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://b\u00fccher.example/shop/"));
   cafe->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
-  auto website = Context(true);
+  auto website = Context(BuildKind::Publish);
   project.ExportRobotsTxt(*website);
   project.ExportSitemapXml(*website);
   EXPECT_TRUE(QString::fromUtf8(Read(Out() + "/sitemap.xml")).contains(claCreateWebsite::kPageUrlToken));

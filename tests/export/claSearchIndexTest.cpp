@@ -56,7 +56,7 @@ TEST_F(SearchIndex, RecordsOfThePagesAVisitorMayFind) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    auto website = Context(false, row.preview);
+    auto website = Context(row.preview ? BuildKind::Preview : BuildKind::Export);
     EXPECT_EQ(project.GetSearchIndexContent(*website), row.index);
   }
 }

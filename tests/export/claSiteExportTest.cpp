@@ -6,6 +6,7 @@
 #include "claItemText.h"
 #include "claPageArea.h"
 #include "claShapeFixture.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 #include "claStyledText.h"
@@ -77,7 +78,10 @@ QMap<QString, QByteArray> Snapshot(const QString& root) {
 
 class SiteExport : public BuildFixture {
  public:  // the case tables change the pages through the fixture
+  using BuildFixture::AddPage;
+  using BuildFixture::Out;
   using BuildFixture::project;
+  using BuildFixture::temp;
   RecordingHost host;
   claPerformProgress progress;
   claPage* start = nullptr;
@@ -95,8 +99,15 @@ class SiteExport : public BuildFixture {
   }
   void TearDown() override { claHost::Install(nullptr); }
 
-  std::unique_ptr<claCreateWebsite> Build(bool preview = false, claPage* only = nullptr, bool exportRun = true) {
-    return project.Export(Out(), false, preview, exportRun, QStringLiteral("My site"), &progress, only);
+  claSiteBuild::Result Run(bool preview = false, claPage* only = nullptr) {
+    const BuildKind kind = preview ? BuildKind::Preview : BuildKind::Export;
+    return claSiteBuild(project,
+                        {.folder = Out(), .kind = kind, .websiteName = QStringLiteral("My site"), .only = only},
+                        &progress)
+        .Run();
+  }
+  std::unique_ptr<claCreateWebsite> Build(bool preview = false, claPage* only = nullptr) {
+    return Run(preview, only).website;
   }
   QStringList PageFiles() const {
     QStringList names;
@@ -231,8 +242,58 @@ TEST_F(SiteExport, ARuntimeErrorIsOneProgramErrorAndKeepsTheOutput) {
 
   // No progress record: the same path, nothing written.
   QDir(Out()).removeRecursively();
-  EXPECT_FALSE(project.Export(Out(), false, false, true, QString(), nullptr, nullptr));
+  EXPECT_FALSE(claSiteBuild(project, {.folder = Out(), .kind = BuildKind::Export}, nullptr).Run().website);
   EXPECT_EQ(host.programErrors, 2);
+}
+
+// The windows and the command line tell the user how a run ended and, for a failure, why: a
+// cancel is no error, and a failure's own text survives the one generic program error.
+TEST_F(SiteExport, TheResultSaysHowTheRunEndedAndWhy) {
+  const struct {
+    const char* name;
+    std::function<void(SiteExport&)> setUp;
+    bool withProgress;
+    claSiteBuild::Ending ending;
+    QString failure;  // a part of the failure's text; empty: none at all
+    int programErrors;
+  } cases[] = {
+      {"built", [](SiteExport&) {}, true, claSiteBuild::Ending::Built, {}, 0},
+      {"cancelled in the alias copies' question",
+       [](SiteExport& t) {
+         t.AddPage(5, 1, "brochure.pdf")->Dyn().Assign(u"Alias", QString(t.temp.path() + "/missing.pdf"));
+       },
+       true,
+       claSiteBuild::Ending::Cancelled,
+       {},
+       0},
+      {"failed on a page name leading out of the site",
+       [](SiteExport& t) { t.c->Dyn().Assign(u"Name", QStringLiteral("../outside")); }, true,
+       claSiteBuild::Ending::Failed, QStringLiteral("\"../outside.html\" is not a plain file name"), 1},
+      {"failed without a progress record", [](SiteExport&) {}, false, claSiteBuild::Ending::Failed,
+       QStringLiteral("no progress record"), 1},
+  };
+  // A fresh site and host for each row.
+  struct Site : SiteExport {
+    void TestBody() override {}
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    Site t;
+    t.SetUp();
+    row.setUp(t);
+    claSiteBuild::Result result = claSiteBuild(t.project, {.folder = t.Out(), .kind = BuildKind::Export},
+                                               row.withProgress ? &t.progress : nullptr)
+                                      .Run();
+    EXPECT_EQ(result.ending, row.ending);
+    EXPECT_EQ(bool(result.website), row.ending == claSiteBuild::Ending::Built);
+    if (row.failure.isEmpty()) {
+      EXPECT_TRUE(result.failure.isEmpty()) << result.failure.toStdString();
+    } else {
+      EXPECT_TRUE(result.failure.contains(row.failure)) << result.failure.toStdString();
+    }
+    EXPECT_EQ(t.host.programErrors, row.programErrors);
+    claHost::Install(&host);
+  }
 }
 
 // A page file whose bytes cannot be written (here: beyond the process's file size limit) ends the
@@ -428,8 +489,14 @@ TEST(SiteTexts, TextsMadeAheadGiveTheSiteOfTextsMadeOneByOne) {
 
   claPerformProgress first, second;
   const QString a = temp.path() + QStringLiteral("/ahead"), b = temp.path() + QStringLiteral("/oneByOne");
-  ASSERT_TRUE(ahead.Export(a, false, true, true, QStringLiteral("Site"), &first, nullptr));
-  ASSERT_TRUE(oneByOne.Export(b, false, true, true, QStringLiteral("Site"), &second, nullptr));
+  ASSERT_TRUE(
+      claSiteBuild(ahead, {.folder = a, .kind = BuildKind::Preview, .websiteName = QStringLiteral("Site")}, &first)
+          .Run()
+          .website);
+  ASSERT_TRUE(
+      claSiteBuild(oneByOne, {.folder = b, .kind = BuildKind::Preview, .websiteName = QStringLiteral("Site")}, &second)
+          .Run()
+          .website);
   const QMap<QString, QByteArray> built = Written(a);
   EXPECT_EQ(built, Written(b));
   ASSERT_TRUE(built.contains(QStringLiteral("p23.html")));
@@ -461,7 +528,10 @@ TEST(SiteTexts, TheTextsABuildMadeAreLetGoOnceTheirPagesAreWritten) {
 
   claPerformProgress progress;
   const QString out = temp.path() + QStringLiteral("/site");
-  ASSERT_TRUE(project.Export(out, false, true, true, QStringLiteral("Site"), &progress, nullptr));
+  ASSERT_TRUE(claSiteBuild(project, {.folder = out, .kind = BuildKind::Preview, .websiteName = QStringLiteral("Site")},
+                           &progress)
+                  .Run()
+                  .website);
   for (const int n : {1, 7, 2048, kPages - 1}) {
     QFile page(out + QStringLiteral("/p%1.html").arg(n));
     ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << n;

@@ -161,7 +161,7 @@ TEST(SiteFixtures, FixtureBProtectsAFolderWithAUserListAndRedirectsIt) {
 
   // One file each: the protected folder once took the start page's place at the top of the site.
   QTemporaryDir temp;
-  claCreateWebsite website(&project, temp.path(), false, false);
+  claCreateWebsite website(&project, temp.path(), BuildKind::Export);
   const std::pair<const claPage*, const char*> files[] = {{b.plain, "index.html"},
                                                           {b.members, "members/index.php"},
                                                           {b.inside, "members/inside.php"},
@@ -202,7 +202,7 @@ TEST(SiteFixtures, TheGeneratedSiteHasItsPagesFoldersAndPairedMobileBranch) {
     }
     // Every page has a file of its own: a folder at the top of the tree once took the start page's.
     QTemporaryDir temp;
-    claCreateWebsite website(&project, temp.path(), false, false);
+    claCreateWebsite website(&project, temp.path(), BuildKind::Export);
     std::set<QString> files;
     for (size_t i = 1; i < project.Page.size(); ++i) files.insert(website.GetFileOfPage(project.Page[i].get()));
     EXPECT_EQ(files.size(), project.Page.size() - 1) << c.pages;

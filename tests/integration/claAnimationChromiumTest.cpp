@@ -76,7 +76,7 @@ TEST(AnimationInChromium, HiddenObjectsAppearAndStepsPlayInOrder) {
         .join(u'\n');
   };
 
-  claCreateWebsite site(&project, temp.path() + QStringLiteral("/site"), false, true);
+  claCreateWebsite site(&project, temp.path() + QStringLiteral("/site"), BuildKind::Preview);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
   claAnimation& animation = project.Animation();

@@ -97,7 +97,7 @@ TEST(BackgroundVideoInChromium, ThePosterShowsFirstThenTheVideoPlaysMutedAndLoop
   claProject project;
   project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
   claPage* page = project.Page.back().get();
-  claCreateWebsite site(&project, out, false, true);
+  claCreateWebsite site(&project, out, BuildKind::Preview);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
   // The page's own background with a video and its poster, exported as a build does it; no

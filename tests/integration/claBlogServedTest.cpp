@@ -6,6 +6,7 @@
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
 #include "claHtmlChecker.h"
+#include "claSiteBuild.h"
 #include "claTestTools.h"
 
 #include "Multilingual.h"
@@ -159,7 +160,11 @@ class BlogServed : public ::testing::Test {
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
     project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
     claPerformProgress progress;
-    const auto website = project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr);
+    const auto website =
+        claSiteBuild(project, {.folder = site.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Test")},
+                     &progress)
+            .Run()
+            .website;
     ASSERT_TRUE(website) << Host().LastProgramError().toStdString();
     for (const QString& script : {QString::fromUtf8(BlogScript()), QString::fromUtf8(GuestbookScript())})
       ASSERT_EQ(site.LintErrors(script.mid(1)), QString());
@@ -422,7 +427,11 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
   ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   project.Dyn().Assign(u"PageUrl", QString(QStringLiteral("http://") + site.Host()));
   claPerformProgress progress;
-  ASSERT_TRUE(project.Export(site.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr));
+  ASSERT_TRUE(claSiteBuild(project,
+                           {.folder = site.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Test")},
+                           &progress)
+                  .Run()
+                  .website);
   RelaxLimits();
   ASSERT_EQ(site.Request("POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, signUp()).status, 200);
   QFile::remove(mails);
@@ -551,7 +560,7 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
   }
   const QString preview = site.Temp() + QStringLiteral("/preview");
   claPerformProgress progress;
-  ASSERT_TRUE(project.Export(preview, false, true, false, QString(), &progress, nullptr));
+  ASSERT_TRUE(claSiteBuild(project, {.folder = preview, .kind = BuildKind::Preview}, &progress).Run().website);
   copies << preview + QStringLiteral("/index.html") << preview + QStringLiteral("/guests.html");
   const auto htmlErrors = claHtmlChecker::Errors(claHtmlChecker::Check(copies));
   EXPECT_TRUE(htmlErrors.isEmpty()) << claHtmlChecker::Text(htmlErrors).toStdString();

@@ -41,7 +41,7 @@ using Fixtures = claSiteFixtures;
 // Pages written the way a build writes them: one assembler per page, the site stylesheet last.
 class Site {
  public:
-  Site() : mSite(&project, mTemp.path() + QStringLiteral("/out"), false, false, true) {}
+  Site() : mSite(&project, mTemp.path() + QStringLiteral("/out"), BuildKind::Export) {}
 
   claProject project;
 

@@ -17,6 +17,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectPageCommands.h"
+#include "claSiteBuild.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -131,7 +132,12 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
     // from its start page, which is a PHP page then.
     PhpTestSite server;
     claPerformProgress progress;
-    ASSERT_TRUE(project.Export(server.Root(), false, false, true, QStringLiteral("Site"), &progress, nullptr));
+    ASSERT_TRUE(
+        claSiteBuild(project,
+                     {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
+                     &progress)
+            .Run()
+            .website);
     QString why;
     ASSERT_TRUE(server.Start(&why)) << why.toStdString();
     const std::vector<QRgb> colours = MainColours(project.PreviewPicture);

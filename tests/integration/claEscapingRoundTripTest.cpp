@@ -17,7 +17,7 @@ class EscapingRoundTrip : public ::testing::Test {
  protected:
   QTemporaryDir temp;
   claProject project;
-  claCreateWebsite c{&project, temp.path() + QStringLiteral("/out"), false, true};
+  claCreateWebsite c{&project, temp.path() + QStringLiteral("/out"), BuildKind::Preview};
 
   QString Marker() const { return temp.path() + QStringLiteral("/executed"); }
 

@@ -275,7 +275,7 @@ TEST_F(FormInBrowser, PagesAndTheScriptsHtmlPassTheChecker) {
   BuildAndServe();
   QStringList files = pages.files;
   const QString preview = site.Temp() + QStringLiteral("/preview");
-  const claExportedPages previewPages = claExportPages(project, preview, {}, false, true);
+  const claExportedPages previewPages = claExportPages(project, preview, {}, BuildKind::Preview);
   files << previewPages.files;
   const auto keep = [&](const char* name, const QByteArray& body) {
     const QString path = site.Temp() + u'/' + QString::fromLatin1(name);

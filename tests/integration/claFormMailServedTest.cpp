@@ -79,7 +79,7 @@ class FormServed : public ::testing::Test {
   }
   void BuildAndServe() { BuildAndServe(site); }
   void BuildAndServe(PhpTestSite& target) {
-    claCreateWebsite website(&project, target.Root(), false, false);
+    claCreateWebsite website(&project, target.Root(), BuildKind::Export);
     claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     form->CallExport(html, website);

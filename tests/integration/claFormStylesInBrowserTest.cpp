@@ -49,7 +49,7 @@ struct FixturePage {
     project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
     page = project.Page.back().get();
     page->Dyn().Assign(u"Title", QStringLiteral("Form styles"));
-    site = std::make_unique<claCreateWebsite>(&project, root, false, false);
+    site = std::make_unique<claCreateWebsite>(&project, root, BuildKind::Export);
     file = site->GetFileOfPage(page);
     claTextFile out(file, QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&out, page, &project);
@@ -209,7 +209,7 @@ TEST(FormStylesInBrowser, CaptchaMarkupRunsUnderPhpWithThePublicKeyAlone) {
   form.Assign(u"CaptchaCaption", QStringLiteral("Are you <human>? <?php echo 'injected'; ?>"));
   form.Assign(u"ReCaptchaPublicKey", QStringLiteral("6LcPublicKey-for_test"));
   form.Assign(u"ReCaptchaPrivateKey", QStringLiteral("6LcPRIVATEkey-never-shown"));
-  claCreateWebsite site(&project, server.Root(), false, false);
+  claCreateWebsite site(&project, server.Root(), BuildKind::Export);
   claTextFile out(server.Root() + QStringLiteral("/unused.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&out, page, &project);
   const QString markup = captcha.Export(html, site, 10, QStringLiteral("formLabel1"), true);

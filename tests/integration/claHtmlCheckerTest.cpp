@@ -43,7 +43,7 @@ TEST(HtmlChecker, AnAssembledPagePassesAndBrokenOnesAreReportedAtTheirLine) {
   // A page as the assembler writes it, with a head line, a body and a page script.
   claProject project;
   claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Checked"));
-  claCreateWebsite site(&project, temp.path() + QStringLiteral("/out"), false, false, true);
+  claCreateWebsite site(&project, temp.path() + QStringLiteral("/out"), BuildKind::Export);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   {
     claHtmlFile html(&file, page, &project);

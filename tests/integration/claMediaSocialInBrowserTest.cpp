@@ -82,7 +82,7 @@ struct OnePage {
   }
   // The page as the site build writes it, with `extra` (a probe) at the end of its body.
   QString Export(const QString& folder, const QString& extra = {}) {
-    claCreateWebsite site(&project, folder, false, false, true);
+    claCreateWebsite site(&project, folder, BuildKind::Export);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     html.Title = QStringLiteral("Items");

@@ -9,6 +9,7 @@
 #include "claPage.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claTestTools.h"
 
@@ -113,7 +114,11 @@ TEST(SiteBuildServed, EveryPageOpensEveryAddressResolvesAndEveryFileIsValid) {
   project.Dyn().Assign(u"SitemapXmlCreate", true);
 
   claPerformProgress progress;
-  const auto website = project.Export(server.Root(), false, false, true, QStringLiteral("Test"), &progress, nullptr);
+  const auto website =
+      claSiteBuild(project, {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Test")},
+                   &progress)
+          .Run()
+          .website;
   ASSERT_TRUE(website);
   const QString root = server.Root();
 

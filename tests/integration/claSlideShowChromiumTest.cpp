@@ -154,7 +154,7 @@ TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
   timed->Dyn().Assign(u"MultiSpaceDiashowSpeed", qint64(2));
   timed->Dyn().Assign(u"MultiSpaceAnimationType", qint64(4));
 
-  claCreateWebsite site(&project, out, false, true);
+  claCreateWebsite site(&project, out, BuildKind::Preview);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
   // The areas as the page export writes a row of one area each.

@@ -72,7 +72,7 @@ TEST(StyledTextInBrowser, HostileTextShowsAsTheModelHoldsIt) {
   QTemporaryDir temp;
   claProject project;
   claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Text"));
-  claCreateWebsite site(&project, temp.path() + QStringLiteral("/out"), false, false, true);
+  claCreateWebsite site(&project, temp.path() + QStringLiteral("/out"), BuildKind::Export);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claDynamicVariables owner;
   owner.Assign(u"Id", qint64(3));

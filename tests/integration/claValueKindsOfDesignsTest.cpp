@@ -6,6 +6,7 @@
 #include "claPerformProgress.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claSiteBuild.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,11 @@ TEST(ValueKindsOfDesigns, TextInEveryNumberAndColourOfADesignNeverReachesTheSite
     ASSERT_GT(claHostileValues::Poison(*read.project), 1000);
     QTemporaryDir out;
     claPerformProgress progress;
-    ASSERT_TRUE(read.project->Export(out.path(), false, false, true, QStringLiteral("Site"), &progress, nullptr));
+    ASSERT_TRUE(claSiteBuild(*read.project,
+                             {.folder = out.path(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
+                             &progress)
+                    .Run()
+                    .website);
     ASSERT_TRUE(QFile::exists(out.filePath(QStringLiteral("index.html"))) ||
                 QFile::exists(out.filePath(QStringLiteral("index.php"))));
     EXPECT_EQ(claHostileValues::FilesWithMarks(out.path()).join(u'\n').toStdString(), "");

@@ -22,7 +22,7 @@ class ItemPageFixture : public BuildFixture {
   void NewRun(bool preview) {
     html.reset();
     file.reset();
-    site = Context(false, preview);
+    site = Context(preview ? BuildKind::Preview : BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }

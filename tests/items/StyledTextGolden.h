@@ -86,7 +86,7 @@ struct Site {
     text->SetBase(&project);
     if (!runs.isEmpty()) text->SetStyledText(runs);
 
-    website = std::make_unique<claCreateWebsite>(&project, folder, false, false, true);
+    website = std::make_unique<claCreateWebsite>(&project, folder, BuildKind::Export);
     output = std::make_unique<claTextFile>(website->GetFileOfPage(page), QDateTime::fromSecsSinceEpoch(1700000000),
                                            QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(output.get(), page, &project);

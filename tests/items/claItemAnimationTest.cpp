@@ -75,7 +75,7 @@ TEST(AnimationItem, ItWritesItsMarkerAndStartsOnItsTrigger) {
   claPage* page = project.Page.back().get();
   auto item = Trigger(project, QStringLiteral("slide-in now"));
   item->Dyn().Assign(u"Id", qint64(4));
-  claCreateWebsite site(&project, temp.path(), false, false);
+  claCreateWebsite site(&project, temp.path(), BuildKind::Export);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
   const QString content = BuildTools::ItemContent(*item, html, site);

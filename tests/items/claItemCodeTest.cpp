@@ -33,7 +33,7 @@ TEST(CodeItem, ItsCodeStandsInsideItsContainerCharacterForCharacter) {
     EXPECT_EQ(item->Type(), "Code");
     item->Dyn().Assign(u"Id", qint64(4));
     item->Dyn().Assign(u"Code", code);
-    claCreateWebsite site(&project, temp.path(), false, false);
+    claCreateWebsite site(&project, temp.path(), BuildKind::Export);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     EXPECT_EQ(BuildTools::ItemContent(*item, html, site), code);

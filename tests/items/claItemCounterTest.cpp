@@ -187,7 +187,7 @@ TEST(CounterScript, CountsEveryParallelVisitAndRefusesForeignFiles) {
   auto item = claPageItem::New<claItemCounter>(&project, std::make_unique<claDynamicVariables>(&project), 7);
   QString src;
   {
-    claCreateWebsite site(&project, php.Root(), false, false);
+    claCreateWebsite site(&project, php.Root(), BuildKind::Export);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     src = Attribute(BuildTools::ItemContent(*item, html, site), QStringLiteral("src")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));

@@ -42,7 +42,7 @@ class FormExport : public BuildFixture {
   void NewRun(bool preview = false) {
     html.reset();
     file.reset();
-    site = Context(false, preview);
+    site = Context(preview ? BuildKind::Preview : BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }

@@ -34,7 +34,7 @@ struct Built {
 };
 
 Built Export(GalleryProject& f, const QString& folder, const std::vector<claItemGallery*>& items) {
-  claCreateWebsite site(&f.project, folder, false, false, true);
+  claCreateWebsite site(&f.project, folder, BuildKind::Export);
   const QString pageFile = site.GetFileOfPage(f.page);
   claTextFile file(pageFile, QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, f.page, &f.project);
@@ -221,7 +221,7 @@ TEST(GalleryExport, AreaWithoutPixelsCopiesTheMediaFileAndWidthsStayPositive) {
   const qint64 big = f.Photo(800, 600, QStringLiteral("big.jpg"));
   claItemGallery* g = f.AddGallery({tiny, big}, 0, 0, 400, 600);
   g->Dyn().Assign(u"ShowType", qint64(3));
-  claCreateWebsite site(&f.project, temp.path(), false, false, true);
+  claCreateWebsite site(&f.project, temp.path(), BuildKind::Export);
   const QString pageFile = site.GetFileOfPage(f.page);
   claTextFile file(pageFile, QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, f.page, &f.project);

@@ -52,7 +52,7 @@ TEST(GroupItem, NestedMembersAreWrittenInsideTheGroupAtTheirOwnBoxes) {
   i->Item.push_back(std::move(rotated));
   o->Item.push_back(Member(project, 13, 0, 0));
   o->Item.push_back(std::move(inner));
-  claCreateWebsite site(&project, temp.path(), false, false);
+  claCreateWebsite site(&project, temp.path(), BuildKind::Export);
   claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, page, &project);
   const QString content = BuildTools::ItemContent(*outer, html, site);
@@ -62,7 +62,7 @@ TEST(GroupItem, NestedMembersAreWrittenInsideTheGroupAtTheirOwnBoxes) {
   ASSERT_GE(first, 0) << content.toStdString();
   ASSERT_GT(nested, first) << content.toStdString();
   // The wrappers a member alone would get: the group adds nothing around them.
-  claCreateWebsite alone(&project, temp.path() + QStringLiteral("/alone"), false, false);
+  claCreateWebsite alone(&project, temp.path() + QStringLiteral("/alone"), BuildKind::Export);
   claTextFile aloneFile(alone.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile aloneHtml(&aloneFile, page, &project);
   const qsizetype start = aloneHtml.BodyText().size();

@@ -49,7 +49,7 @@ struct Built {
 };
 
 Built Export(PictureProject& f, const QString& folder, const std::vector<claItemMedia*>& items) {
-  claCreateWebsite site(&f.project, folder, false, false, true);
+  claCreateWebsite site(&f.project, folder, BuildKind::Export);
   const QString pageFile = site.GetFileOfPage(f.page);
   claTextFile file(pageFile, QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, f.page, &f.project);
@@ -302,7 +302,7 @@ TEST(ItemMedia, PosterThatCannotBeWrittenIsNotReferencedAndTheBuildSaysWhy) {
   item->Dyn().Assign(u"PosterId", f.AddMedia(Encode(Quarters(64, 36), "png"), QStringLiteral("still.png")));
   // A folder where the poster file would go: the write fails.
   {
-    claCreateWebsite site(&f.project, out.path(), false, false, true);
+    claCreateWebsite site(&f.project, out.path(), BuildKind::Export);
     ASSERT_TRUE(QDir().mkpath(QDir(site.GetMediaFolder()).filePath(QStringLiteral("still_1.png"))));
   }
   const Built b = Export(f, out.path(), {item});

@@ -32,7 +32,7 @@ class MenuExport : public BuildFixture {
   void NewRun(claPage* on, bool preview = false) {
     html.reset();
     file.reset();
-    site = Context(false, preview);
+    site = Context(preview ? BuildKind::Preview : BuildKind::Export);
     Open(on);
   }
   // Another page of the same run.
@@ -325,7 +325,7 @@ TEST(MenuGolden, EveryTypeOnEveryPage) {
     claProject project;
     const claMenuFixture::Site fixture = claMenuFixture::Build(project, true);
     project.Dyn().Assign(u"Retina", run.retina);
-    claCreateWebsite site(&project, temp.path(), false, run.preview);
+    claCreateWebsite site(&project, temp.path(), run.preview ? BuildKind::Preview : BuildKind::Export);
     QString out;
     for (size_t i = 0; i < fixture.pages.size(); ++i) {
       claPage* page = fixture.pages[i];
@@ -363,7 +363,7 @@ TEST(MenuGolden, DefaultHandleAndPressedButtonSwap) {
   const claMenuFixture::Site fixture = claMenuFixture::Build(project, false);
   const qint64 forward = project.Media().InsertMedia(claMenuFixture::Png(60, 120, 0x405030), QStringLiteral("Forward.png"), QImage(), {});
   const qint64 pressed = project.Media().InsertMedia(claMenuFixture::Png(60, 120, 0x708060), QStringLiteral("ForwardPressed.png"), QImage(), {});
-  claCreateWebsite site(&project, temp.path(), false, false);
+  claCreateWebsite site(&project, temp.path(), BuildKind::Export);
   QString out;
   for (size_t i = 0; i < fixture.pages.size(); ++i) {
     claPage* page = fixture.pages[i];

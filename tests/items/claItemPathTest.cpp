@@ -73,7 +73,7 @@ struct Site {
     QString body, css;
   };
   Built Export(claItemPath* item, claPage* page, qint64 width = 600, bool preview = false) {
-    claCreateWebsite site(&project, out.path(), false, preview, !preview);
+    claCreateWebsite site(&project, out.path(), preview ? BuildKind::Preview : BuildKind::Export);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     item->CallExport(html, site);
@@ -207,7 +207,7 @@ TEST(ItemPath, SitemapColumnsWrapIntoRowsAndWidthsAreClamped) {
     claItemPath* item = s.Item(1, 1);
     item->Dyn().Assign(u"EntryWidth", c.entryWidth);
     item->Dyn().Assign(u"Width", c.contentWidth);
-    claCreateWebsite site(&s.project, s.out.path(), false, false, true);
+    claCreateWebsite site(&s.project, s.out.path(), BuildKind::Export);
     claTextFile file(site.GetFileOfPage(s.Page(1)), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, s.Page(1), &s.project);
     item->CallExport(html, site);
@@ -276,7 +276,7 @@ TEST(ItemPath, PictureMarkerAddressIsEscapedForTheStylesheet) {
   ASSERT_FALSE(url.isEmpty()) << b.css.toStdString();
   EXPECT_FALSE(url.contains(u'(') || url.contains(u')') || url.contains(u'\''));
   // The address is relative to the stylesheet, where the rule stands.
-  claCreateWebsite site(&s.project, s.out.path(), false, false, true);
+  claCreateWebsite site(&s.project, s.out.path(), BuildKind::Export);
   const QString css = QFileInfo(site.StyleFile->OutputFile()).absolutePath();
   EXPECT_TRUE(QFileInfo::exists(css + u'/' + QUrl::fromPercentEncoding(url.toUtf8()))) << url.toStdString();
 }
@@ -331,7 +331,7 @@ TEST(ItemPath, SitemapOfAReopenedProjectExportsWithTheReadLinkStyles) {
   std::unique_ptr<claProject> reopened = claProjectFile::Open(file, false);
   ASSERT_TRUE(reopened);
   claPage* index = reopened->Page[1].get();
-  claCreateWebsite site(reopened.get(), s.out.filePath(QStringLiteral("again")), false, false, true);
+  claCreateWebsite site(reopened.get(), s.out.filePath(QStringLiteral("again")), BuildKind::Export);
   claTextFile out(site.GetFileOfPage(index), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&out, index, reopened.get());
   for (auto& area : index->Area)

@@ -38,7 +38,7 @@ struct Built {
 // `prepare`: the run first starts the items' renderings on the thread pool, as the site build does.
 Built Export(PictureProject& f, const QString& folder, const std::vector<claItemPicture*>& items,
              const std::function<void()>& betweenItems = {}, bool prepare = false) {
-  claCreateWebsite site(&f.project, folder, false, false, true);
+  claCreateWebsite site(&f.project, folder, BuildKind::Export);
   std::optional<claItemPicture::PreparedRenderings> prepared;
   if (prepare) {
     prepared.emplace(site);

@@ -177,7 +177,7 @@ TEST(SearchServed, APreviewSearchesFromItsFiles) {
   SOLVANTO_REQUIRE_CHROMIUM();
   QTemporaryDir temp;
   SearchSite site;
-  const claExportedPages out = claExportPages(site.project, temp.path(), {}, false, true);
+  const claExportedPages out = claExportPages(site.project, temp.path(), {}, BuildKind::Preview);
   // The preview pane lets its local pages read the files beside them; so does this browser.
   claBrowserProbe browser({QStringLiteral("--allow-file-access-from-files")});
   for (const char* word : {"otter", "phantom"}) {  // a preview shows inactive pages too
@@ -208,7 +208,7 @@ TEST(SearchServed, ALatin1SiteFindsItsAccentedWords) {
   site.project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
   site.project.Page[4]->Dyn().Assign(u"MenuTitle", QStringLiteral("Herr Müller"));
   site.project.Page[4]->Dyn().Assign(u"Title", QStringLiteral("Familie Müller"));
-  const claExportedPages out = claExportPages(site.project, temp.path(), {}, false, true);
+  const claExportedPages out = claExportPages(site.project, temp.path(), {}, BuildKind::Preview);
   claBrowserProbe browser({QStringLiteral("--allow-file-access-from-files")});
   claBrowserProbe::Options options;
   options.clicks = {QStringLiteral("#search50Field")};

@@ -43,7 +43,7 @@ struct Built {
 
 Built Export(PictureProject& f, const QString& folder, const std::vector<claItemSocialMarketing*>& items,
              bool preview = false) {
-  claCreateWebsite site(&f.project, folder, false, preview, !preview);
+  claCreateWebsite site(&f.project, folder, preview ? BuildKind::Preview : BuildKind::Export);
   claTextFile file(site.GetFileOfPage(f.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, f.page, &f.project);
   for (auto* item : items) item->CallExport(html, site);

@@ -40,7 +40,7 @@ class TextExport : public TextItemTest {
   void NewRun() {
     html.reset();
     file.reset();
-    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, false);
+    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
   }

@@ -33,7 +33,7 @@ claPageItem* Add(PictureProject& f, const char* type, qint64 id, qint64 width, q
 // The item's markup, then its head lines and the run's stylesheet, in one text.
 QString Exported(PictureProject& f, claPageItem& item, claPage* page = nullptr) {
   QTemporaryDir out;
-  claCreateWebsite site(&f.project, out.path(), false, false, true);
+  claCreateWebsite site(&f.project, out.path(), BuildKind::Export);
   claPage* shown = page ? page : f.page;
   claTextFile file(site.GetFileOfPage(shown), QDateTime::fromSecsSinceEpoch(0), QStringConverter::Utf8);
   claHtmlFile html(&file, shown, &f.project);

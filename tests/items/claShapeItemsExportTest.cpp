@@ -580,7 +580,7 @@ TEST(ShapeGolden, EveryKindTemplateFigureAndButton) {
   QTemporaryDir temp;
   claProject project;
   const claShapeFixture::Page p = claShapeFixture::Build(project);
-  claCreateWebsite site(&project, temp.path(), false, false);
+  claCreateWebsite site(&project, temp.path(), BuildKind::Export);
   claTextFile file(site.GetFileOfPage(p.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, p.page, &project);
   for (const auto& item : p.area->Space[0]->Item)
@@ -623,7 +623,7 @@ TEST(ShapeGolden, ARecordOutOfItsRegisteredOrderIsWrittenTheSame) {
         d.Assign(key, value);
       }
     }
-    claCreateWebsite site(&project, temp.path(), false, false);
+    claCreateWebsite site(&project, temp.path(), BuildKind::Export);
     claTextFile file(site.GetFileOfPage(p.page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, p.page, &project);
     for (const auto& item : p.area->Space[0]->Item)

@@ -30,7 +30,7 @@ class StyledTextExport : public StyledTextTest {
   void SetUp() override {
     owner.Assign(u"Id", qint64(7));
     project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("home")));
-    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, false);
+    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(project.Page.back().get()), QDateTime::currentDateTime(),
                                          QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), project.Page.back().get(), &project);

@@ -66,7 +66,7 @@ class Captcha : public BuildFixture {
   QString Export(bool preview, const QString& label = QStringLiteral("formLabel1"), bool errors = false) {
     html.reset();
     file.reset();
-    site = Context(false, preview);
+    site = Context(preview ? BuildKind::Preview : BuildKind::Export);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), page, &project);
     return captcha->Export(*html, *site, 15, label, errors);

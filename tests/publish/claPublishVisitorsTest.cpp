@@ -11,6 +11,7 @@
 #include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 
 #include <QBuffer>
@@ -77,7 +78,11 @@ struct PictureSite {
   // A publish build, with the updating twin of its manifest that the publish job writes.
   std::unique_ptr<claCreateWebsite> Build(const QString& folder) {
     claPerformProgress progress;
-    auto website = project.Export(folder, true, false, false, QStringLiteral("Site"), &progress, nullptr);
+    auto website =
+        claSiteBuild(project, {.folder = folder, .kind = BuildKind::Publish, .websiteName = QStringLiteral("Site")},
+                     &progress)
+            .Run()
+            .website;
     if (!website || !website->SolvantoInfoFile) return nullptr;
     claSolvantoInfoFile& manifest = *website->SolvantoInfoFile;
     manifest.Updating = true;

@@ -43,7 +43,7 @@ class ServerCheck : public ::testing::Test {
     remote = temp.filePath(QStringLiteral("remote"));
     QDir().mkpath(remote);
     site.folder = temp.filePath(QStringLiteral("build"));
-    build = std::make_unique<claCreateWebsite>(&project, site.folder, true, false);
+    build = std::make_unique<claCreateWebsite>(&project, site.folder, BuildKind::Publish);
     site.Write(QStringLiteral("index.html"), "<html>home</html>");
     site.Finish();
     server = std::make_unique<claPyFtpd>(remote, temp.filePath(QStringLiteral("log")));

@@ -9,6 +9,7 @@
 #include "claPage.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 
 #include <QDateTime>
@@ -38,7 +39,11 @@ QMap<QString, Written> Files(const QString& root) {
 QString Publish(claProject& project, QTemporaryDir& temp, const QString& name) {
   const QString folder = temp.filePath(name);
   claPerformProgress progress;
-  auto website = project.Export(folder, true, false, false, QStringLiteral("Site"), &progress, nullptr);
+  auto website =
+      claSiteBuild(project, {.folder = folder, .kind = BuildKind::Publish, .websiteName = QStringLiteral("Site")},
+                   &progress)
+          .Run()
+          .website;
   EXPECT_TRUE(website) << name.toStdString();
   return folder;
 }
@@ -160,14 +165,24 @@ TEST(UnchangedSite, ARepublishToAnFtpServerStoresOnlyTheManifestsAndTheProbe) {
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
   claPerformProgress progress;
   const qint64 started = QDateTime::currentSecsSinceEpoch();
-  auto first = project.Export(temp.filePath(QStringLiteral("first")), true, false, false, QStringLiteral("Site"), &progress,
-                              nullptr);
+  auto first = claSiteBuild(project,
+                            {.folder = temp.filePath(QStringLiteral("first")),
+                             .kind = BuildKind::Publish,
+                             .websiteName = QStringLiteral("Site")},
+                            &progress)
+                   .Run()
+                   .website;
   ASSERT_TRUE(first);
   const QStringList firstStored = PublishTo(server, log, temp, *first);
   EXPECT_GT(firstStored.size(), 10);
   WaitForTheNextSecond(started);
-  auto second = project.Export(temp.filePath(QStringLiteral("second")), true, false, false, QStringLiteral("Site"), &progress,
-                               nullptr);
+  auto second = claSiteBuild(project,
+                             {.folder = temp.filePath(QStringLiteral("second")),
+                              .kind = BuildKind::Publish,
+                              .websiteName = QStringLiteral("Site")},
+                             &progress)
+                    .Run()
+                    .website;
   ASSERT_TRUE(second);
   const QStringList stored = PublishTo(server, log, temp, *second);
   EXPECT_EQ(stored, (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));

@@ -49,7 +49,8 @@ class AnimationExport : public ::testing::Test {
     return project.Page.back().get();
   }
   void Open(claPage* p) {
-    if (!site) site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, true);
+    if (!site)
+      site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), BuildKind::Preview);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(p), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), p, &project);
   }
@@ -387,7 +388,7 @@ TEST(AnimationPageCollection, APageStartsWithNothingOfAFailedOne) {
   claPageArea* area = claSiteFixtures::AddArea(project, *page, 980, 200);
   const qint64 pic = PlaceObject(project, *area, QStringLiteral("pic1"));
   {
-    claCreateWebsite site(&project, temp.path() + QStringLiteral("/stale"), false, true);
+    claCreateWebsite site(&project, temp.path() + QStringLiteral("/stale"), BuildKind::Preview);
     claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     project.Animation().AddFunction(html, site, QStringLiteral("0\r%1\npic1\n2\n0\n0\nsound\t").arg(pic),

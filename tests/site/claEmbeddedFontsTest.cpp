@@ -158,7 +158,7 @@ TEST_F(EmbeddedFontsExport, WorkedExampleWithThePercentEncodedSvgFragment) {
   const qint64 ttf = Add(QStringLiteral("meadow-bold.ttf"), "tt");
   const qint64 svg = Add(QStringLiteral("meadow-bold.svg"), "sv");
   SetValue("Meadow Sans\t0\t" + Ids({eot, woff2, woff}) + "\rMeadow Sans\t1\t" + Ids({ttf, svg}));
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   EXPECT_EQ(Export(site),
             "@font-face{\n"
             "\tfont-family:'Meadow Sans';\n"
@@ -232,7 +232,7 @@ TEST_F(EmbeddedFontsExport, RulesByStyleTypeAndBadInput) {
     SCOPED_TRACE(c.name);
     SetValue(c.line);
     const QString folder = Out() + QString::number(++run);
-    claCreateWebsite site(&project, folder, false, false);
+    claCreateWebsite site(&project, folder, BuildKind::Export);
     const QString css = Export(site);
     EXPECT_EQ(css, c.rule);
     EXPECT_EQ(site.Errors().size(), c.errors) << site.Errors().join(u'\n').toStdString();
@@ -245,7 +245,7 @@ TEST_F(EmbeddedFontsExport, RulesByStyleTypeAndBadInput) {
 
 TEST_F(EmbeddedFontsExport, NoFacesNoRulesNoFiles) {
   Add(QStringLiteral("a.woff"), "a");
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   EXPECT_EQ(Export(site), QString());
   EXPECT_FALSE(QFile::exists(Out() + "/media/a.woff"));
 }
@@ -255,7 +255,7 @@ TEST_F(EmbeddedFontsExport, UnwritableFileGetsNoUrlAndABuildError) {
   const qint64 woff = Add(QStringLiteral("blocked.woff"), "b");
   const qint64 ttf = Add(QStringLiteral("fine.ttf"), "f");
   SetValue("F\t0\t" + Ids({woff, ttf}));
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   // A folder where the file goes: no write can replace it, whoever runs the test.
   ASSERT_TRUE(QDir().mkpath(site.GetMediaFolder() + "/blocked.woff/inside"));
   const QString css = Export(site);

@@ -56,7 +56,7 @@ class MetaTagsExport : public ::testing::Test {
     return head;
   }
   QString Head(claPage* page) {
-    claCreateWebsite site(&project, Out(), false, false);
+    claCreateWebsite site(&project, Out(), BuildKind::Export);
     return Head(page, site);
   }
 };
@@ -211,7 +211,7 @@ TEST_F(MetaTagsExport, PicturesFallBackByWhetherTheyGiveAPicture) {
   ASSERT_TRUE(QDir(Out()).removeRecursively());  // the icon files of the runs above
   news->Dyn().Assign(u"MetaTagPreviewPicture", broken);
   project.Dyn().Assign(u"MetaTagPreviewPicture", icon);
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   const QString newsHead = Head(news, site);
   const QString indexHead = Head(index, site);
   EXPECT_EQ(newsHead.toStdString(),
@@ -225,7 +225,7 @@ TEST_F(MetaTagsExport, PicturesFallBackByWhetherTheyGiveAPicture) {
 
 TEST_F(MetaTagsExport, PublishRunWritesTheAddressTokenAndRecordsThePage) {
   project.Dyn().Assign(u"MetaTagTitle", QStringLiteral("Site"));
-  claCreateWebsite site(&project, Out(), true, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Publish);
   const QString head = Head(news, site);
   EXPECT_TRUE(head.contains(QStringLiteral("og:url\" content=\"<!%PLACEHOLDER#PAGEURL%!>/news.html\">"))) << head.toStdString();
   ASSERT_EQ(site.PageUrlPlaceholderFiles().size(), 1);
@@ -255,7 +255,7 @@ TEST(NewSiteLanguage, ANewSiteTakesTheInterfaceLanguageUnlessItHasOne) {
     // The page written from it says so.
     QTemporaryDir temp;
     project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
-    claCreateWebsite website(&project, temp.path(), false, false);
+    claCreateWebsite website(&project, temp.path(), BuildKind::Export);
     claTextFile file(temp.filePath(QStringLiteral("index.html")), QDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, project.Page[1].get(), &project);
     html.ExportFile(website);

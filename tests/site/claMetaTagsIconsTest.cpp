@@ -129,7 +129,7 @@ TEST_F(MetaTagsIcons, HeadLinesManifestAndTileConfigurationHaveTheirExactForm) {
   // The texts carry the page's date (its latest change, the project's included).
   project.Dyn().Assign(u"ModificationDate", claDate{1600000000.0});
   news->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   EXPECT_EQ(Head(news, site).toStdString(), kHeadOfNews);
   EXPECT_EQ(Read(Support(QStringLiteral("manifest_1.json"))).toStdString(), kManifest1);
   EXPECT_EQ(Read(Support(QStringLiteral("browserconfig_1.xml"))).toStdString(), kBrowserConfig1);
@@ -167,7 +167,7 @@ TEST_F(MetaTagsIcons, EachFileHasItsSizeAndTheTouchIconIsCentredOnTheColour) {
     ++variant;
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     project.Dyn().Assign(u"MetaTagIcon", Icon(Png(c.width, c.height)));
-    claCreateWebsite site(&project, Out(), false, false);
+    claCreateWebsite site(&project, Out(), BuildKind::Export);
     Head(news, site);
     const char* names[] = {"favIcon32x32", "favIcon194x194", "favIcon16x16", "androidChrome192x192",
                            "androidChrome512x512", "msTile150x150"};
@@ -202,7 +202,7 @@ TEST_F(MetaTagsIcons, VariantNumbersFollowContentAcrossPagesIconsColoursAndPathF
   const qint64 first = Icon(Png(64, 64));
   const qint64 second = Icon(Png(64, 64, Qt::green, Qt::yellow), QStringLiteral("other.png"));
   project.Dyn().Assign(u"MetaTagIcon", first);
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   const QString indexHead = IconLines(Head(index, site));
   // Same icon and colour: the same lines, every file written once.
   EXPECT_EQ(IconLines(Head(news, site)), indexHead);
@@ -246,7 +246,7 @@ TEST_F(MetaTagsIcons, PublishRunKeepsTheTokenEscapesAroundItAndRecordsTheTexts) 
   project.Dyn().Assign(u"MetaTagIcon", Icon(Png(20, 20)));
   project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
   news->Dyn().Assign(u"UseAbsolutePaths", true);
-  claCreateWebsite site(&project, Out(), true, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Publish);
   const QString head = Head(news, site);
   EXPECT_TRUE(head.contains(QStringLiteral("href=\"<!%PLACEHOLDER#PAGEURLPATH%!>/support/manifest_1.json\"")))
       << head.toStdString();
@@ -262,7 +262,7 @@ TEST_F(MetaTagsIcons, PublishRunKeepsTheTokenEscapesAroundItAndRecordsTheTexts) 
 TEST_F(MetaTagsIcons, AddressesAreEscapedForHtmlJsonAndXml) {
   project.Dyn().Assign(u"MetaTagIcon", Icon(Png(20, 20)));
   project.Dyn().Assign(u"MediaFolderName", QStringLiteral("m&\"'<x>"));
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   const QString head = Head(news, site);
   const QByteArray manifest = Read(Support(QStringLiteral("manifest_1.json")));
   const QByteArray tile = Read(Support(QStringLiteral("browserconfig_1.xml")));
@@ -289,7 +289,7 @@ TEST_F(MetaTagsIcons, AStaleFileIsRewrittenAndAnUnwritablePictureIsAnErrorWithou
   }
   // A folder where the 16 picture goes: that file cannot be written.
   ASSERT_TRUE(QDir().mkpath(Media(QStringLiteral("favIcon16x16_1.png"))));
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   const QString head = Head(news, site);
   EXPECT_TRUE(Read(Support(QStringLiteral("manifest_1.json"))).startsWith("{\t\"name\""));
   EXPECT_FALSE(head.contains(QStringLiteral("favIcon16x16"))) << head.toStdString();
@@ -300,7 +300,7 @@ TEST_F(MetaTagsIcons, AStaleFileIsRewrittenAndAnUnwritablePictureIsAnErrorWithou
 
 TEST_F(MetaTagsIcons, NoIconGivesNoneOfTheBlock) {
   project.Dyn().Assign(u"MetaTagIcon", project.Media().InsertMedia("not a picture", QStringLiteral("x.png"), QImage(), QString()));
-  claCreateWebsite site(&project, Out(), false, false);
+  claCreateWebsite site(&project, Out(), BuildKind::Export);
   EXPECT_EQ(IconLines(Head(news, site)), QString());
   EXPECT_FALSE(QDir(Out() + QStringLiteral("/support")).exists() &&
                !QDir(Out() + QStringLiteral("/support")).entryList({QStringLiteral("manifest*")}).isEmpty());

@@ -32,7 +32,7 @@ class RedirectParams : public ::testing::Test {
     Add(2, 1, QStringLiteral("about"), true);
     team = Add(3, 2, QStringLiteral("team"));
     Add(4, 1, QStringLiteral("contact"));
-    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, true);
+    site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), BuildKind::Preview);
     file = std::make_unique<claTextFile>(site->GetFileOfPage(team), QDateTime::currentDateTime(), QStringConverter::Utf8);
     html = std::make_unique<claHtmlFile>(file.get(), team, &project);
   }
@@ -87,7 +87,7 @@ TEST_F(RedirectParams, RulesThatAreOnWriteConditionAndLinkUnderTheirOwnNumber) {
 TEST_F(RedirectParams, AbsolutePathsAndScriptAddressesFollowTheLinkRules) {
   team->Dyn().Assign(u"UseAbsolutePaths", true);
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/site"));
-  site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), false, false);
+  site = std::make_unique<claCreateWebsite>(&project, temp.path() + QStringLiteral("/out"), BuildKind::Export);
   Rule(1, QStringLiteral("deviceMobile"), QStringLiteral("0\t0\t4\t0"));
   Rule(2, QStringLiteral("deviceTablet"), QStringLiteral("3\t0\tjavascript:alert(1)"));
   EXPECT_EQ(Params(), QStringLiteral("$redirectCondition[1]='deviceMobile';\n"

@@ -309,7 +309,7 @@ TEST_F(SiteParts, CodeIsKeptAndExportedExactlyAsTyped) {
   claCode code(&record, QString(), &project, QStringLiteral("HTML"));
   ASSERT_TRUE(record.HasKey(u"Code"));
   QTemporaryDir temp;
-  claCreateWebsite site(&project, temp.path() + QStringLiteral("/out"), false, true);
+  claCreateWebsite site(&project, temp.path() + QStringLiteral("/out"), BuildKind::Preview);
   claTextFile file(temp.path() + QStringLiteral("/page.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
   claHtmlFile html(&file, nullptr, &project);
   const QString cases[] = {QString(), QStringLiteral("   "),

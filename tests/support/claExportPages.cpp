@@ -7,15 +7,16 @@
 #include "claPage.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claTextFile.h"
 
 claExportedPages claExportPages(claProject& project, const QString& folder, const std::vector<claPage*>& pages,
-                                bool publish, bool preview) {
+                                BuildKind kind) {
   if (pages.size() > 1) throw claException(QStringLiteral("A build makes the whole site or one page."));
   claPage* only = pages.empty() ? nullptr : pages.front();
   claPerformProgress progress;
   claExportedPages out;
-  out.website = project.Export(folder, publish, preview, false, QString(), &progress, only);
+  out.website = claSiteBuild(project, {.folder = folder, .kind = kind, .only = only}, &progress).Run().website;
   if (!out.website) {
     const QString why = Host().LastProgramError();
     throw claException(why.isEmpty() ? QStringLiteral("The build was cancelled.") : why);
@@ -28,7 +29,7 @@ claExportedPages claExportPages(claProject& project, const QString& folder, cons
     if (only && only != page) continue;
     const claDynamicVariables& d = page->Dyn();
     if (i > 1 && (d.GetBool(u"IsExternalMenuLink") || !d.GetString(u"Alias").isEmpty() ||
-                  !(preview || d.GetBool(u"Active"))))
+                  !(kind == BuildKind::Preview || d.GetBool(u"Active"))))
       continue;
     out.files << website.GetFileOfPage(page);
   }

@@ -2,6 +2,8 @@
 
 // Builds a project through the site build and names the page files it wrote. For tests that open,
 // serve, check or compare exported pages.
+#include "claBuildKind.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -16,7 +18,7 @@ struct claExportedPages {
   QString stylesheet;  // "global_style.css" in the support folder
 };
 
-// Builds the whole site (`pages` empty) or the one page given into `folder`; the flags are those of
-// the build context. A cancelled or failed build throws claException with the program error.
+// Builds the whole site (`pages` empty) or the one page given into `folder`. A cancelled or failed
+// build throws claException with the program error.
 claExportedPages claExportPages(claProject& project, const QString& folder, const std::vector<claPage*>& pages = {},
-                                bool publish = false, bool preview = false);
+                                BuildKind kind = BuildKind::Export);

@@ -16,6 +16,7 @@
 #include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 #include "claTestUserInterface.h"
@@ -125,7 +126,13 @@ class claShopFixture {
   }
 
   std::unique_ptr<claCreateWebsite> Build(bool preview = false) {
-    return project->Export(Out(), false, preview, !preview, QStringLiteral("Shop"), &progress, nullptr);
+    return claSiteBuild(*project,
+                        {.folder = Out(),
+                         .kind = preview ? BuildKind::Preview : BuildKind::Export,
+                         .websiteName = QStringLiteral("Shop")},
+                        &progress)
+        .Run()
+        .website;
   }
 
   static QByteArray Read(const QString& path) {

@@ -1,0 +1,444 @@
+#include "claSiteBuild.h"
+
+#include "Multilingual.h"
+#include "claAllocator.h"
+#include "claCodeSnippets.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claEmbeddedFonts.h"
+#include "claException.h"
+#include "claFileWriter.h"
+#include "claHost.h"
+#include "claHtmlFile.h"
+#include "claItemPicture.h"
+#include "claItemText.h"
+#include "claItemWalk.h"
+#include "claMedia.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPerformProgress.h"
+#include "claPlaceCodeSnippetEngineTextFile.h"
+#include "claProject.h"
+#include "claShowMissingValues.h"
+#include "claSolvantoInfoFile.h"
+#include "claSpace.h"
+#include "claStyle.h"
+#include "claStylesheets.h"
+#include "claTextFile.h"
+#include "claTextWindows.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// In UTC: the date only stamps the file, and a local time would go through the time zone rules
+// again for every page written (and could land an hour off in the hour a clock change repeats).
+QDateTime ToDateTime(claDate date) { return QDateTime::fromMSecsSinceEpoch(qint64(date.seconds * 1000.0), Qt::UTC); }
+
+// Whether a page after the first takes part in the run: chosen (or a whole-site run), no mere menu
+// link to elsewhere, and published (or shown in a preview). Alias pages pass here and are copied
+// after the pages.
+bool IsSelected(const claPage& page, const claPage* only, bool preview) {
+  if (only && only != &page) return false;
+  if (page.Dyn().GetBool(u"IsExternalMenuLink")) return false;
+  return preview || page.Dyn().GetBool(u"Active");
+}
+
+// Whether the run builds the page at `index` of the project's list.
+bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool preview) {
+  const claPage& page = *project.Page[index];
+  if (index == 1) return !only || only == &page;
+  return IsSelected(page, only, preview) && page.Dyn().GetString(u"Alias").isEmpty();
+}
+
+// What the run prepares of the pages it builds before they are written, found in one walk over
+// their items: the text items they export (those of the pages' areas and of the template areas
+// these are based on, each once; none of a page whose content is off), and the picture items of the
+// pages' own areas, in the order the pages are built. The same walk asks every item it passes
+// whether it sets cookies, and keeps the areas where none does: the site's cookie question, which
+// every page's notice asks, then does not walk their items again.
+struct ItemsToPrepare {
+  std::vector<claItemText*> texts;
+  std::vector<char> ownText;        // per text: of the page's own area, not of a template
+  std::vector<size_t> pageTextEnd;  // per page built, in build order: where its texts end
+  std::vector<const claItemPicture*> pictures;
+  QSet<const claPageArea*> cookieFree;
+};
+
+ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
+  ItemsToPrepare out;
+  std::unordered_set<const claPageArea*> seen;
+  // The type name first: a cast across the libraries compares type names itself, for every item of
+  // every page, and nearly all of them are something else.
+  // `own`: the page's own area (not a template it is based on), whose pictures are the page's.
+  const auto walk = [&out](const claPageArea& area, bool texts, bool own) {
+    bool cookies = false;
+    for (const auto& space : area.Space)
+      claItemWalk::Each(space->Item, [&](claPageItem& each) {
+        claPageItem* item = &each;
+        if (!cookies) cookies = item->CallUseCookies();
+        if (texts && item->Type() == u"Text") {
+          if (auto* text = dynamic_cast<claItemText*>(item)) {
+            out.texts.push_back(text);
+            out.ownText.push_back(own);
+          }
+        } else if (own && item->Type() == u"Picture") {
+          if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
+        }
+      });
+    if (!cookies) out.cookieFree.insert(&area);
+  };
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    const claPage& page = *project.Page[i];
+    if (!IsBuilt(project, i, only, preview)) continue;
+    const bool content = !page.Dyn().GetBool(u"DisableContent");
+    for (size_t a = 1; a < page.Area.size(); ++a) {
+      if (!content) {
+        walk(*page.Area[a], false, true);
+        continue;
+      }
+      // The same walk as the page's rows take, the page's own area first; a chain that comes back
+      // to an area ends there.
+      const std::vector<claPageArea*> chain = page.Area[a]->TemplateChain();
+      for (size_t c = 0; c < chain.size(); ++c) {
+        const bool texts = seen.insert(chain[c]).second;
+        if (texts || c == 0) walk(*chain[c], texts, c == 0);
+      }
+    }
+    out.pageTextEnd.push_back(out.texts.size());
+  }
+  return out;
+}
+
+// The texts of the pages' own areas that a window builds are let go once its pages are written:
+// a large site's texts, all built at once, were a good part of its build's memory. Template areas'
+// texts serve many pages and stay.
+constexpr size_t kWindowTexts = 4096;
+
+}  // namespace
+
+// The state of one round: its context's helpers and where the pages stand.
+struct claSiteBuild::Round {
+  claCreateWebsite& website;
+  const bool singlePage;
+  // The pages' files are written on threads of their own while the next page is built; a build of
+  // one page writes it itself, as quickly. Nothing else of the run reads them from the disk before
+  // the writer has finished: the alias copies, the manifest and a cancelled run's clean-up all come
+  // after it.
+  std::optional<claFileWriter> writer;
+  // The pictures, decoded, scaled and encoded on the pool while the pages are written, in the
+  // order the pages meet them.
+  claItemPicture::PreparedRenderings pictures;
+  ItemsToPrepare prepared;
+  std::vector<claTextWindows::Window> windows;
+  size_t window = 0;                  // the next window to build the texts of
+  size_t pagesBuilt = 0;              // in build order
+  std::vector<claItemText*> release;  // the window's own texts, let go once its pages are written
+  // The texts of the window before are freed on a thread of their own while the pages go on; one
+  // window's at a time, and all of them before the round ends.
+  std::thread freeing;
+
+  Round(claCreateWebsite& w, bool onePage) : website(w), singlePage(onePage), pictures(w) {}
+  ~Round() {
+    if (freeing.joinable()) freeing.join();
+  }
+
+  void LetGo() {
+    if (freeing.joinable()) freeing.join();
+    // A page's few texts go at once: a thread would cost more than freeing them.
+    if (singlePage) {
+      claItemText::ReleaseBuilt(release);
+    } else if (!release.empty()) {
+      auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
+      freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
+    }
+    release.clear();
+  }
+
+  // Builds the next window's texts, with `meanwhile` on this thread while they are built.
+  void NextWindow(const std::function<void()>& meanwhile) {
+    LetGo();
+    std::vector<claItemText*> texts, own;
+    if (window < windows.size()) {
+      const claTextWindows::Window& w = windows[window++];
+      texts.assign(prepared.texts.begin() + qsizetype(w.textBegin), prepared.texts.begin() + qsizetype(w.textEnd));
+      for (size_t t = w.textBegin; t < w.textEnd; ++t)
+        if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
+    }
+    release = claItemText::NotBuilt(own);
+    claItemText::PrepareForExport(texts, meanwhile);
+  }
+};
+
+claSiteBuild::claSiteBuild(claProject& project, Request request, claPerformProgress* progress)
+    : mProject(project), mRequest(std::move(request)), mProgress(progress) {}
+
+claSiteBuild::~claSiteBuild() = default;
+
+claSiteBuild::Result claSiteBuild::Run() {
+  claAllocator::ForManyThreads();
+  // Every setting read during the run yields its base value; the variant set is the thread's own,
+  // so the editor of another window keeps its set meanwhile.
+  claVarSetScope baseValues(0);
+  Result result;
+  try {
+    if (!mProgress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
+    // The first round collects the settings the site lacks instead of asking for each where it is
+    // met; the user fills them all in one sheet, and a second round builds with them. A site that
+    // lacks nothing is built once.
+    for (int round = 0; round < 2; ++round) {
+      switch (BuildRound(round == 0)) {
+        case RoundEnd::Built:
+          result.ending = Ending::Built;
+          result.website = std::move(mWebsite);
+          return result;
+        case RoundEnd::Cancelled:
+          mWebsite.reset();
+          result.ending = Ending::Cancelled;
+          return result;
+        case RoundEnd::AskAgain:
+          break;
+      }
+    }
+    // The second round collects nothing, so it never asks again.
+    throw claException(QStringLiteral("The site build asked for missing settings twice."));
+  } catch (const std::exception& error) {
+    // Every failure of the program's own and of the library: one report, and the output stays for
+    // the user to look at.
+    if (mWebsite) mWebsite->KeepOutput();
+    mWebsite.reset();
+    result.ending = Ending::Failed;
+    const auto* own = dynamic_cast<const claException*>(&error);
+    result.failure = own ? own->Message() : QString::fromUtf8(error.what());
+    Host().ProgramError(Multilingual::GetString(QStringLiteral("ProjectBuildException")));
+  }
+  return result;
+}
+
+claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
+  Began(Step::Round);
+  mProgress->Maximum = std::max<qint64>(qint64(mProject.Page.size()) - 1, 0);
+  mProgress->Value = 0;
+  mWebsite.reset();
+  mWebsite = std::make_unique<claCreateWebsite>(&mProject, mRequest.folder, mRequest.kind);
+  claCreateWebsite& w = *mWebsite;
+  w.CollectMissingValues = collect;
+  for (auto it = mAnswered.cbegin(); it != mAnswered.cend(); ++it) w.SetLastBuildErrorData(it.key(), it.value());
+  mProject.StoreProducts.reset();
+
+  const claDynamicVariables& d = mProject.Dyn();
+  // Pages built by another version of the program differ: the run dates them as changed now.
+  if (d.GetString(u"SolvantoVersion") != Host().ShortVersion())
+    w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+  if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
+
+  Round round(w, mRequest.only != nullptr);
+  FirstPass(round);
+  if (!Pages(round)) return Cancel(round);
+  StyleSheet(round);
+  SiteFiles(round);
+  if (!AliasCopies(round)) return Cancel(round);
+
+  if (w.CollectMissingValues && !w.MissingValues().empty()) {
+    const claShowMissingValues ask(&w);
+    if (!ask.Confirmed) return Cancel(round);
+    mAnswered = w.AllLastBuildErrorData();
+    // The next round starts from what the folder held before this one.
+    w.DeleteOwnOutput();
+    return RoundEnd::AskAgain;
+  }
+
+  w.KeepOutput();
+  if (!w.Preview) {
+    Began(Step::Manifest);
+    Manifest(w);
+  }
+  return RoundEnd::Built;
+}
+
+void claSiteBuild::Began(Step step) {
+  if (mRequest.stepStarted) mRequest.stepStarted(step);
+}
+
+claSiteBuild::RoundEnd claSiteBuild::Cancel(Round& round) {
+  if (round.writer) round.writer->Wait();
+  round.website.DeleteOwnOutput();
+  return RoundEnd::Cancelled;
+}
+
+// Everything the pages would otherwise stop for, made before the first: the run's page tables, the
+// pictures started on the pool, the cookie walk and the pages' folders, on this thread while the
+// first window's texts are built on every processor.
+void claSiteBuild::FirstPass(Round& round) {
+  Began(Step::FirstPass);
+  claCreateWebsite& w = round.website;
+  const qint64 pages = qint64(mProject.Page.size()) - 1;
+  if (!round.singlePage && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
+  round.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview);
+  w.CookieFreeAreas = std::move(round.prepared.cookieFree);
+  round.windows = claTextWindows::Cut(round.prepared.pageTextEnd, kWindowTexts);
+  round.NextWindow([&] {
+    for (const claItemPicture* item : round.prepared.pictures) round.pictures.Start(*item);
+    w.Pages();
+    // A one-page preview leaves the cookie walk to the page's notice.
+    if (!round.singlePage) w.ProjectUsesCookies();
+    // The pages' folders, made here while the texts are built rather than one by one between the
+    // pages, where each waited on the file system's locks that the writer's threads hold for the
+    // files they create. In build order, up to a page whose file cannot be named: the page loop
+    // meets that page and reports it in its turn.
+    if (round.writer) {
+      try {
+        for (size_t i = 1; i < mProject.Page.size(); ++i)
+          if (IsBuilt(mProject, i, mRequest.only, w.Preview)) w.GetFileOfPage(mProject.Page[i].get());
+      } catch (const std::exception&) {
+      }
+    }
+  });
+}
+
+// Answers false when the user cancelled the run meanwhile.
+bool claSiteBuild::Pages(Round& round) {
+  Began(Step::Pages);
+  claCreateWebsite& w = round.website;
+  claPage* const only = mRequest.only;
+  const qint64 pages = qint64(mProject.Page.size()) - 1;
+  claPage* first = pages >= 1 ? mProject.Page[1].get() : nullptr;
+  if (first && (!only || only == first)) BuildPage(round, *first);
+  if (w.CancelBuild) return false;
+  mProgress->Value = 1;
+  mProject.Media().ResetMemory();
+
+  for (qint64 i = 2; i <= pages; ++i) {
+    claPage& page = *mProject.Page[size_t(i)];
+    if (IsSelected(page, only, w.Preview) && page.Dyn().GetString(u"Alias").isEmpty()) BuildPage(round, page);
+    if (w.CancelBuild) return false;
+    mProgress->Value = i;
+    mProject.Media().ResetMemory();
+    QThread::yieldCurrentThread();
+  }
+  round.LetGo();
+  if (round.writer) round.writer->Finish();
+  return true;
+}
+
+void claSiteBuild::BuildPage(Round& round, claPage& page) {
+  if (round.window == 0 || round.pagesBuilt == round.windows[round.window - 1].pageEnd) round.NextWindow({});
+  claCreateWebsite& w = round.website;
+  claTextFile file(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
+                   round.writer ? &*round.writer : nullptr);
+  claHtmlFile html(&file, &page, &mProject);
+  page.Export(html, w);
+  if (!round.singlePage) {
+    // The user's snippets belong into the published page only; the code view places them itself.
+    file.PlaceCodeSnippetsEngine = std::make_unique<claPlaceCodeSnippetEngineTextFile>(&file, &w);
+    file.PlaceCodeSnippetsEngine->Snippet = &page.Snippets().Snippet;
+  }
+  html.ExportFile(w);
+  ++round.pagesBuilt;
+  // A page that could not be written ends the run as the failed write of a page always did.
+  if (round.writer && round.writer->Failed()) round.writer->Finish();
+}
+
+void claSiteBuild::StyleSheet(Round& round) {
+  Began(Step::StyleSheet);
+  claCreateWebsite& w = round.website;
+  mProgress->Maximum = 0;
+  if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
+  else w.StyleFile->Write(w.Style->ExportStyle());
+  w.StyleFile->Write(mProject.EmbeddedFonts().Export(w));
+  // An unchanged site keeps its stylesheet's date, so that a publish does not send it again.
+  w.StyleFile->SetDate(ToDateTime(w.SiteModificationDate()));
+  w.StyleFile->Close();
+}
+
+void claSiteBuild::SiteFiles(Round& round) {
+  Began(Step::SiteFiles);
+  claCreateWebsite& w = round.website;
+  const claDynamicVariables& d = mProject.Dyn();
+  if (mProject.StoreProducts) mProject.MergeStoreProducts(w);
+  if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) mProject.ExportRobotsTxt(w);
+  if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) mProject.ExportSitemapXml(w);
+}
+
+// Answers false when the user cancelled the run meanwhile.
+bool claSiteBuild::AliasCopies(Round& round) {
+  Began(Step::AliasCopies);
+  claCreateWebsite& w = round.website;
+  const qint64 pages = qint64(mProject.Page.size()) - 1;
+  for (qint64 i = 2; i <= pages; ++i) {
+    claPage& page = *mProject.Page[size_t(i)];
+    const bool alias = IsSelected(page, mRequest.only, w.Preview) && !page.Dyn().GetString(u"Alias").isEmpty();
+    if (alias) page.ExportAlias(QFileInfo(w.GetFileOfPage(&page)).absolutePath(), w);
+    if (w.CancelBuild) return false;
+    // Only a copy gives way to other threads after it: a page that is no alias costs a look.
+    if (alias) QThread::yieldCurrentThread();
+  }
+  return true;
+}
+
+void claSiteBuild::Manifest(claCreateWebsite& website) {
+  website.SolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
+  claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
+  const QString root = website.GetProjectFolder();
+  website.FillSolvantoInfoFile(root, manifest);
+  // A folder's own date is the moment the run made it; it carries the site's date instead, so that
+  // an unchanged site's folders compare equal with the server's and are not made again.
+  const QString siteDate =
+      ToDateTime(website.SiteModificationDate()).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  for (const QString& key : manifest.Entries().keys())
+    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key); entry && entry->IsFolder)
+      entry->ModificationDate = siteDate;
+  manifest.WebsiteId = mProject.Dyn().GetInt(u"WebsiteId");
+  manifest.WebsiteName = mRequest.websiteName;
+
+  const QString ownFile = root + QStringLiteral("/solvanto_info.txt");
+  manifest.AddFile(ownFile, website.GetPathToFile(root, ownFile, false, false));
+  if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(QStringLiteral("solvanto_info.txt")))
+    own->Permissions = 0700;
+
+  // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding. A
+  // new file, so that the earlier one is not changed under its second name; whatever the name
+  // named (a link included) goes.
+  const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
+  const QByteArray native = QFile::encodeName(ownFile);
+  const auto fail = [&ownFile](int error) {
+    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(ownFile, qt_error_string(error)));
+  };
+  ::unlink(native.constData());
+  int fd;
+  do {
+    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(errno);
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      fail(error);
+    }
+    at += n;
+  }
+  ::fchmod(fd, 0700);
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+
+  // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
+  // walk names folders with their closing "/".
+  const QString saved = mProject.GetSupportFolderName() + QStringLiteral("/saved");
+  for (const QString& key : {QString(saved + QLatin1Char('/')), saved})
+    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key)) entry->Permissions = 0777;
+}

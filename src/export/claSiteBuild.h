@@ -1,0 +1,85 @@
+#pragma once
+
+#include "claBuildKind.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class claCreateWebsite;
+class claPage;
+class claPerformProgress;
+class claProject;
+
+// One build of a project's website into a folder: a whole site, or the one page of a one-page
+// preview or of the code view.
+//
+// A run goes in named steps. A round makes the run's context and walks the pages twice: the first
+// pass, one walk over the items of the pages to build, fixes what their export would otherwise
+// meet one page at a time (the run's page tables, the pictures started on the pool, the texts cut
+// into windows and the first window built, the cookie question, the pages' folders); then the
+// pages are exported and written in page order, each window's texts built before its first page.
+// The style sheet, the site files (the shop's product list, robots.txt, sitemap.xml) and the alias
+// copies follow. A round that found settings missing asks for all of them in one sheet, throws its
+// output away, and the next round builds with the answers; a round that lacks nothing keeps its
+// output and writes the manifest (not for a preview).
+//
+// Threads: Run on the build job's thread, while the document is blocked; the questions of a run
+// go to the main thread and the run waits for them. Every setting the run reads yields its base
+// value (the thread's variant set is 0 meanwhile, and what it was again afterwards).
+class claSiteBuild {
+ public:
+  enum class Step { Round, FirstPass, Pages, StyleSheet, SiteFiles, AliasCopies, Manifest };
+  struct Request {
+    QString folder{};                    // the output root
+    BuildKind kind = BuildKind::Export;  // what the build is for
+    QString websiteName{};               // the manifest's name of the site
+    claPage* only = nullptr;             // the one page to build, or none for the whole site
+    // Told on the build's thread as each step begins, for a measure of where a run's time goes.
+    std::function<void(Step)> stepStarted{};
+  };
+  enum class Ending {
+    Built,
+    Cancelled,  // by the user, in a question of the run: what the run wrote is deleted
+    Failed,     // by an error: reported once to the host as a program error; the output stays
+  };
+  struct Result {
+    Ending ending = Ending::Failed;
+    QString failure;                            // Failed: the error's own text
+    std::unique_ptr<claCreateWebsite> website;  // Built: the run's context; null otherwise
+  };
+
+  // `progress` is required: its Maximum is the page count during the pages and 0 for the closing
+  // steps, its Value the pages done.
+  claSiteBuild(claProject& project, Request request, claPerformProgress* progress);
+  ~claSiteBuild();
+  claSiteBuild(const claSiteBuild&) = delete;
+  claSiteBuild& operator=(const claSiteBuild&) = delete;
+
+  // Builds; once per object.
+  Result Run();
+
+ private:
+  struct Round;
+  enum class RoundEnd { Built, Cancelled, AskAgain };
+
+  RoundEnd BuildRound(bool collectMissingValues);
+  void FirstPass(Round& round);
+  bool Pages(Round& round);
+  void BuildPage(Round& round, claPage& page);
+  void StyleSheet(Round& round);
+  void SiteFiles(Round& round);
+  bool AliasCopies(Round& round);
+  void Manifest(claCreateWebsite& website);
+  void Began(Step step);
+  // Deletes what the round wrote.
+  RoundEnd Cancel(Round& round);
+
+  claProject& mProject;
+  const Request mRequest;
+  claPerformProgress* mProgress;  // not owned
+  // The values the user gave in the sheet of the round before, by key.
+  QHash<QString, QString> mAnswered;
+  std::unique_ptr<claCreateWebsite> mWebsite;
+};
