@@ -260,7 +260,7 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
       e->Record().Assign(u"Name", name);
       e->Record().Assign(u"DisplayName", name.toUpper());
     }
-    claCreateWebsite website(&project, Root(), false, false);
+    claCreateWebsite website(&project, Root(), BuildKind::Export);
     claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     form->CallExport(html, website);
