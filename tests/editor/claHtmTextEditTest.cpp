@@ -669,7 +669,7 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, 5000));
   QWidget* keys = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
   QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-  const bool byKeyboard = WaitFor([&] { return !asked.isEmpty(); }, 3000);
+  const bool byKeyboard = bool(WaitFor([&] { return !asked.isEmpty(); }, 3000));
   if (!byKeyboard) {
     // A platform whose key events do not reach the page: the same scroll, made in the page.
     MainWorld(QStringLiteral("window.scrollTo(0, 1500)"));

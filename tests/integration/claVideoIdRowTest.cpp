@@ -13,6 +13,7 @@
 #include "claTestTools.h"
 #include "claUndoManager.h"
 #include "ui/PanelFixture.h"
+#include "support/claWaitFor.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -35,17 +36,6 @@ QByteArray Jpeg(int width, int height) {
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the event loop until `done` or `ms` have passed; answers `done` at the end.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
 }
 
 // A still server, a page with an embedded platform video item and its identifier row in a panel.

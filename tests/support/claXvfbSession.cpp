@@ -1,5 +1,7 @@
 #include "claXvfbSession.h"
 
+#include "claWaitFor.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int kServerStartMs = 30000;
+const int kServerStartMs = claScaled(kServerStart);
 constexpr int kPollMs = 50;
 
 QString Unquote(QString value) {
