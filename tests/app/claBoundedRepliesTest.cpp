@@ -22,6 +22,7 @@
 #include "claUpdateClipsPackages.h"
 #include "claVideoPreviewLoader.h"
 #include "winProtocol.h"
+#include "support/claNetworkTestEnd.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -136,6 +137,7 @@ class BoundedReplies : public ::testing::Test {
     App().Preferences().DebugMode = mDebug;
     Host().SetVideoAddresses({}, {});
     if (winProtocol* w = winProtocol::Instance(false)) w->close();
+    EXPECT_TRUE(NoNetworkRequestLeft(App().Network()));
     TestUserInterface().Clear();
   }
   QString mAddress;

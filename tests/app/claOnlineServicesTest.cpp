@@ -15,7 +15,7 @@
 #include "claTestUserInterface.h"
 #include "winNews.h"
 #include "winUpdate.h"
-#include "support/claWaitFor.h"
+#include "support/claNetworkTestEnd.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -175,7 +175,7 @@ class OnlineServices : public ::testing::Test {
   }
   void TearDown() override {
     if (winUpdate* w = FindUpdate()) w->close();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(NoNetworkRequestLeft(App().Network()));
     App().Preferences().ServicesAddress = mAddress;
     App().Preferences().SearchForUpdates = mUpdates;
     App().Preferences().LastNewsDate = mNewsDate;
@@ -499,6 +499,8 @@ TEST_F(OnlineServices, CancelDuringTheDownloadLeavesNothingAndTheBoxSwitchesTheS
   ASSERT_TRUE(WaitFor([&] { return w->proDownload()->value() > 0; }, kEventTurn, "the download's first piece"))
       << stub.targets.join(u' ').toStdString();
   w->pusCancel()->click();
+  // The cancel lets go of the download's reply before it returns, not on a later turn of the loop.
+  EXPECT_TRUE(App().Network().findChildren<QNetworkReply*>().isEmpty()) << "the cancelled reply is still alive";
   QCoreApplication::processEvents();
   EXPECT_FALSE(w && w->isVisible());
   EXPECT_TRUE(QDir(Downloads()).entryList(QDir::Files | QDir::Hidden).isEmpty());
