@@ -316,7 +316,7 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
 // the boxes of the levels show, and the aria state of the entries that open levels. With a page to
 // wait for, first until the browser is there.
 const char* kFocusScript = R"(
-for (let i = 0; i < 100 && %2 && location.href !== %2; i++) await sleep(50);
+if (%2) await waitFor(() => location.href === %2, 'the browser to be at ' + %2);
 const focused = document.activeElement;
 const entry = focused && focused.closest('div[id^="%1"]');
 const shown = {}, aria = {};
