@@ -55,6 +55,7 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGridLayout>
@@ -122,11 +123,16 @@ class FocusReport : public QObject {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    // A button's caption, state or visibility changes with a repaint, a hide or a show.
+    // A button's caption, state or visibility changes with a repaint, a hide or a show; a list's
+    // rows with a repaint of its viewport.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Paint || type == QEvent::EnabledChange || type == QEvent::HideToParent ||
-         type == QEvent::ShowToParent) &&
-        qobject_cast<QAbstractButton*>(object) && mFocus && static_cast<QWidget*>(object)->window() == mFocus->window())
+    if (type != QEvent::Paint && type != QEvent::EnabledChange && type != QEvent::HideToParent &&
+        type != QEvent::ShowToParent)
+      return false;
+    const auto* view = object->parent() ? qobject_cast<QAbstractItemView*>(object->parent()) : nullptr;
+    const bool listed = view && view->viewport() == object;
+    if ((qobject_cast<QAbstractButton*>(object) || listed) && mFocus &&
+        static_cast<QWidget*>(object)->window() == mFocus->window())
       Soon();
     return false;
   }
@@ -170,6 +176,23 @@ class FocusReport : public QObject {
         report.insert("characters", text->document()->characterCount() - 1);
         report.insert("readOnly", text->isReadOnly());
       }
+      // Where the window's lists show their rows, so that a test points at a row by its text.
+      QJsonArray lists;
+      for (const QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+        if (!view->model() || !view->isVisibleTo(top) || view->window() != top) continue;
+        QJsonArray rows;
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0, n = std::min(view->model()->rowCount(root), 50); r < n; ++r) {
+          const QModelIndex index = view->model()->index(r, 0, root);
+          const QRect box = view->visualRect(index).intersected(view->viewport()->rect());
+          if (box.isEmpty()) continue;
+          const QPoint at = view->viewport()->mapToGlobal(box.topLeft());
+          rows.append(QJsonObject{{"text", index.data().toString()},
+                                  {"box", QJsonArray{at.x(), at.y(), box.width(), box.height()}}});
+        }
+        lists.append(QJsonObject{{"name", view->objectName()}, {"rows", rows}});
+      }
+      if (!lists.isEmpty()) report.insert("lists", lists);
       for (const QPushButton* button : top->findChildren<QPushButton*>())
         if (button->isDefault() && button->window() == top) {
           report.insert("default", button->text());
