@@ -52,7 +52,10 @@ inline int claScaled(claTimeout timeout) { return int(double(timeout.ms) * claTe
 namespace claWaitDetail {
 inline std::string Place(std::string_view file, int line) {
   if (const auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  return std::string(file) + ':' + std::to_string(line);
+  std::string place(file);
+  place += ':';
+  place += std::to_string(line);
+  return place;
 }
 inline std::string Seconds(qint64 ms) {
   char text[32];
@@ -78,11 +81,14 @@ template <typename Condition>
   beat.start(5);
   while (!done()) {
     if (deadline.hasExpired()) {
-      std::string awaited = what.empty() ? "the condition at " + claWaitDetail::Place(file, line)
-                                         : std::string(what) + " (" + claWaitDetail::Place(file, line) + ")";
-      return ::testing::AssertionFailure() << "waited " << claWaitDetail::Seconds(clock.elapsed()) << " (deadline "
-                                           << claWaitDetail::Seconds(limit) << ", time scale " << claTestTimeScale()
-                                           << ") for " << awaited;
+      ::testing::AssertionResult failure = ::testing::AssertionFailure();
+      failure << "waited " << claWaitDetail::Seconds(clock.elapsed()) << " (deadline " << claWaitDetail::Seconds(limit)
+              << ", time scale " << claTestTimeScale() << ") for ";
+      if (what.empty())
+        failure << "the condition at " << claWaitDetail::Place(file, line);
+      else
+        failure << what << " (" << claWaitDetail::Place(file, line) << ")";
+      return failure;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
