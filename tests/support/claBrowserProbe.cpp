@@ -44,7 +44,8 @@ QString JsString(const QString& text) {
 const char* kHelpers = R"JS(
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Asks `condition` again every 20 ms until it answers a true value, which it answers in turn;
-// past `timeout` milliseconds (stretched by the tests' time scale) it throws, naming `what`.
+// past `timeout` milliseconds (stretched by the tests' time scale) it throws, naming `what` (a
+// text, or a function answering one, to say what was seen last).
 const waitFor = async (condition, what, timeout = 10000) => {
   const start = performance.now();
   const limit = timeout * TIME_SCALE;
@@ -52,7 +53,8 @@ const waitFor = async (condition, what, timeout = 10000) => {
     const value = await condition();
     if (value) return value;
     const waited = performance.now() - start;
-    if (waited > limit) throw new Error('waited ' + (waited / 1000).toFixed(1) + ' s for ' + what);
+    if (waited > limit)
+      throw new Error('waited ' + (waited / 1000).toFixed(1) + ' s for ' + (typeof what === 'function' ? what() : what));
     await sleep(20);
   }
 };
