@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claSystemServices.h"
+#include "support/claWaitFor.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,20 +11,6 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-// Turns the main thread's event loop until `done` answers true or `ms` have passed. The loop waits
-// for events rather than sleeping, so each is handled as it comes; the beat wakes it to ask again
-// about what another thread or process changes without posting an event.
-inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  QTimer beat;
-  beat.start(5);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
 
 // A shared log of what happened in which order: the jobs' handlers, sheets and activities write
 // into it from any thread.

@@ -6,9 +6,35 @@
 # browser probe or a web view starts a browser. Reading the sources here, at the start of each
 # ctest run, keeps the kinds right as tests are added or moved without configuring again.
 #
-# Set by the generated caller: SOLVANTO_TESTS_SOURCE (tests/), SOLVANTO_TEST_FOLDERS.
+# Each test also gets a TIMEOUT by its label: what the slowest test of that kind takes on a quiet
+# machine, times four for a machine four times slower, rounded up generously; times the build's
+# factor (the sanitizers') and SOLVANTO_TEST_TIME_SCALE (as the tests' own deadlines). A test
+# past it is a hung test, not a slow one.
+#
+# Set by the generated caller: SOLVANTO_TESTS_SOURCE (tests/), SOLVANTO_TEST_FOLDERS,
+# SOLVANTO_TIMEOUT_FACTOR.
 set(_display_marker "claXvfbSession")
 set(_browser_marker "claBrowserProbe|WebEngineTestSupport|QWebEngineView|QWebEnginePage")
+
+set(_timeout_unit 120)   # seconds: a test of one unit of the program, its files and threads
+set(_timeout_browser 300)  # a headless browser or web engine, a PHP or HTML checker run
+set(_timeout_display 600)  # the real program on a display of its own
+set(_timeout_folder_integration 300)
+set(_timeout_folder_publish 300)
+set(_timeout_folder_export 300)
+set(_timeout_folder_app 300)
+set(_timeout_folder_items 300)
+set(_timeout_folder_site 300)
+set(_timeout_folder_editor 300)
+set(_timeout_folder_fuzz 300)
+set(_timeout_scale 1)
+if(DEFINED ENV{SOLVANTO_TEST_TIME_SCALE} AND "$ENV{SOLVANTO_TEST_TIME_SCALE}" MATCHES "^[0-9]+$")
+  set(_timeout_scale $ENV{SOLVANTO_TEST_TIME_SCALE})
+endif()
+if(NOT DEFINED SOLVANTO_TIMEOUT_FACTOR)
+  set(SOLVANTO_TIMEOUT_FACTOR 1)
+endif()
+math(EXPR _timeout_factor "${SOLVANTO_TIMEOUT_FACTOR} * ${_timeout_scale}")
 
 foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
   if(NOT DEFINED tests_${_folder}_TESTS)
@@ -62,10 +88,20 @@ foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
     # without warnings about the including file.
     list(FIND _display_suites "${_suite}" _display)
     list(FIND _browser_suites "${_suite}" _browser)
+    if(DEFINED _timeout_folder_${_folder})
+      set(_timeout ${_timeout_folder_${_folder}})
+    else()
+      set(_timeout ${_timeout_unit})
+    endif()
     if(_display GREATER -1)
-      set_tests_properties("${_test}" PROPERTIES PROCESSORS 3 LABELS "${_folder};display")
+      math(EXPR _timeout "${_timeout_display} * ${_timeout_factor}")
+      set_tests_properties("${_test}" PROPERTIES PROCESSORS 3 LABELS "${_folder};display" TIMEOUT ${_timeout})
     elseif(_browser GREATER -1)
-      set_tests_properties("${_test}" PROPERTIES PROCESSORS 2 LABELS "${_folder};browser")
+      math(EXPR _timeout "${_timeout_browser} * ${_timeout_factor}")
+      set_tests_properties("${_test}" PROPERTIES PROCESSORS 2 LABELS "${_folder};browser" TIMEOUT ${_timeout})
+    else()
+      math(EXPR _timeout "${_timeout} * ${_timeout_factor}")
+      set_tests_properties("${_test}" PROPERTIES TIMEOUT ${_timeout})
     endif()
   endforeach()
 endforeach()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "support/claWaitFor.h"
+
 #include <QTest>
 
 // Whether tests may show a real web view. The web engine's own code frees some of its objects with
@@ -20,16 +21,4 @@ inline constexpr bool kWebViewTests = true;
 
 // How long a page of the web engine may take to load or answer: its processes start slowly on a
 // loaded machine.
-inline constexpr int kPageWait = 30000;
-
-// Lets the event loop run until the condition holds or `ms` are up.
-template <typename F>
-bool WaitFor(F condition, int ms = kPageWait) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+inline constexpr claTimeout kPageWait = kPageLoad;

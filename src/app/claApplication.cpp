@@ -55,6 +55,7 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QGridLayout>
@@ -122,11 +123,18 @@ class FocusReport : public QObject {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override {
-    // A button's caption, state or visibility changes with a repaint, a hide or a show.
+    // A button's caption, state or visibility changes with a repaint, a hide or a show; a list's
+    // rows with a repaint of its viewport.
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Paint || type == QEvent::EnabledChange || type == QEvent::HideToParent ||
-         type == QEvent::ShowToParent) &&
-        qobject_cast<QAbstractButton*>(object) && mFocus && static_cast<QWidget*>(object)->window() == mFocus->window())
+    if (type != QEvent::Paint && type != QEvent::EnabledChange && type != QEvent::HideToParent &&
+        type != QEvent::ShowToParent)
+      return false;
+    const auto* view = object->parent() ? qobject_cast<QAbstractItemView*>(object->parent()) : nullptr;
+    const bool listed = view && view->viewport() == object;
+    // With the keyboard nowhere, the lists of every window are reported, so any of them counts.
+    if (listed && !mFocus) Soon();
+    if ((qobject_cast<QAbstractButton*>(object) || listed) && mFocus &&
+        static_cast<QWidget*>(object)->window() == mFocus->window())
       Soon();
     return false;
   }
@@ -155,8 +163,35 @@ class FocusReport : public QObject {
       Report();
     });
   }
+  // Where the lists of `top` show their rows, so that a test points at a row by its text.
+  static void AddLists(const QWidget* top, QJsonArray& lists) {
+    for (const QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+      if (!view->model() || !view->isVisibleTo(top) || view->window() != top) continue;
+      QJsonArray rows;
+      const QModelIndex root = view->rootIndex();
+      for (int r = 0, n = std::min(view->model()->rowCount(root), 50); r < n; ++r) {
+        const QModelIndex index = view->model()->index(r, 0, root);
+        const QRect box = view->visualRect(index).intersected(view->viewport()->rect());
+        if (box.isEmpty()) continue;
+        const QPoint at = view->viewport()->mapToGlobal(box.topLeft());
+        rows.append(QJsonObject{{"text", index.data().toString()},
+                                {"box", QJsonArray{at.x(), at.y(), box.width(), box.height()}}});
+      }
+      lists.append(QJsonObject{{"window", QString::number(quint64(top->internalWinId()))},
+                               {"name", view->objectName()},
+                               {"rows", rows}});
+    }
+  }
   void Report() {
     QJsonObject report{{"window", QStringLiteral("0")}};
+    if (!mFocus) {
+      // The keyboard in none of the program's windows (no window manager gives it back when a
+      // window closes): a click must go by the windows' lists, so all of them are told.
+      QJsonArray lists;
+      for (const QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible()) AddLists(top, lists);
+      if (!lists.isEmpty()) report.insert("lists", lists);
+    }
     if (QWidget* now = mFocus) {
       const QWidget* top = now->window();
       report = QJsonObject{{"window", QString::number(quint64(top->internalWinId()))},
@@ -170,6 +205,9 @@ class FocusReport : public QObject {
         report.insert("characters", text->document()->characterCount() - 1);
         report.insert("readOnly", text->isReadOnly());
       }
+      QJsonArray lists;
+      AddLists(top, lists);
+      if (!lists.isEmpty()) report.insert("lists", lists);
       for (const QPushButton* button : top->findChildren<QPushButton*>())
         if (button->isDefault() && button->window() == top) {
           report.insert("default", button->text());

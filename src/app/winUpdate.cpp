@@ -258,11 +258,14 @@ void winUpdate::Fail(const QString& message) {
 }
 
 void winUpdate::Discard() {
-  if (mReply) {
-    disconnect(mReply, nullptr, this, nullptr);
-    mReply->abort();
-    mReply->deleteLater();
+  // The reply and what Qt's network thread holds for it go before a cancel returns. Discard never
+  // runs inside one of the reply's own signals (the finished handler lets go of the reply first),
+  // so the reply may be deleted at once instead of waiting for the event loop's next turn.
+  if (QNetworkReply* reply = mReply) {
     mReply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->abort();
+    delete reply;
   }
   // A partial or unchecked file never stays; QTemporaryFile removes it.
   mPart.reset();

@@ -13,6 +13,7 @@
 #include "claProjectFile.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
+#include "support/claWaitFor.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -83,12 +84,8 @@ QString InformationOf(const QString& path, bool design) {
   return read.project ? read.project->Information : QStringLiteral("<damaged>");
 }
 
-bool WaitForFile(const QString& path, int ms) {
-  for (QDeadlineTimer deadline(ms);; QThread::msleep(50)) {
-    if (QFileInfo(path).isFile() && QFileInfo(path).size() > 0) return true;
-    if (deadline.hasExpired()) return false;
-  }
-}
+// The file a run of the program writes, there and not empty.
+bool Written(const QString& path) { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
 
 class DesignExportProgram : public ::testing::Test {
  protected:
@@ -203,7 +200,7 @@ class DesignExportProgram : public ::testing::Test {
     ASSERT_TRUE(Ready(document));
     ASSERT_TRUE(Sent(mSession.Key(document, QStringLiteral("ctrl+s"))));
     AnswerFileDialog(path);
-    ASSERT_TRUE(WaitForFile(path, kWindowMs)) << State();
+    ASSERT_TRUE(WaitFor([&] { return Written(path); }, kWindowMs, "the exported project file")) << State();
   }
 
   claXvfbSession mSession;
@@ -288,7 +285,7 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   ASSERT_TRUE(WaitUntilGone(*exportDialog)) << State();
   const QString exported = designs.filePath(QStringLiteral("Exported.svd"));
   AnswerFileDialog(exported);
-  ASSERT_TRUE(WaitForFile(exported, kWindowMs)) << State();
+  ASSERT_TRUE(WaitFor([&] { return Written(exported); }, kWindowMs, "the exported project file")) << State();
 
   const claDesignHead head = claDesignHead::Read(exported);
   ASSERT_TRUE(head.valid);

@@ -143,7 +143,7 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   // This document starts from the bare first page: no design chooser.
   window->timDesigns.stop();
   window->resize(1200, 800);
-  ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
   claProject* project = window->Project();
   ASSERT_NE(project, nullptr);
   ASSERT_EQ(project->Page.size(), 2u);  // the lists count from 1
@@ -222,7 +222,7 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   // --- The file opened again: its window shows the same project, unchanged.
   QPointer<winDocument> reopened = app().ReadFile(file);
   ASSERT_TRUE(reopened);
-  ASSERT_TRUE(WaitUntil([&] { return Loaded(reopened); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return Loaded(reopened); }, 30000));
   reopened->resize(1200, 800);
   EXPECT_EQ(reopened->File, file);
   EXPECT_FALSE(reopened->isWindowModified());
@@ -244,12 +244,12 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   // --- Preview: the pane shows the built page with the typed text.
   if (kWebViewTests) {
     reopened->MenuItem(QStringLiteral("FormatPreview"))->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return JobsDone(reopened); }, 30000));
     EXPECT_EQ(reopened->pagMain->currentIndex(), 2);
     const QString previewPage = reopened->htmPreview->LoadedFile();
     EXPECT_TRUE(previewPage.endsWith(QStringLiteral("index.html"))) << previewPage.toStdString();
     EXPECT_TRUE(ReadAll(previewPage).contains("Hello Solvanto"));
-    WaitUntil([] { return false; }, 500);  // the web view paints the page
+    WaitFor([] { return false; }, 500);  // the web view paints the page
     Shot(*reopened, "5-preview");
   }
 
@@ -258,7 +258,7 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
   QDir().mkpath(QFileInfo(site).absolutePath());
   TestUserInterface().SetSaveFileAnswer(site);
   reopened->MenuItem(QStringLiteral("ExportWebsite"))->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return JobsDone(reopened); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return JobsDone(reopened); }, 30000));
   EXPECT_TRUE(ReadAll(site + QStringLiteral("/index.html")).contains("Hello Solvanto"));
   qDeleteAll(reopened->findChildren<QMessageBox*>());
 
@@ -288,7 +288,7 @@ TEST_F(DocumentEndToEnd, AFileThatCannotBeReadOpensNoWindowAndIsTold) {
     SCOPED_TRACE(path.toStdString());
     TestUserInterface().Clear();
     QPointer<winDocument> window = app().ReadFile(path);
-    if (window) ASSERT_TRUE(WaitUntil([&] { return window.isNull() || Loaded(window); }, 30000));
+    if (window) ASSERT_TRUE(WaitFor([&] { return window.isNull() || Loaded(window); }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull() || !window->isVisible());
     ASSERT_EQ(TestUserInterface().Messages().size(), 1) << TestUserInterface().Messages().join('|').toStdString();
@@ -316,7 +316,7 @@ TEST_F(DocumentEndToEnd, ADesignOpensAsAnUntitledSiteThatNoSaveWritesOver) {
   window->timDesigns.stop();
   const QString untitled = window->SuggestionName;
   EXPECT_EQ(app().ReadFile(design, true, window), window.data());
-  ASSERT_TRUE(WaitUntil([&] { return Loaded(window); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return Loaded(window); }, 30000));
   winDocument::AddToRecentMenu = nullptr;
   EXPECT_TRUE(window->File.isEmpty());
   EXPECT_TRUE(window->Project()->File.isEmpty());
@@ -341,7 +341,7 @@ TEST_F(DocumentEndToEnd, AnExportLackingFourSettingsAsksForThemInOneSheet) {
   QPointer<winDocument> window = app().NewFile();
   ASSERT_TRUE(window);
   window->timDesigns.stop();
-  ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
   claProject& project = *window->Project();
   project.Dyn().Assign(u"SitemapXmlCreate", true);
   claPage& start = *project.Page[1];
@@ -405,7 +405,7 @@ TEST_F(DocumentEndToEnd, AnExportLackingFourSettingsAsksForThemInOneSheet) {
   QDir().mkpath(QFileInfo(site).absolutePath());
   TestUserInterface().SetSaveFileAnswer(site);
   window->MenuItem(QStringLiteral("ExportWebsite"))->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return JobsDone(window) && sheets > 0; }, 60000)) << "no sheet asked";
+  ASSERT_TRUE(WaitFor([&] { return JobsDone(window) && sheets > 0; }, 60000)) << "no sheet asked";
   answer.stop();
   EXPECT_EQ(sheets, 1);
   EXPECT_EQ(single, 0) << "a value was asked for on its own";

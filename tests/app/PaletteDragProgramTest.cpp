@@ -180,7 +180,7 @@ class PaletteDragProgram : public ::testing::Test {
   std::unique_ptr<claProject> SaveAndRead() {
     const QByteArray before = saved;
     Key("ctrl+s");
-    if (!WaitUntil([&] { return (saved = ReadAll(file)) != before && !saved.isEmpty(); }, 30000)) {
+    if (!WaitFor([&] { return (saved = ReadAll(file)) != before && !saved.isEmpty(); }, 30000)) {
       ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
       return nullptr;
     }
@@ -707,7 +707,7 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   Key("ctrl+c");
   // The program takes the clipboard over: the other program's text goes from it.
   claXvfbSession::Ran after;
-  WaitUntil(
+  WaitFor(
       [&] {
         after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
         return after.out != "stale text";
@@ -1337,10 +1337,13 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   claBrowserProbe probe;
   claBrowserProbe::Options options;
   options.settleMs = 0;
+  options.timeoutMs = 40000;
+  // Both ends of the fade, however slowly the page plays it: the lowest and highest opacity seen.
   options.script = QStringLiteral(
       "let low = 1, high = 0;"
-      "for (let i = 0; i < 14; i++) { const o = Number(style('#pic1', 'opacity')); low = Math.min(low, o);"
-      "  high = Math.max(high, o); await sleep(150); }"
+      "await waitFor(() => { const o = Number(style('#pic1', 'opacity')); low = Math.min(low, o);"
+      "  high = Math.max(high, o); return low < 0.3 && high > 0.9; },"
+      "  'pic1 to fade from below 0.3 to above 0.9', 30000).catch((e) => { throw new Error(e.message + ' (seen ' + low + ' to ' + high + ')'); });"
       "return [low < 0.3, high > 0.9, style('#pic1', 'visibility'), typeof animationintro];");
   const claBrowserProbe::Result played = probe.OpenFile(out.files[0], options);
   ASSERT_TRUE(played.Ran()) << played.failure.toStdString();
@@ -1406,7 +1409,7 @@ TEST_F(PaletteDragProgram, TheProjectEntryTheTitleAndTheGroupButtonWorkFromThePa
   Type(QStringLiteral("Opening hours"));
   Key("Return");
   QByteArray name;
-  WaitUntil(
+  WaitFor(
       [&] {
         name = session.Run(QStringLiteral("xprop"), {"-id", QString::number(window.id), "WM_NAME"}, 5000).out;
         return name.contains("Opening hours");

@@ -266,7 +266,7 @@ class PanelRowsProgram : public ::testing::Test {
   std::unique_ptr<claProject> SaveAndRead() {
     const QByteArray before = saved;
     Key("ctrl+s");
-    if (!WaitUntil([&] { return (saved = ReadAll(file)) != before && !saved.isEmpty(); }, 30000)) {
+    if (!WaitFor([&] { return (saved = ReadAll(file)) != before && !saved.isEmpty(); }, 30000)) {
       ADD_FAILURE() << "Ctrl+S wrote nothing; " << program.Errors().toStdString();
       return nullptr;
     }

@@ -19,10 +19,13 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QPoint>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 constexpr int kWindowMs = 30000;
@@ -30,6 +33,33 @@ constexpr int kWindowMs = 30000;
 constexpr int kSiteMs = 180000;
 const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 const QString kPassword = QStringLiteral("pw&Xvfb-secret");
+
+// The middle of a box [x, y, width, height] the program reported, in screen coordinates.
+QPoint Middle(const QJsonValue& box) {
+  const QJsonArray b = box.toArray();
+  return {b[0].toInt() + b[2].toInt() / 2, b[1].toInt() + b[3].toInt() / 2};
+}
+// The box of the row reading `text` in a list of the focused window, as the focus report places
+// it; undefined while no list shows such a row.
+QJsonValue ListRow(const QJsonObject& focus, const QString& text) {
+  for (const QJsonValue& list : focus["lists"].toArray())
+    for (const QJsonValue& row : list["rows"].toArray())
+      if (row["text"].toString() == text) return row["box"];
+  return QJsonValue(QJsonValue::Undefined);
+}
+// The value column of the property panel's row captioned `caption`, as the layout report places
+// it; undefined while no open section shows it.
+QJsonValue PanelRow(const QJsonObject& layout, const QString& caption) {
+  for (const QJsonValue& section : layout["sections"].toArray())
+    for (const QJsonValue& row : section["rows"].toArray())
+      if (row["caption"].toString() == caption) return row["value"];
+  return QJsonValue(QJsonValue::Undefined);
+}
+// The start page's row in the project list, as the layout report places it.
+QJsonValue StartPageRow(const QJsonObject& layout) {
+  const QJsonArray pages = layout["pages"].toArray();
+  return pages.isEmpty() ? QJsonValue(QJsonValue::Undefined) : pages[0]["row"];
+}
 
 class PublishOnDisplay : public ::testing::Test {
  protected:
@@ -109,12 +139,27 @@ class PublishOnDisplay : public ::testing::Test {
       if (line.startsWith(prefix)) lines << line.mid(prefix.size());
     return lines;
   }
+  // Clicks the middle of a box the program reported, once it has reported one.
+  bool ClickReported(const claX11Window& window, const QByteArray& kind,
+                     const std::function<QJsonValue(const QJsonObject&)>& box, const QString& what) {
+    QString why;
+    if (!claXvfbSession::WaitForReport(
+            mProgram, kind, [&](const QJsonObject& report) { return box(report).isArray(); }, kWindowMs, &why)) {
+      ADD_FAILURE() << "the program reported no " << what.toStdString() << ": " << why.toStdString();
+      return false;
+    }
+    const QPoint at = Middle(box(claXvfbSession::LastReport(mProgram, kind)));
+    if (mSession.Pointer(window, claXvfbSession::Gesture().MoveTo(at.x(), at.y()).Click())) return true;
+    ADD_FAILURE() << "no click on " << what.toStdString() << ": " << mSession.InputFailure().toStdString();
+    return false;
+  }
   claXvfbSession mSession;
   QString mNotifications;
   QProcess* mProgram = nullptr;
 };
 
 bool Is(const QJsonObject& focus, const char* key, const QString& value) { return focus[key].toString() == value; }
+
 }  // namespace
 
 TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
@@ -197,7 +242,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   // default button into Publish, published.
   QString chose;
   for (QDeadlineTimer deadline(kWindowMs); chose.isEmpty();) {
-    ASSERT_TRUE(mSession.Click(*dialog, 60, 237)) << mSession.InputFailure().toStdString();
+    ASSERT_TRUE(ClickReported(*dialog, "solvanto-focus", [](const QJsonObject& f) { return ListRow(f, QStringLiteral("site")); },
+                              QStringLiteral("folder row \"site\"")));
     if (mSession.WaitForFocusIn(program, *dialog,
                                 [](const QJsonObject& f) { return Is(f, "current", "site") && Is(f, "default", "Open"); },
                                 2000))
@@ -255,12 +301,14 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
           program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
           << "the window reported no property panel: " << why.toStdString();
       const QJsonObject before = claXvfbSession::LastReport(program, "solvanto-layout");
-      ASSERT_TRUE(mSession.Click(*document, 86, 117)) << mSession.InputFailure().toStdString();
+      ASSERT_TRUE(ClickReported(*document, "solvanto-layout", StartPageRow, QStringLiteral("start page row")));
       ASSERT_TRUE(claXvfbSession::WaitForReport(
           program, "solvanto-layout",
           [&](const QJsonObject& layout) { return layout["sections"] != before["sections"]; }, kWindowMs, &why))
           << "the property panel did not turn to the page: " << why.toStdString();
-      ASSERT_TRUE(mSession.Click(*document, 914, 113)) << mSession.InputFailure().toStdString();
+      ASSERT_TRUE(ClickReported(*document, "solvanto-layout",
+                            [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
+                            QStringLiteral("title row of the property panel")));
       ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) {
         return Is(f, "name", "txtProperties");
       })) << "the title row took no keys: " << mSession.InputFailure().toStdString();
@@ -384,7 +432,8 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
 
   // The root's only folder, "site", chosen once the listing filled the list, opened, published.
   for (QDeadlineTimer deadline(kWindowMs);;) {
-    ASSERT_TRUE(mSession.Click(*dialog, 60, 237)) << mSession.InputFailure().toStdString();
+    ASSERT_TRUE(ClickReported(*dialog, "solvanto-focus", [](const QJsonObject& f) { return ListRow(f, QStringLiteral("site")); },
+                              QStringLiteral("folder row \"site\"")));
     if (mSession.WaitForFocusIn(program, *dialog,
                                 [](const QJsonObject& f) { return Is(f, "current", "site") && Is(f, "default", "Open"); },
                                 2000))
@@ -437,12 +486,14 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
       program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
       << "the window reported no property panel: " << why.toStdString();
   const QJsonObject panel = claXvfbSession::LastReport(program, "solvanto-layout");
-  ASSERT_TRUE(mSession.Click(*document, 86, 117)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(ClickReported(*document, "solvanto-layout", StartPageRow, QStringLiteral("start page row")));
   ASSERT_TRUE(claXvfbSession::WaitForReport(
       program, "solvanto-layout", [&](const QJsonObject& layout) { return layout["sections"] != panel["sections"]; },
       kWindowMs, &why))
       << "the property panel did not turn to the page: " << why.toStdString();
-  ASSERT_TRUE(mSession.Click(*document, 914, 113)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(ClickReported(*document, "solvanto-layout",
+                            [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
+                            QStringLiteral("title row of the property panel")));
   ASSERT_TRUE(mSession.WaitForFocusIn(program, *document, [](const QJsonObject& f) { return Is(f, "name", "txtProperties"); }))
       << "the title row took no keys: " << mSession.InputFailure().toStdString();
   ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+a")));

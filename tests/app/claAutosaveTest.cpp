@@ -384,7 +384,7 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   EXPECT_TRUE(ListFile().isEmpty());
   job->go.release();
   // A loaded machine may take a while to run the job's end.
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 10000));
 
   // The writer is busy with A: B's entry is updated, its flag kept.
   Stall();
@@ -611,7 +611,7 @@ TEST_F(Autosave, AJobStartedDuringTheCopyStopsItAndTheCopyFollowsTheJob) {
   EXPECT_TRUE(w.AutosaveContentChanged);
   EXPECT_FALSE(QFileInfo::exists(Copy(w.AutosaveId)));
   job->go.release();
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 10000));
   w.timAutosave_Action();
   ServeUntilSerialised();
   mAutosave->WaitForWriter();

@@ -22,6 +22,7 @@
 #include "claUpdateClipsPackages.h"
 #include "claVideoPreviewLoader.h"
 #include "winProtocol.h"
+#include "support/claNetworkTestEnd.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -136,6 +137,7 @@ class BoundedReplies : public ::testing::Test {
     App().Preferences().DebugMode = mDebug;
     Host().SetVideoAddresses({}, {});
     if (winProtocol* w = winProtocol::Instance(false)) w->close();
+    EXPECT_TRUE(NoNetworkRequestLeft(App().Network()));
     TestUserInterface().Clear();
   }
   QString mAddress;
@@ -201,7 +203,7 @@ TEST_F(BoundedReplies, EachServiceRequestStopsAnEndlessAnswerAndSaysWhy) {
     ASSERT_GT(before, 0);
     const auto shown = c.start(server);
     const QString expected = claReplyReader::TooLargeError(c.limit);
-    const bool told = WaitUntil([&] { return shown().contains(expected); }, 60000);
+    const bool told = bool(WaitFor([&] { return shown().contains(expected); }, 60000));
     const qint64 after = ResidentKb();
     ASSERT_TRUE(told) << "waited for \"" << expected.toStdString() << "\"; shown: " << shown().toStdString()
                       << "; the server sent " << server.Sent() << " bytes";
@@ -234,7 +236,7 @@ TEST_F(BoundedReplies, TheReaderStopsAtItsLimitOrItsDeadlineAndPassesWholeReplie
     std::optional<claReplyReader::Result> result;
     claReplyReader::Read(network.get(QNetworkRequest(QUrl(server.Address() + QStringLiteral("/x")))), c.maxBytes,
                          c.timeoutMs, [&](const claReplyReader::Result& r) { result = r; });
-    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 60000)) << "waited for the reader's answer";
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, 60000)) << "waited for the reader's answer";
     EXPECT_EQ(result->failure, c.failure);
     EXPECT_EQ(result->error, c.failure == claReplyReader::Failure::TooLarge ? claReplyReader::TooLargeError(c.maxBytes)
                                                                            : claReplyReader::TimeoutError(c.timeoutMs));
@@ -249,7 +251,7 @@ TEST_F(BoundedReplies, TheReaderStopsAtItsLimitOrItsDeadlineAndPassesWholeReplie
     std::optional<claReplyReader::Result> result;
     claReplyReader::Read(network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))), 1024,
                          60000, [&](const claReplyReader::Result& r) { result = r; });
-    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 60000)) << "waited for the refused connection";
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, 60000)) << "waited for the refused connection";
     EXPECT_EQ(result->failure, claReplyReader::Failure::NoAnswer);
     EXPECT_FALSE(result->error.isEmpty());
   }
@@ -267,7 +269,7 @@ TEST_F(BoundedReplies, TheReaderStopsAtItsLimitOrItsDeadlineAndPassesWholeReplie
     std::optional<claReplyReader::Result> result;
     claReplyReader::Read(network.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())))),
                          4, 60000, [&](const claReplyReader::Result& r) { result = r; });
-    ASSERT_TRUE(WaitUntil([&] { return result.has_value(); }, 60000)) << "waited for the 404 answer";
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, 60000)) << "waited for the 404 answer";
     EXPECT_EQ(result->failure, claReplyReader::Failure::None);
     EXPECT_EQ(result->status, 404);
     EXPECT_EQ(result->body, QByteArray("gone"));

@@ -103,7 +103,7 @@ TEST_F(ErrorReportUploadTest, SendPostsExactlyTheFormBodyAndTellsTheAnswer) {
     TestUserInterface().SetProgramErrorAnswer(claUserInterface::ProgramErrorAnswer::Send);
     App().ProgramError(Report(), QStringLiteral("The project could not be saved."));
 
-    ASSERT_TRUE(WaitUntil([&] { return !server.requests.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !server.requests.isEmpty(); }));
     const auto& request = server.requests[0];
     EXPECT_TRUE(request.head.startsWith("POST /feedback/ HTTP/1.1\r\n")) << request.head.constData();
     EXPECT_TRUE(request.head.toLower().contains("content-type: application/x-www-form-urlencoded\r\n"));
@@ -114,10 +114,10 @@ TEST_F(ErrorReportUploadTest, SendPostsExactlyTheFormBodyAndTellsTheAnswer) {
 
     if (c.told.isEmpty()) {
       // Let the answer arrive and be handled; nothing may be told then.
-      WaitUntil([] { return false; }, 300);
+      WaitFor([] { return false; }, 300);
       EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();
     } else {
-      ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+      ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }));
       EXPECT_TRUE(TestUserInterface().Messages()[0].endsWith(c.told)) << TestUserInterface().Messages()[0].toStdString();
     }
     EXPECT_EQ(server.requests.size(), 1);
@@ -133,7 +133,7 @@ TEST_F(ErrorReportUploadTest, AFailedConnectionIsTold) {
   App().Preferences().InternalErrorReportAddress = QStringLiteral("http://127.0.0.1:%1/feedback/").arg(port);
   TestUserInterface().SetProgramErrorAnswer(claUserInterface::ProgramErrorAnswer::Send);
   App().ProgramError(Report(), QString());
-  ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }));
   const QString prefix = Multilingual::GetString(QStringLiteral("AppInternalErrorConnectionError"), QString());
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(prefix.trimmed())) << TestUserInterface().Messages()[0].toStdString();
 }
@@ -156,7 +156,7 @@ TEST_F(ErrorReportUploadTest, NothingLeavesWithoutSend) {
     App().Preferences().InternalErrorReportAddress = c.address;
     TestUserInterface().SetProgramErrorAnswer(c.answer);
     App().ProgramError(Report(), QString());
-    WaitUntil([] { return false; }, 300);
+    WaitFor([] { return false; }, 300);
     EXPECT_EQ(server.connections, 0);
     EXPECT_EQ(TestUserInterface().ProgramErrors().size(), 1);
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
@@ -185,7 +185,7 @@ TEST_F(ErrorReportUploadTest, AnExceptionEscapingAnEventHandlerReachesTheDialog)
   };
   Throwing target;
   QCoreApplication::postEvent(&target, new QEvent(QEvent::User));
-  ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().ProgramErrors().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([] { return !TestUserInterface().ProgramErrors().isEmpty(); }));
   const auto errors = TestUserInterface().ProgramErrors();
   ASSERT_EQ(errors.size(), 1);
   EXPECT_EQ(errors[0].Message, Multilingual::GetString(QStringLiteral("AppInternalErrorDefaultMessage")));

@@ -15,6 +15,7 @@
 #include "claTestUserInterface.h"
 #include "winNews.h"
 #include "winUpdate.h"
+#include "support/claNetworkTestEnd.h"
 
 #include <QCheckBox>
 #include <QCryptographicHash>
@@ -174,7 +175,7 @@ class OnlineServices : public ::testing::Test {
   }
   void TearDown() override {
     if (winUpdate* w = FindUpdate()) w->close();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(NoNetworkRequestLeft(App().Network()));
     App().Preferences().ServicesAddress = mAddress;
     App().Preferences().SearchForUpdates = mUpdates;
     App().Preferences().LastNewsDate = mNewsDate;
@@ -355,7 +356,7 @@ TEST_F(OnlineServices, TheCheckTellsOnlyWhatTheUserAskedFor) {
   claMenuBar bar;
   stub.answers[QStringLiteral("/update/")] = Answer{200, "FALSE"};
   ASSERT_TRUE(bar.Route(QStringLiteral("HelpSearchForUpdates")));
-  ASSERT_TRUE(WaitUntil([&] { return !told.isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !told.isEmpty(); }));
   EXPECT_EQ(told, QStringList{Multilingual::GetString(QStringLiteral("SearchForUpdatesNoNewVersion"))});
   ASSERT_EQ(stub.targets.size(), 1);
   EXPECT_TRUE(stub.targets[0].startsWith(u"/update/?name=Solvanto&version=")) << stub.targets[0].toStdString();
@@ -363,23 +364,23 @@ TEST_F(OnlineServices, TheCheckTellsOnlyWhatTheUserAskedFor) {
 
   stub.answers[QStringLiteral("/update/")] = Answer{500, "oops"};
   new claSearchForUpdates(true, &App());
-  ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }));
   ASSERT_EQ(TestUserInterface().Messages().size(), 1);
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(Multilingual::GetString(QStringLiteral("SearchForUpdatesServerError"))));
 
   TestUserInterface().Clear();
   told.clear();
   QPointer<claSearchForUpdates> quiet = new claSearchForUpdates(false, &App());
-  ASSERT_TRUE(WaitUntil([&] { return quiet.isNull(); }));
+  ASSERT_TRUE(WaitFor([&] { return quiet.isNull(); }));
   App().Preferences().ServicesAddress = QStringLiteral("https://127.0.0.1:9");
   quiet = new claSearchForUpdates(false, &App());
-  ASSERT_TRUE(WaitUntil([&] { return quiet.isNull(); }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return quiet.isNull(); }, 15000));
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
   EXPECT_TRUE(told.isEmpty());
   EXPECT_EQ(FindUpdate(), nullptr);
 
   QPointer<claSearchForUpdates> asked = new claSearchForUpdates(true, &App());
-  ASSERT_TRUE(WaitUntil([&] { return asked.isNull(); }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return asked.isNull(); }, 15000));
   ASSERT_EQ(TestUserInterface().Messages().size(), 1);
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(
       Multilingual::GetString(QStringLiteral("SearchForUpdatesConnectionError")).section(u':', 0, 0)));
@@ -408,7 +409,7 @@ TEST_F(OnlineServices, TheDownloadKeepsOnlyTheNamedFileAndNeverRunsIt) {
   const auto download = [&](winUpdate* w) {
     w->pusDownload()->click();
     QPointer<winUpdate> alive = w;
-    EXPECT_TRUE(WaitUntil([&] { return !alive || alive->CurrentState() == winUpdate::State::Finished; }, 15000));
+    EXPECT_TRUE(WaitFor([&] { return !alive || alive->CurrentState() == winUpdate::State::Finished; }, 15000));
     return alive;
   };
 
@@ -495,8 +496,11 @@ TEST_F(OnlineServices, CancelDuringTheDownloadLeavesNothingAndTheBoxSwitchesTheS
   w->pusDownload()->click();
   EXPECT_FALSE(w->pusDownload()->isVisible());
   EXPECT_EQ(w->pusCancel()->x(), 377);
-  ASSERT_TRUE(WaitUntil([&] { return w->proDownload()->value() > 0; }, 10000)) << stub.targets.join(u' ').toStdString();
+  ASSERT_TRUE(WaitFor([&] { return w->proDownload()->value() > 0; }, kEventTurn, "the download's first piece"))
+      << stub.targets.join(u' ').toStdString();
   w->pusCancel()->click();
+  // The cancel lets go of the download's reply before it returns, not on a later turn of the loop.
+  EXPECT_TRUE(App().Network().findChildren<QNetworkReply*>().isEmpty()) << "the cancelled reply is still alive";
   QCoreApplication::processEvents();
   EXPECT_FALSE(w && w->isVisible());
   EXPECT_TRUE(QDir(Downloads()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -531,7 +535,7 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
                   "<a id=mail href='mailto:a@example.org'>m</a>"};
   const auto check = [&] {
     QPointer<claNews> news = new claNews(false, &App());
-    EXPECT_TRUE(WaitUntil([&] { return news.isNull(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return news.isNull(); }, 10000));
   };
   check();
   ASSERT_FALSE(stub.targets.isEmpty());
@@ -545,13 +549,16 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
   EXPECT_LE(std::abs(first.secsTo(QDateTime::currentDateTime())), 5);
 
   // The page's links: another site and mail go to the desktop, a file nowhere; the page stays.
-  bool ready = false;
-  ASSERT_TRUE(WaitUntil([&] {
-    window->htmNews()->page()->runJavaScript(QStringLiteral("document.getElementById('mail') !== null"),
-                                             [&](const QVariant& v) { ready = v.toBool(); });
-    WaitUntil([] { return false; }, 100);
+  // Asked again once each answer came, until the page has its links.
+  bool ready = false, asking = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!asking) {
+      asking = true;
+      window->htmNews()->page()->runJavaScript(QStringLiteral("document.getElementById('mail') !== null"),
+                                               [&](const QVariant& v) { ready = v.toBool(); asking = false; });
+    }
     return ready;
-  }, 30000)) << stub.targets.join(u' ').toStdString() << " " << window->htmNews()->url().toString().toStdString();
+  }, kPageLoad, "the news page's links")) << stub.targets.join(u' ').toStdString() << " " << window->htmNews()->url().toString().toStdString();
   // Clicked as a user does: the engine hands a mail link out only for a user's gesture.
   for (const char* id : {"out", "file", "mail"}) {
     QVariantList box;
@@ -559,10 +566,10 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
         QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]")
             .arg(QLatin1String(id)),
         [&](const QVariant& v) { box = v.toList(); });
-    ASSERT_TRUE(WaitUntil([&] { return box.size() == 2; }, 10000)) << id;
+    ASSERT_TRUE(WaitFor([&] { return box.size() == 2; }, 10000)) << id;
     QWidget* target = window->htmNews()->focusProxy() ? window->htmNews()->focusProxy() : window->htmNews();
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
-    WaitUntil([] { return false; }, 500);
+    WaitFor([] { return false; }, 500);
   }
   EXPECT_EQ(opened, (QStringList{"https://example.org/x", "mailto:a@example.org"}));
   EXPECT_EQ(window->htmNews()->url().path(), u"/news/");
@@ -580,10 +587,10 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
   EXPECT_EQ(App().Preferences().LastNewsDate, remembered);
   // Closed once the page is there: the engine is not torn down in the middle of a load.
   ready = false;
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(WaitFor([&] {
     OpenNewsWindow()->htmNews()->page()->runJavaScript(QStringLiteral("document.getElementById('mail') !== null"),
                                                        [&](const QVariant& v) { ready = v.toBool(); });
-    WaitUntil([] { return false; }, 100);
+    WaitFor([] { return false; }, 100);
     return ready;
   }, 30000));
   OpenNewsWindow()->close();
@@ -622,7 +629,7 @@ TEST_F(OnlineServices, AStartAsksTheServicesItsPreferencesAllow) {
     App().Preferences().ApplicationStartCount = c.count;
     App().Preferences().SearchForUpdates = c.updates;
     online->run();
-    WaitUntil([&] { return App().SearchForUpdates.isNull() && App().News.isNull(); }, 10000);
+    WaitFor([&] { return App().SearchForUpdates.isNull() && App().News.isNull(); }, 10000);
     QStringList paths;
     for (const QString& t : stub.targets) paths << t.section(u'?', 0, 0);
     paths.sort();

@@ -18,6 +18,7 @@
 #include "claTestUserInterface.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
+#include "support/claWaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,17 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -115,7 +105,7 @@ TEST_F(StartUpSequence, AFailingStepIsReportedAndTheRunStillOpensTheQueuedFilesI
   EXPECT_TRUE(App().Started());
   // The steps after the broken one ran: the settings were read, autosave is there.
   EXPECT_NE(App().Autosave(), nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return WindowOf(first) && WindowOf(second); }));
+  ASSERT_TRUE(WaitFor([&] { return WindowOf(first) && WindowOf(second); }));
   // Each window joins the list once its file is read, which the load jobs finish in any order.
   for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows())
     EXPECT_NE(w->objectName(), "winStart") << "no start window when files were asked for";
@@ -123,7 +113,7 @@ TEST_F(StartUpSequence, AFailingStepIsReportedAndTheRunStillOpensTheQueuedFilesI
   // Once started, a request opens at once and does not join the queue.
   App().OpenDocumentEvent(later);
   EXPECT_TRUE(App().FileToOpen().isEmpty());
-  ASSERT_TRUE(WaitUntil([&] { return WindowOf(later) != nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return WindowOf(later) != nullptr; }));
 }
 
 // The start window shows when nothing was asked for and nothing came back from autosave, also
@@ -159,7 +149,7 @@ TEST_F(StartUpSequence, AQueuedFileThatDoesNotLoadLeavesNoWindowButTheStartWindo
     const QList<claWindowMenuWindow*> open = claWindowMenuWindow::OpenWindows();
     return winDocument::DocumentWindows().isEmpty() && open.size() == 1 && open.first()->objectName() == "winStart";
   };
-  EXPECT_TRUE(WaitUntil(startWindowOnly)) << winDocument::DocumentWindows().size() << " document windows, "
+  EXPECT_TRUE(WaitFor(startWindowOnly)) << winDocument::DocumentWindows().size() << " document windows, "
                                           << claWindowMenuWindow::OpenWindows().size() << " windows open";
   ASSERT_EQ(TestUserInterface().Messages().size(), 1);
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(QStringLiteral("damaged.svp")));
@@ -195,7 +185,7 @@ TEST_F(StartUpSequence, ADesignIsCopiedIntoTheDesignsFolderNeverMoved) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(TestUserInterface().Questions().size(), questions);
   EXPECT_TRUE(QFileInfo::exists(inside));
-  ASSERT_TRUE(WaitUntil([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
+  ASSERT_TRUE(WaitFor([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
 }
 
 // The start prepares what the windows need before any opens: the font catalogue, the designs of
@@ -246,7 +236,7 @@ TEST_F(StartUpSequence, TheStartBuildsTheFontsDesignsAndClipsBeforeTheFirstWindo
   claClip* clip = claClips::Shared().PictureClip(clipsBefore + 1);
   EXPECT_EQ(clip->Name, "Owl");
   claClips::Shared().WaitForIcons();
-  ASSERT_TRUE(WaitUntil([&] { return claClips::Shared().LoaderFinished.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return claClips::Shared().LoaderFinished.load(); }));
   EXPECT_EQ(clip->Icon.size(), QSize(60, 30));
   const QFileInfo cached(QDir(cache).filePath(claClips::CacheEntryName(clip->File)));
   ASSERT_TRUE(cached.isFile());
@@ -290,7 +280,7 @@ TEST_F(StartUpSequence, ATemporaryFolderThatCannotBeMadeIsToldAndTheStartGoesOn)
       };
   EXPECT_TRUE(claStartUp::RunSequence(App(), sequence).isEmpty());
   EXPECT_TRUE(App().Started());
-  ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }));
   ASSERT_EQ(TestUserInterface().Messages().size(), 1);
   EXPECT_TRUE(TestUserInterface().Messages()[0].contains(
       Multilingual::GetString(QStringLiteral("AppTempFolderError"), nowhere)));
@@ -339,9 +329,9 @@ TEST_F(StartUpSequence, AFileThatCannotBeReadLeavesTheBlankWindowAndOpenRecentAs
     winDocument* window = App().ReadFile(c.file);
     if (window) {
       EXPECT_EQ(window, blank) << "read into the blank window";
-      ASSERT_TRUE(WaitUntil([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
+      ASSERT_TRUE(WaitFor([&] { return window->PerformThread && window->PerformThread->IsFinished(); }));
     }
-    ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }));
     QCoreApplication::processEvents();
     ASSERT_EQ(TestUserInterface().Messages().size(), 1);
     EXPECT_TRUE(TestUserInterface().Messages()[0].contains(c.message)) << qPrintable(TestUserInterface().Messages()[0]);
@@ -354,7 +344,7 @@ TEST_F(StartUpSequence, AFileThatCannotBeReadLeavesTheBlankWindowAndOpenRecentAs
   // The good file goes into the blank window and onto the list.
   winDocument* window = App().ReadFile(good);
   EXPECT_EQ(window, blank);
-  ASSERT_TRUE(WaitUntil([&] { return blank->File == good; }));
+  ASSERT_TRUE(WaitFor([&] { return blank->File == good; }));
   EXPECT_EQ(claRecentMenu::RecentDocumentURLs(), QStringList{QUrl::fromLocalFile(good).toString(QUrl::FullyEncoded)});
   winDocument::AddToRecentMenu = nullptr;
   claRecentMenu::SetStore(QString());

@@ -41,11 +41,11 @@ TEST(WindowsOneInstance, ALaterStartHandsItsRequestsToTheRunningOne) {
     claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
     EXPECT_FALSE(later.MainInstance());
     EXPECT_TRUE(later.OpenDocument(file));
-    ASSERT_TRUE(WaitUntil([&] { return !served.opened.isEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !served.opened.isEmpty(); }));
     EXPECT_EQ(served.opened, QStringList{file});
     EXPECT_EQ(served.fronts, 1);
     EXPECT_TRUE(later.NewDocument());
-    ASSERT_TRUE(WaitUntil([&] { return served.fronts == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return served.fronts == 2; }));
     EXPECT_EQ(served.opened.size(), 1);  // a new-document request only brings the program forward
   }
   // The running one never hands over.
@@ -76,7 +76,7 @@ TEST(WindowsOneInstance, WhatIsNoRequestOfOursOpensNothing) {
     socket.waitForBytesWritten(3000);
     socket.disconnectFromServer();
   }
-  WaitUntil([] { return false; }, 300);
+  WaitFor([] { return false; }, 300);
   EXPECT_TRUE(served.opened.isEmpty());
   EXPECT_EQ(served.fronts, 3);  // the three open requests with a path still bring it forward
 }
@@ -111,7 +111,7 @@ TEST(WindowsOneInstance, ASecondProgramHandsItsFileOverAndEnds) {
   first.setProcessEnvironment(env);
   first.start(QStringLiteral(SOLVANTO_EXECUTABLE), {});
   ASSERT_TRUE(first.waitForStarted(10000));
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(home.filePath("runtime/org.solvanto.1Socket")); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(home.filePath("runtime/org.solvanto.1Socket")); }, 20000));
 
   const QString file = home.filePath(QStringLiteral("site.svp"));
   QFile(file).open(QIODevice::WriteOnly);
@@ -235,13 +235,13 @@ TEST(WindowsOneInstance, TheRealProgramThatCannotListenTellsTheUserAndRuns) {
   ASSERT_TRUE(first.waitForStarted(10000));
   QString text;
   const QString told = QStringLiteral("could not set up its channel for later starts");
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(WaitFor([&] {
     first.waitForReadyRead(50);
     text += QString::fromUtf8(first.readAllStandardError());
     return text.contains(told);
   }, 20000)) << text.toStdString();
   // It goes on: its settings folder appears once the start-up passed the guard.
-  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(home.filePath(QStringLiteral("config"))).isDir(); }, 20000));
+  EXPECT_TRUE(WaitFor([&] { return QFileInfo(home.filePath(QStringLiteral("config"))).isDir(); }, 20000));
   first.waitForReadyRead(300);
   text += QString::fromUtf8(first.readAllStandardError());
   EXPECT_EQ(first.state(), QProcess::Running);

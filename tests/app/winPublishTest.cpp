@@ -609,7 +609,7 @@ class PublishHosting : public PublishDialog {
     bodies = mTemp.filePath(QStringLiteral("bodies"));
     stub.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/hosting_stub.py"), pem, portFile, bodies,
                         claPyFtpd::User(), claPyFtpd::Password(), QStringLiteral("127.0.0.1")});
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << stub.Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the stand-in server's port file")) << stub.Output().toStdString();
     stubPort = ReadAll(portFile).toInt();
   }
   void TearDown() override {

@@ -164,10 +164,10 @@ TEST(ClipLoader, AFailingClipCostsOnlyItsOwnIconAndTheWalkFinishes) {
   }
   clips.ClipsLoader().Load(queued, QString());
   EXPECT_FALSE(clips.LoaderFinished);
-  ASSERT_TRUE(WaitUntil([&] { return clips.ClipsLoader().Finished(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return clips.ClipsLoader().Finished(); }, 10000));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(queued[size_t(i)]->Icon.isNull(), i == 2) << i;
   // The last repaint comes at once, then the timer is off.
-  ASSERT_TRUE(WaitUntil([&] { return refreshes == 1; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return refreshes == 1; }, 10000));
   EXPECT_FALSE(timer->isActive());
 }
 
@@ -182,7 +182,7 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   claClip* slowClip = slow.get();
   clips.Add(std::move(slow));
   clips.ClipsLoader().Load({slowClip}, QString());
-  ASSERT_TRUE(WaitUntil([&] { return calls.load() == 1; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return calls.load() == 1; }, 10000));
   clips.LoadClips({folder.path()}, cache.path());
   SavePicture(folder.filePath("Moon.png"), {12, 12});
   clips.LoadClips({folder.path(), folder.path()}, cache.path());
@@ -190,7 +190,7 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   EXPECT_EQ(clips.Clip.size(), 5u);  // the empty slot, the slow clip, Digits, Sun, Moon
   EXPECT_EQ(clips.TotalClipsPicture(), 3);
   EXPECT_EQ(clips.TotalClipsCounter(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return clips.ClipsLoader().Finished(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return clips.ClipsLoader().Finished(); }, 10000));
   for (size_t i = 1; i < clips.Clip.size(); ++i) EXPECT_FALSE(clips.Clip[i]->Icon.isNull()) << i;
   EXPECT_EQ(calls.load(), 1);
 
@@ -198,7 +198,7 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   SavePicture(folder.filePath("Star.png"), {14, 14});
   clips.LoadClips({folder.path()}, cache.path());
   EXPECT_EQ(clips.ClipsLoader().Walks(), 2);
-  ASSERT_TRUE(WaitUntil([&] { return clips.ClipsLoader().Finished(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return clips.ClipsLoader().Finished(); }, 10000));
   EXPECT_EQ(clips.Clip.size(), 6u);
   EXPECT_FALSE(clips.ClipNamed("Star.png")->Icon.isNull());
 }
@@ -216,7 +216,7 @@ TEST(ClipLoader, StoppingInTheMiddleJoinsTheThreadAndLeavesTheRestUnloaded) {
       clips.Add(std::move(clip));
     }
     clips.ClipsLoader().Load(queued, QString());
-    ASSERT_TRUE(WaitUntil([&] { return calls.load() >= 2; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return calls.load() >= 2; }, 10000));
     clips.ClipsLoader().Stop();
     EXPECT_FALSE(clips.ClipsLoader().isRunning());
     const int made = calls.load();
@@ -227,7 +227,7 @@ TEST(ClipLoader, StoppingInTheMiddleJoinsTheThreadAndLeavesTheRestUnloaded) {
     // handled too, and a walk that something took up again would show in the count.
     bool handled = false;
     QMetaObject::invokeMethod(&clips.ClipsLoader(), [&handled] { handled = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(WaitUntil([&] { return handled; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return handled; }, 10000));
     EXPECT_FALSE(clips.ClipsLoader().isRunning());
     EXPECT_FALSE(clips.ClipsLoader().Finished());
     EXPECT_EQ(calls.load(), made) << "nothing runs after the stop";
@@ -245,10 +245,10 @@ TEST(ClipLoaderRefreshTimer, RepeatsFromItsCreationThenFiresOnceMoreAfterTheLoad
   EXPECT_FALSE(timer.isSingleShot());
   int refreshes = 0;
   timer.Refresh = [&] { ++refreshes; };
-  ASSERT_TRUE(WaitUntil([&] { return refreshes >= 3; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return refreshes >= 3; }, 10000));
   timer.LoaderFinished();
   const int before = refreshes;
-  ASSERT_TRUE(WaitUntil([&] { return !timer.isActive(); }, 10000)) << "the timer went on after its last firing";
+  ASSERT_TRUE(WaitFor([&] { return !timer.isActive(); }, 10000)) << "the timer went on after its last firing";
   EXPECT_EQ(refreshes, before + 1);
   // A witness of the same period, started after the last firing: once it has fired twice, a timer
   // that went on repeating would have fired in between.
@@ -256,14 +256,14 @@ TEST(ClipLoaderRefreshTimer, RepeatsFromItsCreationThenFiresOnceMoreAfterTheLoad
   int witnessed = 0;
   QObject::connect(&witness, &QTimer::timeout, [&witnessed] { ++witnessed; });
   witness.start(timer.Period());
-  ASSERT_TRUE(WaitUntil([&] { return witnessed >= 2; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return witnessed >= 2; }, 10000));
   EXPECT_EQ(refreshes, before + 1) << "off after its last firing";
   EXPECT_FALSE(timer.isActive());
   // Another load repeats again.
   timer.LoaderStarted();
   EXPECT_TRUE(timer.isActive());
   EXPECT_EQ(timer.interval(), 20);
-  ASSERT_TRUE(WaitUntil([&] { return refreshes >= before + 3; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return refreshes >= before + 3; }, 10000));
 }
 
 // What a palette shows at a repaint: a clip file added during the run has its icon at the first
@@ -282,7 +282,7 @@ TEST(ClipLoaderRefreshTimer, ANewClipFileShowsAtTheNextFiring) {
     firings.push_back(shown);
   };
   clips.LoadClips({folder.path()}, cache.path());
-  ASSERT_TRUE(WaitUntil([&] { return clips.LoaderFinished && !timer->isActive(); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return clips.LoaderFinished && !timer->isActive(); }, 10000));
   ASSERT_FALSE(firings.empty());
   EXPECT_EQ(firings.back(), QStringList{"Sun"});
 
@@ -290,7 +290,7 @@ TEST(ClipLoaderRefreshTimer, ANewClipFileShowsAtTheNextFiring) {
   firings.clear();
   clips.LoadClips({folder.path()}, cache.path());
   EXPECT_TRUE(timer->isActive());
-  ASSERT_TRUE(WaitUntil([&] { return !firings.empty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !firings.empty(); }, 5000));
   EXPECT_EQ(firings.front(), (QStringList{"Sun", "Moon"}));
-  ASSERT_TRUE(WaitUntil([&] { return !timer->isActive(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !timer->isActive(); }, 5000));
 }

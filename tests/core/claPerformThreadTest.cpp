@@ -95,7 +95,7 @@ TEST_F(PerformThreadTest, HandlersRunInOrderOnTheirThreadsAfterRunReturned) {
   EXPECT_TRUE(claPerformThread::Busy(&mDocument));
   EXPECT_TRUE(job->Running());
   job->Release.release();
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }));
   EXPECT_FALSE(claPerformThread::Busy(&mDocument));
   EXPECT_EQ(mLog.Entries(), (QStringList{QStringLiteral("activity begins: Solvanto Working"),
                                          QStringLiteral("sheet opens: Working"), QStringLiteral("start on main"),
@@ -135,7 +135,7 @@ TEST_F(PerformThreadTest, AFailingHandlerStillEndsSheetAndActivityAndIsReportedO
     mHost.Ui().Clear();
     auto job = std::make_shared<LoggingJob>(mLog, &mDocument, c.where);
     job->Run();
-    ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }));
+    ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }));
     EXPECT_EQ(mLog.Entries(), c.expected);
     EXPECT_FALSE(claPerformThread::Busy(&mDocument));
     const auto errors = mHost.Ui().ProgramErrors();
@@ -166,7 +166,7 @@ TEST_F(PerformThreadTest, AJobLivesUntilItsFinishWhateverItsCreatorKeeps) {
   }
   ASSERT_FALSE(watch.expired()) << "the running job was freed with its creator's pointer";
   watch.lock()->Release.release();
-  ASSERT_TRUE(WaitUntil([&] { return watch.expired(); }));
+  ASSERT_TRUE(WaitFor([&] { return watch.expired(); }));
   EXPECT_TRUE(mLog.Entries().contains(QStringLiteral("finish on main")));
 }
 

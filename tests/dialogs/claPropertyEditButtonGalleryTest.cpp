@@ -186,9 +186,9 @@ TEST(GalleryButtons, AddFromFolderImportsItsPicturesInNameOrder) {
   t.import->listBefore = t.g->Count();
   t.Press(2);
   EXPECT_TRUE(t.g->ActionItemEdited);
-  ASSERT_TRUE(WaitUntil([&] { return t.g->Count() == 3; }, 60000)) << t.g->Count();
+  ASSERT_TRUE(WaitFor([&] { return t.g->Count() == 3; }, 60000)) << t.g->Count();
   // The finish is the last the job does; give it the turn in which it ends.
-  WaitUntil([] { return false; }, 200);
+  WaitFor([] { return false; }, 200);
   EXPECT_EQ(t.Names(), QStringList({"a.jpg", "b.png", "x.jpg"}));
   EXPECT_EQ(t.f.project.Media().Count(), media + 2);
   EXPECT_EQ(t.import->asked, 2) << "one dialog per picture";
@@ -201,7 +201,7 @@ TEST(GalleryButtons, AddFromFolderImportsItsPicturesInNameOrder) {
   Write(QDir(empty.folder.path()).filePath(QStringLiteral("notes.txt")), "words");
   TestUserInterface().SetFolderAnswer(empty.folder.path());
   empty.Press(2);
-  WaitUntil([] { return false; }, 300);
+  WaitFor([] { return false; }, 300);
   EXPECT_EQ(List(*empty.g), std::vector<qint64>{empty.x});
   EXPECT_TRUE(empty.g->ActionItemEdited);
 }
@@ -224,8 +224,8 @@ TEST(GalleryButtons, OneSessionsAddsAndDeletesAreOneUndoStep) {
         "fill=\"red\"/></svg>");
   TestUserInterface().SetFolderAnswer(folder);
   t.Press(2);
-  ASSERT_TRUE(WaitUntil([&] { return t.g->Count() == 3; }, 60000));
-  WaitUntil([] { return false; }, 200);
+  ASSERT_TRUE(WaitFor([&] { return t.g->Count() == 3; }, 60000));
+  WaitFor([] { return false; }, 200);
   EXPECT_EQ(t.Names(), QStringList({"e.svg", "c.png", "x.jpg"}));
   t.Press(3);
   EXPECT_EQ(t.g->Count(), 0);

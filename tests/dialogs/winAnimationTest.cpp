@@ -18,6 +18,7 @@
 #include "claSoundPopup.h"
 #include "claUndoManager.h"
 #include "winAnimation.h"
+#include "support/claWaitFor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,12 +34,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-// Lets the event loop run for `ms`, so that deferred work (single-shot timers) happens.
-void Wait(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
   QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
   QApplication::sendEvent(target, &event);
@@ -205,7 +200,7 @@ TEST_F(AnimationWindow, StartTextsNameTheStepTheyFollow) {
   EXPECT_EQ(list->item(2, 3)->text(), QStringLiteral("After step 1"));
   w.MoveRow(0, 2);
   EXPECT_TRUE(w.timAnimationCorrectEntries()->isActive());
-  Wait(20);
+  ASSERT_TRUE(WaitFor([&] { return !w.timAnimationCorrectEntries()->isActive(); }, kEventTurn, "the rows' renumbering"));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list->item(i, 0)->text(), QString::number(i + 1));
   EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("b"));
   EXPECT_EQ(list->item(0, 3)->text(), QStringLiteral("Immediately"));  // its start rule 1 stays as a tag
@@ -227,7 +222,7 @@ TEST_F(AnimationWindow, RowsMoveByDraggingThemWithTheMouse) {
   Mouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton);
   for (int step = 1; step <= 4; ++step) Mouse(viewport, QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
   Mouse(viewport, QEvent::MouseButtonRelease, to, Qt::NoButton);
-  Wait(20);
+  ASSERT_TRUE(WaitFor([&] { return !w.timAnimationCorrectEntries()->isActive(); }, kEventTurn, "the rows' renumbering"));
   EXPECT_EQ(list->item(2, 1)->text(), QStringLiteral("a"));
   EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("b"));
   EXPECT_EQ(list->item(2, 0)->text(), QStringLiteral("3"));

@@ -141,7 +141,7 @@ class BuildJobs : public HostedWindowTest<JobHost> {
   template <typename Job>
   void RunJob(const std::shared_ptr<Job>& job) {
     job->Run();
-    ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 30000));
   }
   std::shared_ptr<claHtmlPreviewThread> Preview(bool preview, bool external, claPage* page = nullptr) {
     auto job = std::make_shared<claHtmlPreviewThread>(window.get(), QStringLiteral("Building"), preview);
@@ -236,7 +236,7 @@ TEST_F(BuildJobs, ABuildWaitsForTheWebTextEditorsWriteBack) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(job->IsFinished()) << "no build while the edit is written back";
   window->QuitEdit.Set(false);
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 30000));
   EXPECT_TRUE(job->c);
 }
 

@@ -5,6 +5,7 @@
 #include "claPropertiesEdit.h"
 #include "claPropertiesOpen.h"
 #include "claShowPageTimer.h"
+#include "support/claWaitFor.h"
 
 #include <QEventLoop>
 #include <QImage>
@@ -19,11 +20,6 @@ class EditableItem : public claPageItem {
   bool Event_EditDeactivate(int, int) override { return true; }  // would go on editing
 };
 
-void Wait(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
 }  // namespace
 
 TEST(EditorSelection, SetItemResetsTheScrollOnlyForAnotherObjectAndReportsTheSwitch) {
@@ -151,9 +147,9 @@ TEST(EditorTimers, TheShowChainSelectsOpensAndFocusesInThreeSteps) {
   } target;
   claShow(&target, 3, "PageUrl");
   claShow(&target, 0, "PageUrl");  // replaces the first chain's pending step
-  Wait(260);
+  ASSERT_TRUE(WaitFor([&] { return !target.shown.isEmpty(); }, kEventTurn, "the chain's first step"));
   EXPECT_EQ(target.shown, QList<qint64>{0});
   EXPECT_NE(dynamic_cast<claShowPropertySectionTimer*>(target.ShowTimer()), nullptr);
-  Wait(220);
-  EXPECT_NE(dynamic_cast<claShowPropertyElementTimer*>(target.ShowTimer()), nullptr);
+  EXPECT_TRUE(WaitFor([&] { return dynamic_cast<claShowPropertyElementTimer*>(target.ShowTimer()) != nullptr; },
+                      kEventTurn, "the chain's step to the row"));
 }

@@ -51,7 +51,7 @@ class FileOpenThreadTest : public ::testing::Test {
   }
   static bool OpenAndWait(const QString& path, winDocument& window) {
     auto job = claFileOpenThread::Open(path, false, &window);
-    return WaitUntil([&] { return job->IsFinished(); });
+    return bool(WaitFor([&] { return job->IsFinished(); }));
   }
 
   QTemporaryDir mDir;

@@ -76,14 +76,14 @@ class HtmTextEditTest : public TextItemTest {
     if (!runs.isEmpty()) ASSERT_TRUE(item->Text().SetStyledText(runs));
     QSignalSpy shown(view, &claHtmTextEdit::TextShown);
     view->Initalize(item->Text(), *item);
-    ASSERT_TRUE(shown.wait(kPageWait)) << "the page never showed the text";
+    ASSERT_TRUE(shown.wait(claScaled(kPageWait))) << "the page never showed the text";
     EXPECT_TRUE(view->isVisible());
   }
 
   QString FetchRuns() {
     QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
     view->CallGetHtml(false);
-    if (!arrived.wait(kPageWait)) return QStringLiteral("<no answer>");
+    if (!arrived.wait(claScaled(kPageWait))) return QStringLiteral("<no answer>");
     return arrived.takeFirst().at(0).toString();
   }
 
@@ -191,7 +191,7 @@ TEST_F(HtmTextEditTest, AScriptedBoldAndLinkReachTheStyledText) {
   // Ending the edit hands the same text over and empties the view.
   QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
   view->CallGetHtml(true);
-  ASSERT_TRUE(arrived.wait(kPageWait));
+  ASSERT_TRUE(arrived.wait(claScaled(kPageWait)));
   EXPECT_EQ(arrived.at(0).at(0).toString(), runs);
   EXPECT_TRUE(view->IsEmpty());
 }
@@ -486,7 +486,7 @@ TEST_F(HtmTextEditTest, LinksFromThePageAreTakenOnlyInAFormTheLinkDialogCouldHav
 
   QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
   view->CallGetHtml(true);
-  ASSERT_TRUE(arrived.wait(kPageWait));
+  ASSERT_TRUE(arrived.wait(claScaled(kPageWait)));
   item->Initialize();  // the runs as the item stored them
   claStyledText& text = item->Text();
   ASSERT_GE(text.RunCount(), qint64(std::size(links))) << text.GetStyledText(0, 0).toStdString();
@@ -516,7 +516,7 @@ TEST_F(HtmTextEditTest, AScriptedEditIsPaintedAsTheSameRunsBuiltDirectly) {
   BoldAWordAndLinkAnother(QStringLiteral("3\t1\thttps://example.com/a"));
   QSignalSpy arrived(view, &claHtmTextEdit::TextArrived);
   view->CallGetHtml(true);
-  ASSERT_TRUE(arrived.wait(kPageWait));
+  ASSERT_TRUE(arrived.wait(claScaled(kPageWait)));
   ASSERT_TRUE(view->IsEmpty());
 
   // The same text as the model writes it, without the editor.
@@ -669,7 +669,7 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, 5000));
   QWidget* keys = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
   QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
-  const bool byKeyboard = WaitFor([&] { return !asked.isEmpty(); }, 3000);
+  const bool byKeyboard = bool(WaitFor([&] { return !asked.isEmpty(); }, 3000));
   if (!byKeyboard) {
     // A platform whose key events do not reach the page: the same scroll, made in the page.
     MainWorld(QStringLiteral("window.scrollTo(0, 1500)"));
@@ -797,7 +797,7 @@ TEST(HtmTextEditOnTheCanvas, AScrolledCanvasShowsTheEditedTextWhereItDrawsTheIte
     f.Select({&text});
     QSignalSpy shown(view, &claHtmTextEdit::TextShown);
     ASSERT_TRUE(text.CallEditActivate(5, 5));
-    ASSERT_TRUE(shown.wait(kPageWait));
+    ASSERT_TRUE(shown.wait(claScaled(kPageWait)));
 
     const auto page = [view](const QString& expression) {
       QVariant result;

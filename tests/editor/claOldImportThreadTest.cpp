@@ -40,7 +40,7 @@ class OldImportThreadTest : public ::testing::Test {
   }
   static std::shared_ptr<claOldImportThread> OpenAndWait(const QString& path, winDocument& window, bool design = false) {
     auto job = claOldImportThread::Open(path, design, &window);
-    EXPECT_TRUE(WaitUntil([&] { return job->IsFinished(); }));
+    EXPECT_TRUE(WaitFor([&] { return job->IsFinished(); }));
     return job;
   }
   QTemporaryDir mDir;

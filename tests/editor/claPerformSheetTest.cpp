@@ -74,21 +74,21 @@ TEST_P(PerformSheetTest, SheetFollowsProgressAndTheWindowStaysUntilTheFinish) {
   EXPECT_EQ(sheet->size(), QSize(384, 86));
   EXPECT_EQ(sheet->staMessage()->text(), QStringLiteral("Exporting website…"));
   // A job that has not counted its work yet shows the busy bar.
-  ASSERT_TRUE(WaitUntil([&] { return sheet->proPerform()->maximum() == 0; }));
+  ASSERT_TRUE(WaitFor([&] { return sheet->proPerform()->maximum() == 0; }));
 
   job->Step.release();
-  ASSERT_TRUE(WaitUntil([&] { return sheet->proPerform()->maximum() == 10 && sheet->proPerform()->value() == 4; }));
+  ASSERT_TRUE(WaitFor([&] { return sheet->proPerform()->maximum() == 10 && sheet->proPerform()->value() == 4; }));
 
   // The window refuses to close while its job runs.
   EXPECT_FALSE(window.close());
   EXPECT_TRUE(window.isVisible());
 
   job->Step.release();
-  ASSERT_TRUE(WaitUntil([&] { return sheet->proPerform()->maximum() == 0; })) << "a maximum of 0 turns busy again";
+  ASSERT_TRUE(WaitFor([&] { return sheet->proPerform()->maximum() == 0; })) << "a maximum of 0 turns busy again";
 
   QPointer<winPerform> watch(sheet);
   job->Step.release();
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }));
   EXPECT_TRUE(watch.isNull()) << "the sheet is gone after the job";
   EXPECT_TRUE(job->SheetAtFinish.isNull()) << "the finish runs after the sheet closed";
   EXPECT_EQ(mLog.Entries(), (QStringList{QStringLiteral("activity begins: Solvanto Exporting website…"),

@@ -261,7 +261,7 @@ TEST_F(DesignExport, ADesignReadIntoAShowingWindowShowsItsFirstPage) {
   fresh.show();
   QCoreApplication::processEvents();
   auto job = claFileOpenThread::Open(chosen, true, &fresh);
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }));
   claProject* project = fresh.Project();
   ASSERT_NE(project, nullptr);
   ASSERT_GT(project->Page.size(), 1u);

@@ -275,7 +275,7 @@ TEST_F(DocumentSave, RevertAsksAndThenReadsTheFileAgain) {
 
   TestUserInterface().SetQuestionAnswer(true);
   window->_FileRevertToSaved_Action();
-  EXPECT_TRUE(WaitUntil([&] { return window->Project()->Information == QStringLiteral("first"); }));
+  EXPECT_TRUE(WaitFor([&] { return window->Project()->Information == QStringLiteral("first"); }));
   EXPECT_FALSE(window->ContentsChanged());
   EXPECT_FALSE(window->OldVersionFileOverwriteWarning);
 }

@@ -136,7 +136,7 @@ class DocumentViews : public HostedWindowTest<ViewsHost> {
     snippet->Dyn().Assign(u"After", QString());
     page->Snippets().Snippet.push_back(std::move(snippet));
   }
-  void WaitForJobs() { ASSERT_TRUE(WaitUntil([&] { return !claPerformThread::Busy(window.get()); }, 30000)); }
+  void WaitForJobs() { ASSERT_TRUE(WaitFor([&] { return !claPerformThread::Busy(window.get()); }, 30000)); }
   QString Pushed() const {
     QString s;
     for (QAction* a : {window->tolDesign, window->tolCode, window->tolPreview}) s += a->isChecked() ? 'X' : '-';
@@ -536,8 +536,8 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
   window->PreviewWebsite(false);
   WaitForJobs();
   auto path = [this] { return window->staBrowserPath->text(); };
-  ASSERT_TRUE(WaitUntil([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return window->PreviewTitle.contains(QStringLiteral("Welcome")); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return window->PreviewTitle.contains(QStringLiteral("Welcome")); }, 30000));
   ASSERT_NE(window->htmPreview->WebView(), nullptr);
   EXPECT_TRUE(window->htmPreview->WebView()->page()->profile()->isOffTheRecord());
 
@@ -550,12 +550,12 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
       "a.style = 'position:fixed;left:0;top:0;width:200px;height:100px;display:block;z-index:99999';"
       "document.body.appendChild(a); document.elementFromPoint(50, 50) === a"),
                               [&](const QVariant& under) { placed = under.toBool(); });
-  ASSERT_TRUE(WaitUntil([&] { return placed; }, 30000)) << "the link was not placed under the point clicked";
+  ASSERT_TRUE(WaitFor([&] { return placed; }, 30000)) << "the link was not placed under the point clicked";
   QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(50, 50));
-  ASSERT_TRUE(WaitUntil([&] { return path() == u"/about.html"; }, 30000)) << path().toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return window->canBrowserBack->isEnabled(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return path() == u"/about.html"; }, 30000)) << path().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return window->canBrowserBack->isEnabled(); }, 5000));
   window->canBrowserBack->CallAction();
-  EXPECT_TRUE(WaitUntil([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
   if (!shots.isEmpty()) {
     QTest::qWait(500);

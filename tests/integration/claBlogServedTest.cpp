@@ -479,7 +479,9 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
     return r;
   };
   const QString state = QStringLiteral(
-      "await sleep(200); return {admin: !!document.querySelector('.blogAdmin'),"
+      // Every picture loaded or failed: the sizes are known and a hostile onerror has had its turn.
+      "await waitFor(() => [...document.images].every(i => i.complete), 'the page\\'s pictures to load or fail');"
+      "return {admin: !!document.querySelector('.blogAdmin'),"
       " titles: [...document.querySelectorAll('.blogEntry h2')].map(e => e.textContent),"
       " comments: [...document.querySelectorAll('.blogCommentText')].map(e => e.textContent),"
       " pictures: [...document.querySelectorAll('.blogPicture img')].map(e => e.naturalWidth),"

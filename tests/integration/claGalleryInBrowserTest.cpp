@@ -122,20 +122,24 @@ TEST(GalleryInBrowser, LightboxStepsThroughEveryPictureAndClosesOnEscape) {
   o.height = 800;
   o.clicks = {QStringLiteral("a.lightGallery[href$='second.jpg'] img")};
   o.script = QStringLiteral(R"(
-    const wait = async () => { for (let i = 0; i < 60 && !(box('.lightGalleryPicture') || {}).visible; ++i) await sleep(50); };
     const seen = [];
-    const look = () => ({src: document.querySelector('.lightGalleryPicture').getAttribute('src'),
+    const source = () => (document.querySelector('.lightGalleryPicture') || {getAttribute: () => null}).getAttribute('src');
+    // Shown, and after a step another picture than before.
+    const wait = (step) => waitFor(() => (box('.lightGalleryPicture') || {}).visible &&
+                                         (seen.length === 0 || source() !== seen[seen.length - 1].src),
+                                   'the light gallery to show its picture after ' + step);
+    const look = () => ({src: source(),
                          shown: box('.lightGalleryPicture'),
                          text: (document.querySelector('.lightGalleryDescription') || {}).textContent || ''});
-    await wait();
+    await wait('the click');
     seen.push(look());
     for (let i = 0; i < 3; ++i) {
       document.dispatchEvent(new KeyboardEvent('keydown', {key: 'ArrowRight'}));
-      await wait();
+      await wait('the right arrow key');
       seen.push(look());
     }
     document.querySelector('.lightGalleryPrev').click();
-    await wait();
+    await wait('the previous button');
     seen.push(look());
     document.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape'}));
     return {seen, closed: box('.lightGalleryPicture') === null};
@@ -168,7 +172,7 @@ TEST(GalleryInBrowser, ZoomShowsThePictureAtItsDisplaySize) {
     o.height = height;
     o.clicks = {QStringLiteral("a.imageZoom[href$='third.jpg'] img")};
     o.script = QStringLiteral(R"(
-      for (let i = 0; i < 60 && !(box('.imageZoomPicture') || {}).visible; ++i) await sleep(50);
+      await waitFor(() => (box('.imageZoomPicture') || {}).visible, 'the zoomed picture to show');
       return {shown: box('.imageZoomPicture'), classes: document.querySelector("a.imageZoom[href$='third.jpg']").className};
     )");
     const claBrowserProbe::Result r = browser.OpenFile(out.files[0], o);
@@ -196,7 +200,7 @@ TEST(GalleryInBrowser, SlideShowAdvancesOnItsTimerAndOnAClick) {
   o.script = QStringLiteral(R"(
     const area = document.querySelector('.slideShowArea');
     const start = area.getAttribute('data-slide');
-    for (let i = 0; i < 200 && area.getAttribute('data-slide') === start; ++i) await sleep(50);
+    await waitFor(() => area.getAttribute('data-slide') !== start, 'the slide show to move on by its timer', 20000);
     const timed = [area.getAttribute('data-slide'), area.querySelector('img').getAttribute('src')];
     return {start, timed};
   )");
@@ -307,7 +311,7 @@ TEST(GalleryInBrowser, AGalleryFilledFromAFolderShowsItsPicturesInNameOrder) {
   ASSERT_TRUE(g->CallEditActivate(5, 5));
   const std::shared_ptr<claGalleryAddFilesThread> job = g->AddFromFolder(folder.path());
   ASSERT_NE(job, nullptr);
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000));
   g->FinishEditing();
   Host().MediaDialogs = std::move(saved);
   ASSERT_EQ(g->Count(), 2);

@@ -25,6 +25,7 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claUndoManager.h"
+#include "support/claWaitFor.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -147,7 +148,7 @@ TEST(MediaInChromium, VideoPlaysItsWebmSourceShowsThePosterAndClicksStartAndStop
   before.script = QStringLiteral(R"(
     const v = document.querySelector("video");
     const poster = await new Promise(r => { const i = new Image(); i.onload = () => r(i.naturalWidth); i.onerror = () => r(0); i.src = v.poster; });
-    for (let i = 0; i < 50 && v.readyState < 2; i++) await sleep(100);
+    await waitFor(() => v.readyState >= 2, 'the video to have its first frame');
     return {poster, paused: v.paused, ready: v.readyState, src: v.currentSrc, cls: v.className};)");
   const auto shown = browser.OpenFile(page, before);
   ASSERT_TRUE(shown.Ran()) << shown.failure.toStdString();
@@ -207,7 +208,7 @@ TEST(MediaInChromium, Mp3VorbisAndOpusAudioLoadWithoutAnError) {
     // canplay may come before the probe listens; readyState tells the same afterwards.
     o.script = QStringLiteral(R"(
       const a = document.querySelector("audio");
-      for (let i = 0; i < 50 && a.readyState < 2 && !a.error; i++) await sleep(100);
+      await waitFor(() => a.readyState >= 2 || a.error, 'the audio to load or fail');
       const s = a.querySelector("source");
       return {ready: a.readyState, error: a.error ? a.error.code : 0, src: a.currentSrc,
               type: s ? s.getAttribute("type") : null, duration: a.duration};)");
@@ -241,15 +242,6 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
   QString why;
   ASSERT_TRUE(stub.Start(&why)) << why.toStdString();
   const auto asked = [&] { return QString::fromUtf8(ReadAll(stub.Temp() + QStringLiteral("/server.log"))); };
-  const auto waitFor = [](const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
-    return done();
-  };
 
   OnePage f;
   struct Restore {
@@ -264,7 +256,7 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
 
   item->Dyn().Assign(u"VideoId", QStringLiteral("abc"));
   item->StartPreviewLoad();
-  ASSERT_TRUE(waitFor([&] { return item->Dyn().GetInt(u"PreviewImage") != 0; })) << asked().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return item->Dyn().GetInt(u"PreviewImage") != 0; })) << asked().toStdString();
   const qsizetype largest = asked().indexOf(u"/vi/abc/maxresdefault.jpg");
   EXPECT_GE(largest, 0) << asked().toStdString();
   EXPECT_GT(asked().indexOf(u"/vi/abc/0.jpg"), largest) << asked().toStdString();
@@ -280,8 +272,8 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
   const QList<qint64> keys = f.project.Media().Keys();
   item->Dyn().Assign(u"VideoId", QStringLiteral("html"));
   item->StartPreviewLoad();
-  ASSERT_TRUE(waitFor([&] { return asked().contains(u"/vi/html/maxresdefault.jpg"); })) << asked().toStdString();
-  waitFor([] { return false; }, 1000);  // nothing may arrive late either
+  ASSERT_TRUE(WaitFor([&] { return asked().contains(u"/vi/html/maxresdefault.jpg"); })) << asked().toStdString();
+  WaitFor([] { return false; }, 1000);  // nothing may arrive late either
   EXPECT_EQ(f.project.Media().Keys(), keys);
   EXPECT_EQ(item->Dyn().GetInt(u"PreviewImage"), 0);
   EXPECT_EQ(item->Dyn().GetInt(u"Width"), 200);

@@ -316,7 +316,7 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
 // the boxes of the levels show, and the aria state of the entries that open levels. With a page to
 // wait for, first until the browser is there.
 const char* kFocusScript = R"(
-for (let i = 0; i < 100 && %2 && location.href !== %2; i++) await sleep(50);
+if (%2) await waitFor(() => location.href === %2, 'the browser to be at ' + %2);
 const focused = document.activeElement;
 const entry = focused && focused.closest('div[id^="%1"]');
 const shown = {}, aria = {};
@@ -476,22 +476,27 @@ TEST_F(MenuSite, ThePictureMenuButtonsScrollToTheLastAndTheFirstEntry) {
   claPage* home = fixture.pages[0];
   claItemMenu* strip = fixture.menus[0][4];
   const QString item = QStringLiteral(".pageItem%1").arg(strip->Dyn().GetInt(u"Id"));
-  const QString script = QStringLiteral(
-                             "await sleep(500);\n"
+  // The strip's state once `awaited` holds (a JavaScript condition over the entries' boxes `l`,
+  // the strip's box `outer` and `inside`): its clicks scroll it with an animation.
+  const auto script = [&](const QString& awaited, const QString& what) {
+    return QStringLiteral(
                              "const outer = document.querySelector('%1 [class^=\"menuOuterWrapper\"]').getBoundingClientRect();\n"
-                             "const list = [...document.querySelectorAll('%1 div.navigationMenuPart > div')].map(e => e.getBoundingClientRect());\n"
+                             "const entries = () => [...document.querySelectorAll('%1 div.navigationMenuPart > div')].map(e => e.getBoundingClientRect());\n"
                              "const inside = (b) => b.left >= outer.left - 1 && b.right <= outer.right + 1;\n"
+                             "await waitFor(() => { const l = entries(); return %2; }, %3);\n"
+                             "const list = entries();\n"
                              "return {first: inside(list[0]), last: inside(list[list.length - 1]), count: list.length,\n"
                              "  firstAtLeft: Math.abs(list[0].left - outer.left) <= 1,\n"
                              "  buttonsAtEdges: Math.abs(document.querySelector('%1 img.imageBoxMenuRight').getBoundingClientRect().right - outer.right) <= 1 &&\n"
                              "    Math.abs(document.querySelector('%1 img.imageBoxMenuLeft').getBoundingClientRect().left - outer.left) <= 1,\n"
                              "  src: document.querySelector('%1 img.imageBoxMenuLeft').getAttribute('src')};")
-                             .arg(item);
+        .arg(item, awaited, QStringLiteral("'%1'").arg(what));
+  };
   const QString right = item + QStringLiteral(" img.imageBoxMenuRight"), left = item + QStringLiteral(" img.imageBoxMenuLeft");
   claBrowserProbe::Options options;
   options.width = 980;
   options.height = 700;
-  options.script = script;
+  options.script = script(QStringLiteral("inside(l[l.length - 1])"), QStringLiteral("the strip to scroll to its last entry"));
   options.clicks = {right, right, right, right};
   options.screenshot = true;
   claBrowserProbe::Result r = probe.Open(UrlOf(FileOf(home)), options);
@@ -504,12 +509,15 @@ TEST_F(MenuSite, ThePictureMenuButtonsScrollToTheLastAndTheFirstEntry) {
   EXPECT_FALSE(r.value[QStringLiteral("first")].toBool());
 
   options.clicks << left << left << left << left;
+  options.script = script(QStringLiteral("Math.abs(l[0].left - outer.left) <= 1"), QStringLiteral("the strip to scroll back to its first entry"));
   r = probe.Open(UrlOf(FileOf(home)), options);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_TRUE(r.value[QStringLiteral("firstAtLeft")].toBool());
 
   options.clicks.clear();
   options.hovers = {left};
+  options.script = script(QStringLiteral("document.querySelector('%1 img.imageBoxMenuLeft').getAttribute('src').endsWith('BackHover.png')").arg(item),
+                          QStringLiteral("the left button to show its hover picture"));
   r = probe.Open(UrlOf(FileOf(home)), options);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_TRUE(r.value[QStringLiteral("src")].toString().endsWith(QStringLiteral("BackHover.png"))) << "hover picture";
@@ -556,11 +564,10 @@ TEST(MenuInBrowser, AnEntryOfAnAnchorShowsActiveWhileTheAnchorIsInView) {
       "  link.classList.contains(part.getAttribute('data-linkClass')) ? 'link' : 'neither';\n"
       "const before = state();\n"
       "document.getElementById('section2').scrollIntoView();\n"
-      "await sleep(300);\n"
-      "const inView = state();\n"
+      "const inView = await waitFor(() => state() === 'active' && state(), () => 'the link to turn active (' + state() + ')');\n"
       "link.scrollIntoView();\n"
-      "await sleep(300);\n"
-      "return {before, inView, after: state(), href: link.getAttribute('href')};");
+      "const after = await waitFor(() => state() === 'link' && state(), () => 'the link to turn plain again (' + state() + ')');\n"
+      "return {before, inView, after, href: link.getAttribute('href')};");
   const claBrowserProbe::Result r = probe.OpenFile(out.files[0], options);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();

@@ -60,7 +60,7 @@ QString ProbeScript(const std::vector<qint64>& items) {
   QJsonArray ids;
   for (qint64 id : items) ids.append(id);
   return QStringLiteral(
-             "while (window.jQuery && jQuery(':animated').length) await sleep(50);\n"
+             "await waitFor(() => !(window.jQuery && jQuery(':animated').length), 'the page\\'s animations to end');\n"
              "const outer = [...document.querySelectorAll('.layoutLineDiv > div')];\n"
              "const items = {};\n"
              "for (const id of %1) items[id] = box('.pageItem' + id);\n"

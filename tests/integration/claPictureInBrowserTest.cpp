@@ -137,7 +137,7 @@ TEST(PictureInBrowser, BoxesSwapsZoomAndOrientationAsTheModelSays) {
   zoomOptions.height = 700;
   zoomOptions.clicks = {QStringLiteral("a.imageZoom")};
   zoomOptions.script = QStringLiteral(R"(
-    for (let i = 0; i < 50 && !(box('.imageZoomPicture') || {}).visible; ++i) await sleep(50);
+    await waitFor(() => (box('.imageZoomPicture') || {}).visible, 'the zoomed picture to show');
     const shown = box('.imageZoomPicture');
     const description = document.querySelector('.imageZoomDescription');
     const announced = document.querySelector('a.imageZoom').className;

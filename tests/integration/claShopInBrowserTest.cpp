@@ -67,7 +67,9 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
   claBrowserProbe::Options add;
   add.clicks = {buy, buy};
   add.script = QStringLiteral(
-      "await sleep(600); return document.querySelector('.shoppingCartBadge').textContent;");
+      "const badge = () => document.querySelector('.shoppingCartBadge').textContent;"
+      "await waitFor(() => badge() === '2', () => 'the badge to count two (it reads ' + badge() + ')');"
+      "return badge();");
   r = probe.Open(QUrl(base + QStringLiteral("/index.html")), add);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_EQ(r.value.toString(), QStringLiteral("2"));
@@ -75,8 +77,9 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
 
   // Another page, and a reload of it: the badge still counts them.
   claBrowserProbe::Options look;
-  look.script = QStringLiteral("await sleep(600); const first = document.querySelector('.shoppingCartBadge').textContent;"
-                               "return first;");
+  look.script = QStringLiteral("const badge = () => document.querySelector('.shoppingCartBadge').textContent;"
+                               "await waitFor(() => badge() === '2', () => 'the badge to count two (it reads ' + badge() + ')');"
+                               "return badge();");
   r = probe.Open(QUrl(base + QStringLiteral("/other.html")), look);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   EXPECT_EQ(r.value.toString(), QStringLiteral("2"));
@@ -87,9 +90,12 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
   claBrowserProbe::Options cart;
   cart.clicks = {QStringLiteral(".shoppingCart")};
   cart.script = QStringLiteral(
-      "await sleep(600); const input = document.querySelector('.shopQuantity'); input.value = '5';"
-      "input.dispatchEvent(new Event('change')); await sleep(800);"
-      "return [document.querySelector('.shopTotal').textContent, document.querySelector('.shoppingCartBadge').textContent];");
+      "const input = await waitFor(() => document.querySelector('.shopQuantity'), 'the cart window');"
+      "const figures = () => [document.querySelector('.shopTotal').textContent, document.querySelector('.shoppingCartBadge').textContent];"
+      "await waitFor(() => figures()[1] === '2', () => 'the cart to count two (' + figures() + ')');"
+      "input.value = '5'; input.dispatchEvent(new Event('change'));"
+      "await waitFor(() => figures()[1] === '5', () => 'the server to count five (' + figures() + ')');"
+      "return figures();");
   r = probe.Open(QUrl(base + QStringLiteral("/index.html")), cart);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   const QJsonArray figures = r.value.toArray();
@@ -101,7 +107,8 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
   checkout.clicks = {QStringLiteral(".shoppingCart"), QStringLiteral(".shopCheckoutButton")};
   checkout.clickPauseMs = 800;
   checkout.script = QStringLiteral(
-      "await sleep(400); const form = document.querySelector('form');"
+      "await waitFor(() => location.pathname.endsWith('.php') && document.querySelector('form'), 'the checkout form');"
+      "const form = document.querySelector('form');"
       "return [location.pathname, form ? form.querySelector('input[name=action]').value : '',"
       "form ? form.querySelector('input[name=cart]').value : ''];");
   r = probe.Open(QUrl(base + QStringLiteral("/index.html")), checkout);
@@ -188,7 +195,7 @@ TEST_F(ShopInBrowser, ATextCartShowsItsFiguresAndItsCheckoutLinkOpensTheCart) {
   claBrowserProbe::Options open;
   open.clicks = {QStringLiteral(".shoppingCartLink")};
   open.script = QStringLiteral(
-      "for (let i = 0; i < 400 && !document.querySelector('.shopWindow'); i++) await sleep(50);"
+      "await waitFor(() => document.querySelector('.shopWindow'), 'the cart window', 20000);"
       "const line = document.querySelector('.shoppingCartText'), link = document.querySelector('.shoppingCartLink');"
       "return [!!document.querySelector('.shopWindow'), line.textContent, getComputedStyle(line).fontSize,"
       "link.textContent, getComputedStyle(link).fontSize];");

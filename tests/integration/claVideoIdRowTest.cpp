@@ -13,6 +13,7 @@
 #include "claTestTools.h"
 #include "claUndoManager.h"
 #include "ui/PanelFixture.h"
+#include "support/claWaitFor.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -35,17 +36,6 @@ QByteArray Jpeg(int width, int height) {
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the event loop until `done` or `ms` have passed; answers `done` at the end.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
 }
 
 // A still server, a page with an embedded platform video item and its identifier row in a panel.
@@ -136,14 +126,32 @@ TEST_F(VideoIdRow, PastedLinksAndCodesKeepTheIdentifierAlone) {
                       .hasMatch())
           << line.toStdString();
 
-  // Cleared: no preview and no request.
+  // The last case's largest still is missing, so its default still is asked for after it; the
+  // server also logs each connection's end after its request. Only requests count, once the cases'
+  // last one has come.
+  ASSERT_TRUE(WaitFor([&] { return Asked().contains(QStringLiteral("/vi/abc1/0.jpg")); }, kEventTurn,
+                      "the last case's default still"))
+      << Asked().toStdString();
+  const auto requests = [&] {
+    QStringList found;
+    for (const QString& line : Asked().split(u'\n'))
+      if (line.contains(u"GET /vi/")) found << line;
+    return found;
+  };
+  const qsizetype before = requests().size();
+
+  // Cleared: no preview and no request. A request of the cleared row would reach the server
+  // before the one of the identifier typed next.
   D().Assign(u"PreviewImage", qint64(9));
-  const qsizetype lines = Asked().count(u'\n');
   Type(QString());
   EXPECT_EQ(D().GetString(u"VideoId"), QString());
   EXPECT_EQ(D().GetInt(u"PreviewImage"), 0);
-  WaitFor([] { return false; }, 500);
-  EXPECT_EQ(Asked().count(u'\n'), lines);
+  Type(QStringLiteral("wide"));
+  ASSERT_TRUE(WaitFor([&] { return Asked().contains(QStringLiteral("/vi/wide/maxresdefault.jpg")); }, kEventTurn,
+                      "the next identifier's still"));
+  const QStringList after = requests().mid(before);
+  ASSERT_FALSE(after.isEmpty());
+  EXPECT_TRUE(after.first().contains(u"/vi/wide/")) << after.join(u'\n').toStdString();
 }
 
 // The largest still is missing: the default one follows and sizes the item, at most 700 wide.

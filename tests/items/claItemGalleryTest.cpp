@@ -454,7 +454,7 @@ QStringList MakePhotos(const QString& folder, int count) {
 
 void RunJob(const std::shared_ptr<claGalleryAddFilesThread>& job) {
   job->Run();
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000));
 }
 }  // namespace
 
@@ -706,7 +706,7 @@ TEST(GalleryPanel, AddAndAddFolderImportIntoTheFront) {
   const std::shared_ptr<claGalleryAddFilesThread> job = e.g->AddFromFolder(folder.path());
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(job->InsertIndex(), 6) << "the position after the last picture";
-  ASSERT_TRUE(WaitUntil([&] { return job->IsFinished(); }, 60000));
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000));
   ASSERT_EQ(e.g->Count(), 8);
   EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[1]), QStringLiteral("photo000.jpg"));
   e.g->CallEditDeactivate(2000, 2000);
@@ -749,7 +749,7 @@ TEST(GalleryEditing, DroppedFilesAndPictureDataLandInFront) {
     drop.setUrls(urls);
     EXPECT_FALSE(e.g->CallDragEnter(&drop, 0));
     e.g->CallDropObject(&drop, 0);
-    ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 7; }, 60000)) << e.g->Count();
+    ASSERT_TRUE(WaitFor([&] { return e.g->Count() == 7; }, 60000)) << e.g->Count();
     for (int i = 0; i < 3; ++i)
       EXPECT_EQ(e.f.project.Media().GetName(e.g->SourceId[size_t(i + 1)]), QStringLiteral("photo00%1.jpg").arg(i));
     EXPECT_GT(e.canvas.saveChanges, 0);
@@ -764,13 +764,13 @@ TEST(GalleryEditing, DroppedFilesAndPictureDataLandInFront) {
     QMimeData picture;
     picture.setImageData(Quarters(30, 20));
     e.g->CallDropObject(&picture, 0);
-    ASSERT_TRUE(WaitUntil([&] { return e.g->Count() == 5; }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return e.g->Count() == 5; }, 60000));
     EXPECT_TRUE(e.f.project.Media().GetName(e.g->SourceId[1]).endsWith(QLatin1String(".png")));
     // The temporary file goes with the job, which lets go of itself after the pictures are placed.
     const auto temporaryGone = [] {
       return QDir(Host().TempFolder()).entryList({QStringLiteral("pic*.png")}, QDir::Files).isEmpty();
     };
-    EXPECT_TRUE(WaitUntil(temporaryGone)) << "the temporary picture outlived its import";
+    EXPECT_TRUE(WaitFor(temporaryGone)) << "the temporary picture outlived its import";
   }
   claMediaDialogs::Install(nullptr);
 }

@@ -78,10 +78,26 @@ struct SearchSite {
 
 // The links a typed word lists: below the field, or in the overlay; each with whether its address
 // answers with the page that holds the word.
+// Counts the page's requests from its first script on: the search lists its hits in the same task
+// in which the last request of its index ends, so once none is open (and one was made) the list
+// shows what the search found, an empty one included.
+const char* kRequestCounter = R"JS(
+window.__requests = {started: 0, open: 0};
+const send = XMLHttpRequest.prototype.send;
+XMLHttpRequest.prototype.send = function () {
+  window.__requests.started++;
+  window.__requests.open++;
+  this.addEventListener('loadend', () => window.__requests.open--);
+  return send.apply(this, arguments);
+};
+)JS";
+// The probe script's wait for the search's answer.
+const char* kAnswered =
+    "await waitFor(() => window.__requests.started > 0 && window.__requests.open === 0, 'the search to read its index');";
+
 QString TypeAndList(const QString& field, const QString& results) {
-  return QStringLiteral(R"(
+  return QString::fromLatin1(kAnswered) + QStringLiteral(R"(
     const word = document.getElementById('%1').value;
-    for (let i = 0; i < 50 && document.querySelectorAll('#%2 a').length === 0; i++) await sleep(50);
     const links = [];
     for (const a of document.querySelectorAll('#%2 a')) {
       const answer = await fetch(a.href);
@@ -108,6 +124,7 @@ TEST(SearchServed, EveryIndexedPageIsFoundByItsWordAndOthersAreNot) {
       claBrowserProbe::Options options;
       options.clicks = {overlay ? QStringLiteral("#search51Field") : QStringLiteral("#search50Field")};
       options.keys = QString::fromLatin1(w.word);
+      options.preload = QString::fromLatin1(kRequestCounter);
       options.script = TypeAndList(overlay ? QStringLiteral("search51Field") : QStringLiteral("search50Field"),
                                    overlay ? QStringLiteral("search51OverlayResults") : QStringLiteral("search50Results"));
       options.screenshot = qEnvironmentVariableIsSet("SOLVANTO_KEEP_SCREENSHOTS");
@@ -184,8 +201,8 @@ TEST(SearchServed, APreviewSearchesFromItsFiles) {
     claBrowserProbe::Options options;
     options.clicks = {QStringLiteral("#search50Field")};
     options.keys = QString::fromLatin1(word);
-    options.script = QStringLiteral(R"(
-      for (let i = 0; i < 50 && document.querySelectorAll('#search50Results a').length === 0; i++) await sleep(50);
+    options.preload = QString::fromLatin1(kRequestCounter);
+    options.script = QString::fromLatin1(kAnswered) + QStringLiteral(R"(
       return [...document.querySelectorAll('#search50Results a')].map(a => a.getAttribute('href') === null ? '' : a.href);
     )");
     const claBrowserProbe::Result r = browser.OpenFile(out.files[0], options);
@@ -213,8 +230,8 @@ TEST(SearchServed, ALatin1SiteFindsItsAccentedWords) {
   claBrowserProbe::Options options;
   options.clicks = {QStringLiteral("#search50Field")};
   options.keys = QStringLiteral("müller");
-  options.script = QStringLiteral(R"(
-    for (let i = 0; i < 50 && document.querySelectorAll('#search50Results a').length === 0; i++) await sleep(50);
+  options.preload = QString::fromLatin1(kRequestCounter);
+  options.script = QString::fromLatin1(kAnswered) + QStringLiteral(R"(
     return {charset: document.characterSet, word: document.getElementById('search50Field').value,
             links: [...document.querySelectorAll('#search50Results a')].map(a => ({text: a.textContent, href: a.href}))};
   )");

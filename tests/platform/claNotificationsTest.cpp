@@ -139,7 +139,7 @@ TEST_F(NotificationsTest, TheDesktopServiceShowsTheNotificationAndItsActionOpens
 
   notifications.SendNotification({QStringLiteral("Website published"), QStringLiteral("Your website is online."),
                                   QStringLiteral("Show"), QStringLiteral("https://example.org/showcase")});
-  ASSERT_TRUE(WaitUntil([&] { return !fake.calls.isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !fake.calls.isEmpty(); }));
   const auto& call = fake.calls[0];
   EXPECT_EQ(call.summary, QStringLiteral("Website published"));
   EXPECT_EQ(call.body, QStringLiteral("Your website is online."));
@@ -159,7 +159,7 @@ TEST_F(NotificationsTest, TheDesktopServiceShowsTheNotificationAndItsActionOpens
   invoke(id + 7, call.actions[0]);
   // The action button opens the address.
   invoke(id, call.actions[0]);
-  ASSERT_TRUE(WaitUntil([&] { return !opened.isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/showcase"))});
 }

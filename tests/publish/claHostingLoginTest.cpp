@@ -51,7 +51,7 @@ class HostingLogin : public ::testing::Test {
     const QString portFile = temp.filePath(QStringLiteral("port"));
     bodies = temp.filePath(QStringLiteral("bodies"));
     stub.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/hosting_stub.py"), pem, portFile, bodies});
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << stub.Output().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the stand-in server's port file")) << stub.Output().toStdString();
     port = ReadAll(portFile).toInt();
   }
   void Prepare(RecordingLogin& login, const QString& user, bool trust = true) {
@@ -64,7 +64,7 @@ class HostingLogin : public ::testing::Test {
   }
   bool Run(RecordingLogin& login, int outcomes = 1) {
     login.Login();
-    return WaitFor([&] { return login.outcomes >= outcomes; }, 20000);
+    return bool(WaitFor([&] { return login.outcomes >= outcomes; }, 20000));
   }
   QStringList Bodies() const { return QString::fromUtf8(ReadAll(bodies)).split(u'\n', Qt::SkipEmptyParts); }
 

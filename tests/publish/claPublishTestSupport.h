@@ -30,8 +30,6 @@
 #include "claPublishWindowServer.h"
 #include "claSolvantoInfoFile.h"
 
-inline bool WaitFor(const std::function<bool()>& done, int ms) { return WaitUntil(done, ms); }
-
 // A program the test needs; missing means the test fails (never skips).
 inline QString RequireProgram(const QString& name) {
   const QString path = QStandardPaths::findExecutable(name);
@@ -115,7 +113,7 @@ class claPyFtpd {
     if (port) args << QStringLiteral("--port") << QString::number(port);
     args << faults;
     mProcess.Start(python, args);
-    EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 15000)) << mProcess.Output().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the stand-in server's port file")) << mProcess.Output().toStdString();
     Port = quint16(ReadAll(portFile).toInt());
     QFile::remove(portFile);
   }

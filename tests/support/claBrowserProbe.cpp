@@ -1,5 +1,7 @@
 #include "claBrowserProbe.h"
 
+#include "claWaitFor.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -41,6 +43,21 @@ QString JsString(const QString& text) {
 
 const char* kHelpers = R"JS(
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Asks `condition` again every 20 ms until it answers a true value, which it answers in turn;
+// past `timeout` milliseconds (stretched by the tests' time scale) it throws, naming `what` (a
+// text, or a function answering one, to say what was seen last).
+const waitFor = async (condition, what, timeout = 10000) => {
+  const start = performance.now();
+  const limit = timeout * TIME_SCALE;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    const waited = performance.now() - start;
+    if (waited > limit)
+      throw new Error('waited ' + (waited / 1000).toFixed(1) + ' s for ' + (typeof what === 'function' ? what() : what));
+    await sleep(20);
+  }
+};
 const visible = (e) => {
   const r = e.getBoundingClientRect();
   if (r.width === 0 && r.height === 0) return false;
@@ -63,6 +80,11 @@ const style = (selector, property) => {
 // (a hidden tab) must not hold the probe up.
 await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))), sleep(200)]);
 )JS";
+
+// The helpers with the tests' time scale written in.
+QString Helpers() {
+  return QString::fromUtf8(kHelpers).replace(QLatin1String("TIME_SCALE"), QString::number(claTestTimeScale()));
+}
 
 // Where the middle of the first element of a selector is, in viewport pixels, after scrolling it
 // into view; or why a mouse could not click it there.
@@ -253,7 +275,7 @@ class claBrowserProbe::Session {
     mPid = pid;
 
     QJsonObject reply;
-    if (!Call(QStringLiteral("Browser.getVersion"), {}, {}, QDeadlineTimer(kStartMs), reply, why)) {
+    if (!Call(QStringLiteral("Browser.getVersion"), {}, {}, QDeadlineTimer(claScaled(kStartMs)), reply, why)) {
       why = QStringLiteral("the browser did not answer: ") + why + QStringLiteral("\n") + LogTail();
       Stop();
       return false;
@@ -495,7 +517,7 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     }
   }
   Session& s = *mSession;
-  const QDeadlineTimer deadline(options.timeoutMs);
+  const QDeadlineTimer deadline(claScaled(options.timeoutMs));
   QJsonObject reply;
   QString why;
 
@@ -814,7 +836,7 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       return fail(why);
     if (!options.script.isEmpty()) {
       const QString expression =
-          QStringLiteral("(async () => {") + QString::fromUtf8(kHelpers) + options.script + QStringLiteral("\n})()");
+          QStringLiteral("(async () => {") + Helpers() + options.script + QStringLiteral("\n})()");
       QJsonValue value;
       if (!evaluate(expression, value)) return fail(QStringLiteral("the probe script failed: ") + why);
       result.value = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;

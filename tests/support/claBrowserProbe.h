@@ -96,7 +96,12 @@ class claBrowserProbe {
     //                      (the border box), or null when nothing matches;
     //   boxes(selector)    the same for every match, in document order;
     //   style(selector, property)  the computed value of a CSS property of the first match;
-    //   sleep(ms)          a promise that resolves after ms milliseconds.
+    //   sleep(ms)          a promise that resolves after ms milliseconds;
+  //   waitFor(condition, what, timeout = 10000)  asks condition() (it may be async) every 20 ms
+  //                      until it answers a true value and resolves to that; past timeout ms
+  //                      (scaled as every test deadline is, claWaitFor.h) it throws "waited ... s
+  //                      for <what>", which fails the run. A script decides from what it awaited,
+  //                      never from a count of samples or a pause.
     // "visible" is false for an element without a box, of visibility hidden or opacity 0, or with
     // a hidden ancestor.
     QString script;
@@ -108,7 +113,8 @@ class claBrowserProbe {
     // the pages of a site redirect phones and languages by them.
     QString userAgent;
     QString languages;  // e.g. "fr-FR,fr"
-    // The whole run, the browser's start excepted; past it the run fails with what it was doing.
+    // The whole run, the browser's start excepted (stretched by the tests' time scale); past it
+    // the run fails with what it was doing.
     int timeoutMs = 20000;
     // DevTools methods of the page's session called without parameters after the script (such as
     // "Page.getAppManifest"); their replies come back in Result::devtools under the method's name.

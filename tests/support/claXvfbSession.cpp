@@ -1,5 +1,7 @@
 #include "claXvfbSession.h"
 
+#include "claWaitFor.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr int kServerStartMs = 30000;
+const int kServerStartMs = claScaled(kServerStart);
 constexpr int kPollMs = 50;
 
 QString Unquote(QString value) {
@@ -291,7 +293,7 @@ std::vector<claX11Window> claXvfbSession::Windows() const {
 
 bool claXvfbSession::WaitForWindows(const std::function<bool(const std::vector<claX11Window>&)>& done, int ms,
                                     std::vector<claX11Window>* last) const {
-  QDeadlineTimer deadline(ms);
+  QDeadlineTimer deadline(claScaled(ms));
   for (;;) {
     std::vector<claX11Window> windows = Windows();
     const bool met = done(windows);
@@ -362,7 +364,7 @@ bool claXvfbSession::Failed(const QString& why) const {
 }
 
 bool claXvfbSession::Focus(const claX11Window& window, int ms) const {
-  QDeadlineTimer deadline(ms);
+  QDeadlineTimer deadline(claScaled(ms));
   const QString id = QString::number(window.id);
   bool mapped = false;
   quint64 holder = 0;
@@ -396,7 +398,7 @@ bool claXvfbSession::Focus(const claX11Window& window, int ms) const {
 
 std::optional<claX11Window> claXvfbSession::WaitForFocused(const std::function<bool(const claX11Window&)>& match,
                                                            int ms) const {
-  QDeadlineTimer deadline(ms);
+  QDeadlineTimer deadline(claScaled(ms));
   std::vector<claX11Window> seen;
   const std::optional<claX11Window> found = WaitForMatch(match, ms, &seen);
   if (!found) {
@@ -423,7 +425,7 @@ bool claXvfbSession::Key(const claX11Window& window, const QString& keys) const 
 bool claXvfbSession::PressUntil(const claX11Window& window, const QString& keys,
                                 const std::function<bool(const std::vector<claX11Window>&)>& done, int ms,
                                 int retryMs) const {
-  QDeadlineTimer deadline(ms);
+  QDeadlineTimer deadline(claScaled(ms));
   for (;;) {
     // A window that is mapped but not yet viewable refuses the focus, and one that went away
     // refuses it too: either way the windows tell, and a refused press is tried again soon.
@@ -517,7 +519,7 @@ QJsonObject claXvfbSession::LastReport(QProcess* process, const QByteArray& kind
 
 bool claXvfbSession::WaitForReport(QProcess* process, const QByteArray& kind,
                                    const std::function<bool(const QJsonObject&)>& done, int ms, QString* why) {
-  QDeadlineTimer deadline(ms);
+  QDeadlineTimer deadline(claScaled(ms));
   for (;;) {
     const QJsonObject last = LastReport(process, kind);
     if (!last.isEmpty() && done(last)) return true;
@@ -572,7 +574,7 @@ bool claXvfbSession::WaitForStillScreen(QRect region, int ms, const QString& png
   const QString shot = pngFile.isEmpty() ? FilePath(QStringLiteral("still-screen.png")) : pngFile;
   QImage before;
   // Each look is a screenshot, which takes its own time: the poll needs no pause of its own.
-  for (QDeadlineTimer deadline(ms);;) {
+  for (QDeadlineTimer deadline(claScaled(ms));;) {
     if (!Screenshot(shot)) return false;
     QImage now(shot);
     if (!region.isNull()) now = now.copy(region);

@@ -118,7 +118,8 @@ class claXvfbSession {
   // the server until the server says so; only then does it send. A busy machine maps windows
   // late and a program may hand the focus on while it opens, so a key sent on a guess lands
   // elsewhere or nowhere. A false answer leaves in InputFailure() (and on standard error) what
-  // was waited for.
+  // was waited for. The `ms` of every wait of the session is stretched by the tests' time scale
+  // (SOLVANTO_TEST_TIME_SCALE, claWaitFor.h).
   static constexpr int kInputWaitMs = 20000;
   // What holds the input focus as the server says (its top-level window); 0 for none.
   quint64 FocusedWindow() const;
