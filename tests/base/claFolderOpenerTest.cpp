@@ -28,7 +28,7 @@ TEST(claFolderOpener, SaysWhenNothingCouldOpenTheFolder) {
     QObject context;
     std::optional<QString> failure;
     c.opener.Open(folder.path(), &context, [&](const QString& reason) { failure = reason; });
-    ASSERT_TRUE(WaitUntil([&] { return failure.has_value(); }, 30000)) << "the opener never ended";
+    ASSERT_TRUE(WaitFor([&] { return failure.has_value(); }, kEventTurn, "the opener to end"));
     EXPECT_EQ(failure->isEmpty(), c.opened) << failure->toStdString();
     if (!c.opened) EXPECT_TRUE(failure->contains(folder.path())) << failure->toStdString();
   }
@@ -44,6 +44,6 @@ TEST(claFolderOpener, SaysWhenNothingCouldOpenTheFolder) {
   std::optional<QString> later;
   claFolderOpener(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3"), QStringLiteral("sh")})
       .Open(folder.path(), &probe, [&](const QString& reason) { later = reason; });
-  ASSERT_TRUE(WaitUntil([&] { return later.has_value(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return later.has_value(); }, kEventTurn, "the second opener to end"));
   EXPECT_FALSE(told);
 }
