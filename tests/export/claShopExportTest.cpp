@@ -4,6 +4,7 @@
 // models.
 #include "claShopFixture.h"
 
+#include "ColorLibrary.h"
 #include "claBinaryStream.h"
 #include "claEffects.h"
 #include "claFont.h"
@@ -771,4 +772,103 @@ TEST_F(ShopExport, TheCartButtonIsAPictureOrATextInTheButtonAndLinkStyles) {
       EXPECT_TRUE(css.contains(QStringLiteral(".") + link + QString::fromLatin1(state))) << state;
     EXPECT_FALSE(html.contains(QStringLiteral("store/buttonCart.svg")));
   }
+}
+
+namespace {
+// The declaration block of the style sheet's rule for `selector` (one of the rule's selectors), or
+// an empty text when no rule names it.
+QString BlockOf(const QString& css, const QString& selector) {
+  static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
+  for (auto it = rule.globalMatch(css); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    for (const QString& one : m.captured(1).split(u','))
+      if (one.trimmed() == selector) return m.captured(2);
+  }
+  return {};
+}
+}  // namespace
+
+// The cart's text link takes each state's colour from its state font where the state's switch is on,
+// else the link font's; the class itself always shows the link font.
+TEST_F(ShopExport, EachLinkStateOfTheCartTakesItsOwnFontOnlyWhereItsSwitchIsOn) {
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"ButtonType"), qint64(1));
+  const claColor link(10, 20, 30), visited(40, 50, 60), hover(70, 80, 90), active(100, 110, 120);
+  const auto colour = [&](claItemPart* font, claColor c) {
+    d.Assign(font->KeyOf(claFont::kColorEnabled), true);
+    d.Assign(font->KeyOf(claFont::kColor), c);
+  };
+  colour(&shop.LinkFont(), link);
+  colour(shop.LinkEffects().VisitedFont, visited);
+  colour(shop.LinkEffects().HoverFont, hover);
+  colour(shop.LinkEffects().ActiveFont, active);
+  struct Row {
+    const char* name;
+    bool visited, hover, active;  // the three switches
+  };
+  const Row rows[] = {
+      {"all off", false, false, false},
+      {"the defaults", false, true, true},
+      {"visited only", true, false, false},
+      {"all on", true, true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    d.Assign(shop.KeyOf(u"LinkVisitedChangeFont"), row.visited);
+    d.Assign(shop.KeyOf(u"LinkHoverChangeFont"), row.hover);
+    d.Assign(shop.KeyOf(u"LinkActiveChangeFont"), row.active);
+    ASSERT_TRUE(Build()) << Lines(host.reports);
+    const QString html = QString::fromUtf8(Read(Out() + QStringLiteral("/index.html")));
+    const QString css = QString::fromUtf8(Read(Out() + QStringLiteral("/support/global_style.css")));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("class=\"shoppingCartLink (linkStyle\\w+)\"")).match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    const QString cls = QStringLiteral(".") + m.captured(1);
+    const auto expect = [&](const char* state, claColor c) {
+      const QString block = BlockOf(css, cls + QString::fromLatin1(state));
+      EXPECT_TRUE(block.contains(QStringLiteral("color:") + ColorLibrary::GetCodeOfColor(c, true)))
+          << cls.toStdString() << state << " {" << block.toStdString() << "}";
+    };
+    expect("", link);
+    expect(":link", link);
+    expect(":visited", row.visited ? visited : link);
+    expect(":hover", row.hover ? hover : link);
+    expect(":active", row.active ? active : link);
+  }
+}
+
+// Where neither the cart's link font nor the project's link template gives a colour, the button's
+// link takes the button font's and the conditions link of the checkout the shop text font's.
+TEST_F(ShopExport, TheLinkStylesInheritFromTheButtonFontOrTheShopsTextFont) {
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"ButtonType"), qint64(1));
+  d.Assign(shop.KeyOf(u"HasConditionsLink"), true);
+  d.Assign(shop.KeyOf(u"ConditionsLink"), claSiteFixtures::PageLink(*page));
+  d.Assign(shop.LinkFont().KeyOf(claFont::kColorEnabled), false);
+  project->FontTemplates().GetFont(claFontTemplates::kLink)->Dyn()->Assign(claFont::kColorEnabled, false);
+  const claColor button(200, 10, 10), store(10, 150, 10);
+  for (const auto& [font, c] : {std::pair{&shop.ButtonFont(), button}, std::pair{&shop.StoreFont(), store}}) {
+    d.Assign(font->KeyOf(claFont::kColorEnabled), true);
+    d.Assign(font->KeyOf(claFont::kColor), c);
+  }
+  ASSERT_TRUE(Build()) << Lines(host.reports);
+  const QString html = QString::fromUtf8(Read(Out() + QStringLiteral("/index.html")));
+  const QString css = QString::fromUtf8(Read(Out() + QStringLiteral("/support/global_style.css")));
+  QString checkout;  // the checkout script of the cart's shop settings, whichever number it has
+  for (const QString& name : QDir(Store()).entryList({QStringLiteral("checkout*.php")}, QDir::Files))
+    checkout += QString::fromUtf8(Read(Store() + u'/' + name));
+  const QRegularExpression linkClass(QStringLiteral("class=\\\\?\"[^\"]*?(linkStyle\\w+)"));
+  const QString buttonClass = linkClass.match(html).captured(1);
+  const QString conditionsClass = linkClass.match(checkout).captured(1);
+  ASSERT_FALSE(buttonClass.isEmpty()) << html.toStdString();
+  ASSERT_FALSE(conditionsClass.isEmpty()) << checkout.toStdString();
+  EXPECT_NE(buttonClass, conditionsClass);
+  EXPECT_TRUE(BlockOf(css, u'.' + buttonClass + QStringLiteral(":link"))
+                  .contains(QStringLiteral("color:") + ColorLibrary::GetCodeOfColor(button, true)))
+      << css.toStdString();
+  EXPECT_TRUE(BlockOf(css, u'.' + conditionsClass + QStringLiteral(":link"))
+                  .contains(QStringLiteral("color:") + ColorLibrary::GetCodeOfColor(store, true)))
+      << css.toStdString();
 }
