@@ -18,6 +18,7 @@
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
 #include "claPreferences.h"
+#include "claProjectFile.h"
 #include "claRecentMenu.h"
 #include "claToolPalette.h"
 #include "claToolbar.h"
@@ -38,9 +39,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
-#include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -100,22 +99,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 }
 
 QString RefusedArgumentMessage(const QString& argument) {
-  const QFileInfo info(argument);
-  QLatin1String key("AppCommandLineFileMissing");
-  struct stat status;
-  if (info.isDir())
-    key = QLatin1String("AppCommandLineFolder");
-  else if (info.exists())
-    key = QLatin1String("AppCommandLineNotRegularFile");
-  else if (::stat(QFile::encodeName(argument).constData(), &status) != 0 && errno == ELOOP)
-    // Links that lead to each other are there, but open nothing: "no such file" would mislead.
-    key = QLatin1String("AppCommandLineLinkLoop");
-  else if (argument.contains(QChar::ReplacementCharacter))
-    // The system handed over bytes that are no text in its encoding; the names the program holds
-    // are text, so such a file is out of its reach until it is renamed. "No such file" would
-    // send the user looking for a file that is there.
-    key = QLatin1String("AppCommandLineNameNotText");
-  return Multilingual::GetString(QString(key), argument);
+  const QString refusal = claProjectFile::OpenRefusal(argument);
+  // A regular file is refused only when it went between the look and this message.
+  return refusal.isEmpty() ? Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), argument) : refusal;
 }
 
 int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringList& files) {
