@@ -192,6 +192,9 @@ Sequence Steps(claApplication& app) {
   before("autosave", [&app] {
     const claPreferences& preferences = app.Preferences();
     auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
+    // This process holds the single-instance lock: no other writes into the folder, so a copy being
+    // written there is one that a killed run left, as large as its project.
+    autosave->RemoveUnfinishedCopies();
     autosave->Period = preferences.Autosave ? int(preferences.AutosaveSeconds * 1000) : 0;
     app.SetAutosave(std::move(autosave));
     // The preferences' maintenance button cleans the open documents' unconnected pages.
@@ -340,7 +343,11 @@ int Run(claApplication& app) {
   // A process that serves already (a start-up run again) keeps its guard.
   if (!app.WindowsOneInstance()) {
     auto guard = std::make_unique<claWindowsOneInstance>();
-    if (!guard->MainInstance()) return HandOver(app, *guard, line.files);
+    if (!guard->MainInstance()) {
+      if (!guard->LockFolderError().isEmpty())
+        return Fail(app, Multilingual::GetString(QStringLiteral("AppLockFolderNotWritable"), guard->LockFolderError()), 4);
+      return HandOver(app, *guard, line.files);
+    }
     // Without its socket the program still runs, and keeps the lock: a later start beside it
     // would share its autosave copies. Those starts are refused, so the user learns why now.
     if (!guard->Listening())

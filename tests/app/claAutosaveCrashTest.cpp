@@ -178,6 +178,38 @@ TEST_F(AutosaveCrash, TheNextStartOfTheProgramReopensAKilledRunsDocuments) {
   app.SetPreferences(nullptr);
 }
 
+// A run killed while it wrote a copy leaves the unfinished file, as large as its project; the next
+// start of the program, which owns the folder now, removes it and reopens the copy before it.
+TEST_F(AutosaveCrash, TheNextStartRemovesTheCopyAKilledWriteLeft) {
+  const ScopedEnv config("XDG_CONFIG_HOME", mDir.filePath("config"));
+  const ScopedEnv data("XDG_DATA_HOME", mDir.filePath("data"));
+  const ScopedEnv dataFolder("SOLVANTO_DATA_DIR", QStringLiteral(SOLVANTO_DATA_FOLDER));
+  claApplication& app = App();
+  app.SetPreferences(std::make_unique<claPreferences>(app.GetAppName(false), app.LongVersion()));
+  const QString prefs = app.Preferences().PrefFolder;
+  ASSERT_TRUE(prefs.startsWith(mDir.path()));
+  Helper helper({"autosave", prefs, "-", "1"}, mDir.filePath("tmp"));
+  const qint64 id = helper.WaitFor("autosaved").split(' ').value(1).toLongLong();
+  ASSERT_FALSE(helper.WaitFor("writing").isEmpty()) << helper.Lines().join('\n').toStdString();
+  helper.Kill();
+  const QDir folder(prefs + "/Autosave");
+  ASSERT_TRUE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
+
+  ASSERT_EQ(claStartUp::Run(app), 0);
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
+  EXPECT_TRUE(folder.entryList({"*.saving.svp"}, QDir::Files | QDir::Hidden).isEmpty());
+  bool reopened = false;
+  for (winDocument* w : winDocument::DocumentWindows())
+    reopened = reopened || (w->AutosaveId == id && w->Project()->Information == "first");
+  EXPECT_TRUE(reopened) << "the copy before the killed write opens again";
+
+  for (winDocument* w : winDocument::DocumentWindows()) delete w;
+  app.SetStarted(false);
+  app.SetAutosave(nullptr);
+  winDocument::SetAutosave(nullptr);
+  app.SetPreferences(nullptr);
+}
+
 TEST_F(AutosaveCrash, AKillDuringACopysWriteKeepsThePreviousCopy) {
   const QString prefs = mDir.filePath("prefs");
   Helper helper({"autosave", prefs, "-", "1"}, mDir.filePath("tmp"));
