@@ -1,7 +1,9 @@
 #include "MediaTestSupport.h"
 #include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
 #include "claProject.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +63,19 @@ TEST_F(MediaTest, MissingAndUndecodableEntriesGiveTheDamagedIcon) {
   const qint64 before = claMedia::PictureDecodings();
   EXPECT_EQ(m.GetPicture(pdf, 0, 0).cacheKey(), icon.cacheKey());
   EXPECT_EQ(m.GetPicture(pdf, 0, 0).cacheKey(), icon.cacheKey());
-  EXPECT_EQ(claMedia::PictureDecodings() - before, 2);  // a failure is tried again, never cached
+  // The same bytes fail the same way: the failure is remembered with its reason, so a repaint
+  // decodes nothing; new bytes under the key are decoded anew.
+  EXPECT_EQ(claMedia::PictureDecodings() - before, 1);
+  EXPECT_FALSE(m.PictureDecodeError(pdf).isEmpty());
+  QImage small(4, 3, QImage::Format_ARGB32);
+  small.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  small.save(&buffer, "PNG");
+  m.StoreEntryAt(pdf, png, m.MetaData(pdf)->Duplicate(nullptr));
+  EXPECT_EQ(m.GetPicture(pdf, 0, 0).size(), QSize(4, 3));
+  EXPECT_TRUE(m.PictureDecodeError(pdf).isEmpty());
 }
 
 TEST_F(MediaTest, ExportWritesOncePerBuildWithTheEntrysDates) {
