@@ -3,7 +3,6 @@
 #include "claDynamicVariables.h"
 #include "claProject.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -67,13 +66,7 @@ TEST_F(MediaTest, MissingAndUndecodableEntriesGiveTheDamagedIcon) {
   // decodes nothing; new bytes under the key are decoded anew.
   EXPECT_EQ(claMedia::PictureDecodings() - before, 1);
   EXPECT_FALSE(m.PictureDecodeError(pdf).isEmpty());
-  QImage small(4, 3, QImage::Format_ARGB32);
-  small.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  small.save(&buffer, "PNG");
-  m.StoreEntryAt(pdf, png, m.MetaData(pdf)->Duplicate(nullptr));
+  m.StoreEntryAt(pdf, Encode(Picture(4, 3), "png"), m.MetaData(pdf)->Duplicate(nullptr));
   EXPECT_EQ(m.GetPicture(pdf, 0, 0).size(), QSize(4, 3));
   EXPECT_TRUE(m.PictureDecodeError(pdf).isEmpty());
 }
