@@ -552,6 +552,15 @@ TEST(PictureDrawing, UndecodableBytesShowTheDamagedMarkAndAreDecodedOnce) {
       for (int x = 0; x < mark.width(); ++x)
         differing += QColor(screen.pixel(middle.x() + x, middle.y() + y)) != QColor(235, 235, 235);
     EXPECT_GT(differing, mark.width()) << "the middle shows no mark";
+    // The panel says why in one row below the file.
+    claPropertySections panel;
+    p->CallBuildPropertiesSelected(&panel);
+    const claPropertyRows& rows = panel.Section(2)->rows;
+    ASSERT_GE(rows.Rows().size(), 2u);
+    const claPropertyRow& why = rows.Rows()[1];
+    EXPECT_EQ(why.captionKey, QStringLiteral("PicturePropertyPictureNotDecoded"));
+    EXPECT_TRUE(why.caption.contains(f.project.Media().PictureDecodeError(key))) << why.caption.toStdString();
+    EXPECT_TRUE(why.caption.contains(QString::fromLatin1(bad.name))) << why.caption.toStdString();
   }
 }
 
