@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <cstdio>
 
 namespace {
@@ -185,6 +186,8 @@ Sequence Steps(claApplication& app) {
     claPreferences& preferences = app.Preferences();
     preferences.Load();
     SettingsLoaded() = true;
+    // Without it every autosave copy and the settings would be lost unseen.
+    ReportSettingsFolder(app, preferences.PrefFolder);
     Host().SetVideoAddresses(preferences.VideoEmbedAddresses, preferences.VideoPreviewAddresses);
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
@@ -261,6 +264,16 @@ Sequence Steps(claApplication& app) {
 bool ReportTemporaryFolder(claApplication& app, const QString& folder) {
   if (!folder.isEmpty()) return true;
   app.Error(Multilingual::GetString(QStringLiteral("AppTempFolderError"), QDir::tempPath()));
+  return false;
+}
+
+bool ReportSettingsFolder(claApplication& app, const QString& folder) {
+  // Written to, not asked: permission bits say nothing for root or on some file systems.
+  if (!folder.isEmpty() && QDir().mkpath(folder)) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("write-check-XXXXXX")));
+    if (probe.open()) return true;
+  }
+  app.Error(Multilingual::GetString(QStringLiteral("AppSettingsFolderNotWritable"), QDir::toNativeSeparators(folder)));
   return false;
 }
 
