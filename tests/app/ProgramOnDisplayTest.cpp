@@ -99,6 +99,20 @@ class ProgramOnDisplay : public ::testing::Test {
     EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
   }
 
+  // Presses Return in a message until it is gone: a message mapped before its program takes keys
+  // may miss the first press.
+  bool Dismiss(const claX11Window& message) {
+    const quint64 id = message.id;
+    return mSession.PressUntil(
+        message, QStringLiteral("Return"),
+        [id](const std::vector<claX11Window>& all) {
+          for (const claX11Window& w : all)
+            if (w.id == id) return false;
+          return true;
+        },
+        kWindowMs);
+  }
+
   // Quits through the menu's shortcut in `window`, as a user would, and waits for the end.
   void Quit(QProcess* program, const claX11Window& window) {
     ASSERT_TRUE(mSession.Key(window, QStringLiteral("ctrl+q"))) << mSession.InputFailure().toStdString();
@@ -217,16 +231,7 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
 
   // Read and dismissed, the message leaves the start window: the program never runs on without a
   // window, and nothing opened for the file.
-  const quint64 messageId = message->id;
-  ASSERT_TRUE(mSession.PressUntil(
-      *message, QStringLiteral("Return"),
-      [&](const std::vector<claX11Window>& all) {
-        for (const claX11Window& w : all)
-          if (w.id == messageId) return false;
-        return true;
-      },
-      kWindowMs))
-      << State(program);
+  ASSERT_TRUE(Dismiss(*message)) << State(program);
   const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
   ASSERT_TRUE(start) << State(program);
   // A second message would come right after the first and take the keyboard: once the program
@@ -316,16 +321,7 @@ TEST_F(ProgramOnDisplay, APipeChosenInFileOpenIsRefusedAtOnceAndTheProgramGoesOn
     EXPECT_TRUE(mSession.WaitForFocusIn(program, *message, [&](const QJsonObject& focus) {
       return focus.value(QStringLiteral("message")).toString().contains(told);
     })) << mSession.InputFailure().toStdString() << State(program);
-    const quint64 id = message->id;
-    ASSERT_TRUE(mSession.PressUntil(
-        *message, QStringLiteral("Return"),
-        [&](const std::vector<claX11Window>& all) {
-          for (const claX11Window& w : all)
-            if (w.id == id) return false;
-          return true;
-        },
-        kWindowMs))
-        << State(program);
+    ASSERT_TRUE(Dismiss(*message)) << State(program);
   };
 
   ASSERT_TRUE(mSession.Key(*start, QStringLiteral("ctrl+o"))) << mSession.InputFailure().toStdString();
