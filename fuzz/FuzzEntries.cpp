@@ -264,6 +264,10 @@ void ItemStream(const QByteArray& bytes) {
   out.SetBigEndian(bigEndian);
   area->Save(out, design);
   out.Close();
+  // What was saved is of this program's format and is read as a finished load leaves the project:
+  // the older format's repairs must not run again over it.
+  project.FileVersion = claProjectFile::kFormatVersion;
+  project.ReadingFile = false;
   auto back = std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project), 0, QString());
   claBinaryStream in(saved);
   in.SetBigEndian(bigEndian);

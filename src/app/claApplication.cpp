@@ -46,6 +46,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -208,6 +209,9 @@ class FocusReport : public QObject {
       QJsonArray lists;
       AddLists(top, lists);
       if (!lists.isEmpty()) report.insert("lists", lists);
+      // A message box's text: what the user is told, which the X tools cannot read.
+      if (const auto* box = qobject_cast<const QMessageBox*>(top))
+        report.insert("message", QStringList{box->text(), box->informativeText()}.join(u'\n').trimmed());
       for (const QPushButton* button : top->findChildren<QPushButton*>())
         if (button->isDefault() && button->window() == top) {
           report.insert("default", button->text());

@@ -143,6 +143,11 @@ winDocument* claApplication::ReadFile(const QString& file, bool asDesign, winDoc
       return nullptr;
     }
   }
+  // Before the header is read: opening a pipe would wait on its writer with every window frozen.
+  if (const QString refusal = claProjectFile::OpenRefusal(file); !refusal.isEmpty()) {
+    Host().Error(refusal);
+    return nullptr;
+  }
   QString error;
   const qint32 version = HeaderVersion(file, error);
   // A design file opened from elsewhere is offered for the designs folder, and only a readable

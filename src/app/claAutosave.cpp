@@ -440,3 +440,11 @@ void claAutosave::Clean() {
   }
   for (qsizetype i = leftovers.size() - 1; i >= 0; --i) QFile::remove(leftovers.at(i).absoluteFilePath());
 }
+
+int claAutosave::RemoveUnfinishedCopies() {
+  int removed = 0;
+  for (const QFileInfo& item : QDir(mFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+    if (item.fileName().endsWith(kSavingSuffix, Qt::CaseInsensitive) && QFile::remove(item.absoluteFilePath()))
+      ++removed;
+  return removed;
+}

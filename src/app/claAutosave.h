@@ -71,6 +71,10 @@ class claAutosave : public QObject, public claDocumentAutosave {
   // Prunes the folder at quit: keeps the ten newest copies and every copy younger than a calendar
   // month, and every copy the list still names; deletes every unfinished ".saving.svp" file.
   void Clean();
+  // Deletes every unfinished ".saving.svp" file, which a write that was killed or cut short left;
+  // answers how many went. Only for the process that owns the folder (the start that holds the
+  // single-instance lock, before its first write): another process's write would lose its file.
+  int RemoveUnfinishedCopies();
 
   // Opens a copy into a new window (shown) and prepares it; answers whether it opened. Empty: the
   // copy is read whole here (a damaged one opens nothing) and the error is told through the host.

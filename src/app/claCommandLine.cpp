@@ -21,12 +21,15 @@
 #include "claUserInterface.h"
 #include "winPublishUpdate.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+#include <QSet>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -64,9 +67,18 @@ class ConsoleUserInterface : public claUserInterface {
     Print(QStringList{message, explanation}.join(u'\n').trimmed());
     return Choice::Cancel;
   }
-  QString ChooseSaveFile(const QString&, const QString&) override { return {}; }
-  QString ChooseOpenFile(const QString&) override { return {}; }
-  QString ChooseFolder() override { return {}; }
+  QString ChooseSaveFile(const QString&, const QString& suggestedName) override {
+    Print(QStringLiteral("Nobody can choose where \"%1\" goes here; nothing was chosen.").arg(suggestedName));
+    return {};
+  }
+  QString ChooseOpenFile(const QString&) override {
+    Print(QStringLiteral("Nobody can choose a file here; nothing was chosen."));
+    return {};
+  }
+  QString ChooseFolder() override {
+    Print(QStringLiteral("Nobody can choose a folder here; nothing was chosen."));
+    return {};
+  }
   void OpenUrl(const QUrl&) override {}
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override {
     Print(QStringList{dialog.Message, dialog.Explanation, dialog.Report}.join(u'\n').trimmed());
@@ -75,15 +87,26 @@ class ConsoleUserInterface : public claUserInterface {
 };
 
 // The program's application object with no dialog anywhere: messages are printed where they
-// arise (a queued box would never be seen before the process ends), a build error that asks for
-// a value is answered Cancel, and a missing file is not looked for.
+// arise (a queued box would never be seen before the process ends), every question the windows
+// would ask is answered as its cancel button answers it, with what it asks printed, and a missing
+// file is not looked for. A window that would still open (a dialog the model reaches in a way
+// nobody thought of) is closed the moment it shows, with its texts printed, so that a run never
+// waits on nobody; only the run's own publish window, which no screen shows, is let be.
 class ConsoleApplication : public claApplication {
  public:
   ConsoleApplication(int& argc, char** argv) : claApplication(argc, argv) {
     SetUserInterface(std::make_unique<ConsoleUserInterface>());
     ItemChooser = [](const ItemChooserRequest&) { return QString(); };
+    // The dialog services of the editor: a run without a window has none, so a call that reaches
+    // them ends in an error that is printed instead of a dialog.
+    LinkDialogFactory = {};
+    MediaDialogs.reset();
+    FontUi.reset();
+    MetaTagsEditor = {};
+    AnimationEditor = {};
     // A scheduled job makes no sound.
     SetSoundOutput(nullptr);
+    installEventFilter(this);
   }
   using claApplication::ProgramError;
   void Error(const QString& text) override { UserInterface().ShowError(text); }
@@ -94,6 +117,67 @@ class ConsoleApplication : public claApplication {
     UserInterface().ShowError(QStringList{report.message, report.explanation}.join(u'\n').trimmed());
     return false;
   }
+  // The sheet's own words: its heading, then each setting the build found missing and the field
+  // it would be typed into. Answered Cancel, which ends the build.
+  bool ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList*) override {
+    QStringList lines{Multilingual::GetString(QStringLiteral("BuildMissingValuesMessage"))};
+    for (const claBuildErrorReport& report : reports)
+      lines << (report.caption.isEmpty() ? QStringLiteral("- %1").arg(report.message)
+                                         : QStringLiteral("- %1 (%2)").arg(report.message, report.caption.trimmed()));
+    UserInterface().ShowError(lines.join(u'\n'));
+    return false;
+  }
+  std::unique_ptr<claJobSheet> OpenJobSheet(QObject*, const QString&, const claPerformProgress&) override {
+    return nullptr;
+  }
+  void AddToProtocol(const QString& line) override {
+    if (DebugMode()) claHost::AddToProtocol(line);
+  }
+  // Nobody can locate a moved file: it is named and the run goes on without it.
+  QString GetFolderItemFromSaveInfo(const QString& saveInfo, const QString& projectFile, claProject* project,
+                                    bool& changed, const QString& name, bool isFolder) override {
+    const QString found = claHost::GetFolderItemFromSaveInfo(saveInfo, projectFile, project, changed, name, isFolder);
+    if (found.isEmpty() && !name.isEmpty())
+      Print(Multilingual::GetString(isFolder ? QStringLiteral("AppSafeInfoNotFoundFolder")
+                                             : QStringLiteral("AppSafeInfoNotFoundFile"),
+                                    name));
+    return found;
+  }
+  // The run's own window, shown on no screen.
+  void AllowWindow(QWidget* window) { mAllowed.insert(window); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      const Qt::WindowType type = widget->windowType();
+      if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
+          !mAllowed.contains(widget))
+        Refuse(widget);
+    }
+    return claApplication::eventFilter(watched, event);
+  }
+
+ private:
+  static void Refuse(QWidget* window) {
+    QStringList texts{window->windowTitle()};
+    for (const QLabel* label : window->findChildren<QLabel*>())
+      if (!label->text().trimmed().isEmpty()) texts << label->text().trimmed();
+    texts.removeAll(QString());
+    Print(QStringLiteral("Nobody can answer the window %1 here; it was closed unanswered.\n%2")
+              .arg(QString::fromLatin1(window->metaObject()->className()), texts.join(u'\n')));
+    // Closed once its modal loop runs: a dialog hidden while it is being shown would leave exec()
+    // waiting for ever.
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(0, window, [guard] {
+      if (!guard) return;
+      if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
+        dialog->reject();
+      else
+        guard->close();
+    });
+  }
+  QSet<const QWidget*> mAllowed;
 };
 
 // SIGINT and SIGTERM (Ctrl-C, a scheduler's time limit) while it lives: the handler only writes
@@ -187,8 +271,8 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
 }
 
 std::unique_ptr<claProject> OpenProject(const QString& file) {
-  if (!QFileInfo(file).isFile()) {
-    Print(Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), file));
+  if (const QString refusal = claProjectFile::OpenRefusal(file); !refusal.isEmpty()) {
+    Print(refusal);
     return nullptr;
   }
   return claProjectFile::Open(QFileInfo(file).absoluteFilePath(), false);
@@ -234,6 +318,14 @@ int Build(const QString& file, const QString& folder) {
   const bool installed = export_.Install();
   export_.DiscardStaging();
   if (!installed) return claCommandLine::kFailed;
+  // What the build could not do (a picture that does not decode, a file not written) leaves the
+  // site short of it: it is in place as the window would leave it, but the run did not succeed.
+  if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
+    for (const QString& error : errors) Print(error);
+    Print(QStringLiteral("The website of %1 was built into %2 without what these messages name.")
+              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target)));
+    return claCommandLine::kFailed;
+  }
   Print(QStringLiteral("Built into %1").arg(QDir::toNativeSeparators(target)));
   // The site is in place and the process ends next.
   website.reset();
@@ -334,6 +426,12 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
+  // A site short of what the build could not do is not sent: the server keeps the last whole one.
+  if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
+    for (const QString& error : errors) Print(error);
+    Print(QStringLiteral("The website of %1 was not published: its build did not succeed.").arg(QDir::toNativeSeparators(file)));
+    return claCommandLine::kFailed;
+  }
   website->ApplyToProject();
 
   ConsolePublishWindow window(app.Preferences(), &app.PasswordManager());
@@ -345,6 +443,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
     window.pusCancel_Action();
   });
+  app.AllowWindow(&window);
   window.CreateWebsite = website.get();
   window.ServerText = server.isEmpty() ? user : server;
   window.PathText = server.isEmpty() ? QString() : path;

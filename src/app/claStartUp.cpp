@@ -19,6 +19,7 @@
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
 #include "claPreferences.h"
+#include "claProjectFile.h"
 #include "claRecentMenu.h"
 #include "claToolPalette.h"
 #include "claToolbar.h"
@@ -39,9 +40,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
-#include <cerrno>
+#include <QTemporaryFile>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -101,22 +101,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 }
 
 QString RefusedArgumentMessage(const QString& argument) {
-  const QFileInfo info(argument);
-  QLatin1String key("AppCommandLineFileMissing");
-  struct stat status;
-  if (info.isDir())
-    key = QLatin1String("AppCommandLineFolder");
-  else if (info.exists())
-    key = QLatin1String("AppCommandLineNotRegularFile");
-  else if (::stat(QFile::encodeName(argument).constData(), &status) != 0 && errno == ELOOP)
-    // Links that lead to each other are there, but open nothing: "no such file" would mislead.
-    key = QLatin1String("AppCommandLineLinkLoop");
-  else if (argument.contains(QChar::ReplacementCharacter))
-    // The system handed over bytes that are no text in its encoding; the names the program holds
-    // are text, so such a file is out of its reach until it is renamed. "No such file" would
-    // send the user looking for a file that is there.
-    key = QLatin1String("AppCommandLineNameNotText");
-  return Multilingual::GetString(QString(key), argument);
+  const QString refusal = claProjectFile::OpenRefusal(argument);
+  // A regular file is refused only when it went between the look and this message.
+  return refusal.isEmpty() ? Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), argument) : refusal;
 }
 
 int HandOver(claApplication& app, claWindowsOneInstance& guard, const QStringList& files) {
@@ -200,6 +187,8 @@ Sequence Steps(claApplication& app) {
     claPreferences& preferences = app.Preferences();
     preferences.Load();
     SettingsLoaded() = true;
+    // Without it every autosave copy and the settings would be lost unseen.
+    ReportSettingsFolder(app, preferences.PrefFolder);
     Host().SetVideoAddresses(preferences.VideoEmbedAddresses, preferences.VideoPreviewAddresses);
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
@@ -207,6 +196,9 @@ Sequence Steps(claApplication& app) {
   before("autosave", [&app] {
     const claPreferences& preferences = app.Preferences();
     auto autosave = std::make_unique<claAutosave>(preferences.PrefFolder);
+    // This process holds the single-instance lock: no other writes into the folder, so a copy being
+    // written there is one that a killed run left, as large as its project.
+    autosave->RemoveUnfinishedCopies();
     autosave->Period = preferences.Autosave ? int(preferences.AutosaveSeconds * 1000) : 0;
     app.SetAutosave(std::move(autosave));
     // The preferences' maintenance button cleans the open documents' unconnected pages.
@@ -273,6 +265,16 @@ Sequence Steps(claApplication& app) {
 bool ReportTemporaryFolder(claApplication& app, const QString& folder) {
   if (!folder.isEmpty()) return true;
   app.Error(Multilingual::GetString(QStringLiteral("AppTempFolderError"), QDir::tempPath()));
+  return false;
+}
+
+bool ReportSettingsFolder(claApplication& app, const QString& folder) {
+  // Written to, not asked: permission bits say nothing for root or on some file systems.
+  if (!folder.isEmpty() && QDir().mkpath(folder)) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("write-check-XXXXXX")));
+    if (probe.open()) return true;
+  }
+  app.Error(Multilingual::GetString(QStringLiteral("AppSettingsFolderNotWritable"), QDir::toNativeSeparators(folder)));
   return false;
 }
 
@@ -357,7 +359,11 @@ int Run(claApplication& app) {
   // A process that serves already (a start-up run again) keeps its guard.
   if (!app.WindowsOneInstance()) {
     auto guard = std::make_unique<claWindowsOneInstance>();
-    if (!guard->MainInstance()) return HandOver(app, *guard, line.files);
+    if (!guard->MainInstance()) {
+      if (!guard->LockFolderError().isEmpty())
+        return Fail(app, Multilingual::GetString(QStringLiteral("AppLockFolderNotWritable"), guard->LockFolderError()), 4);
+      return HandOver(app, *guard, line.files);
+    }
     // Without its socket the program still runs, and keeps the lock: a later start beside it
     // would share its autosave copies. Those starts are refused, so the user learns why now.
     if (!guard->Listening())

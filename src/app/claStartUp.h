@@ -37,6 +37,10 @@ QStringList RunSequence(claApplication& app, const Sequence& sequence);
 // Tells the user, once, that the run's temporary folder (`folder`, as the host made it) could not
 // be made; the run goes on without it. Answers whether there is one.
 bool ReportTemporaryFolder(claApplication& app, const QString& folder);
+// Tells the user, once, that the settings folder (which holds the settings, the autosave copies
+// and Open Recent) cannot be made or written, naming it; the run goes on, keeping nothing there.
+// Answers whether it can be written.
+bool ReportSettingsFolder(claApplication& app, const QString& folder);
 // Makes the run's clip package list (bringing the user's copy up to the program's and sending its
 // refresh) and registers the clips folder of every installed package under its category, unless
 // the packages were skipped at this start.

@@ -28,7 +28,10 @@ claWindowsOneInstance::claWindowsOneInstance(const QString& folder, const QStrin
   // A lock left by a program that died is taken over (the lock file names its process).
   mLock->setStaleLockTime(0);
   mMainInstance = mLock->tryLock(0);
-  if (!mMainInstance) return;
+  if (!mMainInstance) {
+    if (mLock->error() != QLockFile::LockFailedError) mLockFolderError = QDir::toNativeSeparators(dir.absolutePath());
+    return;
+  }
 
   mServer = new QLocalServer(this);
   mServer->setSocketOptions(QLocalServer::UserAccessOption);

@@ -32,6 +32,10 @@ class claWindowsOneInstance : public QObject {
   // The socket's path and why it could not listen; empty while it listens or when this process
   // does not serve.
   QString ListenError() const { return mListenError; }
+  // The folder the lock could not be made in (it cannot be written, or is missing and cannot be
+  // made); empty when the lock was taken or another program holds it. Such a start is no later
+  // start: nothing runs that it could hand over to.
+  QString LockFolderError() const { return mLockFolderError; }
 
   // In a later start: hands the request to the running program and answers true once it was
   // delivered. In the running program, or when none answers, false: nothing was handed over.
@@ -60,4 +64,5 @@ class claWindowsOneInstance : public QObject {
   bool mMainInstance = false;
   bool mListening = false;
   QString mListenError;
+  QString mLockFolderError;
 };

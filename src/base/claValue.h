@@ -106,7 +106,9 @@ class claValue {
       return std::get_if<T>(&mData);
   }
 
-  // Equal kind and equal value. Stores compare a value with the one in place at every default they
+  // Equal kind and equal value; two NaNs are one value, since a store asks whether a value is
+  // already the one in place (nothing to set, nothing to journal), and a NaN read from a file is
+  // in place once it is stored. Stores compare a value with the one in place at every default they
   // register and every entry they read, and the two texts are the same shared bytes nearly always:
   // those are equal without a look at the bytes.
   friend bool operator==(const claValue& a, const claValue& b) {
@@ -117,8 +119,9 @@ class claValue {
     }
     switch (a.GetKind()) {
       case Kind::Integer: return *std::get_if<qint64>(&a.mData) == *std::get_if<qint64>(&b.mData);
-      case Kind::Double: return *std::get_if<double>(&a.mData) == *std::get_if<double>(&b.mData);
-      case Kind::Date: return *std::get_if<claDate>(&a.mData) == *std::get_if<claDate>(&b.mData);
+      case Kind::Double: return SameNumber(*std::get_if<double>(&a.mData), *std::get_if<double>(&b.mData));
+      case Kind::Date:
+        return SameNumber(std::get_if<claDate>(&a.mData)->seconds, std::get_if<claDate>(&b.mData)->seconds);
       case Kind::Boolean: return *std::get_if<bool>(&a.mData) == *std::get_if<bool>(&b.mData);
       case Kind::Color: return *std::get_if<claColor>(&a.mData) == *std::get_if<claColor>(&b.mData);
       case Kind::String: break;
@@ -127,6 +130,7 @@ class claValue {
   }
 
  private:
+  static bool SameNumber(double x, double y) { return x == y || (x != x && y != y); }
   qint64 ConvertToInt64() const;
   double ConvertToDouble() const;
   bool ConvertToBoolean() const;

@@ -120,6 +120,7 @@ void claMedia::StoreEntry(qint64 key, QByteArray bytes, std::unique_ptr<claDynam
   e.picture = picture;
   e.pictureWidth = 0;
   e.pictureHeight = 0;
+  e.decodeError.clear();
   e.digest.clear();
 }
 

@@ -129,6 +129,9 @@ class claMedia {
   // damaged-file icon for a missing entry or bytes that do not decode. SVG documents are rasterised
   // to fit width x height (both below 1: their own size, doubled) and kept until another box is asked.
   QImage GetPicture(qint64 key, int width, int height);
+  // Why the entry's bytes did not decode at the latest GetPicture, as the user reads it; empty when
+  // they did, or were not decoded yet.
+  QString PictureDecodeError(qint64 key) const;
   // How many decodings the library has run (all libraries of the process); for diagnostics.
   static qint64 PictureDecodings();
   static QImage DamagedFileIcon();
@@ -163,6 +166,9 @@ class claMedia {
     QImage picture;            // null: not decoded or released
     int pictureWidth = 0;      // the box the cached raster was made for (0 x 0: its own size)
     int pictureHeight = 0;
+    // Why the bytes did not decode for that box; a raster's failure holds for every box. Kept until
+    // the bytes change, so a repaint never decodes them again.
+    QString decodeError;
     mutable QByteArray digest; // MD5 of bytes, computed on first need
   };
 

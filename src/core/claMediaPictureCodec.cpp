@@ -1,5 +1,7 @@
 #include "claMediaPictureCodec.h"
 
+#include "claPictureCheck.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -8,15 +10,40 @@
 #include <QTransform>
 #include <cmath>
 
+namespace {
+QImage Refused(QString* why, const QString& reason) {
+  if (why) *why = reason;
+  return {};
+}
+
+// Whether a picture of `size` fits within what the decoders may allocate.
+bool WithinDecodeLimit(const QSize& size) {
+  const qint64 limitMb = QImageReader::allocationLimit();
+  return limitMb <= 0 || qint64(size.width()) * size.height() * 4 <= limitMb * 1024 * 1024;
+}
+
+QString TooLarge(const QSize& size) {
+  return QStringLiteral("at %1 x %2 pixels it is larger than a picture may be to be decoded")
+      .arg(size.width())
+      .arg(size.height());
+}
+}  // namespace
+
 QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, int height, bool highResolution,
-                                          int* orgWidth, int* orgHeight) {
+                                          int* orgWidth, int* orgHeight, QString* why) {
   if (orgWidth) *orgWidth = 0;
   if (orgHeight) *orgHeight = 0;
+  if (why) why->clear();
   if (bytes.startsWith("<?xml")) {
+    // A drawing the site's export refuses (entities, which expand without bound; script; outside
+    // references) is not drawn in the editor either.
+    if (claPictureCheck::Check(bytes) == claPictureCheck::Problem::UnsafeSvg)
+      return Refused(why, claPictureCheck::Reason(claPictureCheck::Problem::UnsafeSvg));
     QSvgRenderer renderer(bytes);
-    if (!renderer.isValid()) return {};
+    if (!renderer.isValid())
+      return Refused(why, QStringLiteral("the SVG drawing is damaged or uses what the renderer refuses"));
     QSize declared = renderer.defaultSize();
-    if (declared.isEmpty()) return {};
+    if (declared.isEmpty()) return Refused(why, QStringLiteral("the SVG drawing declares no size"));
     if (highResolution) declared *= 2;
     if (orgWidth) *orgWidth = declared.width();
     if (orgHeight) *orgHeight = declared.height();
@@ -28,12 +55,11 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
       else
         size = QSize(std::max(1L, std::lround(double(height) * declared.width() / declared.height())), height);
     }
-    if (size.width() < 1 || size.height() < 1) return {};
+    if (size.width() < 1 || size.height() < 1) return Refused(why, QStringLiteral("the SVG drawing has no area"));
     // A few bytes of SVG may announce any size; the raster stays within what the decoders may take.
-    const qint64 limitMb = QImageReader::allocationLimit();
-    if (limitMb > 0 && qint64(size.width()) * size.height() * 4 > limitMb * 1024 * 1024) return {};
+    if (!WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return {};
+    if (image.isNull()) return Refused(why, TooLarge(size));
     image.fill(Qt::transparent);
     QPainter painter(&image);
     renderer.render(&painter);
@@ -45,8 +71,10 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
+  if (const QSize size = reader.size(); size.isValid() && !WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
   QImage image = reader.read();
-  if (image.isNull()) return {};
+  if (image.isNull())
+    return Refused(why, QStringLiteral("its bytes are damaged or of no picture format (%1)").arg(reader.errorString()));
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
   return image;

@@ -14,9 +14,12 @@ class claMediaPictureCodec {
   // Decodes bytes. Bytes that begin with "<?xml" are an SVG document: its declared size (doubled
   // when highResolution) goes to orgWidth/orgHeight, and it is rasterised at that size when width
   // and height are both below 1, else at the largest size of its proportions that fits the box.
-  // Other bytes go through Qt's image decoding; orgWidth/orgHeight are then 0. Null when nothing decodes.
+  // Other bytes go through Qt's image decoding; orgWidth/orgHeight are then 0. Null when nothing decodes;
+  // `why` (may be null) then says why as the user reads it: damaged bytes, a size beyond what may be
+  // decoded, a drawing the SVG renderer refuses or one the site's export refuses (claPictureCheck's
+  // unsafe SVG: entities, script, outside references).
   static QImage BinToPicture(const QByteArray& bytes, int width, int height, bool highResolution, int* orgWidth,
-                             int* orgHeight);
+                             int* orgHeight, QString* why = nullptr);
   // PNG for "png", JPEG at the default quality for "jpg" (any letter case); empty otherwise.
   static QByteArray PictureToBin(const QImage& picture, const QString& format);
   // The whole picture drawn scaled into width x height, then rotated by angle degrees (clockwise)

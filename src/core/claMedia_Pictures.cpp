@@ -51,7 +51,11 @@ QImage claMedia::GetPicture(qint64 key, int width, int height) {
   const auto it = mEntries.find(key);
   if (it == mEntries.end()) return DamagedFileIcon();
   Entry& e = it->second;
-  if (!e.picture.isNull() && GetType(key) == QLatin1String("svg")) {
+  const bool svg = GetType(key) == QLatin1String("svg");
+  if (!e.decodeError.isEmpty() &&
+      (!svg || (e.pictureWidth == std::max(0, width) && e.pictureHeight == std::max(0, height))))
+    return DamagedFileIcon();
+  if (!e.picture.isNull() && svg) {
     // A raster stays while it is asked for the box it was made for or it has the asked size; a
     // box of other proportions than the drawing thus does not rasterise again at every repaint.
     bool fits = e.pictureWidth == std::max(0, width) && e.pictureHeight == std::max(0, height);
@@ -65,7 +69,8 @@ QImage claMedia::GetPicture(qint64 key, int width, int height) {
   if (e.picture.isNull()) {
     int orgWidth = 0, orgHeight = 0;
     ++gDecodings;
-    e.picture = claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight);
+    e.picture = claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight, &e.decodeError);
+    if (e.picture.isNull() && e.decodeError.isEmpty()) e.decodeError = QStringLiteral("it cannot be decoded");
     e.pictureWidth = std::max(0, width);
     e.pictureHeight = std::max(0, height);
     if (orgWidth >= 1 && orgHeight >= 1) {
@@ -74,6 +79,11 @@ QImage claMedia::GetPicture(qint64 key, int width, int height) {
     }
   }
   return e.picture.isNull() ? DamagedFileIcon() : e.picture;
+}
+
+QString claMedia::PictureDecodeError(qint64 key) const {
+  const auto it = mEntries.find(key);
+  return it == mEntries.end() ? QString() : it->second.decodeError;
 }
 
 QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsite* build) const {

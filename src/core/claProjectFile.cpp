@@ -13,8 +13,11 @@
 #include "claSafeFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 const QByteArray kHeaderStart = "Solvanto Version ";
@@ -168,6 +171,10 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     project->Information = QString::fromUtf8(stream.ReadPString());
     project->Load(stream, design);
     project->OpenOldFontHack = false;
+    // The project is whole; what follows its end is no part of it (a file damaged, or another file
+    // written over the end of this one). The project opens, and the user learns it once.
+    if (const qint64 trailing = stream.Remaining(); trailing > 0)
+      project->LoadNotes << Text("ProjectFileTrailingBytes", name, QString::number(trailing));
     // A design becomes a new website: it must not share its number with the site it came from.
     if (design) project->Dyn().Assign(u"WebsiteId", claProject::NewWebsiteId());
     result.project = std::move(project);
@@ -178,8 +185,31 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
   return result;
 }
 
+QString claProjectFile::OpenRefusal(const QString& path) {
+  const char* key = "AppCommandLineFileMissing";
+  struct stat status;
+  // stat follows links: a link to a regular file is that file.
+  if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+    if (S_ISREG(status.st_mode)) return {};
+    key = S_ISDIR(status.st_mode) ? "AppCommandLineFolder" : "AppCommandLineNotRegularFile";
+  } else if (errno == ELOOP) {
+    // Links that lead to each other are there, but open nothing: "no such file" would mislead.
+    key = "AppCommandLineLinkLoop";
+  } else if (path.contains(QChar::ReplacementCharacter)) {
+    // The system handed over bytes that are no text in its encoding; the names the program holds
+    // are text, so such a file is out of its reach until it is renamed. "No such file" would
+    // send the user looking for a file that is there.
+    key = "AppCommandLineNameNotText";
+  }
+  return Text(key, QDir::toNativeSeparators(path));
+}
+
 std::unique_ptr<claProject> claProjectFile::Open(const QString& path, bool design) {
   const QString name = QFileInfo(path).fileName();
+  if (const QString refusal = OpenRefusal(path); !refusal.isEmpty()) {
+    Tell(refusal);
+    return nullptr;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     Tell(Text("ProjectFileOpenError", name, file.errorString()));

@@ -56,6 +56,11 @@ class claProjectFile {
   // Reads a whole file from `device`; `name` is what messages call it. Tells nothing. `progress`
   // (may be null) follows the conversion of a file of format 1.
   static ReadResult Read(QIODevice& device, bool design, const QString& name, claPerformProgress* progress = nullptr);
+  // Why `path` cannot be opened as a file at all, told before anything opens it: a folder, a pipe,
+  // device or socket (opening a pipe waits for a writer that may never come, and would freeze the
+  // thread), a loop of symbolic links, a name that holds bytes which are no text, or nothing
+  // there; empty for a regular file or a link to one. Every way into a project asks this first.
+  static QString OpenRefusal(const QString& path);
   // Opens `path`; a refusal or failure (an incomplete conversion too) is told through Host().Error
   // and gives null.
   static std::unique_ptr<claProject> Open(const QString& path, bool design);

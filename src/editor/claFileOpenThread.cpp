@@ -39,6 +39,10 @@ QString claFileOpenThread::SuggestionNameOf(const QString& path) {
 void claFileOpenThread::Event_ThreadRun() {
   claAllocator::HeavyThread allocating;
   const QString name = QFileInfo(mPath).fileName();
+  if (const QString refusal = claProjectFile::OpenRefusal(mPath); !refusal.isEmpty()) {
+    mResult.error = refusal;
+    return;
+  }
   QFile file(mPath);
   if (!file.open(QIODevice::ReadOnly)) {
     mResult.error = Multilingual::GetString(QStringLiteral("ProjectFileOpenError"), name, file.errorString());

@@ -93,6 +93,8 @@ void claHtmlExportThread::Event_ThreadFinish() {
   mInstalled = mTarget->Install();
   mTarget->DiscardStaging();
   if (!mInstalled) return;
+  // The site is in place without what the build could not do; the user learns what that was.
+  if (const QStringList errors = CreateWebsite->Errors(); !errors.isEmpty()) Host().Error(errors.join(u'\n'));
   Host().RevealFolder(Folder);
   Host().SetPathLastProject(QFileInfo(Folder).absolutePath());
   // The folder's showing in a file manager is not to be relied on (a desktop may have none): the

@@ -17,6 +17,7 @@
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
 #include "claPage.h"
+#include "claPictureCheck.h"
 #include "claProject.h"
 #include "claSiteFileSync.h"
 #include "claStylesheets.h"
@@ -61,6 +62,7 @@ QDateTime DateOf(const claDate& date) {
 // the document is touched.
 struct Rendering {
   bool loaded = false;
+  QString error;              // not loaded: why, as the user reads it
   int width = 0, height = 0;  // the source picture's pixels
   QByteArray thumbnail;       // PNG
   int thumbWidth = 0, thumbHeight = 0;
@@ -82,7 +84,7 @@ Rendering Render(const RenderInput& in) {
   Rendering out;
   try {
     int orgW = 0, orgH = 0;
-    const QImage source = claMediaPictureCodec::BinToPicture(in.bytes, 0, 0, true, &orgW, &orgH);
+    const QImage source = claMediaPictureCodec::BinToPicture(in.bytes, 0, 0, true, &orgW, &orgH, &out.error);
     if (source.isNull()) return out;
     out.loaded = true;
     out.width = source.width();
@@ -105,8 +107,9 @@ Rendering Render(const RenderInput& in) {
         out.largeHeight = large.height();
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     out = Rendering{};
+    out.error = QString::fromLocal8Bit(e.what());
   }
   return out;
 }
@@ -390,7 +393,14 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
       boxTop += s.BoxOuterHeight() + s.marginHorizontal;
     }
     const Rendering& r = rendered[size_t(i)];
-    if (!r.loaded) continue;
+    if (!r.loaded) {
+      // Left out of the gallery, and said: a photo must never go missing from a site unnoticed.
+      website.ReportError(Multilingual::GetString(
+          QStringLiteral("PictureExportError"), media.HasEntry(mediaId) ? media.GetName(mediaId) : QString::number(mediaId),
+          QString::number(id), html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString(),
+          r.error.isEmpty() ? claPictureCheck::Reason(claPictureCheck::Problem::Damaged) : r.error));
+      continue;
+    }
 
     QString boxStyle = QLatin1String("position:absolute;") + kEnd + QLatin1String("left:") + QString::number(boxLeft) +
                        QLatin1String("px;") + kEnd + QLatin1String("top:") + QString::number(boxTop) +

@@ -106,9 +106,10 @@ bool claItemGallery::AddOnePicture(const QString& file) {
   if (!project || file.isEmpty()) return false;
   SyncList();
   const qint64 key = project->Media().AddMedia(file, false, false, true);
+  // The import action ends whatever came of it: a declined size warning is asked again next time.
+  project->Media().AddMediaDone();
   if (key < 1) return false;
   InsertAt(1, key);
-  project->Media().AddMediaDone();
   ListChanged();
   return true;
 }

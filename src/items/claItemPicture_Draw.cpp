@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -67,12 +68,20 @@ void claItemPicture::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 wid
   const bool stale = BufferPicture.isNull() || (hasReflection && BufferReflection.isNull()) ||
                      (hasShadow && BufferShaddow.isNull()) || width != LastWidth || height != LastHeight ||
                      inputs != mBufferInputs;
+  bool damaged = false;
   if (stale && Base()) {
     const qint64 pw = qint64(s * double(width));
     const qint64 ph = qint64(s * double(height));
     const QImage source = Base()->Media().GetPicture(d.GetInt(u"FileId"), int(std::min<qint64>(pw, 32000)),
                                                      int(std::min<qint64>(ph, 32000)));
-    if (source.isNull() && inputs != mBufferInputs) {
+    // Bytes that do not decode: the library's damaged-file mark, never cropped or scaled as if it
+    // were the photo (which left the item empty). The library remembers the failure, so asking
+    // again at the next repaint decodes nothing.
+    damaged = !source.isNull() && source.cacheKey() == claMedia::DamagedFileIcon().cacheKey();
+    if (damaged) {
+      BufferPicture = QImage();
+      mBufferInputs = inputs;
+    } else if (source.isNull() && inputs != mBufferInputs) {
       // The picture was removed: the placeholder, not the picture it used to show.
       BufferPicture = QImage();
       mBufferInputs = inputs;
@@ -112,6 +121,18 @@ void claItemPicture::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 wid
     }
     g.DrawPicture(BufferPicture, qint64(x + (width - pw) * 0.5), qint64(y + (height - ph) * 0.5), qint64(pw),
                   qint64(ph), 0, 0, -1, -1);
+    return;
+  }
+
+  if (damaged) {
+    // A pale box with the damaged-file mark in its middle, at the mark's own size where it fits.
+    g.ForeColor = claColor(235, 235, 235);
+    g.FillRect(x, y, width, height);
+    const QImage& mark = claMedia::DamagedFileIcon();
+    const double side = std::min({double(mark.width()), double(width), double(height)});
+    const double mw = side, mh = mark.width() > 0 ? side * mark.height() / mark.width() : side;
+    g.DrawPicture(mark, qint64(x + (width - mw) * 0.5), qint64(y + (height - mh) * 0.5), qint64(mw), qint64(mh), 0, 0,
+                  -1, -1);
     return;
   }
 

@@ -113,7 +113,8 @@ struct PictureExport {
     if (!Usable(key)) return {};
     const QImage picture = media.GetPicture(key, 0, 0);
     if (picture.isNull() || picture.cacheKey() == claMedia::DamagedFileIcon().cacheKey()) {
-      Fail(media.GetName(key), claPictureCheck::Reason(claPictureCheck::Problem::Damaged));
+      const QString why = media.PictureDecodeError(key);
+      Fail(media.GetName(key), why.isEmpty() ? claPictureCheck::Reason(claPictureCheck::Problem::Damaged) : why);
       return {};
     }
     return picture;

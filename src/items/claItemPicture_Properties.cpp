@@ -37,6 +37,14 @@ void claItemPicture::Event_BuildPropertiesSelected(claPropertySections* properti
   file.checkboxKey = QStringLiteral("HasPicture");
   file.project = project;
   const qint64 fileId = d->GetInt(u"FileId");
+  // Bytes that did not decode: the canvas shows the damaged mark, the panel says why, in one row
+  // below the file (the library remembers the reason; nothing is decoded for the panel).
+  if (const QString why = fileId >= 1 && project ? project->Media().PictureDecodeError(fileId) : QString(); !why.isEmpty()) {
+    claPropertyRow& broken = picture.Append(
+        claPropertyRow::Bound(Kind::Message, nullptr, QStringLiteral("PicturePropertyPictureNotDecoded")));
+    broken.caption = Multilingual::GetString(QStringLiteral("PicturePropertyPictureNotDecoded"),
+                                             project->Media().GetName(fileId), why);
+  }
   if (fileId >= 1) {
     row(picture, Kind::Checkbox, "PicturePropertyCalculatePicture", "CalculatePicture").project = project;
     const bool calculate = d->GetBool(u"CalculatePicture");

@@ -172,6 +172,9 @@ QString claCaptcha::RequireKey(claHtmlFile& html, claCreateWebsite& build, const
     build.BuildError(Multilingual::GetString(QString::fromLatin1(messageKey), pageName), Dyn(), QString::fromUtf16(key),
                      Multilingual::GetString(QString::fromLatin1(captionKey)), 0, QString(), QString(), QString(),
                      QString());
+    // A round that collects the missing settings for one sheet asks nobody: the value is asked for
+    // there, and counting the collections would cancel the build without a word.
+    if (build.CollectMissingValues) break;
     value = current();
   }
   return IsValidKey(value) ? value : QString();

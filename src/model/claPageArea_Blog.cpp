@@ -219,6 +219,9 @@ QString claPageArea::RequireDataSource(claHtmlFile& html, claCreateWebsite& webs
     website.BuildError(Multilingual::GetString(QStringLiteral("AreaInvalidDataSourceError"), PageLabel(html)), &d,
                        QString::fromUtf16(key), Multilingual::GetString(QString::fromLatin1(captionKey)), 0, QString(),
                        QString(), QString(), QString());
+    // A round that collects the missing settings for one sheet asks nobody: the value is asked for
+    // there, and counting the collections would cancel the build without a word.
+    if (website.CollectMissingValues) break;
   }
   const QString name = d.GetString(QStringView(key)).trimmed();
   return IsDataSourceName(name) ? name : QString();
@@ -351,6 +354,7 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
                          QStringLiteral("BlogNewsletterSenderAddress"),
                          Multilingual::GetString(QStringLiteral("BlogPropertyNewsletterSenderAddress")), 0, QString(),
                          QString(), QString(), QString());
+      if (website.CollectMissingValues) break;  // asked for on the sheet, as above
     }
     const QString sender = d.GetString(u"BlogNewsletterSenderAddress").trimmed();
     m[73] = claShopExport::IsOneMailAddress(sender) ? Php(sender) : QString();

@@ -60,8 +60,9 @@ void claButtonFile::Event_Action() {
   const QString file = claControlServices::Current().GetOpenFile(this, FileTypes, QString());
   if (file.isEmpty() || !Media) return;
   const qint64 key = Media->AddMedia(file, false, false, true);
-  if (key < 1) return;
+  // The import action ends whatever came of it: a declined size warning is asked again next time.
   Media->AddMediaDone();
+  if (key < 1) return;
   Q_EMIT Action(file);
   SetId(key);
 }

@@ -102,11 +102,12 @@ void claPropertyEditFile::Choose() {
   const QString file = ChooseFile(StartFolder());
   if (file.isEmpty() || !mMedia || !Dyn()) return;
   const qint64 key = mMedia->AddMedia(file, false, mNonRetina, true);
+  // The import action ends whatever came of it: a declined size warning is asked again next time.
+  mMedia->AddMediaDone();
   if (key < 1) return;
   OpenUndoStep();
   Dyn()->SetValue(mFileId, key);
   if (!mHasFile.isEmpty()) Dyn()->SetValue(mHasFile, true);
-  mMedia->AddMediaDone();
   Action(file);
   ElementEdited();
   SetPathLastComponent(QDir::toNativeSeparators(QFileInfo(file).absolutePath()));

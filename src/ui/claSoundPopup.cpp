@@ -132,12 +132,13 @@ void claSoundPopup::ChooseFile() {
   const QString file = services.GetOpenFile(this, AudioTypes::All(), QString());
   claMediaImportService* media = Base ? services.ProjectMedia(Base) : nullptr;
   const qint64 key = file.isEmpty() || !media ? 0 : media->AddMedia(file, false, false, true);
+  // The import action ends whatever came of it: a declined size warning is asked again next time.
+  if (!file.isEmpty() && media) media->AddMediaDone();
   if (key < 1) {
     SetFile(previous);
     Q_EMIT Change();
     return;
   }
-  media->AddMediaDone();
   SetFile(QString::number(key));
   Q_EMIT Change();
   services.SaveAnimationEdit(Base);

@@ -5,6 +5,7 @@
 //
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
 #include "AutosaveSite.h"
+#include "Multilingual.h"
 #include "claColor.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
@@ -29,6 +30,7 @@
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,6 +97,20 @@ class ProgramOnDisplay : public ::testing::Test {
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
     EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
+  }
+
+  // Presses Return in a message until it is gone: a message mapped before its program takes keys
+  // may miss the first press.
+  bool Dismiss(const claX11Window& message) {
+    const quint64 id = message.id;
+    return mSession.PressUntil(
+        message, QStringLiteral("Return"),
+        [id](const std::vector<claX11Window>& all) {
+          for (const claX11Window& w : all)
+            if (w.id == id) return false;
+          return true;
+        },
+        kWindowMs);
   }
 
   // Quits through the menu's shortcut in `window`, as a user would, and waits for the end.
@@ -215,16 +231,7 @@ TEST_P(ProgramOnDisplayBadFile, GivesOneMessageAndNoDocumentWindow) {
 
   // Read and dismissed, the message leaves the start window: the program never runs on without a
   // window, and nothing opened for the file.
-  const quint64 messageId = message->id;
-  ASSERT_TRUE(mSession.PressUntil(
-      *message, QStringLiteral("Return"),
-      [&](const std::vector<claX11Window>& all) {
-        for (const claX11Window& w : all)
-          if (w.id == messageId) return false;
-        return true;
-      },
-      kWindowMs))
-      << State(program);
+  ASSERT_TRUE(Dismiss(*message)) << State(program);
   const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
   ASSERT_TRUE(start) << State(program);
   // A second message would come right after the first and take the keyboard: once the program
@@ -290,6 +297,48 @@ TEST_F(ProgramOnDisplay, OpenRecentOutlivesARestartAndDropsFilesDeletedMeanwhile
   const QString keptName = QFileInfo(kept).fileName();
   ASSERT_TRUE(WaitForDocument(keptName, next)) << State(next);
   for (const claX11Window& w : WindowsOf(mSession.Windows(), pid)) EXPECT_FALSE(w.IsDialog()) << State(next);
+}
+
+// A pipe chosen in File > Open is refused by what it is, at once: reading its header used to wait
+// for a writer with every window frozen. The program then takes the next action (Ctrl+N) as ever.
+TEST_F(ProgramOnDisplay, APipeChosenInFileOpenIsRefusedAtOnceAndTheProgramGoesOn) {
+  const QString pipe = mSession.FilePath(QStringLiteral("pipe.svp"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  QProcess* program = Start();
+  const qint64 pid = program->processId();
+  const auto start = mSession.WaitForWindow([&](const claX11Window& w) { return IsStartWindow(w, pid); }, kWindowMs);
+  ASSERT_TRUE(start) << State(program);
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  const QString told = Multilingual::GetString(QStringLiteral("AppCommandLineNotRegularFile"), pipe);
+
+  // The message that refuses the pipe: it comes, says what the pipe is, and goes with Return.
+  const auto refused = [&](const char* how) {
+    SCOPED_TRACE(how);
+    const auto message = mSession.WaitForFocused(
+        [&](const claX11Window& w) { return w.pid == pid && w.IsDialog() && w.name == QStringLiteral("Solvanto"); },
+        kWindowMs);
+    ASSERT_TRUE(message) << mSession.InputFailure().toStdString() << State(program);
+    EXPECT_TRUE(mSession.WaitForFocusIn(program, *message, [&](const QJsonObject& focus) {
+      return focus.value(QStringLiteral("message")).toString().contains(told);
+    })) << mSession.InputFailure().toStdString() << State(program);
+    ASSERT_TRUE(Dismiss(*message)) << State(program);
+  };
+
+  ASSERT_TRUE(mSession.Key(*start, QStringLiteral("ctrl+o"))) << mSession.InputFailure().toStdString();
+  const auto chooser = mSession.WaitForFocused(
+      [&](const claX11Window& w) { return w.pid == pid && w.IsDialog(); }, kWindowMs);
+  ASSERT_TRUE(chooser) << mSession.InputFailure().toStdString() << State(program);
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *chooser, [](const QJsonObject& focus) {
+    return focus.value(QStringLiteral("widget")).toString() == QStringLiteral("QLineEdit");
+  })) << mSession.InputFailure().toStdString() << State(program);
+  ASSERT_TRUE(mSession.Type(*chooser, pipe)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.Key(*chooser, QStringLiteral("Return"))) << mSession.InputFailure().toStdString();
+  refused("File > Open");
+
+  ASSERT_TRUE(mSession.Key(*start, QStringLiteral("ctrl+n"))) << mSession.InputFailure().toStdString();
+  EXPECT_TRUE(mSession.WaitForWindow(
+      [&](const claX11Window& w) { return IsDocumentWindowOf(w, QStringLiteral("Untitled 1"), pid); }, kWindowMs))
+      << "the program took no action after the pipe\n" << State(program);
 }
 
 TEST_F(ProgramOnDisplay, CtrlNOpensANewDocumentWindow) {

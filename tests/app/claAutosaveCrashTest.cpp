@@ -96,6 +96,30 @@ class AutosaveCrash : public ::testing::Test {
   }
   QTemporaryDir mDir;
 };
+
+// The program's own start-up over the test's folders (settings, data), as a user's next start
+// runs it; what it opened goes when the case ends, however it ends.
+struct ProgramStart {
+  explicit ProgramStart(const QTemporaryDir& dir)
+      : config("XDG_CONFIG_HOME", dir.filePath("config")),
+        data("XDG_DATA_HOME", dir.filePath("data")),
+        dataFolder("SOLVANTO_DATA_DIR", QStringLiteral(SOLVANTO_DATA_FOLDER)),
+        app(App()) {
+    app.SetPreferences(std::make_unique<claPreferences>(app.GetAppName(false), app.LongVersion()));
+    prefs = app.Preferences().PrefFolder;
+  }
+  ~ProgramStart() {
+    for (winDocument* w : winDocument::DocumentWindows()) delete w;
+    app.SetStarted(false);
+    app.SetAutosave(nullptr);
+    winDocument::SetAutosave(nullptr);
+    app.SetPreferences(nullptr);
+  }
+  const ScopedEnv config, data, dataFolder;
+  claApplication& app;
+  QString prefs;
+};
+
 }  // namespace
 
 TEST_F(AutosaveCrash, AKilledRunsDocumentsOpenAgainWithTheirFileChangeMarkAndName) {
@@ -133,12 +157,9 @@ TEST_F(AutosaveCrash, AKilledRunsDocumentsOpenAgainWithTheirFileChangeMarkAndNam
 // The program's own start-up, as a user's next start runs it, finds what the killed run left: its
 // documents come back with their file, changed mark and name, and no start window shows.
 TEST_F(AutosaveCrash, TheNextStartOfTheProgramReopensAKilledRunsDocuments) {
-  const ScopedEnv config("XDG_CONFIG_HOME", mDir.filePath("config"));
-  const ScopedEnv data("XDG_DATA_HOME", mDir.filePath("data"));
-  const ScopedEnv dataFolder("SOLVANTO_DATA_DIR", QStringLiteral(SOLVANTO_DATA_FOLDER));
-  claApplication& app = App();
-  app.SetPreferences(std::make_unique<claPreferences>(app.GetAppName(false), app.LongVersion()));
-  const QString prefs = app.Preferences().PrefFolder;
+  const ProgramStart start(mDir);
+  claApplication& app = start.app;
+  const QString& prefs = start.prefs;
   ASSERT_TRUE(prefs.startsWith(mDir.path()));
   const QString file = mDir.filePath("site.svp");
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("on disk"), file, false), claProjectFile::SaveResult::Saved);
@@ -171,11 +192,30 @@ TEST_F(AutosaveCrash, TheNextStartOfTheProgramReopensAKilledRunsDocuments) {
   for (claWindowMenuWindow* w : claWindowMenuWindow::OpenWindows())
     EXPECT_NE(w->objectName(), "winStart") << "the reopened documents stand in for the start window";
 
-  for (winDocument* w : winDocument::DocumentWindows()) delete w;
-  app.SetStarted(false);
-  app.SetAutosave(nullptr);
-  winDocument::SetAutosave(nullptr);
-  app.SetPreferences(nullptr);
+}
+
+// A run killed while it wrote a copy leaves the unfinished file, as large as its project; the next
+// start of the program, which owns the folder now, removes it and reopens the copy before it.
+TEST_F(AutosaveCrash, TheNextStartRemovesTheCopyAKilledWriteLeft) {
+  const ProgramStart start(mDir);
+  claApplication& app = start.app;
+  const QString& prefs = start.prefs;
+  ASSERT_TRUE(prefs.startsWith(mDir.path()));
+  Helper helper({"autosave", prefs, "-", "1"}, mDir.filePath("tmp"));
+  const qint64 id = helper.WaitFor("autosaved").split(' ').value(1).toLongLong();
+  ASSERT_FALSE(helper.WaitFor("writing").isEmpty()) << helper.Lines().join('\n').toStdString();
+  helper.Kill();
+  const QDir folder(prefs + "/Autosave");
+  ASSERT_TRUE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
+
+  ASSERT_EQ(claStartUp::Run(app), 0);
+  EXPECT_FALSE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
+  EXPECT_TRUE(folder.entryList({"*.saving.svp"}, QDir::Files | QDir::Hidden).isEmpty());
+  bool reopened = false;
+  for (winDocument* w : winDocument::DocumentWindows())
+    reopened = reopened || (w->AutosaveId == id && w->Project()->Information == "first");
+  EXPECT_TRUE(reopened) << "the copy before the killed write opens again";
+
 }
 
 TEST_F(AutosaveCrash, AKillDuringACopysWriteKeepsThePreviousCopy) {

@@ -5,7 +5,17 @@
 
 #include "Multilingual.h"
 #include "claCommandLine.h"
+#include "claCartProperties.h"
 #include "claDynamicVariables.h"
+#include "claFormElement.h"
+#include "claItemFactory.h"
+#include "claItemForm.h"
+#include "claItemGallery.h"
+#include "claMedia.h"
+#include "claTestPictures.h"
+#include "claPageArea.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
 #include "claHtmlExportThread.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -15,6 +25,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -243,6 +254,12 @@ TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
   ASSERT_FALSE(HasFatalFailure());
   const QString others = mTemp.filePath(QStringLiteral("others"));
   WriteAll(others + QStringLiteral("/notes.txt"), "mine");
+  // What is no project file says what it is instead, as a start of the window says it.
+  const QString pipe = mTemp.filePath(QStringLiteral("pipe.svp"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString loop = mTemp.filePath(QStringLiteral("loop.svp"));
+  ASSERT_TRUE(QFile::link(mTemp.filePath(QStringLiteral("back.svp")), loop));
+  ASSERT_TRUE(QFile::link(loop, mTemp.filePath(QStringLiteral("back.svp"))));
   const struct {
     const char* name;
     QStringList arguments;
@@ -251,6 +268,14 @@ TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
   } cases[] = {
       {"no such project", {"--build", mTemp.filePath("gone.svp"), mTemp.filePath("out")}, claCommandLine::kFailed,
        Multilingual::GetString(QStringLiteral("AppCommandLineFileMissing"), mTemp.filePath("gone.svp"))},
+      {"a folder as the project", {"--build", others, mTemp.filePath("out")}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("AppCommandLineFolder"), others)},
+      {"a pipe as the project", {"--build", pipe, mTemp.filePath("out")}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("AppCommandLineNotRegularFile"), pipe)},
+      {"a pipe to publish", {"--publish", pipe}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("AppCommandLineNotRegularFile"), pipe)},
+      {"a loop of links as the project", {"--build", loop, mTemp.filePath("out")}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("AppCommandLineLinkLoop"), loop)},
       {"somebody else's files", {"--build", projectFile, others}, claCommandLine::kFailed,
        Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), others)},
       {"the project's own folder", {"--build", projectFile, QFileInfo(projectFile).absolutePath()},
@@ -298,6 +323,162 @@ TEST_F(CommandLine, ABuildThatEndsPartWaySaysHowAndWhy) {
     EXPECT_TRUE(outcome.errors.contains(c.says)) << c.name << ": " << outcome.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html"))) << c.name;
   }
+}
+
+namespace {
+
+// The line the program prints when a window would have waited for somebody to answer it.
+constexpr char kWindowRefused[] = "Nobody can answer the window";
+
+// A site that lacks a setting the build asks for; what it asks, as the user reads it.
+struct Lacking {
+  const char* name;
+  std::function<QStringList(claProject&, claPage&)> make;
+};
+
+QStringList LackingForm(claProject& project, claPage& page) {
+  auto item = claItemFactory::Create(QStringLiteral("Form"), &project, nullptr);
+  item->Dyn().Assign(u"Id", project.GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 100}, {u"Width", 400}, {u"Height", 200}})
+    item->Dyn().Assign(key, qint64(value));
+  item->Dyn().Assign(u"Type", qint64(0));
+  item->Dyn().Assign(u"HasPrivacyOptIn", false);
+  item->Dyn().Assign(u"Email", QString());
+  auto* form = dynamic_cast<claItemForm*>(item.get());
+  claFormElement* field = form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));
+  field->Record().Assign(u"Name", QStringLiteral("name"));
+  item->CallSetBase(&project);
+  page.Area.back()->Space[0]->Item.push_back(std::move(item));
+  return {Multilingual::GetString(QStringLiteral("FormMissingEmailError"),
+                                  project.GetListPageName(page.Dyn().GetInt(u"Id")))};
+}
+
+QStringList LackingCart(claProject& project, claPage& page) {
+  auto item = claItemFactory::Create(QStringLiteral("Cart"), &project, nullptr);
+  item->Dyn().Assign(u"Id", project.GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 800}, {u"Top", 10}, {u"Width", 50}, {u"Height", 50}})
+    item->Dyn().Assign(key, qint64(value));
+  item->CallSetBase(&project);
+  page.Area.back()->Space[0]->Item.push_back(std::move(item));
+  claCartProperties& shop = project.GlobalCartProperties();
+  shop.Dyn()->Assign(shop.KeyOf(u"StoreMail"), QString());
+  return {Multilingual::GetString(QStringLiteral("CartMissingEmailError"),
+                                  project.GetListPageName(page.Dyn().GetInt(u"Id")))};
+}
+
+QStringList LackingArea(claProject& project, claPage& page, const char16_t* kind) {
+  project.Dyn().Assign(u"AdminPassword", QString());
+  page.Area.back()->Dyn().Assign(kind, true);
+  return {Multilingual::GetString(QStringLiteral("ProjectMissingAdminPasswordError"))};
+}
+
+const Lacking kLacking[] = {
+    {"a form without its recipient", LackingForm},
+    {"a cart without the shop's address", LackingCart},
+    {"a blog without its settings", [](claProject& p, claPage& page) { return LackingArea(p, page, u"Blog"); }},
+    {"a guestbook without its settings",
+     [](claProject& p, claPage& page) { return LackingArea(p, page, u"Guestbook"); }},
+};
+
+}  // namespace
+
+// Nobody is there to fill in the sheet of missing settings: the run names each of them, as the
+// sheet would, and fails, where it once waited for ever on a sheet that no screen showed.
+TEST_F(CommandLine, ABuildOrPublishThatLacksSettingsNamesEachAndFails) {
+  for (const Lacking& lacking : kLacking) {
+    SCOPED_TRACE(lacking.name);
+    QStringList says;
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    // Remembered, so that a publish gets as far as its build.
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:9"));
+    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/"));
+    claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+    claSiteFixtures::AddArea(project, *page, 980, 400);
+    says = lacking.make(project, *page);
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    says << QStringLiteral("was not built");
+
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), QStringLiteral("password"));
+    const QString out = mTemp.filePath(QStringLiteral("out"));
+    for (const QStringList& arguments : {QStringList{"--build", projectFile, out}, QStringList{"--publish", projectFile}}) {
+      SCOPED_TRACE(arguments.first().toStdString());
+      const Outcome outcome = Run(arguments, env);
+      EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+      for (const QString& line : says)
+        EXPECT_TRUE(outcome.errors.contains(line)) << line.toStdString() << " in " << outcome.errors.toStdString();
+      EXPECT_FALSE(outcome.errors.contains(QString::fromLatin1(kWindowRefused))) << outcome.errors.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html")));
+    }
+  }
+}
+
+namespace {
+
+// An item of `type` at the top of `page`'s area, in the project's library.
+claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 top) {
+  auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
+  item->Dyn().Assign(u"Id", project.GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", int(top)}, {u"Width", 200}, {u"Height", 100}})
+    item->Dyn().Assign(key, qint64(value));
+  item->CallSetBase(&project);
+  claPageItem* raw = item.get();
+  page.Area.back()->Space[0]->Item.push_back(std::move(item));
+  return raw;
+}
+
+}  // namespace
+
+// Pictures whose bytes do not decode are build errors that name the picture and its page, in the
+// window's build as in the script's, where they once left the site without them and said it was
+// built.
+TEST_F(CommandLine, PicturesThatDoNotDecodeFailTheBuildByNameAndPage) {
+  QStringList names;
+  {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+    claSiteFixtures::AddArea(project, *page, 980, 1200);
+    claMedia& media = project.Media();
+    auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 10));
+    ASSERT_TRUE(gallery);
+    gallery->InsertAt(1, media.InsertMedia(claTestPng(40, 30), QStringLiteral("fine.png"), QImage(), QString()));
+    // The damaged photo in the gallery and in a picture item; the others in picture items.
+    qint64 top = 200;
+    for (const claUndecodablePicture& bad : claUndecodablePictures()) {
+      const qint64 key = media.InsertMedia(bad.bytes, QString::fromLatin1(bad.name), QImage(), QString());
+      names << media.GetName(key);
+      if (names.size() == 1) gallery->InsertAt(2, key);
+      AddItem(project, *page, "Picture", top)->Dyn().Assign(u"FileId", key);
+      top += 150;
+    }
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  const QString out = mTemp.filePath(QStringLiteral("script/site"));
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, out});
+  EXPECT_EQ(built.status, claCommandLine::kFailed) << built.errors.toStdString();
+  EXPECT_FALSE(built.errors.contains(QStringLiteral("Built into"))) << built.errors.toStdString();
+  for (const QString& name : names)
+    EXPECT_TRUE(built.errors.contains(QStringLiteral("\"%1\"").arg(name))) << name.toStdString() << " in " << built.errors.toStdString();
+  EXPECT_GE(built.errors.count(QStringLiteral("on the page \"index\"")), names.size()) << built.errors.toStdString();
+
+  // The window's build: the same pictures in its error message.
+  winDocument window;
+  window.SetProject(claProjectFile::Open(projectFile, false));
+  ASSERT_TRUE(window.Project());
+  window.File = projectFile;
+  window.SuggestionName = QStringLiteral("Site");
+  TestUserInterface().Clear();
+  TestUserInterface().SetSaveFileAnswer(mTemp.filePath(QStringLiteral("window/site")));
+  auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
+  job->Run();
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
+  TestUserInterface().SetSaveFileAnswer(QString());
+  const QString told = TestUserInterface().Messages().join(u'\n');
+  for (const QString& name : names) EXPECT_TRUE(told.contains(name)) << name.toStdString() << " in " << told.toStdString();
 }
 
 TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
@@ -372,6 +553,8 @@ TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLo
   ASSERT_EQ(published.status, 0) << published.errors.toStdString();
   EXPECT_TRUE(published.errors.contains(QStringLiteral("Published to"))) << published.errors.toStdString();
   EXPECT_FALSE(published.errors.contains(claPyFtpd::Password()));
+  // The publish window runs on no screen; nothing else of the program opened a window.
+  EXPECT_FALSE(published.errors.contains(QString::fromLatin1(kWindowRefused))) << published.errors.toStdString();
   const QMap<QString, QByteArray> sent = Tree(remote + QStringLiteral("/existing"));
   for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
     EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;

@@ -287,6 +287,35 @@ TEST_F(StartUpSequence, ATemporaryFolderThatCannotBeMadeIsToldAndTheStartGoesOn)
   ASSERT_FALSE(claWindowMenuWindow::OpenWindows().isEmpty());
 }
 
+// A settings folder that cannot be made or written is told by name (every autosave copy would be
+// lost unseen); one that can says nothing.
+TEST_F(StartUpSequence, ASettingsFolderThatCannotBeWrittenIsToldByName) {
+  const QString file = home.filePath("a file");
+  QFile(file).open(QIODevice::WriteOnly);
+  const struct {
+    const char* name;
+    QString folder;
+    bool writable;
+  } rows[] = {
+      {"a folder that can be made", home.filePath("settings/Solvanto"), true},
+      {"a folder below a file", file + QStringLiteral("/Solvanto"), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestUserInterface().Clear();
+    EXPECT_EQ(claStartUp::ReportSettingsFolder(App(), row.folder), row.writable);
+    if (row.writable) {
+      EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();
+      EXPECT_TRUE(QDir(row.folder).isEmpty()) << "the check leaves nothing behind";
+      continue;
+    }
+    ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+    EXPECT_TRUE(TestUserInterface().Messages().front().contains(
+        Multilingual::GetString(QStringLiteral("AppSettingsFolderNotWritable"), row.folder)))
+        << TestUserInterface().Messages().front().toStdString();
+  }
+}
+
 // A newer, foreign or damaged file gives one message naming it and no window: a blank window it
 // was to be read into stays as blank as it was, and Open Recent changes only for a file read whole.
 TEST_F(StartUpSequence, AFileThatCannotBeReadLeavesTheBlankWindowAndOpenRecentAsTheyWere) {

@@ -195,6 +195,29 @@ TEST(WindowsOneInstance, AStartBesideARunningOneThatDoesNotAnswerIsRefused) {
   EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config"))));
 }
 
+// A folder the lock cannot be made in is no running program: the start names the folder instead of
+// asking a program that is not there.
+TEST(WindowsOneInstance, AFolderTheLockCannotBeMadeInIsNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // A file where the folder should be: even root cannot make the lock below it.
+  const QString file = dir.filePath(QStringLiteral("not a folder"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  const QString folder = file + QStringLiteral("/runtime");
+  claWindowsOneInstance guard(folder, QStringLiteral("test.app"));
+  EXPECT_FALSE(guard.MainInstance());
+  EXPECT_EQ(guard.LockFolderError(), QDir::toNativeSeparators(folder));
+  // Beside a program that holds the lock, a start is a later start, as before.
+  claWindowsOneInstance serving(dir.path(), QStringLiteral("test.app"));
+  ASSERT_TRUE(serving.MainInstance());
+  claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
+  EXPECT_FALSE(later.MainInstance());
+  EXPECT_TRUE(later.LockFolderError().isEmpty());
+}
+
 // The first program takes the lock but cannot listen (something else stands at its socket's
 // name): it keeps the lock, so no second program runs beside it, and knows why it does not serve.
 TEST(WindowsOneInstance, AFirstProgramThatCannotListenKeepsTheLockAndSaysWhy) {

@@ -97,6 +97,22 @@ TEST(PropertyRecord, AllKindsRoundTripExactlyAndByteIdentically) {
   EXPECT_EQ(back.Serialize(false), bytes);  // saved again: the same bytes
 }
 
+// A NaN read from a record is the entry that was written: the read-back compares equal, a default
+// registered with a NaN leaves the NaN in place, and the bytes come back the same.
+TEST(PropertyRecord, ANaNReadBackIsTheValueInPlace) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  claDynamicVariables d;
+  d.Assign(u"Ratio", nan);
+  d.Assign(u"Created", claDate{nan});
+  const QByteArray bytes = d.Serialize(false);
+  claDynamicVariables back;
+  back.DeSerialize(bytes, false);
+  ExpectSameEntries(d, back);
+  back.SetDefault(u"Ratio", nan);
+  EXPECT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.Serialize(false), bytes);
+}
+
 TEST(PropertyRecord, LoadMergesIntoDefaults) {
   claDynamicVariables source;
   source.Assign(u"width", qint64(5));
@@ -376,7 +392,12 @@ TEST(PropertyValue, EqualOnlyInKindAndValue) {
       {qint64(1), true, false},
       {qint64(0), QByteArray("0"), false},
       {0.5, 0.5, true},
-      {nan, nan, false},
+      // A NaN is the value in place of a NaN: a store that read one from a file finds it there.
+      {nan, nan, true},
+      {nan, 0.5, false},
+      {claDate{nan}, claDate{nan}, true},
+      {claDate{nan}, claDate{10.0}, false},
+      {nan, claDate{nan}, false},
       {claDate{10.0}, claDate{10.0}, true},
       {claDate{10.0}, 10.0, false},
       {true, true, true},

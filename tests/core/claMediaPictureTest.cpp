@@ -1,5 +1,6 @@
 #include "MediaTestSupport.h"
 #include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
 #include "claProject.h"
 
 #include <QDateTime>
@@ -61,7 +62,13 @@ TEST_F(MediaTest, MissingAndUndecodableEntriesGiveTheDamagedIcon) {
   const qint64 before = claMedia::PictureDecodings();
   EXPECT_EQ(m.GetPicture(pdf, 0, 0).cacheKey(), icon.cacheKey());
   EXPECT_EQ(m.GetPicture(pdf, 0, 0).cacheKey(), icon.cacheKey());
-  EXPECT_EQ(claMedia::PictureDecodings() - before, 2);  // a failure is tried again, never cached
+  // The same bytes fail the same way: the failure is remembered with its reason, so a repaint
+  // decodes nothing; new bytes under the key are decoded anew.
+  EXPECT_EQ(claMedia::PictureDecodings() - before, 1);
+  EXPECT_FALSE(m.PictureDecodeError(pdf).isEmpty());
+  m.StoreEntryAt(pdf, Encode(Picture(4, 3), "png"), m.MetaData(pdf)->Duplicate(nullptr));
+  EXPECT_EQ(m.GetPicture(pdf, 0, 0).size(), QSize(4, 3));
+  EXPECT_TRUE(m.PictureDecodeError(pdf).isEmpty());
 }
 
 TEST_F(MediaTest, ExportWritesOncePerBuildWithTheEntrysDates) {

@@ -21,11 +21,13 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <limits>
 
@@ -475,6 +477,70 @@ TEST_F(ProjectFileTest, AFailedOpenTellsOnceAndLeavesTheFileAsItWas) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), bytes);
   EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
+}
+
+// Bytes after the project's end (a file damaged, or written over) are no reason to lose the project:
+// it opens, and the read notes them once; a file without them notes nothing.
+TEST_F(ProjectFileTest, BytesAfterTheProjectsEndAreNotedOnceAndTheProjectOpens) {
+  const QByteArray whole = Bytes(*Fixture());
+  EXPECT_TRUE(Read(whole).project->LoadNotes.isEmpty());
+  const claProjectFile::ReadResult read = Read(whole + QByteArray(4096, '\0'));
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  ASSERT_EQ(read.project->LoadNotes.size(), 1) << read.project->LoadNotes.join(u'|').toStdString();
+  EXPECT_TRUE(read.project->LoadNotes.front().contains(QStringLiteral("4096"))) << read.project->LoadNotes.front().toStdString();
+  EXPECT_EQ(Bytes(*read.project), Bytes(*Read(whole).project)) << "the project read is the one without them";
+}
+
+// What is no regular file is refused by what it is, before any open: opening a pipe would wait
+// for a writer for ever, and "no such file" for a folder or a loop of links would mislead.
+TEST_F(ProjectFileTest, WhatIsNoRegularFileIsRefusedByItsKindBeforeAnyOpen) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("site.svp"));
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(Bytes(*Fixture()));
+  }
+  const QString link = dir.filePath(QStringLiteral("link.svp"));
+  ASSERT_TRUE(QFile::link(file, link));
+  const QString folder = dir.filePath(QStringLiteral("folder.svp"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString pipe = dir.filePath(QStringLiteral("pipe.svp"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString loop = dir.filePath(QStringLiteral("loop.svp"));
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("back.svp")), loop));
+  ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("back.svp"))));
+  const QString gone = dir.filePath(QStringLiteral("gone.svp"));
+  const QString notText = QString::fromLocal8Bit(QFile::encodeName(dir.path()) + "/site\xff.svp");
+  const struct {
+    const char* name;
+    QString path;
+    const char* key;  // null: it opens
+  } rows[] = {
+      {"a project file", file, nullptr},
+      {"a link to one", link, nullptr},
+      {"a folder", folder, "AppCommandLineFolder"},
+      {"a pipe", pipe, "AppCommandLineNotRegularFile"},
+      {"a device", QStringLiteral("/dev/null"), "AppCommandLineNotRegularFile"},
+      {"links that lead to each other", loop, "AppCommandLineLinkLoop"},
+      {"nothing of that name", gone, "AppCommandLineFileMissing"},
+      {"a name that is no text", notText, "AppCommandLineNameNotText"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Ui().Clear();
+    const QString refusal = claProjectFile::OpenRefusal(row.path);
+    const std::unique_ptr<claProject> opened = claProjectFile::Open(row.path, false);
+    if (!row.key) {
+      EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+      EXPECT_TRUE(opened);
+      continue;
+    }
+    EXPECT_EQ(refusal, Multilingual::GetString(QString::fromLatin1(row.key), row.path));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(Ui().Messages().size(), 1);
+    EXPECT_TRUE(Ui().Messages().front().contains(refusal)) << Ui().Messages().front().toStdString();
+  }
 }
 
 TEST_F(ProjectFileTest, IdCountersBeyondTheIdRangeAreReadSoundly) {

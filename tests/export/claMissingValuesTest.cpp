@@ -77,3 +77,18 @@ TEST_F(MissingValues, ACancelledSheetBuildsNothingAndAsksNothingMore) {
   EXPECT_FALSE(QDir(Out()).exists());
   EXPECT_TRUE(project->Dyn().GetString(u"PageUrl").isEmpty());
 }
+
+// A guestbook without its data source: the collecting round asks nobody, so the setting goes on
+// the sheet, where the build once ended at that round without a sheet or a word.
+TEST_F(MissingValues, AGuestbookWithoutItsDataSourceIsAskedOnTheSheet) {
+  claPage* guests = AddPage(QStringLiteral("guests"));
+  AreaOf(guests).Dyn().Assign(u"Guestbook", true);
+  AreaOf(guests).Dyn().Assign(u"GuestbookDataSource", QString());
+  host.values.clear();
+  EXPECT_FALSE(Build());
+  ASSERT_EQ(host.sheets.size(), 1) << "the build ended without asking: " << host.reports.join(u'\n').toStdString();
+  const QString asked = host.sheets.first().join(u'\n');
+  EXPECT_TRUE(asked.contains(Multilingual::GetString(QStringLiteral("AreaInvalidDataSourceError"), Label(guests))))
+      << asked.toStdString();
+  EXPECT_TRUE(asked.contains(Multilingual::GetString(QStringLiteral("ProjectMissingAdminPasswordError"))));
+}

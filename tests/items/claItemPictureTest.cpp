@@ -5,6 +5,8 @@
 #include "claBinaryStream.h"
 #include "claContextMenu.h"
 #include "claGraphics.h"
+#include "claMedia.h"
+#include "claTestPictures.h"
 #include "claPropertySections.h"
 #include "claUndoManager.h"
 #include "claUsedMedia.h"
@@ -521,6 +523,45 @@ TEST(PictureDrawing, PlaceholderWithoutPictureAndNewRenderingAfterAChange) {
   EXPECT_EQ(draw(), QColor(Qt::red));
   p->Dyn().SetValue(u"FlipVertical", true);  // a panel row's write, with no ClearBuffer
   EXPECT_EQ(draw(), QColor(Qt::blue));
+}
+
+// Bytes that do not decode show the damaged-file mark on a pale box, where the item once stood empty
+// or as the blue placeholder of an item without a picture; the failed decode is remembered, so
+// repaints decode nothing, and the library says why.
+TEST(PictureDrawing, UndecodableBytesShowTheDamagedMarkAndAreDecodedOnce) {
+  for (const claUndecodablePicture& bad : claUndecodablePictures()) {
+    SCOPED_TRACE(bad.name);
+    PictureProject f;
+    const qint64 key = f.AddMedia(bad.bytes, QString::fromLatin1(bad.name));
+    claItemPicture* p = f.Add(key, 0, 0, 120, 100);
+    const qint64 before = claMedia::PictureDecodings();
+    QImage screen(120, 100, QImage::Format_ARGB32_Premultiplied);
+    for (int repaint = 0; repaint < 3; ++repaint) {
+      screen.fill(Qt::white);
+      claGraphics g(screen, 1.0);
+      p->CallUpdate(g, 0, 0, 120, 100, false);
+    }
+    EXPECT_EQ(claMedia::PictureDecodings() - before, 1) << "decoded again at a repaint";
+    EXPECT_FALSE(f.project.Media().PictureDecodeError(key).isEmpty());
+    EXPECT_EQ(QColor(screen.pixel(2, 2)), QColor(235, 235, 235)) << "not the damaged box";
+    // The mark stands in the middle at its own size.
+    const QImage mark = claMedia::DamagedFileIcon().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect middle((120 - mark.width()) / 2, (100 - mark.height()) / 2, mark.width(), mark.height());
+    int differing = 0;
+    for (int y = 0; y < mark.height(); ++y)
+      for (int x = 0; x < mark.width(); ++x)
+        differing += QColor(screen.pixel(middle.x() + x, middle.y() + y)) != QColor(235, 235, 235);
+    EXPECT_GT(differing, mark.width()) << "the middle shows no mark";
+    // The panel says why in one row below the file.
+    claPropertySections panel;
+    p->CallBuildPropertiesSelected(&panel);
+    const claPropertyRows& rows = panel.Section(2)->rows;
+    ASSERT_GE(rows.Rows().size(), 2u);
+    const claPropertyRow& why = rows.Rows()[1];
+    EXPECT_EQ(why.captionKey, QStringLiteral("PicturePropertyPictureNotDecoded"));
+    EXPECT_TRUE(why.caption.contains(f.project.Media().PictureDecodeError(key))) << why.caption.toStdString();
+    EXPECT_TRUE(why.caption.contains(QString::fromLatin1(bad.name))) << why.caption.toStdString();
+  }
 }
 
 // Every setting the drawing is made from, written the way a panel row writes it (no ClearBuffer): the

@@ -178,7 +178,8 @@ class claXvfbSession {
   // Waits until the program says that the keyboard is in a widget of `window` which `widget`
   // accepts (any when not given): the report names the widget's class ("widget"), object name
   // ("name"), for a list its row count ("rows") and current row's text ("current"), and the
-  // window's default button, the one Return presses ("default": its caption, "defaultEnabled"). The X
+  // window's default button, the one Return presses ("default": its caption, "defaultEnabled"), and
+  // a message box's text ("message"). The X
   // server knows only which window holds the focus; a window mapped and focused may still be
   // building its widgets, and keys then fall between them.
   bool WaitForFocusIn(QProcess* process, const claX11Window& window,

@@ -81,7 +81,8 @@ TEST(claButtonFile, CancelledOrRefusedImportKeepsWhatTheButtonShowed) {
   EXPECT_EQ(b.button.FileId, 8);
   EXPECT_EQ(b.button.text(), QStringLiteral("logo.svg"));
   EXPECT_TRUE(b.actions.empty());
-  EXPECT_EQ(b.media.doneCalls, 0);
+  // The refused import still ended its action, so the next large file is warned of again.
+  EXPECT_EQ(b.media.doneCalls, 1);
   // A key the library does not hold is still shown, with an empty caption.
   b.button.SetId(99);
   EXPECT_EQ(b.button.FileId, 99);

@@ -153,13 +153,16 @@ TEST(claSoundPopup, ImportedFileIsAddedSelectedAndSaved) {
 
 // Cancelling the dialog or a refused import must not lose the sound chosen before.
 TEST(claSoundPopup, CancelledOrRefusedImportKeepsThePreviousSound) {
+  // `done`: the import reached the library and ended its action, so the next large file is warned
+  // of again.
   struct Case {
     const char* name;
     QString answer;
     qint64 key;
+    int done;
   };
-  const Case cases[] = {{"cancelled", QString(), 5}, {"refused", QStringLiteral("/huge.wav"), 0},
-                        {"declined", QStringLiteral("/big.wav"), -1}};
+  const Case cases[] = {{"cancelled", QString(), 5, 0}, {"refused", QStringLiteral("/huge.wav"), 0, 1},
+                        {"declined", QStringLiteral("/big.wav"), -1, 1}};
   for (const Case& k : cases) {
     Chooser c;
     c.media.nextKey = k.key;
@@ -168,7 +171,7 @@ TEST(claSoundPopup, CancelledOrRefusedImportKeepsThePreviousSound) {
     c.popup.setCurrentIndex(c.RowOf(QStringLiteral("ChooseFile")));
     EXPECT_EQ(c.popup.GetFile(), QStringLiteral("chime.mp3")) << k.name;
     EXPECT_EQ(c.changes.last(), QStringLiteral("chime.mp3")) << k.name;
-    EXPECT_EQ(c.media.doneCalls, 0) << k.name;
+    EXPECT_EQ(c.media.doneCalls, k.done) << k.name;
     EXPECT_EQ(c.services->animationSaves, 0) << k.name;
     EXPECT_TRUE(c.services->sounds.events.isEmpty()) << k.name;
   }
