@@ -309,7 +309,7 @@ TEST_F(StartUpSequence, ASettingsFolderThatCannotBeWrittenIsToldByName) {
       EXPECT_TRUE(QDir(row.folder).isEmpty()) << "the check leaves nothing behind";
       continue;
     }
-    ASSERT_TRUE(WaitUntil([] { return !TestUserInterface().Messages().isEmpty(); }));
+    ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }, kEventTurn, "the settings folder's message"));
     EXPECT_TRUE(TestUserInterface().Messages().front().contains(
         Multilingual::GetString(QStringLiteral("AppSettingsFolderNotWritable"), row.folder)))
         << TestUserInterface().Messages().front().toStdString();
