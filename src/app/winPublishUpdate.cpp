@@ -164,9 +164,7 @@ void winPublishUpdate::timStart_Action() {
 
 void winPublishUpdate::tcpServer_FileListReceived(const QString& folder, const QString&, const QString&) {
   if (mEnded || mUploading || timPublish.isActive()) return;
-  const QStringList fields = LoginPath.split(QLatin1Char('/'));
-  const QString expected = fields.size() >= 2 ? fields[fields.size() - 2] : QString();
-  if (folder.compare(expected, Qt::CaseInsensitive) != 0) {
+  if (!rules::EnteredStoredFolder(folder, LoginPath, mServer->UseSftp)) {
     EndCancelled(Text("PublishErrorFolderNotFound"));
     return;
   }

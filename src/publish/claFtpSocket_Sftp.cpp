@@ -67,6 +67,7 @@ void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QStr
 
 struct FolderResult : Status {
   bool Exists = false;
+  QString Entered;  // the folder listed when it exists
   QList<claSftpClient::Entry> Entries;
   bool HasManifest = false;
   bool ManifestTooLarge = false;
@@ -238,26 +239,44 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
     return;
   }
   CallProtocolMessage(QStringLiteral("SFTP: logged in"));
-  mPathPrefix = result.Home == u"/" ? QString() : result.Home;
-  while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+  // SFTP names every folder from the server's root, so that the browser can go above the login
+  // folder (a web root in /var/www) and the status line names the folder as the server does.
+  QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
+  if (!home.endsWith(u'/')) home += u'/';
+  mPathPrefix.clear();
+  const QString remembered = WorkingDirectoryPath;
+  WorkingDirectoryPath = home;
   Event_SslStatusChanged(3);
   Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   if (!mSftp || mQuitConnection) return;
-  // As after an FTP login: the listing is of the remembered folder, or of the login folder
-  // when that one is not there (the window tells the difference by the folder's name).
-  const QString target = WorkingDirectoryPath.isEmpty() ? QStringLiteral("/") : WorkingDirectoryPath;
-  WorkingDirectoryPath = QStringLiteral("/");
-  SftpEnter(target);
+  // As after an FTP login: the listing is of the remembered folder, or of the login folder when
+  // that one is not there (the window tells the difference by the folder's name). A folder
+  // without a leading "/" is below the login folder; one with it is the server's, else, as
+  // earlier versions kept it, below the login folder.
+  if (remembered.isEmpty() || remembered == u"/") {
+    SftpEnter(home);
+    return;
+  }
+  if (!remembered.startsWith(u'/')) {
+    SftpEnter(home + remembered);
+    return;
+  }
+  SftpEnter(remembered, home + remembered.mid(1));
 }
 
-void claFtpSocket::SftpEnter(const QString& folder) {
+void claFtpSocket::SftpEnter(const QString& folder, const QString& alternative) {
   if (!mSftp || mSftpEnding) return;
   SftpCall(
-      [prefix = mPathPrefix, folder, current = WorkingDirectoryPath](claSftpClient& ssh) {
+      [prefix = mPathPrefix, folder, alternative, current = WorkingDirectoryPath](claSftpClient& ssh) {
         FolderResult result;
         result.Exists = ssh.IsFolder(prefix + folder);
-        const QString listed = prefix + (result.Exists ? folder : current);
+        result.Entered = folder;
+        if (!result.Exists && !alternative.isEmpty() && ssh.IsFolder(prefix + alternative)) {
+          result.Exists = true;
+          result.Entered = alternative;
+        }
+        const QString listed = prefix + (result.Exists ? result.Entered : current);
         const bool ok = ssh.List(listed, &result.Entries);
         result.Take(ssh, ok);
         if (!ok) return result;
@@ -270,7 +289,7 @@ void claFtpSocket::SftpEnter(const QString& folder) {
         return result;
       },
       [this, folder](FolderResult result) {
-        if (result.Exists) WorkingDirectoryPath = folder;
+        if (result.Exists) WorkingDirectoryPath = result.Entered.endsWith(u'/') ? result.Entered : result.Entered + u'/';
         else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
         mLoginProcessFinished = true;
         if (!result.Ok) {
