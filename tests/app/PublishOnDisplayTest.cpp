@@ -109,6 +109,29 @@ class PublishOnDisplay : public ::testing::Test {
       if (line.startsWith(prefix)) lines << line.mid(prefix.size());
     return lines;
   }
+  // PHP serving `root` on a free loopback port, its errors and requests in `log`; the port.
+  static quint16 StartPhp(claTestProcess& php, const QString& root, const QString& log) {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    php.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:%1 -t '%2' 2>'%3'")
+                                                                    .arg(port)
+                                                                    .arg(root, log)});
+    return port;
+  }
+  // A project of two pages whose address is `address`, saved in the session; its file.
+  QString TwoPageProject(const QString& address) {
+    const QString file = mSession.FilePath(QStringLiteral("site.svp"));
+    auto project = std::make_unique<claProject>();
+    for (const auto& [name, title] : {std::pair{"index", "Home"}, std::pair{"second", "Second"}}) {
+      claPage* page = claSiteFixtures::AddPage(*project, 0, QString::fromLatin1(name), QString::fromLatin1(title));
+      claSiteFixtures::AddArea(*project, *page, 600, 200);
+    }
+    project->Dyn().SetValue(u"PageUrl", address.toUtf8());
+    EXPECT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
+    return file;
+  }
   claXvfbSession mSession;
   QString mNotifications;
   QProcess* mProgram = nullptr;
@@ -130,26 +153,12 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
                      kPassword, QStringLiteral("--log"), ftpLog, QStringLiteral("--tls"), pem});
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 30000)) << ftp.Output().toStdString();
   const QString ftpPort = QString::fromLatin1(ReadAll(portFile));
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  const quint16 phpPort = probe.serverPort();
-  probe.close();
   const QString phpLog = mSession.FilePath(QStringLiteral("php.log"));
   claTestProcess php;
-  php.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:%1 -t '%2' 2>'%3'")
-                                                                  .arg(phpPort).arg(remote, phpLog)});
+  const quint16 phpPort = StartPhp(php, remote, phpLog);
 
   // A project of two pages whose address is the PHP server's folder.
-  const QString file = mSession.FilePath(QStringLiteral("site.svp"));
-  {
-    auto project = std::make_unique<claProject>();
-    for (const auto& [name, title] : {std::pair{"index", "Home"}, std::pair{"second", "Second"}}) {
-      claPage* page = claSiteFixtures::AddPage(*project, 0, QString::fromLatin1(name), QString::fromLatin1(title));
-      claSiteFixtures::AddArea(*project, *page, 600, 200);
-    }
-    project->Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort).toUtf8());
-    ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
-  }
+  const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort));
   mProgram = mSession.Launch(kProgram, {file}, true);
   QProcess* program = mProgram;
   const qint64 pid = program->processId();
@@ -526,26 +535,10 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   for (const QString& suffix : {QString(), QStringLiteral(".pub")})
     WriteAll(keys + QStringLiteral("/id_ed25519") + suffix, ReadAll(sshd.UserKey + suffix));
   QFile::setPermissions(keys + QStringLiteral("/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  const quint16 phpPort = probe.serverPort();
-  probe.close();
-  const QString phpLog = mSession.FilePath(QStringLiteral("php.log"));
   claTestProcess php;
-  php.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:%1 -t '%2' 2>'%3'")
-                                                                  .arg(phpPort)
-                                                                  .arg(mSession.FilePath(QStringLiteral("server/var")), phpLog)});
-
-  const QString file = mSession.FilePath(QStringLiteral("site.svp"));
-  {
-    auto project = std::make_unique<claProject>();
-    for (const auto& [name, title] : {std::pair{"index", "Home"}, std::pair{"second", "Second"}}) {
-      claPage* page = claSiteFixtures::AddPage(*project, 0, QString::fromLatin1(name), QString::fromLatin1(title));
-      claSiteFixtures::AddArea(*project, *page, 600, 200);
-    }
-    project->Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/www/").arg(phpPort).toUtf8());
-    ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
-  }
+  const quint16 phpPort =
+      StartPhp(php, mSession.FilePath(QStringLiteral("server/var")), mSession.FilePath(QStringLiteral("php.log")));
+  const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:%1/www/").arg(phpPort));
   mProgram = mSession.Launch(kProgram, {file}, true);
   QProcess* program = mProgram;
   const auto document = Window(QStringLiteral("site.svp"), false);

@@ -58,15 +58,20 @@ const QString kStartPage = QStringLiteral("index.php");
 
 QString StampOf(const QByteArray& page) { return kStamp.match(QString::fromUtf8(page)).captured(1); }
 
+// The fixture's site with an address, robots.txt and a sitemap.
+void WithSiteWideFiles(claProject& project) {
+  claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  project.Dyn().Assign(u"RobotsTxtCreate", true);
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+}
+
 }  // namespace
 
 TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnlyTheManifest) {
   QTemporaryDir temp;
   claProject project;
-  claSiteFixtures::BuildFixtureA(project);
-  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
-  project.Dyn().Assign(u"RobotsTxtCreate", true);
-  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  WithSiteWideFiles(project);
 
   const qint64 started = QDateTime::currentSecsSinceEpoch();
   const QMap<QString, Written> first = Files(Publish(project, temp, QStringLiteral("first")));
@@ -129,10 +134,7 @@ TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentCha
     SCOPED_TRACE(c.name);
     QTemporaryDir temp;
     claProject project;
-    claSiteFixtures::BuildFixtureA(project);
-    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
-    project.Dyn().Assign(u"RobotsTxtCreate", true);
-    project.Dyn().Assign(u"SitemapXmlCreate", true);
+    WithSiteWideFiles(project);
     const qint64 started = QDateTime::currentSecsSinceEpoch();
     const QMap<QString, Written> before = Files(Publish(project, temp, QStringLiteral("before")));
     WaitForTheNextSecond(started);
