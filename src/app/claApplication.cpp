@@ -309,8 +309,11 @@ float claApplication::GetScalingFactor(const QWidget* window) {
 
 claPasswordManager& claApplication::PasswordManager() {
   if (!mPasswordManager)
-    mPasswordManager = std::make_unique<claPasswordManager>(std::make_unique<claQtKeychain>(), &winEnterPassword::Ask,
-                                                            [this](const QString& text) { Error(text); });
+    // What became of a password the keychain could not take is a notice: nothing failed that
+    // the user must act on.
+    mPasswordManager = std::make_unique<claPasswordManager>(
+        std::make_unique<claQtKeychain>(), &winEnterPassword::Ask,
+        [this](const QString& text) { UserInterface().ShowMessage(text); });
   return *mPasswordManager;
 }
 

@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDir>
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -35,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QStyle>
 #include <QPushButton>
 #include <QTabWidget>
@@ -121,7 +123,7 @@ void winPublish::CreateControls() {
   // through the form stays what it was.
   mComProtocolFtp->setToolTip(Text("PublishProtocolLabel"));
   ftpForm->addWidget(mComProtocolFtp, 0, 2);
-  mTabLogin->addTab(ftpTab, QStringLiteral("FTP / FTPS"));
+  mTabLogin->addTab(ftpTab, rules::FtpTabCaption(false));
   layout->addWidget(mTabLogin);
 
   mCanTrevaluxCloud = new QWidget(this);
@@ -156,7 +158,23 @@ void winPublish::CreateControls() {
   mProLoadFolder->setRange(0, 0);
   mProLoadFolder->setMaximumWidth(60);
   mProLoadFolder->hide();
+  // The folder shown, as the server names it; a folder typed here (from the server's root, or
+  // below the folder shown) is opened with Return, also one above the login folder.
+  mTxtFolderPath = new QLineEdit(this);
+  mTxtFolderPath->setObjectName(QStringLiteral("txtFolderPath"));
+  mTxtFolderPath->setPlaceholderText(Text("PublishFolderPathCue"));
+  mTxtFolderPath->setToolTip(Text("PublishFolderPathCue"));
+  mTxtFolderPath->setEnabled(false);
+  mTxtFolderPath->installEventFilter(this);
+  // Ctrl+L, as in a file manager's location field.
+  auto* toFolder = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+  connect(toFolder, &QShortcut::activated, this, [this] {
+    if (!mTxtFolderPath->isEnabled()) return;
+    mTxtFolderPath->setFocus(Qt::ShortcutFocusReason);
+    mTxtFolderPath->selectAll();
+  });
   browserBar->addWidget(mCanBack);
+  browserBar->addWidget(mTxtFolderPath, 2);
   browserBar->addWidget(mStaPath, 1);
   browserBar->addWidget(mProLoadFolder);
   browserBar->addWidget(mCanTools);
@@ -204,10 +222,20 @@ void winPublish::CreateControls() {
   connect(mTabLogin, &QTabWidget::currentChanged, this, &winPublish::tabLogin_Change);
   // Only another entry fills the form: the same one chosen again keeps what was just typed.
   connect(mComServerFtp, &claComboBox::Change, this, [this] { comServerFtp_Change(mComServerFtp->currentIndex()); });
-  connect(mComServerFtp, &QComboBox::editTextChanged, this, &winPublish::EnablePublishButton);
-  // TLS is FTP's; SSH encrypts always.
+  connect(mComServerFtp, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    // A scheme typed before the server chooses its protocol; the box can still contradict it
+    // afterwards, and the status line then says so.
+    const QString scheme = rules::ParseServerText(text).Scheme;
+    if (!scheme.isEmpty())
+      mComProtocolFtp->setCurrentIndex(scheme.compare(QLatin1String("sftp"), Qt::CaseInsensitive) == 0 ? 1 : 0);
+    EnablePublishButton();
+  });
+  // TLS is FTP's; SSH encrypts always: under SFTP the box is not there, and the tab says which
+  // protocol it logs in with.
   connect(mComProtocolFtp, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
     mCheSsl->setEnabled(index == 0);
+    mCheSsl->setVisible(index == 0);
+    mTabLogin->setTabText(1, rules::FtpTabCaption(index == 1));
     EnablePublishButton();
   });
   for (QLineEdit* field : {mTxtUserFtp, mTxtPasswordFtp, mTxtUserTrevalux, mTxtPasswordTrevalux})
@@ -219,12 +247,12 @@ void winPublish::CreateControls() {
   connect(mLstFolder, &QListWidget::itemDoubleClicked, this, [this] {
     if (mLstFolder->currentRow() >= 0 && mPusOK->isEnabled() && mPusOK->isVisible()) pusOK_Action();
   });
-  // The restore entries: enabled only on the website row of this very project.
+  // The restore entries and the check: enabled where the folder shown holds this very project's
+  // website (the folder the status line names), whether or not its row is selected.
   connect(tools, &QMenu::aboutToShow, this, [this, tools] {
     tools->clear();
-    const QString kind = SelectedKind();
-    const bool enabled = (kind == QLatin1String("Website") || kind == QLatin1String("Website Damaged")) &&
-                         rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+    const bool enabled = rules::SiteToolsEnabled(
+        SelectedKind(), rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile));
     tools->addAction(Text("PublishRestoreWebsiteCode"), this, [this] { PublishWebsite(true, false); })->setEnabled(enabled);
     tools->addAction(Text("PublishRestoreWebsiteCodeMedia"), this, [this] { PublishWebsite(true, true); })->setEnabled(enabled);
     tools->addAction(Text("PublishCheckServer"), this, [this] { CheckServer(); })->setEnabled(enabled);
@@ -343,33 +371,48 @@ void winPublish::tabLogin_Change(int index) {
 
 void winPublish::comServerFtp_Change(int i) {
   if (i < 0 || i >= mPreferences.FtpRecentUser.size()) return;
+  // An entry keeps the protocol it was used with ("sftp://" before an SFTP server).
+  const rules::ServerText entry = rules::ParseServerText(mComServerFtp->currentText());
+  mComProtocolFtp->setCurrentIndex(entry.Sftp ? 1 : 0);
   mTxtUserFtp->setText(mPreferences.FtpRecentUser[i]);
   const QString password =
-      mPasswords ? mPasswords->GetPassword(mComServerFtp->currentText(), mTxtUserFtp->text(), false) : QString();
+      mPasswords ? mPasswords->GetPassword(entry.Shown, mTxtUserFtp->text(), false) : QString();
   mTxtPasswordFtp->setText(password);
   mChePasswordFtp->setChecked(!password.isEmpty());
   if (i < mPreferences.FtpRecentWorkingDirectoryPath.size() && !mPreferences.FtpRecentWorkingDirectoryPath[i].isEmpty())
     mConnectedPath = mPreferences.FtpRecentWorkingDirectoryPath[i];
 }
 
-void winPublish::EnablePublishButton() {
-  if (!mPusOK) return;
+rules::ButtonInputs winPublish::LoginInputs() const {
   rules::ButtonInputs in;
-  in.BrowseMode = mLstFolder->isEnabled();
   in.Protocol = PublishProtocol;
-  in.SelectedKind = SelectedKind();
-  in.SameWebsite = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
-  in.WorkingDirectoryPath = mServer->WorkingDirectoryPath;
   in.HostingUser = mTxtUserTrevalux->text();
   in.HostingPassword = mTxtPasswordTrevalux->text();
   in.FtpServer = mComServerFtp->currentText();
   in.FtpUser = mTxtUserFtp->text();
   in.FtpPassword = mTxtPasswordFtp->text();
-  in.FtpSftp = mComProtocolFtp->currentIndex() == 1 || rules::ParseServerText(in.FtpServer).Sftp;
+  in.FtpSftp = mComProtocolFtp->currentIndex() == 1;
+  in.FtpScheme = rules::ParseServerText(in.FtpServer).Scheme;
+  return in;
+}
+
+void winPublish::EnablePublishButton() {
+  if (!mPusOK) return;
+  rules::ButtonInputs in = LoginInputs();
+  in.BrowseMode = mLstFolder->isEnabled();
+  in.SelectedKind = SelectedKind();
+  in.SameWebsite = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  in.WorkingDirectoryPath = mServer->WorkingDirectoryPath;
   const rules::ButtonState state = rules::PublishButton(in);
   if (!state.CaptionKey.isEmpty()) mPusOK->setText(Multilingual::GetString(state.CaptionKey));
   mPusOK->setEnabled(state.Enabled);
   if (in.BrowseMode) mCanTools->setEnabled(mLstFolder->isEnabled());
+  // Before a login the status line says what the form still needs, so that a greyed Connect is
+  // never a riddle.
+  if (!in.BrowseMode && !mServer->InitialConnected()) {
+    const QString missing = rules::MissingInput(in);
+    mStaStatus->setText(missing.isEmpty() ? Text("PublishStatusNotConnected") : missing);
+  }
 }
 
 void winPublish::pusOK_Action() {
@@ -397,6 +440,13 @@ void winPublish::pusOK_Action() {
 }
 
 void winPublish::Connect() {
+  // What is left empty or contradicts itself first; an unusable server text is told below, with
+  // the text itself.
+  const QString missing = rules::MissingInput(LoginInputs());
+  if (!missing.isEmpty()) {
+    Host().Error(missing);
+    return;
+  }
   if (PublishProtocol == rules::kHostingLogin) {
     StartLogin();
     mHosting->User = mTxtUserTrevalux->text();
@@ -460,6 +510,7 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
 void winPublish::ShowUploading() {
   SaveForPublishUpdate();
   mLstFolder->setEnabled(false);
+  mTxtFolderPath->setEnabled(false);
   mCanBack->setEnabled(false);
   mCanTools->setEnabled(false);
   mPusOK->hide();
@@ -532,6 +583,35 @@ void winPublish::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+bool winPublish::eventFilter(QObject* watched, QEvent* event) {
+  // Return in the folder field opens the folder; it does not press the window's default button.
+  if (watched == mTxtFolderPath && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OpenTypedFolder();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void winPublish::OpenTypedFolder() {
+  if (!mServer->InitialConnected() || !mLstFolder->isEnabled() || mUploading) return;
+  const QString typed = mTxtFolderPath->text().trimmed();
+  if (typed.isEmpty()) return;
+  const QString path = rules::TypedFolder(mServer->WorkingDirectoryPath, typed);
+  if (path.isEmpty()) {
+    Host().Error(Text("PublishFolderPathUnusable", typed));
+    return;
+  }
+  mServer->WorkingDirectoryChange(path);
+  mLstFolder->clear();
+  mCanBack->setEnabled(false);
+  mPusOK->setEnabled(false);
+  mStaPath->hide();
+  mProLoadFolder->show();
+}
+
 void winPublish::canBack_Action() {
   mStaPath->hide();
   mProLoadFolder->show();
@@ -542,8 +622,10 @@ void winPublish::canBack_Action() {
 }
 
 void winPublish::SaveForRecents() {
+  // The entry names its protocol, so that choosing it again logs in the same way.
+  const QString server = mServer->UseSftp ? QStringLiteral("sftp://") + ServerFtp() : ServerFtp();
   rules::SaveForRecents(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser,
-                        mPreferences.FtpRecentWorkingDirectoryPath, ServerFtp(), mTxtUserFtp->text(),
+                        mPreferences.FtpRecentWorkingDirectoryPath, server, mTxtUserFtp->text(),
                         mServer->WorkingDirectoryPath);
 }
 
@@ -577,6 +659,8 @@ void winPublish::tcpServer_FileListReceived(const QString& folder, const QString
                       Text("PublishFolderListingPartial", QLocale().toString(rules::kMaxListingLines)));
   mProLoadFolder->hide();
   mStaPath->show();
+  mTxtFolderPath->setText(path);
+  mTxtFolderPath->setEnabled(true);
   if (depth > 2) mCanBack->setEnabled(true);
   mLstFolder->clear();
   for (const rules::FolderRow& row : rows) {
@@ -649,6 +733,7 @@ void winPublish::RestoreUploadLayout() {
   mPusCancel->setText(Text("ButtonCancel"));
   mPusOK->show();
   mLstFolder->setEnabled(true);
+  mTxtFolderPath->setEnabled(true);
   if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 3) mCanBack->setEnabled(true);
 }
 
@@ -714,12 +799,15 @@ void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, c
 void winPublish::tcpServer_LoggedIn() {
   if (mClosed || PublishProtocol != rules::kFtpLogin) return;
   SaveForRecents();
-  if (mChePasswordFtp->isChecked() && mPasswords)
+  // A login with the user's keys leaves the field empty: there is no password to keep.
+  if (mChePasswordFtp->isChecked() && mPasswords && !mTxtPasswordFtp->text().isEmpty())
     mPasswords->SetPassword(ServerFtp(), mTxtUserFtp->text(), mTxtPasswordFtp->text());
 }
 
 void winPublish::ResetToLogin() {
   mTabLogin->setEnabled(true);
+  mTxtFolderPath->clear();
+  mTxtFolderPath->setEnabled(false);
   mLstFolder->setEnabled(false);
   mLstFolder->clear();
   mCanBack->setEnabled(false);

@@ -8,6 +8,7 @@
 
 #include "claPublishWindow.h"
 #include "claPublishHostingLogin.h"
+#include "claPublishDialogRules.h"
 #include "claPublishWindowServer.h"
 
 class QCheckBox;
@@ -104,6 +105,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   QToolButton* canBack() const { return mCanBack; }
   QToolButton* canTools() const { return mCanTools; }
   QLabel* staPath() const { return mStaPath; }
+  QLineEdit* txtFolderPath() const { return mTxtFolderPath; }
   QLabel* staStatus() const { return mStaStatus; }
   canSslStatus* canSsl() const { return mCanSsl; }
   QProgressBar* proStatus() const { return mProStatus; }
@@ -147,6 +149,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
 
  protected:
   void closeEvent(class QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;
 
  private:
@@ -159,7 +162,11 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void ResetHostingLogin();
   void RestoreUploadLayout();
   void ShowUploading();
+  // Opens the folder typed into the folder field.
+  void OpenTypedFolder();
   QString SelectedKind() const;
+  // What the login form holds, for the rules of its button.
+  claPublishDialogRules::ButtonInputs LoginInputs() const;
 
   claPreferences& mPreferences;
   claPasswordManager* mPasswords;
@@ -194,6 +201,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   QToolButton* mCanBack = nullptr;
   QToolButton* mCanTools = nullptr;
   QLabel* mStaPath = nullptr;
+  QLineEdit* mTxtFolderPath = nullptr;
   QLabel* mStaStatus = nullptr;
   canSslStatus* mCanSsl = nullptr;
   QProgressBar* mProStatus = nullptr;

@@ -169,7 +169,11 @@ void winPublishUpdate::tcpServer_FileListReceived(const QString&, const QString&
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
-  if (mServer->WorkingDirectoryPath != expected) {
+  const QString& entered = mServer->WorkingDirectoryPath;
+  // Over SFTP an empty folder is the login folder itself, and a stored one may lie below the
+  // login folder, where earlier versions named every folder from.
+  const bool inPlace = entered == expected || (mServer->UseSftp && (expected == u"/" || entered.endsWith(expected)));
+  if (!inPlace) {
     if (!OfferFolderCreation || mFolderOffered) {
       EndCancelled(Text("PublishErrorFolderNotFound", expected));
       return;

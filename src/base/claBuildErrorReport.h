@@ -9,6 +9,9 @@ struct claBuildErrorReport {
   QString message;
   QString explanation;  // empty: the general explanation of the kind of report
   bool showInfoLink = false;
+  // The window's title; empty: the title of a build that failed. A question that belongs to a
+  // publish (the site's address) names that instead, as nothing failed.
+  QString title;
 
   // A report that asks for a value.
   bool asksValue = false;

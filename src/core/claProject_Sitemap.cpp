@@ -48,10 +48,11 @@ void Walk(claCreateWebsite& website, claPage& page, std::unordered_set<const cla
   for (claPage* child : website.Pages().ChildrenOf(page.Dyn().GetInt(u"Id"))) Walk(website, *child, seen, visit);
 }
 
-// Both files speak of the whole site: they change when it does, and an unchanged site's copies
-// are not sent again.
-QDateTime SiteDate(const claCreateWebsite& website) {
-  return QDateTime::fromMSecsSinceEpoch(qint64(website.SiteModificationDate().seconds * 1000.0), Qt::UTC);
+// Both files are dated by what they hold and by the site's address, which the publish puts into
+// them afterwards: an edit of a page that changes neither leaves them as they were, and a publish
+// does not send them again.
+void DateByContent(claTextFile& file, const claDynamicVariables& site) {
+  file.SetDate(file.ContentDate(site.GetString(u"PageUrl")));
 }
 
 }  // namespace
@@ -66,8 +67,7 @@ void claProject::ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& we
 }
 
 void claProject::ExportRobotsTxt(claCreateWebsite& website) {
-  claTextFile file(website.GetProjectFolder() + QStringLiteral("/robots.txt"), SiteDate(website),
-                   QStringConverter::Utf8);
+  claTextFile file(website.GetProjectFolder() + QStringLiteral("/robots.txt"), QDateTime(), QStringConverter::Utf8);
   file.WriteLine(QStringLiteral("# robots.txt created by Solvanto from Trevalux Software ") +
                  claHtmlFile::kMakerAddress);
   file.WriteLine(QString());
@@ -81,6 +81,7 @@ void claProject::ExportRobotsTxt(claCreateWebsite& website) {
     file.WriteLine(QStringLiteral("Sitemap: ") + website.SiteRootAddress(file.OutputFile(), false) +
                    QStringLiteral("/sitemap.xml"));
   }
+  DateByContent(file, *mDyn);
   file.Close();
 }
 
@@ -113,13 +114,13 @@ void claProject::ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& websi
 }
 
 void claProject::ExportSitemapXml(claCreateWebsite& website) {
-  claTextFile file(website.GetProjectFolder() + QStringLiteral("/sitemap.xml"), SiteDate(website),
-                   QStringConverter::Utf8);
+  claTextFile file(website.GetProjectFolder() + QStringLiteral("/sitemap.xml"), QDateTime(), QStringConverter::Utf8);
   file.WriteLine(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
   file.WriteLine(QStringLiteral("<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">"));
   file.WriteLine(QStringLiteral("<!-- created by Solvanto from Trevalux Software ") + claHtmlFile::kMakerAddress +
                  QStringLiteral(" -->"));
   if (Page.size() > 1) ExportSitemapXmlPage(file, website, *Page[1]);
   file.WriteLine(QStringLiteral("</urlset>"));
+  DateByContent(file, *mDyn);
   file.Close();
 }

@@ -100,7 +100,7 @@ winBuildError::winBuildError(QWidget* parent) : claDialogWindow(parent) {
 winBuildError::~winBuildError() = default;
 
 void winBuildError::Event_Open() {
-  setWindowTitle(Multilingual::GetString(QStringLiteral("BuildErrorTitle")));
+  setWindowTitle(Title.isEmpty() ? Multilingual::GetString(QStringLiteral("BuildErrorTitle")) : Title);
   SetActionButton(mOK);
   SetCancelButton(mCancel);
 }
@@ -122,6 +122,7 @@ bool winBuildError::ShowReport(const claBuildErrorReport& report, QString* value
   claBuildErrorDialogGate::WaitForOpenDialog();
   Host().Beep();
   winBuildError dialog;
+  dialog.Title = report.title;
   dialog.staError()->setText(report.message);
   dialog.staExplanation()->setText(
       Multilingual::GetString(report.asksValue ? QStringLiteral("BuildErrorEnterValue") : QStringLiteral("BuildErrorError")));

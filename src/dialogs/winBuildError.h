@@ -40,6 +40,8 @@ class winBuildError : public claDialogWindow {
   // The caption of the cancel button when not empty; the dialog's standard caption otherwise.
   // Applied when the dialog opens, after the base has given the buttons their standard captions.
   QString CancelCaption;
+  // The title the window shows when it opens; empty: the build error's.
+  QString Title;
 
   // OK is enabled while the field's text passes this test; by default while it is not empty.
   void SetValueCheck(std::function<bool(const QString&)> check);

@@ -72,7 +72,10 @@ claBuildErrorReport claShowPropertyBuildError::Report(const claCreateWebsite* we
   report.asksValue = true;
   report.caption = caption;
   report.secret = IsSecretKey(key);
-  if (key.compare(u"PageUrl", Qt::CaseInsensitive) == 0) report.valueCheck = &IsUsablePageUrl;
+  if (key.compare(u"PageUrl", Qt::CaseInsensitive) == 0) {
+    report.valueCheck = &IsUsablePageUrl;
+    if (website && website->Publish) report.title = Multilingual::GetString(QStringLiteral("PublishPageUrlTitle"));
+  }
   // A site key goes into the page and the scripts' PHP strings as it stands: only what the
   // service issues is taken.
   if (IsCaptchaKey(key)) report.valueCheck = &claCaptcha::IsValidKey;

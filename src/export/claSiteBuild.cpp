@@ -359,8 +359,9 @@ void claSiteBuild::StyleSheet(Round& round) {
   if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
   else w.StyleFile->Write(w.Style->ExportStyle());
   w.StyleFile->Write(mProject.EmbeddedFonts().Export(w));
-  // An unchanged site keeps its stylesheet's date, so that a publish does not send it again.
-  w.StyleFile->SetDate(ToDateTime(w.SiteModificationDate()));
+  // Dated by what it holds: an edit of a page that leaves the styles as they were does not
+  // send the stylesheet again.
+  w.StyleFile->SetDate(w.StyleFile->ContentDate(mProject.Dyn().GetString(u"PageUrl")));
   w.StyleFile->Close();
 }
 

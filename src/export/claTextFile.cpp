@@ -7,6 +7,7 @@
 #include "claSiteFileSync.h"
 #include "claTextKernels.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -277,6 +278,25 @@ void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pendin
 void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pending, bool crlf,
                              std::vector<Utf8Mismatch>& mismatches) {
   AppendUtf8To<true>(out, text, pending, crlf, &mismatches);
+}
+
+QDateTime claTextFile::ContentDate(QStringView inputs) const {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (mBytesForm) {
+    for (const QByteArray& chunk : mChunks) hash.addData(chunk);
+    hash.addData(mBytes);
+    if (mPending) hash.addData(QByteArrayView(reinterpret_cast<const char*>(&mPending), sizeof mPending));
+  } else {
+    hash.addData(mText.toUtf8());
+  }
+  hash.addData(QByteArrayLiteral("\0"));
+  hash.addData(inputs.toUtf8());
+  const QByteArray digest = hash.result();
+  quint64 n = 0;
+  for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(digest[i]);
+  // Whole seconds within about 34 years from 2000: every file system and server keeps them.
+  constexpr qint64 kFrom = 946684800;  // 2000-01-01 00:00:00 UTC
+  return QDateTime::fromSecsSinceEpoch(kFrom + qint64(n % (quint64(1) << 30)), Qt::UTC);
 }
 
 QString& claTextFile::Buffer() {

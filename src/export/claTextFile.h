@@ -70,6 +70,11 @@ class claTextFile {
   // The date the file gets when it is closed, for a file whose date is known only once its
   // content is.
   void SetDate(const QDateTime& date) { mDate = date; }
+  // A date that stands for the content written so far and `inputs` (what a later step puts into
+  // the file, such as the site's address): the same content gives the same date in every run, other
+  // content another one. A file whose bytes no edit of the site touches then keeps its date, and
+  // a publish, which compares dates, does not send it again.
+  QDateTime ContentDate(QStringView inputs) const;
   bool IsClosed() const { return mClosed; }
 
   // Everything written so far, as text, to read or edit (the snippet engine edits it in Close()). A

@@ -374,7 +374,8 @@ class claFtpSocket : public QObject {
   void SftpUnlock(QString passphrase);
   template <typename Result>
   void SftpLoginAnswered(Result result);
-  void SftpEnter(const QString& folder);
+  // Lists `folder`, else `alternative` when given and there, else the folder shown.
+  void SftpEnter(const QString& folder, const QString& alternative = {});
   void SftpMakeFolder(const QString& folder);
   void SftpRemovals();
   void SftpSendNext(bool next);

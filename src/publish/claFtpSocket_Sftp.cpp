@@ -66,8 +66,8 @@ void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QStr
 }
 
 struct FolderResult : Status {
-  bool Exists = false;    // below the login folder
-  bool Absolute = false;  // not there, but from the server's root
+  bool Exists = false;
+  QString Entered;  // the folder listed when it exists
   QList<claSftpClient::Entry> Entries;
   bool HasManifest = false;
   bool ManifestTooLarge = false;
@@ -241,31 +241,48 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
     return;
   }
   CallProtocolMessage(QStringLiteral("SFTP: logged in"));
-  mPathPrefix = result.Home == u"/" ? QString() : result.Home;
-  while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+  // SFTP names every folder from the server's root, so that the browser can go above the login
+  // folder (a web root in /var/www) and the status line names the folder as the server does.
+  QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
+  if (!home.endsWith(u'/')) home += u'/';
+  mPathPrefix.clear();
+  const QString remembered = WorkingDirectoryPath;
+  WorkingDirectoryPath = home;
   Event_SslStatusChanged(3);
   Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   if (!mSftp || mQuitConnection) return;
-  // As after an FTP login: the listing is of the remembered folder, or of the login folder
-  // when that one is not there (the window tells the difference by the folder's name).
-  const QString target = WorkingDirectoryPath.isEmpty() ? QStringLiteral("/") : WorkingDirectoryPath;
-  WorkingDirectoryPath = QStringLiteral("/");
-  SftpEnter(target);
+  // As after an FTP login: the listing is of the remembered folder, or of the login folder when
+  // that one is not there (the window tells the difference by the folder's name). A folder
+  // without a leading "/" is below the login folder; one with it is the server's, else, as
+  // earlier versions kept it, below the login folder.
+  if (remembered.isEmpty() || remembered == u"/") {
+    SftpEnter(home);
+    return;
+  }
+  if (!remembered.startsWith(u'/')) {
+    SftpEnter(home + remembered);
+    return;
+  }
+  SftpEnter(remembered, home + remembered.mid(1));
 }
 
-void claFtpSocket::SftpEnter(const QString& wanted) {
+void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) {
   if (!mSftp || mSftpEnding) return;
-  // A folder is read from the login folder first, as the folders this client stores are; one
-  // that is not there below it is taken as the absolute path it reads as (a web root outside the
-  // home, "/var/www/"), and the paths of the run then start at the server's root.
+  // Folders are named from the server's root; `alternative` is where the folder may lie instead
+  // (below the login folder, as earlier versions stored every folder).
   const QString folder = RemoteFolder(wanted);
+  const QString other = alternative.isEmpty() ? QString() : RemoteFolder(alternative);
   SftpCall(
-      [prefix = mPathPrefix, folder, current = WorkingDirectoryPath](claSftpClient& ssh) {
+      [prefix = mPathPrefix, folder, other, current = WorkingDirectoryPath](claSftpClient& ssh) {
         FolderResult result;
         result.Exists = ssh.IsFolder(JoinRemotePath({prefix, folder}));
-        result.Absolute = !result.Exists && !prefix.isEmpty() && ssh.IsFolder(folder);
-        const QString listed = result.Absolute ? folder : JoinRemotePath({prefix, result.Exists ? folder : current});
+        result.Entered = folder;
+        if (!result.Exists && !other.isEmpty() && ssh.IsFolder(JoinRemotePath({prefix, other}))) {
+          result.Exists = true;
+          result.Entered = other;
+        }
+        const QString listed = JoinRemotePath({prefix, result.Exists ? result.Entered : current});
         const bool ok = ssh.List(listed, &result.Entries);
         result.Take(ssh, ok);
         if (!ok) return result;
@@ -279,8 +296,7 @@ void claFtpSocket::SftpEnter(const QString& wanted) {
         return result;
       },
       [this, folder](FolderResult result) {
-        if (result.Absolute) mPathPrefix.clear();
-        if (result.Exists || result.Absolute) WorkingDirectoryPath = folder;
+        if (result.Exists) WorkingDirectoryPath = RemoteFolder(result.Entered);
         else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
         mLoginProcessFinished = true;
         if (!result.Ok) {

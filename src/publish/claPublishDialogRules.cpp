@@ -16,6 +16,29 @@ const QString kFile = QStringLiteral("File");
 const QString kWebsite = QStringLiteral("Website");
 const QString kWebsiteDamaged = QStringLiteral("Website Damaged");
 
+// What the login form lacks: the language table's key and its two values; no key when nothing.
+struct MissingText {
+  const char* Key = nullptr;
+  QString First, Second;
+};
+
+MissingText Missing(const ButtonInputs& in) {
+  if (in.BrowseMode) return {};
+  if (in.Protocol == kHostingLogin) {
+    if (in.HostingUser.isEmpty()) return {"PublishMissingUser", {}, {}};
+    if (in.HostingPassword.isEmpty()) return {"PublishMissingPassword", {}, {}};
+    return {};
+  }
+  if (in.Protocol != kFtpLogin) return {"PublishMissingLoginKind", {}, {}};
+  if (in.FtpServer.trimmed().isEmpty()) return {"PublishMissingServer", {}, {}};
+  const bool schemeSftp = in.FtpScheme.compare(QLatin1String("sftp"), Qt::CaseInsensitive) == 0;
+  if (!in.FtpScheme.isEmpty() && schemeSftp != in.FtpSftp)
+    return {"PublishProtocolContradiction", in.FtpScheme.toLower() + QStringLiteral("://"), FtpTabCaption(in.FtpSftp)};
+  if (in.FtpUser.isEmpty()) return {"PublishMissingUser", {}, {}};
+  if (!in.FtpSftp && in.FtpPassword.isEmpty()) return {"PublishMissingPassword", {}, {}};
+  return {};
+}
+
 QString Separator(const QString& text) {
   if (text.contains(QLatin1String("\r\n"))) return QStringLiteral("\r\n");
   if (text.contains(QLatin1Char('\r'))) return QStringLiteral("\r");
@@ -68,12 +91,47 @@ ButtonState PublishButton(const ButtonInputs& in) {
                       state.CaptionKey != QLatin1String("ButtonOpen"));
     return state;
   }
-  if (in.Protocol == kHostingLogin)
-    state.Enabled = !in.HostingUser.isEmpty() && !in.HostingPassword.isEmpty();
-  else if (in.Protocol == kFtpLogin)
-    state.Enabled = !in.FtpServer.isEmpty() && !in.FtpUser.isEmpty() && (in.FtpSftp || !in.FtpPassword.isEmpty());
+  state.Enabled = (in.Protocol == kHostingLogin || in.Protocol == kFtpLogin) && !Missing(in).Key;
   return state;
 }
+
+QString MissingInput(const ButtonInputs& in) {
+  const MissingText missing = Missing(in);
+  return missing.Key ? Multilingual::GetString(QString::fromLatin1(missing.Key), missing.First, missing.Second) : QString();
+}
+
+bool SiteToolsEnabled(const QString& selectedKind, bool sameWebsite) {
+  return sameWebsite && selectedKind.compare(kFile, Qt::CaseInsensitive) != 0;
+}
+
+bool EnteredStoredFolder(const QString& listed, const QString& stored, bool sftp) {
+  if (sftp && (stored.isEmpty() || stored == QLatin1String("/"))) return true;
+  const QStringList fields = stored.split(QLatin1Char('/'));
+  // "/a/b/" ends in an empty field; a folder kept without its closing "/" ends in its name.
+  const QString expected = stored.endsWith(QLatin1Char('/')) ? (fields.size() >= 2 ? fields[fields.size() - 2] : QString())
+                                                             : fields.last();
+  return listed.compare(expected, Qt::CaseInsensitive) == 0;
+}
+
+QString TypedFolder(const QString& current, const QString& typed) {
+  const QString text = typed.trimmed();
+  if (text.isEmpty()) return {};
+  QStringList names = text.startsWith(QLatin1Char('/')) ? QStringList() : current.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  static const QRegularExpression bad(QStringLiteral(R"([\\\x00-\x1f\x7f])"));
+  for (const QString& name : text.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (name == QLatin1String(".")) continue;
+    if (name == QLatin1String("..")) {
+      if (names.isEmpty()) return {};
+      names.removeLast();
+      continue;
+    }
+    if (name.contains(bad)) return {};
+    names << name;
+  }
+  return names.isEmpty() ? QStringLiteral("/") : QLatin1Char('/') + names.join(QLatin1Char('/')) + QLatin1Char('/');
+}
+
+QString FtpTabCaption(bool sftp) { return sftp ? QStringLiteral("SFTP") : QStringLiteral("FTP / FTPS"); }
 
 QString AliasOf(const QHash<QString, QString>& aliases, const QString& key) {
   for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
@@ -160,6 +218,7 @@ ServerText ParseServerText(const QString& text) {
   for (const QLatin1String scheme : {QLatin1String("ftp://"), QLatin1String("ftps://"), QLatin1String("sftp://")})
     if (s.startsWith(scheme, Qt::CaseInsensitive)) {
       out.Sftp = scheme == QLatin1String("sftp://");
+      out.Scheme = QString(scheme).chopped(3);
       s = s.mid(scheme.size());
     }
   if (s.endsWith(QLatin1Char('/'))) s.chop(1);

@@ -38,8 +38,11 @@ struct ButtonInputs {
   // The form fields of both tabs; only the selected tab's count.
   QString HostingUser, HostingPassword;
   QString FtpServer, FtpUser, FtpPassword;
-  // SFTP logs in with the user's keys as well: the password may stay empty.
+  // SFTP (chosen in the protocol box) logs in with the user's keys as well: the password may
+  // stay empty.
   bool FtpSftp = false;
+  // The scheme the server text begins with ("ftp", "ftps", "sftp"), empty without one.
+  QString FtpScheme;
 };
 struct ButtonState {
   bool Enabled = false;
@@ -47,8 +50,31 @@ struct ButtonState {
 };
 // Browse mode: Open for a selected folder row, else Update for this website's folder, else
 // Publish; disabled at the root of a hosting account unless a folder row is selected. Login mode:
-// enabled when every field of the selected tab is filled.
+// enabled when nothing is missing (MissingInput).
 ButtonState PublishButton(const ButtonInputs& in);
+// In login mode, what keeps the selected tab from connecting, as the user reads it: a field left
+// empty, or a server text whose scheme names the other protocol than the one chosen. Empty when
+// the form can connect (and in browse mode).
+QString MissingInput(const ButtonInputs& in);
+
+// Whether the site tools (send every page again, check the server) act: on the folder shown, when
+// its manifest is this website's and no other folder is selected in it.
+bool SiteToolsEnabled(const QString& selectedKind, bool sameWebsite);
+
+// Whether the listing after a login is of the stored folder `stored`, by the name of the folder
+// listed: its last name, or for SFTP with no folder stored ("/"), the login folder, which is always
+// there.
+bool EnteredStoredFolder(const QString& listed, const QString& stored, bool sftp);
+
+// The folder to open for a path typed in the folder field while `current` is shown: from the root
+// when it begins with "/", else below `current`; "." and ".." are taken apart and doubled "/"
+// dropped. Empty when the path leads above the root or holds a name that cannot go to the server
+// (control characters, "\\").
+QString TypedFolder(const QString& current, const QString& typed);
+
+// The caption of the FTP tab for the protocol chosen (the captions are names, the same in every
+// language).
+QString FtpTabCaption(bool sftp);
 
 // Whether the manifests describe one website.
 bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* local);
@@ -82,6 +108,7 @@ struct ServerText {
   QString Host;
   quint16 Port = 0;  // 0: the preference's port (FTP) or 22 (SFTP)
   bool Sftp = false;  // the text began "sftp://"
+  QString Scheme;     // "ftp", "ftps" or "sftp" as the text began; empty without one
   QString Error;
 };
 ServerText ParseServerText(const QString& text);

@@ -153,6 +153,29 @@ class PublishOnDisplay : public ::testing::Test {
     ADD_FAILURE() << "no click on " << what.toStdString() << ": " << mSession.InputFailure().toStdString();
     return false;
   }
+  // PHP serving `root` on a free loopback port, its errors and requests in `log`; the port.
+  static quint16 StartPhp(claTestProcess& php, const QString& root, const QString& log) {
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    php.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:%1 -t '%2' 2>'%3'")
+                                                                    .arg(port)
+                                                                    .arg(root, log)});
+    return port;
+  }
+  // A project of two pages whose address is `address`, saved in the session; its file.
+  QString TwoPageProject(const QString& address) {
+    const QString file = mSession.FilePath(QStringLiteral("site.svp"));
+    auto project = std::make_unique<claProject>();
+    for (const auto& [name, title] : {std::pair{"index", "Home"}, std::pair{"second", "Second"}}) {
+      claPage* page = claSiteFixtures::AddPage(*project, 0, QString::fromLatin1(name), QString::fromLatin1(title));
+      claSiteFixtures::AddArea(*project, *page, 600, 200);
+    }
+    project->Dyn().SetValue(u"PageUrl", address.toUtf8());
+    EXPECT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
+    return file;
+  }
   claXvfbSession mSession;
   QString mNotifications;
   QProcess* mProgram = nullptr;
@@ -175,26 +198,12 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
                      kPassword, QStringLiteral("--log"), ftpLog, QStringLiteral("--tls"), pem});
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, 30000)) << ftp.Output().toStdString();
   const QString ftpPort = QString::fromLatin1(ReadAll(portFile));
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-  const quint16 phpPort = probe.serverPort();
-  probe.close();
   const QString phpLog = mSession.FilePath(QStringLiteral("php.log"));
   claTestProcess php;
-  php.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:%1 -t '%2' 2>'%3'")
-                                                                  .arg(phpPort).arg(remote, phpLog)});
+  const quint16 phpPort = StartPhp(php, remote, phpLog);
 
   // A project of two pages whose address is the PHP server's folder.
-  const QString file = mSession.FilePath(QStringLiteral("site.svp"));
-  {
-    auto project = std::make_unique<claProject>();
-    for (const auto& [name, title] : {std::pair{"index", "Home"}, std::pair{"second", "Second"}}) {
-      claPage* page = claSiteFixtures::AddPage(*project, 0, QString::fromLatin1(name), QString::fromLatin1(title));
-      claSiteFixtures::AddArea(*project, *page, 600, 200);
-    }
-    project->Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort).toUtf8());
-    ASSERT_EQ(claProjectFile::Save(*project, file, false), claProjectFile::SaveResult::Saved);
-  }
+  const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:%1/site/").arg(phpPort));
   mProgram = mSession.Launch(kProgram, {file}, true);
   QProcess* program = mProgram;
   const qint64 pid = program->processId();
@@ -330,6 +339,10 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
       EXPECT_FALSE(w.pid == pid && w.IsDialog()) << "no question, no result window: " << w.name.toStdString();
     const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));
     EXPECT_EQ(stored.count(QStringLiteral("solvanto_info.txt")), 2) << stored.join(u',').toStdString();
+    // The site-wide files hold the same bytes after a page's edit: they are not sent again.
+    for (const QString& unchanged : {QStringLiteral("robots.txt"), QStringLiteral("global_style.css")})
+      EXPECT_FALSE(std::any_of(stored.begin(), stored.end(), [&](const QString& n) { return n.endsWith(unchanged); }))
+          << stored.join(u',').toStdString();
     EXPECT_TRUE(stored.contains(QStringLiteral("solvantoServerCheck.php")));
     QStringList pagesStored;
     for (const QString& name : stored)
@@ -506,10 +519,11 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")))
       << "the publish window stayed: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
-  // The second run stored the files whose entries the new manifest changed (the start page, and
-  // the site-wide files that carry the site's date: the stylesheet, robots.txt), the manifest (its
-  // updating twin, the confirmations appended to it, then itself) and the probe; no other page
-  // and neither large file went again, and the rest of the remote folder is the first build.
+  // The second run stored the files whose entries the new manifest changed (the start page; the
+  // site-wide files, the stylesheet and robots.txt, hold the same bytes and keep their dates), the
+  // manifest (its updating twin, the confirmations appended to it, then itself) and the probe; no
+  // other page and neither large file went again, and the rest of the remote folder is the first
+  // build.
   const QMap<QString, QByteArray> updated = Tree(remote + QStringLiteral("/site"));
   const auto entries = [](const QByteArray& manifest) {
     QMap<QString, QString> files;
@@ -539,10 +553,131 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     EXPECT_FALSE(path.startsWith(QLatin1String("media/"))) << path.toStdString();
   }
   ASSERT_EQ(pagesSent, QStringList{QStringLiteral("index.html")}) << sent.join(u',').toStdString();
+  EXPECT_FALSE(sent.contains(QStringLiteral("robots.txt"))) << sent.join(u',').toStdString();
+  EXPECT_FALSE(sent.contains(QStringLiteral("support/global_style.css"))) << sent.join(u',').toStdString();
   EXPECT_TRUE(updated.value(QStringLiteral("index.html")).contains("Edited title"));
   EXPECT_EQ(updated.keys(), build.keys());
   for (auto it = build.cbegin(); it != build.cend(); ++it) {
     if (it.key() != u"index.html" && it.key() != u"solvanto_info.txt")
       EXPECT_TRUE(updated.value(it.key()) == it.value()) << it.key().toStdString() << " changed on the server";
   }
+}
+
+// SFTP as a new user meets it: the server typed with "sftp://", a login with the user's key, the
+// home folder listed and named as the server names it, a web root outside the home typed into the
+// folder field and published into. Opened again, the window offers the server in its list; chosen
+// from there it logs in over SFTP again (its tab says so, with no TLS box), straight into the web
+// root, where the site is this project's.
+TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTheHome) {
+  const QStringList missing = claXvfbSession::MissingTools({QStringLiteral("/usr/sbin/sshd"), QStringLiteral("unshare")});
+  SOLVANTO_REQUIRE_TOOL(missing.isEmpty(), QString(missing.join(QStringLiteral(", ")) + QStringLiteral(" missing")));
+  const QString home = mSession.FilePath(QStringLiteral("server/home/site"));
+  const QString webRoot = mSession.FilePath(QStringLiteral("server/var/www"));
+  // The home holds a folder, the web root nothing: the list tells which of them it shows.
+  QDir().mkpath(home + QStringLiteral("/notes"));
+  QDir().mkpath(webRoot);
+  const QString sshFolder = mSession.FilePath(QStringLiteral("sshd"));
+  QDir().mkpath(sshFolder);
+  claSshd sshd(home, sshFolder);
+  ASSERT_NE(sshd.Port, 0);
+  // The user's key where ssh keeps it.
+  const QString keys = QDir(mSession.Home()).filePath(QStringLiteral(".ssh"));
+  QDir().mkpath(keys);
+  for (const QString& suffix : {QString(), QStringLiteral(".pub")})
+    WriteAll(keys + QStringLiteral("/id_ed25519") + suffix, ReadAll(sshd.UserKey + suffix));
+  QFile::setPermissions(keys + QStringLiteral("/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  claTestProcess php;
+  const quint16 phpPort =
+      StartPhp(php, mSession.FilePath(QStringLiteral("server/var")), mSession.FilePath(QStringLiteral("php.log")));
+  const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:%1/www/").arg(phpPort));
+  mProgram = mSession.Launch(kProgram, {file}, true);
+  QProcess* program = mProgram;
+  const auto document = Window(QStringLiteral("site.svp"), false);
+  ASSERT_TRUE(document);
+
+  // File › Publish Website As, the FTP tab: "sftp://" chooses SFTP, the key logs in.
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
+  const auto dialog = Window(QStringLiteral("Publish Website"), true);
+  ASSERT_TRUE(dialog);
+  const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+Tab")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
+      << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("sftp://127.0.0.1:%1").arg(sshd.Port)));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("site")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) {
+    return Is(f, "default", "Connect") && f["defaultEnabled"].toBool();
+  })) << "Connect stayed greyed for an SFTP login without a password: " << mSession.InputFailure().toStdString();
+  Screenshot(QStringLiteral("sftp-1-form"));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
+
+  // The host key, seen first: accepted always, so that the second login asks nothing.
+  const auto hostKey = Window(QStringLiteral("Solvanto"), true);
+  ASSERT_TRUE(hostKey);
+  Screenshot(QStringLiteral("sftp-2-host-key"));
+  ASSERT_TRUE(Send(*hostKey, QStringLiteral("Tab")));
+  ASSERT_TRUE(Send(*hostKey, QStringLiteral("space")));
+  ASSERT_TRUE(Gone(*hostKey)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+
+  // Ctrl+L reaches the folder field once the home's listing came; the web root typed there.
+  for (QDeadlineTimer deadline(kWindowMs);;) {
+    ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+l")));
+    if (mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) { return Is(f, "name", "txtFolderPath"); },
+                                2000))
+      break;
+    ASSERT_FALSE(deadline.hasExpired()) << "the folder field took no keys: " << mSession.InputFailure().toStdString()
+                                        << "\n" << sshd.ReadLog().toStdString();
+  }
+  Screenshot(QStringLiteral("sftp-3-home"));
+  ASSERT_TRUE(Type(*dialog, webRoot));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
+  // To the folder list, whose Return is the window's: Publish, once the web root's empty listing
+  // came (the home's shows its folder).
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) {
+    return Is(f, "widget", "QListWidget") && f["rows"].toInt() == 0 && Is(f, "default", "Publish") &&
+           f["defaultEnabled"].toBool();
+  }, kWindowMs)) << mSession.InputFailure().toStdString();
+  Screenshot(QStringLiteral("sftp-4-web-root"));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
+  const auto result = Window(QStringLiteral("Website published"), true);
+  ASSERT_TRUE(result) << sshd.ReadLog().toStdString();
+  Screenshot(QStringLiteral("sftp-5-result"));
+  EXPECT_TRUE(QFile::exists(webRoot + QStringLiteral("/index.html")));
+  EXPECT_TRUE(QFile::exists(webRoot + QStringLiteral("/solvanto_info.txt")));
+  EXPECT_FALSE(QFile::exists(webRoot + QStringLiteral("/solvantoServerCheck.php")));
+  const QStringList inHome = QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+  EXPECT_EQ(inHome, QStringList{QStringLiteral("notes")}) << "the home got files";
+  ASSERT_TRUE(Send(*result, QStringLiteral("Return")));
+  ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+
+  // Publish Website As again: the window opens on its FTP tab, the server field empty; Down
+  // chooses the server of the list, which brings SFTP, its user and its folder with it.
+  ASSERT_TRUE(mSession.WaitForNoOtherFocus(program, *document, kWindowMs)) << mSession.InputFailure().toStdString();
+  const qsizetype logins = sshd.ReadLog().count(QStringLiteral("Accepted publickey"));
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
+  const auto again = Window(QStringLiteral("Publish Website"), true);
+  ASSERT_TRUE(again);
+  ASSERT_TRUE(Send(*again, QStringLiteral("Down")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *again, [](const QJsonObject& f) {
+    return Is(f, "default", "Connect") && f["defaultEnabled"].toBool();
+  })) << mSession.InputFailure().toStdString();
+  Screenshot(QStringLiteral("sftp-6-chosen"));
+  ASSERT_TRUE(Send(*again, QStringLiteral("Return")));
+  ASSERT_TRUE(WaitFor([&] { return sshd.ReadLog().count(QStringLiteral("Accepted publickey")) > logins; }, kWindowMs))
+      << "no SSH login came: " << sshd.Log.toStdString();
+  // The web root holds this project's site: the default button updates it.
+  for (QDeadlineTimer deadline(kWindowMs);;) {
+    ASSERT_TRUE(Send(*again, QStringLiteral("ctrl+l")));
+    if (mSession.WaitForFocusIn(program, *again, [](const QJsonObject& f) {
+          return Is(f, "name", "txtFolderPath") && Is(f, "default", "Update");
+        }, 2000))
+      break;
+    ASSERT_FALSE(deadline.hasExpired()) << "the web root was not entered: " << mSession.InputFailure().toStdString()
+                                        << "\n" << sshd.ReadLog().toStdString();
+  }
+  Screenshot(QStringLiteral("sftp-7-connected-again"));
+  ASSERT_TRUE(Send(*again, QStringLiteral("Escape")));
+  ASSERT_TRUE(Gone(*again)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 }

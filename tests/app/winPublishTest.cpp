@@ -107,6 +107,14 @@ class PublishDialog : public ::testing::Test {
   // offered on it); null, after a failed expectation, when it is not there or not enabled.
   QAction* CheckServerAction(winPublish& w) {
     w.lstFolder()->setCurrentRow(-1);
+    // Right after connecting, nothing chosen, the entry acts on the folder shown already.
+    {
+      QMenu* tools = w.canTools()->menu();
+      Q_EMIT tools->aboutToShow();
+      for (QAction* a : tools->actions())
+        if (a->text() == Multilingual::GetString(QStringLiteral("PublishCheckServer")))
+          EXPECT_TRUE(a->isEnabled()) << "the tools wait for a row to be chosen";
+    }
     for (int i = 0; i < w.lstFolder()->count(); ++i)
       if (w.lstFolder()->item(i)->data(Qt::UserRole + 1).toString() == QStringLiteral("Website")) w.lstFolder()->setCurrentRow(i);
     EXPECT_GE(w.lstFolder()->currentRow(), 0) << Rows(w).join(u' ').toStdString();
@@ -990,6 +998,8 @@ TEST_F(PublishSftp, TheDialogPublishesOverSftpAfterTheHostKeyIsAccepted) {
   w->tabLogin()->setCurrentIndex(1);
   w->comProtocolFtp()->setCurrentIndex(1);
   EXPECT_FALSE(w->cheSSL()->isEnabled());
+  EXPECT_FALSE(w->cheSSL()->isVisibleTo(w.get()));
+  EXPECT_EQ(w->tabLogin()->tabText(1), QStringLiteral("SFTP"));
   w->comServerFtp()->setEditText(QStringLiteral("127.0.0.1:%1").arg(sshd->Port));
   w->txtUserFtp()->setText(QStringLiteral("site"));
   // The user's key logs in: the password may stay empty.
@@ -1006,7 +1016,8 @@ TEST_F(PublishSftp, TheDialogPublishesOverSftpAfterTheHostKeyIsAccepted) {
 
   w->lstFolder()->setCurrentRow(0);
   w->pusOK_Action();
-  ASSERT_TRUE(WaitFor([&] { return w->WorkingDirectoryPath() == QStringLiteral("/www/") && w->staPath()->isVisible(); },
+  // SFTP names folders from the server's root: the login folder is the user's home.
+  ASSERT_TRUE(WaitFor([&] { return w->WorkingDirectoryPath() == home + QStringLiteral("/www/") && w->staPath()->isVisible(); },
                       20000));
   w->pusOK_Action();
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();

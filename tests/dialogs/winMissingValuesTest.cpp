@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claDialogButton.h"
 #include "claShowPropertyBuildError.h"
+#include "winBuildError.h"
 #include "winMissingValues.h"
 
 #include <QApplication>
@@ -89,5 +90,34 @@ TEST(MissingValuesSheet, ShowReportsAnswersTheTypedValuesOrNothingOnCancel) {
     EXPECT_EQ(winMissingValues::ShowReports(Reports(), &values), confirm);
     const QStringList expected = confirm ? QStringList{"pw", "example.org", "me@example.com"} : QStringList{"untouched"};
     EXPECT_EQ(values, expected);
+  }
+}
+
+// A question that belongs to a publish carries its own title; a build's report keeps the title of
+// a build that failed.
+TEST(BuildErrorWindow, TakesTheTitleOfItsReport) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  for (const QString& title : {QStringLiteral("The Website's Address"), QString()}) {
+    SCOPED_TRACE(title.toStdString());
+    claBuildErrorReport report;
+    report.message = QStringLiteral("The website address is missing.");
+    report.asksValue = true;
+    report.title = title;
+    QString shown;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<winBuildError*>(w); box && box->isVisible()) {
+          answer.stop();
+          shown = box->windowTitle();
+          box->pusCancel()->click();
+          return;
+        }
+    });
+    answer.start();
+    QString value;
+    EXPECT_FALSE(winBuildError::ShowReport(report, &value));
+    EXPECT_EQ(shown, title.isEmpty() ? Multilingual::GetString(QStringLiteral("BuildErrorTitle")) : title);
   }
 }

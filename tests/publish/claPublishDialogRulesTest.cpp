@@ -339,3 +339,133 @@ TEST(claPublishDialogRules, CertificatesAcceptedAlwaysByHostPortAndFingerprint) 
   EXPECT_FALSE(rules::CertificateTrusted(trusted, QStringLiteral("h"), 2121, sha));
   EXPECT_FALSE(rules::CertificateTrusted(trusted, QStringLiteral("h"), 21, QByteArray(32, '\x5b')));
 }
+
+// What the login form tells the user it still needs, and when the server text and the protocol
+// chosen contradict each other.
+TEST(claPublishDialogRules, MissingInputNamesWhatKeepsTheFormFromConnecting) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  const auto ftp = [](QString server, QString user, QString password, bool sftp) {
+    rules::ButtonInputs in;
+    in.Protocol = rules::kFtpLogin;
+    in.FtpServer = server;
+    in.FtpUser = user;
+    in.FtpPassword = password;
+    in.FtpSftp = sftp;
+    in.FtpScheme = rules::ParseServerText(server).Scheme;
+    return in;
+  };
+  const auto hosting = [](QString user, QString password) {
+    rules::ButtonInputs in;
+    in.Protocol = rules::kHostingLogin;
+    in.HostingUser = user;
+    in.HostingPassword = password;
+    return in;
+  };
+  const auto text = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  struct Case {
+    const char* name;
+    rules::ButtonInputs in;
+    QString expected;
+  } cases[] = {
+      {"complete ftp form", ftp("host", "u", "p", false), {}},
+      {"sftp without password logs in with keys", ftp("host", "u", "", true), {}},
+      {"sftp scheme with sftp chosen", ftp("sftp://host", "u", "", true), {}},
+      {"ftps scheme with ftp chosen", ftp("ftps://host", "u", "p", false), {}},
+      {"no server", ftp("  ", "u", "p", false), text("PublishMissingServer")},
+      {"no user", ftp("host", "", "p", false), text("PublishMissingUser")},
+      {"no password for ftp", ftp("host", "u", "", false), text("PublishMissingPassword")},
+      {"sftp scheme, ftp chosen", ftp("sftp://host", "u", "p", false),
+       text("PublishProtocolContradiction", QStringLiteral("sftp://"), QStringLiteral("FTP / FTPS"))},
+      {"ftp scheme, sftp chosen", ftp("FTP://host", "u", "p", true),
+       text("PublishProtocolContradiction", QStringLiteral("ftp://"), QStringLiteral("SFTP"))},
+      {"complete hosting form", hosting("acc", "pw"), {}},
+      {"hosting without user", hosting("", "pw"), text("PublishMissingUser")},
+      {"hosting without password", hosting("acc", ""), text("PublishMissingPassword")},
+  };
+  ASSERT_FALSE(text("PublishMissingServer").isEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rules::MissingInput(c.in), c.expected);
+    // Connect is offered exactly when nothing is missing.
+    EXPECT_EQ(rules::PublishButton(c.in).Enabled, c.expected.isEmpty());
+  }
+  rules::ButtonInputs browsing = ftp("", "", "", false);
+  browsing.BrowseMode = true;
+  EXPECT_TRUE(rules::MissingInput(browsing).isEmpty());
+}
+
+TEST(claPublishDialogRules, ServerTextKeepsItsScheme) {
+  struct Case {
+    const char* text;
+    const char* scheme;
+  } cases[] = {{"host", ""}, {"ftp://host", "ftp"}, {"FTPS://host:990", "ftps"}, {"sftp://host", "sftp"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(rules::ParseServerText(QString::fromLatin1(c.text)).Scheme, QString::fromLatin1(c.scheme)) << c.text;
+}
+
+TEST(claPublishDialogRules, SiteToolsActOnTheFolderShownWhenItHoldsThisWebsite) {
+  struct Case {
+    const char* kind;
+    bool same;
+    bool enabled;
+  } cases[] = {
+      {"", true, true},              // right after connecting, nothing selected
+      {"Website", true, true},       // the website row
+      {"Website Damaged", true, true},
+      {"File", true, false},         // another folder selected: the tools would not act on it
+      {"", false, false},            // another website, or none, in the folder shown
+      {"Website", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rules::SiteToolsEnabled(QString::fromLatin1(c.kind), c.same), c.enabled) << c.kind << ' ' << c.same;
+}
+
+TEST(claPublishDialogRules, TypedFolderFromTheRootOrBelowTheFolderShown) {
+  struct Case {
+    const char* current;
+    const char* typed;
+    const char* folder;  // empty: refused
+  } cases[] = {
+      {"/home/u/", "/var/www", "/var/www/"},
+      {"/home/u/", "/var/www/", "/var/www/"},
+      {"/home/u/", "  /var//www/  ", "/var/www/"},
+      {"/home/u/", "site", "/home/u/site/"},
+      {"/home/u/", "a/b", "/home/u/a/b/"},
+      {"/home/u/", "..", "/home/"},
+      {"/home/u/", "../../srv/./x", "/srv/x/"},
+      {"/home/u/", "/", "/"},
+      {"/", "..", ""},
+      {"/home/u/", "/../etc", ""},
+      {"/home/u/", "bad\x01name", ""},
+      {"/home/u/", "back\\slash", ""},
+      {"/home/u/", "   ", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rules::TypedFolder(QString::fromLatin1(c.current), QString::fromLatin1(c.typed)), QString::fromLatin1(c.folder))
+        << c.current << " + " << c.typed;
+}
+
+TEST(claPublishDialogRules, TheListingAfterALoginIsOfTheStoredFolder) {
+  struct Case {
+    const char* listed;
+    const char* stored;
+    bool sftp;
+    bool entered;
+  } cases[] = {
+      {"www", "/www/", false, true},
+      {"", "/www/", false, false},       // the server lacked it: the login folder was listed
+      {"", "/", false, true},
+      {"u", "/", true, true},            // SFTP's login folder is the user's, always there
+      {"u", "", true, true},
+      {"u", "/", false, false},
+      {"www", "/var/www/", true, true},
+      {"u", "/var/www/", true, false},
+      {"site", "/site", false, true},    // kept without the closing "/"
+      {"WWW", "/www/", false, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(rules::EnteredStoredFolder(QString::fromLatin1(c.listed), QString::fromLatin1(c.stored), c.sftp), c.entered)
+        << c.listed << " / " << c.stored << ' ' << c.sftp;
+}

@@ -253,6 +253,8 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
   QTemporaryDir mTemp;
   claTestSite site;
   QString remote;
+  // The site's folder as the client names it: FTP below the login folder, SFTP from the root.
+  QString ShownFolder() const { return GetParam() == Transport::Sftp ? remote + u'/' : QStringLiteral("/www/"); }
   QString ssh;
   std::unique_ptr<claPyFtpd> ftpd;
   std::unique_ptr<claSshd> sshd;
@@ -415,7 +417,7 @@ TEST_P(ServerRepairRefused, AFolderThatCannotBeEnteredFailsTheCheckAndSendsNothi
   EXPECT_TRUE(window.findings.Error.contains(QStringLiteral("media/gallery"))) << window.findings.Error.toStdString();
   EXPECT_TRUE(window.findings.Damaged().isEmpty());
   EXPECT_FALSE(claServerRepair::Explanation(window.findings).isEmpty());
-  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/"));
+  EXPECT_EQ(client.WorkingDirectoryPath, ShownFolder());
   EXPECT_TRUE(client.IsConnected());
   EXPECT_FALSE(window.finished);
   EXPECT_TRUE(Stored(window).isEmpty());
@@ -501,7 +503,7 @@ TEST_P(ServerRepairLost, ALostConnectionResumesTheCheckNeverTheEarlierRun) {
       EXPECT_EQ(Tree(remote), before);
       EXPECT_FALSE(window.finished);
       ASSERT_TRUE(client.IsConnected());
-      EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/"));
+      EXPECT_EQ(client.WorkingDirectoryPath, ShownFolder());
       // A publish from here still works.
       client.PublishWebsite();
     }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <functional>
 
 namespace {
 
@@ -62,15 +63,20 @@ const QString kStartPage = QStringLiteral("index.php");
 
 QString StampOf(const QByteArray& page) { return kStamp.match(QString::fromUtf8(page)).captured(1); }
 
+// The fixture's site with an address, robots.txt and a sitemap.
+void WithSiteWideFiles(claProject& project) {
+  claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  project.Dyn().Assign(u"RobotsTxtCreate", true);
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+}
+
 }  // namespace
 
 TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnlyTheManifest) {
   QTemporaryDir temp;
   claProject project;
-  claSiteFixtures::BuildFixtureA(project);
-  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
-  project.Dyn().Assign(u"RobotsTxtCreate", true);
-  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  WithSiteWideFiles(project);
 
   const qint64 started = QDateTime::currentSecsSinceEpoch();
   const QMap<QString, Written> first = Files(Publish(project, temp, QStringLiteral("first")));
@@ -109,22 +115,54 @@ TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnly
   EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
 }
 
-TEST(UnchangedSite, AnEditMovesTheStampAndTheDatesOfTheSiteWideFiles) {
-  QTemporaryDir temp;
-  claProject project;
-  claSiteFixtures::BuildFixtureA(project);
-  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
-  const qint64 started = QDateTime::currentSecsSinceEpoch();
-  const QMap<QString, Written> before = Files(Publish(project, temp, QStringLiteral("before")));
-  WaitForTheNextSecond(started);
-  ASSERT_GT(project.Page.size(), 1u);
-  project.Page[1]->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
-  const QMap<QString, Written> after = Files(Publish(project, temp, QStringLiteral("after")));
+// The site-wide files carry a date of what they hold: an edit of a page moves the pages' stamp
+// but leaves robots.txt and the stylesheet as they were, so that a re-publish does not send them;
+// an edit that changes what robots.txt says moves its date, and so does another site address,
+// which the publish puts into the files after the build.
+TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentChanges) {
+  struct Case {
+    const char* name;
+    std::function<void(claProject&)> edit;
+    bool robotsMoves, styleMoves;
+  } cases[] = {
+      {"a page's text edited",
+       [](claProject& p) {
+         p.Page[1]->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+       },
+       false, false},
+      {"the media folder kept from crawlers", [](claProject& p) { p.Dyn().Assign(u"RobotsTxtDisallowMedia", true); },
+       true, false},
+      {"another site address", [](claProject& p) { p.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org")); },
+       true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    claProject project;
+    WithSiteWideFiles(project);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    const QMap<QString, Written> before = Files(Publish(project, temp, QStringLiteral("before")));
+    WaitForTheNextSecond(started);
+    ASSERT_GT(project.Page.size(), 1u);
+    c.edit(project);
+    const QMap<QString, Written> after = Files(Publish(project, temp, QStringLiteral("after")));
 
-  EXPECT_FALSE(StampOf(before.value(kStartPage).bytes).isEmpty());
-  EXPECT_NE(StampOf(before.value(kStartPage).bytes), StampOf(after.value(kStartPage).bytes));
-  for (const QString& name : {QStringLiteral("robots.txt"), QStringLiteral("support/global_style.css")})
-    EXPECT_LT(before.value(name).modified / 1000, after.value(name).modified / 1000) << name.toStdString();
+    const QString robots = QStringLiteral("robots.txt"), style = QStringLiteral("support/global_style.css");
+    ASSERT_TRUE(before.contains(robots) && before.contains(style));
+    EXPECT_EQ(before.value(robots).modified / 1000 != after.value(robots).modified / 1000, c.robotsMoves);
+    EXPECT_EQ(before.value(style).modified / 1000 != after.value(style).modified / 1000, c.styleMoves);
+    // Whatever keeps its date holds the same bytes.
+    if (!c.robotsMoves) {
+      EXPECT_EQ(before.value(robots).bytes, after.value(robots).bytes);
+    }
+    if (!c.styleMoves) {
+      EXPECT_EQ(before.value(style).bytes, after.value(style).bytes);
+    }
+    // The pages' stamp names the site's latest change: a page's edit moves it.
+    if (!c.robotsMoves) {
+      EXPECT_NE(StampOf(before.value(kStartPage).bytes), StampOf(after.value(kStartPage).bytes));
+    }
+  }
 }
 
 namespace {
