@@ -178,13 +178,16 @@ void winPublishUpdate::tcpServer_FileListReceived(const QString&, const QString&
       EndCancelled(Text("PublishErrorFolderNotFound", expected));
       return;
     }
-    // Asked once, after the client's event has returned: the user may make the folder here.
+    // Asked once, after the client's event has returned: the user may make the folder here. Over
+    // SFTP a folder stored without its leading "/" belongs below the login folder, listed now.
     mFolderOffered = true;
-    QTimer::singleShot(0, this, [this, expected] {
+    const QString made = mServer->UseSftp && !LoginPath.startsWith(u'/') ? claFtpSocket::RemoteFolder(QString(entered + LoginPath))
+                                                                          : expected;
+    QTimer::singleShot(0, this, [this, expected, made] {
       if (mEnded) return;
       if (Host().Question(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"),
                           Text("ButtonPublish")) &&
-          mServer->CreateWorkingFolder(expected))
+          mServer->CreateWorkingFolder(made))
         return;
       EndCancelled(QString());
     });

@@ -490,13 +490,15 @@ TEST_F(SftpPublish, AMissingFolderIsMadeOnRequestAndPublishedInto) {
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   claPublishWindowServer client;
   Prepare(client, window, Login{true, {}, {}});
-  client.WorkingDirectoryPath = QStringLiteral("/www/made");
+  // Stored without its leading "/": below the login folder, which SFTP names from the server's root.
+  client.WorkingDirectoryPath = QStringLiteral("www/made");
   client.Connect();
   ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/")) << "the login folder's listing";
-  ASSERT_TRUE(client.CreateWorkingFolder(QStringLiteral("/www/made")));
+  const QString login = claFtpSocket::RemoteFolder(home);
+  EXPECT_EQ(client.WorkingDirectoryPath, login) << "the login folder's listing";
+  ASSERT_TRUE(client.CreateWorkingFolder(login + QStringLiteral("www/made")));
   ASSERT_TRUE(WaitFor([&] { return window.fileLists > 1 || window.finished; }, 20000)) << Protocol(window);
-  EXPECT_EQ(client.WorkingDirectoryPath, QStringLiteral("/www/made/"));
+  EXPECT_EQ(client.WorkingDirectoryPath, login + QStringLiteral("www/made/"));
   client.PublishWebsite();
   ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
