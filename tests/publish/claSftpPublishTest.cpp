@@ -88,6 +88,13 @@ class SftpPublish : public ::testing::Test {
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
   }
 
+  // A server of the same folders and keys after a cut killed the last one.
+  void RestartServer() {
+    server->mProcess.Stop();
+    server = std::make_unique<claSshd>(home, ssh);
+    ASSERT_NE(server->Port, 0);
+  }
+
   // sshd logged the end of every connection it logged the start of.
   bool AllConnectionsEnded() {
     qsizetype started = 0;
@@ -472,9 +479,7 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     // Of the files this run stored, the file in flight, the probe, the twin and at most 1 % of
     // the run's bytes (a few files here) wait for the next addition.
     EXPECT_GE(confirmed.size() - before, cut - 10) << Protocol(broken);
-    server->mProcess.Stop();
-    server = std::make_unique<claSshd>(home, ssh);
-    ASSERT_NE(server->Port, 0);
+    RestartServer();
   }
   AgeRemote();
   claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
@@ -573,9 +578,7 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
   // The last confirmations of small files may wait for the next addition (1 % of the run).
   EXPECT_GE(confirmed.size(), before.size() - 10) << Protocol(broken);
 
-  server->mProcess.Stop();
-  server = std::make_unique<claSshd>(home, ssh);
-  ASSERT_NE(server->Port, 0);
+  RestartServer();
   AgeRemote();
   claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(last)) << lastError.toStdString() << Protocol(last);
