@@ -3,6 +3,7 @@
 // What the upload benchmarks share: a temporary folder for the run, waits on the event loop,
 // loopback ports, and generated sites with the manifests a publish build leaves beside them.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "BenchRatio.h"
 #include "claHost.h"
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
@@ -114,3 +116,21 @@ class BenchPublishWindow : public claPublishWindowServerParent {
   }
   void tcpServer_FileListReceived(const QString&, const QString&, const QString&) override { ++lists; }
 };
+
+// The main of an upload benchmark: an offscreen application that finds the program's data
+// folder beside the build; `afterRuns` prints what the ratios do not say.
+inline int BenchPublishMain(int argc, char** argv, const std::function<void()>& afterRuns = {}) {
+  SolvantoSteadyAllocator();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A key agent of the developer's session must not log the SFTP runs in.
+  qunsetenv("SSH_AUTH_SOCK");
+  QGuiApplication app(argc, argv);
+  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (afterRuns) afterRuns();
+  return 0;
+}

@@ -219,16 +219,4 @@ SFTP_PAIR(20, true, _Far, 1)
 SFTP_PAIR(1000, true, _Far, 1)
 }  // namespace
 
-int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qunsetenv("SSH_AUTH_SOCK");
-  QGuiApplication app(argc, argv);
-  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return BenchPublishMain(argc, argv); }

@@ -212,16 +212,8 @@ BENCHMARK(BM_UnchangedRepublish1000)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-  SolvantoSteadyAllocator();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  if (gOurs.count(1000) && gOurs.count(10000))
-    std::printf("SCALING 10,000 files took %.2fx the time of 1,000 (goal at most 11)\n", gOurs[10000] / gOurs[1000]);
-  return 0;
+  return BenchPublishMain(argc, argv, [] {
+    if (gOurs.count(1000) && gOurs.count(10000))
+      std::printf("SCALING 10,000 files took %.2fx the time of 1,000 (goal at most 11)\n", gOurs[10000] / gOurs[1000]);
+  });
 }
