@@ -427,8 +427,9 @@ void claFtpSocket::SftpSendEntry() {
         result.Take(ssh, ok);
         if (!ok) return result;
         // As SIZE over FTP: only a file of the size sent counts as stored (an addition checks
-        // its own).
-        if (!folder) result.Held = append ? size : ssh.FileSize(target);
+        // its own). The server confirmed each write and the close, which is that size without
+        // asking once more.
+        if (!folder) result.Held = append ? size : ssh.StoredBytes();
         // As SITE chmod over FTP: a server that does not take the mode keeps its own.
         if ((folder || result.Held == size) && permissions && !ssh.SetPermissions(target, permissions))
           result.PermissionsError = ssh.LastError();

@@ -1,5 +1,7 @@
 #include "claSftpClient.h"
 
+#include "claSftpWriteWindow.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,8 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -84,6 +88,11 @@ bool claSftpClient::OpenSocket() {
   }
   // libssh reads and writes blocking, each call bounded by its own time-out.
   ::fcntl(mSocket, F_SETFL, ::fcntl(mSocket, F_GETFL) & ~O_NONBLOCK);
+  // libssh sets no TCP_NODELAY on a socket it is given. Without it the kernel holds back the
+  // small tail of each request until the server's delayed acknowledgement of the one before
+  // (some 40 ms each), which bounded SFTP to about 2 MB/s on any link.
+  const int noDelay = 1;
+  ::setsockopt(mSocket, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   return true;
 }
 
@@ -396,28 +405,31 @@ bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
 }
 
 bool claSftpClient::Upload(const QString& local, const QString& remote, int permissions) {
+  mStoredBytes = -1;
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   QFile in(local);
   if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("Cannot read %1: %2").arg(local, in.errorString()));
   sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, mode_t(permissions));
   if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
-  bool ok = true;
-  while (ok && !in.atEnd()) {
-    if (mStopped) {
-      ok = Fail(QStringLiteral("The upload of %1 was stopped").arg(remote));
-      break;
-    }
-    const QByteArray chunk = in.read(kChunk);
-    if (chunk.isEmpty() && in.error() != QFileDevice::NoError) ok = Fail(QStringLiteral("Cannot read %1").arg(local));
-    qsizetype written = 0;
-    while (ok && written < chunk.size()) {
-      const ssize_t n = sftp_write(out, chunk.constData() + written, size_t(chunk.size() - written));
-      if (n <= 0) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
-      else written += n;
-    }
-  }
+  claSftpWriteWindow window(out, TimeoutSeconds * 1000);
   // Only a close the server confirmed means the bytes are there.
-  if (sftp_close(out) != SSH_OK && ok) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
+  const bool ok = window.SendAndClose(in, [this] { return bool(mStopped); });
+  if (!ok) {
+    if (window.RefusedWith() != 0) mSftp->errnum = int(window.RefusedWith());
+    Fail(mStopped ? QStringLiteral("The upload of %1 was stopped").arg(remote)
+                  : QStringLiteral("The file %1 was not written whole (%2)").arg(remote, window.Error()));
+  }
+  if (window.Closed()) {
+    // The server ended the handle: libssh frees its record without asking to close it again.
+    ssh_string handle = std::exchange(out->handle, nullptr);
+    ssh_string_free(handle);
+  }
+  if (window.ConnectionFailed()) {
+    // Answers may still be on their way: nothing more may be asked of this session.
+    Abort();
+  }
+  sftp_close(out);
+  if (ok) mStoredBytes = window.Acknowledged();
   return ok;
 }
 

@@ -79,7 +79,11 @@ class claSftpClient {
   qint64 FileSize(const QString& remote);
   bool List(const QString& remote, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
+  // Several writes are in flight at once (claSftpWriteWindow). After an upload that succeeded,
+  // StoredBytes() is what the server confirmed holding (every write answered, the close too);
+  // -1 after one that failed.
   bool Upload(const QString& local, const QString& remote, int permissions = 0644);
+  qint64 StoredBytes() const { return mStoredBytes; }
   // Adds `bytes` at the end of the file `remote`, which must be there. The bytes go at the size
   // the server tells as well as with the append flag, so that a server that ignores either
   // still writes nothing over what the file holds; only the size grown by them counts.
@@ -121,6 +125,7 @@ class claSftpClient {
   QString mFingerprint;
   QString mError;
   bool mDenied = false;
+  qint64 mStoredBytes = -1;
   QStringList mKeyFiles;  // of the key login under way
   qsizetype mNextKey = 0;
   QString mLockedKey;

@@ -75,7 +75,7 @@ class SftpPublish : public ::testing::Test {
     client.Initalize();
     client.UseSftp = true;
     client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server->Port;
+    client.Port = viaPort ? viaPort : server->Port;
     client.User = QStringLiteral("site");
     client.Password = login.password;
     client.KnownHostsFile = knownHosts;
@@ -86,6 +86,13 @@ class SftpPublish : public ::testing::Test {
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+  }
+
+  // A server of the same folders and keys after a cut killed the last one.
+  void RestartServer() {
+    server->mProcess.Stop();
+    server = std::make_unique<claSshd>(home, ssh);
+    ASSERT_NE(server->Port, 0);
   }
 
   // sshd logged the end of every connection it logged the start of.
@@ -142,6 +149,7 @@ class SftpPublish : public ::testing::Test {
   QString knownHosts;
   std::unique_ptr<claSshd> server;
   QString lastError;
+  quint16 viaPort = 0;  // a relay the client goes through instead of straight to the server
 };
 
 claRecordingWindow Accepting(claFtpSocket::CertificateAnswer answer) {
@@ -471,9 +479,7 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     // Of the files this run stored, the file in flight, the probe, the twin and at most 1 % of
     // the run's bytes (a few files here) wait for the next addition.
     EXPECT_GE(confirmed.size() - before, cut - 10) << Protocol(broken);
-    server->mProcess.Stop();
-    server = std::make_unique<claSshd>(home, ssh);
-    ASSERT_NE(server->Port, 0);
+    RestartServer();
   }
   AgeRemote();
   claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
@@ -506,4 +512,104 @@ TEST_F(SftpPublish, AMissingFolderIsMadeOnRequestAndPublishedInto) {
   for (const QString& name : Tree(home).keys())
     EXPECT_TRUE(name.startsWith(QStringLiteral("www/"))) << name.toStdString() << " is outside the folder";
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/index.html")));
+}
+
+namespace {
+// A loopback relay between the client and sshd that can hold the server's answers back while
+// it goes on passing the client's bytes, counting those: what a client sends with no answer
+// coming is what it keeps in flight, whatever the kernel's buffers.
+class AnswerHoldingRelay {
+ public:
+  explicit AnswerHoldingRelay(quint16 target) {
+    EXPECT_TRUE(mListener.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&mListener, &QTcpServer::newConnection, [this, target] {
+      QTcpSocket* client = mListener.nextPendingConnection();
+      auto* server = new QTcpSocket(client);
+      server->connectToHost(QHostAddress::LocalHost, target);
+      QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server] {
+        const QByteArray bytes = client->readAll();
+        if (Holding) SentWhileHeld += bytes.size();
+        server->write(bytes);
+      });
+      QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+        const QByteArray bytes = server->readAll();
+        if (!Holding) client->write(bytes);
+        // These answers are the last through once HoldAfter says so.
+        if (HoldAfter && HoldAfter()) Holding = true;
+      });
+      QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+      QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    });
+  }
+  quint16 Port() const { return mListener.serverPort(); }
+  std::function<bool()> HoldAfter;
+  bool Holding = false;
+  qint64 SentWhileHeld = 0;
+
+ private:
+  QTcpServer mListener;
+};
+}  // namespace
+
+// A large file goes with many writes in flight: with the server's answers held back from the
+// moment it has opened the file, the client sends more than the one request of a
+// write-and-wait client (64 KB). The file arrives byte for byte, and a run cut while it is
+// on its way costs that file and nothing confirmed before it: the next run sends it whole.
+TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  QStringList before;
+  for (int i = 0; i < 40; ++i) {
+    before << QStringLiteral("a/f%1.jpg").arg(i);
+    site.Write(before.last(), QByteArray(30000 + i, char('a' + i % 26)));
+  }
+  QByteArray big(20 * 1024 * 1024, Qt::Uninitialized);
+  quint32 seed = 12345;
+  for (char& c : big) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  site.Write(QStringLiteral("m/big.bin"), big);
+  site.Finish();
+  const QString bigRemote = remote + QStringLiteral("/m/big.bin");
+
+  AgeRemote();
+  AnswerHoldingRelay relay(server->Port);
+  viaPort = relay.Port();
+  claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  bool cut = false;
+  QTimer watch;
+  // The server makes the file before it answers the open, and the client asks for the open
+  // only after every earlier answer: the first answers to arrive once the file is there hold
+  // the open's, and they go through.
+  relay.HoldAfter = [&] { return QFileInfo::exists(bigRemote); };
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (relay.SentWhileHeld > 4 * 32 * 1024 && !cut) {
+      cut = true;
+      server->Signal(SIGKILL);
+    }
+  });
+  broken.onStatus = [&](int status, const QString& text, qint64 percent) {
+    if (status == 4 && text == u"big.bin" && percent == 0) watch.start(0);
+  };
+  EXPECT_FALSE(Publish(broken));
+  viaPort = 0;
+  EXPECT_TRUE(cut) << relay.SentWhileHeld << " bytes sent while no answer came\n" << Protocol(broken);
+  EXPECT_LT(QFileInfo(bigRemote).size(), big.size()) << "the run was cut in the middle of the file";
+
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  ASSERT_TRUE(left.Updating);
+  EXPECT_FALSE(left.OnServer(QStringLiteral("m/big.bin")));
+  QSet<QString> confirmed;
+  for (const QString& path : std::as_const(before))
+    if (left.OnServer(path)) confirmed.insert(path);
+  // The last confirmations of small files may wait for the next addition (1 % of the run).
+  EXPECT_GE(confirmed.size(), before.size() - 10) << Protocol(broken);
+
+  RestartServer();
+  AgeRemote();
+  claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  ASSERT_TRUE(Publish(last)) << lastError.toStdString() << Protocol(last);
+  const QStringList written = WrittenSinceAged();
+  EXPECT_TRUE(written.contains(QStringLiteral("m/big.bin")));
+  for (const QString& path : written) EXPECT_FALSE(confirmed.contains(path)) << path.toStdString();
+  EXPECT_TRUE(ReadAll(bigRemote) == big);
+  ExpectRemoteIsTheBuild();
 }

@@ -5,6 +5,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
+              [--delay-ms MS]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -23,16 +24,21 @@ closes the control connection at the first command that begins with the first li
 SWITCH once that file exists, unanswered or after the reply its second line gives, and removes
 SWITCH (a connection lost at a chosen moment); --tls-required (with --tls) refuses a login in plain text
 ("550 SSL/TLS required on the control channel.", as pyftpdlib says it).
+
+--delay-ms stands for a far server: every reply leaves MS milliseconds after it
+was made, in order, and every data connection's first bytes are read MS milliseconds after they
+could be (a round trip of MS on each command and each transfer).
 """
 import argparse
 import logging
 import os
 import socket
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler, PassiveDTP, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 p = argparse.ArgumentParser()
@@ -54,6 +60,7 @@ p.add_argument("--hide-dot-files", action="store_true")
 p.add_argument("--no-size", action="store_true")
 p.add_argument("--drop-once")
 p.add_argument("--tls-required", action="store_true")
+p.add_argument("--delay-ms", type=float, default=0)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -128,6 +135,37 @@ class Handler(base):
                 log.write("TRUNCATED " + a.truncate_once + "\n")
 
 
+class FarHandler(Handler):
+    """Replies (and the closes behind them) leave --delay-ms after they were made, in order."""
+    _due = 0.0
+
+    def _later(self, action):
+        self._due = max(time.monotonic() + a.delay_ms / 1000.0, self._due)
+        self.ioloop.call_later(max(0.0, self._due - time.monotonic()),
+                               lambda: None if self._closed else action())
+
+    def respond(self, resp, logfun=None):
+        send = super().respond
+        self._later(lambda: send(resp))
+
+    def close_when_done(self):
+        close = super().close_when_done
+        self._later(close)
+
+
+class FarDTP(DTPHandler):
+    """A data connection whose first bytes are read --delay-ms late."""
+    _waited = False
+
+    def handle_read(self):
+        if not self._waited:
+            self._waited = True
+            self.del_channel()
+            self.ioloop.call_later(a.delay_ms / 1000.0, lambda: None if self._closed else self.add_channel())
+            return
+        return super().handle_read()
+
+
 class SmallBufferPassive(PassiveDTP):
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -150,6 +188,9 @@ if a.rcvbuf:
     Handler.passive_dtp = SmallBufferPassive
 
 
+if a.delay_ms:
+    FarHandler.dtp_handler = FarDTP
+    Handler = FarHandler
 Handler.authorizer = auth
 Handler.passive_ports = None
 Handler.permit_foreign_addresses = False

@@ -1,0 +1,136 @@
+#pragma once
+
+// What the upload benchmarks share: a temporary folder for the run, waits on the event loop,
+// loopback ports, and generated sites with the manifests a publish build leaves beside them.
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "BenchRatio.h"
+#include "claHost.h"
+#include "claPublishUploadList.h"
+#include "claPublishWindowServer.h"
+#include "claSolvantoInfoFile.h"
+
+inline QTemporaryDir& BenchTemp() {
+  static QTemporaryDir dir;
+  return dir;
+}
+inline QString BenchTempPath(const QString& name) { return BenchTemp().path() + u'/' + name; }
+
+inline bool BenchWaitFor(const std::function<bool()>& done, int ms) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+inline quint16 BenchFreePort() {
+  QTcpServer s;
+  s.listen(QHostAddress::LocalHost, 0);
+  return s.serverPort();
+}
+
+inline bool BenchPortAnswers(quint16 port) {
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, port);
+  return s.waitForConnected(200);
+}
+
+// A built site: `files` files in 50 folders of the sizes `sizeOf` gives, and its manifests.
+struct BenchSite {
+  QString folder;
+  claSolvantoInfoFile manifest;
+  qint64 bytes = 0;
+  BenchSite(const QString& name, int files, const std::function<int(int)>& sizeOf) : folder(BenchTempPath(name)) {
+    QDir().mkpath(folder);
+    for (int i = 0; i < files; ++i) {
+      const QString path = folder + QStringLiteral("/folder%1/file%2.bin").arg(i % 50).arg(i);
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QFile f(path);
+      f.open(QIODevice::WriteOnly);
+      const int size = sizeOf(i);
+      f.write(QByteArray(size, char('a' + i % 26)));
+      bytes += size;
+    }
+    manifest.WebsiteId = 1;
+    manifest.WebsiteName = QStringLiteral("Bench");
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      manifest.AddFile(path, claPublishUploadList::RelativePath(folder, path, it.fileInfo().isDir()));
+    }
+    manifest.AddFile(folder + QStringLiteral("/solvanto_info.txt"), QStringLiteral("solvanto_info.txt"));
+    manifest.GetFileInfo(QStringLiteral("solvanto_info.txt"))->Permissions = 0700;
+    const auto write = [&](const QString& name) {
+      QFile f(folder + u'/' + name);
+      f.open(QIODevice::WriteOnly);
+      f.write(manifest.GetData(Host().LongVersion()).toUtf8());
+    };
+    write(QStringLiteral("solvanto_info.txt"));
+    manifest.Updating = true;
+    write(QStringLiteral("solvanto_info_updating.txt"));
+    manifest.Updating = false;
+  }
+  // Small files of 1 KB to 120 KB, 20 KB on average.
+  static int SmallFile(int i) {
+    static const int kSizes[] = {1024, 4096, 12000, 20000, 36000, 2500, 8000, 120000, 16000, 480};
+    return kSizes[i % 10];
+  }
+};
+
+// The site of `files` small files, or of 20 files of 5 MB; made once in a run.
+inline BenchSite& BenchSiteOf(int files) {
+  static std::map<int, std::unique_ptr<BenchSite>> sites;
+  auto& s = sites[files];
+  if (!s) {
+    if (files == 20) s = std::make_unique<BenchSite>(QStringLiteral("large"), 20, [](int) { return 5 * 1024 * 1024; });
+    else s = std::make_unique<BenchSite>(QStringLiteral("site%1").arg(files), files, BenchSite::SmallFile);
+  }
+  return *s;
+}
+
+// The window of a benchmark's publish run: it only notes the listing and the end.
+class BenchPublishWindow : public claPublishWindowServerParent {
+ public:
+  claCreateWebsite* build = nullptr;
+  bool finished = false;
+  bool ok = false;
+  int lists = 0;
+  claCreateWebsite* PublishBuild() override { return build; }
+  void tcpServer_PublishFinished(bool f) override {
+    finished = true;
+    ok = f;
+  }
+  void tcpServer_FileListReceived(const QString&, const QString&, const QString&) override { ++lists; }
+};
+
+// The main of an upload benchmark: an offscreen application that finds the program's data
+// folder beside the build; `afterRuns` prints what the ratios do not say.
+inline int BenchPublishMain(int argc, char** argv, const std::function<void()>& afterRuns = {}) {
+  SolvantoSteadyAllocator();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A key agent of the developer's session must not log the SFTP runs in.
+  qunsetenv("SSH_AUTH_SOCK");
+  QGuiApplication app(argc, argv);
+  app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (afterRuns) afterRuns();
+  return 0;
+}

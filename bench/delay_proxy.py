@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""A loopback TCP relay that holds every segment it relays DELAY_MS in each direction.
+
+delay_proxy.py TARGET_PORT PORTFILE [--delay-ms MS]
+Listens on a free port of 127.0.0.1, writes it to PORTFILE, and relays each connection to
+127.0.0.1:TARGET_PORT. Whatever arrives on one side leaves on the other MS milliseconds later, in
+order: a link of 2 x MS round trip with loopback's bandwidth, for the benchmarks that must stand
+for a real link and not only for loopback.
+"""
+import argparse
+import asyncio
+
+
+async def pump(reader, writer, delay):
+    loop = asyncio.get_running_loop()
+    queue = asyncio.Queue()
+
+    async def send():
+        while True:
+            due, data = await queue.get()
+            wait = due - loop.time()
+            if wait > 0:
+                await asyncio.sleep(wait)
+            if data is None:
+                try:
+                    writer.write_eof()
+                except (OSError, RuntimeError):
+                    pass
+                return
+            writer.write(data)
+            await writer.drain()
+
+    sender = asyncio.ensure_future(send())
+    try:
+        while True:
+            data = await reader.read(256 * 1024)
+            queue.put_nowait((loop.time() + delay, data if data else None))
+            if not data:
+                break
+        await sender
+    except (OSError, asyncio.CancelledError):
+        sender.cancel()
+    finally:
+        try:
+            writer.close()
+        except OSError:
+            pass
+
+
+async def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("target", type=int)
+    p.add_argument("portfile")
+    p.add_argument("--delay-ms", type=float, default=15.0)
+    a = p.parse_args()
+    delay = a.delay_ms / 1000.0
+
+    async def relay(client_reader, client_writer):
+        try:
+            server_reader, server_writer = await asyncio.open_connection("127.0.0.1", a.target)
+        except OSError:
+            client_writer.close()
+            return
+        await asyncio.gather(pump(client_reader, server_writer, delay), pump(server_reader, client_writer, delay),
+                             return_exceptions=True)
+
+    server = await asyncio.start_server(relay, "127.0.0.1", 0)
+    port = server.sockets[0].getsockname()[1]
+    with open(a.portfile + ".tmp", "w") as f:
+        f.write(str(port))
+    import os
+    os.replace(a.portfile + ".tmp", a.portfile)
+    async with server:
+        await server.serve_forever()
+
+
+asyncio.run(main())
