@@ -1,5 +1,6 @@
 // The picture item's model (records, copies, old files), its crop mode through its own handlers, its
 // drawing and its panel and menu as data.
+#include "Multilingual.h"
 #include "PictureFixture.h"
 
 #include "claBinaryStream.h"
@@ -529,6 +530,7 @@ TEST(PictureDrawing, PlaceholderWithoutPictureAndNewRenderingAfterAChange) {
 // or as the blue placeholder of an item without a picture; the failed decode is remembered, so
 // repaints decode nothing, and the library says why.
 TEST(PictureDrawing, UndecodableBytesShowTheDamagedMarkAndAreDecodedOnce) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   for (const claUndecodablePicture& bad : claUndecodablePictures()) {
     SCOPED_TRACE(bad.name);
     PictureProject f;
