@@ -123,6 +123,9 @@ QImage OwnPicture(const claDynamicVariables& d, claProject* project, double& div
   const qint64 id = d.GetInt(u"ButtonPictureId");
   if (id < 1) return QImage();
   QImage picture = project->Media().GetPicture(id, 0, 0);
+  // The library stands its damaged-file mark in for a picture it lacks or cannot decode: no own
+  // picture then, the built-in button.
+  if (picture.cacheKey() == claMedia::DamagedFileIcon().cacheKey()) return QImage();
   if (!picture.isNull() && (project->IsRetina() || project->Media().GetType(id) == u"svg")) divisor = 2.0;
   return picture;
 }
@@ -136,8 +139,9 @@ void claItemProduct::Event_CalculateMinMax() {
     MinHeight = 26;
     return;
   }
-  MinWidth = std::max<qint64>(qint64(std::ceil(picture.width() / divisor)), 1);
-  MinHeight = std::max<qint64>(qint64(std::ceil(picture.height() / divisor)), 1);
+  // Cut toward zero, as the drawing sizes the button: the item asks for what it draws.
+  MinWidth = std::max<qint64>(qint64(picture.width() / divisor), 1);
+  MinHeight = std::max<qint64>(qint64(picture.height() / divisor), 1);
 }
 
 void claItemProduct::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64 height, bool) {

@@ -3,6 +3,13 @@
 #include "claShopFixture.h"
 
 #include "claItemProduct.h"
+#include "claMedia.h"
+#include "claPropertyRows.h"
+#include "claPropertySections.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -63,4 +70,100 @@ TEST(ProductModel, BindingGivesTheNextNumberedIdAndNameAndTheCounterNeverFalls) 
   }
   claItemProduct* third = f.Add<claItemProduct>("Product", page, 0, 80, 136, 26);
   EXPECT_EQ(idAndName(third), QStringLiteral("PRO-5|Product 5"));
+}
+
+// The button's size rule, which the drawing and the size limits share: the built-in 136 by 26, or
+// the own picture at its pixel size, halved in a high-resolution project and for an SVG.
+TEST(ProductSizing, TheMinimumSizeIsTheButtonsByItsPictureAndTheProjectsResolution) {
+  claShopFixture f;
+  claPage* page = f.AddPage(QStringLiteral("index"));
+  const auto png = [&](int width, int height) {
+    QImage picture(width, height, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return f.project->Media().InsertMedia(bytes, QStringLiteral("buy.png"), picture, QString());
+  };
+  const qint64 picture = png(201, 80);
+  const QByteArray svgBytes(
+      "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"30\"><rect width=\"120\" height=\"30\"/></svg>");
+  const qint64 svg = f.project->Media().InsertMedia(svgBytes, QStringLiteral("buy.svg"), QImage(), QString());
+  const struct {
+    const char* name;
+    bool hasPicture;
+    qint64 pictureId;
+    bool retina;
+    QSize expected;
+  } rows[] = {
+      {"the built-in button", false, 0, false, {136, 26}},
+      {"a picture that is not switched on", false, picture, false, {136, 26}},
+      {"a PNG", true, picture, false, {201, 80}},
+      {"a PNG in a high-resolution project, cut toward zero", true, picture, true, {100, 40}},
+      {"an SVG, at its declared size", true, svg, false, {120, 30}},
+      {"a picture the library does not hold", true, 999, false, {136, 26}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    f.project->Dyn().Assign(u"Retina", row.retina);
+    claItemProduct* product = f.Add<claItemProduct>("Product", page, 0, 0, 300, 100);
+    product->Dyn().Assign(u"HasButtonPicture", row.hasPicture);
+    product->Dyn().Assign(u"ButtonPictureId", row.pictureId);
+    product->CallCalculateMinMax();
+    EXPECT_EQ(QSize(int(product->MinWidth), int(product->MinHeight)), row.expected);
+    // A larger item keeps its size; the button stays its own.
+    EXPECT_EQ(product->Dyn().GetInt(u"Width"), 300);
+    EXPECT_EQ(product->Dyn().GetInt(u"Height"), 100);
+  }
+}
+
+// The panel of a selected product: its product section and its button section, the button
+// effects only while the own picture is switched on.
+TEST(ProductPanel, TwoSectionsAndTheEffectsRowsFollowTheOwnPictureSwitch) {
+  claShopFixture f;
+  claPage* page = f.AddPage(QStringLiteral("index"));
+  claItemProduct* product = f.Add<claItemProduct>("Product", page, 0, 0, 136, 26);
+  const auto keys = [](const claPropertySections& s, qsizetype section) {
+    QStringList out;
+    for (const claPropertyRow& r : s.Section(section)->rows.Rows())
+      if (!r.key.isEmpty()) out << r.key;
+    return out;
+  };
+  for (bool own : {false, true}) {
+    SCOPED_TRACE(own ? "own picture" : "built-in button");
+    product->Dyn().Assign(u"HasButtonPicture", own);
+    claPropertySections panel;
+    product->CallBuildPropertiesSelected(&panel);
+    ASSERT_EQ(panel.Count(), 3);  // the item's common section first, sections counted from 1
+    EXPECT_EQ(panel.Section(2)->caption, Multilingual::GetString(QStringLiteral("ProductPropertyProduct")));
+    EXPECT_EQ(panel.Section(3)->caption, Multilingual::GetString(QStringLiteral("ProductPropertyButton")));
+    EXPECT_EQ(keys(panel, 2), (QStringList{"ProductId", "Name", "Price", "HasTax", "Label", "Alignment"}));
+    // The caption's text style and the PHP notice, which edit no key of their own.
+    QList<claPropertyRow::Kind> kinds;
+    for (const claPropertyRow& r : panel.Section(2)->rows.Rows()) kinds << r.kind;
+    EXPECT_TRUE(kinds.contains(claPropertyRow::Kind::FontButton));
+    EXPECT_TRUE(kinds.contains(claPropertyRow::Kind::PhpMessage));
+    const QStringList button = keys(panel, 3);
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_EQ(button.front(), QStringLiteral("ButtonPictureId"));
+    // The button effects' rows (the mouse-over and mouse-down pictures) come behind the picture.
+    EXPECT_EQ(panel.Section(3)->rows.Rows().size() > 1, own);
+  }
+  // The id row takes an identifier (the text editor drops what an id may not hold), the price row
+  // a number with two decimals.
+  claPropertySections panel;
+  product->CallBuildPropertiesSelected(&panel);
+  int typed = 0;
+  for (const claPropertyRow& row : panel.Section(2)->rows.Rows()) {
+    if (row.key == u"ProductId") {
+      EXPECT_EQ(row.textType, claPropertyRow::TypeIdentifier);
+      ++typed;
+    }
+    if (row.key == u"Price") {
+      EXPECT_EQ(row.textType, claPropertyRow::TypeDecimal);
+      ++typed;
+    }
+  }
+  EXPECT_EQ(typed, 2);
 }
