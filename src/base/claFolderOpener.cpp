@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
-#include <memory>
 
 claFolderOpener::claFolderOpener(QString program, QStringList arguments)
     : mProgram(std::move(program)), mArguments(std::move(arguments)) {}
@@ -17,11 +16,10 @@ void claFolderOpener::Open(const QString& folder, QObject* context,
   auto* process = new QProcess;
   const QPointer<QObject> asker(context);
   const QString shown = QDir::toNativeSeparators(folder);
-  // Both signals can come for one run (a crash is an error and an end): the reason is told once.
-  auto told = std::make_shared<bool>(false);
-  auto tell = [told, ended, process, asker](const QString& failure) {
-    if (*told) return;
-    *told = true;
+  // Both signals can come for one run (a crash is an error and an end): the first one tells, and
+  // nothing of the process is heard after it.
+  auto tell = [ended, process, asker](const QString& failure) {
+    QObject::disconnect(process, nullptr, nullptr, nullptr);
     process->deleteLater();
     if (ended && asker) ended(failure);
   };
