@@ -75,7 +75,8 @@ for p in "${missing[@]}"; do
     openssh-server) daemons+=(ssh) ;;
     apache2) daemons+=(apache2) ;;
     nginx) daemons+=(nginx) ;;
-    php-fpm) daemons+=("php$(php -r 'echo PHP_MAJOR_VERSION . "." . PHP_MINOR_VERSION;' 2>/dev/null)-fpm") ;;
+    # Its service is named by the PHP version, known only once it is installed (below).
+    php-fpm) daemons+=(php-fpm) ;;
   esac
 done
 
@@ -96,6 +97,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$held_services" = true ]; then $SUDO rm -f "$policy"; fi
   if [ "$status" -ne 0 ]; then exit "$status"; fi
   for d in "${daemons[@]}"; do
+    if [ "$d" = php-fpm ]; then
+      d=$(basename "$(ls -d /etc/init.d/php*-fpm 2>/dev/null | head -1)" 2>/dev/null || true)
+      [ -n "$d" ] || continue
+    fi
     if [ -d /run/systemd/system ]; then
       $SUDO systemctl disable --quiet "$d.service" 2>/dev/null || true
       if [ "$d" = ssh ]; then $SUDO systemctl disable --quiet ssh.socket 2>/dev/null || true; fi
