@@ -70,7 +70,11 @@ end "sanitizer build"
 begin "sanitizer tests"
 # Leaks inside libraries we do not build are listed, with why, in lsan.supp; everything else stops
 # the test that meets it.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
+# Debian's clang 14 runtime mistracks the thread-local blocks that glibc 2.36 hands out to the image
+# plugins' libraries through __tls_get_addr: the leak check at a test's end then reads a made-up
+# range and dies ("Tracer caught signal 11") after the test passed. Without that tracking those
+# blocks are not searched for pointers, which can only report more leaks, never hide one.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 labels=()
