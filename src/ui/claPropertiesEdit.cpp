@@ -3,7 +3,6 @@
 #include "claDynamicVariables.h"
 #include "claProperties.h"
 #include "claPropertiesOpen.h"
-#include "claPropertyEditCheckbox.h"
 #include "claPropertyEditSection.h"
 #include "claPropertyEditText.h"
 #include "claPropertyField.h"
@@ -22,34 +21,7 @@ using claPropertyStyle::Color;
 
 namespace {
 
-// The caption of the row at `at` (panel coordinates) when its caption column cuts it short, as the
-// row's last paint placed it; empty otherwise.
-QString CutCaption(const claPropertiesEdit& panel, QPoint at) {
-  const claProperties& content = panel.Properties();
-  for (qsizetype i = 1; i <= content.SectionCount(); ++i) {
-    if (!content.IsOpen(i)) continue;
-    claPropertyEditSection* section = content.Section(i);
-    for (qsizetype r = 1; r <= section->RowCount(); ++r) {
-      auto* row = dynamic_cast<claPropertyEdit*>(section->Row(r));
-      if (!row || row->Caption().isEmpty() || at.y() < row->Top() || at.y() >= row->Top() + row->CallGetHeight())
-        continue;
-      // The caption's room as the row draws it: the section hands it its width less 2, the
-      // caption takes the left half beside the variant button and the check box.
-      const int width = int(row->Width()) - 2;
-      const bool checkboxKind = dynamic_cast<claPropertyEditCheckbox*>(row) != nullptr;
-      int available = width / 2 - row->Left() - 6;
-      if (row->HasCheckbox()) available = checkboxKind ? width - 18 - row->Left() : width / 2 - row->Left() - 22;
-      QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-      QPainter g(&probe);
-      claPropertyStyle::SetTextSize(g, 10);
-      const bool cut = QFontMetricsF(g.font()).horizontalAdvance(row->Caption()) > available;
-      return cut ? row->Caption() : QString();
-    }
-  }
-  return {};
-}
-
-// A caption that its column cuts short shows whole in the row's tooltip.
+// A title or caption that the panel cuts short shows whole in its tooltip.
 class CaptionTips : public QObject {
  public:
   explicit CaptionTips(claPropertiesEdit* panel) : QObject(panel), mPanel(panel) {}
@@ -58,7 +30,7 @@ class CaptionTips : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::ToolTip) return false;
     auto* help = static_cast<QHelpEvent*>(event);
-    const QString caption = CutCaption(*mPanel, help->pos());
+    const QString caption = mPanel->CaptionTipAt(help->pos());
     if (caption.isEmpty())
       QToolTip::hideText();
     else
@@ -80,6 +52,22 @@ claPropertiesEdit::claPropertiesEdit(QWidget* parent)
 }
 
 claPropertiesEdit::~claPropertiesEdit() = default;
+
+QString claPropertiesEdit::CaptionTipAt(QPoint at) const {
+  for (qsizetype i = 1; i <= mProperties->SectionCount(); ++i) {
+    claPropertyEditSection* section = mProperties->Section(i);
+    const int top = SectionTop(i);
+    if (at.y() >= top - 1 && at.y() < top + claPropertyEditSection::kHeaderHeight - 1)
+      return section->TitleCut() ? section->Title() : QString();
+    if (!IsOpen(i)) continue;
+    for (qsizetype r = 1; r <= section->RowCount(); ++r) {
+      auto* row = dynamic_cast<claPropertyEdit*>(section->Row(r));
+      if (!row || at.y() < row->Top() || at.y() >= row->Top() + row->CallGetHeight()) continue;
+      return row->CaptionCut() ? row->Caption() : QString();
+    }
+  }
+  return {};
+}
 
 void claPropertiesEdit::SetBar(QScrollBar* bar) {
   if (mBar) disconnect(mBar, nullptr, this, nullptr);

@@ -52,6 +52,9 @@ class claPropertiesEdit : public QWidget {
   int SectionTop(qsizetype section) const;
   int ContentHeight() const;
   int ScrollOffset() const;
+  // What the tooltip at `at` (panel coordinates) shows: the whole title of the section or caption
+  // of the row there when the last paint had to cut it short, nothing otherwise.
+  QString CaptionTipAt(QPoint at) const;
 
   // Shows or hides the scroll bar and fits the panel's width beside it; painting does this too.
   void FitToContent();

@@ -95,7 +95,7 @@ int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
     start = x + mLeft + 16;
     available = checkboxKind ? width - 18 - mLeft : width / 2 - mLeft - 22;
   }
-  claPropertyStyle::DrawLine(g, mCaption, start, y, kRowHeight, available);
+  mCaptionCut = claPropertyStyle::DrawLine(g, mCaption, start, y, kRowHeight, available);
 
   if (mHasCheckbox) {
     const bool checked = CheckboxValue();

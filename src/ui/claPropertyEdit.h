@@ -41,6 +41,8 @@ class claPropertyEdit : public claPropertyElement {
   bool ShowMqButton() const { return mShowMqButton; }
   void SetShowMqButton(bool show) { mShowMqButton = show; }
   int Left() const { return mLeft; }
+  // Whether the last paint had to cut the caption short in its column.
+  bool CaptionCut() const { return mCaptionCut; }
   const std::vector<claPropertyEdit*>& EnableItems() const { return mEnableItems; }
 
   // The Boolean at the check-box key (the active variant set's own value when it has one).
@@ -97,4 +99,5 @@ class claPropertyEdit : public claPropertyElement {
   int mLeft = 0;
   bool mMqClick = false;
   bool mShowMqButton = true;
+  bool mCaptionCut = false;
 };

@@ -53,7 +53,7 @@ int claPropertyEditSection::Update(QPainter& g, int top, int width, bool open) {
   QFont bold = g.font();
   bold.setBold(true);
   g.setFont(bold);
-  claPropertyStyle::DrawLine(g, mTitle, 21, top - 1, 24, width - 25);
+  mTitleCut = claPropertyStyle::DrawLine(g, mTitle, 21, top - 1, 24, width - 25);
   bold.setBold(false);
   g.setFont(bold);
   if (!open) return kHeaderHeight;

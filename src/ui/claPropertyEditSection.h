@@ -25,6 +25,8 @@ class claPropertyEditSection {
   static constexpr int kFirstRowOffset = 27;
 
   const QString& Title() const { return mTitle; }
+  // Whether the last paint had to cut the title short in the header band.
+  bool TitleCut() const { return mTitleCut; }
   claPropertiesEdit* Parent() const { return mParent; }
   void SetParent(claPropertiesEdit* panel) { mParent = panel; }
 
@@ -73,6 +75,7 @@ class claPropertyEditSection {
  private:
   std::vector<std::unique_ptr<claPropertyElement>> mRows;
   QString mTitle;
+  bool mTitleCut = false;
   claPropertiesEdit* mParent = nullptr;
   qsizetype mActive = 0;
   claPropertyElement* mSelectedProperty = nullptr;

@@ -55,16 +55,17 @@ void SetTextSize(QPainter& g, int size, bool italic) {
   g.setFont(font);
 }
 
-void DrawLine(QPainter& g, const QString& text, double x, double top, double height, double maxWidth) {
-  if (text.isEmpty()) return;
+bool DrawLine(QPainter& g, const QString& text, double x, double top, double height, double maxWidth) {
+  if (text.isEmpty()) return false;
   const QFontMetricsF metrics(g.font());
   QString shown = text;
   if (maxWidth >= 0) {
-    if (maxWidth < 1) return;
+    if (maxWidth < 1) return true;
     shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
   }
   const double baseline = top + (height - metrics.height()) / 2 + metrics.ascent();
   g.drawText(QPointF(x, baseline), shown);
+  return shown != text;
 }
 
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }

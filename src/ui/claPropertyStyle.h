@@ -36,8 +36,9 @@ void DrawCell(QPainter& g, const QRectF& target, const QString& picture, const Q
 void SetTextSize(QPainter& g, int size, bool italic = false);
 
 // Draws text on one line from x, vertically centred in a band of the given height from top,
-// shortened with an ellipsis to maxWidth (no limit when maxWidth < 0).
-void DrawLine(QPainter& g, const QString& text, double x, double top, double height, double maxWidth);
+// shortened with an ellipsis to maxWidth (no limit when maxWidth < 0). Answers whether the text was
+// cut short (or left out for want of room), which a caption's tooltip then makes good.
+bool DrawLine(QPainter& g, const QString& text, double x, double top, double height, double maxWidth);
 
 // The localised text of a language key.
 QString Text(const char* key);
