@@ -152,7 +152,21 @@ void claHtmlPreview::MakeView() {
   profile->setUrlRequestInterceptor(mGuard);
   if (!mFile.isEmpty()) mGuard->SetFolder(QFileInfo(mFile).absolutePath());
   mView->setPage(new PreviewPage(profile, mView));
-  connect(mView, &QWebEngineView::loadFinished, this, [this](bool) { Loaded(mView->url()); });
+  connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {
+    const QUrl url = mView->url();
+    if (!mRequested.isEmpty()) {
+      // A fresh view can drop a page asked for while its first page still loads (the empty page
+      // each preview starts with), and would show that one for good: the page is asked again,
+      // once, when another finished in its stead.
+      if (url != mRequested && !mRequestedAgain) {
+        mRequestedAgain = true;
+        mView->load(mRequested);
+        return;
+      }
+      mRequested.clear();
+    }
+    Loaded(url);
+  });
   connect(mView, &QWebEngineView::titleChanged, this, [this](const QString& title) {
     // A page without a title of its own is titled by its address.
     const QUrl url = mView->url();
@@ -162,7 +176,17 @@ void claHtmlPreview::MakeView() {
   });
   mLayout->addWidget(mView);
   mLayout->setCurrentWidget(mView);
-  if (!mFile.isEmpty()) mView->load(QUrl::fromLocalFile(mFile));
+  if (!mFile.isEmpty()) Request(mFile);
+#endif
+}
+
+void claHtmlPreview::Request(const QString& file) {
+#ifdef SOLVANTO_WEBENGINE
+  mRequested = QUrl::fromLocalFile(file);
+  mRequestedAgain = false;
+  mView->load(mRequested);
+#else
+  Q_UNUSED(file);
 #endif
 }
 
@@ -172,7 +196,7 @@ void claHtmlPreview::LoadPage(const QString& file) {
 #ifdef SOLVANTO_WEBENGINE
   if (mGuard) mGuard->SetFolder(QFileInfo(file).absolutePath());
   if (mView) {
-    mView->load(QUrl::fromLocalFile(file));
+    Request(file);
     return;
   }
 #endif

@@ -59,6 +59,8 @@ class claHtmlPreview : public QWidget {
 
  private:
   void MakeView();
+  // Asks the view for `file` and remembers it until the view has shown it.
+  void Request(const QString& file);
   void Loaded(const QUrl& url);
   bool PreviousIsEmptyPage() const;
 
@@ -69,4 +71,7 @@ class claHtmlPreview : public QWidget {
   QStackedLayout* mLayout = nullptr;
   class FolderGuard;
   FolderGuard* mGuard = nullptr;  // the view's profile's; keeps the pane inside the shown page's folder
+  // The page last asked for while the view has not finished it, and whether it was asked again.
+  QUrl mRequested;
+  bool mRequestedAgain = false;
 };

@@ -536,7 +536,8 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
   window->PreviewWebsite(false);
   WaitForJobs();
   auto path = [this] { return window->staBrowserPath->text(); };
-  ASSERT_TRUE(WaitFor([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return path() == u"/index.html"; }, 30000))
+      << "shown: \"" << path().toStdString() << "\"; messages: " << host.ui->Messages().join(u'|').toStdString();
   EXPECT_TRUE(WaitFor([&] { return window->PreviewTitle.contains(QStringLiteral("Welcome")); }, 30000));
   ASSERT_NE(window->htmPreview->WebView(), nullptr);
   EXPECT_TRUE(window->htmPreview->WebView()->page()->profile()->isOffTheRecord());
