@@ -134,6 +134,7 @@ constexpr size_t kWindowTexts = 4096;
 struct claSiteBuild::Round {
   claCreateWebsite& website;
   const bool singlePage;
+  const bool oneThread;  // Workers::OneThread: nothing of the run leaves the build's thread
   // The pages' files are written on threads of their own while the next page is built; a build of
   // one page writes it itself, as quickly. Nothing else of the run reads them from the disk before
   // the writer has finished: the alias copies, the manifest and a cancelled run's clean-up all come
@@ -151,7 +152,8 @@ struct claSiteBuild::Round {
   // window's at a time, and all of them before the round ends.
   std::thread freeing;
 
-  Round(claCreateWebsite& w, bool onePage) : website(w), singlePage(onePage), pictures(w) {}
+  Round(claCreateWebsite& w, bool onePage, bool alone)
+      : website(w), singlePage(onePage), oneThread(alone), pictures(w) {}
   ~Round() {
     if (freeing.joinable()) freeing.join();
   }
@@ -159,7 +161,7 @@ struct claSiteBuild::Round {
   void LetGo() {
     if (freeing.joinable()) freeing.join();
     // A page's few texts go at once: a thread would cost more than freeing them.
-    if (singlePage) {
+    if (singlePage || oneThread) {
       claItemText::ReleaseBuilt(release);
     } else if (!release.empty()) {
       auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
@@ -179,7 +181,12 @@ struct claSiteBuild::Round {
         if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
     }
     release = claItemText::NotBuilt(own);
-    claItemText::PrepareForExport(texts, meanwhile);
+    if (!oneThread) {
+      claItemText::PrepareForExport(texts, meanwhile);
+    } else if (meanwhile) {
+      // Each text is built by its export, when its page meets it.
+      meanwhile();
+    }
   }
 };
 
@@ -245,7 +252,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
     w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
 
-  Round round(w, mRequest.only != nullptr);
+  Round round(w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread);
   FirstPass(round);
   if (!Pages(round)) return Cancel(round);
   StyleSheet(round);
@@ -286,12 +293,13 @@ void claSiteBuild::FirstPass(Round& round) {
   Began(Step::FirstPass);
   claCreateWebsite& w = round.website;
   const qint64 pages = qint64(mProject.Page.size()) - 1;
-  if (!round.singlePage && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
+  if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
   round.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview);
   w.CookieFreeAreas = std::move(round.prepared.cookieFree);
   round.windows = claTextWindows::Cut(round.prepared.pageTextEnd, kWindowTexts);
   round.NextWindow([&] {
-    for (const claItemPicture* item : round.prepared.pictures) round.pictures.Start(*item);
+    if (!round.oneThread)
+      for (const claItemPicture* item : round.prepared.pictures) round.pictures.Start(*item);
     w.Pages();
     // A one-page preview leaves the cookie walk to the page's notice.
     if (!round.singlePage) w.ProjectUsesCookies();
