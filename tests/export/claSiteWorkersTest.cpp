@@ -65,7 +65,8 @@ void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
 struct Site : claShopFixture {
   claPage* start = nullptr;
 
-  explicit Site(const QString& aliasTarget) {
+  // `pages` pages after the start page, with `texts` texts each.
+  explicit Site(const QString& aliasTarget, int pages = 12, int texts = 3) {
     // This version's own project: the run keeps the stored dates, which the pages carry.
     project->Dyn().Assign(u"SolvantoVersion", Host().ShortVersion());
     project->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
@@ -98,14 +99,14 @@ struct Site : claShopFixture {
         .Assign(u"Name", QStringLiteral("name"));
 
     const QStringList types = claItemFactory::Types();
-    for (int n = 1; n <= 12; ++n) {
+    for (int n = 1; n <= pages; ++n) {
       claPage* page = AddPage(QStringLiteral("p%1").arg(n));
       if (n % 4 == 0) {
         page->Dyn().Assign(u"MetaTagHasBackgroundColor", true);
         page->Dyn().Assign(u"MetaTagBackgroundColor", claColor(0, 0, 0));
       }
       qint64 top = 10;
-      for (int t = 0; t < 3; ++t) {
+      for (int t = 0; t < texts; ++t) {
         const QString text = QStringLiteral("Page %1 text %2 <&>|d~1|f~Arial|x~0|c~000000000|s~%3|z~5|t~0~20~0|\\")
                                  .arg(n)
                                  .arg(t)
@@ -153,9 +154,9 @@ struct Site : claShopFixture {
   }
 };
 
-}  // namespace
-
-TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
+// The site of `pages` pages with `texts` texts each, built on one thread (`built[0]`) and on the
+// pool (`built[1]`), each from a project of its own.
+void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) {
   QTemporaryDir temp;
   const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
   {
@@ -166,11 +167,10 @@ TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
     // The copy keeps the date, which the manifest lists.
     ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
   }
-  QMap<QString, QByteArray> built[2];
   const Workers ways[2] = {Workers::OneThread, Workers::Pool};
   for (int w = 0; w < 2; ++w) {
     SCOPED_TRACE(w == 0 ? "one thread" : "pool");
-    Site site(brochure);
+    Site site(brochure, pages, texts);
     const qint64 began = QDateTime::currentSecsSinceEpoch();
     const claSiteBuild::Result result = site.Run(ways[w]);
     const qint64 ended = QDateTime::currentSecsSinceEpoch();
@@ -182,6 +182,20 @@ TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
     built[w] = Snapshot(site.Out());
     MaskClock(built[w], began, ended);
   }
+}
+
+void ExpectSame(const QMap<QString, QByteArray>& one, const QMap<QString, QByteArray>& pool) {
+  EXPECT_EQ(pool.keys(), one.keys());
+  for (auto it = one.cbegin(); it != one.cend(); ++it)
+    EXPECT_TRUE(pool.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
+}
+
+}  // namespace
+
+TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
+  QMap<QString, QByteArray> built[2];
+  BuildBothWays(12, 3, built);
+  if (HasFatalFailure()) return;
   const QMap<QString, QByteArray>& one = built[0];
   // The site holds what the comparison is about.
   ASSERT_TRUE(one.contains(QStringLiteral("p12.html")));
@@ -196,9 +210,18 @@ TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
   EXPECT_EQ(manifests, 2) << "the icons of two colours";
   EXPECT_TRUE(one.value(QStringLiteral("p7.html")).contains("Page 7 text 2 &lt;&amp;&gt;"));
 
-  EXPECT_EQ(built[1].keys(), one.keys());
-  for (auto it = one.cbegin(); it != one.cend(); ++it)
-    EXPECT_TRUE(built[1].value(it.key()) == it.value()) << it.key().toStdString() << " differs";
+  ExpectSame(one, built[1]);
+}
+
+// Hundreds of pages: their texts fill more than one window, so a window's texts are built and let
+// go while pages of the window before are written, and every writer's thread has pages to write.
+TEST(SiteWorkers, ASiteOfHundredsOfPagesIsTheSameOnThePoolAsOnOneThread) {
+  QMap<QString, QByteArray> built[2];
+  BuildBothWays(330, 13, built);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(built[0].contains(QStringLiteral("p330.html")));
+  EXPECT_TRUE(built[0].value(QStringLiteral("p330.html")).contains("Page 330 text 12 &lt;&amp;&gt;"));
+  ExpectSame(built[0], built[1]);
 }
 
 namespace {
