@@ -34,8 +34,10 @@ class claProject;
 class claSiteBuild {
  public:
   enum class Step { Round, FirstPass, Pages, StyleSheet, SiteFiles, AliasCopies, Manifest };
-  // Where the run's work is done: shared out over the processors, or all of it on the build's
-  // thread, each text built, picture rendered and file written when its page meets it.
+  // Where the run shares out its own work: over the processors, or none of it, each text built,
+  // picture rendered and file written on the build's thread when its page meets it. An item's
+  // export that spreads its own work (a gallery's renderings, taken back in their order) does so
+  // either way: that is a part of its page's export.
   enum class Workers { Pool, OneThread };
   struct Request {
     QString folder{};                    // the output root
