@@ -44,9 +44,10 @@ QMap<QString, QByteArray> Snapshot(const QString& root) {
   return files;
 }
 
-// The user's answers date the stores they fill by the clock, and the pages carry the latest date
-// of their items: every time of the seconds `from` to `to` that the site's files spell, as a page's
-// date in its style sheet's address or as a file's date in the manifest, becomes one mark.
+// The clock dates what the site is made of (media as they are inserted, stores the user's answers
+// fill), and the pages carry the latest date of their items: every time of the seconds `from` to
+// `to` that the site's files spell, as a page's date in its style sheet's address or as a file's
+// date in the manifest, becomes one mark.
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
   for (qint64 s = from; s <= to; ++s) {
     const QDateTime at = QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
@@ -170,8 +171,8 @@ void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) 
   const Workers ways[2] = {Workers::OneThread, Workers::Pool};
   for (int w = 0; w < 2; ++w) {
     SCOPED_TRACE(w == 0 ? "one thread" : "pool");
-    Site site(brochure, pages, texts);
     const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, pages, texts);
     const claSiteBuild::Result result = site.Run(ways[w]);
     const qint64 ended = QDateTime::currentSecsSinceEpoch();
     ASSERT_EQ(result.ending, claSiteBuild::Ending::Built)
