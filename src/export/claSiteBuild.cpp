@@ -128,6 +128,13 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
 // texts serve many pages and stay.
 constexpr size_t kWindowTexts = 4096;
 
+// What the first pass fixes for the pages, in the order they are built: the items to prepare and
+// the windows their texts are cut into. The pages only read it.
+struct FirstPassTables {
+  ItemsToPrepare prepared;
+  std::vector<claTextWindows::Window> windows;
+};
+
 }  // namespace
 
 // The state of one round: its context's helpers and where the pages stand.
@@ -143,8 +150,8 @@ struct claSiteBuild::Round {
   // The pictures, decoded, scaled and encoded on the pool while the pages are written, in the
   // order the pages meet them.
   claItemPicture::PreparedRenderings pictures;
-  ItemsToPrepare prepared;
-  std::vector<claTextWindows::Window> windows;
+  // Made by the first pass; none after it changes them.
+  std::optional<const FirstPassTables> tables;
   size_t window = 0;                  // the next window to build the texts of
   size_t pagesBuilt = 0;              // in build order
   std::vector<claItemText*> release;  // the window's own texts, let go once its pages are written
@@ -174,8 +181,9 @@ struct claSiteBuild::Round {
   void NextWindow(const std::function<void()>& meanwhile) {
     LetGo();
     std::vector<claItemText*> texts, own;
-    if (window < windows.size()) {
-      const claTextWindows::Window& w = windows[window++];
+    const ItemsToPrepare& prepared = tables->prepared;
+    if (window < tables->windows.size()) {
+      const claTextWindows::Window& w = tables->windows[window++];
       texts.assign(prepared.texts.begin() + qsizetype(w.textBegin), prepared.texts.begin() + qsizetype(w.textEnd));
       for (size_t t = w.textBegin; t < w.textEnd; ++t)
         if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
@@ -294,12 +302,13 @@ void claSiteBuild::FirstPass(Round& round) {
   claCreateWebsite& w = round.website;
   const qint64 pages = qint64(mProject.Page.size()) - 1;
   if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
-  round.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview);
-  w.CookieFreeAreas = std::move(round.prepared.cookieFree);
-  round.windows = claTextWindows::Cut(round.prepared.pageTextEnd, kWindowTexts);
+  FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
+  w.CookieFreeAreas = std::move(tables.prepared.cookieFree);
+  tables.windows = claTextWindows::Cut(tables.prepared.pageTextEnd, kWindowTexts);
+  round.tables.emplace(std::move(tables));
   round.NextWindow([&] {
     if (!round.oneThread)
-      for (const claItemPicture* item : round.prepared.pictures) round.pictures.Start(*item);
+      for (const claItemPicture* item : round.tables->prepared.pictures) round.pictures.Start(*item);
     w.Pages();
     // A one-page preview leaves the cookie walk to the page's notice.
     if (!round.singlePage) w.ProjectUsesCookies();
@@ -343,7 +352,7 @@ bool claSiteBuild::Pages(Round& round) {
 }
 
 void claSiteBuild::BuildPage(Round& round, claPage& page) {
-  if (round.window == 0 || round.pagesBuilt == round.windows[round.window - 1].pageEnd) round.NextWindow({});
+  if (round.window == 0 || round.pagesBuilt == round.tables->windows[round.window - 1].pageEnd) round.NextWindow({});
   claCreateWebsite& w = round.website;
   claTextFile file(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
                    round.writer ? &*round.writer : nullptr);
