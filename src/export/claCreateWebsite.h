@@ -122,7 +122,7 @@ class claCreateWebsite {
   // as it was. Symbolic links are removed, never followed.
   void DeleteOwnOutput();
   // The run keeps its output: the copies kept for DeleteOwnOutput go. Both called by the round
-  // only, once the pages' files are on the disk.
+  // once the pages' files are on the disk; KeepOutput also by a run that failed.
   void KeepOutput();
 
   // --- Page files and addresses. The memos of these (folders made, paths and addresses made
