@@ -47,16 +47,19 @@ QMap<QString, QByteArray> Snapshot(const QString& root) {
 // The clock dates what the site is made of (media as they are inserted, stores the user's answers
 // fill), and the pages carry the latest date of their items: every time of the seconds `from` to
 // `to` that the site's files spell, as a page's date in its style sheet's address or as a file's
-// date in the manifest, becomes one mark.
+// date in the manifest, becomes one mark; and so does the day, as the sitemap spells it, of two
+// runs on either side of midnight.
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
-  for (qint64 s = from; s <= to; ++s) {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(s, Qt::UTC);
-    for (const QDateTime& t : {at, at.toLocalTime()})
-      for (const QString& format : {QStringLiteral("yyyyMMddHHmmss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")}) {
-        const QByteArray spelt = t.toString(format).toUtf8();
-        for (QByteArray& bytes : files) bytes.replace(spelt, "<the run's clock>");
-      }
-  }
+  const auto mask = [&files](const QDateTime& at, const QString& format) {
+    for (const QDateTime& t : {at, at.toLocalTime()}) {
+      const QByteArray spelt = t.toString(format).toUtf8();
+      for (QByteArray& bytes : files) bytes.replace(spelt, "<the run's clock>");
+    }
+  };
+  for (qint64 s = from; s <= to; ++s)
+    for (const QString& format : {QStringLiteral("yyyyMMddHHmmss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")})
+      mask(QDateTime::fromSecsSinceEpoch(s, Qt::UTC), format);
+  for (const qint64 s : {from, to}) mask(QDateTime::fromSecsSinceEpoch(s, Qt::UTC), QStringLiteral("yyyy-MM-dd"));
 }
 
 // A site that meets what the run hands out in the order of its pages: every item kind, twice;
