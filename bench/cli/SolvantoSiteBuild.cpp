@@ -1,7 +1,10 @@
 // Builds the website of a saved project into a folder, with no window: the whole-process figure
 // that site-build benchmarks set against static site generators, which are timed the same way.
 //
-//   SolvantoSiteBuild <project.svp> <output folder>
+//   SolvantoSiteBuild [--one-thread] <project.svp> <output folder>
+//
+// --one-thread builds with claSiteBuild::Workers::OneThread: the same site, with none of the work
+// the build shares out over the processors, for a measure of what that sharing gives.
 //
 // Exit status 0 when the site was built; 1 with the reason on stderr otherwise. On stderr as well:
 // how long each phase took (the project read and each step of the build) and how many cores it kept
@@ -79,9 +82,11 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  const QStringList args = app.arguments();
+  QStringList args = app.arguments();
+  const bool oneThread = args.size() > 1 && args[1] == u"--one-thread";
+  if (oneThread) args.removeAt(1);
   if (args.size() != 3) {
-    std::fprintf(stderr, "usage: %s <project.svp> <output folder>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--one-thread] <project.svp> <output folder>\n", argv[0]);
     return 2;
   }
   ConsoleHost host;
@@ -94,7 +99,8 @@ int main(int argc, char** argv) {
   claPerformProgress progress;
   claSiteBuild::Request request{.folder = QDir(args[2]).absolutePath(),
                                 .kind = BuildKind::Export,
-                                .websiteName = QFileInfo(args[1]).completeBaseName()};
+                                .websiteName = QFileInfo(args[1]).completeBaseName(),
+                                .workers = oneThread ? claSiteBuild::Workers::OneThread : claSiteBuild::Workers::Pool};
   request.stepStarted = [&phases](claSiteBuild::Step step) { phases.push_back(Now(StepName(step))); };
   auto website = claSiteBuild(*project, std::move(request), &progress).Run().website;
   phases.push_back(Now("end"));

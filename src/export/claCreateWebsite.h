@@ -51,6 +51,11 @@ class claTextFile;
 // finds in a table the pages write depends on the pages before it; "the closing steps" are the
 // style sheet, the site files, the alias copies and the manifest. The private tables are memos of
 // the methods that fill them, written whenever one is called.
+//
+// Each public member says which of these may write it ("Written by"); a member that says nothing
+// more is written by whichever step calls it, and every call from a page happens in page order on
+// the build's thread. Whatever a page may change is therefore order-dependent state of the run:
+// none of it may be written from another thread while the pages are built one after another.
 class claCreateWebsite {
  public:
   claCreateWebsite(claProject* project, const QString& folder, BuildKind kind);
@@ -58,6 +63,7 @@ class claCreateWebsite {
   claCreateWebsite(const claCreateWebsite&) = delete;
   claCreateWebsite& operator=(const claCreateWebsite&) = delete;
 
+  // Fixed when the context is made; no step writes them.
   claProject* const Project;  // not owned
   const BuildKind Kind;
   const bool Preview;  // Kind is Preview
@@ -65,7 +71,7 @@ class claCreateWebsite {
   // The run's CSS classes. Written by the pages: names are handed out in the order the pages ask,
   // and a name that collides falls back to a counter. Read by the style sheet step.
   std::unique_ptr<claStylesheets> Style;
-  // Made by the manifest step at the end of a run that is no preview; the publish reads it after.
+  // Written by the manifest step, at the end of a run that is no preview; the publish reads it after.
   std::unique_ptr<claSolvantoInfoFile> SolvantoInfoFile;
   // "global_style.css" in the support folder: made with the context, written and closed by the
   // style sheet step; the pages read only its name.
@@ -81,7 +87,7 @@ class claCreateWebsite {
     int next = 1;
   };
   QHash<QString, PictureNumbers> UniquePictureName;
-  // Absolute paths of the media files this run has written: written by the pages and the closing
+  // Absolute paths of the media files this run has written. Written by the pages and the closing
   // steps as they write them.
   QSet<QString> WrittenFiles;
   // Pictures the run has rendered, by everything that decides their pixels (the media bytes' digest,
@@ -94,14 +100,14 @@ class claCreateWebsite {
     int height = 0;
   };
   QHash<QByteArray, RenderedPicture> RenderedPictures;
-  // What exporters keep for the rest of the run, each under a type of its own: written by the
+  // What exporters keep for the rest of the run, each under a type of its own. Written by the
   // pages (numbers handed out, files already written, markup made once) and the closing steps.
   claRunCache RunCache;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   // Written by the pages, each as it is closed.
   QStringList UnplacedCodeSnippets;
 
-  // --- Folders (made on first use).
+  // --- Folders. Written by any step: each folder is made by the first that asks for it.
   virtual QString GetProjectFolder() const { return mProjectFolder; }
   const QString& OutputFolder() const { return mProjectFolder; }
   virtual QString GetSupportFolder();
@@ -115,11 +121,13 @@ class claCreateWebsite {
   // files that the run replaced. A folder the user chose keeps everything that was in it before,
   // as it was. Symbolic links are removed, never followed.
   void DeleteOwnOutput();
-  // The run keeps its output: the copies kept for DeleteOwnOutput go.
+  // The run keeps its output: the copies kept for DeleteOwnOutput go. Both called by the round
+  // once the pages' files are on the disk; KeepOutput also by a run that failed.
   void KeepOutput();
 
-  // --- Page files and addresses.
-  // The project's page tree as this run sees it (made on first use).
+  // --- Page files and addresses. The memos of these (folders made, paths and addresses made
+  // once, files recorded) are written by any step that asks, the first pass and the pages most.
+  // The project's page tree as this run sees it: made by the first pass, read by every later step.
   claPageIndex& Pages() const;
   virtual QString GetCodeFileSuffix(const claPage* page) const;
   // The page's output file; makes the folders above it. Throws claFormatException when a page or
@@ -150,7 +158,8 @@ class claCreateWebsite {
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
-  // rewritten (vanished or no longer writable), so the caller can tell the user.
+  // rewritten (vanished or no longer writable), so the caller can tell the user. Called by the
+  // publish once the run is over; FillSolvantoInfoFile by the manifest step.
   virtual QStringList PageUrlPlaceHolderReplace();
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
@@ -169,7 +178,8 @@ class claCreateWebsite {
   // Text placed into XML content or a double-quoted XML attribute.
   static QString GetXmlString(const QString& text);
   // Whether the run's project sets cookies (claProject::UseCookies), asked once per run: the answer
-  // walks every page, and every page document asks it for its cookie notice.
+  // walks every page, and every page document asks it for its cookie notice. Answered by the first
+  // pass of a whole-site run; a one-page run's page asks it first.
   bool ProjectUsesCookies();
   // The areas the run's walk over the items of the pages it builds found without an item that sets
   // cookies, which ProjectUsesCookies then does not walk a second time. Written by the first pass.
@@ -181,12 +191,14 @@ class claCreateWebsite {
   // by ApplyToProject, at the job's finish, where the user's edits and the paints run.
   // The project's "ModificationDate" as the run sees it: the stored one, or the build time the run
   // moved it to (a new program version, newer statistics templates). No earlier than the stored one.
+  // Moved by the round only, before the first pass: every page's files carry it.
   claDate ProjectModificationDate() const;
   void MoveProjectModificationDate(claDate to);
   // A page's latest change as the run dates its files: claPage::GetModificationDate with the run's
   // project date.
   claDate PageModificationDate(claPage& page) const;
   // The new reference of an alias page whose target the user located anew, by the page's id.
+  // Written by the alias copies' step.
   void SetPageAlias(const claPage& page, const QString& alias);
   const QHash<qint64, QString>& PageAliases() const { return mPageAliases; }
   // Main thread, once the run is over: stores the moved date and the new alias references (plain
@@ -194,7 +206,8 @@ class claCreateWebsite {
   // that went meanwhile is passed over.
   void ApplyToProject();
 
-  // --- Build errors (reported on the main thread; the caller waits).
+  // --- Build errors (reported on the main thread; the caller waits). Written by any step; the
+  // questions of the pages come in page order, and so does the sheet of missing values.
   // Problems that do not need an answer (a media file that could not be written): collected, and
   // a run that recorded one has failed. Any thread.
   void ReportError(const QString& text);
@@ -209,6 +222,7 @@ class claCreateWebsite {
   // The value last confirmed for a property key in this run (keys ignore letter case).
   bool HasLastBuildErrorData(const QString& key) const;
   QString LastBuildErrorData(const QString& key) const;
+  // Written by the round with the answers of the sheet before; by the questions of any step.
   void SetLastBuildErrorData(const QString& key, const QString& value);
   const QHash<QString, QString>& AllLastBuildErrorData() const { return mLastBuildErrorData; }
 
@@ -230,7 +244,7 @@ class claCreateWebsite {
   bool CollectMissingValues = false;
   std::vector<MissingValue> MissingValues() const;
 
-  // --- Strings for generated code.
+  // --- Strings for generated code. Write nothing but the cdate memo, which every step may make.
   // Text placed into HTML element content or a double-quoted attribute.
   static QString GetHtmlString(const QString& text);
   // Text placed into a double-quoted HTML attribute where blanks must stay blanks (addresses,
@@ -262,10 +276,10 @@ class claCreateWebsite {
   claDate SiteModificationDate() const;
   const QDateTime& BuildDate() const { return mBuildDate; }
 
-  // Support resources of the run: the copy of `name` (a file or folder of the data folder) in the
-  // support folder, copied when it is not there and brought up to date file by file when it is (a
-  // file with the same bytes stays as it is). Looked at on the disk once per run. Throws
-  // claIOException when the copy cannot be written.
+  // Support resources of the run, written by any step that asks first: the copy of `name` (a file
+  // or folder of the data folder) in the support folder, copied when it is not there and brought up
+  // to date file by file when it is (a file with the same bytes stays as it is). Looked at on the
+  // disk once per run. Throws claIOException when the copy cannot be written.
   QString RequireSupportResource(const QString& name);
   // The names in a support folder, sorted; read once per run.
   const QStringList& SupportFolderContent(const QString& folder);

@@ -128,12 +128,20 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
 // texts serve many pages and stay.
 constexpr size_t kWindowTexts = 4096;
 
+// What the first pass fixes for the pages, in the order they are built: the items to prepare and
+// the windows their texts are cut into. The pages only read it.
+struct FirstPassTables {
+  ItemsToPrepare prepared;
+  std::vector<claTextWindows::Window> windows;
+};
+
 }  // namespace
 
 // The state of one round: its context's helpers and where the pages stand.
 struct claSiteBuild::Round {
   claCreateWebsite& website;
   const bool singlePage;
+  const bool oneThread;  // Workers::OneThread: nothing of the run leaves the build's thread
   // The pages' files are written on threads of their own while the next page is built; a build of
   // one page writes it itself, as quickly. Nothing else of the run reads them from the disk before
   // the writer has finished: the alias copies, the manifest and a cancelled run's clean-up all come
@@ -142,8 +150,8 @@ struct claSiteBuild::Round {
   // The pictures, decoded, scaled and encoded on the pool while the pages are written, in the
   // order the pages meet them.
   claItemPicture::PreparedRenderings pictures;
-  ItemsToPrepare prepared;
-  std::vector<claTextWindows::Window> windows;
+  // Made by the first pass; none after it changes them.
+  std::optional<const FirstPassTables> tables;
   size_t window = 0;                  // the next window to build the texts of
   size_t pagesBuilt = 0;              // in build order
   std::vector<claItemText*> release;  // the window's own texts, let go once its pages are written
@@ -151,7 +159,8 @@ struct claSiteBuild::Round {
   // window's at a time, and all of them before the round ends.
   std::thread freeing;
 
-  Round(claCreateWebsite& w, bool onePage) : website(w), singlePage(onePage), pictures(w) {}
+  Round(claCreateWebsite& w, bool onePage, bool alone)
+      : website(w), singlePage(onePage), oneThread(alone), pictures(w) {}
   ~Round() {
     if (freeing.joinable()) freeing.join();
   }
@@ -159,7 +168,7 @@ struct claSiteBuild::Round {
   void LetGo() {
     if (freeing.joinable()) freeing.join();
     // A page's few texts go at once: a thread would cost more than freeing them.
-    if (singlePage) {
+    if (singlePage || oneThread) {
       claItemText::ReleaseBuilt(release);
     } else if (!release.empty()) {
       auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
@@ -172,14 +181,20 @@ struct claSiteBuild::Round {
   void NextWindow(const std::function<void()>& meanwhile) {
     LetGo();
     std::vector<claItemText*> texts, own;
-    if (window < windows.size()) {
-      const claTextWindows::Window& w = windows[window++];
+    const ItemsToPrepare& prepared = tables->prepared;
+    if (window < tables->windows.size()) {
+      const claTextWindows::Window& w = tables->windows[window++];
       texts.assign(prepared.texts.begin() + qsizetype(w.textBegin), prepared.texts.begin() + qsizetype(w.textEnd));
       for (size_t t = w.textBegin; t < w.textEnd; ++t)
         if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
     }
     release = claItemText::NotBuilt(own);
-    claItemText::PrepareForExport(texts, meanwhile);
+    if (!oneThread) {
+      claItemText::PrepareForExport(texts, meanwhile);
+    } else if (meanwhile) {
+      // Each text is built by its export, when its page meets it.
+      meanwhile();
+    }
   }
 };
 
@@ -245,7 +260,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
     w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
 
-  Round round(w, mRequest.only != nullptr);
+  Round round(w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread);
   FirstPass(round);
   if (!Pages(round)) return Cancel(round);
   StyleSheet(round);
@@ -286,12 +301,14 @@ void claSiteBuild::FirstPass(Round& round) {
   Began(Step::FirstPass);
   claCreateWebsite& w = round.website;
   const qint64 pages = qint64(mProject.Page.size()) - 1;
-  if (!round.singlePage && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
-  round.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview);
-  w.CookieFreeAreas = std::move(round.prepared.cookieFree);
-  round.windows = claTextWindows::Cut(round.prepared.pageTextEnd, kWindowTexts);
+  if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
+  FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
+  w.CookieFreeAreas = std::move(tables.prepared.cookieFree);
+  tables.windows = claTextWindows::Cut(tables.prepared.pageTextEnd, kWindowTexts);
+  round.tables.emplace(std::move(tables));
   round.NextWindow([&] {
-    for (const claItemPicture* item : round.prepared.pictures) round.pictures.Start(*item);
+    if (!round.oneThread)
+      for (const claItemPicture* item : round.tables->prepared.pictures) round.pictures.Start(*item);
     w.Pages();
     // A one-page preview leaves the cookie walk to the page's notice.
     if (!round.singlePage) w.ProjectUsesCookies();
@@ -335,7 +352,7 @@ bool claSiteBuild::Pages(Round& round) {
 }
 
 void claSiteBuild::BuildPage(Round& round, claPage& page) {
-  if (round.window == 0 || round.pagesBuilt == round.windows[round.window - 1].pageEnd) round.NextWindow({});
+  if (round.window == 0 || round.pagesBuilt == round.tables->windows[round.window - 1].pageEnd) round.NextWindow({});
   claCreateWebsite& w = round.website;
   claTextFile file(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
                    round.writer ? &*round.writer : nullptr);

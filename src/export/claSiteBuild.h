@@ -27,15 +27,24 @@ class claProject;
 //
 // Threads: Run on the build job's thread, while the document is blocked; the questions of a run
 // go to the main thread and the run waits for them. Every setting the run reads yields its base
-// value (the thread's variant set is 0 meanwhile, and what it was again afterwards).
+// value (the thread's variant set is 0 meanwhile, and what it was again afterwards). The work that
+// leaves the build's thread (texts made ahead, pictures rendered on the pool, files written by the
+// writer's threads) must give the site that a run with none of it writes, byte for byte: a run
+// with Workers::OneThread is that reference.
 class claSiteBuild {
  public:
   enum class Step { Round, FirstPass, Pages, StyleSheet, SiteFiles, AliasCopies, Manifest };
+  // Where the run shares out its own work: over the processors, or none of it, each text built,
+  // picture rendered and file written on the build's thread when its page meets it. An item's
+  // export that spreads its own work (a gallery's renderings, taken back in their order) does so
+  // either way: that is a part of its page's export.
+  enum class Workers { Pool, OneThread };
   struct Request {
     QString folder{};                    // the output root
     BuildKind kind = BuildKind::Export;  // what the build is for
     QString websiteName{};               // the manifest's name of the site
     claPage* only = nullptr;             // the one page to build, or none for the whole site
+    Workers workers = Workers::Pool;
     // Told on the build's thread as each step begins, for a measure of where a run's time goes.
     std::function<void(Step)> stepStarted{};
   };

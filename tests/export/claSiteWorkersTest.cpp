@@ -1,0 +1,266 @@
+// The site build shares its work out over the processors: texts made ahead, pictures rendered on
+// the pool, files written on the writer's threads. None of that may change a byte of the site: a
+// run that does everything on its own thread is the reference. And a page whose export throws
+// stops the run, whichever way it works, with one program error and no page file half-written.
+#include "claShopFixture.h"
+
+#include "claFormElement.h"
+#include "claItemForm.h"
+#include "claException.h"
+#include "claItemPicture.h"
+#include "claItemWalk.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QMap>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Workers = claSiteBuild::Workers;
+
+QByteArray Png(int width, int height, QColor colour) {
+  QImage picture(width, height, QImage::Format_ARGB32);
+  picture.fill(colour);
+  QPainter(&picture).fillRect(0, 0, width / 3, height / 2, Qt::white);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  return png;
+}
+
+// Every file below `root`, relative, with its bytes.
+QMap<QString, QByteArray> Snapshot(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    files.insert(QDir(root).relativeFilePath(path), f.readAll());
+  }
+  return files;
+}
+
+// The clock dates what the site is made of (media as they are inserted, stores the user's answers
+// fill), and the pages carry the latest date of their items: every time of the seconds `from` to
+// `to` that the site's files spell, as a page's date in its style sheet's address or as a file's
+// date in the manifest, becomes one mark; and so does the day, as the sitemap spells it, of two
+// runs on either side of midnight.
+void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
+  const auto mask = [&files](const QDateTime& at, const QString& format) {
+    for (const QDateTime& t : {at, at.toLocalTime()}) {
+      const QByteArray spelt = t.toString(format).toUtf8();
+      for (QByteArray& bytes : files) bytes.replace(spelt, "<the run's clock>");
+    }
+  };
+  for (qint64 s = from; s <= to; ++s)
+    for (const QString& format : {QStringLiteral("yyyyMMddHHmmss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")})
+      mask(QDateTime::fromSecsSinceEpoch(s, Qt::UTC), format);
+  for (const qint64 s : {from, to}) mask(QDateTime::fromSecsSinceEpoch(s, Qt::UTC), QStringLiteral("yyyy-MM-dd"));
+}
+
+// A site that meets what the run hands out in the order of its pages: every item kind, twice;
+// enough texts for several threads to make them; two different photos under one name, shown on
+// several pages at several sizes; site icons of two colours, whose manifests are numbered; a shop;
+// a form without its recipient, which the run asks for on its sheet; and an alias page.
+struct Site : claShopFixture {
+  claPage* start = nullptr;
+
+  // `pages` pages after the start page, with `texts` texts each.
+  explicit Site(const QString& aliasTarget, int pages = 12, int texts = 3) {
+    // This version's own project: the run keeps the stored dates, which the pages carry.
+    project->Dyn().Assign(u"SolvantoVersion", Host().ShortVersion());
+    project->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
+    // Drawn for each new project; the pages' cookie notices carry it.
+    project->Dyn().Assign(u"WebsiteId", qint64(728310));
+    project->Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com"));
+    project->Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
+    project->Dyn().Assign(u"SitemapXmlCreate", true);
+    project->Dyn().Assign(u"RobotsTxtCreate", true);
+    Shop().Dyn()->Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    const qint64 icon = project->Media().InsertMedia(Png(64, 64, Qt::darkGreen), QStringLiteral("icon.png"),
+                                                     QImage(), QString());
+    project->Dyn().Assign(u"MetaTagIcon", icon);
+    project->Dyn().Assign(u"MetaTagBackgroundColor", claColor(0x33, 0x66, 0x99));
+    const qint64 red = project->Media().InsertMedia(Png(240, 160, Qt::red), QStringLiteral("photo.png"), QImage(),
+                                                    QString());
+    const qint64 blue = project->Media().InsertMedia(Png(300, 200, Qt::blue), QStringLiteral("photo.png"), QImage(),
+                                                     QString());
+
+    start = AddPage(QStringLiteral("index"));
+    AddCart(start);
+    AddProduct(start, QStringLiteral("A-1"), QStringLiteral("Mug"), 9.5);
+    AddProduct(start, QStringLiteral("B-2"), QStringLiteral("Cup"), 4.25, 140);
+    auto* form = Add<claItemForm>("Form", start, 20, 200, 400, 200);
+    form->Dyn().Assign(u"Type", qint64(0));
+    form->Dyn().Assign(u"HasPrivacyOptIn", false);
+    form->Dyn().Assign(u"Email", QString());
+    form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr))
+        ->Record()
+        .Assign(u"Name", QStringLiteral("name"));
+
+    const QStringList types = claItemFactory::Types();
+    for (int n = 1; n <= pages; ++n) {
+      claPage* page = AddPage(QStringLiteral("p%1").arg(n));
+      if (n % 4 == 0) {
+        page->Dyn().Assign(u"MetaTagHasBackgroundColor", true);
+        page->Dyn().Assign(u"MetaTagBackgroundColor", claColor(0, 0, 0));
+      }
+      qint64 top = 10;
+      for (int t = 0; t < texts; ++t) {
+        const QString text = QStringLiteral("Page %1 text %2 <&>|d~1|f~Arial|x~0|c~000000000|s~%3|z~5|t~0~20~0|\\")
+                                 .arg(n)
+                                 .arg(t)
+                                 .arg(12 + t * 2);
+        Add<claPageItem>("Text", page, 10, top, 600, 40)->Dyn().Assign(u"Text", text.toUtf8());
+        top += 50;
+      }
+      for (int p = 0; p < 2; ++p) {
+        auto* picture = Add<claItemPicture>("Picture", page, 620, 10 + p * 220, 120 + 40 * ((n + p) % 3), 80 + p * 20);
+        picture->Dyn().Assign(u"FileId", (n + p) % 2 ? red : blue);
+      }
+      // Every kind on two pages: a kind's run memo is made by the first and read by the second.
+      if (n == 3 || n == 9)
+        for (const QString& type : types) {
+          claPageItem* item = Add<claPageItem>(type.toLatin1().constData(), page, 10, top, 200, 100);
+          // A new shape draws its colour.
+          if (type == u"Shape") item->Dyn().Assign(u"FillColor", claColor(0x80, 0x40, 0x00));
+          top += 110;
+        }
+    }
+    claPage* alias = AddPage(QStringLiteral("brochure.pdf"));
+    alias->Dyn().Assign(u"Alias", aliasTarget);
+    // Whatever else the build asks for, it gets an address that every field takes.
+    for (int i = 0; i < 40; ++i) host.values << QStringLiteral("owner@example.com");
+    // The stores were stamped as they were made; two sites made a second apart must not differ.
+    for (size_t p = 1; p < project->Page.size(); ++p) {
+      claPage& page = *project->Page[p];
+      page.Dyn().Assign(u"ModificationDate", claDate{1700000000.0 + double(p)});
+      for (size_t a = 1; a < page.Area.size(); ++a) {
+        page.Area[a]->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
+        for (const auto& space : page.Area[a]->Space)
+          claItemWalk::Each(space->Item, [](claPageItem& item) {
+            item.Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
+          });
+      }
+    }
+  }
+
+  claSiteBuild::Result Run(Workers workers) {
+    return claSiteBuild(*project,
+                        {.folder = Out(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site"),
+                         .workers = workers},
+                        &progress)
+        .Run();
+  }
+};
+
+// The site of `pages` pages with `texts` texts each, built on one thread (`built[0]`) and on the
+// pool (`built[1]`), each from a project of its own.
+void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) {
+  QTemporaryDir temp;
+  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
+  {
+    QFile f(brochure);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 a brochure");
+    ASSERT_TRUE(f.flush());
+    // The copy keeps the date, which the manifest lists.
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
+  }
+  const Workers ways[2] = {Workers::OneThread, Workers::Pool};
+  for (int w = 0; w < 2; ++w) {
+    SCOPED_TRACE(w == 0 ? "one thread" : "pool");
+    const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, pages, texts);
+    const claSiteBuild::Result result = site.Run(ways[w]);
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    ASSERT_EQ(result.ending, claSiteBuild::Ending::Built)
+        << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
+    // The form's recipient was asked on the one sheet, before the round that built the site.
+    ASSERT_EQ(site.host.sheets.size(), 1);
+    EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
+    built[w] = Snapshot(site.Out());
+    MaskClock(built[w], began, ended);
+  }
+}
+
+void ExpectSame(const QMap<QString, QByteArray>& one, const QMap<QString, QByteArray>& pool) {
+  EXPECT_EQ(pool.keys(), one.keys());
+  for (auto it = one.cbegin(); it != one.cend(); ++it)
+    EXPECT_TRUE(pool.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
+}
+
+}  // namespace
+
+TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
+  QMap<QString, QByteArray> built[2];
+  BuildBothWays(12, 3, built);
+  if (HasFatalFailure()) return;
+  const QMap<QString, QByteArray>& one = built[0];
+  // The site holds what the comparison is about.
+  ASSERT_TRUE(one.contains(QStringLiteral("p12.html")));
+  ASSERT_TRUE(one.contains(QStringLiteral("brochure.pdf")));
+  ASSERT_TRUE(one.contains(QStringLiteral("solvanto_info.txt")));
+  int photos = 0, manifests = 0;
+  for (auto it = one.cbegin(); it != one.cend(); ++it) {
+    photos += it.key().contains(QStringLiteral("photo"));
+    manifests += it.key().contains(QStringLiteral("manifest_"));
+  }
+  EXPECT_GE(photos, 2) << "the two photos of one name";
+  EXPECT_EQ(manifests, 2) << "the icons of two colours";
+  EXPECT_TRUE(one.value(QStringLiteral("p7.html")).contains("Page 7 text 2 &lt;&amp;&gt;"));
+
+  ExpectSame(one, built[1]);
+}
+
+// Hundreds of pages: their texts fill more than one window, so a window's texts are built and let
+// go while pages of the window before are written, and every writer's thread has pages to write.
+TEST(SiteWorkers, ASiteOfHundredsOfPagesIsTheSameOnThePoolAsOnOneThread) {
+  QMap<QString, QByteArray> built[2];
+  BuildBothWays(330, 13, built);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(built[0].contains(QStringLiteral("p330.html")));
+  EXPECT_TRUE(built[0].value(QStringLiteral("p330.html")).contains("Page 330 text 12 &lt;&amp;&gt;"));
+  ExpectSame(built[0], built[1]);
+}
+
+namespace {
+// An item whose export fails half-way through its page, after the page's head and the items
+// before it were written into the page.
+class FailingItem : public claPageItem {
+ protected:
+  void Event_Construct() override { SetType(QStringLiteral("Shape")); }
+  void Event_Export(claHtmlFile&, claCreateWebsite&, qint64, qint64) override {
+    throw claIOException(QStringLiteral("The failing item cannot be exported."));
+  }
+};
+}  // namespace
+
+TEST(SiteWorkers, APageWhoseExportThrowsStopsTheRunWithOneErrorAndNoHalfWrittenPage) {
+  for (const Workers workers : {Workers::OneThread, Workers::Pool}) {
+    SCOPED_TRACE(workers == Workers::Pool ? "pool" : "one thread");
+    QTemporaryDir temp;
+    Site site(temp.path() + QStringLiteral("/none.pdf"));
+    claPage* broken = site.project->Page[5].get();
+    ASSERT_EQ(broken->Dyn().GetString(u"Name"), QStringLiteral("p4"));
+    auto item = claPageItem::New<FailingItem>(site.project.get(), nullptr, site.project->GetId());
+    item->Dyn().Assign(u"Width", qint64(50));
+    item->Dyn().Assign(u"Height", qint64(50));
+    site.AreaOf(broken).Space[0]->Item.push_back(std::move(item));
+
+    const claSiteBuild::Result result = site.Run(workers);
+    EXPECT_EQ(result.ending, claSiteBuild::Ending::Failed);
+    EXPECT_TRUE(result.failure.contains(QStringLiteral("failing item"))) << result.failure.toStdString();
+    EXPECT_EQ(site.host.programErrors.size(), 1);
+    // The pages before it are whole; its own file holds nothing of it, and none after it is there.
+    const QMap<QString, QByteArray> files = Snapshot(site.Out());
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_TRUE(files.value(QStringLiteral("p%1.html").arg(n)).trimmed().endsWith("</html>")) << n;
+    EXPECT_TRUE(files.value(QStringLiteral("p4.html")).isEmpty());
+    for (int n = 5; n <= 12; ++n) EXPECT_FALSE(files.contains(QStringLiteral("p%1.html").arg(n))) << n;
+  }
+}
