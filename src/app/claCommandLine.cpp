@@ -16,10 +16,10 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claPublishDialogRules.h"
+#include "claPublishUpdateRun.h"
 #include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
-#include "winPublishUpdate.h"
 
 #include <QDialog>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
-#include <QSet>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -89,9 +88,10 @@ class ConsoleUserInterface : public claUserInterface {
 // The program's application object with no dialog anywhere: messages are printed where they
 // arise (a queued box would never be seen before the process ends), every question the windows
 // would ask is answered as its cancel button answers it, with what it asks printed, and a missing
-// file is not looked for. A window that would still open (a dialog the model reaches in a way
-// nobody thought of) is closed the moment it shows, with its texts printed, so that a run never
-// waits on nobody; only the run's own publish window, which no screen shows, is let be.
+// file is not looked for. No window belongs to a run without a display, not even an unseen one:
+// each one made is named as a fault of the program (kWindowMade), and one that would still open
+// (a dialog the model reaches in a way nobody thought of) is closed the moment it shows, with its
+// texts printed, so that a run never waits on nobody.
 class ConsoleApplication : public claApplication {
  public:
   ConsoleApplication(int& argc, char** argv) : claApplication(argc, argv) {
@@ -143,17 +143,17 @@ class ConsoleApplication : public claApplication {
                                     name));
     return found;
   }
-  // The run's own window, shown on no screen.
-  void AllowWindow(QWidget* window) { mAllowed.insert(window); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // Sent from inside QWidget's constructor, where the widget already knows whether it is a
+    // window but not yet what it will be.
+    if (event->type() == QEvent::Create && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+      Print(QString::fromLatin1(claCommandLine::kWindowMade));
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
       auto* widget = static_cast<QWidget*>(watched);
       const Qt::WindowType type = widget->windowType();
-      if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) &&
-          !mAllowed.contains(widget))
-        Refuse(widget);
+      if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet)) Refuse(widget);
     }
     return claApplication::eventFilter(watched, event);
   }
@@ -177,7 +177,6 @@ class ConsoleApplication : public claApplication {
         guard->close();
     });
   }
-  QSet<const QWidget*> mAllowed;
 };
 
 // SIGINT and SIGTERM (Ctrl-C, a scheduler's time limit) while it lives: the handler only writes
@@ -333,20 +332,18 @@ int Build(const QString& file, const QString& folder) {
   return 0;
 }
 
-// The quick re-publish window, on the offscreen platform: its run, its checks and its messages
-// are the window's; only what its status line shows is printed as well.
-class ConsolePublishWindow : public winPublishUpdate {
+// The quick re-publish run shown on stderr: what its window's status line would show, each line
+// once, and the questions that would have a window of their own answered without one.
+class ConsolePublish : public claPublishUpdateRun::View {
  public:
-  using winPublishUpdate::winPublishUpdate;
-  void tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
-                               qint64 percent) override {
-    winPublishUpdate::tcpServer_StatusChanged(status, progress, maximum, text, percent);
-    const QString line = staStatus()->text();
+  void ShowStatus(const QString& line) override {
     if (line != mShown) Print(mShown = line);
   }
+  void ShowProgress(qint64, qint64) override {}
+  void ShowPath(const QString&) override {}
   // The passphrase of a locked key comes from the environment or not at all: a scheduled job has
   // nobody to ask, and one that waited for a terminal would hang.
-  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override {
+  claFtpSocket::PassphraseAnswer AskPassphrase(const QString& keyFile, bool wrongBefore) override {
     const QString variable = QString::fromLatin1(claCommandLine::kPassphraseVariable);
     const QString key = QDir::toNativeSeparators(keyFile);
     if (!qEnvironmentVariableIsSet(claCommandLine::kPassphraseVariable))
@@ -355,9 +352,15 @@ class ConsolePublishWindow : public winPublishUpdate {
       return {false, {}, QStringLiteral("The passphrase in the environment variable %2 does not open the SSH key %1.").arg(key, variable)};
     return {true, qEnvironmentVariable(claCommandLine::kPassphraseVariable), {}};
   }
+  void RunEnded(claPublishUpdateRun::Result) override { mEnded.quit(); }
+  // Runs the event loop until the run has ended.
+  void Wait(const claPublishUpdateRun& run) {
+    if (!run.Ended()) mEnded.exec();
+  }
 
  private:
   QString mShown;
+  QEventLoop mEnded;
 };
 
 QString ProjectString(const claProject& project, QStringView key) {
@@ -434,31 +437,33 @@ int Publish(ConsoleApplication& app, const QString& file) {
   }
   website->ApplyToProject();
 
-  ConsolePublishWindow window(app.Preferences(), &app.PasswordManager());
+  ConsolePublish console;
+  // Nobody is there to choose a hosting account's new password: the run has no dialog parent.
+  claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
+  run.OfferFolderCreation = false;
   // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
   // "updating" manifest naming what is up, all within the reply time-out.
-  window.WaitForQuitOnStop = true;
-  window.OfferFolderCreation = false;
-  signals.SetStop([&window](int number) {
+  signals.SetStop([&run](int number) {
     Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
-    window.pusCancel_Action();
+    run.Stop();
   });
-  app.AllowWindow(&window);
-  window.CreateWebsite = website.get();
-  window.ServerText = server.isEmpty() ? user : server;
-  window.PathText = server.isEmpty() ? QString() : path;
-  window.LoginServer = server;
-  window.LoginUser = user;
-  window.LoginPassword = password;
-  window.LoginPath = path;
+  run.CreateWebsite = website.get();
+  run.LoginServer = server;
+  run.LoginUser = user;
+  run.LoginPassword = password;
+  run.LoginPath = path;
   // The protocol the target was stored with: SFTP, or FTP with or without TLS as chosen then.
-  window.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : protocol;
+  run.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : protocol;
   password.fill(QChar(0));
-  window.SetPublishFolder(folder, website.get(), folder);
-  window.SolvantoInfoFile = website->SolvantoInfoFile.get();
-  const bool published = window.ShowModal();
-  window.LoginPassword.fill(QChar(0));
-  const claPublishWindowServer& client = window.Server();
+  if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
+  run.SolvantoInfoFile = website->SolvantoInfoFile.get();
+  run.Start();
+  console.Wait(run);
+  // Out of every event of the client: its QUIT is answered before the process ends.
+  run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
+  run.LoginPassword.fill(QChar(0));
+  const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
+  const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(QStringLiteral("Warning: ") + warning);
   if (signals.Signal()) {
     Print(QStringLiteral("Stopped by %1. The server holds a part of the website; the next publish sends the rest.")
@@ -468,7 +473,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
     return 128 + signals.Signal();
   }
   if (!published) return claCommandLine::kFailed;
-  Print(QStringLiteral("Published to %1").arg(window.ServerText + (window.PathText.isEmpty() ? QString() : u' ' + window.PathText)));
+  const QString shownServer = server.isEmpty() ? user : server;
+  const QString shownPath = server.isEmpty() ? QString() : path;
+  Print(QStringLiteral("Published to %1").arg(shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
   if (client.ProbeOnServer()) {
     // The site is up, but the server refused to remove the probe, which tells anyone the PHP
     // version: the run is not clean.
@@ -621,7 +628,7 @@ int Run(int& argc, char** argv, const Request& request) {
     Print(HelpText(program));
     return kUsage;
   }
-  // No window opens: the widgets the publish run holds are never shown on a screen.
+  // No window opens, and the platform of no display keeps it so should a fault make one.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ConsoleApplication app(argc, argv);
   if (!app.FindDataFolder()) {

@@ -25,6 +25,10 @@ inline constexpr int kUsage = 2;
 inline constexpr int kProbeLeft = 3;
 // A publish stopped by SIGINT or SIGTERM ends with 128 and the signal's number (130, 143).
 
+// Printed for every window that --build or --publish makes: a run without a display has none, so
+// the line names a fault of the program (the run goes on, the window refused when it shows).
+inline constexpr char kWindowMade[] = "A window was made in a run that shows none.";
+
 struct Request {
   enum class Mode { Window, Help, Version, Build, Publish, Usage };
   Mode mode = Mode::Window;

@@ -47,6 +47,7 @@ void claPublishHostingLogin::Event_Error(int code, const QString& message) {
 }
 
 bool claPublishHostingLogin::Event_AskNewPassword(QString* password) {
+  if (!mWindow) return false;
   // A fresh dialog each time, with empty fields; modal for the whole program, so the publish
   // window cannot go while it waits.
   winHostingChangePassword dialog(mWindow);

@@ -23,7 +23,8 @@ class claPublishHostingLoginParent {
 // ":port" when not 443) and SOLVANTO_HOSTING_KEY in the environment, else the maker's.
 class claPublishHostingLogin : public claTrevaluxHostingSocket {
  public:
-  // `window` parents the password dialog, `parent` is told; both outlive the request.
+  // `window` parents the password dialog, `parent` is told; both outlive the request. Without a
+  // window nobody can choose a new password: the question is answered as its Cancel.
   claPublishHostingLogin(QWidget* window, claPublishHostingLoginParent* parent);
   ~claPublishHostingLogin() override;
 

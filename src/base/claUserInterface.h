@@ -23,7 +23,8 @@ class claUserInterface {
   virtual bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& cancelCaption);
   // A modal question with the caution icon and three buttons: the action (the default), an
-  // alternate action and cancel. Nobody can answer here: Cancel.
+  // alternate action and cancel. Nobody can answer here: Cancel. A line of the explanation that is
+  // one word (a key's fingerprint, a digest) is shown whole on one line: the user compares it.
   enum class Choice { Action, Alternate, Cancel };
   virtual Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& alternateCaption, const QString& cancelCaption);

@@ -122,6 +122,10 @@ QString claItemCart::CartItemsCaption(const QString& caption, const QString& cou
   return out;
 }
 
+QString claItemCart::EmptyCartTotal(const claCartProperties& settings) {
+  return QStringLiteral("0") + settings.Text(u"DecimalPoint") + QStringLiteral("00 ") + settings.Text(u"Currency");
+}
+
 namespace {
 // The cart's picture and the size it is shown at: the custom picture (a retina project's and an
 // SVG's at half their pixel size) or the built-in one at 50 x 50.
@@ -146,9 +150,8 @@ QImage CartPicture(const claCartProperties& settings, claProject* project, doubl
 // the checkout caption below it. The caption of the language tables holds a line break of its
 // own, so the item caption may take more than one line.
 static QStringList ItemLines(const claCartProperties& settings) {
-  const QString amount = settings.Text(u"Currency") + QStringLiteral(" 0") + settings.Text(u"DecimalPoint") +
-                         QStringLiteral("00");
-  QString caption = claItemCart::CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"), amount);
+  QString caption = claItemCart::CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"),
+                                                  claItemCart::EmptyCartTotal(settings));
   caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   caption.replace(u'\r', u'\n');
   return caption.split(u'\n');

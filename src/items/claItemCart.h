@@ -25,6 +25,9 @@ class claItemCart : public claPageItem {
   // The caption of the text button: the first "%s" of `caption` becomes `count`, the second
   // `total`; further ones stay as they are.
   static QString CartItemsCaption(const QString& caption, const QString& count, const QString& total);
+  // The total of an empty cart, written as the shop's page script writes every total (amount,
+  // then the currency), so that the editor shows what the built page shows.
+  static QString EmptyCartTotal(const claCartProperties& settings);
 
   // Where a line of the text button starts in a box `width` wide, by the button style's alignment
   // (left and justified 0, centred, right), measured in the context's current font; negative when

@@ -242,9 +242,8 @@ void claItemCart::ExportButton(claHtmlFile& file, claCreateWebsite& website, con
   const claFont& font = settings.ButtonFont();
   const QString buttonClass =
       website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("cartButton"), font.Export(false) + font.ExportParagraph(true));
-  const QString caption = HtmlLines(CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"),
-                                                     QStringLiteral("0") + settings.Text(u"DecimalPoint") +
-                                                         QStringLiteral("00 ") + settings.Text(u"Currency")));
+  const QString caption =
+      HtmlLines(CartItemsCaption(settings.Text(u"StringButtonCartItems"), QStringLiteral("0"), EmptyCartTotal(settings)));
   file.WriteLine(QStringLiteral("<div id=\"cart") + id + QStringLiteral("\" class=\"shoppingCart shoppingCartText ") +
                  buttonClass + QStringLiteral("\" role=\"button\" tabindex=\"0\" title=\"") + checkout + u'"' + captions +
                  u'>' + caption + QStringLiteral("</div>"));

@@ -11,12 +11,42 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 // A message is no window of the program's own: closing it must not end the program when no other
 // window is up. A file named at the start that does not open leaves none while its message shows,
 // and the start window comes once the message was read.
 void KeepProgramOnClose(QMessageBox& box) { box.setAttribute(Qt::WA_QuitOnClose, false); }
+
+bool OneWord(const QString& line) {
+  return !line.isEmpty() && std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+// The explanation with each line that is one word kept unbroken, where the box's line breaking
+// would split a fingerprint at a "/" of its base64. Rich text only where such a line is, so that
+// every other text shows exactly as given.
+QString UnbrokenWords(const QString& text) {
+  const QStringList lines = text.split(u'\n');
+  if (std::none_of(lines.cbegin(), lines.cend(), OneWord)) return text;
+  QString html = QStringLiteral("<qt>");
+  QStringList plain;
+  const auto flush = [&] {
+    if (plain.isEmpty()) return;
+    html += QStringLiteral("<div>") + plain.join(QStringLiteral("<br>")) + QStringLiteral("</div>");
+    plain.clear();
+  };
+  for (const QString& line : lines) {
+    if (!OneWord(line)) {
+      plain << line.toHtmlEscaped();
+      continue;
+    }
+    flush();
+    html += QStringLiteral("<div style=\"white-space:nowrap\">") + line.toHtmlEscaped() + QStringLiteral("</div>");
+  }
+  flush();
+  return html + QStringLiteral("</qt>");
+}
 }  // namespace
 
 void claDialogUserInterface::ShowError(const QString& text) {
@@ -60,7 +90,7 @@ claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& messa
                                                             const QString& cancelCaption) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   KeepProgramOnClose(box);
-  box.setInformativeText(explanation);
+  box.setInformativeText(UnbrokenWords(explanation));
   QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
   QPushButton* alternate = box.addButton(alternateCaption, QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);

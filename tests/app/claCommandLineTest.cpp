@@ -410,6 +410,7 @@ TEST_F(CommandLine, ABuildOrPublishThatLacksSettingsNamesEachAndFails) {
       for (const QString& line : says)
         EXPECT_TRUE(outcome.errors.contains(line)) << line.toStdString() << " in " << outcome.errors.toStdString();
       EXPECT_FALSE(outcome.errors.contains(QString::fromLatin1(kWindowRefused))) << outcome.errors.toStdString();
+      EXPECT_FALSE(outcome.errors.contains(QString::fromLatin1(claCommandLine::kWindowMade))) << outcome.errors.toStdString();
       EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html")));
     }
   }
@@ -553,13 +554,47 @@ TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLo
   ASSERT_EQ(published.status, 0) << published.errors.toStdString();
   EXPECT_TRUE(published.errors.contains(QStringLiteral("Published to"))) << published.errors.toStdString();
   EXPECT_FALSE(published.errors.contains(claPyFtpd::Password()));
-  // The publish window runs on no screen; nothing else of the program opened a window.
+  // Nothing of the program opened a window.
   EXPECT_FALSE(published.errors.contains(QString::fromLatin1(kWindowRefused))) << published.errors.toStdString();
   const QMap<QString, QByteArray> sent = Tree(remote + QStringLiteral("/existing"));
   for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
     EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
   EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"))
       << "the final manifest came last";
+}
+
+// A script's publish makes no window at all, not even one that no screen shows: over FTP and over
+// SFTP the site goes up and nothing names a window made.
+TEST_F(CommandLine, PublishMakesNoWindowOverEitherProtocol) {
+  for (const bool sftp : {false, true}) {
+    SCOPED_TRACE(sftp ? "sftp" : "ftp");
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QString remote;
+    QProcessEnvironment env;
+    std::unique_ptr<claPyFtpd> ftp;
+    std::unique_ptr<claPhpServer> ftpWeb;
+    std::unique_ptr<SftpSite> site;
+    if (sftp) {
+      site = std::make_unique<SftpSite>(temp);
+      remote = site->remote;
+      SaveSftpProject(site->server, site->web);
+      env = SftpUser(site->server);
+    } else {
+      remote = temp.filePath(QStringLiteral("remote/site"));
+      QDir().mkpath(remote);
+      ftp = std::make_unique<claPyFtpd>(temp.filePath(QStringLiteral("remote")), temp.filePath(QStringLiteral("ftp.log")));
+      ftpWeb = std::make_unique<claPhpServer>(remote);
+      SaveFtpProject(ftp->Port, QStringLiteral("/site/"), ftpWeb->Address());
+      env = FtpEnvironment(false);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, env);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QString::fromLatin1(claCommandLine::kWindowMade))) << outcome.errors.toStdString();
+    EXPECT_TRUE(Tree(remote).contains(QStringLiteral("index.html")));
+  }
 }
 
 TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {

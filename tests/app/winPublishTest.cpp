@@ -961,7 +961,7 @@ TEST_F(PublishHosting, HostingEventsSetTheStatusAndTheStartFolderByTheirRules) {
     u->show();
     u->Start();
     u->timStart.stop();
-    u->tcpTrevaluxHosting_LoginSuccessful(reply, q.aliases);
+    u->Run().tcpTrevaluxHosting_LoginSuccessful(reply, q.aliases);
     EXPECT_EQ(u->staPath()->text(), QString::fromLatin1(q.shown));
     EXPECT_EQ(u->Server().WorkingDirectoryPath, QStringLiteral("/shop/news/"));
     u->pusCancel_Action();

@@ -7,6 +7,8 @@
 #include "claGraphics.h"
 
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <functional>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -76,7 +78,7 @@ TEST(CartTextButton, DrawsTheEmptyCartAndTheCheckoutLineWhereTheAlignmentPutsThe
     f.Set(f.shop.ButtonFont(), claFont::kAlignment, a.alignment);
     const auto lines = f.Draw(20, 30, 200);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, QStringLiteral("0 items, € 0,00"));
+    EXPECT_EQ(lines[0].text, QStringLiteral("0 items, 0,00 €"));
     EXPECT_EQ(lines[1].text, QStringLiteral("Checkout"));
     // Baselines one size below the top, the checkout one line advance (size + spacing) lower.
     EXPECT_EQ(lines[0].y, 30 + 16);
@@ -86,6 +88,33 @@ TEST(CartTextButton, DrawsTheEmptyCartAndTheCheckoutLineWhereTheAlignmentPutsThe
       const qint64 left = a.alignment == 1 ? qint64(free * 0.5) : a.alignment == 2 ? qint64(free) : 0;
       EXPECT_EQ(line.x, 20 + left) << line.text.toStdString();
     }
+  }
+}
+
+// The editor shows the empty cart as the built page does, whatever the shop's currency and
+// decimal point: amount first, then the currency.
+TEST(CartTextButton, TheEmptyCartReadsInTheEditorAsOnTheBuiltPage) {
+  const struct {
+    const char* currency;
+    const char* point;
+    const char* reads;
+  } shops[] = {{"€", ",", "0 items, 0,00 €"}, {"CHF", ".", "0 items, 0.00 CHF"}, {"US$", ".", "0 items, 0.00 US$"}};
+  for (const auto& shop : shops) {
+    SCOPED_TRACE(shop.currency);
+    TextButton f;
+    f.d.Assign(f.shop.KeyOf(u"Currency"), QString::fromUtf8(shop.currency));
+    f.d.Assign(f.shop.KeyOf(u"DecimalPoint"), QString::fromUtf8(shop.point));
+    f.d.Assign(f.shop.KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    const auto lines = f.Draw(0, 0, 300);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text.toStdString(), shop.reads);
+
+    ASSERT_TRUE(f.Build()) << f.host.reports.join(u'\n').toStdString();
+    const QString html = QString::fromUtf8(f.Read(f.Out() + QStringLiteral("/index.html")));
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("class=\"shoppingCart shoppingCartText [^\"]*\"[^>]*>([^<]*)</div>")).match(html);
+    ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText().toStdString(), lines[0].text.toStdString());
   }
 }
 
@@ -134,7 +163,7 @@ TEST(CartTextButton, AsksForTheWidthOfItsWidestLineInItsWholeStyleAndTwoLineHeig
   EXPECT_EQ(f.cart->MinHeight, 60);
   const auto lines = f.Draw(0, 0, 300);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1].text, QStringLiteral("€ 0,00"));
+  EXPECT_EQ(lines[1].text, QStringLiteral("0,00 €"));
   EXPECT_EQ(lines[2].y - lines[1].y, 20);
 }
 

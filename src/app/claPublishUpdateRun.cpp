@@ -1,0 +1,345 @@
+#include "claPublishUpdateRun.h"
+
+#include "IdnDomain.h"
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claException.h"
+#include "claHost.h"
+#include "claPasswordManager.h"
+#include "claPreferences.h"
+#include "claPublishDialogRules.h"
+#include "claPublishUploadList.h"
+#include "claResources.h"
+#include "claSolvantoInfoFile.h"
+#include "claSystemServices.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <climits>
+
+namespace rules = claPublishDialogRules;
+
+namespace {
+
+QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+
+}  // namespace
+
+claPublishUpdateRun::claPublishUpdateRun(claPreferences& preferences, claPasswordManager* passwords, View& view,
+                                         QWidget* dialogParent)
+    : mPreferences(preferences), mPasswords(passwords), mView(view), mAttended(dialogParent != nullptr),
+      mServer(std::make_unique<claPublishWindowServer>()),
+      mHosting(std::make_unique<claPublishHostingLogin>(dialogParent, this)) {
+  mServer->Parent = this;
+  mServer->LeftProbes = &mPreferences.FtpLeftProbes;
+  mServer->Initalize();
+  timStart.setSingleShot(true);
+  timStart.setInterval(500);
+  timPublish.setSingleShot(true);
+  timPublish.setInterval(500);
+  QObject::connect(&timStart, &QTimer::timeout, &timStart, [this] { timStart_Action(); });
+  QObject::connect(&timPublish, &QTimer::timeout, &timPublish, [this] { timPublish_Action(); });
+}
+
+claPublishUpdateRun::~claPublishUpdateRun() {
+  mEnded = true;
+  LoginPassword.fill(QChar(0));
+  mServer->Password.fill(QChar(0));
+  mServer->Password.clear();
+  mServer->Parent = nullptr;
+  mHosting->Disconnect();
+  mHosting->ClearPasswords();
+}
+
+bool claPublishUpdateRun::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
+  mReady = false;
+  try {
+    mProbeFolder = std::make_unique<QTemporaryDir>();
+    if (!mProbeFolder->isValid())
+      throw claIOException(QStringLiteral("Cannot make a temporary folder: %1").arg(mProbeFolder->errorString()));
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*mServer, mProbeFolder->path());
+    claPublishUploadList::SetPublishFolder(*mServer, folder, website, root, probe);
+    mReady = true;
+  } catch (const claException& e) {
+    Host().Error(e.Message());
+  }
+  return mReady;
+}
+
+void claPublishUpdateRun::Start() {
+  mServer->SolvantoInfoFile = SolvantoInfoFile;
+  if (!mActivity) mActivity = Host().BeginActivity(Text("PublishTitle"));
+  timStart.start();
+}
+
+void claPublishUpdateRun::End(Result result) {
+  mEnded = true;
+  mResult = result;
+  mActivity.reset();
+  mView.RunEnded(result);
+}
+
+void claPublishUpdateRun::EndCancelled(const QString& message) {
+  if (mEnded) return;
+  mEnded = true;
+  timStart.stop();
+  timPublish.stop();
+  mHosting->Disconnect();
+  QString shown = message;
+  if (!mServer->ProbeOnServer()) {
+    mServer->Cancel();
+  } else if (!mServer->CancelAndWait(claFtpSocket::kProbeRemovalMs)) {
+    // One message says all: the reason the run ended and the probe it could not take along.
+    shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
+  }
+  if (!shown.isEmpty()) Host().Error(shown);
+  End(Result::Cancelled);
+}
+
+void claPublishUpdateRun::timStart_Action() {
+  if (mEnded) return;
+  if (LoginServer.isEmpty()) {
+    mHosting->User = LoginUser;
+    mHosting->Password = LoginPassword;
+    mHosting->NewPassword.clear();
+    mHosting->Login();
+    return;
+  }
+  const rules::ServerText server = rules::ParseServerText(LoginServer);
+  if (!server.Error.isEmpty()) {
+    EndCancelled(server.Error);
+    return;
+  }
+  mServer->UseSftp = server.Sftp || rules::IsSftp(LoginProtocol);
+  mServer->Port = server.Port ? server.Port
+                  : mServer->UseSftp ? rules::kSftpPort
+                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
+  mServer->User = LoginUser;
+  mServer->Password = LoginPassword;
+  mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
+  mServer->PassiveMode = true;
+  mServer->UseSsl = rules::WantsTls(LoginProtocol, mPreferences.FtpSsl);
+  mServer->ConnectAccount();
+}
+
+void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
+  if (mEnded || mUploading || timPublish.isActive()) return;
+  // The client lists the login folder when the stored one is not there: nothing may go up then,
+  // or the site lands beside where it belongs.
+  const QString expected = claFtpSocket::RemoteFolder(LoginPath);
+  const QString& entered = mServer->WorkingDirectoryPath;
+  // Over SFTP an empty folder is the login folder itself, and a stored one may lie below the
+  // login folder, where earlier versions named every folder from.
+  const bool inPlace = entered == expected || (mServer->UseSftp && (expected == u"/" || entered.endsWith(expected)));
+  if (!inPlace) {
+    if (!OfferFolderCreation || mFolderOffered) {
+      EndCancelled(Text("PublishErrorFolderNotFound", expected));
+      return;
+    }
+    // Asked once, after the client's event has returned: the user may make the folder here. Over
+    // SFTP a folder stored without its leading "/" belongs below the login folder, listed now.
+    mFolderOffered = true;
+    const QString made = mServer->UseSftp && !LoginPath.startsWith(u'/') ? claFtpSocket::RemoteFolder(QString(entered + LoginPath))
+                                                                          : expected;
+    QTimer::singleShot(0, &timStart, [this, expected, made] {
+      if (mEnded) return;
+      if (Host().Question(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"),
+                          Text("ButtonPublish")) &&
+          mServer->CreateWorkingFolder(made))
+        return;
+      EndCancelled(QString());
+    });
+    return;
+  }
+  timPublish.start();
+}
+
+void claPublishUpdateRun::timPublish_Action() {
+  if (mEnded) return;
+  claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
+  claSolvantoInfoFile* local = mServer->SolvantoInfoFile;
+  if (remote && local) {
+    if (rules::SameWebsite(remote, local)) {
+      const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
+      claPublishUploadList::SyncWebsite(*local, *remote, media, false, false, Host().LongVersion());
+    } else if (!Host().Question(Text("PublishWebsiteOverwriteMessage"),
+                                Text("PublishWebsiteOverwriteExplanation", remote->WebsiteName), QString())) {
+      EndCancelled(QString());
+      return;
+    }
+  }
+  mUploading = true;
+  mServer->PublishWebsite();
+}
+
+void claPublishUpdateRun::tcpServer_Error() {
+  if (mEnded) return;
+  // The client's own account of a connection that never came up says most.
+  const int code = mServer->LastErrorCode();
+  EndCancelled(!mServer->LastError().isEmpty() ? mServer->LastError()
+               : code == 102                   ? Text("PublishErrorDropConnectionUpdate")
+               : code == 103                   ? Text("PublishErrorServerNotFound")
+                                               : Text("PublishInternetConnectionError", mServer->LastErrorText()));
+}
+
+bool claPublishUpdateRun::tcpServer_FtpError(int code) {
+  if (mEnded) return true;
+  switch (code) {
+    case 1: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
+    case 2: {
+      // Continue leaves the file out and goes on; the end of the run names what was left out.
+      Host().Beep();
+      const qsizetype pos = mServer->FileListPos;
+      const QString file = pos > 0 && pos < mServer->FileList.size() ? QFileInfo(mServer->FileList[pos]).fileName() : QString();
+      if (Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"),
+                          Text("ButtonStop")))
+        return false;
+      // The client ends the run itself (removing the probe first); the run's end comes after.
+      QTimer::singleShot(0, &timStart, [this] { EndCancelled(QString()); });
+      return true;
+    }
+    case 3: EndCancelled(Text("PublishErrorTransferAborted")); return true;
+    case 4: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
+    case claFtpSocket::kFtpErrorTlsRequired:
+      EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
+      return true;
+    default: return false;
+  }
+}
+
+bool claPublishUpdateRun::tcpServer_SslNotSupportedStop() {
+  if (mEnded) return true;
+  // Asked once a run: a reconnection of the same run goes on as the user chose.
+  if (mSkipSslNotSupported) return false;
+  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString())) {
+    mSkipSslNotSupported = true;
+    return false;
+  }
+  EndCancelled(QString());
+  return true;
+}
+
+claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_CertificateQuestion(const QString& host, quint16 port,
+                                                                                   const QByteArray& sha256,
+                                                                                   const QStringList& errors) {
+  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskCertificate(host, port, sha256, errors);
+}
+
+claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
+                                                                               const QString& fingerprint) {
+  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
+  return rules::AskHostKey(host, port, fingerprint);
+}
+
+claFtpSocket::PassphraseAnswer claPublishUpdateRun::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
+  if (mEnded) return {};
+  return mView.AskPassphrase(keyFile, wrongBefore);
+}
+
+bool claPublishUpdateRun::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
+  return rules::CertificateTrusted(mPreferences.FtpTrustedCertificates, host, port, sha256);
+}
+
+void claPublishUpdateRun::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
+  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
+}
+
+void claPublishUpdateRun::tcpServer_Disconnected() {
+  // A quit the run did not ask for (refused TLS, a refused service) ends it.
+  if (mEnded || !mServer->QuitConnection() || mServer->Canceled() || mUploading) return;
+  const QString reason = mServer->LastError();
+  EndCancelled(reason.isEmpty() ? Text("PublishErrorDropConnectionUpdate") : reason);
+}
+
+void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
+  if (mEnded) return;
+  if (!finished) {
+    QString reason = mServer->LastError();
+    if (!mServer->FailedEntries().isEmpty())
+      reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+    EndCancelled(reason.isEmpty() ? Text("PublishErrorPublishStopped") : Text("PublishErrorPublishFailed", reason));
+    return;
+  }
+  Host().PlaySound(sndComplete());
+  End(Result::Published);
+}
+
+void claPublishUpdateRun::tcpServer_ProtocolMessage(const QString& line) {
+  if (!mEnded) mView.ShowProtocolLine(line);
+}
+
+void claPublishUpdateRun::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+                                                  qint64 percent) {
+  if (mEnded) return;
+  const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
+  const QString connected = status == 2 ? rules::ConnectedStatus(false, text, {}, same) : QString();
+  const QString line = rules::StatusText(status, text, percent, connected);
+  if (!line.isNull()) mView.ShowStatus(line);
+  mView.ShowProgress(std::clamp<qint64>(progress, 0, maximum), maximum);
+}
+
+void claPublishUpdateRun::tcpServer_CheckServer() {
+  if (!mEnded) mView.ShowStatus(Text("PublishStatusCheckingServer"));
+}
+
+void claPublishUpdateRun::tcpServer_SslStatusChanged(int state) { mView.ShowSslStatus(state); }
+
+void claPublishUpdateRun::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                                             const QHash<QString, QString>& aliases) {
+  if (mEnded) return;
+  mAliasNames = aliases;
+  const QString first = LoginPath.section(QLatin1Char('/'), 1, 1);
+  const QString alias = first.isEmpty() ? QString() : rules::AliasOf(aliases, first);
+  if (!alias.isNull()) {
+    QString shown = LoginPath;
+    shown.replace(shown.indexOf(first, 0, Qt::CaseInsensitive), first.size(), alias);
+    mView.ShowPath(shown);
+  }
+  // A new password for an initial one: the keychain's entry is replaced where it held the old
+  // one, or every later quick publish would log in with a password that no longer works.
+  if (!mHosting->NewPassword.isEmpty() && mPasswords &&
+      mPasswords->GetPassword(LoginUser, false) == LoginPassword && !LoginPassword.isEmpty())
+    mPasswords->SetPassword(LoginUser, mHosting->NewPassword);
+  mHosting->ClearPasswords();
+  mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
+  mServer->User = reply.value(QStringLiteral("ftpuser"));
+  mServer->Password = reply.value(QStringLiteral("ftppassword"));
+  mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
+  mServer->PassiveMode = true;
+  mServer->UseSsl = true;
+  mServer->ConnectAccount();
+  mPreferences.trevaluxCloudRegistered = true;
+}
+
+void claPublishUpdateRun::tcpTrevaluxHosting_LoginFailed() {
+  if (mEnded) return;
+  EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
+}
+
+void claPublishUpdateRun::tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) {
+  if (mEnded) return;
+  if (status == 0) mView.ShowStatus(Text("PublishStatusNotConnected"));
+  else if (status == 1) mView.ShowStatus(Text("PublishStatusConnecting"));
+  mView.ShowProgress(std::clamp<qint64>(value, 0, INT_MAX), std::clamp<qint64>(maximum, 0, INT_MAX));
+}
+
+void claPublishUpdateRun::tcpTrevaluxHosting_Error(int code, const QString& message) {
+  if (mEnded) return;
+  switch (code) {
+    case 0:
+      // The new password was not given: a window stays, not connected, until the user stops it;
+      // a run that nobody watches can only end.
+      if (!mAttended)
+        EndCancelled(Text("TrevaluxCloudInitialPasswordMessage") +
+                     QStringLiteral("\nNobody can choose the new password here: log in once from the program's window."));
+      return;
+    case -1: EndCancelled(Text("TrevaluxCloudErrorConnection", message)); return;
+    case 2: EndCancelled(Text("TrevaluxCloudErrorBlocked")); return;
+    default: EndCancelled(Text("TrevaluxCloudErrorServiceUnavailable", message.left(500))); return;
+  }
+}

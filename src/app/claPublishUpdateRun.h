@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "claPublishHostingLogin.h"
+#include "claPublishWindowServer.h"
+
+class QWidget;
+class claCreateWebsite;
+class claPasswordManager;
+class claPreferences;
+class claSolvantoInfoFile;
+class claSystemActivity;
+
+// The quick re-publish as a run of its own: uploads the build to the project's remembered target
+// without a question, unless the folder holds another website. It checks that the remembered
+// folder was reached, and every failure (a refused login, a lost connection, a refused file, a
+// folder not found, an unfinished run) is told through the host and ends the run Cancelled; only
+// a finished upload ends it Published. A target without a server is the hosting service: the run
+// logs in there with the remembered account first and goes on with the FTP credentials it hands
+// out. A target that remembers SFTP (or a server text "sftp://") goes over SFTP, its host key
+// checked against the known hosts. A new password chosen for an account's initial one replaces
+// the keychain's entry when the keychain held the old one; nothing else of the account is stored.
+//
+// The run owns no widget: whoever shows it (the quick re-publish window, or the command line's
+// console that prints it) is its View. Main thread only, as its FTP client.
+class claPublishUpdateRun : public claPublishWindowServerParent, public claPublishHostingLoginParent {
+ public:
+  enum class Result { Cancelled, Published };
+
+  // What the run shows and asks of whoever shows it.
+  class View {
+   public:
+    virtual ~View() = default;
+    virtual void ShowStatus(const QString& line) = 0;
+    virtual void ShowProgress(qint64 value, qint64 maximum) = 0;
+    // The remote folder as the user knows it (a hosting folder by its alias domain).
+    virtual void ShowPath(const QString& path) = 0;
+    virtual void ShowSslStatus(int /*state*/) {}
+    virtual void ShowProtocolLine(const QString& /*line*/) {}
+    // SFTP: the passphrase of `keyFile`; an answer without one ends the login with its reason.
+    virtual claFtpSocket::PassphraseAnswer AskPassphrase(const QString& keyFile, bool wrongBefore) = 0;
+    // Once, when the run has ended, after every message of its end is told.
+    virtual void RunEnded(Result result) = 0;
+  };
+
+  // `dialogParent` carries the hosting service's new-password dialog; without one nobody can
+  // choose a password and an account that asks for a new one ends the run, said so.
+  claPublishUpdateRun(claPreferences& preferences, claPasswordManager* passwords, View& view,
+                      QWidget* dialogParent);
+  ~claPublishUpdateRun() override;
+  claPublishUpdateRun(const claPublishUpdateRun&) = delete;
+  claPublishUpdateRun& operator=(const claPublishUpdateRun&) = delete;
+
+  // The target and the build, set before Start. The password is wiped when the run goes.
+  claCreateWebsite* CreateWebsite = nullptr;     // not owned
+  claSolvantoInfoFile* SolvantoInfoFile = nullptr;  // the local manifest; not owned
+  QString LoginServer;                           // empty: the hosting service
+  QString LoginUser;
+  QString LoginPassword;
+  QString LoginPath;
+  QString LoginProtocol;  // "sftp", or empty for FTP and FTPS
+  // Whether a remembered folder the server lacks may be made on the user's yes (a run with
+  // nobody to ask fails instead).
+  bool OfferFolderCreation = true;
+  // The two pauses of the run (500 ms each): tests shorten them.
+  QTimer timStart;
+  QTimer timPublish;
+
+  // The upload list of the built folder and this run's server probe; false (told) when the probe
+  // cannot be made, and the run cannot start.
+  bool SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root);
+  bool Ready() const { return mReady; }
+  void Start();
+  // The user's Stop: the probe removed, the connection closed, nothing counts as published.
+  void Stop() { EndCancelled(QString()); }
+  bool Ended() const { return mEnded; }
+  Result RunResult() const { return mResult; }
+
+  claPublishWindowServer& Server() { return *mServer; }
+  claPublishHostingLogin& Hosting() { return *mHosting; }
+  QHash<QString, QString> AliasNames() const { return mAliasNames; }
+
+  // claPublishWindowServerParent
+  claCreateWebsite* PublishBuild() override { return CreateWebsite; }
+  QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
+  bool tcpServer_SslNotSupportedStop() override;
+  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
+                                                                const QByteArray& sha256,
+                                                                const QStringList& errors) override;
+  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
+                                                            const QString& fingerprint) override;
+  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
+  void tcpServer_Error() override;
+  void tcpServer_PublishFinished(bool finished) override;
+  void tcpServer_ProtocolMessage(const QString& line) override;
+  void tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+                               qint64 percent) override;
+  void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
+  bool tcpServer_FtpError(int code) override;
+  void tcpServer_CheckServer() override;
+  void tcpServer_Disconnected() override;
+  void tcpServer_SslStatusChanged(int state) override;
+
+  // claPublishHostingLoginParent
+  void tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString>& reply,
+                                          const QHash<QString, QString>& aliases) override;
+  void tcpTrevaluxHosting_LoginFailed() override;
+  void tcpTrevaluxHosting_StatusChanged(int status, qint64 value, qint64 maximum) override;
+  void tcpTrevaluxHosting_Error(int code, const QString& message) override;
+
+ private:
+  void timStart_Action();
+  void timPublish_Action();
+  void EndCancelled(const QString& message);
+  void End(Result result);
+
+  claPreferences& mPreferences;
+  claPasswordManager* mPasswords;
+  View& mView;
+  bool mAttended;
+  std::unique_ptr<claPublishWindowServer> mServer;
+  std::unique_ptr<claPublishHostingLogin> mHosting;
+  QHash<QString, QString> mAliasNames;
+  std::unique_ptr<claSystemActivity> mActivity;
+  std::unique_ptr<QTemporaryDir> mProbeFolder;
+  Result mResult = Result::Cancelled;
+  bool mReady = false;
+  bool mEnded = false;
+  bool mUploading = false;
+  bool mSkipSslNotSupported = false;  // the user chose plain text for this run
+  bool mFolderOffered = false;        // the missing folder was offered to be made
+};
