@@ -2,6 +2,7 @@
 // on, again over its own output (where they answer), and with them off gives the same bytes in
 // every file.
 #include "claBuildCaches.h"
+#include "claFolderSnapshot.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
@@ -29,16 +30,9 @@ namespace {
 // builds of the same site may differ in, is taken out.
 QMap<QString, QByteArray> Snapshot(const QString& root) {
   static const QRegularExpression kStamp(QStringLiteral("cdate=[0-9]{14}"));
-  QMap<QString, QByteArray> files;
-  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    QByteArray bytes = f.readAll();
+  QMap<QString, QByteArray> files = FolderSnapshot(root);
+  for (QByteArray& bytes : files)
     if (bytes.contains("cdate=")) bytes = QString::fromUtf8(bytes).replace(kStamp, QStringLiteral("cdate=")).toUtf8();
-    files.insert(QDir(root).relativeFilePath(path), bytes);
-  }
   return files;
 }
 

@@ -1,6 +1,7 @@
 // The site build: which pages a run writes, cancelled and failed runs, progress, the stylesheet,
 // the shop's product list and the local publish manifest.
 #include "BuildFixture.h"
+#include "claFolderSnapshot.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claItemText.h"
@@ -61,19 +62,6 @@ int Mode(const QString& path) {
   struct stat st {};
   ::stat(QFile::encodeName(path).constData(), &st);
   return st.st_mode & 07777;
-}
-
-// Every file below `root`, relative, with its bytes.
-QMap<QString, QByteArray> Snapshot(const QString& root) {
-  QMap<QString, QByteArray> files;
-  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    files.insert(QDir(root).relativeFilePath(path), f.readAll());
-  }
-  return files;
 }
 
 class SiteExport : public BuildFixture {
@@ -202,7 +190,7 @@ TEST_F(SiteExport, ACancelledRunRemovesOnlyWhatItWroteAndPutsBackWhatItReplaced)
   WriteFile(Out() + "/notes.txt", "the user's own file");
   ASSERT_TRUE(QDir().mkpath(Out() + "/mine"));
   WriteFile(Out() + "/mine/picture.txt", "kept");
-  const QMap<QString, QByteArray> before = Snapshot(Out());
+  const QMap<QString, QByteArray> before = FolderSnapshot(Out());
 
   // Changed content, a new page, and an alias whose file is gone: its error cancels the run after
   // every page, the stylesheet and robots.txt have been written.
@@ -215,7 +203,7 @@ TEST_F(SiteExport, ACancelledRunRemovesOnlyWhatItWroteAndPutsBackWhatItReplaced)
 
   EXPECT_FALSE(Build());
   EXPECT_EQ(host.programErrors, 0);
-  EXPECT_EQ(Snapshot(Out()), before);
+  EXPECT_EQ(FolderSnapshot(Out()), before);
   EXPECT_EQ(QDir(Out()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
             QDir(Out()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());  // no backup left
 }
@@ -459,7 +447,7 @@ void TextSite(claProject& project, int pages) {
 // What a build wrote, its build stamps aside.
 QMap<QString, QByteArray> Written(const QString& root) {
   static const QRegularExpression kStamp(QStringLiteral("cdate=[0-9]{14}"));
-  QMap<QString, QByteArray> files = Snapshot(root);
+  QMap<QString, QByteArray> files = FolderSnapshot(root);
   for (QByteArray& bytes : files) bytes = QString::fromUtf8(bytes).replace(kStamp, QStringLiteral("cdate=")).toUtf8();
   return files;
 }

@@ -3,6 +3,7 @@
 // run that does everything on its own thread is the reference. And a page whose export throws
 // stops the run, whichever way it works, with one program error and no page file half-written.
 #include "claShopFixture.h"
+#include "claFolderSnapshot.h"
 
 #include "claFormElement.h"
 #include "claItemForm.h"
@@ -11,7 +12,6 @@
 #include "claItemWalk.h"
 
 #include <QBuffer>
-#include <QDirIterator>
 #include <QMap>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -29,19 +29,6 @@ QByteArray Png(int width, int height, QColor colour) {
   buffer.open(QIODevice::WriteOnly);
   picture.save(&buffer, "PNG");
   return png;
-}
-
-// Every file below `root`, relative, with its bytes.
-QMap<QString, QByteArray> Snapshot(const QString& root) {
-  QMap<QString, QByteArray> files;
-  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    files.insert(QDir(root).relativeFilePath(path), f.readAll());
-  }
-  return files;
 }
 
 // The clock dates what the site is made of (media as they are inserted, stores the user's answers
@@ -183,7 +170,7 @@ void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) 
     // The form's recipient was asked on the one sheet, before the round that built the site.
     ASSERT_EQ(site.host.sheets.size(), 1);
     EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
-    built[w] = Snapshot(site.Out());
+    built[w] = FolderSnapshot(site.Out());
     MaskClock(built[w], began, ended);
   }
 }
@@ -257,7 +244,7 @@ TEST(SiteWorkers, APageWhoseExportThrowsStopsTheRunWithOneErrorAndNoHalfWrittenP
     EXPECT_TRUE(result.failure.contains(QStringLiteral("failing item"))) << result.failure.toStdString();
     EXPECT_EQ(site.host.programErrors.size(), 1);
     // The pages before it are whole; its own file holds nothing of it, and none after it is there.
-    const QMap<QString, QByteArray> files = Snapshot(site.Out());
+    const QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
     for (int n = 1; n <= 3; ++n)
       EXPECT_TRUE(files.value(QStringLiteral("p%1.html").arg(n)).trimmed().endsWith("</html>")) << n;
     EXPECT_TRUE(files.value(QStringLiteral("p4.html")).isEmpty());
