@@ -834,6 +834,17 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (!options.javascript &&
         !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), false}}))
       return fail(why);
+    if (!options.scriptWhen.isEmpty()) {
+      const QString expression =
+          QStringLiteral("(() => { try { return !!(") + options.scriptWhen + QStringLiteral("); } catch (e) { return false; } })()");
+      for (;;) {
+        QJsonValue holds;
+        if (evaluate(expression, holds) && holds.toBool()) break;
+        if (crashed || deadline.hasExpired())
+          return fail(QStringLiteral("the page never came to %1 (last: %2)").arg(options.scriptWhen, why));
+        s.Pump(QDeadlineTimer(std::min<qint64>(20, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
+      }
+    }
     if (!options.script.isEmpty()) {
       const QString expression =
           QStringLiteral("(async () => {") + Helpers() + options.script + QStringLiteral("\n})()");

@@ -90,6 +90,12 @@ class claBrowserProbe {
       int dy = 0;
     };
     QList<Drag> drags;
+    // Before the script, after all the input, when given: a JavaScript expression asked every
+    // 20 ms, in whatever document the tab shows at the time, until it is true (an expression that
+    // throws counts as false). What a click or the page itself opens in the tab, such as a form's
+    // answer page, is awaited with it (the document being replaced while it is asked only makes it
+    // ask again in the next); past the run's timeout the run fails naming the expression.
+    QString scriptWhen;
     // The body of an async function run in the page after the clicks; what it returns (anything
     // JSON can hold) comes back as Result::value. These helpers are in scope:
     //   box(selector)      {x, y, width, height, visible} of the first match in document pixels
