@@ -473,6 +473,16 @@ TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
   ASSERT_TRUE(moved.Ran()) << moved.failure.toStdString();
   EXPECT_EQ(moved.value.toArray(), (QJsonArray{QFileInfo(secondFile).fileName(), QStringLiteral("there")}));
 
+  // The same wait after the script: the run ends in the document the script's page moved on to.
+  claBrowserProbe::Options after;
+  after.settleMs = 0;
+  after.script = QStringLiteral("window.leftFrom = true; return location.pathname.split('/').pop();");
+  after.doneWhen = QStringLiteral("window.leftFrom === undefined && document.getElementById('there') !== null");
+  const claBrowserProbe::Result left = probe.OpenFile(firstFile, after);
+  ASSERT_TRUE(left.Ran()) << left.failure.toStdString();
+  EXPECT_EQ(left.value.toString(), QFileInfo(firstFile).fileName()) << "the script ran in the first page";
+  EXPECT_TRUE(left.dom.contains(QStringLiteral("id=\"there\""))) << "the run ended before the page moved on";
+
   claBrowserProbe::Options never;
   never.timeoutMs = 15000;
   never.scriptWhen = QStringLiteral("window.neverSet === true");

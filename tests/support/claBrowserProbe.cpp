@@ -834,17 +834,20 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (!options.javascript &&
         !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), false}}))
       return fail(why);
-    if (!options.scriptWhen.isEmpty()) {
+    // Asks `condition` every 20 ms in whatever document the tab shows until it is true; false
+    // past the run's deadline. A document replaced while it is asked only fails that one ask.
+    const auto holdsInTime = [&](const QString& condition) {
       const QString expression =
-          QStringLiteral("(() => { try { return !!(") + options.scriptWhen + QStringLiteral("); } catch (e) { return false; } })()");
+          QStringLiteral("(() => { try { return !!(") + condition + QStringLiteral("); } catch (e) { return false; } })()");
       for (;;) {
         QJsonValue holds;
-        if (evaluate(expression, holds) && holds.toBool()) break;
-        if (crashed || deadline.hasExpired())
-          return fail(QStringLiteral("the page never came to %1 (last: %2)").arg(options.scriptWhen, why));
+        if (evaluate(expression, holds) && holds.toBool()) return true;
+        if (crashed || deadline.hasExpired()) return false;
         s.Pump(QDeadlineTimer(std::min<qint64>(20, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
       }
-    }
+    };
+    if (!options.scriptWhen.isEmpty() && !holdsInTime(options.scriptWhen))
+      return fail(QStringLiteral("the page never came to %1 (last: %2)").arg(options.scriptWhen, why));
     if (!options.script.isEmpty()) {
       const QString expression =
           QStringLiteral("(async () => {") + Helpers() + options.script + QStringLiteral("\n})()");
@@ -855,6 +858,8 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (options.afterScriptMs > 0)
       s.Pump(QDeadlineTimer(std::min<qint64>(options.afterScriptMs, std::max<qint64>(0, deadline.remainingTime()))), {},
              why);
+    if (!options.doneWhen.isEmpty() && !holdsInTime(options.doneWhen))
+      return fail(QStringLiteral("after the script, the page never came to %1 (last: %2)").arg(options.doneWhen, why));
 
     for (const QString& method : options.devtools) {
       if (!call(method, {})) return fail(why);

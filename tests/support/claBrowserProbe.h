@@ -114,6 +114,9 @@ class claBrowserProbe {
     // Real time given to the page after the script, for what it started (a form it submitted
     // reaches its answer page within it).
     int afterScriptMs = 0;
+    // After the script, when given: a JavaScript expression asked as scriptWhen is, until it is
+    // true: what the script started (a form it sent reaching its answer page) is awaited with it.
+    QString doneWhen;
     // The visitor the server and the page's scripts see: the User-Agent (empty: the browser's own)
     // and the languages of Accept-Language and navigator.languages (empty: the browser's own), as
     // the pages of a site redirect phones and languages by them.
