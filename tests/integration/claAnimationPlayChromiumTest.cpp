@@ -550,10 +550,15 @@ TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimation
       "const open = () => ids.filter((id) => !window.__animationEnded(id, 1));"
       "await waitFor(() => open().length === 0, () => 'the plays of the input to end (open: ' + open().join(' ') + ')', 30000);"
       "await window.__animationFrames(2);");
+  // Each input once the page has started what the one before it starts.
+  const auto started = [](const char* ids) {
+    return QStringLiteral("until:[%1].every((id) => window.__animationRecord.plays.some((p) => p.id === id))")
+        .arg(QString::fromLatin1(ids));
+  };
   options.inputs = {QStringLiteral("move:#oGhostHover"), QStringLiteral("move:#oHoverTarget"), QStringLiteral("leave"),
-                    QStringLiteral("wait:100"),
-                    QStringLiteral("wheel:1400"), QStringLiteral("wait:500"), QStringLiteral("wheel:-300"),
-                    QStringLiteral("wait:500"), QStringLiteral("click:#linkToAnimation"), QStringLiteral("wait:300")};
+                    started("'oHover', 'oLeave'"),
+                    QStringLiteral("wheel:1400"), started("'oDown', 'oInView', 'oOutView'"), QStringLiteral("wheel:-300"),
+                    started("'oUp'"), QStringLiteral("click:#linkToAnimation")};
   Played played;
   Play(f, options, played);
   const QJsonObject& rec = played.record;

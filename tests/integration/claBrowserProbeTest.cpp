@@ -448,7 +448,8 @@ TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
 }
 
 // A page that moves on to another by itself, late: the script runs in the second once the probe's
-// condition holds there, and a condition that never holds fails the run naming it.
+// condition holds there (before the script, after it, or as an input), and a condition that never
+// holds fails the run naming it.
 TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
   SOLVANTO_REQUIRE_CHROMIUM();
   Site site;
@@ -482,6 +483,15 @@ TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
   ASSERT_TRUE(left.Ran()) << left.failure.toStdString();
   EXPECT_EQ(left.value.toString(), QFileInfo(firstFile).fileName()) << "the script ran in the first page";
   EXPECT_TRUE(left.dom.contains(QStringLiteral("id=\"there\""))) << "the run ended before the page moved on";
+
+  // And as an input: what comes after it meets the document the condition held in.
+  claBrowserProbe::Options until;
+  until.settleMs = 0;
+  until.inputs = {QStringLiteral("until:document.getElementById('there') !== null && document.readyState === 'complete'")};
+  until.script = QStringLiteral("return location.pathname.split('/').pop();");
+  const claBrowserProbe::Result input = probe.OpenFile(firstFile, until);
+  ASSERT_TRUE(input.Ran()) << input.failure.toStdString();
+  EXPECT_EQ(input.value.toString(), QFileInfo(secondFile).fileName());
 
   claBrowserProbe::Options never;
   never.timeoutMs = 15000;

@@ -67,9 +67,10 @@ class claBrowserProbe {
     // "move:<selector>" moves the mouse onto the middle of an element (scrolled into view),
     // "click:<selector>" also presses and releases the left button there, "leave" moves it to the
     // viewport's top left corner, "wheel:<dy>" turns the mouse wheel by dy pixels where the mouse
-    // is, "wait:<ms>" only waits; "key:<name>" presses and releases a key of the keyboard by its
-    // DOM name ("Tab", "Shift+Tab", "Enter", "Escape", "ArrowDown" ...) into whatever has the
-    // focus; "tap:<selector>" touches the middle of an element with one finger and lifts it, as a
+    // is, "wait:<ms>" only waits, "until:<expression>" waits until a JavaScript expression holds
+    // in the page (asked as scriptWhen is, with no pause after); "key:<name>" presses and
+    // releases a key of the keyboard by its DOM name ("Tab", "Shift+Tab", "Enter", "Escape",
+    // "ArrowDown" ...) into whatever has the focus; "tap:<selector>" touches the middle of an element with one finger and lifts it, as a
     // phone's touch screen does (the page is then told it has a touch screen).
     QStringList inputs;
     // False: the page's own scripts do not run, as in a browser with JavaScript switched off (the
