@@ -93,6 +93,7 @@ void claUpdateClipsPackages::Refresh(const QString& service, const QString& user
   claReplyReader::Read(reply, claClipsPackages::kMaxListBytes, kTimeoutMs,
                        [self, userFile](const claReplyReader::Result& result) {
                          if (self) self->Received(result, userFile);
+                         if (self) Q_EMIT self->Ended();
                        });
 }
 

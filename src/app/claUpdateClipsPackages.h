@@ -52,6 +52,9 @@ class claUpdateClipsPackages : public QObject {
   // loaded list stay as they were. A list that is no newer than the copy, or no answer at all (no
   // connection, the time-out: the protocol says which), raises neither signal.
   void JsonError(const QString& why);
+  // A refresh's reply was handled, after Updated or JsonError or neither: no other signal of that
+  // refresh is still to come.
+  void Ended();
 
  private:
   void Received(const claReplyReader::Result& result, const QString& userFile);

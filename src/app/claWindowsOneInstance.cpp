@@ -83,6 +83,7 @@ bool claWindowsOneInstance::Send(const QByteArray& request) {
     if (socket.waitForConnected(kWaitMs)) break;
     socket.abort();
     if (waited.elapsed() >= RetryMs) return false;
+    if (NotHeard) NotHeard();
     QThread::msleep(100);
   }
   socket.write(request);

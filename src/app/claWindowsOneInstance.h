@@ -49,6 +49,9 @@ class claWindowsOneInstance : public QObject {
   std::function<void()> FrontRequested;
   // A "NewDocument" request, before FrontRequested.
   std::function<void()> NewRequested;
+  // In a later start: each time the running program was not heard (it may be in the middle of its
+  // start) and the request is about to be tried again; runs on the sending thread.
+  std::function<void()> NotHeard;
 
   // The longest request taken; anything longer is no request of ours.
   static constexpr qint64 kMaxRequest = 64 * 1024;

@@ -23,7 +23,16 @@ class claQuitEdit {
   // True once the mark is clear (at once when it is); false when `ms` passed first.
   bool WaitCleared(int ms) const {
     std::unique_lock lock(mMutex);
-    return mCleared.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !mQuitting; });
+    ++mWaiting;
+    const bool cleared = mCleared.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !mQuitting; });
+    --mWaiting;
+    return cleared;
+  }
+  // How many threads are held in WaitCleared now: what a caller can see of a job that waits for
+  // the write-back rather than one that has not come that far.
+  int Waiting() const {
+    const std::lock_guard lock(mMutex);
+    return mWaiting;
   }
 
   // How long a build waits for the write-back.
@@ -33,4 +42,5 @@ class claQuitEdit {
   mutable std::mutex mMutex;
   mutable std::condition_variable mCleared;
   bool mQuitting = false;
+  mutable int mWaiting = 0;  // under mMutex
 };

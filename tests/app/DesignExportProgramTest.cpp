@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonObject>
-#include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -188,7 +187,7 @@ class DesignExportProgram : public ::testing::Test {
     ASSERT_GE(tile.x(), 0);
     ASSERT_TRUE(Sent(mSession.Click(chooser, tile.x(), tile.y())));
     // The previews come from the chooser's loader; only the picture waits for them.
-    if (!qEnvironmentVariableIsEmpty("SOLVANTO_XVFB_SCREENSHOTS")) QThread::msleep(1500);
+    if (!qEnvironmentVariableIsEmpty("SOLVANTO_XVFB_SCREENSHOTS")) mSession.WaitForStillScreen({}, kWindowShown.ms);
     Screenshot(shot);
     ASSERT_TRUE(Sent(mSession.Key(chooser, QStringLiteral("Return"))));
     ASSERT_TRUE(WaitUntilGone(chooser)) << State();

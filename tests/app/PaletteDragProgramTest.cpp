@@ -41,7 +41,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -534,7 +533,7 @@ TEST_F(PaletteDragProgram, TheClipAndAnimationPopupsOfferTheirEntriesAndTheCount
   if (HasFatalFailure() || IsSkipped()) return;
   // The icons are made in the background after the start; the menus show what is there, and the
   // pictures of them want them.
-  if (!qEnvironmentVariableIsEmpty("SOLVANTO_SCREENSHOTS")) QThread::msleep(1500);
+  if (!qEnvironmentVariableIsEmpty("SOLVANTO_SCREENSHOTS")) session.WaitForStillScreen({}, kWindowShown.ms);
   const QRect content = Box(program.Last().Area(areaId)["content"]);
   const QPoint onCounter = content.topLeft() + QPoint(60, 60);
   OpenAt(onCounter);

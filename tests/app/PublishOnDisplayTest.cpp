@@ -19,10 +19,10 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPoint>
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -89,9 +89,11 @@ class PublishOnDisplay : public ::testing::Test {
     const QString folder = qEnvironmentVariable("SOLVANTO_XVFB_SCREENSHOTS");
     if (folder.isEmpty()) return;
     QDir().mkpath(folder);
-    // Only for the picture: the last paint may still be on its way.
-    QThread::msleep(300);
-    EXPECT_TRUE(mSession.Screenshot(QDir(folder).filePath(name + QStringLiteral(".png"))));
+    // Only for the picture: the last paint may still be on its way, so the screen is taken once it
+    // stays the same (or as it is when it keeps changing).
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
+    mSession.WaitForStillScreen({}, kWindowShown.ms, file);
+    EXPECT_TRUE(QFile::exists(file)) << "no screenshot " << file.toStdString();
   }
   // Keys or text for `window` once it holds the focus; a failure says why it could not be sent.
   ::testing::AssertionResult Send(const claX11Window& window, const QString& keys) {

@@ -5,6 +5,7 @@
 #include "ScopedEnv.h"
 #include "DatedFile.h"
 #include "ServiceStub.h"
+#include "claWaitFor.h"
 #include "claApplication.h"
 #include "claClips.h"
 #include "claClipsPackages.h"
@@ -157,8 +158,9 @@ TEST(ClipPackagesReload, ANewerListDuringTheRunIsLoadedAndNamesTheFoldersAtTheNe
   EXPECT_EQ(ours("Shell.png"), 1);
   QSignalSpy again(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::Updated);
   QSignalSpy againErrors(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::JsonError);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service.paths.count("/clipsStore/?version=2") == 2; }, 20000));
-  QTest::qWait(300);
+  QSignalSpy againEnded(app.ClipsPackages()->UpdateClipsPackages(), &claUpdateClipsPackages::Ended);
+  ASSERT_TRUE(WaitFor([&] { return !againEnded.isEmpty(); }, kEventTurn, "the second start's refresh to end"));
+  EXPECT_EQ(service.paths.count("/clipsStore/?version=2"), 2);
   EXPECT_EQ(again.size() + againErrors.size(), 0);
   EXPECT_EQ(rebuilt.size(), 2u);
   ASSERT_TRUE(QTest::qWaitFor([&] { return clips.LoaderFinished.load(); }, 20000));

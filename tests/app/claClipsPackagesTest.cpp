@@ -2,6 +2,7 @@
 
 #include "DatedFile.h"
 #include "ServiceStub.h"
+#include "claWaitFor.h"
 #include "claClipsFolders.h"
 #include "claUpdateClipsPackages.h"
 
@@ -123,14 +124,10 @@ TEST(claClipsPackages, ItsRefreshReloadsTheListOnlyWithANewerWholeReply) {
     EXPECT_EQ(list.UpdateClipsPackages()->Parent(), &list);
     QSignalSpy updated(list.UpdateClipsPackages(), &claUpdateClipsPackages::Updated);
     QSignalSpy errors(list.UpdateClipsPackages(), &claUpdateClipsPackages::JsonError);
+    QSignalSpy ended(list.UpdateClipsPackages(), &claUpdateClipsPackages::Ended);
     // The request went out before the list was loaded; the reply meets the loaded list.
     EXPECT_EQ(ShortName(list, 0), QStringLiteral("Program")) << c.name;
-    if (c.updated + c.errors > 0) {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return updated.size() + errors.size() > 0; }, 10000)) << c.name;
-    } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !service.paths.isEmpty(); }, 10000)) << c.name;
-      QTest::qWait(300);
-    }
+    ASSERT_TRUE(WaitFor([&] { return !ended.isEmpty(); }, kEventTurn, "the refresh to end")) << c.name;
     EXPECT_EQ(updated.size(), c.updated) << c.name;
     EXPECT_EQ(errors.size(), c.errors) << c.name;
     EXPECT_EQ(service.paths, QList<QByteArray>{"/clipsStore/?version=2"}) << c.name;

@@ -182,17 +182,18 @@ TEST_F(HelpItems, AServedHelpPageItsTitleItsNewWindowsAndItsErrors) {
   QWebEngineView* view = window->htmContent();
   ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == "Served Help"; })) << window->windowTitle().toStdString();
 
+  // The last request goes outside: once it has, the refused ones before it were handled.
   for (const char* target : {"https://www.example.org/more", "mailto:help@example.org", "file:///etc/passwd",
-                             "javascript:alert(1)"})
+                             "javascript:alert(1)", "https://www.example.org/last"})
     Evaluate(view, QStringLiteral("window.open('%1')").arg(QString::fromLatin1(target)));
-  ASSERT_TRUE(WaitFor([&] { return opened.size() >= 2; }, 5000));
-  QTest::qWait(300);
-  EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://www.example.org/more"), QUrl("mailto:help@example.org")}));
+  const QUrl last("https://www.example.org/last");
+  ASSERT_TRUE(WaitFor([&] { return opened.contains(last); }, kPageLoad, "the last new window to go outside"));
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl("https://www.example.org/more"), QUrl("mailto:help@example.org"), last}));
   EXPECT_EQ(view->url(), QUrl(address)) << "the help page stays";
   // Nothing of the requests is left over: the next load stays in the help window.
   view->load(QUrl(server.Url(QStringLiteral("again"))));
   ASSERT_TRUE(WaitFor([&] { return view->url().query() == "again" && !view->page()->isLoading(); }, kPageWait));
-  EXPECT_EQ(opened.size(), 2);
+  EXPECT_EQ(opened.size(), 3);
 
   server.Stop();
   const qsizetype before = TestUserInterface().Messages().size();

@@ -1,6 +1,7 @@
 #include "claUpdateClipsPackages.h"
 
 #include "ServiceStub.h"
+#include "claWaitFor.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -73,6 +74,7 @@ TEST(claUpdateClipsPackages, ARefreshReplacesTheCopyOnlyWithAnAcceptedAnswer) {
   claUpdateClipsPackages update(&network);
   QSignalSpy updated(&update, &claUpdateClipsPackages::Updated);
   QSignalSpy errors(&update, &claUpdateClipsPackages::JsonError);
+  QSignalSpy ended(&update, &claUpdateClipsPackages::Ended);
 
   auto read = [&] {
     QFile f(copy);
@@ -101,16 +103,18 @@ TEST(claUpdateClipsPackages, ARefreshReplacesTheCopyOnlyWithAnAcceptedAnswer) {
 
   // The same answer again is no newer than the copy now: neither signal comes.
   const qsizetype asked = service.paths.size();
+  qsizetype refreshes = ended.size();
   update.Refresh(service.Address(), copy);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return service.paths.size() > asked; }, 10000));
-  QTest::qWait(300);
+  ASSERT_TRUE(WaitFor([&] { return ended.size() > refreshes; }, kEventTurn, "the refresh to end"));
+  EXPECT_GT(service.paths.size(), asked);
   EXPECT_EQ(updated.size(), 1);
   EXPECT_EQ(errors.size(), 0);
 
   // No answer at all (nothing listens) is no reply: neither signal, the copy stays.
   const QByteArray stored = read();
+  refreshes = ended.size();
   update.Refresh(QStringLiteral("http://127.0.0.1:1"), copy);
-  QTest::qWait(500);
+  ASSERT_TRUE(WaitFor([&] { return ended.size() > refreshes; }, kEventTurn, "the refresh without an answer to end"));
   EXPECT_EQ(updated.size(), 1);
   EXPECT_EQ(errors.size(), 0);
   EXPECT_EQ(read(), stored);

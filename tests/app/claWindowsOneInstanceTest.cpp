@@ -135,9 +135,11 @@ TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
   ASSERT_TRUE(held.tryLock(0));
   const QString socketPath = dir.filePath(QStringLiteral("test.appSocket"));
   std::atomic<bool> listening{false};
+  std::atomic<bool> notHeard{false};
   QByteArray received;
+  // The listener starts only after the request has found nobody at least once.
   std::thread late([&] {
-    QThread::msleep(400);
+    for (QDeadlineTimer deadline(claScaled(kEventTurn)); !notHeard && !deadline.hasExpired();) QThread::msleep(10);
     QLocalServer server;
     listening = server.listen(socketPath);
     // Listens until the request has come, however slow the machine.
@@ -149,10 +151,12 @@ TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
   });
   claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
   EXPECT_FALSE(later.MainInstance());
+  later.NotHeard = [&] { notHeard = true; };
   // Tries for longer than a busy machine needs to start the listener; it stops once it is heard.
-  later.RetryMs = 30000;
+  later.RetryMs = claScaled(kEventTurn);
   EXPECT_TRUE(later.NewDocument());
   late.join();
+  EXPECT_TRUE(notHeard) << "the first try found a listener: nothing was tried again";
   EXPECT_TRUE(listening);
   EXPECT_FALSE(received.isEmpty()) << "the late listener got no request";
   // Nobody listens any more: after its retries the request counts as not delivered.

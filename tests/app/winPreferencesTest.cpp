@@ -2,6 +2,7 @@
 #include "claPreferences.h"
 #include "claRememberedSizes.h"
 #include "claScreenPlacement.h"
+#include "claWaitFor.h"
 #include "winPreferences.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -192,9 +192,11 @@ TEST_F(PreferencesWindow, AutosaveSwitchDrivesFieldAndDocumentTimers) {
   // A timer that already matches is not restarted.
   mTimer1.setTimerType(Qt::PreciseTimer);
   mTimer1.start();
-  QThread::msleep(100);
+  // Once the clock has visibly moved on, a restart would put the time left back up.
+  ASSERT_TRUE(WaitFor([&] { return mTimer1.remainingTime() < 60000 - 50; }, kEventTurn, "the timer to run down a little"));
+  const int left = mTimer1.remainingTime();
   winPreferences::SetAutosave(*mPrefs);
-  EXPECT_LE(mTimer1.remainingTime(), 60000 - 90);
+  EXPECT_LE(mTimer1.remainingTime(), left);
 }
 
 TEST_F(PreferencesWindow, OneSharedWindowUntilItCloses) {

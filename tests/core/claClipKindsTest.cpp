@@ -10,6 +10,7 @@
 #include "claClipsLoaderThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,16 +41,21 @@ Class ClassOf(const claClip& clip) {
   return Class::Picture;
 }
 
-// A clip whose icon takes its time, or whose making throws, as a broken decoder would.
+// A clip whose icon takes its time, or whose making throws, as a broken decoder would. With a
+// gate, its icon is made only once the test opens the gate (or a deadline passes): the walk is
+// held at this clip for as long as the test needs.
 class TestClip : public claClip {
  public:
-  TestClip(const QString& name, int sleepMs, bool throws, std::atomic<int>* calls)
-      : claClip(name, QImage(), name + ".png"), mSleep(sleepMs), mThrows(throws), mCalls(calls) {}
+  TestClip(const QString& name, int sleepMs, bool throws, std::atomic<int>* calls,
+           const std::atomic<bool>* gate = nullptr)
+      : claClip(name, QImage(), name + ".png"), mSleep(sleepMs), mThrows(throws), mCalls(calls), mGate(gate) {}
 
  protected:
   QImage Event_LoadIcon() const override {
     if (mCalls) ++*mCalls;
     if (mSleep) QThread::msleep(mSleep);
+    if (mGate)
+      for (QDeadlineTimer deadline(claScaled(kEventTurn)); !*mGate && !deadline.hasExpired();) QThread::msleep(1);
     if (mThrows) throw std::runtime_error("broken clip");
     QImage icon(8, 8, QImage::Format_ARGB32);
     icon.fill(Qt::red);
@@ -60,6 +66,7 @@ class TestClip : public claClip {
   int mSleep;
   bool mThrows;
   std::atomic<int>* mCalls;
+  const std::atomic<bool>* mGate;
 };
 
 }  // namespace
@@ -178,7 +185,8 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   claClips clips;
   // A slow clip first keeps the walk going while the folders are scanned again.
   std::atomic<int> calls{0};
-  auto slow = std::make_unique<TestClip>(QStringLiteral("slow"), 300, false, &calls);
+  std::atomic<bool> open{false};
+  auto slow = std::make_unique<TestClip>(QStringLiteral("slow"), 0, false, &calls, &open);
   claClip* slowClip = slow.get();
   clips.Add(std::move(slow));
   clips.ClipsLoader().Load({slowClip}, QString());
@@ -190,6 +198,7 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   EXPECT_EQ(clips.Clip.size(), 5u);  // the empty slot, the slow clip, Digits, Sun, Moon
   EXPECT_EQ(clips.TotalClipsPicture(), 3);
   EXPECT_EQ(clips.TotalClipsCounter(), 1);
+  open = true;
   ASSERT_TRUE(WaitFor([&] { return clips.ClipsLoader().Finished(); }, 10000));
   for (size_t i = 1; i < clips.Clip.size(); ++i) EXPECT_FALSE(clips.Clip[i]->Icon.isNull()) << i;
   EXPECT_EQ(calls.load(), 1);
@@ -210,7 +219,9 @@ TEST(ClipLoader, StoppingInTheMiddleJoinsTheThreadAndLeavesTheRestUnloaded) {
   {
     claClips clips;
     std::vector<claClip*> queued;
-    for (int i = 0; i < 20; ++i) {
+    // Enough clips that the walk is far from its end when the stop comes, however late.
+    const int total = 200;
+    for (int i = 0; i < total; ++i) {
       auto clip = std::make_unique<TestClip>(QStringLiteral("c%1").arg(i), 20, false, &calls);
       queued.push_back(clip.get());
       clips.Add(std::move(clip));
@@ -220,7 +231,7 @@ TEST(ClipLoader, StoppingInTheMiddleJoinsTheThreadAndLeavesTheRestUnloaded) {
     clips.ClipsLoader().Stop();
     EXPECT_FALSE(clips.ClipsLoader().isRunning());
     const int made = calls.load();
-    EXPECT_LT(made, 20);
+    EXPECT_LT(made, total);
     QCoreApplication::processEvents();
     EXPECT_FALSE(clips.ClipsLoader().Finished()) << "a stopped walk has not offered every clip its icon";
     // Queued behind whatever the walk sent before the stop: once it has run, all of that has been

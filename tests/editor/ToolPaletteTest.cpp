@@ -19,6 +19,7 @@
 #include "claToolPalette.h"
 #include "claTools.h"
 #include "claUndoManager.h"
+#include "claWaitFor.h"
 #include "winDocument.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 claTestUserInterface& TestUserInterface();
@@ -482,7 +484,13 @@ TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenThe
   EXPECT_EQ(refreshes, 0) << "the first repaint comes with the first tick";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.isActive(); }, 5000));
   EXPECT_EQ(refreshes, 4) << "three while loading, one after";
-  QTest::qWait(60);
+  // A timer of the same beat started now: after three of its ticks, a refresh timer still running
+  // would have ticked as well.
+  int beats = 0;
+  QTimer beat;
+  QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+  beat.start(refresh.interval());
+  ASSERT_TRUE(WaitFor([&] { return beats >= 3; }, kEventTurn, "three beats of a timer like the refresh's"));
   EXPECT_EQ(refreshes, 4) << "the timer stopped";
 
   // The program's repaint pass repaints every palette.

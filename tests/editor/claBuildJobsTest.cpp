@@ -232,9 +232,11 @@ TEST_F(BuildJobs, ABuildWaitsForTheWebTextEditorsWriteBack) {
   window->QuitEdit.Set(true);
   auto job = std::make_shared<claHtmlPreviewThread>(window.get(), QStringLiteral("Building"), true);
   job->Run();
-  QThread::msleep(50);
+  ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn,
+                      "the build's worker to wait for the write-back"));
   QCoreApplication::processEvents();
   EXPECT_FALSE(job->IsFinished()) << "no build while the edit is written back";
+  EXPECT_TRUE(job->c == nullptr) << "the worker built before the write-back ended";
   window->QuitEdit.Set(false);
   ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 30000));
   EXPECT_TRUE(job->c);

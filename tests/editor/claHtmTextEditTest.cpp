@@ -41,6 +41,24 @@ QString Fields(const QString& extra = QString(), const QString& type = QStringLi
   return QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~8|t~") + type + u'|' + extra + u'\\';
 }
 
+// The warnings of the editor's logging category while it lives: what the view refused, in order.
+class TextEditWarnings {
+ public:
+  TextEditWarnings() {
+    sLines.clear();
+    mPrevious = qInstallMessageHandler(&Handle);
+  }
+  ~TextEditWarnings() { qInstallMessageHandler(mPrevious); }
+  const QStringList& Lines() const { return sLines; }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && context.category && qstrcmp(context.category, "solvanto.textedit") == 0) sLines << text;
+  }
+  static inline QStringList sLines;
+  QtMessageHandler mPrevious;
+};
+
 QString GoldenRuns() {
   QFile f(QStringLiteral(SOLVANTO_TESTS_DIR "/items/styledtext/golden.runs"));
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -162,8 +180,7 @@ TEST_F(HtmTextEditTest, TheRichTextFixturesPassThroughUnedited) {
     // A look at the editor by eye, when asked for (under a real display server).
     const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (!shots.isEmpty() && f.name == std::string("golden")) {
-      QTest::qWait(500);
-      canvasWidget.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor.png")));
+      GrabWhenStill(canvasWidget).save(QDir(shots).filePath(QStringLiteral("web-text-editor.png")));
     }
   }
 }
@@ -290,8 +307,10 @@ TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
 #ifdef SOLVANTO_WEBENGINE
   view->WebView()->setFocus();
 #endif
-  QTest::qWait(100);
   view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
+  // The paste goes where the page's selection is, once it is there.
+  ASSERT_TRUE(WaitFor([&] { return MainWorld(QStringLiteral("String(getSelection().focusOffset)")).toString() == u"5"; },
+                      kPageLoad, "the page to select after the fifth character"));
   const QString hostile = QStringLiteral(
       "<img src=x onerror=\"document.title='img'\"><script>document.title='script'</script>"
       "<b onmouseover=\"document.title='b'\">Safe words</b> <a href=\"javascript:document.title='a'\">and a link</a>"
@@ -306,7 +325,6 @@ TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
         .contains(QStringLiteral("and a link"));
   };
 #ifdef SOLVANTO_WEBENGINE
-  QTest::qWait(100);
   view->WebView()->page()->triggerAction(QWebEnginePage::Paste);
 #endif
   if (!WaitFor(pasted, 3000)) {
@@ -318,7 +336,12 @@ TEST_F(HtmTextEditTest, PastedHostileMarkupRunsNothingAndKeepsItsText) {
                                 .arg(arg));
   }
   ASSERT_TRUE(WaitFor(pasted));
-  QTest::qWait(300);
+  // A picture of the same missing address, put in after the paste: once its error has come, the
+  // error of any pasted picture would have run its handler before it.
+  MainWorld(QStringLiteral("window.afterPaste = false; var probe = new Image();"
+                           " probe.onerror = function () { window.afterPaste = true; }; probe.src = 'x?after';"));
+  ASSERT_TRUE(WaitFor([&] { return MainWorld(QStringLiteral("window.afterPaste")).toBool(); }, kPageLoad,
+                      "the error of a missing picture put in after the paste"));
   EXPECT_EQ(MainWorld(QStringLiteral("document.title")).toString(), QStringLiteral("Text"));
   EXPECT_EQ(MainWorld(QStringLiteral("document.querySelectorAll('#textEditor img,#textEditor script,#textEditor "
                                      "iframe,#textEditor a,#textEditor [onmouseover]').length"))
@@ -339,11 +362,21 @@ TEST_F(HtmTextEditTest, PageContentReachesNoChannelAndNoOtherPageIsShown) {
   EXPECT_EQ(MainWorld(QStringLiteral("typeof qt + ',' + typeof QWebChannel")).toString(),
             QStringLiteral("undefined,undefined"));
 #ifdef SOLVANTO_WEBENGINE
-  // Another origin is never loaded into the view.
+  // Another origin is never loaded into the view: once the view has refused the later of the two
+  // requests, the document that answers is still the one marked before them.
+  MainWorld(QStringLiteral("window.ownPage = 7"));
+  TextEditWarnings warnings;
   view->WebView()->page()->setHtml(QStringLiteral("<script>document.title='evil'</script>"),
                                    QUrl(QStringLiteral("https://evil.example/")));
   view->WebView()->load(QUrl(QStringLiteral("https://evil.example/")));
-  QTest::qWait(500);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return std::any_of(warnings.Lines().begin(), warnings.Lines().end(),
+                           [](const QString& line) { return line.contains(QStringLiteral("\"https://evil.example/\"")); });
+      },
+      kPageLoad, "the view to refuse the load of the other origin"))
+      << warnings.Lines().join(u'\n').toStdString();
+  EXPECT_EQ(MainWorld(QStringLiteral("window.ownPage")).toInt(), 7) << "another document replaced the page";
   EXPECT_EQ(view->WebView()->url(), claHtmTextEdit::PageUrl());
 #endif
   // A view that shows no page of its own takes no message.
@@ -617,8 +650,7 @@ TEST_F(HtmTextEditClipTest, ATallTextShowsOnlyThePartInsideTheCanvasAndWhereTheI
   // A look by eye at the last case, when asked for.
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
   if (!shots.isEmpty()) {
-    QTest::qWait(500);
-    canvasWidget.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor-clipped.png")));
+    GrabWhenStill(canvasWidget).save(QDir(shots).filePath(QStringLiteral("web-text-editor-clipped.png")));
   }
 }
 
@@ -664,7 +696,8 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   // The caret goes to the end of the text, below the shown part, the way the keyboard moves it;
   // the engine scrolls the page to show it.
   view->SetFocus();
-  QTest::qWait(100);
+  ASSERT_TRUE(WaitFor([&] { return MainWorld(QStringLiteral("document.activeElement && document.activeElement.id")).toString() == u"textEditor"; },
+                      kPageLoad, "the text to take the page's focus"));
   view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
   ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, 5000));
   QWidget* keys = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
@@ -701,8 +734,15 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
 
   // Without a canvas to scroll, the page stays at the part that shows.
   view->ScrollCanvasBy = nullptr;
+  QSignalSpy handled(view, &claHtmTextEdit::MessageHandled);
   MainWorld(QStringLiteral("window.scrollTo(0, 0)"));
-  QTest::qWait(300);
+  // The view hears of the page's own scroll and sends it back to the part that shows.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return std::any_of(handled.begin(), handled.end(),
+                           [](const QList<QVariant>& m) { return m.at(0).toString() == u"scrollChange"; });
+      },
+      kPageLoad, "the view to hear of the page's scroll"));
   ExpectShown({20, 0, 400, 600}, {0, step.y() - 200});
 }
 
@@ -834,8 +874,7 @@ TEST(HtmTextEditOnTheCanvas, AScrolledCanvasShowsTheEditedTextWhereItDrawsTheIte
     const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
     if (!shots.isEmpty()) {
       view->UpdateBackground();
-      QTest::qWait(500);
-      f.host.grab().save(QDir(shots).filePath(QStringLiteral("web-text-editor-on-canvas.png")));
+      GrabWhenStill(f.host).save(QDir(shots).filePath(QStringLiteral("web-text-editor-on-canvas.png")));
     }
   }
   claHost::Install(previous);

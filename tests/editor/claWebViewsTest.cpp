@@ -234,11 +234,20 @@ TEST(NewEditorView, APageThatLeavesForAFileOutsideItsFolderStaysAndIsLogged) {
   ASSERT_TRUE(WaitFor([&] { return answered; }));
   EXPECT_EQ(result, QVariant(5.0)) << "the outside address is no reply";
 
+  // A mark in the page's document: after the refusal was logged, the same document still answers.
   const qsizetype logged = log.Lines().size();
   editor.WebView()->page()->runJavaScript(
-      QStringLiteral("location.href = %1;").arg(*claNewEditor::ConvertToJsParam(QUrl::fromLocalFile(outside).toString())));
+      QStringLiteral("window.stayMark = 7; location.href = %1;")
+          .arg(*claNewEditor::ConvertToJsParam(QUrl::fromLocalFile(outside).toString())));
   ASSERT_TRUE(WaitFor([&] { return log.Lines().size() > logged; })) << log.Lines().join(u'\n').toStdString();
-  QTest::qWait(300);
+  QVariant mark;
+  bool marked = false;
+  editor.WebView()->page()->runJavaScript(QStringLiteral("window.stayMark"), [&](const QVariant& v) {
+    mark = v;
+    marked = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return marked; }, kPageLoad, "the page to answer after the refusal"));
+  EXPECT_EQ(mark, QVariant(7.0)) << "another document replaced the page";
   EXPECT_EQ(editor.WebView()->url(), page);
   EXPECT_EQ(editor.WebView()->title(), QStringLiteral("Editor"));
   EXPECT_TRUE(log.Lines().last().contains(QStringLiteral("outside.html"))) << log.Lines().join(u'\n').toStdString();
@@ -339,6 +348,7 @@ TEST(PreviewPane, MailAndNewWindowLinksGoToTheSystemAndAlertsToTheProgramsMessag
   EXPECT_EQ(TestUserInterface().Messages(), QStringList{QStringLiteral("Hello \"there\" <b>x</b>")});
 
   const QUrl shown = pane.WebView()->url();
+  RunScript(pane, QStringLiteral("window.keptMark = 7"));
   const auto opened = [] { return TestUserInterface().OpenedUrls(); };
   Click(pane, "mail");
   ASSERT_TRUE(WaitFor([&] { return opened().size() == 1; }));
@@ -352,8 +362,9 @@ TEST(PreviewPane, MailAndNewWindowLinksGoToTheSystemAndAlertsToTheProgramsMessag
   EXPECT_TRUE(opened()[2].isLocalFile());
   EXPECT_TRUE(opened()[2].toLocalFile().endsWith(QStringLiteral("/sub/other.html")));
 
-  // The pane kept its page, its path and its history.
-  QTest::qWait(300);
+  // The pane kept its page (the document that answers is the one marked before the clicks), its
+  // path and its history.
+  EXPECT_EQ(RunScript(pane, QStringLiteral("window.keptMark")), QVariant(7.0)) << "another document replaced the page";
   EXPECT_EQ(pane.WebView()->url(), shown);
   // A refused load may report the shown page once more; never another one.
   for (const QString& path : paths) EXPECT_TRUE(path.endsWith(QStringLiteral("/website_preview/index.html"))) << path.toStdString();

@@ -559,8 +559,7 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
   EXPECT_TRUE(WaitFor([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
   if (!shots.isEmpty()) {
-    QTest::qWait(500);
-    window->grab().save(QDir(shots).filePath(QStringLiteral("preview-window.png")));
+    GrabWhenStill(*window).save(QDir(shots).filePath(QStringLiteral("preview-window.png")));
   }
 }
 #endif

@@ -10,8 +10,9 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,7 +29,9 @@ QString Chromium() {
 }
 
 // The markup the items would write, and a probe that reports the objects' states on the console:
-// when the document is ready (after the hide lines) and once the animations have had their time.
+// when the document is ready (after the hide lines) and two frames after both functions ran to
+// their last step (each function's run guard is false again only then), or, past a deadline
+// stretched by the tests' time scale, what it saw last.
 const char* kBody = R"(<div id="intro"></div>
 <div id="pic1" style="width:40px;height:40px;background:red"></div>
 <div id="txt1" style="width:40px;height:40px;background:blue"></div>
@@ -41,14 +44,22 @@ const char* kBody = R"(<div id="intro"></div>
     state.readyPic = visibility("pic1");
     state.readyTxt = visibility("txt1");
     setTimeout(function () { $("#clickme").click(); }, 300);
-    setTimeout(function () {
+    function report() {
       state.pic = visibility("pic1");
       state.txt = visibility("txt1");
       state.transform = getComputedStyle(document.getElementById("pic1")).transform;
       state.clicked = visibility("clickme");
       state.running = animationRunning["animationintro"];
       console.log("PROBE " + JSON.stringify(state));
-    }, 2500);
+    }
+    var watched = performance.now();
+    (function watch() {
+      var names = Object.keys(animationRunning);
+      var ended = names.length >= 2 && names.every(function (name) { return animationRunning[name] === false; });
+      if (ended) requestAnimationFrame(function () { requestAnimationFrame(report); });
+      else if (performance.now() - watched > 15000 * TIME_SCALE) report();
+      else setTimeout(watch, 20);
+    })();
   });
 })();
 </script>
@@ -91,7 +102,7 @@ TEST(AnimationInChromium, HiddenObjectsAppearAndStepsPlayInOrder) {
   // A click on the element of the trigger hides it.
   animation.AddFunction(html, site, QStringList{QStringLiteral("0"), step(ids[2], "clickme", "3", "0", "sound\t\tduration\t0.1")}.join(u'\r'),
                         QStringLiteral("click"), false, QStringLiteral("clickme"));
-  html.Write(QString::fromUtf8(kBody));
+  html.Write(QString::fromUtf8(kBody).replace(QStringLiteral("TIME_SCALE"), QString::number(claTestTimeScale())));
   animation.Export(html, site);
   html.ExportFile(site);
   site.StyleFile->Write(site.Style->ExportStyle());
@@ -105,10 +116,10 @@ TEST(AnimationInChromium, HiddenObjectsAppearAndStepsPlayInOrder) {
                      QStringLiteral("--enable-logging=stderr"), QStringLiteral("--v=0"),
                      QUrl::fromLocalFile(file.OutputFile()).toString()});
   ASSERT_TRUE(p.waitForStarted(10000));
+  // The page reports by its own deadline; this one only covers a browser that never starts it.
   QString log, probe;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 30000 && p.state() == QProcess::Running && probe.isEmpty()) {
+  const QDeadlineTimer deadline(claScaled(kPageLoad) * 2);
+  while (!deadline.hasExpired() && p.state() == QProcess::Running && probe.isEmpty()) {
     p.waitForReadyRead(200);
     log += QString::fromUtf8(p.readAllStandardError());
     const qsizetype at = log.indexOf(QStringLiteral("PROBE {"));

@@ -33,7 +33,9 @@ constexpr double kFrame = 1000.0 / 60.0;
 
 // What the page does, recorded from its first script on: each step the page script starts, each
 // Web Animation with its keyframes and start time, each window it opens, and at every frame the
-// looks of the objects (ids starting with "o").
+// looks of the objects (ids starting with "o"). A probe script awaits what it checks through
+// __animationEnded (the plays of an object that came and finished), __animationPlayed (a promise
+// of the next play of an object) and __animationFrames (a promise of frames sampled after now).
 const char* kRecorder = R"JS(
 (function () {
   var rec = window.__animationRecord = { steps: [], plays: [], opened: [], samples: [], scrolls: [] };
@@ -51,12 +53,29 @@ const char* kRecorder = R"JS(
     }
   });
   var animate = Element.prototype.animate;
+  var awaitingPlay = [];
   Element.prototype.animate = function (frames, options) {
     var player = animate.call(this, frames, options);
     players.push(player);
     rec.plays.push({ id: this.id, frames: JSON.parse(JSON.stringify(frames)), duration: options.duration,
                      easing: options.easing, index: players.length - 1 });
+    var id = this.id;
+    awaitingPlay = awaitingPlay.filter(function (w) { if (w.id !== id) return true; w.resolve(player); return false; });
     return player;
+  };
+  window.__animationPlayed = function (id) {
+    return new Promise(function (resolve) { awaitingPlay.push({ id: id, resolve: resolve }); });
+  };
+  // At least `count` plays of `id` came and each of them finished.
+  window.__animationEnded = function (id, count) {
+    var mine = rec.plays.filter(function (p) { return p.id === id; });
+    return mine.length >= count && mine.every(function (p) { return players[p.index].playState === "finished"; });
+  };
+  window.__animationFrames = function (count) {
+    return new Promise(function (resolve) {
+      var left = count;
+      (function next() { requestAnimationFrame(function () { if (--left <= 0) resolve(); else next(); }); })();
+    });
   };
   // Windows opened are kept across the tab's pages.
   window.open = function (url, target) {
@@ -378,13 +397,33 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   claPageItem* twice = f.Object(QStringLiteral("oTwice"), 460, 500);
   f.Trigger(QStringLiteral("twice"), 0, QStringLiteral("0\r") + Fixture::Step(twice, 2, 0, 0, Options({"sound", "", "duration", "0.6"})));
 
+  // The second start of "twice" comes while its first play runs; then the script awaits the end of
+  // every play (two of the sequence's first object, four of the repeating one) and the sound's
+  // fetch, and two more sampled frames that show where the steps left the objects. A second start
+  // that had not been ignored would have played by then.
+  QStringList ends;
+  for (const Kind& k : kinds)
+    if (k.kind > 1) ends << QStringLiteral("['o%1', 1]").arg(k.kind);
+  ends << QStringLiteral("['oSeqA', 2]") << QStringLiteral("['oSeqB', 1]") << QStringLiteral("['oTwice', 1]");
   claBrowserProbe::Options options;
   options.settleMs = 0;
   options.script = QStringLiteral(
-      "animationtwice(); await sleep(100); animationtwice();"
-      "await sleep(2600);"
-      "window.__animationRecord.sounds = performance.getEntriesByType('resource')"
-      "  .filter(function (e) { return /chime/.test(e.name); }).map(function (e) { return {name: e.name, t: e.startTime}; });");
+                       "const rec = window.__animationRecord;"
+                       "const played = window.__animationPlayed('oTwice');"
+                       "animationtwice();"
+                       "rec.twiceAgain = (await played).playState;"
+                       "animationtwice();"
+                       "const sounds = () => performance.getEntriesByType('resource')"
+                       "  .filter(function (e) { return /chime/.test(e.name); }).map(function (e) { return {name: e.name, t: e.startTime}; });"
+                       "const ends = [%1];"
+                       "const open = () => ends.filter(([id, n]) => !window.__animationEnded(id, n)).map(([id]) => id);"
+                       "const repeats = () => rec.plays.filter((p) => p.id === 'oRepeat').length;"
+                       "await waitFor(() => open().length === 0 && repeats() >= 4 && sounds().length > 0,"
+                       "  () => 'every play to end and the sound to load (open: ' + open().join(' ') + '; repeats ' + repeats()"
+                       "  + '; sounds ' + sounds().length + ')', 30000);"
+                       "await window.__animationFrames(2);"
+                       "rec.sounds = sounds();")
+                       .arg(ends.join(QStringLiteral(", ")));
   Played played;
   Play(f, options, played);
   const QJsonObject& rec = played.record;
@@ -454,6 +493,7 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
   for (const auto& play : {seqA[0], seqA[1], seqB[0]}) ExpectFollowsCurve(rec, play, "sequence");
   // Repeat restarts; a second start while running is ignored.
   EXPECT_GE(Plays(rec, QStringLiteral("oRepeat")).size(), 4);
+  EXPECT_EQ(rec.value(QStringLiteral("twiceAgain")).toString(), QStringLiteral("running")) << "the second start came late";
   EXPECT_EQ(Plays(rec, QStringLiteral("oTwice")).size(), 1);
   // The fade in's sound came from the media folder when the step started, not with the page: on a
   // busy machine the step's first frame, which dates its start, comes up to a few frames late.
@@ -504,11 +544,21 @@ TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimation
   claBrowserProbe::Options options;
   options.settleMs = 300;
   options.clickPauseMs = 500;
-  options.script = QStringLiteral("await sleep(500);");
+  // Every play started by the input ended, and two frames sampled after it.
+  options.script = QStringLiteral(
+      "const ids = ['oInView', 'oOutView', 'oDown', 'oUp', 'oHover', 'oLeave', 'oLink'];"
+      "const open = () => ids.filter((id) => !window.__animationEnded(id, 1));"
+      "await waitFor(() => open().length === 0, () => 'the plays of the input to end (open: ' + open().join(' ') + ')', 30000);"
+      "await window.__animationFrames(2);");
+  // Each input once the page has started what the one before it starts.
+  const auto started = [](const char* ids) {
+    return QStringLiteral("until:[%1].every((id) => window.__animationRecord.plays.some((p) => p.id === id))")
+        .arg(QString::fromLatin1(ids));
+  };
   options.inputs = {QStringLiteral("move:#oGhostHover"), QStringLiteral("move:#oHoverTarget"), QStringLiteral("leave"),
-                    QStringLiteral("wait:100"),
-                    QStringLiteral("wheel:1400"), QStringLiteral("wait:500"), QStringLiteral("wheel:-300"),
-                    QStringLiteral("wait:500"), QStringLiteral("click:#linkToAnimation"), QStringLiteral("wait:300")};
+                    started("'oHover', 'oLeave'"),
+                    QStringLiteral("wheel:1400"), started("'oDown', 'oInView', 'oOutView'"), QStringLiteral("wheel:-300"),
+                    started("'oUp'"), QStringLiteral("click:#linkToAnimation")};
   Played played;
   Play(f, options, played);
   const QJsonObject& rec = played.record;
@@ -556,8 +606,12 @@ TEST(AnimationPlaysInChromium, ALinkStepOpensItsAddressAndArrivalStartsTheNamedA
   t->Dyn().Assign(u"Animation", QString(QStringLiteral("0\r") + Fixture::Step(there, 2, 0, 0, Options({"sound", "", "duration", "0.4"}))));
 
   claBrowserProbe::Options options;
-  options.settleMs = 1500;  // the first page plays and moves on
-  options.script = QStringLiteral("await sleep(700); window.__animationRecord.location = location.pathname + location.hash;");
+  // The first page plays and moves on by itself; the script runs in the second once it is there.
+  options.scriptWhen = QStringLiteral("location.pathname.endsWith('/second.html') && document.readyState === 'complete'");
+  options.script = QStringLiteral(
+      "await waitFor(() => window.__animationEnded('oArrived', 1), \"the arrival's play to end\", 30000);"
+      "await window.__animationFrames(2);"
+      "window.__animationRecord.location = location.pathname + location.hash;");
   Played played;
   Play(f, options, played);
   const QJsonObject& rec = played.record;

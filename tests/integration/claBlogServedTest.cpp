@@ -468,8 +468,13 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
     options.settleMs = 300;
     options.clicks = clicks;
     options.script = script;
-    // A submitted form reaches the server and its answer page in its own time on a busy machine.
-    if (script.contains(QStringLiteral(".click()"))) options.afterScriptMs = 1500;
+    // A submitted form reaches the server and its answer page in its own time on a busy machine:
+    // the run ends once the tab shows a document without the mark of the one that sent it,
+    // loaded whole.
+    if (script.contains(QStringLiteral(".click()"))) {
+      options.script = QStringLiteral("window.sentFromHere = true;\n") + script;
+      options.doneWhen = QStringLiteral("window.sentFromHere === undefined && document.readyState === 'complete'");
+    }
     options.screenshot = !shot.isEmpty();
     const claBrowserProbe::Result r = probe.Open(QUrl(base + path), options);
     EXPECT_TRUE(r.Ran()) << path.toStdString() << ": " << r.failure.toStdString();

@@ -27,6 +27,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -444,4 +445,58 @@ TEST(BrowserProbe, ARunThatCannotDoWhatWasAskedFailsWithTheReason) {
   // The browser goes on serving after failed runs.
   const claBrowserProbe::Result after = probe.OpenFile(file, {});
   EXPECT_TRUE(after.Ran()) << after.failure.toStdString();
+}
+
+// A page that moves on to another by itself, late: the script runs in the second once the probe's
+// condition holds there (before the script, after it, or as an input), and a condition that never
+// holds fails the run naming it.
+TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  Site site;
+  claPage* first = site.AddPage(QStringLiteral("index"));
+  claPage* second = site.AddPage(QStringLiteral("second"));
+  const QString secondFile = site.Write(*second, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral("<p id=\"there\">there</p>"));
+  });
+  const QString firstFile = site.Write(*first, [&](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral("<script>window.addEventListener('load', function () { setTimeout(function () {"
+                                  " location.href = '%1'; }, 300); });</script>")
+                       .arg(QFileInfo(secondFile).fileName()));
+  });
+  site.Finish();
+
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.settleMs = 0;
+  options.scriptWhen = QStringLiteral("document.getElementById('there') !== null && document.readyState === 'complete'");
+  options.script = QStringLiteral("return [location.pathname.split('/').pop(), document.getElementById('there').textContent];");
+  const claBrowserProbe::Result moved = probe.OpenFile(firstFile, options);
+  ASSERT_TRUE(moved.Ran()) << moved.failure.toStdString();
+  EXPECT_EQ(moved.value.toArray(), (QJsonArray{QFileInfo(secondFile).fileName(), QStringLiteral("there")}));
+
+  // The same wait after the script: the run ends in the document the script's page moved on to.
+  claBrowserProbe::Options after;
+  after.settleMs = 0;
+  after.script = QStringLiteral("window.leftFrom = true; return location.pathname.split('/').pop();");
+  after.doneWhen = QStringLiteral("window.leftFrom === undefined && document.getElementById('there') !== null");
+  const claBrowserProbe::Result left = probe.OpenFile(firstFile, after);
+  ASSERT_TRUE(left.Ran()) << left.failure.toStdString();
+  EXPECT_EQ(left.value.toString(), QFileInfo(firstFile).fileName()) << "the script ran in the first page";
+  EXPECT_TRUE(left.dom.contains(QStringLiteral("id=\"there\""))) << "the run ended before the page moved on";
+
+  // And as an input: what comes after it meets the document the condition held in.
+  claBrowserProbe::Options until;
+  until.settleMs = 0;
+  until.inputs = {QStringLiteral("until:document.getElementById('there') !== null && document.readyState === 'complete'")};
+  until.script = QStringLiteral("return location.pathname.split('/').pop();");
+  const claBrowserProbe::Result input = probe.OpenFile(firstFile, until);
+  ASSERT_TRUE(input.Ran()) << input.failure.toStdString();
+  EXPECT_EQ(input.value.toString(), QFileInfo(secondFile).fileName());
+
+  claBrowserProbe::Options never;
+  never.timeoutMs = 15000;
+  never.scriptWhen = QStringLiteral("window.neverSet === true");
+  const claBrowserProbe::Result stuck = probe.OpenFile(secondFile, never);
+  EXPECT_FALSE(stuck.Ran());
+  EXPECT_TRUE(stuck.failure.contains(QStringLiteral("window.neverSet === true"))) << stuck.failure.toStdString();
 }

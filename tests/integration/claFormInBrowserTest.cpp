@@ -133,6 +133,8 @@ class FormInBrowser : public ::testing::Test {
     picture.save(path, "PNG");
     return path;
   }
+  // The form's script answers a sent form with its page, loaded whole.
+  static constexpr const char* kAnswered = "location.pathname.endsWith('.php') && document.readyState === 'complete'";
   static claBrowserProbe::Options Filled(const QString& phone, const QString& upload) {
     claBrowserProbe::Options o;
     o.typing = {{QStringLiteral("#form7_name"), QStringLiteral("Jürgen Ölmann")},
@@ -253,6 +255,7 @@ TEST_F(FormInBrowser, AGoodEntryReachesTheMailServer) {
   EXPECT_EQ(result.value.toString(), QStringLiteral("photo.png"));
 
   claBrowserProbe::Options good = Filled(QStringLiteral("+49 30 1234"), upload);
+  good.scriptWhen = kAnswered;
   good.script = QStringLiteral("return [location.pathname, document.body.textContent.trim()];");
   result = browser.Open(PageUrl(), good);
   ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
@@ -341,6 +344,7 @@ TEST_F(FormInBrowser, APictureSendButtonSwapsItsPictureAndSends) {
 
   claBrowserProbe::Options send = Filled(QStringLiteral("+49 30 1234"), Upload());
   send.clicks = {button};
+  send.scriptWhen = kAnswered;
   send.script = QStringLiteral("return location.pathname;");
   result = browser.Open(PageUrl(), send);
   ASSERT_TRUE(result.Ran()) << result.failure.toStdString();

@@ -243,16 +243,34 @@ TEST_F(MenuSite, EveryEntryLeadsToItsPageShowsTheRulesAndStandsWhereTheEditorDra
 
 namespace {
 
-// The boxes of a menu's drop-down entries by id.
+// The boxes of a menu's drop-down entries by id, once the entries `%2` show and those of `%3` do
+// not. The menu's script opens a level in the handler of the pointer's move and closes it from a
+// timer, so the entries awaited to show prove the hover was handled, and the others, shown or
+// not, were decided by the same handler.
 const char* kDropDownScript = R"(
-await sleep(%2);
-const out = {};
-for (const box of document.querySelectorAll('div[id^="%1"]')) {
-  const r = box.getBoundingClientRect();
-  out[box.id] = {x: r.left + scrollX, y: r.top + scrollY, visible: box.checkVisibility({checkOpacity: true})};
-}
-return out;
+const boxesNow = () => {
+  const out = {};
+  for (const box of document.querySelectorAll('div[id^="%1"]')) {
+    const r = box.getBoundingClientRect();
+    out[box.id] = {x: r.left + scrollX, y: r.top + scrollY, visible: box.checkVisibility({checkOpacity: true})};
+  }
+  return out;
+};
+const shown = %2, hidden = %3;
+const settled = () => {
+  const b = boxesNow();
+  return shown.every((id) => b[id] && b[id].visible) && hidden.every((id) => !b[id] || !b[id].visible);
+};
+await waitFor(settled, () => 'the menu to show ' + JSON.stringify(shown) + ' and hide ' + JSON.stringify(hidden)
+  + ', seen ' + JSON.stringify(boxesNow()), 10000);
+return boxesNow();
 )";
+
+// A JavaScript array of the ids.
+QString IdList(const QStringList& ids) {
+  return QStringLiteral("[") + (ids.isEmpty() ? QString() : QStringLiteral("'") + ids.join(QStringLiteral("', '")) + u'\'') +
+         u']';
+}
 
 void Shot(const claBrowserProbe::Result& r, const QString& name) {
   const QString folder = qEnvironmentVariable("SOLVANTO_MENU_SCREENSHOTS");
@@ -271,12 +289,13 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
     const QString products = prefix + (menu->Dyn().GetBool(u"ShowBaseFolderEntry") ? u"3" : u"2");
     const QString widgets = products + QStringLiteral("_1"), tools = products + QStringLiteral("_2");
     const QString gadget = widgets + QStringLiteral("_1");
-    const auto run = [&](const QStringList& hovers, int wait, const QString& shot) {
+    const auto run = [&](const QStringList& hovers, const QStringList& awaitShown, const QStringList& awaitHidden,
+                         const QString& shot) {
       claBrowserProbe::Options options;
       options.width = 980;
       options.height = 700;
       options.hovers = hovers;
-      options.script = QString::fromLatin1(kDropDownScript).arg(prefix).arg(wait);
+      options.script = QString::fromLatin1(kDropDownScript).arg(prefix, IdList(awaitShown), IdList(awaitHidden));
       options.screenshot = !shot.isEmpty();
       const claBrowserProbe::Result r = probe.Open(UrlOf(FileOf(home)), options);
       EXPECT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -290,7 +309,7 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
     const qint64 w = menu->MainMenu().Width(), h = menu->MainMenu().Height();
     const qint64 sw = menu->SubMenu().Width();
 
-    QJsonObject boxes = run({QLatin1Char('#') + products}, 50, right ? "dropdown_right" : "dropdown_below");
+    QJsonObject boxes = run({QLatin1Char('#') + products}, {widgets, tools}, {}, right ? "dropdown_right" : "dropdown_below");
     EXPECT_TRUE(shown(boxes, widgets) && shown(boxes, tools));
     EXPECT_FALSE(shown(boxes, gadget));
     const QJsonObject p = boxes.value(products).toObject(), wb = boxes.value(widgets).toObject();
@@ -298,7 +317,8 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
     EXPECT_TRUE(Near(wb[QStringLiteral("x")].toDouble(), right ? qint64(px) + w + menu->EntryGap() : qint64(px)));
     EXPECT_TRUE(Near(wb[QStringLiteral("y")].toDouble(), right ? qint64(py) : qint64(py) + h + menu->RowGap()));
 
-    boxes = run({QLatin1Char('#') + products, QLatin1Char('#') + widgets}, 50, right ? "dropdown_right_3" : "dropdown_below_3");
+    boxes = run({QLatin1Char('#') + products, QLatin1Char('#') + widgets}, {widgets, gadget}, {},
+                right ? "dropdown_right_3" : "dropdown_below_3");
     EXPECT_TRUE(shown(boxes, widgets) && shown(boxes, gadget)) << "three levels";
     const QJsonObject g = boxes.value(gadget).toObject(), w2 = boxes.value(widgets).toObject();
     EXPECT_TRUE(Near(g[QStringLiteral("x")].toDouble(), qint64(w2[QStringLiteral("x")].toDouble()) + sw + menu->EntryGap()))
@@ -306,7 +326,9 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
 
     // Out onto the simple menu, which opens nothing.
     const QString away = QStringLiteral(".pageItem%1").arg(fixture.menus[0][0]->Dyn().GetInt(u"Id"));
-    boxes = run({QLatin1Char('#') + products, QLatin1Char('#') + widgets, away}, 700, QString());
+    // The levels close from the timer the move away started; the script awaits it.
+    boxes = run({QLatin1Char('#') + products, QLatin1Char('#') + widgets, away}, {products}, {widgets, tools, gadget},
+                QString());
     EXPECT_FALSE(shown(boxes, widgets) || shown(boxes, tools) || shown(boxes, gadget));
     EXPECT_TRUE(shown(boxes, products));
   }

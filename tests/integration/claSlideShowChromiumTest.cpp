@@ -13,9 +13,10 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,8 +59,10 @@ QByteArray Png(QColor colour) {
 }
 
 // Clicks through the first slide show once the page has loaded, waiting for each change to end,
-// and looks at the second (a timer of two seconds) three seconds after the load. The findings go to
-// the console, which Chromium prints on its error output.
+// and watches the second (a timer of two seconds) until its timer has moved it on to its second
+// slide and that change has ended, or a deadline (stretched by the tests' time scale) has passed
+// (then the last state seen is reported). The findings go to the console, which Chromium prints
+// on its error output.
 const char* kProbe = R"JS(<script>
 window.addEventListener("load", function () {
   var areas = document.querySelectorAll(".spaceItem");
@@ -90,7 +93,17 @@ window.addEventListener("load", function () {
   function report() {
     if (found.timed && found.back) console.log("PROBE" + JSON.stringify(found) + "END");
   }
-  setTimeout(function () { found.timed = state(timed); report(); }, 3000);
+  var watched = performance.now();
+  (function watch() {
+    var seen = state(timed);
+    var moved = seen.shown.length === 1 && seen.shown[0] === 1 && !$(timed).find(":animated").length;
+    if (moved || performance.now() - watched > 15000 * TIME_SCALE) {
+      found.timed = seen;
+      report();
+    } else {
+      setTimeout(watch, 20);
+    }
+  })();
   click("img.spaceNavigationLeft");
   settle(function () {
     found.forward = state(show);
@@ -164,7 +177,7 @@ TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
     html.WriteLine(QStringLiteral("</div>"));
     html.Write(QStringLiteral("</div>"));
   }
-  html.Write(QString::fromUtf8(kProbe));
+  html.Write(QString::fromUtf8(kProbe).replace(QStringLiteral("TIME_SCALE"), QString::number(claTestTimeScale())));
   html.ExportFile(site);
   site.StyleFile->Write(site.Style->ExportStyle());
   site.StyleFile->Close();
@@ -178,10 +191,10 @@ TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
                      QUrl::fromLocalFile(file.OutputFile()).toString()});
   ASSERT_TRUE(p.waitForStarted(10000));
   // The browser runs until it is stopped: wait in real time for the probe's report.
+  // The page reports by its own deadline; this one only covers a browser that never starts it.
   QString log;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 30000 && p.state() == QProcess::Running && !log.contains(QStringLiteral("END\""))) {
+  const QDeadlineTimer deadline(claScaled(kPageLoad) * 2);
+  while (!deadline.hasExpired() && p.state() == QProcess::Running && !log.contains(QStringLiteral("END\""))) {
     p.waitForReadyRead(200);
     log += QString::fromUtf8(p.readAllStandardError());
   }

@@ -145,9 +145,9 @@ TEST_F(ServerCheck, SilenceGoesOnAfterTheGiveUpTime) {
 TEST_F(ServerCheck, AMissingAddressCancelledEndsTheRunAndTakesTheProbeAlong) {
   canceled = true;
   Publish();  // the question is cancelled: no answer set
-  EXPECT_FALSE(WaitFor([&] { return window.finishedOk; }, 500));
   EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorMissingPageUrl")});
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, 10000)) << "the run ends, failed, instead of waiting";
+  EXPECT_FALSE(window.finishedOk) << "the cancelled run reported success";
   EXPECT_EQ(client.LastError(), Multilingual::GetString("PublishErrorNoPageUrl")) << "it says where to set the address";
   EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php")) << "the probe tells the PHP version: it goes";
   claSolvantoInfoFile onServer;

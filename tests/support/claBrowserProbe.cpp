@@ -756,6 +756,18 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     for (const QString& selector : options.presses)
       if (!point(QStringLiteral("mouse on"), selector, {QStringLiteral("mouseMoved"), QStringLiteral("mousePressed")}))
         return;
+    // Asks `condition` every 20 ms in whatever document the tab shows until it is true; false
+    // past the run's deadline. A document replaced while it is asked only fails that one ask.
+    const auto holdsInTime = [&](const QString& condition) {
+      const QString expression =
+          QStringLiteral("(() => { try { return !!(") + condition + QStringLiteral("); } catch (e) { return false; } })()");
+      for (;;) {
+        QJsonValue holds;
+        if (evaluate(expression, holds) && holds.toBool()) return true;
+        if (crashed || deadline.hasExpired()) return false;
+        s.Pump(QDeadlineTimer(std::min<qint64>(20, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
+      }
+    };
     double mouseX = 0, mouseY = 0;
     for (const QString& input : options.inputs) {
       const QString kind = input.section(u':', 0, 0);
@@ -822,6 +834,9 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
             !call(QStringLiteral("Input.dispatchTouchEvent"),
                   {{QStringLiteral("type"), QStringLiteral("touchEnd")}, {QStringLiteral("touchPoints"), QJsonArray()}}))
           return fail(QStringLiteral("%1: %2").arg(input, why));
+      } else if (kind == u"until") {
+        if (!holdsInTime(argument)) return fail(QStringLiteral("%1: the page never came to it (last: %2)").arg(input, why));
+        continue;
       } else if (kind != u"wait") {
         return fail(QStringLiteral("unknown input %1").arg(input));
       }
@@ -834,6 +849,8 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (!options.javascript &&
         !call(QStringLiteral("Emulation.setScriptExecutionDisabled"), {{QStringLiteral("value"), false}}))
       return fail(why);
+    if (!options.scriptWhen.isEmpty() && !holdsInTime(options.scriptWhen))
+      return fail(QStringLiteral("the page never came to %1 (last: %2)").arg(options.scriptWhen, why));
     if (!options.script.isEmpty()) {
       const QString expression =
           QStringLiteral("(async () => {") + Helpers() + options.script + QStringLiteral("\n})()");
@@ -844,6 +861,8 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (options.afterScriptMs > 0)
       s.Pump(QDeadlineTimer(std::min<qint64>(options.afterScriptMs, std::max<qint64>(0, deadline.remainingTime()))), {},
              why);
+    if (!options.doneWhen.isEmpty() && !holdsInTime(options.doneWhen))
+      return fail(QStringLiteral("after the script, the page never came to %1 (last: %2)").arg(options.doneWhen, why));
 
     for (const QString& method : options.devtools) {
       if (!call(method, {})) return fail(why);

@@ -67,9 +67,10 @@ class claBrowserProbe {
     // "move:<selector>" moves the mouse onto the middle of an element (scrolled into view),
     // "click:<selector>" also presses and releases the left button there, "leave" moves it to the
     // viewport's top left corner, "wheel:<dy>" turns the mouse wheel by dy pixels where the mouse
-    // is, "wait:<ms>" only waits; "key:<name>" presses and releases a key of the keyboard by its
-    // DOM name ("Tab", "Shift+Tab", "Enter", "Escape", "ArrowDown" ...) into whatever has the
-    // focus; "tap:<selector>" touches the middle of an element with one finger and lifts it, as a
+    // is, "wait:<ms>" only waits, "until:<expression>" waits until a JavaScript expression holds
+    // in the page (asked as scriptWhen is, with no pause after); "key:<name>" presses and
+    // releases a key of the keyboard by its DOM name ("Tab", "Shift+Tab", "Enter", "Escape",
+    // "ArrowDown" ...) into whatever has the focus; "tap:<selector>" touches the middle of an element with one finger and lifts it, as a
     // phone's touch screen does (the page is then told it has a touch screen).
     QStringList inputs;
     // False: the page's own scripts do not run, as in a browser with JavaScript switched off (the
@@ -90,6 +91,12 @@ class claBrowserProbe {
       int dy = 0;
     };
     QList<Drag> drags;
+    // Before the script, after all the input, when given: a JavaScript expression asked every
+    // 20 ms, in whatever document the tab shows at the time, until it is true (an expression that
+    // throws counts as false). What a click or the page itself opens in the tab, such as a form's
+    // answer page, is awaited with it (the document being replaced while it is asked only makes it
+    // ask again in the next); past the run's timeout the run fails naming the expression.
+    QString scriptWhen;
     // The body of an async function run in the page after the clicks; what it returns (anything
     // JSON can hold) comes back as Result::value. These helpers are in scope:
     //   box(selector)      {x, y, width, height, visible} of the first match in document pixels
@@ -108,6 +115,9 @@ class claBrowserProbe {
     // Real time given to the page after the script, for what it started (a form it submitted
     // reaches its answer page within it).
     int afterScriptMs = 0;
+    // After the script, when given: a JavaScript expression asked as scriptWhen is, until it is
+    // true: what the script started (a form it sent reaching its answer page) is awaited with it.
+    QString doneWhen;
     // The visitor the server and the page's scripts see: the User-Agent (empty: the browser's own)
     // and the languages of Accept-Language and navigator.languages (empty: the browser's own), as
     // the pages of a site redirect phones and languages by them.
