@@ -194,8 +194,8 @@ void claFtpSocket::StartReplyTimeout() {
   mConnectionTimeout.Start();
 }
 
-void claFtpSocket::StartStoreReplyTimeout() {
-  mConnectionTimeout.SetPeriod(mReplyTimeoutMs * kStoreReplyFactor);
+void claFtpSocket::StartStoreReplyTimeout(int extraMs) {
+  mConnectionTimeout.SetPeriod(mReplyTimeoutMs * kStoreReplyFactor + extraMs);
   mConnectionTimeout.Start();
 }
 

@@ -250,8 +250,9 @@ class claFtpSocket : public QObject {
   void CallProtocolMessage(const QString& line);
   void UpdateFileSendStatus(qint64 percent);
   void StartReplyTimeout();
-  // The STOR's bytes have all reached the server: its final reply gets the longer time-out.
-  void StartStoreReplyTimeout();
+  // The STOR's bytes have all left the program: its final reply gets the longer time-out, and
+  // `extraMs` more for what the kernel still holds for a slow link.
+  void StartStoreReplyTimeout(int extraMs = 0);
   void DataConnectionEnded();
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const;
 
