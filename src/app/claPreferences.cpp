@@ -87,6 +87,7 @@ const Entry kEntries[] = {
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
     {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
     {u"FtpLeftProbes", &claPreferences::FtpLeftProbes},
+    {u"FtpConnections", &claPreferences::FtpConnections},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
     {u"VideoEmbedAddresses", &claPreferences::VideoEmbedAddresses},
     {u"VideoPreviewAddresses", &claPreferences::VideoPreviewAddresses},
@@ -301,6 +302,7 @@ void claPreferences::Validate() {
   // A port of 0 is the old way of saying "the standard port"; other ports outside the range
   // cannot be connected to.
   if (FtpPort < kFtpPortMin || FtpPort > kFtpPortMax) FtpPort = kFtpPortDefault;
+  FtpConnections = std::clamp(FtpConnections, kFtpConnectionsMin, kFtpConnectionsMax);
   AlignmentGuidePrecision = std::clamp(AlignmentGuidePrecision, kAlignmentGuidePrecisionMin, kAlignmentGuidePrecisionMax);
   AutosaveSeconds = std::clamp(AutosaveSeconds, kAutosaveSecondsMin, kAutosaveSecondsMax);
 

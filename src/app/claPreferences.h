@@ -16,8 +16,8 @@
 // program's folder of the user's configuration folder).
 //
 // Load checks what it reads: values of the wrong kind keep their defaults, and the few values
-// that could harm the program (autosave period, FTP port, guide precision, panel sizes) are
-// brought into their ranges. Between load and save nothing is checked; the preferences window
+// that could harm the program (autosave period, FTP port and connections, guide precision,
+// panel sizes) are brought into their ranges. Between load and save nothing is checked; the preferences window
 // checks what the user types.
 class claPreferences {
  public:
@@ -31,6 +31,10 @@ class claPreferences {
   static constexpr qint64 kFtpPortMin = 1;
   static constexpr qint64 kFtpPortMax = 65535;
   static constexpr qint64 kFtpPortDefault = 21;
+  // FTP transfers at once: 1 is one connection.
+  static constexpr qint64 kFtpConnectionsMin = 1;
+  static constexpr qint64 kFtpConnectionsMax = 16;
+  static constexpr qint64 kFtpConnectionsDefault = 4;
 
   // Program name and long version name the settings file; without them the application's.
   claPreferences();
@@ -109,6 +113,7 @@ class claPreferences {
   // bookmarks; the collection is kept so that the file format stays whole.
   QList<QPair<QString, QString>> SecurytyScopedBookmarks;
   qint64 FtpPort = kFtpPortDefault;
+  qint64 FtpConnections = kFtpConnectionsDefault;
   QStringList PublishedServer;  // parallel to PublishedUser and PublishedWorkingDirectoryPath
   QStringList PublishedUser;
   QStringList PublishedWorkingDirectoryPath;

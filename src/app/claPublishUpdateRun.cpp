@@ -121,6 +121,7 @@ void claPublishUpdateRun::timStart_Action() {
   mServer->Password = LoginPassword;
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
+  mServer->Connections = int(mPreferences.FtpConnections);
   mServer->UseSsl = rules::WantsTls(LoginProtocol, mPreferences.FtpSsl);
   mServer->ConnectAccount();
 }
@@ -192,8 +193,7 @@ bool claPublishUpdateRun::tcpServer_FtpError(int code) {
     case 2: {
       // Continue leaves the file out and goes on; the end of the run names what was left out.
       Host().Beep();
-      const qsizetype pos = mServer->FileListPos;
-      const QString file = pos > 0 && pos < mServer->FileList.size() ? QFileInfo(mServer->FileList[pos]).fileName() : QString();
+      const QString file = QFileInfo(mServer->RefusedFile()).fileName();
       if (Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"),
                           Text("ButtonStop")))
         return false;
@@ -311,6 +311,7 @@ void claPublishUpdateRun::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString
   mServer->Password = reply.value(QStringLiteral("ftppassword"));
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
+  mServer->Connections = int(mPreferences.FtpConnections);
   mServer->UseSsl = true;
   mServer->ConnectAccount();
   mPreferences.trevaluxCloudRegistered = true;

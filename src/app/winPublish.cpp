@@ -474,6 +474,7 @@ void winPublish::Connect() {
   mServer->User = mTxtUserFtp->text();
   mServer->Password = mTxtPasswordFtp->text();
   mServer->PassiveMode = true;
+  mServer->Connections = int(mPreferences.FtpConnections);
   mServer->UseSsl = mCheSsl->isChecked();
   mServer->ConnectAccount();
   mProLoadFolder->show();
@@ -700,8 +701,7 @@ bool winPublish::tcpServer_FtpError(int code) {
       return false;
     case 2: {
       Host().Beep();
-      const qsizetype pos = mServer->FileListPos;
-      const QString file = pos > 0 && pos < mServer->FileList.size() ? QFileInfo(mServer->FileList[pos]).fileName() : QString();
+      const QString file = QFileInfo(mServer->RefusedFile()).fileName();
       const bool carryOn = Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file),
                                            Text("ButtonContinue"), Text("ButtonStop"));
       if (carryOn) return false;
@@ -889,6 +889,7 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
   mServer->User = reply.value(QStringLiteral("ftpuser"));
   mServer->Password = reply.value(QStringLiteral("ftppassword"));
   mServer->PassiveMode = true;
+  mServer->Connections = int(mPreferences.FtpConnections);
   // The service's accounts are always reached encrypted, whatever the FTP tab's box says.
   mServer->UseSsl = true;
   mAliasNames = aliases;

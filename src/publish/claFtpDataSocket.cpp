@@ -32,8 +32,7 @@ claFtpDataSocket::claFtpDataSocket(claFtpSocket& owner)
       mTicketWait(kTicketWaitMs, [this] {
         mTicketReceived = true;
         SendPackage();
-      }),
-      mDrainPoll(kDrainPollMs, [this] { SendPackage(); }) {}
+      }) {}
 
 claFtpDataSocket::~claFtpDataSocket() {
   if (mSocket) {
@@ -60,8 +59,8 @@ void claFtpDataSocket::Connect() {
   mOverflow = false;
   mReceived = 0;
   mCut = false;
-  mSentBytes = 0;
-  mDrainLeft = -1;
+  mWrittenBytes = 0;
+  mPercentShown = -1;
   QSslSocket* s = mSocket.get();
   connect(s, &QSslSocket::readyRead, this, &claFtpDataSocket::DataAvailable);
   connect(s, &QSslSocket::disconnected, this, [this] { Ended(102); });
@@ -109,7 +108,8 @@ void claFtpDataSocket::Disconnect() {
 
 void claFtpDataSocket::Opened() {
   Log(QStringLiteral("connected"));
-  mSentBytes = 0;
+  mWrittenBytes = 0;
+  mTransferClock.start();
   if (Secure) {
     const QByteArray ticket = mSocket->sslConfiguration().sessionTicket();
     if (!ticket.isEmpty()) mLatestTicket = ticket;
@@ -177,72 +177,60 @@ void claFtpDataSocket::DataAvailable() {
   mTimeOut.Start();
 }
 
-void claFtpDataSocket::SendPackage() {
-  if (Mode != 2 || !mSocket || mEnded) return;
-  if (!UploadStream || UploadStream->atEnd()) {
-    // The close waits until every byte (and, on TLS, every record) has left.
-    if (mSocket->bytesToWrite() > 0 || (Secure && mSocket->encryptedBytesToWrite() > 0)) {
-      mSocket->flush();
-      mSendPackageTimer.Start();
-      return;
-    }
-    mSocket->readAll();
-    mSocket->flush();
-    if (!Drained()) return;
-    mOwner.StartStoreReplyTimeout();
-    if (Secure && ExpectTicket && !mTicketReceived) {
-      // A TLS 1.3 server sends its session tickets once it has the handshake, often after the
-      // file's bytes: closed before they arrive, the socket answers them with a reset, and the
-      // server drops the file's unread tail. The ticket also resumes the next data connection.
-      if (!mTicketWait.Running()) mTicketWait.Start();
-      return;
-    }
-    Disconnect();
-    return;
-  }
-  const QByteArray chunk = UploadStream->read(qint64(mPackageSize));
-  if (chunk.isEmpty()) {  // a read error: the file is incomplete; the end step says so
-    mSocket->abort();
-    Ended(102);
-    return;
-  }
-  Log(QStringLiteral("send bytes %1, %2 total").arg(chunk.size()).arg(mSentBytes + quint64(chunk.size())));
-  mBytesToSend = quint64(chunk.size());
-  mSocket->write(chunk);
+qint64 claFtpDataSocket::Queued() const {
+  return mSocket->bytesToWrite() + (Secure ? mSocket->encryptedBytesToWrite() : 0);
 }
 
-bool claFtpDataSocket::Drained() {
-  const qint64 unsent = UnsentBytes(mSocket->socketDescriptor());
-  if (unsent <= 0) return true;
-  if (mDrainLeft < 0) {
-    // On a near server the last bytes are taken within a millisecond; a far one or a slow link
-    // needs longer, and is looked at less often as it goes.
-    mDrainPoll.SetPeriod(1);
-  } else {
-    mDrainPoll.SetPeriod(std::min(mDrainPoll.Period() * 2, kDrainPollMs));
+void claFtpDataSocket::SendPackage() {
+  if (Mode != 2 || !mSocket || mEnded || !mOpened || !mUploadAccepted) return;
+  while (UploadStream && !UploadStream->atEnd() && Queued() < kQueuedBytes) {
+    const QByteArray chunk = UploadStream->read(qint64(mPackageSize));
+    if (chunk.isEmpty()) {  // a read error: the file is incomplete; the end step says so
+      mSocket->abort();
+      Ended(102);
+      return;
+    }
+    mWrittenBytes += quint64(chunk.size());
+    Log(QStringLiteral("send bytes %1, %2 total").arg(chunk.size()).arg(mWrittenBytes));
+    mSocket->write(chunk);
   }
-  if (mDrainLeft < 0 || unsent < mDrainLeft) {
-    mDrainLeft = unsent;
-    mDrainProgress.restart();
-  } else if (mDrainProgress.elapsed() > mOwner.ReplyTimeout()) {
-    // The server takes no more: its reply, or the reply time-out, decides.
-    Log(QStringLiteral("%1 bytes not taken by the server").arg(unsent));
-    return true;
+  if (UploadStream && !UploadStream->atEnd()) return;
+  // The close waits until every byte (and, on TLS, every record) has left the program; the
+  // socket's next report of bytes written comes back here.
+  if (Queued() > 0) return;
+  mSocket->readAll();
+  mOwner.StartStoreReplyTimeout(DrainAllowanceMs(UnsentBytes(mSocket->socketDescriptor())));
+  if (Secure && ExpectTicket && !mTicketReceived) {
+    // A TLS 1.3 server sends its session tickets once it has the handshake, often after the
+    // file's bytes: closed before they arrive, the socket answers them with a reset, and the
+    // server drops the file's unread tail. The ticket also resumes the next data connection.
+    if (!mTicketWait.Running()) mTicketWait.Start();
+    return;
   }
-  mDrainPoll.Start();
-  return false;
+  Disconnect();
+}
+
+int claFtpDataSocket::DrainAllowanceMs(qint64 unsent) const {
+  if (unsent <= 0) return 0;
+  constexpr qint64 kMaxAllowanceMs = 10 * 60 * 1000;
+  const qint64 taken = qint64(mWrittenBytes) - unsent;
+  const qint64 elapsed = std::max<qint64>(1, mTransferClock.elapsed());
+  if (taken <= 0) return int(std::min<qint64>(kMaxAllowanceMs, qint64(mOwner.ReplyTimeout()) * 6));
+  // Twice the time the rest takes at the pace so far: a server that slows down still makes it.
+  return int(std::min<qint64>(kMaxAllowanceMs, 2 * unsent * elapsed / taken));
 }
 
 void claFtpDataSocket::ChunkWritten() {
   if (Mode != 2 || !mSocket || mEnded) return;
-  // One chunk in the socket at a time: the next leaves once this one is on its way.
-  if (mSocket->bytesToWrite() > 0 || (Secure && mSocket->encryptedBytesToWrite() > 0)) return;
-  if (mBytesToSend == 0) return;
-  mSentBytes += mBytesToSend;
-  mBytesToSend = 0;
-  if (UploadStream && UploadStream->size() > 0)
-    mOwner.UpdateFileSendStatus(qint64(std::lround(100.0 * double(mSentBytes) / double(UploadStream->size()))));
-  mSendPackageTimer.Start();
+  if (UploadStream && UploadStream->size() > 0) {
+    const qint64 left = std::max<qint64>(0, Queued());
+    const qint64 percent = std::lround(100.0 * double(qint64(mWrittenBytes) - left) / double(UploadStream->size()));
+    if (percent != mPercentShown) {
+      mPercentShown = percent;
+      mOwner.UpdateFileSendStatus(percent);
+    }
+  }
+  SendPackage();
 }
 
 void claFtpDataSocket::Ended(int code) {
@@ -250,7 +238,6 @@ void claFtpDataSocket::Ended(int code) {
   mEnded = true;
   mTimeOut.Cancel();
   mTicketWait.Cancel();
-  mDrainPoll.Cancel();
   Log(QStringLiteral("error %1").arg(code));
   mSendPackageTimer.Cancel();
   if (UploadStream) {

@@ -27,10 +27,12 @@ class claFtpSocket;
 // rest away so that the server ends it as usual; one still going on after kMaxListingBytes is
 // endless and fails like an overlong manifest.
 //
-// An upload's connection closes only once the server has every byte (the kernel's send queue
-// is empty), and only then does the wait for the server's reply start: on a slow link the queue
-// holds megabytes, which would otherwise count against the reply time-out. A queue that stops
-// shrinking for a reply time-out ends the wait.
+// An upload keeps the socket holding up to kQueuedBytes beyond what the kernel took, topped up
+// as the kernel takes bytes, so that the kernel's send buffer never runs dry between chunks; no
+// timer paces it. Once every byte has left the program the connection closes (the kernel still
+// sends what it holds, then the end) and the wait for the server's reply starts, given as much
+// longer as the bytes the kernel still held take at the pace the server took the rest: on a slow
+// link that queue holds megabytes, which would otherwise count against the reply time-out.
 class claFtpDataSocket : public QObject {
  public:
   static constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
@@ -58,7 +60,7 @@ class claFtpDataSocket : public QObject {
   // for its connection's ticket before the close.
   bool ExpectTicket = false;
   static constexpr int kTicketWaitMs = 2000;
-  static constexpr int kDrainPollMs = 20;
+  static constexpr qint64 kQueuedBytes = 256 * 1024;
 
   void Connect();
   void Disconnect();
@@ -78,7 +80,10 @@ class claFtpDataSocket : public QObject {
   void ChunkWritten();
   void SendPackage();
   void Ended(int code);
-  bool Drained();
+  // The bytes in the socket that the kernel has not taken yet.
+  qint64 Queued() const;
+  // How much longer the server's reply may take for the `unsent` bytes the kernel still holds.
+  int DrainAllowanceMs(qint64 unsent) const;
   QByteArray* Buffer();
   void Log(const QString& line);
 
@@ -87,11 +92,9 @@ class claFtpDataSocket : public QObject {
   claFtpTimer mSendPackageTimer;
   claFtpTimer mTimeOut;
   claFtpTimer mTicketWait;
-  claFtpTimer mDrainPoll;
-  QElapsedTimer mDrainProgress;
-  qint64 mDrainLeft = -1;
-  quint64 mSentBytes = 0;
-  quint64 mBytesToSend = 0;
+  QElapsedTimer mTransferClock;  // from the connection's opening
+  quint64 mWrittenBytes = 0;     // of the file, into the socket
+  qint64 mPercentShown = -1;
   quint64 mPackageSize = 16000;
   bool mEnded = true;
   bool mOpened = false;

@@ -163,6 +163,7 @@ void claFtpSocket::Initalize() {
   mSessionTicket.clear();
   mIssuesTickets = false;
   SftpDrop();
+  PrepareLanes();
 }
 
 void claFtpSocket::Connect() {
@@ -194,8 +195,8 @@ void claFtpSocket::StartReplyTimeout() {
   mConnectionTimeout.Start();
 }
 
-void claFtpSocket::StartStoreReplyTimeout() {
-  mConnectionTimeout.SetPeriod(mReplyTimeoutMs * kStoreReplyFactor);
+void claFtpSocket::StartStoreReplyTimeout(int extraMs) {
+  mConnectionTimeout.SetPeriod(mReplyTimeoutMs * kStoreReplyFactor + extraMs);
   mConnectionTimeout.Start();
 }
 
@@ -263,6 +264,7 @@ void claFtpSocket::Cancel() {
     SftpEnd(QString());
     return;
   }
+  EndLanes();
   if (!mQuitConnection && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
     // A reconnection under way: once it is back in the run's folder the probe goes, and the
     // connection with it.
@@ -301,6 +303,7 @@ bool claFtpSocket::SendRawCommand(const QString& line) {
 void claFtpSocket::FailRun(const QString& reason) {
   if (mLastError.isEmpty()) mLastError = reason;
   mRunFailed = true;
+  EndLanes();
   if (FileListPos > 0 && FileListPos < FileListPath.size()) {
     const QString entry = FileListPath[FileListPos];
     if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
@@ -324,6 +327,7 @@ void claFtpSocket::FailRun(const QString& reason) {
 void claFtpSocket::Finish() {
   if (mFinishedEventFired) return;
   mFinishedEventFired = true;
+  EndLanes();
   // What the server holds now is this run's doing: its listing is read anew before another run.
   if (mPublishing) RemoteSolvantoInfoFile.reset();
   Event_PublishFinished(mFinished && !mRunFailed && mFailedEntries.isEmpty());
@@ -683,6 +687,8 @@ void claFtpSocket::ParseData(const QString& line) {
         if (mSendAfterPing) {
           mSendAfterPing = false;
           DoNext();
+        } else {
+          ResumeParked();
         }
         return;
       }

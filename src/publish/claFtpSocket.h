@@ -10,11 +10,13 @@
 #include <QStringList>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "claFtpTimer.h"
 
 class QSslSocket;
 class claFtpDataSocket;
+class claFtpLane;
 class claSftpWorker;
 class claSolvantoInfoFile;
 
@@ -73,6 +75,22 @@ class claSolvantoInfoFile;
 // final one is not sent), and ends with Event_PublishFinished(false); FailedEntries() and
 // LastError() say what and why.
 //
+// Over FTP the files go over up to Connections control connections at once: this one and lanes it
+// opens after the probe check (claFtpSocket_Lanes.cpp), each logged in on its own (TLS, its own
+// data connections resuming its own session) and in the run's folder. This connection stays the
+// run's: the manifests, the probe, every folder, the confirmations and the removals go over it,
+// in list order; the lanes only store files, one at a time each, handed out in list order. The
+// upload order holds across them: a file of a later tier (styles and scripts, then pages, then the
+// start page) is handed out only once every file of the tier before is stored and checked. A
+// lane reports each file it stored and checked, and only then does its line join the
+// confirmations that this connection adds to the updating manifest, in additions of half the
+// budget; a lane whose file brings the unconfirmed bytes to that half takes no other file until
+// the addition naming it is up. A cut so costs each connection's last file and the 1 % budget
+// (the addition on its way and what came since). A server that refuses a lane (421 or 530 before
+// its login is through, a refused connection or data connection) gets fewer; the run says so once
+// and goes on over what it has, over this connection alone when no lane is left. A lane that
+// fails once logged in fails the run, as the same failure on this connection would.
+//
 // With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
 // the change detection, the deletion rules, the probe pause and the events are this class's, only
 // the transfers are SSH's. The server's host key is checked against the known hosts before the
@@ -129,6 +147,10 @@ class claFtpSocket : public QObject {
   // How many passphrases that do not open the key the login takes before it ends.
   static constexpr int kPassphraseTries = 3;
 
+  // How many FTP transfers a run keeps going at once: 1 is this connection alone.
+  static constexpr int kDefaultConnections = 4;
+  static constexpr int kMaxConnections = 16;
+
   claFtpSocket();
   ~claFtpSocket() override;
 
@@ -145,6 +167,8 @@ class claFtpSocket : public QObject {
   QString KnownHostsFile;
   QString KeyFolder;
   QString PrivateKeyFile;
+  // FTP: the transfers at once (1 to kMaxConnections). Kept by Initalize.
+  int Connections = kDefaultConnections;
 
   // The upload list: local paths and the remote paths (URL form, relative to the publish folder,
   // folders ending "/"); index 0 is a placeholder and never sent.
@@ -214,6 +238,9 @@ class claFtpSocket : public QObject {
   // not meet it again.
   QStringList Warnings() const { return mWarnings; }
   QString LastError() const { return mLastError; }
+  // During Event_FtpError(2): the local file the server refused to store (over FTP it may be one
+  // of another connection of the run than FileListPos names).
+  QString RefusedFile() const { return mRefusedFile; }
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
   // the names passed are only its first lines.
@@ -250,8 +277,9 @@ class claFtpSocket : public QObject {
   void CallProtocolMessage(const QString& line);
   void UpdateFileSendStatus(qint64 percent);
   void StartReplyTimeout();
-  // The STOR's bytes have all reached the server: its final reply gets the longer time-out.
-  void StartStoreReplyTimeout();
+  // The STOR's bytes have all left the program: its final reply gets the longer time-out, and
+  // `extraMs` more for what the kernel still holds for a slow link.
+  void StartStoreReplyTimeout(int extraMs = 0);
   void DataConnectionEnded();
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const;
 
@@ -299,6 +327,7 @@ class claFtpSocket : public QObject {
   void FailRun(const QString& reason);
 
  private:
+  friend class claFtpLane;
   void SocketConnected();
   void SocketEncrypted();
   void SocketError();
@@ -362,11 +391,38 @@ class claFtpSocket : public QObject {
   // manifest's entries the build no longer has.
   // Confirm: the lines of the files stored since the last addition go into the updating manifest
   // (FTP only: an SFTP run collects none).
-  enum class RunStep { Send, Confirm, Removals, End };
+  // Wait: the lanes still store the span's files, and this connection waits for them.
+  enum class RunStep { Send, Confirm, Removals, End, Wait };
   RunStep AdvanceRun(bool next);
   QString UploadSource() const;
   int PermissionsToSet() const;
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
+  // claFtpSocket_Lanes.cpp: the run's side of the lanes. The span is the part of the upload list
+  // the lanes share (after the twin and the probe, before the final manifest); its files are
+  // this connection's to hand out, its folders this connection's to make.
+  enum class EntryState : unsigned char { Waiting, Handed, Done };
+  bool LanesActive() const { return mLaneSpanEnd > 0; }
+  bool InLaneSpan(qsizetype pos) const;
+  bool IsLaneFile(qsizetype pos) const;
+  int TierOf(qsizetype pos) const;
+  void PrepareLanes();
+  void OpenLanes();
+  void HandOut();
+  bool LanesDone() const;
+  void LaneReady(claFtpSocket& lane);
+  void LaneStored(claFtpSocket& lane, qsizetype pos);
+  void LaneEnded(claFtpLane* lane);
+  // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
+  // are through.
+  void ResumeParked();
+  // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
+  // storing while an addition is on its way, so a cut may cost the addition and what came since.
+  qint64 ConfirmThreshold() const;
+  // An addition reached the server: the lanes held for it take files again.
+  void ConfirmationSent();
+  void EndLanes();
+  // Folds what a lane recorded (failed entries, the first reason) into the run's.
+  void TakeLaneRecord(claFtpSocket& lane);
   // claFtpSocket_Sftp.cpp
   void SftpConnect();
   void SftpLogin(bool acceptKey, bool always);
@@ -469,6 +525,7 @@ class claFtpSocket : public QObject {
   QStringList mFailedEntries;
   QStringList mWarnings;
   QString mLastError;
+  QString mRefusedFile;
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
   QHash<QString, QString> mFolderRefusals;
   QSet<QString> mRemoteFolders;       // the remote manifest's folders when the run began
@@ -484,4 +541,36 @@ class claFtpSocket : public QObject {
   bool mSftpProbeInFlight = false;
   int mSftpWrongPassphrases = 0;  // of the login under way
   claFtpTimer mSftpGrace;       // how long an ending session may keep the run waiting
+  // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
+  claFtpSocket* mLeader = nullptr;
+  qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends
+  bool mLaneLoggedIn = false;   // a lane: in the run's folder at least once
+  bool mLaneRefused = false;    // a lane: the server refused it a data connection before any file
+  int mLaneStored = 0;          // a lane: files stored and checked
+  bool mLaneEnded = false;      // a lane: its end reached the run
+  std::vector<std::unique_ptr<claFtpSocket>> mLanes;  // claFtpLane each
+  std::vector<claFtpSocket*> mIdleLanes;
+  // Lanes whose last file reached the threshold of the unconfirmed bytes: each takes no other
+  // file until the addition that confirms it is up, so that what a cut costs beyond the budget
+  // is only each connection's last file.
+  std::vector<claFtpSocket*> mHeldLanes;
+  int mHoldUntil = 0;           // a lane: the addition (by number) its last file waits for
+  int mAdditionsBegun = 0;
+  int mAdditionsDone = 0;
+  std::vector<EntryState> mEntryStates;  // by upload list index, for the span
+  QList<qsizetype> mRequeued;   // handed to a lane that the server refused
+  qsizetype mLaneSpanBegin = 0;
+  qsizetype mLaneSpanEnd = 0;   // 0: no lanes in this run
+  qsizetype mHandPos = 0;       // the next span entry to hand out
+  int mHandTier = -1;           // the tier being handed out
+  qsizetype mLaneLastPage = -1; // the start page: a tier of its own
+  int mLaneCount = 0;
+  bool mHandingOut = false;
+  bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
+  int mLanesBusy = 0;
+  int mLanesAlive = 0;
+  bool mLanesOpened = false;
+  bool mParked = false;         // this connection waits for the lanes at the end of the span
+  bool mFewerLogged = false;
+  bool mRewindLanes = false;    // the next step walks the span again for what the lanes left
 };

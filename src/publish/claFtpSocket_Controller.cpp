@@ -119,7 +119,8 @@ bool claFtpSocket::HasCommandAfterLogin() {
     DoNext();
     return true;
   }
-  if (FileListPos > 0 || mCommandAfterLogin != Cmd::None) CallProtocolMessage(QStringLiteral("FTP: reconnected"));
+  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && (!mLeader || mLaneLoggedIn))
+    CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
     mCommandAfterLogin = Cmd::None;
@@ -232,6 +233,7 @@ void claFtpSocket::TransferComplete() {
         mConfirming = false;
         mConfirmation.clear();
         mFileRetries = 0;
+        ConfirmationSent();
         SendNextFile(false);
         return;
       }
@@ -283,6 +285,7 @@ void claFtpSocket::PublishWebsite() {
   DropStaleMarks();
   MergeIntoTwin();
   mConfirmBudget = ConfirmationBudget();
+  PrepareLanes();
   SendNextFile(true);
 }
 
@@ -505,6 +508,17 @@ void claFtpSocket::AskedSizeReplied(int code) {
 
 bool claFtpSocket::RetryTransient(int code) {
   if (!mPublishing || mQuitConnection || mData->Mode != 2) return false;
+  if (mLeader && mLaneStored == 0 && code == 425 && mCommand == Cmd::SendFile) {
+    // A lane the server gives no data connection is one connection too many.
+    mLaneRefused = true;
+    mRunFailed = true;
+    if (mLastError.isEmpty()) mLastError = mLastServerMessage;
+    if (mData->IsOpen()) mData->Disconnect();
+    mQuitConnection = true;
+    mCommand = Cmd::Quit;
+    DoNext();
+    return true;
+  }
   if (mCommand != Cmd::SendFile && mCommand != Cmd::PrepareData && mCommand != Cmd::VerifySize) return false;
   if (code != 421 && code != 425 && code != 426 && code != 450 && code != 451) return false;
   if (++mFileRetries > kMaxFileRetries) return false;
@@ -528,14 +542,49 @@ bool claFtpSocket::RetryTransient(int code) {
 claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   // A retry or a new connection: the confirmation goes again, not the file it confirms.
   if (mConfirming && !next) return RunStep::Confirm;
+  if (next && InLaneSpan(FileListPos)) mEntryStates[size_t(FileListPos)] = EntryState::Done;
+  if (mRewindLanes) {
+    // The lanes are gone: the walk takes up what this connection passed over for them.
+    mRewindLanes = false;
+    FileListPos = mLaneSpanBegin - 1;
+    next = true;
+  }
   if (next) {
     mFileRetries = 0;
     ++FileListPos;
     while (FileListPos < FileList.size()) {
       const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[FileListPos]) : nullptr;
       if (IsFinalManifest(FileListPos)) break;
-      if (!e || !e->DoNotOverwrite) break;
+      // The span's files are the lanes'; what a lane or this connection finished stays done.
+      const bool elsewhere = InLaneSpan(FileListPos) && (mEntryStates[size_t(FileListPos)] == EntryState::Done ||
+                                                         (LanesActive() && IsLaneFile(FileListPos)));
+      if (!elsewhere && (!e || !e->DoNotOverwrite)) break;
       ++FileListPos;
+    }
+  }
+  if (LanesActive()) {
+    if (!mLanesOpened && FileListPos >= mLaneSpanBegin) OpenLanes();
+    if (FileListPos >= mLaneSpanEnd) {
+      if (!mParked) {
+        mParked = true;
+        mAdvancing = true;
+        HandOut();
+        mAdvancing = false;
+      }
+      if (LanesActive() && !LanesDone()) {
+        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || mPendingBytes < ConfirmThreshold()) return RunStep::Wait;
+        mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
+        mPendingBytes = 0;
+        mConfirming = true;
+        ++mAdditionsBegun;
+        mFileRetries = 0;
+        return RunStep::Confirm;
+      }
+      if (LanesActive()) {
+        EndLanes();
+        mLaneSpanEnd = 0;
+      }
+      mParked = false;
     }
   }
   if (!mPendingConfirmations.isEmpty() &&
@@ -546,10 +595,18 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
     mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
     mPendingBytes = 0;
     mConfirming = true;
+    ++mAdditionsBegun;
     mFileRetries = 0;
     return RunStep::Confirm;
   }
   if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
+    for (qsizetype pos = 0; pos < qsizetype(mEntryStates.size()); ++pos) {
+      // Whatever the walk, the final manifest names nothing the run did not send.
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+      if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
+      if (!mFailedEntries.contains(FileListPath[pos])) mFailedEntries.append(FileListPath[pos]);
+      if (mLastError.isEmpty()) mLastError = QStringLiteral("%1 was not sent").arg(FileListPath[pos]);
+    }
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
       if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
       if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder));
@@ -596,6 +653,16 @@ void claFtpSocket::SendNextFile(bool next) {
   }
   mData->Mode = 2;
   const RunStep step = AdvanceRun(next);
+  if (step == RunStep::Wait) {
+    mCommand = Cmd::None;
+    return;
+  }
+  if (step == RunStep::End && mLeader) {
+    // A lane has sent what it was given: it asks its run for more.
+    mCommand = Cmd::None;
+    mLeader->LaneReady(*this);
+    return;
+  }
   if (step == RunStep::Confirm) {
     StartConfirmation();
     return;
@@ -670,6 +737,12 @@ void claFtpSocket::AfterEntry() {
     Event_CheckServer();
     return;
   }
+  if (mLeader) {
+    ++mLaneStored;
+    mLeader->LaneStored(*this, mLeaderPos);
+    SendNextFile(true);
+    return;
+  }
   if (Confirms(FileListPos)) {
     const QString path = FileListPath[FileListPos];
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
@@ -735,6 +808,7 @@ void claFtpSocket::ConfirmationRefused() {
   mConfirmation.clear();
   mPendingConfirmations.clear();
   mPendingBytes = 0;
+  ConfirmationSent();
   SendNextFile(false);
 }
 
@@ -932,6 +1006,7 @@ bool claFtpSocket::ControllerWork() {
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
+          mRefusedFile = FileList.value(FileListPos);
           if (Event_FtpError(2)) {
             const QString entry = FileListPath.value(FileListPos);
             if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);

@@ -451,6 +451,7 @@ void claFtpSocket::SftpSendEntry() {
             SftpSendEntry();
             return;
           }
+          if (result.Denied) mRefusedFile = FileList.value(FileListPos);
           if (result.Denied && Event_FtpError(2)) {
             if (!mSftp || mQuitConnection) return;
             FailRun(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));

@@ -12,6 +12,7 @@
 #include "claDynamicVariables.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPreferences.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestTools.h"
@@ -486,7 +487,8 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   for (auto it = build.cbegin(); it != build.cend(); ++it)
     EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs on the server";
   const QString log = ftp.Protocol();
-  EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1);
+  // The run's connection and one for each further transfer at once, none of them made again.
+  EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1 + claPreferences::kFtpConnectionsDefault);
   EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "a data connection was refused for a fresh TLS session";
   EXPECT_FALSE(log.contains(kPassword));
   ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs)) << "no notification of the upload came";

@@ -111,6 +111,7 @@ TEST_F(Preferences, NewRecordHoldsTheDefaultsAndNamesItsFileByVersion) {
   EXPECT_EQ(p->WindowMenuWindowHeight, 620);
   EXPECT_EQ(p->AlignmentGuidePrecision, 6);
   EXPECT_EQ(p->FtpPort, 21);
+  EXPECT_EQ(p->FtpConnections, 4);
   EXPECT_EQ(p->AutosaveSeconds, 60);
   EXPECT_EQ(p->UndoCount, 50);
   EXPECT_EQ(p->ImportMediaReduceWidth, 500.0);
@@ -204,6 +205,7 @@ TEST_F(Preferences, SaveLoadRoundTripOfEveryField) {
   out->SetBookmark(QStringLiteral("/home/a/pic.png"), QStringLiteral("data1"));
   out->SetBookmark(QString(), QStringLiteral("keyless"));
   out->FtpPort = 2121;
+  out->FtpConnections = 1;
   out->PublishedServer = {QStringLiteral("s")};
   out->PublishedUser = {QStringLiteral("u")};
   out->PublishedWorkingDirectoryPath = {QStringLiteral("/w")};
@@ -260,6 +262,7 @@ TEST_F(Preferences, SaveLoadRoundTripOfEveryField) {
   EXPECT_FALSE(in->DesignMobile);
   EXPECT_EQ(in->SecurytyScopedBookmarks, out->SecurytyScopedBookmarks);
   EXPECT_EQ(in->FtpPort, 2121);
+  EXPECT_EQ(in->FtpConnections, 1);
   EXPECT_EQ(in->PublishedServer, out->PublishedServer);
   EXPECT_EQ(in->PublishedUser, out->PublishedUser);
   EXPECT_EQ(in->PublishedWorkingDirectoryPath, out->PublishedWorkingDirectoryPath);
@@ -281,7 +284,7 @@ TEST_F(Preferences, SaveLoadRoundTripOfEveryField) {
   EXPECT_EQ(ReadFile(*in), first);
 }
 
-TEST_F(Preferences, FileHoldsTheFiftySixEntriesInTheirOrder) {
+TEST_F(Preferences, FileHoldsTheFiftySevenEntriesInTheirOrder) {
   auto p = Make();
   p->RecentFiles = {QString()};
   p->SetBookmark(QString(), QStringLiteral("x"));
@@ -307,7 +310,7 @@ TEST_F(Preferences, FileHoldsTheFiftySixEntriesInTheirOrder) {
       "ImportMediaRotateValue AppStoreVoted LastNewsDate ShowDistanceMeasurements DesignMobile "
       "SecurytyScopedBookmarks FtpPort PublishedServer PublishedUser PublishedWorkingDirectoryPath "
       "PublishSavePassword PublishTab PublishTrevaluxUser PathLastProject PathLastComponent MetaTagsTab "
-      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes "
+      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes FtpConnections "
       "ServicesAddress VideoEmbedAddresses VideoPreviewAddresses").split(u' ');
   EXPECT_EQ(keys, expected);
 
@@ -397,9 +400,11 @@ TEST_F(Preferences, DamagedFilesLoadWithFallbacks) {
            "<item key=\"AlignmentGuidePrecision\" type=\"integer\">99</item>"
            "<item key=\"ProjectWidth\" type=\"integer\">100000</item>"
            "<item key=\"ToolsHeight\" type=\"integer\">-3</item>"
+           "<item key=\"FtpConnections\" type=\"integer\">0</item>"
            "<item key=\"ApplicationStartCount\" type=\"integer\">9223372036854775807</item>"),
        [](const claPreferences& p, const Snapshot&) {
          EXPECT_EQ(p.FtpPort, 21);
+         EXPECT_EQ(p.FtpConnections, 1);
          EXPECT_EQ(p.AutosaveSeconds, claPreferences::kAutosaveSecondsMin);
          EXPECT_EQ(p.AlignmentGuidePrecision, 10);
          EXPECT_EQ(p.ProjectWidth, 1920);
@@ -408,9 +413,11 @@ TEST_F(Preferences, DamagedFilesLoadWithFallbacks) {
        }},
       {"ports outside the range",
        Doc("<item key=\"FtpPort\" type=\"integer\">70000</item><item key=\"AutosaveSeconds\" type=\"integer\">1e12</item>"
-           "<item key=\"AlignmentGuidePrecision\" type=\"integer\">-4</item>"),
+           "<item key=\"AlignmentGuidePrecision\" type=\"integer\">-4</item>"
+           "<item key=\"FtpConnections\" type=\"integer\">1000</item>"),
        [](const claPreferences& p, const Snapshot&) {
          EXPECT_EQ(p.FtpPort, 21);
+         EXPECT_EQ(p.FtpConnections, claPreferences::kFtpConnectionsMax);
          EXPECT_EQ(p.AutosaveSeconds, claPreferences::kAutosaveSecondsMax);
          EXPECT_EQ(p.AlignmentGuidePrecision, 2);
        }},

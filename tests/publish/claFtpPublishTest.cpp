@@ -50,6 +50,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     client->User = claPyFtpd::User();
     client->Password = claPyFtpd::Password();
     client->UseSsl = Tls();
+    client->Connections = connections;
     client->SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
@@ -117,6 +118,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   QStringList failed;
   QString loginLog;
   QString folder;          // entered after the login when set
+  int connections = claFtpSocket::kDefaultConnections;
 };
 
 claRecordingWindow TrustingWindow() {
@@ -340,12 +342,14 @@ TEST_P(FtpPublish, UploadsGoInTheChunksOfTheirConnection) {
   ExpectRemoteIsTheBuild();
   const auto chunks = [&](const QString& file) {
     QStringList sizes;
-    bool in = false;
-    for (const QString& line : window.protocol) {
+    QHash<QString, bool> in;  // by connection
+    for (const QString& marked : window.protocol) {
+      QString lane;
+      const QString line = UnmarkedLine(marked, &lane);
       // A transfer of another file, or the manifest line confirming this one, ends its chunks.
       if (line.startsWith(QStringLiteral("-> STOR ")) || line.startsWith(QStringLiteral("-> APPE ")))
-        in = line == QStringLiteral("-> STOR ") + file;
-      if (in && line.startsWith(QStringLiteral("Data: send bytes "))) sizes << line.section(u' ', 3, 3).chopped(1);
+        in[lane] = line == QStringLiteral("-> STOR ") + file;
+      if (in.value(lane) && line.startsWith(QStringLiteral("Data: send bytes "))) sizes << line.section(u' ', 3, 3).chopped(1);
     }
     return sizes.join(u' ');
   };
@@ -523,7 +527,8 @@ TEST_P(FtpPublish, NoPageGoesUpBeforeAFileItNamesAndNoneLacksOneMeanwhile) {
   site.Write(QStringLiteral("media/old.png"), "old");
   site.Finish();
   QStringList broken;
-  const auto crawl = [&](const QString& line) {
+  const auto crawl = [&](const QString& marked) {
+    const QString line = UnmarkedLine(marked);
     for (const char* command : {"-> STOR ", "-> APPE ", "-> DELE ", "-> RMD ", "-> SITE "})
       if (line.startsWith(QLatin1String(command))) broken << BrokenPages(remote);
   };
@@ -624,12 +629,85 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
   }
 }
 
+namespace {
+// The tiers of the upload order: files a page names, styles and scripts, pages, the start page.
+int Tier(const QString& path) {
+  if (path == u"index.html") return 3;
+  if (claPublishUploadList::IsPage(path)) return 2;
+  return path.endsWith(QStringLiteral(".css")) || path.endsWith(QStringLiteral(".js")) ? 1 : 0;
+}
+}  // namespace
+
+// Several connections at once, and still the upload order: the server's log shows no file of a
+// tier stored before every file of the tiers before it was stored and checked (its SIZE asked,
+// which follows the server's confirmation), and more than one file under way at a time.
+TEST_P(FtpPublish, FilesGoOverSeveralConnectionsAndNoTierBeforeTheLastIsChecked) {
+  for (int i = 0; i < 30; ++i) site.Write(QStringLiteral("media/p%1.jpg").arg(i), QByteArray(2000 + 3000 * i, char('a' + i % 26)));
+  for (int i = 0; i < 4; ++i) site.Write(QStringLiteral("support/s%1.css").arg(i), QByteArray(5000 * (i + 1), 's'));
+  site.Write(QStringLiteral("support/menu.js"), QByteArray(7000, 'j'));
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("page%1.html").arg(i), QByteArray(1000 * (i + 1), 'h'));
+  site.Write(QStringLiteral("blog/post.php"), "<?php ?>");
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Finish();
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+
+  const QStringList lines = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+  QHash<QString, qsizetype> checkedAt;
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    if (lines[i].startsWith(QStringLiteral("SIZE "))) checkedAt.insert(lines[i].mid(5), i);
+  int stores = 0;
+  int mostUnderWay = 0;
+  QSet<QString> underWay;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i].startsWith(QStringLiteral("SIZE "))) underWay.remove(lines[i].mid(5));
+    if (!lines[i].startsWith(QStringLiteral("STOR ")) || lines[i].startsWith(QStringLiteral("STOR solvanto"))) continue;
+    const QString path = lines[i].mid(5);
+    ++stores;
+    underWay.insert(path);
+    mostUnderWay = std::max(mostUnderWay, int(underWay.size()));
+    for (auto it = checkedAt.cbegin(); it != checkedAt.cend(); ++it)
+      if (!it.key().startsWith(QStringLiteral("solvanto")) && Tier(it.key()) < Tier(path))
+        EXPECT_LT(it.value(), i) << path.toStdString() << " went up before " << it.key().toStdString() << " was checked";
+  }
+  EXPECT_EQ(stores, 30 + 5 + 14);
+  EXPECT_GE(mostUnderWay, 2) << "one file at a time";
+  QSet<QString> lanes;
+  for (const QString& line : std::as_const(window.protocol)) {
+    QString lane;
+    if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
+  }
+  EXPECT_EQ(lanes.size(), claFtpSocket::kDefaultConnections);
+}
+
+// A host that allows one connection per address refuses the others at their greeting: the whole
+// site goes over the one connection, each file once, and the run says so once.
+TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce) {
+  MakeSite();
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/p%1.jpg").arg(i), QByteArray(4000 * (i + 1), 'p'));
+  site.Finish();
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "1"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
+  QStringList stored = Stored();
+  stored.removeAll(QStringLiteral("solvanto_info.txt"));
+  EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << "a file went twice";
+  EXPECT_EQ(stored.size(), 1 + 18) << stored.join(u',').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
 
 namespace {
 // The large-site runs: over plain FTP only, where the client's work per file is the same.
-class FtpResume : public FtpPublish {};
+class FtpResume : public FtpPublish {
+ protected:
+  void ResumesAfterCuts(int connectionsOfTheRun);
+};
 }  // namespace
 
 // A 2,000-file publish cut off again and again at random points (the server killed at a STOR,
@@ -637,8 +715,9 @@ class FtpResume : public FtpPublish {};
 // published once more each time: every run sends again only the file that was in flight (plus at
 // most 1 % of the site's bytes), and the last leaves the build on the server. The first cut
 // breaks a first publish, before any final manifest is on the server. SOLVANTO_TEST_SEED
-// replays the points of a failed run.
-TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
+// replays the points of a failed run. Over several connections each may have a file in flight.
+void FtpResume::ResumesAfterCuts(int connectionsOfTheRun) {
+  connections = connectionsOfTheRun;
   qint64 total = 0;
   QHash<QString, qint64> sizes;
   for (int i = 0; i < 2000; ++i) {
@@ -672,7 +751,12 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
     SCOPED_TRACE(std::string("cut ") + std::to_string(c + 1) + " at " + line + std::to_string(occurrence));
     claRecordingWindow broken = TrustingWindow();
     int seen = 0;
-    broken.onProtocol = [&](const QString& text) {
+    QHash<QString, QString> lastStored;  // by connection: its file in flight, if any
+    broken.onProtocol = [&](const QString& marked) {
+      QString lane;
+      const QString text = UnmarkedLine(marked, &lane);
+      if (text.startsWith(QLatin1String("-> STOR ")) && !text.startsWith(QLatin1String("-> STOR solvanto")))
+        lastStored.insert(lane, text.mid(8));
       if (text.startsWith(QLatin1String(line)) && ++seen == occurrence) server->mProcess.Process()->kill();
     };
     EXPECT_FALSE(Publish(broken, nullptr, 600000));
@@ -683,10 +767,11 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
     qint64 resent = 0;
     for (const QString& path : std::as_const(stored))
       if (sentBefore.contains(path)) resent += sizes.value(path);
-    EXPECT_LE(resent, total / 100) << "bytes sent again beyond the file in flight";
-    // The last file stored may have been in flight; all before it were confirmed.
-    if (!stored.isEmpty()) stored.removeLast();
-    for (const QString& path : std::as_const(stored)) sentBefore.insert(path);
+    EXPECT_LE(resent, total / 100) << "bytes sent again beyond the files in flight";
+    // The last file each connection stored may have been in flight; all others were confirmed.
+    if (connections == 1 && !stored.isEmpty()) stored.removeLast();
+    for (const QString& path : std::as_const(stored))
+      if (!lastStored.values().contains(path)) sentBefore.insert(path);
     server->mProcess.Stop();
     server = std::make_unique<claPyFtpd>(remote, log, pem);
   }
@@ -700,37 +785,55 @@ TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) {
   ExpectRemoteIsTheBuild();
 }
 
+TEST_P(FtpResume, ABrokenPublishResumesWithTheFileInFlight) { ResumesAfterCuts(1); }
+
+TEST_P(FtpResume, ABrokenPublishOverSeveralConnectionsResumesWithTheFilesInFlight) {
+  ResumesAfterCuts(claFtpSocket::kDefaultConnections);
+}
+
 // A publish of many small files confirms them in additions to the server's manifest, not one
-// per file: each addition names files of at least 1 % of the run's bytes, the last one aside.
+// per file: each addition names files of at least 1 % of the run's bytes, the last one aside
+// (over several connections half of that, as the lanes go on storing meanwhile).
 // A cut at the last addition leaves a manifest that lacks only that addition's files.
-TEST_P(FtpResume, ManySmallFilesAreConfirmedInAHundredAdditionsAtMost) {
+// Over several connections the files in flight on each may miss the last addition too.
+TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
   for (int i = 0; i < 1000; ++i) site.Write(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i), QByteArray(300 + i % 7, 'x'));
   site.Finish();
-  claRecordingWindow whole = TrustingWindow();
-  ASSERT_TRUE(Publish(whole, nullptr, 300000)) << lastError.toStdString();
-  EXPECT_LE(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size(), 101);
-  ExpectRemoteIsTheBuild();
+  for (const int runConnections : {1, claFtpSocket::kDefaultConnections}) {
+    SCOPED_TRACE(std::to_string(runConnections) + " connections");
+    connections = runConnections;
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
+    claRecordingWindow whole = TrustingWindow();
+    ASSERT_TRUE(Publish(whole, nullptr, 300000)) << lastError.toStdString();
+    EXPECT_LE(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size(),
+              runConnections == 1 ? 101 : 201);
+    ExpectRemoteIsTheBuild();
 
-  // Again from an empty server, cut while the last addition goes up: the broken run's manifest
-  // names every file but those stored since the addition before it.
-  QDir(remote).removeRecursively();
-  QDir().mkpath(remote);
-  for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
-  const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
-  claRecordingWindow broken = TrustingWindow();
-  int seen = 0;
-  broken.onProtocol = [&](const QString& line) {
-    if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == additions) server->mProcess.Process()->kill();
-  };
-  EXPECT_FALSE(Publish(broken, nullptr, 300000));
-  ASSERT_EQ(seen, additions) << "the run reached its last addition";
-  claSolvantoInfoFile left;
-  left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
-  ASSERT_TRUE(left.Updating);
-  int confirmed = 0;
-  for (int i = 0; i < 1000; ++i)
-    if (left.OnServer(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i))) ++confirmed;
-  EXPECT_GE(confirmed, 1000 - 1000 / 100 - 1) << "lost beyond the last addition's files";
+    // Again from an empty server, cut while the last addition goes up: the broken run's manifest
+    // names every file but those stored since the addition before it.
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
+    const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
+    claRecordingWindow broken = TrustingWindow();
+    int seen = 0;
+    broken.onProtocol = [&](const QString& line) {
+      if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == additions) server->mProcess.Process()->kill();
+    };
+    EXPECT_FALSE(Publish(broken, nullptr, 300000));
+    ASSERT_EQ(seen, additions) << "the run reached its last addition";
+    claSolvantoInfoFile left;
+    left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+    ASSERT_TRUE(left.Updating);
+    int confirmed = 0;
+    for (int i = 0; i < 1000; ++i)
+      if (left.OnServer(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i))) ++confirmed;
+    EXPECT_GE(confirmed, 1000 - 1000 / 100 - connections) << "lost beyond the last addition's files";
+    server->mProcess.Stop();
+    server = std::make_unique<claPyFtpd>(remote, log, pem);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, FtpResume, ::testing::Values(false));

@@ -190,6 +190,14 @@ class ScriptedFtp : public QObject {
   QTimer mPump;  // after the servers: stopped and gone before their sockets
 };
 
+// The scripted server answers one conversation at a time (one passive listener, the latest
+// control connection), so its clients keep to one connection; the conversation is the subject.
+void PrepareOneConnection(claPublishWindowServer& client, claRecordingWindow& window, quint16 port, const QString& user,
+                          const QString& password, bool tls) {
+  PrepareClient(client, window, port, user, password, tls);
+  client.Connections = 1;
+}
+
 class Scripted : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -200,7 +208,7 @@ class Scripted : public ::testing::Test {
     site.Finish();
   }
   void Start(bool tls = false) {
-    PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), tls);
+    PrepareOneConnection(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), tls);
     client.SetReplyTimeout(400);
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
@@ -242,7 +250,7 @@ TEST_F(Scripted, AMultiLineGreetingEndsOnlyAtItsOwnCode) {
     claPublishWindowServer c;
     const QByteArray greeting = "220-Welcome to the server\r\n230 of the rules: no spam\r\n220 ready";
     s.greeting = cut ? greeting.left(31) : greeting + "\r\n";
-    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.SetReplyTimeout(2000);
     c.Connect();
     if (cut) {
@@ -282,7 +290,7 @@ TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
       srv.Reply(r.reply);
       return true;
     };
-    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.SetReplyTimeout(400);
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 10000)) << w.protocol.join('\n').toStdString();
@@ -355,7 +363,7 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
       if (QByteArray(r.reply).startsWith("421")) srv.Close();
       return true;
     };
-    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.SetReplyTimeout(400);
     c.SolvantoInfoFile = &site.manifest;
     claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder, QString());
@@ -396,7 +404,7 @@ TEST_F(Scripted, WithTlsRefusedPlainTextOnlyWhenTheUserChoosesIt) {
     claRecordingWindow w;
     w.sslStop = !plain;
     claPublishWindowServer c;
-    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), true);
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), true);
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000));
     EXPECT_EQ(w.sslQuestions, 1);
@@ -466,7 +474,7 @@ TEST_F(Scripted, ADropIsResumedWithTheStepThatWasCutOff) {
       srv.Drop();
       return true;
     };
-    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.SolvantoInfoFile = &site.manifest;
     claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder,
                                            claPublishUploadList::CreateSolvantoServerCheck(c, mTemp.path()));
@@ -517,7 +525,7 @@ TEST_F(Scripted, HostileSizesEndTheRunWithAnError) {
       };
     claRecordingWindow w;
     claPublishWindowServer c;
-    PrepareClient(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000));
     EXPECT_FALSE(w.finishedOk);
@@ -542,7 +550,7 @@ TEST_F(Scripted, TheRawCommandLineTakesOneLineOnly) {
 TEST_F(Scripted, AnIdleConnectionSendsNoopAndNothingElse) {
   bool holdPwd = true;
   server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return verb == u"PWD" && holdPwd; };
-  PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  PrepareOneConnection(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
   client.SetKeepAlive(150);
   client.SetReplyTimeout(2000);
   client.Connect();
@@ -583,7 +591,7 @@ struct ScriptedRun {
   claRecordingWindow window;
   claPublishWindowServer client;
   bool Run(ScriptedFtp& server, claTestSite& site, const std::function<void(claPublishWindowServer&)>& tune = {}) {
-    PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    PrepareOneConnection(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
     client.SetReplyTimeout(2000);
     if (tune) tune(client);
     client.SolvantoInfoFile = &site.manifest;
@@ -742,7 +750,7 @@ TEST(ScriptedSettings, TheEnvironmentShortensTheKeepAliveAndTheReplyTimeout) {
   auto client = std::make_unique<claPublishWindowServer>();
   qunsetenv("SOLVANTO_FTP_KEEPALIVE_MS");
   qunsetenv("SOLVANTO_FTP_REPLY_TIMEOUT_MS");
-  PrepareClient(*client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  PrepareOneConnection(*client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
   EXPECT_EQ(client->ReplyTimeout(), 300);
   client->Connect();
   ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 10000));
@@ -763,7 +771,7 @@ TEST(ScriptedKeepAlive, CancelWhileTheNoopIsAnsweredQuitsAfterItsReply) {
   server.hook = [&](ScriptedFtp&, const QString& verb, const QString&) { return holdNoop && verb == u"NOOP"; };
   claRecordingWindow window;
   claPublishWindowServer client;
-  PrepareClient(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+  PrepareOneConnection(client, window, server.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
   client.SetKeepAlive(50);
   client.SetReplyTimeout(10000);
   client.Connect();

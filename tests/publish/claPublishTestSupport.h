@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -96,6 +97,15 @@ inline QStringList StoredInServerLog(const QString& log) {
   for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
     if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
   return stored;
+}
+
+// A client protocol line without the mark of the connection it came from ("[2] -> STOR x" is
+// "-> STOR x"); `lane` gets the mark's number, empty for the run's own connection.
+inline QString UnmarkedLine(const QString& line, QString* lane = nullptr) {
+  static const QRegularExpression mark(QStringLiteral("^\\[(\\d+)\\] "));
+  const QRegularExpressionMatch m = mark.match(line);
+  if (lane) *lane = m.hasMatch() ? m.captured(1) : QString();
+  return m.hasMatch() ? line.mid(m.capturedLength()) : line;
 }
 
 class claPyFtpd {
@@ -335,7 +345,8 @@ class claPhpServer {
 // `maxRate` (bytes a second) the server itself throttles every data connection, as a slow link would.
 class claVsftpd {
  public:
-  claVsftpd(const QString& root, const QString& folder, qint64 maxRate = 0) {
+  // `extra`: more configuration lines ("max_per_ip=1\n").
+  claVsftpd(const QString& root, const QString& folder, qint64 maxRate = 0, const QByteArray& extra = {}) {
     const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
     EXPECT_FALSE(vsftpd.isEmpty()) << "vsftpd is not installed (scripts/install.sh installs it)";
     QProcess openssl;
@@ -358,7 +369,8 @@ class claVsftpd {
                                 .arg(Port)
                                 .arg(root, folder, Log)
                                 .toUtf8() +
-                            (maxRate > 0 ? QByteArray("anon_max_rate=") + QByteArray::number(maxRate) + '\n' : QByteArray());
+                            (maxRate > 0 ? QByteArray("anon_max_rate=") + QByteArray::number(maxRate) + '\n' : QByteArray()) +
+                            extra;
     Transfers = folder + QStringLiteral("/xfer.log");
     WriteAll(config, text);
     mProcess.Start(vsftpd, {config});

@@ -210,8 +210,9 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
   // the manifest and the probe left out.
   static QStringList Stored(const claRecordingWindow& window) {
     QStringList stored;
-    for (const QString& line : window.protocol)
-      for (const QLatin1StringView start : {QLatin1StringView("-> STOR "), QLatin1StringView("SFTP: stored ")})
+    for (const QString& marked : window.protocol)
+      for (const QString line = UnmarkedLine(marked);
+           const QLatin1StringView start : {QLatin1StringView("-> STOR "), QLatin1StringView("SFTP: stored ")})
         if (line.startsWith(start)) stored.append(line.mid(start.size()));
     stored.removeAll(QStringLiteral("solvanto_info.txt"));
     stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
@@ -459,8 +460,8 @@ class ServerRepairLost : public ServerRepair {
   // Every command since the check began that writes to the server, as the protocol names it.
   QStringList Writes(const claRecordingWindow& window) const {
     QStringList writes;
-    for (const QString& line : window.protocol.mid(mark))
-      for (const char* start : {"-> STOR ", "-> APPE ", "-> MKD ", "-> DELE ", "-> RMD ", "-> SITE ", "SFTP: stored ",
+    for (const QString& marked : window.protocol.mid(mark))
+      for (const QString line = UnmarkedLine(marked); const char* start : {"-> STOR ", "-> APPE ", "-> MKD ", "-> DELE ", "-> RMD ", "-> SITE ", "SFTP: stored ",
                                 "SFTP: made folder ", "SFTP: appended ", "SFTP: removed "})
         if (line.startsWith(QLatin1String(start))) writes.append(line);
     return writes;

@@ -3,58 +3,88 @@
 #include "claPublishDialogRules.h"
 #include "claPublishTestSupport.h"
 
+// One row a connection count: over one connection many data connections resume one login's
+// session; over several each connection's data connections resume its own; and a server that
+// takes two sessions per address ("max_per_ip") refuses the rest, which the run says once and
+// goes on over what it has. (One session per address would race with the start-up check's own
+// connection, which vsftpd counts until that session's process has gone.)
 TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
-  QTemporaryDir temp;
-  const QString remote = temp.filePath(QStringLiteral("remote"));
-  QDir().mkpath(remote);
-  claTestSite site;
-  site.folder = temp.filePath(QStringLiteral("build"));
-  for (int i = 0; i < 8; ++i) site.Write(QStringLiteral("page%1.html").arg(i), QByteArray(3000 * (i + 1), char('a' + i)));
-  site.Write(QStringLiteral("media/photo.jpg"), QByteArray(300000, 'j'));
-  site.Finish();
-  claVsftpd server(remote, temp.path());
-
-  const auto publish = [&](claRecordingWindow& window) {
-    claPublishWindowServer client;
-    PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), true);
-    client.SolvantoInfoFile = &site.manifest;
-    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
-    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
-    client.Connect();
-    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
-        << window.protocol.join('\n').right(3000).toStdString();
-    if (window.finished) return QString(client.LastError());
-    if (client.RemoteSolvantoInfoFile)
-      claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
-                                        false, site.version);
-    client.PublishWebsite();
-    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
-    return QString(client.LastError());
+  const struct Row {
+    const char* name;
+    int connections;
+    QByteArray config;
+    int fewestLogins;  // of the first run
+    int mostLogins;
+  } rows[] = {
+      {"one connection", 1, {}, 1, 1},
+      {"several connections", claFtpSocket::kDefaultConnections, {}, 1 + claFtpSocket::kDefaultConnections,
+       1 + claFtpSocket::kDefaultConnections},
+      {"two sessions per address", claFtpSocket::kDefaultConnections, "max_per_ip=2\n", 1, 2},
   };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir temp;
+    const QString remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote);
+    claTestSite site;
+    site.folder = temp.filePath(QStringLiteral("build"));
+    for (int i = 0; i < 8; ++i) site.Write(QStringLiteral("page%1.html").arg(i), QByteArray(3000 * (i + 1), char('a' + i)));
+    site.Write(QStringLiteral("media/photo.jpg"), QByteArray(300000, 'j'));
+    site.Finish();
+    claVsftpd server(remote, temp.path(), 0, row.config);
 
-  claRecordingWindow first;
-  first.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
-  const QString error = publish(first);
-  ASSERT_TRUE(first.finishedOk) << error.toStdString() << "\n" << server.Protocol().right(3000).toStdString();
-  QMap<QString, QByteArray> expected = Tree(site.folder);
-  expected.remove(QStringLiteral("solvanto_info_updating.txt"));
-  EXPECT_EQ(Tree(remote), expected);
-  const QString log = server.Protocol();
-  EXPECT_GE(log.count(QStringLiteral("OK UPLOAD")), 6) << "more than six data connections on one login";
-  EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1);
-  EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "no data connection was refused for a fresh session";
-  EXPECT_TRUE(log.contains(QStringLiteral("NLST"))) << "vsftpd has no MLSD: the listing falls back";
-  EXPECT_FALSE(log.contains(QStringLiteral("guest-secret")));
-  EXPECT_FALSE(first.protocol.join('\n').contains(QStringLiteral("guest-secret")));
+    const auto publish = [&](claRecordingWindow& window) {
+      claPublishWindowServer client;
+      PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), true);
+      client.Connections = row.connections;
+      client.SolvantoInfoFile = &site.manifest;
+      const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
+      claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+      client.Connect();
+      EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
+          << window.protocol.join('\n').right(3000).toStdString();
+      if (window.finished) return QString(client.LastError());
+      if (client.RemoteSolvantoInfoFile)
+        claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
+                                          false, site.version);
+      client.PublishWebsite();
+      EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+      return QString(client.LastError());
+    };
 
-  // Unchanged: only the manifests and the probe go again.
-  claRecordingWindow second;
-  second.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
-  const qsizetype before = server.Protocol().count(QStringLiteral("OK UPLOAD"));
-  ASSERT_TRUE(publish(second).isEmpty() || second.finishedOk);
-  EXPECT_TRUE(second.finishedOk);
-  EXPECT_EQ(server.Protocol().count(QStringLiteral("OK UPLOAD")) - before, 3);
-  EXPECT_EQ(Tree(remote), expected);
+    claRecordingWindow first;
+    first.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+    const QString error = publish(first);
+    ASSERT_TRUE(first.finishedOk) << error.toStdString() << "\n" << server.Protocol().right(3000).toStdString() << "\n"
+                                  << first.protocol.join('\n').right(3000).toStdString();
+    QMap<QString, QByteArray> expected = Tree(site.folder);
+    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    EXPECT_EQ(Tree(remote), expected);
+    const QString log = server.Protocol();
+    if (row.connections == 1) EXPECT_GE(log.count(QStringLiteral("OK UPLOAD")), 6) << "more than six data connections on one login";
+    EXPECT_GE(log.count(QStringLiteral("OK LOGIN")), row.fewestLogins);
+    EXPECT_LE(log.count(QStringLiteral("OK LOGIN")), row.mostLogins);
+    EXPECT_EQ(first.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), row.config.isEmpty() ? 0 : 1)
+        << first.protocol.join('\n').right(3000).toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "no data connection was refused for a fresh session";
+    EXPECT_TRUE(log.contains(QStringLiteral("NLST"))) << "vsftpd has no MLSD: the listing falls back";
+    EXPECT_FALSE(log.contains(QStringLiteral("guest-secret")));
+    EXPECT_FALSE(first.protocol.join('\n').contains(QStringLiteral("guest-secret")));
+    // Each file went up once: none was sent again over another connection.
+    QStringList stored = server.Stored();
+    stored.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("/solvanto_info.txt")); });
+    EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << stored.join(u',').toStdString();
+    EXPECT_EQ(stored.size(), 8 + 1 + 1) << "the pages, the photo and the probe";
+
+    // Unchanged: only the manifests and the probe go again.
+    claRecordingWindow second;
+    second.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+    const qsizetype before = server.Protocol().count(QStringLiteral("OK UPLOAD"));
+    ASSERT_TRUE(publish(second).isEmpty() || second.finishedOk);
+    EXPECT_TRUE(second.finishedOk);
+    EXPECT_EQ(server.Protocol().count(QStringLiteral("OK UPLOAD")) - before, 3);
+    EXPECT_EQ(Tree(remote), expected);
+  }
 }
 
 // An account whose root holds one folder: vsftpd's one-line name listing shows it whole, and the

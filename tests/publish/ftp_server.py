@@ -5,7 +5,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
-              [--delay-ms MS]
+              [--delay-ms MS] [--max-cons-per-ip N]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -24,6 +24,9 @@ closes the control connection at the first command that begins with the first li
 SWITCH once that file exists, unanswered or after the reply its second line gives, and removes
 SWITCH (a connection lost at a chosen moment); --tls-required (with --tls) refuses a login in plain text
 ("550 SSL/TLS required on the control channel.", as pyftpdlib says it).
+
+--max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
+the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
 
 --delay-ms stands for a far server: every reply leaves MS milliseconds after it
 was made, in order, and every data connection's first bytes are read MS milliseconds after they
@@ -61,6 +64,7 @@ p.add_argument("--no-size", action="store_true")
 p.add_argument("--drop-once")
 p.add_argument("--tls-required", action="store_true")
 p.add_argument("--delay-ms", type=float, default=0)
+p.add_argument("--max-cons-per-ip", type=int, default=0)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -201,6 +205,7 @@ if a.tls:
 
 server = FTPServer(("127.0.0.1", a.port), Handler)
 server.max_cons = 64
+server.max_cons_per_ip = a.max_cons_per_ip
 with open(a.portfile + ".tmp", "w") as f:
     f.write(str(server.address[1]))
 os.rename(a.portfile + ".tmp", a.portfile)

@@ -1,0 +1,311 @@
+// The lanes of an FTP run: extra control connections that store the files of the upload list's
+// span while this connection, the run's, makes the folders, confirms and walks on. Everything runs
+// on the main thread; a lane calls into its run synchronously, except for its end, which comes
+// queued so that the run never removes a lane from inside the lane's own event.
+#include <QFileInfo>
+#include <QPointer>
+#include <QSslSocket>
+#include <algorithm>
+
+#include "claFtpDataSocket.h"
+#include "claFtpSocket.h"
+#include "claPublishUploadList.h"
+#include "claSolvantoInfoFile.h"
+
+namespace {
+const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
+const QString kManifestName = QStringLiteral("solvanto_info.txt");
+
+bool IsStyleOrScript(const QString& path) {
+  for (const char* suffix : {".css", ".js", ".mjs"})
+    if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+  return false;
+}
+}  // namespace
+
+// One extra connection of a run. Its own upload list grows by one entry at each hand-out; what
+// the window would hear of goes to the run's protocol, marked with the lane's number.
+class claFtpLane final : public claFtpSocket {
+ public:
+  claFtpLane(claFtpSocket& run, int number) : mPrefix(QStringLiteral("[%1] ").arg(number)) { mLeader = &run; }
+
+  void Take(qsizetype pos) {
+    FileList.append(mLeader->FileList[pos]);
+    FileListPath.append(mLeader->FileListPath[pos]);
+    mLeaderPos = pos;
+    SendNextFile(false);
+  }
+
+ protected:
+  void Event_ProtocolMessage(const QString& line) override { mLeader->CallProtocolMessage(mPrefix + line); }
+  bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override {
+    return mLeader->Event_CertificateTrusted(host, port, sha256);
+  }
+  // A refused file or an aborted upload is the run's question; a refused login or connection is
+  // a refused lane.
+  bool Event_FtpError(int code) override {
+    if (code == 2) mLeader->mRefusedFile = mRefusedFile;
+    return code == 2 || code == 3 ? mLeader->Event_FtpError(code) : true;
+  }
+  void Event_CheckServer() override {}
+  void Event_PublishFinished(bool /*finished*/) override {
+    QMetaObject::invokeMethod(
+        mLeader, [run = mLeader, lane = QPointer<claFtpLane>(this)] { run->LaneEnded(lane.data()); }, Qt::QueuedConnection);
+  }
+
+ private:
+  QString mPrefix;
+};
+
+bool claFtpSocket::InLaneSpan(qsizetype pos) const {
+  return !mEntryStates.empty() && pos >= mLaneSpanBegin && pos < qsizetype(mEntryStates.size()) &&
+         pos < (mLaneSpanEnd > 0 ? mLaneSpanEnd : FileList.size()) && !IsFinalManifest(pos);
+}
+
+bool claFtpSocket::IsLaneFile(qsizetype pos) const {
+  if (pos < mLaneSpanBegin || pos >= mLaneSpanEnd) return false;
+  return !FileListPath[pos].endsWith(u'/') && !QFileInfo(FileList[pos]).isDir();
+}
+
+// The tiers of the upload list's order: files a page may name, styles and scripts, pages, and
+// the start page, the last page of the list.
+int claFtpSocket::TierOf(qsizetype pos) const {
+  const QString& path = FileListPath[pos];
+  if (claPublishUploadList::IsPage(path)) return pos == mLaneLastPage ? 3 : 2;
+  return IsStyleOrScript(path) ? 1 : 0;
+}
+
+void claFtpSocket::PrepareLanes() {
+  EndLanes();
+  mLanes.clear();
+  mIdleLanes.clear();
+  mHeldLanes.clear();
+  mAdditionsBegun = mAdditionsDone = 0;
+  mEntryStates.clear();
+  mRequeued.clear();
+  mLaneSpanBegin = mLaneSpanEnd = 0;
+  mLanesBusy = mLanesAlive = 0;
+  mLanesOpened = mParked = mFewerLogged = mRewindLanes = false;
+  mHandTier = -1;
+  mLaneLastPage = -1;
+  if (UseSftp || mLeader || Connections < 2) return;
+  qsizetype begin = 1;
+  if (FileListPath.value(1) == kManifestName && !IsFinalManifest(1)) ++begin;
+  if (FileListPath.value(begin) == kProbeName) ++begin;
+  qsizetype end = FileList.size();
+  if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
+  mLaneSpanBegin = begin;
+  mLaneSpanEnd = end;
+  int files = 0;
+  for (qsizetype pos = begin; pos < end; ++pos) {
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+    if ((e && e->DoNotOverwrite) || !IsLaneFile(pos)) continue;
+    ++files;
+    if (claPublishUploadList::IsPage(FileListPath[pos])) mLaneLastPage = pos;
+  }
+  // One file gains nothing from a connection of its own.
+  if (files < 2) {
+    mLaneSpanBegin = mLaneSpanEnd = 0;
+    return;
+  }
+  mLaneCount = std::min({Connections, kMaxConnections, files});
+  mEntryStates.assign(size_t(FileList.size()), EntryState::Waiting);
+  mHandPos = begin;
+}
+
+void claFtpSocket::OpenLanes() {
+  mLanesOpened = true;
+  for (int n = 1; n <= mLaneCount; ++n) {
+    auto lane = std::make_unique<claFtpLane>(*this, n);
+    lane->Initalize();
+    lane->Address = Address;
+    lane->Port = Port;
+    lane->User = User;
+    lane->Password = Password;
+    lane->PassiveMode = PassiveMode;
+    lane->UseSsl = UseSsl;
+    lane->mSslSupported = mSslSupported;
+    lane->mAcceptedFingerprint = mAcceptedFingerprint;
+    lane->SetReplyTimeout(mReplyTimeoutMs);
+    lane->SetKeepAlive(mSendPing.Period());
+    lane->WorkingDirectoryPath = WorkingDirectoryPath;
+    lane->SolvantoInfoFile = SolvantoInfoFile;
+    lane->FileList = QStringList{QString()};
+    lane->FileListPath = QStringList{QString()};
+    // Past the placeholder: the login goes on into the run's folder and asks for a file.
+    lane->FileListPos = 1;
+    lane->mPublishing = true;
+    lane->Connect();
+    mLanes.push_back(std::move(lane));
+  }
+  mLanesAlive = mLaneCount;
+}
+
+bool claFtpSocket::LanesDone() const {
+  return mHandPos >= mLaneSpanEnd && mRequeued.isEmpty() && mLanesBusy == 0;
+}
+
+void claFtpSocket::HandOut() {
+  if (!mParked || !LanesActive() || mHandingOut) return;
+  mHandingOut = true;
+  while (!mIdleLanes.empty()) {
+    qsizetype pos = -1;
+    if (!mRequeued.isEmpty()) {
+      pos = mRequeued.takeFirst();
+    } else {
+      while (mHandPos < mLaneSpanEnd) {
+        const claSolvantoInfoFile::Entry* e =
+            SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[mHandPos]) : nullptr;
+        if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !(e && e->DoNotOverwrite))
+          break;
+        ++mHandPos;
+      }
+      if (mHandPos >= mLaneSpanEnd) break;
+      const int tier = TierOf(mHandPos);
+      if (tier != mHandTier) {
+        // The tier before is stored and checked on every lane first.
+        if (mLanesBusy > 0) break;
+        mHandTier = tier;
+      }
+      pos = mHandPos++;
+    }
+    auto* lane = static_cast<claFtpLane*>(mIdleLanes.back());
+    mIdleLanes.pop_back();
+    ++mLanesBusy;
+    mEntryStates[size_t(pos)] = EntryState::Handed;
+    lane->Take(pos);
+  }
+  mHandingOut = false;
+  if (LanesDone()) ResumeParked();
+}
+
+void claFtpSocket::LaneReady(claFtpSocket& lane) {
+  if (!mLanesOpened || mQuitConnection) return;
+  lane.mLaneLoggedIn = true;
+  TakeLaneRecord(lane);
+  if (lane.mLeaderPos > 0) {
+    mEntryStates[size_t(lane.mLeaderPos)] = EntryState::Done;
+    lane.mLeaderPos = 0;
+    --mLanesBusy;
+  }
+  auto& rest = lane.mHoldUntil > mAdditionsDone ? mHeldLanes : mIdleLanes;
+  if (std::find(rest.begin(), rest.end(), &lane) == rest.end()) rest.push_back(&lane);
+  HandOut();
+}
+
+qint64 claFtpSocket::ConfirmThreshold() const {
+  return LanesActive() ? std::max<qint64>(1, mConfirmBudget / 2) : mConfirmBudget;
+}
+
+void claFtpSocket::ConfirmationSent() {
+  ++mAdditionsDone;
+  if (!mLanesOpened || mHeldLanes.empty()) return;
+  for (auto it = mHeldLanes.begin(); it != mHeldLanes.end();) {
+    if (!mConfirmSupported || (*it)->mHoldUntil <= mAdditionsDone) {
+      (*it)->mHoldUntil = 0;
+      mIdleLanes.push_back(*it);
+      it = mHeldLanes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // The caller takes the run's next step itself.
+  const bool advancing = std::exchange(mAdvancing, true);
+  HandOut();
+  mAdvancing = advancing;
+}
+
+void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
+  if (!mLanesOpened || mQuitConnection) return;
+  const QString path = FileListPath[pos];
+  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
+    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
+  if (Confirms(pos)) {
+    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
+        e && !e->IsFolder) {
+      mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
+      mPendingBytes += QFileInfo(FileList[pos]).size();
+    }
+  }
+  lane.mHoldUntil = mConfirmSupported && mPendingBytes >= ConfirmThreshold() ? mAdditionsBegun + 1 : 0;
+  Event_StatusChanged(4, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(), 100);
+  ResumeParked();
+}
+
+void claFtpSocket::LaneEnded(claFtpLane* lane) {
+  if (!lane || !mLanesOpened || lane->mLaneEnded) return;
+  lane->mLaneEnded = true;
+  mIdleLanes.erase(std::remove(mIdleLanes.begin(), mIdleLanes.end(), lane), mIdleLanes.end());
+  mHeldLanes.erase(std::remove(mHeldLanes.begin(), mHeldLanes.end(), lane), mHeldLanes.end());
+  --mLanesAlive;
+  const qsizetype pos = std::exchange(lane->mLeaderPos, 0);
+  if (pos > 0) --mLanesBusy;
+  if (mQuitConnection || mFinishedEventFired) return;
+  if (!lane->mLaneLoggedIn || lane->mLaneRefused) {
+    // Refused, not failed: its file goes over another connection.
+    if (pos > 0) {
+      mEntryStates[size_t(pos)] = EntryState::Waiting;
+      mRequeued.append(pos);
+    }
+    if (!mFewerLogged) {
+      mFewerLogged = true;
+      CallProtocolMessage(QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
+                              .arg(lane->LastError()));
+    }
+  } else {
+    if (pos > 0) mEntryStates[size_t(pos)] = EntryState::Done;
+    TakeLaneRecord(*lane);
+    FailRun(lane->LastError().isEmpty() ? QStringLiteral("A connection of the upload ended") : lane->LastError());
+    return;
+  }
+  if (mLanesAlive > 0) {
+    HandOut();
+    return;
+  }
+  // No lane left: this connection sends the rest itself, in list order.
+  for (const qsizetype back : std::as_const(mRequeued)) mEntryStates[size_t(back)] = EntryState::Waiting;
+  mRequeued.clear();
+  mLaneSpanEnd = 0;
+  mRewindLanes = true;
+  if (!mParked) return;  // the step after the entry under way takes the walk back
+  mParked = false;
+  if (!mAwaitingReply && !mConfirming && !mRetryPause.Running() && IsConnected()) SendNextFile(false);
+}
+
+void claFtpSocket::ResumeParked() {
+  if (!mParked || mAdvancing || mQuitConnection || mAwaitingReply || mConfirming || mRetryPause.Running() ||
+      !IsConnected())
+    return;
+  if (LanesDone() || (mConfirmSupported && mPendingBytes >= ConfirmThreshold())) SendNextFile(false);
+}
+
+void claFtpSocket::EndLanes() {
+  if (!mLanesOpened) return;
+  mLanesOpened = false;
+  for (const auto& lane : mLanes) {
+    if (lane->mLaneEnded || lane->mQuitConnection) continue;
+    if (lane->mLaneLoggedIn && lane->IsConnected()) {
+      lane->Cancel();  // its QUIT, after the transfer under way is cut
+      continue;
+    }
+    // Still on its way in: nothing of the run is on it.
+    lane->mQuitConnection = true;
+    lane->mConnectionTimeout.Cancel();
+    lane->mSendPing.Cancel();
+    lane->mRetryPause.Cancel();
+    lane->mData->Disconnect();
+    lane->CloseSocket();
+  }
+  mIdleLanes.clear();
+  mHeldLanes.clear();
+}
+
+void claFtpSocket::TakeLaneRecord(claFtpSocket& lane) {
+  for (const QString& entry : std::as_const(lane.mFailedEntries))
+    if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+  lane.mFailedEntries.clear();
+  for (const QString& warning : std::as_const(lane.mWarnings))
+    if (!mWarnings.contains(warning)) mWarnings.append(warning);
+  lane.mWarnings.clear();
+  if (mLastError.isEmpty() && !lane.mLastError.isEmpty() && !mFailedEntries.isEmpty()) mLastError = lane.mLastError;
+}
