@@ -794,8 +794,10 @@ TEST_P(FtpResume, ABrokenPublishOverSeveralConnectionsResumesWithTheFilesInFligh
 // A publish of many small files confirms them in additions to the server's manifest, not one
 // per file: each addition names files of at least 1 % of the run's bytes, the last one aside
 // (over several connections half of that, as the lanes go on storing meanwhile).
-// A cut at the last addition leaves a manifest that lacks only that addition's files.
-// Over several connections the files in flight on each may miss the last addition too.
+// A cut at an addition leaves a manifest that names only files the server holds, and lacks of
+// those at most an addition's worth and, over several connections, the file in flight on each.
+// (Over several connections the count of additions varies from run to run with the lanes'
+// timing: the cut comes at one late addition that every run reaches, not at the last.)
 TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
   for (int i = 0; i < 1000; ++i) site.Write(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i), QByteArray(300 + i % 7, 'x'));
   site.Finish();
@@ -811,26 +813,35 @@ TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
               runConnections == 1 ? 101 : 201);
     ExpectRemoteIsTheBuild();
 
-    // Again from an empty server, cut while the last addition goes up: the broken run's manifest
-    // names every file but those stored since the addition before it.
+    // Again from an empty server, cut while a late addition goes up (the last one over a single
+    // connection): the broken run's manifest names no file the server lacks, and every file the
+    // server holds but those stored since the addition before it.
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
     const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
+    const int cutAt = runConnections == 1 ? additions : std::max(1, additions * 3 / 4);
     claRecordingWindow broken = TrustingWindow();
     int seen = 0;
     broken.onProtocol = [&](const QString& line) {
-      if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == additions) server->mProcess.Process()->kill();
+      if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == cutAt) server->mProcess.Process()->kill();
     };
     EXPECT_FALSE(Publish(broken, nullptr, 300000));
-    ASSERT_EQ(seen, additions) << "the run reached its last addition";
+    ASSERT_GE(seen, cutAt) << "the run reached the addition it is cut at";
     claSolvantoInfoFile left;
     left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
     ASSERT_TRUE(left.Updating);
-    int confirmed = 0;
-    for (int i = 0; i < 1000; ++i)
-      if (left.OnServer(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i))) ++confirmed;
-    EXPECT_GE(confirmed, 1000 - 1000 / 100 - connections) << "lost beyond the last addition's files";
+    int confirmed = 0, stored = 0;
+    for (int i = 0; i < 1000; ++i) {
+      const QString name = QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i);
+      const bool complete = QFileInfo(remote + u'/' + name).size() == 300 + i % 7;
+      stored += complete;
+      if (!left.OnServer(name)) continue;
+      ++confirmed;
+      EXPECT_TRUE(complete) << name.toStdString() << " is confirmed but not on the server whole";
+    }
+    EXPECT_GE(confirmed, stored - 1000 / 100 - connections) << "lost beyond the last addition's files";
+    if (runConnections == 1) EXPECT_GE(confirmed, 1000 - 1000 / 100 - connections);
     server->mProcess.Stop();
     server = std::make_unique<claPyFtpd>(remote, log, pem);
   }
