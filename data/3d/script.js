@@ -9,7 +9,9 @@
  *
  * A model is scaled to 100 units across and centred, so the camera's distance means the same for
  * every model (200: the model fills about a third of the view). The viewers start once the page
- * has loaded: the material loader may be linked after this script. */
+ * has loaded: the material loader may be linked after this script. A viewer that has drawn its
+ * model with everything the model loads (material files, textures) marks its element with
+ * "data-viewer-drawn", for whoever waits to see the model. */
 (function () {
   "use strict";
 
@@ -22,6 +24,21 @@
     var path = url.split(/[?#]/)[0];
     var name = path.substring(path.lastIndexOf("/") + 1);
     return name.substring(name.lastIndexOf(".") + 1).toLowerCase();
+  }
+
+  // Whether the page's loaders (models, material files, textures) have work under way.
+  var loading = false;
+  function trackLoading() {
+    var manager = THREE.DefaultLoadingManager;
+    var started = manager.onStart, ended = manager.onLoad;
+    manager.onStart = function () {
+      loading = true;
+      if (started) started.apply(manager, arguments);
+    };
+    manager.onLoad = function () {
+      loading = false;
+      if (ended) ended.apply(manager, arguments);
+    };
   }
 
   function fit(object) {
@@ -118,6 +135,7 @@
     var axis = ["x", "y", "z"][number(element, "data-3dRotationAxis", 0)] || "x";
     var sign = number(element, "data-3dRotationDirection", 0) === 1 ? 1 : -1;
     var last = performance.now();
+    var shown = false;  // the model is in the scene
 
     function frame(now) {
       var seconds = Math.min(0.1, (now - last) / 1000);
@@ -125,10 +143,12 @@
       if (turning) holder.rotation[axis] += sign * speed * seconds;
       if (controls) controls.update();
       renderer.render(scene, camera);
+      if (shown && !loading && !element.hasAttribute("data-viewer-drawn")) element.setAttribute("data-viewer-drawn", "");
       window.requestAnimationFrame(frame);
     }
     loadModel(element, function (object) {
       holder.add(fit(object));
+      shown = true;
     }, function (error) {
       // The box keeps its background; the reason stays on the element for whoever looks.
       element.setAttribute("data-viewer", "failed: " + (error && error.message ? error.message : String(error)));
@@ -137,6 +157,7 @@
   }
 
   function startAll() {
+    if (typeof THREE !== "undefined" && THREE.DefaultLoadingManager) trackLoading();
     var elements = document.querySelectorAll("div.item3d");
     for (var i = 0; i < elements.length; i++) start(elements[i]);
   }

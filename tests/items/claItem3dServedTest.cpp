@@ -164,7 +164,8 @@ TEST(Item3dServed, BothModelsShowTheirTextureAndTurn) {
     claBrowserProbe::Options options;
     options.width = 1280;
     options.height = 480;
-    options.settleMs = 1500;  // the model and its texture load
+    // The viewer marks its element once it has drawn the model with its texture.
+    options.scriptWhen = QStringLiteral("document.querySelector('div.item3d[data-viewer-drawn]')");
     options.screenshot = true;
     options.laterScreenshotMs = 500;
     options.script = QStringLiteral("const e = document.querySelector('div.item3d'); "
@@ -199,7 +200,7 @@ TEST(Item3dServed, ADragTurnsAStillModel) {
     claBrowserProbe::Options options;
     options.width = 1280;
     options.height = 480;
-    options.settleMs = 1500;
+    options.scriptWhen = QStringLiteral("document.querySelector('div.item3d[data-viewer-drawn]')");
     options.screenshot = true;
     if (drag) options.drags = {{QStringLiteral("div.item3d canvas"), 80, 30}};
     options.clickPauseMs = 300;
