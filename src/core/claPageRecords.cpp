@@ -1,0 +1,264 @@
+#include "claPageRecords.h"
+
+#include "claAllocator.h"
+#include "claBinaryStream.h"
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claSpace.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+namespace {
+// Below this many pages the threads cost about what they save.
+constexpr qint32 kAutomaticPages = 64;
+// Pages a thread takes at a time: enough that the threads rarely meet at the counter, few enough
+// that they end together.
+constexpr qint32 kBatch = 8;
+
+// A reader of the record bytes that follows their layout without making anything of them. It
+// reads ahead in the stream's buffer and never moves the stream.
+class Walker {
+ public:
+  explicit Walker(claBinaryStream& stream) : mStream(stream), mEnd(stream.Remaining()), mBytes(stream.Ahead(0)) {}
+
+  qint64 At() const { return mAt; }
+  bool Int32(qint32& v) {
+    if (!Need(4)) return false;
+    quint32 u;
+    std::memcpy(&u, mBytes.data() + mAt, 4);
+    v = static_cast<qint32>(qFromLittleEndian(u));
+    mAt += 4;
+    return true;
+  }
+  bool Byte(quint8& v) {
+    if (!Need(1)) return false;
+    v = static_cast<quint8>(mBytes[mAt]);
+    mAt += 1;
+    return true;
+  }
+  // The next n bytes, passed; null when fewer remain.
+  const char* Take(qint64 n) {
+    if (n < 0 || !Need(n)) return nullptr;
+    const char* here = mBytes.data() + mAt;
+    mAt += n;
+    return here;
+  }
+
+ private:
+  bool Need(qint64 n) {
+    if (n <= mBytes.size() - mAt) return true;
+    // A length beyond what the stream holds is damage, found before anything is buffered for it:
+    // a file of kilobytes must not make the stream allocate gigabytes.
+    if (n > mEnd - mAt) return false;
+    // Asked for in doubling steps: a device is read ahead in as few calls as it takes.
+    const qint64 wanted = std::min(mEnd, std::max(mAt + n, 2 * std::max<qint64>(mBytes.size(), 4096)));
+    mBytes = mStream.Ahead(wanted);
+    return n <= mBytes.size() - mAt;
+  }
+
+  claBinaryStream& mStream;
+  const qint64 mEnd;  // the bytes the stream has left
+  QByteArrayView mBytes;
+  qint64 mAt = 0;
+};
+
+bool IsLetters(const char* bytes, qint64 n, const char* lower) {
+  for (qint64 i = 0; i < n; ++i)
+    if ((bytes[i] | 0x20) != lower[i]) return false;
+  return true;
+}
+
+// A store's record. `ownId` (may be null) tells whether its last entry under the key "Id" (as
+// the store compares keys) holds a number other than 0.
+bool Record(Walker& w, bool* ownId) {
+  if (ownId) *ownId = false;
+  qint32 count;
+  if (!w.Int32(count)) return false;
+  for (qint32 i = 0; i < count; ++i) {
+    qint32 tag;
+    quint8 keyLength;
+    if (!w.Int32(tag) || !w.Byte(keyLength)) return false;
+    const char* key = w.Take(keyLength);
+    if (!key && keyLength > 0) return false;
+    const bool isId = ownId && keyLength == 2 && IsLetters(key, 2, "id");
+    qint64 size = 0;
+    switch (tag) {
+      case claDynamicVariables::TagInteger: size = 4; break;
+      case claDynamicVariables::TagDouble:
+      case claDynamicVariables::TagDate: size = 8; break;
+      case claDynamicVariables::TagBoolean: size = 1; break;
+      case claDynamicVariables::TagColor: size = 12; break;
+      case claDynamicVariables::TagColorAlpha: size = 16; break;
+      case claDynamicVariables::TagString: {
+        qint32 n;
+        if (!w.Int32(n) || n < 0) return false;
+        size = n;
+        break;
+      }
+      default: return false;
+    }
+    const char* value = w.Take(size);
+    if (!value && size > 0) return false;
+    if (isId) {
+      qint32 id = 0;
+      if (tag == claDynamicVariables::TagInteger) {
+        quint32 u;
+        std::memcpy(&u, value, 4);
+        id = static_cast<qint32>(qFromLittleEndian(u));
+      }
+      *ownId = id != 0;
+    }
+  }
+  return true;
+}
+
+bool Items(Walker& w, int depth, bool& ownIds) {
+  if (depth > claSpace::kMaxGroupDepth) return false;
+  qint32 count;
+  if (!w.Int32(count)) return false;
+  for (qint32 i = 0; i < count; ++i) {
+    quint8 typeLength;
+    if (!w.Byte(typeLength)) return false;
+    const char* type = w.Take(typeLength);
+    if (!type && typeLength > 0) return false;
+    bool ownId = false;
+    if (!Record(w, &ownId)) return false;
+    ownIds = ownIds && ownId;
+    if (typeLength == 5 && IsLetters(type, 5, "group") && !Items(w, depth + 1, ownIds)) return false;
+  }
+  return true;
+}
+
+bool Area(Walker& w, qint64 fileVersion, bool& ownIds) {
+  bool ownId = false;
+  if (!Record(w, &ownId)) return false;
+  ownIds = ownIds && ownId;
+  // Files of format 5 and lower kept exactly one space and no count for it.
+  qint32 last = 0;
+  if (fileVersion >= 6 && !w.Int32(last)) return false;
+  if (last < -1) return false;
+  for (qint32 i = 0; i <= last; ++i)
+    if (!Items(w, 0, ownIds)) return false;
+  qint32 guides;
+  if (!w.Int32(guides) || guides < 0) return false;
+  return w.Take(qint64(guides) * 8) || guides == 0;
+}
+
+bool Page(Walker& w, qint64 fileVersion, bool& ownIds) {
+  if (!Record(w, nullptr)) return false;
+  qint32 areas;
+  if (!w.Int32(areas) || areas < 0) return false;
+  for (qint32 i = 0; i < areas; ++i)
+    if (!Area(w, fileVersion, ownIds)) return false;
+  // Files of format 7 and lower kept no snippets with their pages.
+  if (fileVersion < 8) return true;
+  if (!Record(w, nullptr)) return false;
+  qint32 upper;
+  if (!w.Int32(upper)) return false;
+  for (qint32 i = 0; i <= upper; ++i)
+    if (!Record(w, nullptr)) return false;
+  return true;
+}
+
+QThreadPool& ReadPool() {
+  static QThreadPool pool;
+  return pool;
+}
+
+// One page as the one-thread read makes it (claProject::Load).
+std::unique_ptr<claPage> ReadPage(claProject& project, claBinaryStream& stream) {
+  auto store = std::make_unique<claDynamicVariables>(&project);
+  store->ExpectRecord(stream);
+  auto page = std::make_unique<claPage>(&project, std::move(store), 0, 0, QString());
+  page->Load(stream, false);
+  return page;
+}
+}  // namespace
+
+std::optional<claPageRecords::Layout> claPageRecords::Scan(claBinaryStream& stream, qint32 count,
+                                                           qint64 fileVersion) {
+  if (count < 0) return std::nullopt;
+  if (stream.BigEndian()) return std::nullopt;
+  Walker w(stream);
+  Layout layout;
+  layout.starts.reserve(size_t(count) + 1);
+  for (qint32 i = 0; i < count; ++i) {
+    layout.starts.push_back(w.At());
+    if (!Page(w, fileVersion, layout.ownIds)) return std::nullopt;
+  }
+  layout.starts.push_back(w.At());
+  return layout;
+}
+
+bool claPageRecords::WorthThreads(claPageReading reading, qint32 count) {
+  switch (reading) {
+    case claPageReading::Automatic: return count >= kAutomaticPages;
+    case claPageReading::OneThread: return false;
+    case claPageReading::Threads: return count >= 1;
+  }
+  return false;
+}
+
+bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 count) {
+  // An active variant set changes what the readers see of a record (an area's id among them); the
+  // pool's threads have none.
+  if (count <= 0 || claDynamicVariables::VarSet() != 0) return false;
+  const std::optional<Layout> layout = Scan(stream, count, project.FileVersion);
+  if (!layout || !layout->ownIds) return false;
+  const qint64 end = layout->starts.back();
+  // The stream holds the records in its buffer now, and nothing reads it until the pages are read.
+  const QByteArrayView held = stream.Ahead(end);
+  if (held.size() < end) return false;
+  const QByteArray bytes = QByteArray::fromRawData(held.data(), held.size());
+
+  std::vector<std::unique_ptr<claPage>> pages(static_cast<size_t>(count));
+  std::atomic<qint32> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    claAllocator::HeavyThread allocating;
+    for (;;) {
+      const qint32 first = next.fetch_add(kBatch, std::memory_order_relaxed);
+      if (first >= count || failed.load(std::memory_order_relaxed)) return;
+      const qint32 last = std::min(count, first + kBatch);
+      for (qint32 i = first; i < last; ++i) {
+        try {
+          claBinaryStream record(bytes);
+          record.Skip(layout->starts[size_t(i)]);
+          std::unique_ptr<claPage> page = ReadPage(project, record);
+          // A record read to another end than the scan found was not what the scan took it for.
+          if (record.Position() != layout->starts[size_t(i) + 1]) {
+            failed = true;
+            return;
+          }
+          pages[size_t(i)] = std::move(page);
+        } catch (...) {
+          failed = true;
+          return;
+        }
+      }
+    }
+  };
+  QThreadPool& pool = ReadPool();
+  const qint32 batches = (count + kBatch - 1) / kBatch;
+  const int helpers = std::max(0, std::min(pool.maxThreadCount(), int(batches)) - 1);
+  QSemaphore ended;
+  for (int t = 0; t < helpers; ++t)
+    pool.start([&] {
+      work();
+      ended.release();
+    });
+  work();
+  ended.acquire(helpers);
+  if (failed) return false;
+
+  project.Page.reserve(project.Page.size() + pages.size());
+  for (auto& page : pages) project.Page.push_back(std::move(page));
+  stream.Skip(end);
+  return true;
+}
