@@ -42,12 +42,20 @@ class Walker {
     mAt += 1;
     return true;
   }
-  // The next n bytes, passed; null when fewer remain.
-  const char* Take(qint64 n) {
-    if (n < 0 || !Need(n)) return nullptr;
-    const char* here = mBytes.data() + mAt;
+  // Passes the next n bytes; false when fewer remain.
+  bool Skip(qint64 n) {
+    if (n < 0 || !Need(n)) return false;
     mAt += n;
-    return here;
+    return true;
+  }
+  // Passes the next n bytes and tells whether they are `lower` (n letters, lower case) in either
+  // case; false when fewer remain.
+  bool Letters(qint64 n, const char* lower, bool& same) {
+    if (!Need(n)) return false;
+    same = true;
+    for (qint64 i = 0; i < n && same; ++i) same = (mBytes[mAt + i] | 0x20) == lower[i];
+    mAt += n;
+    return true;
   }
 
  private:
@@ -56,7 +64,8 @@ class Walker {
     // A length beyond what the stream holds is damage, found before anything is buffered for it:
     // a file of kilobytes must not make the stream allocate gigabytes.
     if (n > mEnd - mAt) return false;
-    // Asked for in doubling steps: a device is read ahead in as few calls as it takes.
+    // Asked for in doubling steps: a device is read ahead in as few calls as it takes. The stream
+  // may move its buffer then: no pointer into it is kept past this call's caller.
     const qint64 wanted = std::min(mEnd, std::max(mAt + n, 2 * std::max<qint64>(mBytes.size(), 4096)));
     mBytes = mStream.Ahead(wanted);
     return n <= mBytes.size() - mAt;
@@ -68,12 +77,6 @@ class Walker {
   qint64 mAt = 0;
 };
 
-bool IsLetters(const char* bytes, qint64 n, const char* lower) {
-  for (qint64 i = 0; i < n; ++i)
-    if ((bytes[i] | 0x20) != lower[i]) return false;
-  return true;
-}
-
 // A store's record. `ownId` (may be null) tells whether its last entry under the key "Id" (as
 // the store compares keys) holds a number other than 0.
 bool Record(Walker& w, bool* ownId) {
@@ -84,9 +87,12 @@ bool Record(Walker& w, bool* ownId) {
     qint32 tag;
     quint8 keyLength;
     if (!w.Int32(tag) || !w.Byte(keyLength)) return false;
-    const char* key = w.Take(keyLength);
-    if (!key && keyLength > 0) return false;
-    const bool isId = ownId && keyLength == 2 && IsLetters(key, 2, "id");
+    bool isId = false;
+    if (ownId && keyLength == 2) {
+      if (!w.Letters(2, "id", isId)) return false;
+    } else if (!w.Skip(keyLength)) {
+      return false;
+    }
     qint64 size = 0;
     switch (tag) {
       case claDynamicVariables::TagInteger: size = 4; break;
@@ -103,16 +109,13 @@ bool Record(Walker& w, bool* ownId) {
       }
       default: return false;
     }
-    const char* value = w.Take(size);
-    if (!value && size > 0) return false;
-    if (isId) {
-      qint32 id = 0;
-      if (tag == claDynamicVariables::TagInteger) {
-        quint32 u;
-        std::memcpy(&u, value, 4);
-        id = static_cast<qint32>(qFromLittleEndian(u));
-      }
+    if (isId && tag == claDynamicVariables::TagInteger) {
+      qint32 id;
+      if (!w.Int32(id)) return false;
       *ownId = id != 0;
+    } else {
+      if (!w.Skip(size)) return false;
+      if (isId) *ownId = false;
     }
   }
   return true;
@@ -125,12 +128,16 @@ bool Items(Walker& w, int depth, bool& ownIds) {
   for (qint32 i = 0; i < count; ++i) {
     quint8 typeLength;
     if (!w.Byte(typeLength)) return false;
-    const char* type = w.Take(typeLength);
-    if (!type && typeLength > 0) return false;
+    bool group = false;
+    if (typeLength == 5) {
+      if (!w.Letters(5, "group", group)) return false;
+    } else if (!w.Skip(typeLength)) {
+      return false;
+    }
     bool ownId = false;
     if (!Record(w, &ownId)) return false;
     ownIds = ownIds && ownId;
-    if (typeLength == 5 && IsLetters(type, 5, "group") && !Items(w, depth + 1, ownIds)) return false;
+    if (group && !Items(w, depth + 1, ownIds)) return false;
   }
   return true;
 }
@@ -147,7 +154,7 @@ bool Area(Walker& w, qint64 fileVersion, bool& ownIds) {
     if (!Items(w, 0, ownIds)) return false;
   qint32 guides;
   if (!w.Int32(guides) || guides < 0) return false;
-  return w.Take(qint64(guides) * 8) || guides == 0;
+  return w.Skip(qint64(guides) * 8);
 }
 
 bool Page(Walker& w, qint64 fileVersion, bool& ownIds) {

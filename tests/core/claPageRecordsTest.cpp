@@ -190,6 +190,9 @@ TEST_F(PageRecordsTest, AReadOnThreadsTakesEveryPageOrLeavesStreamAndProjectUnto
 
 TEST_F(PageRecordsTest, ThreadsReadTheProjectOneThreadReads) {
   const QByteArray file = Bytes(*Read(Bytes(*Site()), claPageReading::OneThread).project);
+  // Several of the stream's device buffers: the scan reads ahead through refills that move the
+  // buffer under it.
+  ASSERT_GT(file.size(), 8 * 64 * 1024);
   const auto one = Read(file, claPageReading::OneThread);
   const auto threads = Read(file, claPageReading::Threads);
   ASSERT_TRUE(one.project) << one.error.toStdString();
