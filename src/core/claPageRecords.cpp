@@ -17,9 +17,9 @@
 namespace {
 // Below this many pages the threads cost about what they save.
 constexpr qint32 kAutomaticPages = 64;
-// Pages a thread takes at a time: enough that the threads rarely meet at the counter, few enough
-// that they end together.
-constexpr qint32 kBatch = 8;
+// The record bytes a thread takes at a time: enough that handing them over costs little beside
+// reading them, few enough that the threads start soon and end together.
+constexpr qint64 kWindowBytes = 1 << 20;
 
 // A reader of the record bytes that follows their layout without making anything of them. It
 // reads ahead in the stream's buffer and never moves the stream.
@@ -214,58 +214,76 @@ bool claPageRecords::WorthThreads(claPageReading reading, qint32 count) {
 
 bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 count) {
   // An active variant set changes what the readers see of a record (an area's id among them); the
-  // pool's threads have none.
-  if (count <= 0 || claDynamicVariables::VarSet() != 0) return false;
-  const std::optional<Layout> layout = Scan(stream, count, project.FileVersion);
-  if (!layout || !layout->ownIds) return false;
-  const qint64 end = layout->starts.back();
-  // The stream holds the records in its buffer now, and nothing reads it until the pages are read.
-  const QByteArrayView held = stream.Ahead(end);
-  if (held.size() < end) return false;
-  const QByteArray bytes = QByteArray::fromRawData(held.data(), held.size());
+  // pool's threads have none. The stream goes back to the pages' start when the threads step
+  // aside, which a sequential device cannot.
+  if (count <= 0 || claDynamicVariables::VarSet() != 0 || stream.BigEndian() || !stream.Rewindable()) return false;
+  const qint64 mark = stream.Position();
 
+  // The reading thread scans a window of records, takes its bytes out of the stream and hands
+  // them to the pool, and scans the next while the pool reads: the stream's buffer stays small,
+  // and a window's bytes live only until its pages are read.
+  // Held over the whole read, so that the allocator's setting for the pool's threads stays put
+  // between their tasks.
+  claAllocator::HeavyThread allocating;
+  QThreadPool& pool = ReadPool();
+  const int inFlight = 2 * std::max(1, pool.maxThreadCount()) + 2;
+  QSemaphore room(inFlight);
   std::vector<std::unique_ptr<claPage>> pages(static_cast<size_t>(count));
-  std::atomic<qint32> next{0};
   std::atomic<bool> failed{false};
-  const auto work = [&] {
-    claAllocator::HeavyThread allocating;
-    for (;;) {
-      const qint32 first = next.fetch_add(kBatch, std::memory_order_relaxed);
-      if (first >= count || failed.load(std::memory_order_relaxed)) return;
-      const qint32 last = std::min(count, first + kBatch);
-      for (qint32 i = first; i < last; ++i) {
-        try {
-          claBinaryStream record(bytes);
-          record.Skip(layout->starts[size_t(i)]);
-          std::unique_ptr<claPage> page = ReadPage(project, record);
-          // A record read to another end than the scan found was not what the scan took it for.
-          if (record.Position() != layout->starts[size_t(i) + 1]) {
-            failed = true;
-            return;
-          }
-          pages[size_t(i)] = std::move(page);
-        } catch (...) {
-          failed = true;
-          return;
+  bool followed = true;
+  qint32 next = 0;
+  // The tasks reach this frame's objects: nothing may leave it before they ended.
+  try {
+    while (next < count && !failed.load(std::memory_order_relaxed)) {
+      Walker w(stream);
+      bool ownIds = true;
+      std::vector<qint64> starts{0};
+      const qint32 first = next;
+      while (next < count && w.At() < kWindowBytes) {
+        if (!Page(w, project.FileVersion, ownIds) || !ownIds) {
+          followed = false;
+          break;
         }
+        starts.push_back(w.At());
+        ++next;
+      }
+      if (!followed) break;
+      const QByteArray bytes = stream.ReadBytes(starts.back());
+      room.acquire();
+      const auto task = [&, bytes, starts = std::move(starts), first] {
+        claAllocator::HeavyThread allocating;
+        for (size_t k = 0; k + 1 < starts.size() && !failed.load(std::memory_order_relaxed); ++k) {
+          try {
+            claBinaryStream record(bytes);
+            record.Skip(starts[k]);
+            std::unique_ptr<claPage> page = ReadPage(project, record);
+            // A record read to another end than the scan found was not what the scan took it for.
+            if (record.Position() != starts[k + 1]) failed = true;
+            pages[size_t(first) + k] = std::move(page);
+          } catch (...) {
+            failed = true;
+          }
+        }
+        room.release();
+      };
+      try {
+        pool.start(task);
+      } catch (...) {
+        room.release();
+        throw;
       }
     }
-  };
-  QThreadPool& pool = ReadPool();
-  const qint32 batches = (count + kBatch - 1) / kBatch;
-  const int helpers = std::max(0, std::min(pool.maxThreadCount(), int(batches)) - 1);
-  QSemaphore ended;
-  for (int t = 0; t < helpers; ++t)
-    pool.start([&] {
-      work();
-      ended.release();
-    });
-  work();
-  ended.acquire(helpers);
-  if (failed) return false;
-
+  } catch (...) {
+    followed = false;
+  }
+  // Every window's task holds room until it ends.
+  room.acquire(inFlight);
+  if (!followed || failed) {
+    pages.clear();
+    stream.Rewind(mark);
+    return false;
+  }
   project.Page.reserve(project.Page.size() + pages.size());
   for (auto& page : pages) project.Page.push_back(std::move(page));
-  stream.Skip(end);
   return true;
 }

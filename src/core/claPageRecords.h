@@ -17,10 +17,12 @@ enum class claPageReading {
 // The page records of a project file, read on several threads.
 //
 // A page record holds its page alone: its settings, areas, items and snippets, written one after
-// the other with no length in front. One scan finds where each record starts; then the pages are
-// read on a pool of threads, each into objects of its own, and handed to the project in page
-// order; the links between pages (parents, loops) are resolved after, on the reading thread, as
-// ever.
+// the other with no length in front. The reading thread scans the records for where each starts,
+// a window of about a megabyte at a time, takes the window's bytes out of the stream and hands
+// them to a pool of threads, which read its pages each into objects of their own while the next
+// window is scanned; the pages go to the project in page order. The links between pages (parents,
+// loops) are resolved after, on the reading thread, as ever. Only the windows in flight are held
+// beside the stream's buffer, and their number is bounded.
 //
 // What the page readers share: of the project, only what they read and nobody writes while the
 // pages are read (the format version, ReadingFile, the open-old-font switch); the
@@ -33,11 +35,10 @@ enum class claPageReading {
 // one from the project's counter, in the order the records come; a design's records take design
 // values; an active variant set changes what a reader sees of a record. Each sends the whole page
 // list to the one-thread read, as does any record the scan cannot follow or a page read that fails
-// or ends elsewhere than the scan found. That read then starts where the pages start, with the
-// stream untouched, so a damaged file reports the first error, with its place, exactly as it
-// always did.
-//
-// While the pages are read, their records are held in the stream's buffer whole.
+// or ends elsewhere than the scan found. The stream then goes back to where the pages start
+// (claBinaryStream::Rewind; a sequential device, which cannot, is never read on threads), and the
+// one-thread read reports the first error of a damaged file, with its place, exactly as it always
+// did.
 class claPageRecords {
  public:
   struct Layout {
@@ -47,14 +48,15 @@ class claPageRecords {
     bool ownIds = true;
   };
   // The layout of the `count` page records that come next in `stream`, written in format
-  // `fileVersion`; none when the stream holds fewer or something the page reader would refuse.
-  // Reads ahead into the stream's buffer (never more than the stream holds) and leaves its
-  // position where it was.
+  // `fileVersion`, as Read's scan finds it window by window; none when the stream holds fewer or
+  // something the page reader would refuse. Reads ahead into the stream's buffer (never more than
+  // the stream holds) and leaves its position where it was.
   static std::optional<Layout> Scan(claBinaryStream& stream, qint32 count, qint64 fileVersion);
 
   // Reads `count` page records from `stream` into the end of `project.Page` on several threads and
-  // answers true; or answers false with the stream and the project as they were, for the one-thread
-  // read to follow (see above). The project is being read (ReadingFile) and not as a design.
+  // answers true; or answers false with the stream back where it was and the project as it was, for
+  // the one-thread read to follow (see above). The project is being read (ReadingFile) and not as a
+  // design. Throws only when the stream cannot be read again from where the pages start.
   static bool Read(claBinaryStream& stream, claProject& project, qint32 count);
 
   // Whether `count` pages are worth the threads under `reading`.

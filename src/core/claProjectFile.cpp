@@ -169,9 +169,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     // A preview that does not decode costs the file nothing but its preview.
     if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());
-    // Of a sequential device the one-thread read knows only the bytes that have come: its checks
-    // of counts against what remains would not be those of a read over records held whole.
-    project->Load(stream, design, device.isSequential() ? claPageReading::OneThread : reading);
+    project->Load(stream, design, reading);
     project->OpenOldFontHack = false;
     // The project is whole; what follows its end is no part of it (a file damaged, or another file
     // written over the end of this one). The project opens, and the user learns it once.

@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int kPages = 40;
+constexpr int kPages = 120;
 constexpr int kMiddle = 20;
 const char* const kTypes[] = {"Shape", "Text", "Picture", "Frame", "Menu", "Media", "Code", "Counter", "Gallery",
                               "Form", "Path", "Product", "Cart", "Search", "SocialMarketing", "Animation",
@@ -190,9 +190,9 @@ TEST_F(PageRecordsTest, AReadOnThreadsTakesEveryPageOrLeavesStreamAndProjectUnto
 
 TEST_F(PageRecordsTest, ThreadsReadTheProjectOneThreadReads) {
   const QByteArray file = Bytes(*Read(Bytes(*Site()), claPageReading::OneThread).project);
-  // Several of the stream's device buffers: the scan reads ahead through refills that move the
-  // buffer under it.
-  ASSERT_GT(file.size(), 8 * 64 * 1024);
+  // Several of the stream's device buffers, and several windows of records handed to the pool:
+  // the scan reads ahead through refills that move the buffer under it.
+  ASSERT_GT(file.size(), 3 * 1024 * 1024);
   const auto one = Read(file, claPageReading::OneThread);
   const auto threads = Read(file, claPageReading::Threads);
   ASSERT_TRUE(one.project) << one.error.toStdString();
