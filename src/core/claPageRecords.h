@@ -28,7 +28,9 @@ enum class claPageReading {
 // pages are read (the format version, ReadingFile, the open-old-font switch); the
 // record bytes, read only; and process-wide tables made to be shared between threads (key names
 // and kind tables under their own locks, the shape catalogue under its lock, the page-tree write
-// counter, an atomic). No reader writes the project.
+// counter, an atomic). No reader writes the project. A window's bytes reach its pool thread, and
+// its pages come back, through the pool and a semaphore; the thread sanitizer sees neither (Qt is
+// not built with it) and reports those handoffs, which are no races between page readers.
 //
 // The result is the one-thread read's, object for object: so records that would make a page read
 // change the project are left to that read. An area or item record without an id of its own draws
