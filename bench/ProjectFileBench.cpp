@@ -6,6 +6,8 @@
 //   page is the larger part of reading 200 MB on a virtual machine);
 // - property entries per second through the project file against a bare property record of the
 //   same number of entries (what bench/PropertyRecordBench measures);
+// - a project of 10,000 pages without media, opened with its pages read on several threads and
+//   on one thread, against QFile reading the same file, each in a fresh process;
 // and the peak memory of the process beside the file's size.
 #include "claHost.h"
 
@@ -39,6 +41,8 @@ constexpr int kAreas = 4;
 constexpr int kItems = 10;
 constexpr int kMediaEntries = 200;
 constexpr qsizetype kMediaBytes = 1024 * 1024;
+constexpr int kManyPages = 10000;
+constexpr int kManyPagesItems = 4;
 
 qint64 PeakKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -100,7 +104,11 @@ double SecondsInFreshProcess(const QStringList& args, qint64* peakKiB = nullptr)
   fresh.start(QCoreApplication::applicationFilePath(), args);
   fresh.waitForFinished(600000);
   const QList<QByteArray> words = fresh.readAllStandardOutput().simplified().split(' ');
-  if (fresh.exitCode() != 0 || words.size() < 2) return -1;
+  if (fresh.exitStatus() != QProcess::NormalExit || fresh.exitCode() != 0 || words.size() < 2) {
+    std::printf("the fresh process %s failed (exit %d): %s\n", qPrintable(args.join(u' ')), fresh.exitCode(),
+                fresh.readAllStandardError().constData());
+    return -1;
+  }
   if (peakKiB) *peakKiB = words[1].toLongLong();
   return words[0].toDouble();
 }
@@ -173,6 +181,21 @@ int main(int argc, char** argv) {
     const double seconds = Seconds([&] { opened = claProjectFile::Open(QString::fromLocal8Bit(argv[2]), false); }, 1);
     std::printf("%.6f %lld\n", seconds, static_cast<long long>(opened ? PeakKiB() : -1));
     return opened ? 0 : 1;
+  }
+  // "--open-pages <file> threads|one-thread": reads the file with its pages on several threads or
+  // on one; prints the seconds and the peak memory.
+  if (argc == 4 && QByteArray(argv[1]) == "--open-pages") {
+    const claPageReading reading =
+        QByteArray(argv[3]) == "one-thread" ? claPageReading::OneThread : claPageReading::Automatic;
+    claProjectFile::ReadResult read;
+    const double seconds = Seconds(
+        [&] {
+          QFile f(QString::fromLocal8Bit(argv[2]));
+          if (f.open(QIODevice::ReadOnly)) read = claProjectFile::Read(f, false, QStringLiteral("bench.svp"), nullptr, reading);
+        },
+        1);
+    std::printf("%.6f %lld\n", seconds, static_cast<long long>(read.project ? PeakKiB() : -1));
+    return read.project ? 0 : 1;
   }
   // "--read <file>": QFile's side: reads the whole file into one buffer of its size.
   if (argc == 3 && QByteArray(argv[1]) == "--read") {
@@ -257,6 +280,41 @@ int main(int argc, char** argv) {
     const double loadRatio = show("load", loads, rawLoads, loadRatios);
     std::printf("RATIO ProjectFileSave %.2fx QFile's throughput (target >= 0.7)\n", saveRatio);
     std::printf("RATIO ProjectFileLoad %.2fx QFile's throughput (target >= 0.7)\n", loadRatio);
+  }
+
+  // Many pages: the pages read on several threads and on one, each against QFile in the same pair.
+  {
+    const QString manyPath = dir.filePath(QStringLiteral("pages.svp"));
+    {
+      claProject many;
+      AddShapePages(many, kManyPages, 1, kManyPagesItems, 10,
+                    [](int page, int item, int setting) { return qint64(page + item * setting); });
+      claProjectFile::Save(many, manyPath, false, false);
+    }
+    const qint64 manyKiB = QFileInfo(manyPath).size() / 1024;
+    constexpr int kPairs = 3;
+    std::vector<double> threads, oneThread, raw, threadRatios, oneThreadRatios;
+    qint64 threadsKiB = 0, oneThreadKiB = 0;
+    for (int r = 0; r < kPairs; ++r) {
+      threads.push_back(SecondsInFreshProcess({QStringLiteral("--open-pages"), manyPath, QStringLiteral("threads")},
+                                              &threadsKiB));
+      oneThread.push_back(SecondsInFreshProcess(
+          {QStringLiteral("--open-pages"), manyPath, QStringLiteral("one-thread")}, &oneThreadKiB));
+      raw.push_back(SecondsInFreshProcess({QStringLiteral("--read"), manyPath}));
+      if (threads.back() <= 0 || oneThread.back() <= 0 || raw.back() <= 0) return 1;
+      threadRatios.push_back(raw.back() / threads.back());
+      oneThreadRatios.push_back(raw.back() / oneThread.back());
+    }
+    const Spread t = SpreadOf(threads), o = SpreadOf(oneThread), q = SpreadOf(raw);
+    const Spread tr = SpreadOf(threadRatios), orr = SpreadOf(oneThreadRatios);
+    std::printf("%d pages x %d shape items: file %lld KiB; load %.3f s median with threads, %.3f s on one thread "
+                "(QFile %.3f s); peak memory %lld KiB with threads, %lld KiB on one thread\n",
+                kManyPages, kManyPagesItems, static_cast<long long>(manyKiB), t.median, o.median, q.median,
+                static_cast<long long>(threadsKiB), static_cast<long long>(oneThreadKiB));
+    std::printf("ratio per pair with threads min %.2f median %.2f max %.2f; on one thread min %.2f median %.2f max %.2f\n",
+                tr.min, tr.median, tr.max, orr.min, orr.median, orr.max);
+    std::printf("RATIO ProjectFileLoadManyPages %.2fx QFile's throughput (target >= 0.7; one thread %.2fx)\n",
+                tr.median, orr.median);
   }
 
   // Property entries: the project without media against the property record's own rate.

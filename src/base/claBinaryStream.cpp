@@ -153,6 +153,30 @@ void claBinaryStream::Take(void* data, qint64 size) {
   mInPos += size;
 }
 
+bool claBinaryStream::Rewindable() const {
+  if (mOut || !mWriteBuffer.isEmpty()) return false;
+  return !mDevice || (mDevice->isReadable() && !mDevice->isSequential());
+}
+
+void claBinaryStream::Rewind(qint64 position) {
+  if (!Rewindable() || position < 0 || position > Position())
+    throw claIOException(QStringLiteral("The stream cannot go back to byte %1.").arg(position));
+  if (!mDevice || position >= mDeviceConsumed) {
+    mInPos = position - mDeviceConsumed;
+    return;
+  }
+  // The device stands past every byte consumed and buffered; where the stream began is what it
+  // counts positions from.
+  const qint64 began = mDevice->pos() - mIn.size() - mDeviceConsumed;
+  if (!mDevice->seek(began + position))
+    throw claIOException(QStringLiteral("The file cannot be read again from byte %1: %2")
+                             .arg(position)
+                             .arg(mDevice->errorString()));
+  mIn.clear();
+  mInPos = 0;
+  mDeviceConsumed = position;
+}
+
 qint64 claBinaryStream::Remaining() const {
   qint64 buffered = mIn.size() - mInPos;
   if (mDevice && mDevice->isReadable()) {

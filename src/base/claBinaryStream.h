@@ -69,6 +69,12 @@ class claBinaryStream {
   }
   void Skip(qint64 size) { mInPos += size; }
 
+  // Whether Rewind can go back anywhere: a stream reading given bytes or a random-access device.
+  bool Rewindable() const;
+  // Back to `position` (at most Position()) of a Rewindable stream, to read the same bytes again;
+  // Position() and Remaining() are as they were when the stream was there before.
+  void Rewind(qint64 position);
+
   // Bytes left to read; for a sequential device only what is already known to be there.
   qint64 Remaining() const;
   bool EndOfFile() const { return Remaining() <= 0; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "claEditorSelection.h"
+#include "claPageRecords.h"
 #include "claPropertyJournal.h"
 #include "claStoreProducts.h"
 
@@ -185,7 +186,9 @@ class claProject : public claPropertyJournalOwner {
   // tags, no pages, templates in a loop) throws: the project is half-read then and is to be
   // discarded, never shown or saved. Parent pages in a loop are repaired instead
   // (MoveParentLoopsToTopLevel).
-  void Load(claBinaryStream& stream, bool design);
+  // `reading` says whether the pages may be read on several threads (claPageRecords); the project
+  // read is the same either way.
+  void Load(claBinaryStream& stream, bool design, claPageReading reading = claPageReading::Automatic);
   // Moves the page that closes each loop of parent pages to the top level, marks the project
   // ChangedByLoad and notes in LoadNotes which pages moved.
   void MoveParentLoopsToTopLevel();

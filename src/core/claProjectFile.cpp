@@ -142,7 +142,7 @@ void ReadVersionOne(claBinaryStream& stream, bool design, const QString& name, c
 }  // namespace
 
 claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, const QString& name,
-                                                claPerformProgress* progress) {
+                                                claPerformProgress* progress, claPageReading reading) {
   ReadResult result;
   try {
     claBinaryStream stream(&device);
@@ -169,7 +169,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     // A preview that does not decode costs the file nothing but its preview.
     if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());
-    project->Load(stream, design);
+    project->Load(stream, design, reading);
     project->OpenOldFontHack = false;
     // The project is whole; what follows its end is no part of it (a file damaged, or another file
     // written over the end of this one). The project opens, and the user learns it once.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claPageRecords.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -54,8 +56,9 @@ class claProjectFile {
     bool incomplete = false;
   };
   // Reads a whole file from `device`; `name` is what messages call it. Tells nothing. `progress`
-  // (may be null) follows the conversion of a file of format 1.
-  static ReadResult Read(QIODevice& device, bool design, const QString& name, claPerformProgress* progress = nullptr);
+  // (may be null) follows the conversion of a file of format 1. `reading`: see claProject::Load.
+  static ReadResult Read(QIODevice& device, bool design, const QString& name, claPerformProgress* progress = nullptr,
+                         claPageReading reading = claPageReading::Automatic);
   // Why `path` cannot be opened as a file at all, told before anything opens it: a folder, a pipe,
   // device or socket (opening a pipe waits for a writer that may never come, and would freeze the
   // thread), a loop of symbolic links, a name that holds bytes which are no text, or nothing

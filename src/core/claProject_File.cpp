@@ -12,6 +12,7 @@
 #include "claMetaTags.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageRecords.h"
 #include "claProject.h"
 #include "claProjectWriter.h"
 
@@ -58,7 +59,7 @@ void claProject::Save(claBinaryStream& stream, bool design) {
   }
 }
 
-void claProject::Load(claBinaryStream& stream, bool design) {
+void claProject::Load(claBinaryStream& stream, bool design, claPageReading pageReading) {
   // Records of the file follow the layout of its FileVersion; records the program writes later
   // (the undo journal's) follow today's, so the readers must know which kind they read.
   struct ReadingFileScope {
@@ -88,7 +89,9 @@ void claProject::Load(claBinaryStream& stream, bool design) {
     store->ExpectRecord(stream);
     return store;
   };
-  for (qint32 i = 0; i < pages; ++i) {
+  const bool threads =
+      !design && claPageRecords::WorthThreads(pageReading, pages) && claPageRecords::Read(stream, *this, pages);
+  for (qint32 i = 0; !threads && i < pages; ++i) {
     auto page = std::make_unique<claPage>(this, recordStore(), 0, 0, QString());
     page->Load(stream, design);
     Page.push_back(std::move(page));

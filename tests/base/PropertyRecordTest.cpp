@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -302,6 +303,52 @@ TEST(BinaryStream, RemainingFollowsReadsAndWritesOfAFile) {
   in.Flush();
   ASSERT_TRUE(file.seek(total));
   EXPECT_EQ(in.Remaining(), 10) << "the size asked before the write is stale";
+}
+
+// A reader that gives up part-way goes back for another to read the same bytes: every read after
+// the rewind, and every position and remainder a message quotes, must be the first pass's.
+TEST(BinaryStream, ARewindReadsTheSameBytesAtTheSamePlaces) {
+  QByteArray bytes;
+  {
+    claBinaryStream out(&bytes);
+    for (int i = 0; i < 100000; ++i) out.WriteInt32(i);  // crosses the 64 KiB chunk
+    out.Close();
+  }
+  // A device that does not start at its first byte counts positions from where the stream began.
+  QByteArray prefixed = QByteArray(7, 'p') + bytes;
+  QBuffer buffer(&prefixed);
+  buffer.open(QIODevice::ReadOnly);
+  buffer.seek(7);
+  const std::unique_ptr<claBinaryStream> streams[] = {std::make_unique<claBinaryStream>(bytes),
+                                                      std::make_unique<claBinaryStream>(&buffer)};
+  for (const auto& in : streams) {
+    ASSERT_TRUE(in->Rewindable());
+    in->ReadBytes(40);
+    const qint64 mark = in->Position();
+    const qint64 remaining = in->Remaining();
+    for (const qint64 far : {qint64(48), qint64(200000), qint64(399000)}) {
+      in->ReadBytes(far - in->Position());
+      in->Rewind(mark);
+      ASSERT_EQ(in->Position(), mark) << far;
+      ASSERT_EQ(in->Remaining(), remaining) << far;
+      for (int i = int(mark / 4); i < int(mark / 4) + 20000; ++i) ASSERT_EQ(in->ReadInt32(), i) << far;
+      in->Rewind(mark);
+    }
+    EXPECT_THROW(in->Rewind(in->Position() + 1), claIOException);
+  }
+  // Neither a stream that writes nor one over a sequential device can go back.
+  QByteArray written;
+  claBinaryStream out(&written);
+  EXPECT_FALSE(out.Rewindable());
+  struct Pipe : QIODevice {
+    bool isSequential() const override { return true; }
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+  } pipe;
+  pipe.open(QIODevice::ReadOnly);
+  claBinaryStream piped(&pipe);
+  EXPECT_FALSE(piped.Rewindable());
+  EXPECT_THROW(piped.Rewind(0), claIOException);
 }
 
 TEST(BinaryStream, FailedDeviceWriteIsReported) {

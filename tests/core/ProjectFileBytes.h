@@ -16,8 +16,9 @@ inline QByteArray ProjectFileBytes(claProject& project, bool design = false) {
 }
 
 inline claProjectFile::ReadResult ReadProjectFileBytes(QByteArray bytes, bool design = false,
-                                                       const QString& name = QStringLiteral("test.svp")) {
+                                                       const QString& name = QStringLiteral("test.svp"),
+                                                       claPageReading reading = claPageReading::Automatic) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
-  return claProjectFile::Read(buffer, design, name);
+  return claProjectFile::Read(buffer, design, name, nullptr, reading);
 }
