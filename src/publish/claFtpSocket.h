@@ -394,6 +394,7 @@ class claFtpSocket : public QObject {
   // Wait: the lanes still store the span's files, and this connection waits for them.
   enum class RunStep { Send, Confirm, Removals, End, Wait };
   RunStep AdvanceRun(bool next);
+  RunStep BeginConfirmation();
   QString UploadSource() const;
   int PermissionsToSet() const;
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);

@@ -539,6 +539,16 @@ bool claFtpSocket::RetryTransient(int code) {
   return true;
 }
 
+// The confirmations gathered so far go up as the next addition to the updating manifest.
+claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
+  mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
+  mPendingBytes = 0;
+  mConfirming = true;
+  ++mAdditionsBegun;
+  mFileRetries = 0;
+  return RunStep::Confirm;
+}
+
 claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   // A retry or a new connection: the confirmation goes again, not the file it confirms.
   if (mConfirming && !next) return RunStep::Confirm;
@@ -573,12 +583,7 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       }
       if (LanesActive() && !LanesDone()) {
         if (mPendingConfirmations.isEmpty() || !mConfirmSupported || mPendingBytes < ConfirmThreshold()) return RunStep::Wait;
-        mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
-        mPendingBytes = 0;
-        mConfirming = true;
-        ++mAdditionsBegun;
-        mFileRetries = 0;
-        return RunStep::Confirm;
+        return BeginConfirmation();
       }
       if (LanesActive()) {
         EndLanes();
@@ -592,12 +597,7 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
     // Before the next file, so that the file in flight is never also one whose line is on its
     // way: a cut here costs the files stored since the last addition, the last of them and less
     // than the budget before it.
-    mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
-    mPendingBytes = 0;
-    mConfirming = true;
-    ++mAdditionsBegun;
-    mFileRetries = 0;
-    return RunStep::Confirm;
+    return BeginConfirmation();
   }
   if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
     for (qsizetype pos = 0; pos < qsizetype(mEntryStates.size()); ++pos) {
