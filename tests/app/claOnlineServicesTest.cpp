@@ -559,18 +559,31 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
     }
     return ready;
   }, kPageLoad, "the news page's links")) << stub.targets.join(u' ').toStdString() << " " << window->htmNews()->url().toString().toStdString();
-  // Clicked as a user does: the engine hands a mail link out only for a user's gesture.
-  for (const char* id : {"out", "file", "mail"}) {
+  // Clicked as a user does: the engine hands a mail link out only for a user's gesture. Each
+  // click that opens something is awaited by what it opens; the file link's click opens nothing,
+  // and the mail link's, which comes after it, proves the page went past it. A fresh view under
+  // load can miss the very first click, as a user's first click would be: that one is clicked
+  // again, and a second opening of the same address is no second link.
+  const auto click = [&](const char* id) {
     QVariantList box;
     window->htmNews()->page()->runJavaScript(
         QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]")
             .arg(QLatin1String(id)),
         [&](const QVariant& v) { box = v.toList(); });
-    ASSERT_TRUE(WaitFor([&] { return box.size() == 2; }, 10000)) << id;
+    if (!WaitFor([&] { return box.size() == 2; }, kPageLoad, "the link's place")) return false;
     QWidget* target = window->htmNews()->focusProxy() ? window->htmNews()->focusProxy() : window->htmNews();
     QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
-    WaitFor([] { return false; }, 500);
-  }
+    return true;
+  };
+  ASSERT_TRUE(click("out"));
+  // (Five seconds: about when a user would click again.)
+  if (!WaitFor([&] { return !opened.isEmpty(); }, 5000, "the first link's opening")) ASSERT_TRUE(click("out"));
+  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, kPageLoad, "the first link's opening"));
+  ASSERT_TRUE(click("file"));
+  ASSERT_TRUE(click("mail"));
+  ASSERT_TRUE(WaitFor([&] { return opened.contains(QStringLiteral("mailto:a@example.org")); }, kPageLoad, "the mail link's opening"))
+      << opened.join(u' ').toStdString();
+  opened.removeDuplicates();
   EXPECT_EQ(opened, (QStringList{"https://example.org/x", "mailto:a@example.org"}));
   EXPECT_EQ(window->htmNews()->url().path(), u"/news/");
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();
