@@ -1,9 +1,12 @@
 #include "claApplication.h"
 #include "claCommandLine.h"
 #include "claHtmTextEdit.h"
+#include "claSftpWorker.h"
 #include "claStartUp.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int RunProgram(int argc, char** argv) {
   // Building or publishing from a script needs no window, nor the display a window needs.
   const claCommandLine::Request request = claCommandLine::Parse(claCommandLine::Arguments(argc, argv));
   if (request.mode != claCommandLine::Request::Mode::Window) return claCommandLine::Run(argc, argv, request);
@@ -17,4 +20,13 @@ int main(int argc, char** argv) {
   if (status == claStartUp::kHandedOver) return 0;
   if (status != 0) return status;
   return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunProgram(argc, argv);
+  // An SFTP session let go at the end of a publish may still be saying goodbye on its thread.
+  claSftpWorker::EndReleased();
+  return status;
 }

@@ -3,11 +3,28 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 
+std::mutex claSftpWorker::sEndingLock;
+std::set<claSftpWorker*> claSftpWorker::sEnding;
+
 claSftpWorker::claSftpWorker() { start(); }
 
 claSftpWorker::~claSftpWorker() {
   // Only reached once the thread has ended (Release); the wait is for its last instructions.
   wait();
+  const std::lock_guard<std::mutex> lock(sEndingLock);
+  sEnding.erase(this);
+}
+
+void claSftpWorker::EndReleased(int waitMs) {
+  std::set<claSftpWorker*> ending;
+  {
+    const std::lock_guard<std::mutex> lock(sEndingLock);
+    ending = sEnding;
+  }
+  // No event loop runs here, so none of them is deleted meanwhile.
+  const QDeadlineTimer deadline(waitMs);
+  for (claSftpWorker* worker : ending) worker->Abort();
+  for (claSftpWorker* worker : ending) worker->wait(deadline);
 }
 
 void claSftpWorker::Post(std::function<void()> task) {
@@ -54,6 +71,10 @@ void claSftpWorker::Release(int waitMs) {
   }
   // The thread ends on its own: a goodbye to a server that answers takes no time, and one that
   // does not answer gets its connection cut after the grace.
+  {
+    const std::lock_guard<std::mutex> lock(sEndingLock);
+    sEnding.insert(this);
+  }
   connect(this, &QThread::finished, this, &QObject::deleteLater);
   QTimer::singleShot(kCloseGraceMs, this, [this] { Abort(); });
   if (isFinished()) deleteLater();

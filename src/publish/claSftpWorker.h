@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <type_traits>
 #include <utility>
 
@@ -55,6 +56,11 @@ class claSftpWorker : public QThread {
   // From the owner's thread; the pointer must not be used afterwards. `waitMs` > 0: waits that
   // long for the session's end (for an owner that goes), cutting the connection when it is late.
   void Release(int waitMs = 0);
+  // For a process about to end, from its main thread: every released session whose thread still
+  // runs has its connection cut and is waited for, up to `waitMs` in all. The process's library
+  // clean-up at exit would otherwise pull the encryption's locks out from under a thread still
+  // saying goodbye, and the process would crash after its work was done.
+  static void EndReleased(int waitMs = 10000);
 
  protected:
   void run() override;
@@ -69,6 +75,9 @@ class claSftpWorker : public QThread {
   std::deque<std::function<void()>> mTasks;
   bool mQuit = false;          // under mLock
   bool mReleased = false;      // owner's thread
+  // Released workers whose thread has not ended yet; each leaves it in its destructor.
+  static std::mutex sEndingLock;
+  static std::set<claSftpWorker*> sEnding;
   int mPending = 0;            // owner's thread
 };
 
