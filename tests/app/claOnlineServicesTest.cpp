@@ -559,11 +559,25 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
     }
     return ready;
   }, kPageLoad, "the news page's links")) << stub.targets.join(u' ').toStdString() << " " << window->htmNews()->url().toString().toStdString();
-  // Clicked as a user does: the engine hands a mail link out only for a user's gesture. Each
-  // click that opens something is awaited by what it opens; the file link's click opens nothing,
-  // and the mail link's, which comes after it, proves the page went past it. A fresh view under
-  // load can miss the very first click, as a user's first click would be: that one is clicked
-  // again, and a second opening of the same address is no second link.
+  // Clicked as a user does: the engine hands a mail link out only for a user's gesture. A fresh
+  // view under load drops input that comes before it is ready for it, so the pointer is moved
+  // over the page until the page has seen it move; then each click that opens something is
+  // awaited by what it opens. The file link's click opens nothing: the mail link's, which comes
+  // after it, proves the page went past it.
+  bool moved = false;
+  asking = false;
+  window->htmNews()->page()->runJavaScript(
+      QStringLiteral("window.pointerSeen = false; document.addEventListener('mousemove', () => { window.pointerSeen = true; });"));
+  QWidget* input = window->htmNews()->focusProxy() ? window->htmNews()->focusProxy() : window->htmNews();
+  ASSERT_TRUE(WaitFor([&] {
+    if (!asking) {
+      asking = true;
+      QTest::mouseMove(input, QPoint(5 + int(moved), 5));
+      window->htmNews()->page()->runJavaScript(QStringLiteral("window.pointerSeen === true"),
+                                               [&](const QVariant& v) { moved = v.toBool(); asking = false; });
+    }
+    return moved;
+  }, kPageLoad, "the news page to see the pointer"));
   const auto click = [&](const char* id) {
     QVariantList box;
     window->htmNews()->page()->runJavaScript(
@@ -576,14 +590,11 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
     return true;
   };
   ASSERT_TRUE(click("out"));
-  // (Five seconds: about when a user would click again.)
-  if (!WaitFor([&] { return !opened.isEmpty(); }, 5000, "the first link's opening")) ASSERT_TRUE(click("out"));
   ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, kPageLoad, "the first link's opening"));
   ASSERT_TRUE(click("file"));
   ASSERT_TRUE(click("mail"));
   ASSERT_TRUE(WaitFor([&] { return opened.contains(QStringLiteral("mailto:a@example.org")); }, kPageLoad, "the mail link's opening"))
       << opened.join(u' ').toStdString();
-  opened.removeDuplicates();
   EXPECT_EQ(opened, (QStringList{"https://example.org/x", "mailto:a@example.org"}));
   EXPECT_EQ(window->htmNews()->url().path(), u"/news/");
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();

@@ -1,6 +1,7 @@
 // One running program serves every later start: requests arrive whole, only files that are there
 // open, and a second real program hands its file over and ends.
 #include "JobTestSupport.h"
+#include "support/claTestGate.h"
 #include "claWindowsOneInstance.h"
 
 #include <QDir>
@@ -135,11 +136,11 @@ TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
   ASSERT_TRUE(held.tryLock(0));
   const QString socketPath = dir.filePath(QStringLiteral("test.appSocket"));
   std::atomic<bool> listening{false};
-  std::atomic<bool> notHeard{false};
+  claTestGate notHeard;
   QByteArray received;
   // The listener starts only after the request has found nobody at least once.
   std::thread late([&] {
-    for (QDeadlineTimer deadline(claScaled(kEventTurn)); !notHeard && !deadline.hasExpired();) QThread::msleep(10);
+    notHeard.Wait();
     QLocalServer server;
     listening = server.listen(socketPath);
     // Listens until the request has come, however slow the machine.
@@ -151,12 +152,12 @@ TEST(WindowsOneInstance, ARunningOneThatListensALittleLateStillGetsTheRequest) {
   });
   claWindowsOneInstance later(dir.path(), QStringLiteral("test.app"));
   EXPECT_FALSE(later.MainInstance());
-  later.NotHeard = [&] { notHeard = true; };
+  later.NotHeard = [&] { notHeard.Open(); };
   // Tries for longer than a busy machine needs to start the listener; it stops once it is heard.
   later.RetryMs = claScaled(kEventTurn);
   EXPECT_TRUE(later.NewDocument());
   late.join();
-  EXPECT_TRUE(notHeard) << "the first try found a listener: nothing was tried again";
+  EXPECT_TRUE(notHeard.IsOpen()) << "the first try found a listener: nothing was tried again";
   EXPECT_TRUE(listening);
   EXPECT_FALSE(received.isEmpty()) << "the late listener got no request";
   // Nobody listens any more: after its retries the request counts as not delivered.

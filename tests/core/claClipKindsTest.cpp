@@ -2,6 +2,7 @@
 // icon rule, the picture clip's size percentage; then the icon loader's walk (a failing clip, a
 // second scan, a stop in the middle) and the palettes' refresh timer.
 #include "JobTestSupport.h"
+#include "support/claTestGate.h"
 #include "claClipBackground.h"
 #include "claClipCounter.h"
 #include "claClipPicture.h"
@@ -47,15 +48,14 @@ Class ClassOf(const claClip& clip) {
 class TestClip : public claClip {
  public:
   TestClip(const QString& name, int sleepMs, bool throws, std::atomic<int>* calls,
-           const std::atomic<bool>* gate = nullptr)
+           const claTestGate* gate = nullptr)
       : claClip(name, QImage(), name + ".png"), mSleep(sleepMs), mThrows(throws), mCalls(calls), mGate(gate) {}
 
  protected:
   QImage Event_LoadIcon() const override {
     if (mCalls) ++*mCalls;
     if (mSleep) QThread::msleep(mSleep);
-    if (mGate)
-      for (QDeadlineTimer deadline(claScaled(kEventTurn)); !*mGate && !deadline.hasExpired();) QThread::msleep(1);
+    if (mGate) mGate->Wait();
     if (mThrows) throw std::runtime_error("broken clip");
     QImage icon(8, 8, QImage::Format_ARGB32);
     icon.fill(Qt::red);
@@ -66,7 +66,7 @@ class TestClip : public claClip {
   int mSleep;
   bool mThrows;
   std::atomic<int>* mCalls;
-  const std::atomic<bool>* mGate;
+  const claTestGate* mGate;
 };
 
 }  // namespace
@@ -185,7 +185,7 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   claClips clips;
   // A slow clip first keeps the walk going while the folders are scanned again.
   std::atomic<int> calls{0};
-  std::atomic<bool> open{false};
+  claTestGate open;
   auto slow = std::make_unique<TestClip>(QStringLiteral("slow"), 0, false, &calls, &open);
   claClip* slowClip = slow.get();
   clips.Add(std::move(slow));
@@ -198,7 +198,7 @@ TEST(ClipLoader, ScansOfTheSameFoldersDuringAWalkJoinItAndListNothingTwice) {
   EXPECT_EQ(clips.Clip.size(), 5u);  // the empty slot, the slow clip, Digits, Sun, Moon
   EXPECT_EQ(clips.TotalClipsPicture(), 3);
   EXPECT_EQ(clips.TotalClipsCounter(), 1);
-  open = true;
+  open.Open();
   ASSERT_TRUE(WaitFor([&] { return clips.ClipsLoader().Finished(); }, 10000));
   for (size_t i = 1; i < clips.Clip.size(); ++i) EXPECT_FALSE(clips.Clip[i]->Icon.isNull()) << i;
   EXPECT_EQ(calls.load(), 1);

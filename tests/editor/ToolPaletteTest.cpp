@@ -484,13 +484,10 @@ TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenThe
   EXPECT_EQ(refreshes, 0) << "the first repaint comes with the first tick";
   ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.isActive(); }, 5000));
   EXPECT_EQ(refreshes, 4) << "three while loading, one after";
-  // A timer of the same beat started now: after three of its ticks, a refresh timer still running
-  // would have ticked as well.
-  int beats = 0;
-  QTimer beat;
-  QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
-  beat.start(refresh.interval());
-  ASSERT_TRUE(WaitFor([&] { return beats >= 3; }, kEventTurn, "three beats of a timer like the refresh's"));
+  // A stopped timer ticks no more; only a tick already queued could still arrive, and the queue
+  // is emptied here.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(refreshes, 4) << "the timer stopped";
 
   // The program's repaint pass repaints every palette.

@@ -1,4 +1,5 @@
 #include "claDialogUserInterface.h"
+#include "support/claWaitFor.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
@@ -75,7 +76,8 @@ TEST(UserInterface, AChoiceKeepsAOneWordLineWholeAndTheRestAsGiven) {
     box->reject();
   });
   poll.start(5);
-  QTimer::singleShot(10000, [] {
+  // Past the deadline a box that was never found is closed, so that the test fails instead of hanging.
+  QTimer::singleShot(claScaled(kWindowShown), [] {
     if (QWidget* w = QApplication::activeModalWidget()) w->close();
   });
   claDialogUserInterface ui;
