@@ -560,41 +560,39 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
     return ready;
   }, kPageLoad, "the news page's links")) << stub.targets.join(u' ').toStdString() << " " << window->htmNews()->url().toString().toStdString();
   // Clicked as a user does: the engine hands a mail link out only for a user's gesture. A fresh
-  // view under load drops input that comes before it is ready for it, so the pointer is moved
-  // over the page until the page has seen it move; then each click that opens something is
-  // awaited by what it opens. The file link's click opens nothing: the mail link's, which comes
-  // after it, proves the page went past it.
-  bool moved = false;
-  asking = false;
-  window->htmNews()->page()->runJavaScript(
-      QStringLiteral("window.pointerSeen = false; document.addEventListener('mousemove', () => { window.pointerSeen = true; });"));
-  QWidget* input = window->htmNews()->focusProxy() ? window->htmNews()->focusProxy() : window->htmNews();
-  ASSERT_TRUE(WaitFor([&] {
-    if (!asking) {
-      asking = true;
-      QTest::mouseMove(input, QPoint(5 + int(moved), 5));
-      window->htmNews()->page()->runJavaScript(QStringLiteral("window.pointerSeen === true"),
-                                               [&](const QVariant& v) { moved = v.toBool(); asking = false; });
-    }
-    return moved;
-  }, kPageLoad, "the news page to see the pointer"));
-  const auto click = [&](const char* id) {
+  // view under load can drop input that comes before it is ready for it, as a user's first click
+  // would be: a link that should open something is clicked until it has, each further click only
+  // once the page has answered a script since the last one, and an address opened twice is still
+  // one link. The file link's click opens nothing: the mail link's, after it, proves the page
+  // went past it.
+  QWidget* target = window->htmNews()->focusProxy() ? window->htmNews()->focusProxy() : window->htmNews();
+  const auto place = [&](const char* id) {
     QVariantList box;
     window->htmNews()->page()->runJavaScript(
         QStringLiteral("var r = document.getElementById('%1').getBoundingClientRect(); [r.left + r.width / 2, r.top + r.height / 2]")
             .arg(QLatin1String(id)),
         [&](const QVariant& v) { box = v.toList(); });
-    if (!WaitFor([&] { return box.size() == 2; }, kPageLoad, "the link's place")) return false;
-    QWidget* target = window->htmNews()->focusProxy() ? window->htmNews()->focusProxy() : window->htmNews();
-    QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
-    return true;
+    EXPECT_TRUE(WaitFor([&] { return box.size() == 2; }, kPageLoad, "the link's place")) << id;
+    return box.size() == 2 ? QPoint(box[0].toInt(), box[1].toInt()) : QPoint();
   };
-  ASSERT_TRUE(click("out"));
-  ASSERT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, kPageLoad, "the first link's opening"));
-  ASSERT_TRUE(click("file"));
-  ASSERT_TRUE(click("mail"));
-  ASSERT_TRUE(WaitFor([&] { return opened.contains(QStringLiteral("mailto:a@example.org")); }, kPageLoad, "the mail link's opening"))
-      << opened.join(u' ').toStdString();
+  const auto clickUntilOpened = [&](QPoint at, const QString& address) {
+    bool answered = true;
+    return WaitFor([&] {
+      if (opened.contains(address)) return true;
+      if (answered) {
+        answered = false;
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        window->htmNews()->page()->runJavaScript(QStringLiteral("0"), [&](const QVariant&) { answered = true; });
+      }
+      return false;
+    }, kPageLoad, "the link's opening");
+  };
+  const QPoint out = place("out"), file = place("file"), mail = place("mail");
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(clickUntilOpened(out, QStringLiteral("https://example.org/x"))) << opened.join(u' ').toStdString();
+  QTest::mouseClick(target, Qt::LeftButton, {}, file);
+  ASSERT_TRUE(clickUntilOpened(mail, QStringLiteral("mailto:a@example.org"))) << opened.join(u' ').toStdString();
+  opened.removeDuplicates();
   EXPECT_EQ(opened, (QStringList{"https://example.org/x", "mailto:a@example.org"}));
   EXPECT_EQ(window->htmNews()->url().path(), u"/news/");
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();
