@@ -8,11 +8,12 @@
 #include <QUrl>
 
 #include "claFtpDataSocket.h"
+#include "claServerFileNames.h"
 #include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kManifestName{claServerFileNames::kManifest};
 
 bool HasLineBreakOrNul(QStringView text) {
   for (const QChar c : text)
@@ -281,7 +282,7 @@ void claFtpSocket::Cancel() {
   mCanceled = true;
   mQuitConnection = true;
   // The probe tells anyone the server's PHP version: it goes before the connection does.
-  if (mProbeOnServer) mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+  if (mProbeOnServer) mFileToDelete = claServerFileNames::kServerCheck;
   mRetryPause.Cancel();
   if (mAwaitingReply) {
     // A transfer or reply is under way: the upload is cut off and the server's answer to it
@@ -316,7 +317,7 @@ void claFtpSocket::FailRun(const QString& reason) {
   mQuitConnection = true;
   if (IsConnected()) {
     mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
-    mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+    mFileToDelete = claServerFileNames::kServerCheck;
     DoNext();
   } else {
     Disconnect();
@@ -781,7 +782,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::TransferType: return QStringLiteral("TYPE I");
     case Cmd::CurrentDir: return QStringLiteral("PWD");
     case Cmd::PrepareData: return QStringLiteral("PASV");
-    case Cmd::LoadInfoFile: return QStringLiteral("RETR solvanto_info.txt");
+    case Cmd::LoadInfoFile: return QStringLiteral("RETR ") + kManifestName;
     case Cmd::FileList: return mFileListCommand;
     case Cmd::FileInfoList: return QStringLiteral("LIST");
     case Cmd::Cwd: return QStringLiteral("CWD ") + JoinRemotePath({mPathPrefix, mWorkingDirectoryPathTemp});

@@ -10,11 +10,12 @@
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kProbeName{claServerFileNames::kServerCheck};
+const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
 
 bool claFtpSocket::IsProbe() const {

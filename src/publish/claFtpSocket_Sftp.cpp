@@ -14,12 +14,13 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claServerFileNames.h"
 #include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kProbeName{claServerFileNames::kServerCheck};
+const QString kManifestName{claServerFileNames::kManifest};
 
 // What every call tells besides its own result; read on the worker thread, where the client is.
 struct Status {

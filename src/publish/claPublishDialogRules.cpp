@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claHost.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
 
@@ -338,7 +339,7 @@ QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha2
   return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
 }
 
-const QString kLeftProbeSuffix = QStringLiteral("/solvantoServerCheck.php");
+const QString kLeftProbeSuffix = u'/' + QString(claServerFileNames::kServerCheck);
 
 QString LeftProbeKey(const QString& host, quint16 port, const QString& user) {
   return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + user + QLatin1Char('\t');

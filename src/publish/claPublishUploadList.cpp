@@ -13,11 +13,12 @@
 #include "claHost.h"
 #include "claProject.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kManifest = QStringLiteral("solvanto_info.txt");
-const QString kManifestUpdating = QStringLiteral("solvanto_info_updating.txt");
+const QString kManifest{claServerFileNames::kManifest};
+const QString kManifestUpdating{claServerFileNames::kUpdatingManifest};
 
 void Walk(claFtpSocket& client, const QString& folder, claCreateWebsite* website, const QString& root,
           QString& infoFile, QString& infoFileUpdating) {
@@ -117,7 +118,7 @@ void claPublishUploadList::SetPublishFolder(claFtpSocket& client, const QString&
   }
   if (!probeFile.isEmpty() && QFileInfo(folder).isReadable() && client.FileList.size() >= 2) {
     client.FileList.insert(2, probeFile);
-    client.FileListPath.insert(2, QStringLiteral("solvantoServerCheck.php"));
+    client.FileListPath.insert(2, claServerFileNames::kServerCheck);
   }
   if (!infoFile.isEmpty()) {
     client.FileList.append(infoFile);
@@ -149,7 +150,7 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
 }
 
 QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& server, const QString& folder) {
-  const QString templatePath = Host().DataFolder().filePath(QStringLiteral("solvantoServerCheck.php"));
+  const QString templatePath = Host().DataFolder().filePath(claServerFileNames::kServerCheck);
   QFile in(templatePath);
   if (!in.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("Cannot read the file %1: %2").arg(templatePath, in.errorString()));
@@ -162,7 +163,8 @@ QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& 
   const qsizetype at = text.indexOf(placeholder);
   if (at >= 0) text.replace(at, placeholder.size(), server.ServerTestId);
   text.replace(u'\n', QStringLiteral("\r\n"));
-  const QString path = QDir(folder).filePath(QStringLiteral("solvantoServerCheck") + server.ServerTestId + QStringLiteral(".php"));
+  const QString path = QDir(folder).filePath(claServerFileNames::kServerCheckStem + server.ServerTestId +
+                                                 claServerFileNames::kServerCheckSuffix);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
     throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(path, out.errorString()));

@@ -8,11 +8,12 @@
 #include "Multilingual.h"
 #include "claFtpSocket.h"
 #include "claPublishDialogRules.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
+const QString kManifestName{claServerFileNames::kManifest};
+const QString kProbeName{claServerFileNames::kServerCheck};
 
 QStringList Lines(const QString& text) {
   QStringList lines;

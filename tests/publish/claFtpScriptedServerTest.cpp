@@ -7,6 +7,10 @@
 
 #include "claFtpDataSocket.h"
 #include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
 
 namespace {
 // A minimal FTP server whose every answer a test may replace. Passive data connections are
@@ -378,7 +382,7 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
     EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
     if (QByteArray(r.verb) == "STOR") {
       EXPECT_TRUE(c.FailedEntries().contains(QStringLiteral("a.html")));
-      EXPECT_EQ(s.stored.count(QStringLiteral("solvanto_info.txt")), 1) << "only the updating twin";
+      EXPECT_EQ(s.stored.count(QString(kManifest)), 1) << "only the updating twin";
     }
   }
 }
@@ -608,7 +612,7 @@ struct ScriptedRun {
 // Every file the server holds is the build's, byte for byte.
 void ExpectStoredAsBuilt(const ScriptedFtp& server, const claTestSite& site) {
   for (auto it = server.stored.cbegin(); it != server.stored.cend(); ++it) {
-    if (it.key() == u"solvanto_info.txt") continue;
+    if (it.key() == kManifest) continue;
     const QByteArray built = ReadAll(site.folder + u'/' + it.key());
     EXPECT_TRUE(it.value() == built) << it.key().toStdString() << ": " << it.value().size() << " bytes of " << built.size();
   }
