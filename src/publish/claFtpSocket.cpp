@@ -234,7 +234,7 @@ void claFtpSocket::Disconnect() {
     if (mQuitConnection) {
       mInitialConnected = false;
       Event_SslStatusChanged(0);
-      Event_StatusChanged(0, 0, 1, QString(), 0);
+      Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
     }
     return;
   }
@@ -249,7 +249,7 @@ void claFtpSocket::Disconnect() {
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
     UpdateSslStatus();
-    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
   }
 }
 
@@ -338,7 +338,8 @@ void claFtpSocket::Finish() {
 // Connection events
 
 void claFtpSocket::SocketConnected() {
-  Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
+  Event_StatusChanged(mInitialConnected ? ConnectionStatus::Reconnecting : ConnectionStatus::Connecting, 0, 0, QString(),
+                      0);
   mInitialConnected = true;
   CallProtocolMessage(QStringLiteral("FTP: connected"));
   UpdateSslStatus();
@@ -387,16 +388,27 @@ bool claFtpSocket::AcceptsDataCertificate(const QSslCertificate& certificate) co
   return !mAcceptedFingerprint.isEmpty() && certificate.digest(QCryptographicHash::Sha256) == mAcceptedFingerprint;
 }
 
+claFtpSocket::ConnectionError claFtpSocket::ConnectionErrorOf(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::RemoteHostClosedError: return ConnectionError::Closed;
+    case QAbstractSocket::HostNotFoundError: return ConnectionError::HostNotFound;
+    default: return ConnectionError::Other;
+  }
+}
+
+int claFtpSocket::LogNumber(QAbstractSocket::SocketError error) {
+  switch (ConnectionErrorOf(error)) {
+    case ConnectionError::Closed: return 102;
+    case ConnectionError::HostNotFound: return 103;
+    default: return 104 + int(error);
+  }
+}
+
 void claFtpSocket::SocketError() {
-  // 102 and 103 are the two errors the windows name; the rest keep the socket's number above 100
-  // (a host not found would otherwise share 102 with a closed connection).
   const QAbstractSocket::SocketError error = mSocket->error();
-  const int code = error == QAbstractSocket::RemoteHostClosedError ? 102
-                   : error == QAbstractSocket::HostNotFoundError   ? 103
-                                                                   : 104 + int(error);
-  mLastErrorCode = code;
+  mLastErrorCode = ConnectionErrorOf(error);
   mLastErrorText = SocketErrorWords(error, mSocket->errorString());
-  CallProtocolMessage(QStringLiteral("FTP: error %1 (%2)").arg(code).arg(mLastErrorText));
+  CallProtocolMessage(QStringLiteral("FTP: error %1 (%2)").arg(LogNumber(error)).arg(mLastErrorText));
   mData->Disconnect();
   mLoginProcessFinished = false;
   const bool awaited = mAwaitingReply || mConnectionTimeout.Running();
@@ -421,7 +433,7 @@ void claFtpSocket::SocketError() {
     mSslSupported = true;
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
-    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
     UpdateSslStatus();
     if (mLastError.isEmpty() && !mFinished && !mCanceled && mCommand != Cmd::Quit)
       mLastError = QStringLiteral("The connection ended: %1").arg(reason);
@@ -483,7 +495,7 @@ void claFtpSocket::NoGreeting(const QString& reason) {
     mFailedEntries.append(FileListPath[FileListPos]);
   Event_Disconnected();
   UpdateSslStatus();
-  Event_StatusChanged(0, 0, 1, QString(), 0);
+  Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
   Event_Error();
   Finish();
 }
@@ -501,7 +513,7 @@ void claFtpSocket::Reconnect() {
       mFailedEntries.append(FileListPath[FileListPos]);
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
-    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
     Finish();
     return;
   }
@@ -722,7 +734,7 @@ void claFtpSocket::ParseData(const QString& line) {
         mQuitConnection = true;
         mRunFailed = true;
         mLastError = QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line);
-        Event_FtpError(kFtpErrorTlsRequired);
+        Event_FtpError(FtpError::TlsRequired);
         if (IsConnected()) DoNext();
         return;
       }
@@ -912,7 +924,7 @@ void claFtpSocket::LoginComplete() {
     return;
   }
   mCommand = Cmd::TransferType;
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   DoNext();
 }
@@ -978,7 +990,7 @@ void claFtpSocket::ControllerLogin() {
       mQuitConnection = true;
       mRunFailed = true;
       mLastError = QStringLiteral("The server refused the login: %1").arg(mLastServerMessage);
-      Event_FtpError(1);
+      Event_FtpError(FtpError::LoginRefused);
       DoNext();
       return;
     case Reply::LoggedIn:
@@ -1018,7 +1030,7 @@ void claFtpSocket::ControllerLogin() {
       mQuitConnection = true;
       mRunFailed = true;
       if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the connection: %1").arg(mLastServerMessage);
-      Event_FtpError(4);
+      Event_FtpError(FtpError::ConnectionRefused);
       if (IsConnected()) DoNext();
       return;
     case Reply::Goodbye:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QHash>
@@ -12,10 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
 
 class QSslSocket;
-class claFtpDataSocket;
 class claFtpLane;
 class claSftpWorker;
 class claSolvantoInfoFile;
@@ -52,7 +53,7 @@ class claSolvantoInfoFile;
 // that never takes the connection, a server that takes it and sends no greeting, or one that
 // closes it before greeting ends the run with that reason (Event_Error, LastError). A multi-line
 // reply ends only at its own code followed by a space (RFC 959). Any refusal of USER or PASS ends
-// the login; one that says the server wants TLS raises Event_FtpError(kFtpErrorTlsRequired).
+// the login; one that says the server wants TLS raises Event_FtpError(FtpError::TlsRequired).
 //
 // The remembered folder (WorkingDirectoryPath, with or without its closing "/") is entered after
 // the login; when the server lacks it the listing is that of the login folder, and the owner,
@@ -132,11 +133,33 @@ class claFtpSocket : public QObject {
     VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
-  // Event_FtpError's codes: 1 the login was refused, 2 a file was refused for want of permission,
-  // 3 the server aborted an upload, 4 the server refused the connection, 5 the server accepts
-  // only encrypted connections and refused the plain login (the client stops; with TLS
-  // wished no USER or PASS goes in plain text at all).
-  static constexpr int kFtpErrorTlsRequired = 5;
+  // What Event_StatusChanged tells the windows of the connection.
+  enum class ConnectionStatus {
+    NotConnected,
+    Connecting,    // the client's first connection
+    Connected,     // logged in and in a folder: the text is the folder
+    ClearingUp,    // removing what the build no longer has
+    Uploading,     // the text is the file's name, the percent how much of it is sent
+    Finishing,     // the final manifest and the probe's removal
+    Reconnecting,  // any connection after the first
+  };
+  // Event_FtpError's refusals.
+  enum class FtpError {
+    LoginRefused,
+    FileRefused,        // a file refused for want of permission: RefusedFile names it
+    UploadAborted,      // the server aborted an upload
+    ConnectionRefused,  // the server refused the connection (421 before the login)
+    // The server accepts only encrypted connections and refused the plain login: the client
+    // stops (with TLS wished no USER or PASS goes in plain text at all).
+    TlsRequired,
+  };
+  // How the control connection last failed, as far as the windows tell failures apart.
+  enum class ConnectionError { None, Closed, HostNotFound, Other };
+  static ConnectionError ConnectionErrorOf(QAbstractSocket::SocketError error);
+  // The number the protocol log gives a socket error, which readers of logs know: 102 the peer
+  // closed the connection, 103 the server name was not resolved, 104 + the socket's own error
+  // otherwise. The windows go by ConnectionErrorOf, never by this number.
+  static int LogNumber(QAbstractSocket::SocketError error);
   // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
   // `Refusal` as the reason when the owner says one.
   struct PassphraseAnswer {
@@ -238,16 +261,15 @@ class claFtpSocket : public QObject {
   // not meet it again.
   QStringList Warnings() const { return mWarnings; }
   QString LastError() const { return mLastError; }
-  // During Event_FtpError(2): the local file the server refused to store (over FTP it may be one
-  // of another connection of the run than FileListPos names).
+  // During Event_FtpError(FileRefused): the local file the server refused to store (over FTP it
+  // may be one of another connection of the run than FileListPos names).
   QString RefusedFile() const { return mRefusedFile; }
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
   // the names passed are only its first lines.
   bool ListingCut() const { return mListingCut; }
-  // The control connection's last socket error: 102 the peer closed it, 103
-  // the server name was not resolved, 104 + the socket's error otherwise.
-  int LastErrorCode() const { return mLastErrorCode; }
+  // The control connection's last socket error (Other also when an SFTP session failed to connect).
+  ConnectionError LastErrorCode() const { return mLastErrorCode; }
   // The control connection's last socket error in words ("the server refused the connection"),
   // for messages; empty when there was none.
   QString LastErrorText() const { return mLastErrorText; }
@@ -310,10 +332,10 @@ class claFtpSocket : public QObject {
   virtual void Event_Error() {}
   virtual void Event_PublishFinished(bool /*finished*/) {}
   virtual void Event_ProtocolMessage(const QString& /*line*/) {}
-  virtual void Event_StatusChanged(int /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
+  virtual void Event_StatusChanged(ConnectionStatus /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
                                    qint64 /*percent*/) {}
   virtual void Event_FileListReceived(const QString& /*folder*/, const QString& /*names*/, const QString& /*details*/) {}
-  virtual bool Event_FtpError(int /*code*/) { return true; }  // code 2: true stops the run
+  virtual bool Event_FtpError(FtpError /*code*/) { return true; }  // FileRefused: true stops the run
   // The probe is on the server; the upload goes on when SendNextFile(true) is called.
   virtual void Event_CheckServer() { SendNextFile(true); }
   // A probe, this run's or LeftProbe, is no longer on the server.
@@ -346,7 +368,7 @@ class claFtpSocket : public QObject {
   void LoginComplete();
   void AfterCurrentDir();
   void LoadFolder();
-  void PrepareDataFor(int mode);
+  void PrepareDataFor(claFtpDataSocket::Transfer mode);
   void ActivateDataSocket();
   void TransferComplete();
   void DeleteNextFile();
@@ -516,7 +538,7 @@ class claFtpSocket : public QObject {
   qint64 mConfirmBudget = 1;
   std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
-  int mLastErrorCode = 0;
+  ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
   bool mGreeted = false;  // the server's greeting of this connection has come
   // This connection resumes a run, from the reconnection until it is back in the run's folder

@@ -14,6 +14,7 @@
 #include "claSolvantoInfoFile.h"
 
 namespace {
+using Transfer = claFtpDataSocket::Transfer;
 const QString kProbeName{claServerFileNames::kServerCheck};
 const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
@@ -47,7 +48,7 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
     return;
   }
   mWorkingDirectoryPathTemp = target;
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cwd;
   DoNext();
 }
@@ -62,7 +63,7 @@ bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
   }
   if (mAwaitingReply) return false;
   mFolderToMake = normal;
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::MakeWorkingFolder;
   DoNext();
   return true;
@@ -77,7 +78,7 @@ void claFtpSocket::WorkingDirectoryUp() {
     return;
   }
   mWorkingDirectoryPathTemp = up;
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cdup;
   DoNext();
 }
@@ -94,14 +95,14 @@ void claFtpSocket::AfterCurrentDir() {
   if (WorkingDirectoryPath == u"/") {
     mLoginProcessFinished = true;
     if (HasCommandAfterLogin()) return;
-    mData->Mode = 0;
+    mData->Mode = Transfer::Manifest;
     mCommand = Cmd::PrepareData;
     DoNext();
     return;
   }
   mWorkingDirectoryPathTemp = WorkingDirectoryPath;
   WorkingDirectoryPath = QStringLiteral("/");
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cwd;
   DoNext();
 }
@@ -157,7 +158,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
   return false;
 }
 
-void claFtpSocket::PrepareDataFor(int mode) {
+void claFtpSocket::PrepareDataFor(Transfer mode) {
   mData->Mode = mode;
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -181,7 +182,7 @@ void claFtpSocket::ActivateDataSocket() {
 void claFtpSocket::DataConnectionEnded() {
   if (mQuitConnection || !IsConnected()) return;
   if (mData->Overflowed()) {
-    FailRun(mData->Mode == 0 ? QStringLiteral("The server sent more than %1 MB for the manifest")
+    FailRun(mData->Mode == Transfer::Manifest ? QStringLiteral("The server sent more than %1 MB for the manifest")
                                    .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))
                              : QStringLiteral("The server sent more than %1 MB for one listing")
                                    .arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
@@ -196,24 +197,24 @@ void claFtpSocket::TransferComplete() {
   if (mLastServerCode != 226) return;
   if (mData->IsOpen()) {
     // An upload's connection is closing already when the server confirms it.
-    if (mData->Mode != 2) return;
+    if (mData->Mode != Transfer::Upload) return;
     mData->Disconnect();
   }
   switch (mData->Mode) {
-    case 0:
+    case Transfer::Manifest:
       if (!mData->SolvantoInfoFileBuffer.isEmpty()) {
         RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
         RemoteSolvantoInfoFile->SetData(QString::fromUtf8(mData->SolvantoInfoFileBuffer));
         mData->SolvantoInfoFileBuffer.clear();
       }
       mLastServerCode = 0;
-      PrepareDataFor(1);
+      PrepareDataFor(Transfer::NameListing);
       return;
-    case 1:
+    case Transfer::NameListing:
       mLastServerCode = 0;
-      PrepareDataFor(3);
+      PrepareDataFor(Transfer::DetailedListing);
       return;
-    case 3: {
+    case Transfer::DetailedListing: {
       mLastServerCode = 0;
       const QString names = QString::fromUtf8(mData->FileListBuffer);
       const QString details = QString::fromUtf8(mData->FileInfoListBuffer);
@@ -222,12 +223,12 @@ void claFtpSocket::TransferComplete() {
       mListingCut = mData->ListingCut;
       mData->ListingCut = false;
       Event_FileListReceived(FolderName(), names, details);
-      Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       mCommand = Cmd::None;
       DoNext();
       return;
     }
-    case 2:
+    case Transfer::Upload:
       mLastServerCode = 0;
       mResumes = 0;
       if (mConfirming) {
@@ -245,7 +246,6 @@ void claFtpSocket::TransferComplete() {
       }
       CheckPermissions();
       return;
-    default: DoNext(); return;
   }
 }
 
@@ -412,7 +412,7 @@ void claFtpSocket::RemovalRefused(const QString& key, const QString& reason) {
 }
 
 void claFtpSocket::DeleteNextFile() {
-  Event_StatusChanged(3, 0, 0, QString(), 0);
+  Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
   if (!mDeleting) WarnUnsendableRemovals();
   mDeleting = true;
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
@@ -508,7 +508,7 @@ void claFtpSocket::AskedSizeReplied(int code) {
 }
 
 bool claFtpSocket::RetryTransient(int code) {
-  if (!mPublishing || mQuitConnection || mData->Mode != 2) return false;
+  if (!mPublishing || mQuitConnection || mData->Mode != Transfer::Upload) return false;
   if (mLeader && mLaneStored == 0 && code == 425 && mCommand == Cmd::SendFile) {
     // A lane the server gives no data connection is one connection too many.
     mLaneRefused = true;
@@ -652,7 +652,7 @@ void claFtpSocket::SendNextFile(bool next) {
     SftpSendNext(next);
     return;
   }
-  mData->Mode = 2;
+  mData->Mode = Transfer::Upload;
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
     mCommand = Cmd::None;
@@ -676,7 +676,7 @@ void claFtpSocket::SendNextFile(bool next) {
     mFinished = true;
     mCommand = Cmd::DeleteFile;
     mFileToDelete = kProbeName;
-    Event_StatusChanged(5, 1, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
     DoNext();
     return;
   }
@@ -792,7 +792,7 @@ void claFtpSocket::StartConfirmation() {
     return;
   }
   mExpectedSize = -1;
-  mData->Mode = 2;
+  mData->Mode = Transfer::Upload;
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -819,23 +819,23 @@ void claFtpSocket::RestartPublishProcess() {
   mRemoteFolderDelete = false;
   mPagesRemoved = false;
   mPublishing = false;
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
-  mData->Mode = 0;
+  Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
+  mData->Mode = Transfer::Manifest;
 }
 
 void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
   const qint64 last = FileList.size() - 1;
-  Event_StatusChanged(4, (FileListPos - 1) * 100 + percent, last * 100,
+  Event_StatusChanged(ConnectionStatus::Uploading, (FileListPos - 1) * 100 + percent, last * 100,
                       FileListPos < FileList.size() ? QFileInfo(FileList[FileListPos]).fileName() : QString(), percent);
 }
 
 bool claFtpSocket::ControllerWork() {
-  const int mode = mData->Mode;
+  const Transfer mode = mData->Mode;
   if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     ConfirmationRefused();
     return true;
   }
-  if (mAppendTwin && FileListPos == 1 && mode == 2 && mCommand == Cmd::SendFile &&
+  if (mAppendTwin && FileListPos == 1 && mode == Transfer::Upload && mCommand == Cmd::SendFile &&
       (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     // A server that takes no additions gets the whole manifest, as before resumption was known.
     CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no additions (%1)").arg(mLastServerMessage));
@@ -852,14 +852,14 @@ bool claFtpSocket::ControllerWork() {
       }
       if (mCommand == Cmd::Cdup) {
         WorkingDirectoryPath = mWorkingDirectoryPathTemp;
-        PrepareDataFor(0);
+        PrepareDataFor(Transfer::Manifest);
         return true;
       }
-      if (mCommand == Cmd::Chmod && mode == 2) {
+      if (mCommand == Cmd::Chmod && mode == Transfer::Upload) {
         AfterEntry();
         return true;
       }
-      if (mode == 2 && mCommand != Cmd::None) {
+      if (mode == Transfer::Upload && mCommand != Cmd::None) {
         SendNextFile(true);
         return true;
       }
@@ -883,11 +883,10 @@ bool claFtpSocket::ControllerWork() {
       mData->Address = mSocket->peerAddress();
       mData->Port = quint16(high * 256 + low);
       switch (mode) {
-        case 0: mCommand = Cmd::LoadInfoFile; break;
-        case 1: mCommand = Cmd::FileList; break;
-        case 2: mCommand = Cmd::SendFile; break;
-        case 3: mCommand = Cmd::FileInfoList; break;
-        default: break;
+        case Transfer::Manifest: mCommand = Cmd::LoadInfoFile; break;
+        case Transfer::NameListing: mCommand = Cmd::FileList; break;
+        case Transfer::Upload: mCommand = Cmd::SendFile; break;
+        case Transfer::DetailedListing: mCommand = Cmd::FileInfoList; break;
       }
       ActivateDataSocket();
       DoNext();
@@ -908,13 +907,13 @@ bool claFtpSocket::ControllerWork() {
       switch (mCommand) {
         case Cmd::Cdup:
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
-          PrepareDataFor(0);
+          PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::Cwd:
           mLoginProcessFinished = true;
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
           if (HasCommandAfterLogin()) return true;
-          PrepareDataFor(0);
+          PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::DeleteInfoEntry: DeleteNextFile(); return true;
         case Cmd::DeleteFile:
@@ -926,18 +925,18 @@ bool claFtpSocket::ControllerWork() {
           DoNext();
           return true;
         case Cmd::Chmod:
-          if (mode == 2) AfterEntry();
+          if (mode == Transfer::Upload) AfterEntry();
           else DoNext();
           return true;
         default: return false;
       }
     case Reply::TransferComplete: TransferComplete(); return true;
     case Reply::TransferAborted:
-      if (mode == 2) {
+      if (mode == Transfer::Upload) {
         const QString line = mLastServerMessage;
         const QString entry = FileListPath.value(FileListPos);
         if (!entry.isEmpty() && !mFailedEntries.contains(entry)) mFailedEntries.append(entry);
-        Event_FtpError(3);
+        Event_FtpError(FtpError::UploadAborted);
         RestartPublishProcess();
         FailRun(QStringLiteral("The server aborted the upload: %1").arg(line));
         return true;
@@ -946,7 +945,7 @@ bool claFtpSocket::ControllerWork() {
       return true;
     case Reply::NoFilesFound:
       RemoteSolvantoInfoFile.reset();
-      Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       Event_FileListReceived(FolderName(), QString(), QString());
       mCommand = Cmd::None;
       DoNext();
@@ -973,7 +972,7 @@ bool claFtpSocket::ControllerWork() {
             return true;
           }
           // Browsing: the listing stays that of the current folder, which the owner tells apart.
-          PrepareDataFor(0);
+          PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::CreateFolder: {
           // "Exists" and "cannot be made" read alike on many servers: what is stored inside
@@ -987,28 +986,28 @@ bool claFtpSocket::ControllerWork() {
           return true;
         }
         case Cmd::Chmod:
-          if (mode == 2) AfterEntry();
+          if (mode == Transfer::Upload) AfterEntry();
           else DoNext();
           return true;
         default: break;
       }
-      if (mode == 0) {
+      if (mode == Transfer::Manifest) {
         if (mData->IsOpen()) {
           mData->Disconnect();
           return true;
         }
         RemoteSolvantoInfoFile.reset();
         mStatus = Reply::None;
-        PrepareDataFor(1);
+        PrepareDataFor(Transfer::NameListing);
         return true;
       }
-      if (mode == 2) {
+      if (mode == Transfer::Upload) {
         const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
           mRefusedFile = FileList.value(FileListPos);
-          if (Event_FtpError(2)) {
+          if (Event_FtpError(FtpError::FileRefused)) {
             const QString entry = FileListPath.value(FileListPos);
             if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
             RestartPublishProcess();
@@ -1029,7 +1028,7 @@ bool claFtpSocket::ControllerWork() {
         return true;
       }
       if (mCommand == Cmd::Chmod) {
-        if (mode == 2) AfterEntry();
+        if (mode == Transfer::Upload) AfterEntry();
         else DoNext();
         return true;
       }

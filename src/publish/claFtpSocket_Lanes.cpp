@@ -44,9 +44,9 @@ class claFtpLane final : public claFtpSocket {
   }
   // A refused file or an aborted upload is the run's question; a refused login or connection is
   // a refused lane.
-  bool Event_FtpError(int code) override {
-    if (code == 2) mLeader->mRefusedFile = mRefusedFile;
-    return code == 2 || code == 3 ? mLeader->Event_FtpError(code) : true;
+  bool Event_FtpError(FtpError code) override {
+    if (code == FtpError::FileRefused) mLeader->mRefusedFile = mRefusedFile;
+    return code == FtpError::FileRefused || code == FtpError::UploadAborted ? mLeader->Event_FtpError(code) : true;
   }
   void Event_CheckServer() override {}
   void Event_PublishFinished(bool /*finished*/) override {
@@ -229,7 +229,8 @@ void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
     }
   }
   lane.mHoldUntil = mConfirmSupported && mPendingBytes >= ConfirmThreshold() ? mAdditionsBegun + 1 : 0;
-  Event_StatusChanged(4, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(), 100);
+  Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(),
+                      100);
   ResumeParked();
 }
 

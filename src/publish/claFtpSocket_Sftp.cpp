@@ -138,12 +138,13 @@ void claFtpSocket::SftpConnect() {
       },
       [this](ConnectResult result) {
         if (result.Key == claSftpClient::HostKey::Failed) {
-          mLastErrorCode = 104;
+          mLastErrorCode = ConnectionError::Other;
           SftpEnd(result.Error);
           return;
         }
         const int generation = mSftpGeneration;
-        Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
+        Event_StatusChanged(mInitialConnected ? ConnectionStatus::Reconnecting : ConnectionStatus::Connecting, 0, 0, QString(),
+                            0);
         mInitialConnected = true;
         CallProtocolMessage(QStringLiteral("SFTP: connected, host key %1").arg(result.Fingerprint));
         if (generation != mSftpGeneration || mQuitConnection) return;
@@ -237,7 +238,7 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
     }
     mLastError = QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error);
     CallProtocolMessage(QStringLiteral("SFTP: login refused"));
-    Event_FtpError(1);
+    Event_FtpError(FtpError::LoginRefused);
     if (mSftp && !mQuitConnection) SftpEnd(QString());
     return;
   }
@@ -250,7 +251,7 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
   const QString remembered = WorkingDirectoryPath;
   WorkingDirectoryPath = home;
   Event_SslStatusChanged(3);
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   if (!mSftp || mQuitConnection) return;
   // As after an FTP login: the listing is of the remembered folder, or of the login folder when
@@ -326,7 +327,7 @@ void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) 
         }
         Event_FileListReceived(FolderName(), names, QString());
         if (!mSftp || mQuitConnection) return;
-        Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+        Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       });
 }
 
@@ -354,7 +355,7 @@ void claFtpSocket::SftpSendNext(bool next) {
     case RunStep::End:
       SftpLater([this] {
         mFinished = true;
-        Event_StatusChanged(5, 1, 1, QString(), 0);
+        Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
         SftpEnd(QString());
       });
       return;
@@ -453,7 +454,7 @@ void claFtpSocket::SftpSendEntry() {
             return;
           }
           if (result.Denied) mRefusedFile = FileList.value(FileListPos);
-          if (result.Denied && Event_FtpError(2)) {
+          if (result.Denied && Event_FtpError(FtpError::FileRefused)) {
             if (!mSftp || mQuitConnection) return;
             FailRun(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
             return;
@@ -486,7 +487,7 @@ void claFtpSocket::SftpRemovals() {
   // Once every file is up, before the final manifest: what the remote manifest lists and the
   // build no longer has, files first, then folders from the deepest. A removal the server
   // refuses (a folder that holds somebody else's files) leaves the entry.
-  Event_StatusChanged(3, 0, 0, QString(), 0);
+  Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
   if (!mSftp || mQuitConnection) return;
   WarnUnsendableRemovals();
   const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
@@ -585,7 +586,7 @@ void claFtpSocket::SftpClosed() {
   mInitialConnected = false;
   mLoginProcessFinished = false;
   Event_SslStatusChanged(0);
-  Event_StatusChanged(0, 0, 1, QString(), 0);
+  Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
   if (!mCanceled || mRunFailed) Finish();
   Event_Disconnected();
 }

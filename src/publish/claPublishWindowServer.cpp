@@ -103,7 +103,7 @@ void claPublishWindowServer::Event_ProtocolMessage(const QString& line) {
   if (Parent) Parent->tcpServer_ProtocolMessage(line);
 }
 
-void claPublishWindowServer::Event_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+void claPublishWindowServer::Event_StatusChanged(ConnectionStatus status, qint64 progress, qint64 maximum, const QString& text,
                                                  qint64 percent) {
   if (Parent) Parent->tcpServer_StatusChanged(status, progress, maximum, text, percent);
 }
@@ -218,4 +218,4 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
   PublishWebsite();
 }
 
-bool claPublishWindowServer::Event_FtpError(int code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }
+bool claPublishWindowServer::Event_FtpError(FtpError code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }

@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <optional>
 #include <sys/socket.h>
 
 #include "claFtpDataSocket.h"
@@ -275,14 +276,14 @@ TEST_F(Scripted, AMultiLineGreetingEndsOnlyAtItsOwnCode) {
 TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
   const struct {
     const char* reply;
-    int ftpError;
+    claFtpSocket::FtpError ftpError;
     const char* inError;
   } rows[] = {
-      {"550 SSL/TLS required on the control channel", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
-      {"534 Policy requires SSL.", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
-      {"530 Non-anonymous sessions must use encryption.", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
-      {"530 Login incorrect.", 1, "530"},
-      {"550 No such user", 1, "550"},
+      {"550 SSL/TLS required on the control channel", claFtpSocket::FtpError::TlsRequired, "TLS"},
+      {"534 Policy requires SSL.", claFtpSocket::FtpError::TlsRequired, "TLS"},
+      {"530 Non-anonymous sessions must use encryption.", claFtpSocket::FtpError::TlsRequired, "TLS"},
+      {"530 Login incorrect.", claFtpSocket::FtpError::LoginRefused, "530"},
+      {"550 No such user", claFtpSocket::FtpError::LoginRefused, "550"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.reply);
@@ -299,7 +300,7 @@ TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 10000)) << w.protocol.join('\n').toStdString();
     EXPECT_FALSE(w.finishedOk);
-    EXPECT_EQ(w.ftpErrors, QList<int>{r.ftpError});
+    EXPECT_EQ(w.ftpErrors, QList<claFtpSocket::FtpError>{r.ftpError});
     EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
     EXPECT_EQ(s.Count(QStringLiteral("PASS")), 0);
     EXPECT_EQ(s.Count(QStringLiteral("PASV")), 0);
@@ -348,13 +349,13 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
     const char* name;
     const char* verb;
     const char* reply;
-    int ftpError;
+    std::optional<claFtpSocket::FtpError> ftpError;
     const char* inError;
   } rows[] = {
-      {"login refused", "PASS", "530 Login incorrect.", 1, "530"},
-      {"connection refused", "USER", "421 Too many users", 4, "421"},
-      {"upload aborted", "STOR", "451 Local error in processing", 3, "451"},
-      {"unknown refusal", "TYPE", "504 Not for this type", 0, "504"},
+      {"login refused", "PASS", "530 Login incorrect.", claFtpSocket::FtpError::LoginRefused, "530"},
+      {"connection refused", "USER", "421 Too many users", claFtpSocket::FtpError::ConnectionRefused, "421"},
+      {"upload aborted", "STOR", "451 Local error in processing", claFtpSocket::FtpError::UploadAborted, "451"},
+      {"unknown refusal", "TYPE", "504 Not for this type", std::nullopt, "504"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -377,7 +378,7 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 15000)) << w.protocol.join('\n').right(2000).toStdString();
     EXPECT_FALSE(w.finishedOk);
     if (r.ftpError) {
-      EXPECT_TRUE(w.ftpErrors.contains(r.ftpError));
+      EXPECT_TRUE(w.ftpErrors.contains(*r.ftpError));
     }
     EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
     if (QByteArray(r.verb) == "STOR") {

@@ -148,8 +148,8 @@ class claRecordingWindow : public claPublishWindowServerParent {
   QHash<QString, QString> aliases;
 
   QStringList protocol;
-  QList<int> ftpErrors;
-  QList<int> statuses;
+  QList<claFtpSocket::FtpError> ftpErrors;
+  QList<claFtpSocket::ConnectionStatus> statuses;
   int fileLists = 0;
   QString lastFolder;
   QString lastNames;
@@ -208,8 +208,9 @@ class claRecordingWindow : public claPublishWindowServerParent {
     if (onProtocol) onProtocol(line);
   }
   // Called as the client reports it, before the client goes on.
-  std::function<void(int status, const QString& text, qint64 percent)> onStatus;
-  void tcpServer_StatusChanged(int status, qint64, qint64, const QString& text, qint64 percent) override {
+  std::function<void(claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent)> onStatus;
+  void tcpServer_StatusChanged(claFtpSocket::ConnectionStatus status, qint64, qint64, const QString& text,
+                               qint64 percent) override {
     statuses.append(status);
     if (onStatus) onStatus(status, text, percent);
   }
@@ -219,7 +220,7 @@ class claRecordingWindow : public claPublishWindowServerParent {
     lastNames = names;
     lastDetails = details;
   }
-  bool tcpServer_FtpError(int code) override {
+  bool tcpServer_FtpError(claFtpSocket::FtpError code) override {
     ftpErrors.append(code);
     return ftpErrorStop;
   }

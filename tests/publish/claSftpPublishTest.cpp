@@ -243,7 +243,7 @@ TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
     if (c.published) {
       ExpectRemoteIsTheBuild();
     } else {
-      EXPECT_EQ(window.ftpErrors, QList<int>{1});
+      EXPECT_EQ(window.ftpErrors, QList<claFtpSocket::FtpError>{claFtpSocket::FtpError::LoginRefused});
       EXPECT_TRUE(lastError.contains(QStringLiteral("refused the login"))) << lastError.toStdString();
       EXPECT_TRUE(Tree(remote).isEmpty());
     }
@@ -382,8 +382,8 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   client.SetReplyTimeout(1000);
   bool stalled = false;
   // Stopped as the client turns to the big file, before it hands the upload to its session.
-  window.onStatus = [&](int status, const QString& text, qint64 percent) {
-    if (status == 4 && text == u"big.bin" && percent == 0 && !stalled) {
+  window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !stalled) {
       server->Signal(SIGSTOP);
       stalled = true;
     }
@@ -468,8 +468,8 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     AgeRemote();
     claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
     int stored = 0;
-    broken.onStatus = [&](int status, const QString&, qint64 percent) {
-      if (status == 4 && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
+    broken.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString&, qint64 percent) {
+      if (status == claFtpSocket::ConnectionStatus::Uploading && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
     };
     EXPECT_FALSE(Publish(broken));
     ASSERT_GE(stored, cut) << "the run reached the point";
@@ -590,8 +590,8 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
       server->Signal(SIGKILL);
     }
   });
-  broken.onStatus = [&](int status, const QString& text, qint64 percent) {
-    if (status == 4 && text == u"big.bin" && percent == 0) watch.start(0);
+  broken.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0) watch.start(0);
   };
   EXPECT_FALSE(Publish(broken));
   viaPort = 0;
