@@ -15,6 +15,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
+#include "claPublishLife.h"
 
 class QSslSocket;
 class claFtpLane;
@@ -61,7 +62,17 @@ class claSolvantoInfoFile;
 // sent is built by JoinRemotePath.
 //
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
-// synchronously and the controller goes on when they return.
+// synchronously and the controller goes on when they return. Which thread touches what: the
+// client, its lanes, its data connections, its timers and its life (the phase and the record of
+// failures) only the thread that made the client, the main thread; the SFTP session only its
+// worker (claSftpWorker), which the client reaches through SftpCall alone and whose results come
+// back as queued events on the client's thread, dropped when they are of an ended connection.
+//
+// The client's life is one phase (claPublishLife: connecting, securing, logging in, browsing,
+// uploading, removing, confirming, quitting, ended), changed only through SetPhase, which logs
+// each change in the protocol; every failure goes through RecordError (or, for one entry that
+// the run goes on without, RecordEntryError), and the first reason recorded stays LastError.
+// A Cancel, a failure or the end of a run puts the client in Quitting: from there it only ends.
 //
 // What the server sends is untrusted. The data connection always goes to the control connection's
 // peer (a 227 reply's address is ignored); reply lines, multi-line replies, the manifest and
@@ -133,6 +144,8 @@ class claFtpSocket : public QObject {
     VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
+  using Phase = claPublishLife::Phase;
+  using Outcome = claPublishLife::Outcome;
   // What Event_StatusChanged tells the windows of the connection.
   enum class ConnectionStatus {
     NotConnected,
@@ -260,7 +273,10 @@ class claFtpSocket : public QObject {
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
   // not meet it again.
   QStringList Warnings() const { return mWarnings; }
-  QString LastError() const { return mLastError; }
+  QString LastError() const { return mLife.Reason(); }
+  Phase CurrentPhase() const { return mLife.Current(); }
+  // How the last run ended (Open until it has).
+  Outcome RunOutcome() const { return mLife.Result(); }
   // During Event_FtpError(FileRefused): the local file the server refused to store (over FTP it
   // may be one of another connection of the run than FileListPos names).
   QString RefusedFile() const { return mRefusedFile; }
@@ -275,8 +291,8 @@ class claFtpSocket : public QObject {
   QString LastErrorText() const { return mLastErrorText; }
   // The client set itself to quit (a Cancel, a refused login or service, a stop after a refused
   // TLS); Canceled: the quit came from Cancel.
-  bool QuitConnection() const { return mQuitConnection; }
-  bool Canceled() const { return mCanceled; }
+  bool QuitConnection() const { return mLife.Quitting(); }
+  bool Canceled() const { return mLife.Canceled(); }
   bool InitialConnected() const { return mInitialConnected; }
 
   // A remote path from a manifest or a listing that may be sent: relative, no empty, "." or ".."
@@ -347,6 +363,8 @@ class claFtpSocket : public QObject {
   // Ends the run as failed with `reason` (QUIT when connected). The entry being sent, if any,
   // counts as failed.
   void FailRun(const QString& reason);
+  // The run fails with `reason`; the first reason recorded stays the run's.
+  void RecordError(const QString& reason) { mLife.RecordError(reason); }
 
  private:
   friend class claFtpLane;
@@ -361,6 +379,12 @@ class claFtpSocket : public QObject {
   bool ControllerWork();
   void DoNext();
   void Write(const QString& line);
+  void SetPhase(Phase phase, const QString& why) { mLife.SetPhase(phase, why); }
+  // The phase of the run's stage (uploading, removing, confirming), set only once logged in: a
+  // connection still on its way in keeps its phase until the login takes the run up again.
+  void SetRunPhase(Phase phase, const QString& why);
+  Phase RunPhase() const;
+  bool Quitting() const { return mLife.Quitting(); }
   QString LineOf(Cmd command) const;
   bool BufferEmpty() const;
   // A whole line with the final reply `code` waits in the buffer.
@@ -474,6 +498,7 @@ class claFtpSocket : public QObject {
   // Releases the worker; `waitMs` > 0 waits that long for its session's end (an owner that goes).
   void SftpDrop(int waitMs = 0);
 
+  claPublishLife mLife;
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpTimer mConnectionTimeout;
@@ -497,26 +522,21 @@ class claFtpSocket : public QObject {
   bool mRemoteFolderDelete = false;
   bool mPagesRemoved = false;  // the removal walk is past the pages
   bool mFinished = false;
-  bool mFinishedEventFired = false;
-  bool mLoginProcessFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;
   QString mWorkingDirectoryPathTempAfterLogin;
   bool mInitialConnected = false;
   bool mSslSupported = true;
   bool mSslEstablished = false;
-  bool mQuitConnection = false;
   bool mSendPingNow = false;
   bool mSendPingDone = false;
   bool mSendAfterPing = false;  // a command waits for the NOOP's reply
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
-  bool mCanceled = false;
   bool mAwaitingReply = false;
   bool mPublishing = false;
   bool mProbeOnServer = false;
   bool mLeftProbeTried = false;  // one DELE of LeftProbe per client, not one per reconnection
   bool mListingCut = false;
-  bool mRunFailed = false;
   int mPermissions = 0;
   int mReplyTimeoutMs = kReplyTimeoutMs;
   bool mSizeSupported = true;
@@ -540,14 +560,12 @@ class claFtpSocket : public QObject {
   int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
-  bool mGreeted = false;  // the server's greeting of this connection has come
   // This connection resumes a run, from the reconnection until it is back in the run's folder
   // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   QStringList mFailedEntries;
   QStringList mWarnings;
-  QString mLastError;
   QString mRefusedFile;
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
   QHash<QString, QString> mFolderRefusals;

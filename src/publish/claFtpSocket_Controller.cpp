@@ -93,7 +93,6 @@ void claFtpSocket::AfterCurrentDir() {
   if (mPathPrefix == u"/") mPathPrefix.clear();
   while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
   if (WorkingDirectoryPath == u"/") {
-    mLoginProcessFinished = true;
     if (HasCommandAfterLogin()) return;
     mData->Mode = Transfer::Manifest;
     mCommand = Cmd::PrepareData;
@@ -114,7 +113,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
     // connection; nothing of the run is resumed.
     CallProtocolMessage(QStringLiteral("FTP: reconnected after a Cancel"));
     mCancelAtLogin = false;
-    mQuitConnection = true;
+    SetPhase(Phase::Quitting, QStringLiteral("cancelled while reconnecting"));
     mCommandAfterLogin = Cmd::None;
     mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
     mFileToDelete = kProbeName;
@@ -180,7 +179,7 @@ void claFtpSocket::ActivateDataSocket() {
 }
 
 void claFtpSocket::DataConnectionEnded() {
-  if (mQuitConnection || !IsConnected()) return;
+  if (Quitting() || !IsConnected()) return;
   if (mData->Overflowed()) {
     FailRun(mData->Mode == Transfer::Manifest ? QStringLiteral("The server sent more than %1 MB for the manifest")
                                    .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))
@@ -249,6 +248,16 @@ void claFtpSocket::TransferComplete() {
   }
 }
 
+void claFtpSocket::SetRunPhase(Phase phase, const QString& why) {
+  if (CurrentPhase() >= Phase::Browsing) SetPhase(phase, why);
+}
+
+claFtpSocket::Phase claFtpSocket::RunPhase() const {
+  if (mDeleting) return Phase::Removing;
+  if (FileListPos > 0 && FileListPos < FileList.size() && IsFinalManifest(FileListPos)) return Phase::Confirming;
+  return Phase::Uploading;
+}
+
 bool claFtpSocket::IsTransferCommand() const {
   return mCommand == Cmd::LoadInfoFile || mCommand == Cmd::FileList || mCommand == Cmd::FileInfoList ||
          mCommand == Cmd::SendFile;
@@ -257,10 +266,10 @@ bool claFtpSocket::IsTransferCommand() const {
 void claFtpSocket::PublishWebsite() {
   mPublishing = true;
   mFinished = false;
-  mRunFailed = false;
+  mLife.BeginRun();
+  SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mFailedEntries.clear();
   mWarnings.clear();
-  mLastError.clear();
   mUnconfirmedFolders.clear();
   mRemoteFolders.clear();
   mPresentFolders.clear();
@@ -271,7 +280,6 @@ void claFtpSocket::PublishWebsite() {
         // A final manifest lists what a whole run made; an "updating" one also what is to come.
         if (!RemoteSolvantoInfoFile->Updating) mPresentFolders.insert(it.key());
       }
-  mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
   mPagesRemoved = false;
@@ -415,6 +423,7 @@ void claFtpSocket::DeleteNextFile() {
   Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
   if (!mDeleting) WarnUnsendableRemovals();
   mDeleting = true;
+  SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
   // Pages go first: a visitor may still open an old page, and it must find what it names until
   // it is gone itself.
@@ -483,7 +492,7 @@ void claFtpSocket::SizeReplied(int code) {
 }
 
 bool claFtpSocket::AskFileSize(const QString& key) {
-  if (!TellsSizes() || !IsConnected() || mQuitConnection || key.endsWith(u'/') || SafeRemotePath(key).isNull()) return false;
+  if (!TellsSizes() || !IsConnected() || Quitting() || key.endsWith(u'/') || SafeRemotePath(key).isNull()) return false;
   mSizeAsked = key;
   mCommand = Cmd::AskSize;
   DoNext();
@@ -508,14 +517,13 @@ void claFtpSocket::AskedSizeReplied(int code) {
 }
 
 bool claFtpSocket::RetryTransient(int code) {
-  if (!mPublishing || mQuitConnection || mData->Mode != Transfer::Upload) return false;
+  if (!mPublishing || Quitting() || mData->Mode != Transfer::Upload) return false;
   if (mLeader && mLaneStored == 0 && code == 425 && mCommand == Cmd::SendFile) {
     // A lane the server gives no data connection is one connection too many.
     mLaneRefused = true;
-    mRunFailed = true;
-    if (mLastError.isEmpty()) mLastError = mLastServerMessage;
+    RecordError(mLastServerMessage);
     if (mData->IsOpen()) mData->Disconnect();
-    mQuitConnection = true;
+    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
     mCommand = Cmd::Quit;
     DoNext();
     return true;
@@ -606,11 +614,11 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
       if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
       if (!mFailedEntries.contains(FileListPath[pos])) mFailedEntries.append(FileListPath[pos]);
-      if (mLastError.isEmpty()) mLastError = QStringLiteral("%1 was not sent").arg(FileListPath[pos]);
+      mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(FileListPath[pos]));
     }
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
       if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
-      if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder));
+      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder)));
     }
     mUnconfirmedFolders.clear();
     if (!mFailedEntries.isEmpty()) {
@@ -680,6 +688,7 @@ void claFtpSocket::SendNextFile(bool next) {
     DoNext();
     return;
   }
+  if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
   const QString local = FileList[FileListPos];
   const QString remote = CurrentPath();
   if (remote.isNull()) {
@@ -710,7 +719,7 @@ void claFtpSocket::SendNextFile(bool next) {
 }
 
 void claFtpSocket::EntryFailed(const QString& reason) {
-  if (mLastError.isEmpty()) mLastError = reason;
+  mLife.RecordEntryError(reason);
   if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFailedEntries.contains(FileListPath[FileListPos]))
     mFailedEntries.append(FileListPath[FileListPos]);
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
@@ -910,7 +919,6 @@ bool claFtpSocket::ControllerWork() {
           PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::Cwd:
-          mLoginProcessFinished = true;
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
           if (HasCommandAfterLogin()) return true;
           PrepareDataFor(Transfer::Manifest);

@@ -181,7 +181,7 @@ void claFtpSocket::HandOut() {
 }
 
 void claFtpSocket::LaneReady(claFtpSocket& lane) {
-  if (!mLanesOpened || mQuitConnection) return;
+  if (!mLanesOpened || Quitting()) return;
   lane.mLaneLoggedIn = true;
   TakeLaneRecord(lane);
   if (lane.mLeaderPos > 0) {
@@ -217,7 +217,7 @@ void claFtpSocket::ConfirmationSent() {
 }
 
 void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
-  if (!mLanesOpened || mQuitConnection) return;
+  if (!mLanesOpened || Quitting()) return;
   const QString path = FileListPath[pos];
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
@@ -242,7 +242,7 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
   --mLanesAlive;
   const qsizetype pos = std::exchange(lane->mLeaderPos, 0);
   if (pos > 0) --mLanesBusy;
-  if (mQuitConnection || mFinishedEventFired) return;
+  if (Quitting()) return;
   if (!lane->mLaneLoggedIn || lane->mLaneRefused) {
     // Refused, not failed: its file goes over another connection.
     if (pos > 0) {
@@ -275,7 +275,7 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
 }
 
 void claFtpSocket::ResumeParked() {
-  if (!mParked || mAdvancing || mQuitConnection || mAwaitingReply || mConfirming || mRetryPause.Running() ||
+  if (!mParked || mAdvancing || Quitting() || mAwaitingReply || mConfirming || mRetryPause.Running() ||
       !IsConnected())
     return;
   if (LanesDone() || (mConfirmSupported && mPendingBytes >= ConfirmThreshold())) SendNextFile(false);
@@ -285,13 +285,13 @@ void claFtpSocket::EndLanes() {
   if (!mLanesOpened) return;
   mLanesOpened = false;
   for (const auto& lane : mLanes) {
-    if (lane->mLaneEnded || lane->mQuitConnection) continue;
+    if (lane->mLaneEnded || lane->Quitting()) continue;
     if (lane->mLaneLoggedIn && lane->IsConnected()) {
       lane->Cancel();  // its QUIT, after the transfer under way is cut
       continue;
     }
     // Still on its way in: nothing of the run is on it.
-    lane->mQuitConnection = true;
+    lane->SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
     lane->mConnectionTimeout.Cancel();
     lane->mSendPing.Cancel();
     lane->mRetryPause.Cancel();
@@ -309,5 +309,5 @@ void claFtpSocket::TakeLaneRecord(claFtpSocket& lane) {
   for (const QString& warning : std::as_const(lane.mWarnings))
     if (!mWarnings.contains(warning)) mWarnings.append(warning);
   lane.mWarnings.clear();
-  if (mLastError.isEmpty() && !lane.mLastError.isEmpty() && !mFailedEntries.isEmpty()) mLastError = lane.mLastError;
+  if (!lane.LastError().isEmpty() && !mFailedEntries.isEmpty()) mLife.RecordEntryError(lane.LastError());
 }

@@ -388,6 +388,64 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
   }
 }
 
+// The client's life as its log tells it: every change of phase, in order, and the outcome at the
+// end, for a run that goes through, a refused login and a connection cut again and again.
+TEST_F(Scripted, TheLogTellsEveryPhaseAndTheEndItsOutcome) {
+  using Phase = claFtpSocket::Phase;
+  using Outcome = claFtpSocket::Outcome;
+  const struct {
+    const char* name;
+    const char* verb;  // dropped, or refused with `reply`; none: the server takes everything
+    const char* reply;
+    Outcome outcome;
+    const char* inError;
+    QStringList phases;
+  } rows[] = {
+      {"a success", "", "", Outcome::Published, "",
+       {"idle -> connecting", "connecting -> logging in", "logging in -> browsing", "browsing -> uploading",
+        "uploading -> confirming", "confirming -> quitting", "quitting -> ended"}},
+      {"a refused login", "PASS", "530 Login incorrect.", Outcome::Failed, "530",
+       {"idle -> connecting", "connecting -> logging in", "logging in -> quitting", "quitting -> ended"}},
+      {"a cut at every try", "STOR", "", Outcome::Failed, "closed the connection",
+       {"idle -> connecting", "connecting -> logging in", "logging in -> browsing", "browsing -> uploading",
+        "uploading -> connecting", "connecting -> logging in", "logging in -> uploading", "uploading -> connecting",
+        "connecting -> logging in", "logging in -> uploading", "uploading -> connecting", "connecting -> logging in",
+        "logging in -> uploading", "uploading -> quitting", "quitting -> ended"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    s.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+      if (verb != QLatin1String(r.verb) || (verb == u"STOR" && arg != u"b.html")) return false;
+      if (*r.reply) srv.Reply(r.reply);
+      else srv.Drop();
+      return true;
+    };
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SetReplyTimeout(400);
+    c.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder,
+                                           claPublishUploadList::CreateSolvantoServerCheck(c, mTemp.path()));
+    c.Connect();
+    WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000);
+    if (!w.finished) c.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000)) << w.protocol.join('\n').right(3000).toStdString();
+    EXPECT_EQ(c.CurrentPhase(), Phase::Ended);
+    EXPECT_EQ(c.RunOutcome(), r.outcome);
+    EXPECT_EQ(w.finishedOk, r.outcome == Outcome::Published);
+    EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
+    if (!*r.inError) {
+      EXPECT_TRUE(c.LastError().isEmpty()) << c.LastError().toStdString();
+    }
+    QStringList phases;
+    for (const QString& line : std::as_const(w.protocol))
+      if (line.startsWith(QStringLiteral("FTP: phase "))) phases.append(line.mid(11).section(QStringLiteral(" ("), 0, 0));
+    EXPECT_EQ(phases, r.phases) << phases.join(u'|').toStdString();
+  }
+}
+
 TEST_F(Scripted, WithTlsWishedAStalledHandshakeSendsNoLogin) {
   server.hook = [](ScriptedFtp& s, const QString& verb, const QString&) {
     if (verb != u"AUTH") return false;
