@@ -307,8 +307,8 @@ bool claFtpSocket::SendRawCommand(const QString& line) {
 void claFtpSocket::FailRun(const QString& reason) {
   RecordError(reason);
   EndLanes();
-  if (FileListPos > 0 && FileListPos < FileListPath.size()) {
-    const QString entry = FileListPath[FileListPos];
+  if (Uploads.Has(FileListPos)) {
+    const QString entry = Uploads.Remote(FileListPos);
     if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
   }
   if (UseSftp) {
@@ -487,9 +487,9 @@ void claFtpSocket::NoGreeting(const QString& reason) {
   // The first cause stays the reason (a connection lost, then none to be had again).
   RecordError(reason);
   SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
-  if (mPublishing && FileListPos > 0 && FileListPos < FileListPath.size() && !mFinished &&
-      !mFailedEntries.contains(FileListPath[FileListPos]))
-    mFailedEntries.append(FileListPath[FileListPos]);
+  if (mPublishing && Uploads.Has(FileListPos) && !mFinished &&
+      !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+    mFailedEntries.append(Uploads.Remote(FileListPos));
   Event_Disconnected();
   UpdateSslStatus();
   Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
@@ -503,9 +503,9 @@ void claFtpSocket::Reconnect() {
                     .arg(kMaxResumes)
                     .arg(mLastServerMessage));
     SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
-    if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFinished &&
-        !mFailedEntries.contains(FileListPath[FileListPos]))
-      mFailedEntries.append(FileListPath[FileListPos]);
+    if (Uploads.Has(FileListPos) && !mFinished &&
+        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+      mFailedEntries.append(Uploads.Remote(FileListPos));
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
     Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
@@ -773,7 +773,7 @@ bool claFtpSocket::DemandsTls(int code, const QString& line) {
 }
 
 QString claFtpSocket::CurrentPath() const {
-  return FileListPos > 0 && FileListPos < FileListPath.size() ? SafeRemotePath(FileListPath[FileListPos]) : QString();
+  return Uploads.Has(FileListPos) ? SafeRemotePath(Uploads.Remote(FileListPos)) : QString();
 }
 
 QString claFtpSocket::LineOf(Cmd command) const {

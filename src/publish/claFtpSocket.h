@@ -16,6 +16,7 @@
 #include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
+#include "claUploadList.h"
 
 class QSslSocket;
 class claFtpLane;
@@ -206,10 +207,8 @@ class claFtpSocket : public QObject {
   // FTP: the transfers at once (1 to kMaxConnections). Kept by Initalize.
   int Connections = kDefaultConnections;
 
-  // The upload list: local paths and the remote paths (URL form, relative to the publish folder,
-  // folders ending "/"); index 0 is a placeholder and never sent.
-  QStringList FileList;
-  QStringList FileListPath;
+  // The upload list, and the position in it of the entry being sent (0: none yet).
+  claUploadList Uploads;
   qsizetype FileListPos = 0;
   // The local manifest (not owned) and the one downloaded from the current remote folder.
   claSolvantoInfoFile* SolvantoInfoFile = nullptr;

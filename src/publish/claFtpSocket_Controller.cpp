@@ -20,11 +20,11 @@ const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
 
 bool claFtpSocket::IsProbe() const {
-  return FileListPos > 0 && FileListPos < FileListPath.size() && FileListPath[FileListPos] == kProbeName;
+  return Uploads.Has(FileListPos) && Uploads.Remote(FileListPos) == kProbeName;
 }
 
 bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
-  return pos > 1 && pos == FileListPath.size() - 1 && FileListPath[pos] == kManifestName;
+  return pos > 1 && pos == Uploads.Count() && Uploads.Remote(pos) == kManifestName;
 }
 
 QString claFtpSocket::ProbePath() const { return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, kProbeName}); }
@@ -254,7 +254,7 @@ void claFtpSocket::SetRunPhase(Phase phase, const QString& why) {
 
 claFtpSocket::Phase claFtpSocket::RunPhase() const {
   if (mDeleting) return Phase::Removing;
-  if (FileListPos > 0 && FileListPos < FileList.size() && IsFinalManifest(FileListPos)) return Phase::Confirming;
+  if (Uploads.Has(FileListPos) && IsFinalManifest(FileListPos)) return Phase::Confirming;
   return Phase::Uploading;
 }
 
@@ -337,8 +337,8 @@ QStringList claFtpSocket::RemovedEntries(const claSolvantoInfoFile* remote, claS
 void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mMergedTwin.reset();
   mAppendTwin = false;
-  if (FileListPath.size() < 2 || FileListPath[1] != kManifestName || IsFinalManifest(1)) return;
-  QFile twin(FileList[1]);
+  if (Uploads.Count() < 1 || Uploads.Remote(1) != kManifestName || IsFinalManifest(1)) return;
+  QFile twin(Uploads.Local(1));
   if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
   QByteArray text = twin.readAll();
   const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
@@ -467,7 +467,7 @@ void claFtpSocket::DeleteNextFile() {
 }
 
 void claFtpSocket::SizeReplied(int code) {
-  const QString entry = FileListPath.value(FileListPos);
+  const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
     bool ok = false;
     const qint64 size = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
@@ -532,7 +532,7 @@ bool claFtpSocket::RetryTransient(int code) {
   if (code != 421 && code != 425 && code != 426 && code != 450 && code != 451) return false;
   if (++mFileRetries > kMaxFileRetries) return false;
   CallProtocolMessage(QStringLiteral("FTP: %1 refused for now (%2), try %3 of %4")
-                          .arg(FileListPath.value(FileListPos), mLastServerMessage)
+                          .arg(Uploads.Remote(FileListPos), mLastServerMessage)
                           .arg(mFileRetries)
                           .arg(kMaxFileRetries));
   if (mData->IsOpen()) mData->Disconnect();
@@ -571,8 +571,8 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   if (next) {
     mFileRetries = 0;
     ++FileListPos;
-    while (FileListPos < FileList.size()) {
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[FileListPos]) : nullptr;
+    while (FileListPos <= Uploads.Count()) {
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(FileListPos)) : nullptr;
       if (IsFinalManifest(FileListPos)) break;
       // The span's files are the lanes'; what a lane or this connection finished stays done.
       const bool elsewhere = InLaneSpan(FileListPos) && (mEntryStates[size_t(FileListPos)] == EntryState::Done ||
@@ -602,19 +602,19 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
     }
   }
   if (!mPendingConfirmations.isEmpty() &&
-      (mPendingBytes >= mConfirmBudget || FileListPos >= FileList.size() || IsFinalManifest(FileListPos))) {
+      (mPendingBytes >= mConfirmBudget || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
     // Before the next file, so that the file in flight is never also one whose line is on its
     // way: a cut here costs the files stored since the last addition, the last of them and less
     // than the budget before it.
     return BeginConfirmation();
   }
-  if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
+  if (FileListPos <= Uploads.Count() && IsFinalManifest(FileListPos)) {
     for (qsizetype pos = 0; pos < qsizetype(mEntryStates.size()); ++pos) {
       // Whatever the walk, the final manifest names nothing the run did not send.
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
       if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
-      if (!mFailedEntries.contains(FileListPath[pos])) mFailedEntries.append(FileListPath[pos]);
-      mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(FileListPath[pos]));
+      if (!mFailedEntries.contains(Uploads.Remote(pos))) mFailedEntries.append(Uploads.Remote(pos));
+      mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(Uploads.Remote(pos)));
     }
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
       if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
@@ -629,22 +629,22 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       return RunStep::Removals;
     }
   }
-  if (FileListPos >= FileList.size())
+  if (FileListPos > Uploads.Count())
     return mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
   return RunStep::Send;
 }
 
 QString claFtpSocket::UploadSource() const {
-  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : FileList.value(FileListPos);
+  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : Uploads.Local(FileListPos);
 }
 
 int claFtpSocket::PermissionsToSet() const {
-  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  const QString path = Uploads.Remote(FileListPos);
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
     v = e->Permissions;
   } else {
-    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
+    const QFileDevice::Permissions p = QFile::permissions(Uploads.Local(FileListPos));
     v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
         ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
         ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
@@ -689,15 +689,15 @@ void claFtpSocket::SendNextFile(bool next) {
     return;
   }
   if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
-  const QString local = FileList[FileListPos];
+  const QString local = Uploads.Local(FileListPos);
   const QString remote = CurrentPath();
   if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(FileListPath[FileListPos]));
+    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
     return;
   }
-  if (FileListPath[FileListPos].endsWith(u'/') || QFileInfo(local).isDir()) {
+  if (Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(local).isDir()) {
     mExpectedSize = -1;
-    if (mPresentFolders.contains(FileListPath[FileListPos])) {
+    if (mPresentFolders.contains(Uploads.Remote(FileListPos))) {
       // The server's final manifest shows the folder made: no MKD to be refused as existing.
       CheckPermissions();
       return;
@@ -720,14 +720,14 @@ void claFtpSocket::SendNextFile(bool next) {
 
 void claFtpSocket::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
-  if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFailedEntries.contains(FileListPath[FileListPos]))
-    mFailedEntries.append(FileListPath[FileListPos]);
+  if (Uploads.Has(FileListPos) && !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+    mFailedEntries.append(Uploads.Remote(FileListPos));
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   SendNextFile(true);
 }
 
 void claFtpSocket::CheckPermissions() {
-  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  const QString path = Uploads.Remote(FileListPos);
   // Something stored inside a folder shows that it exists.
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
@@ -754,11 +754,11 @@ void claFtpSocket::AfterEntry() {
     return;
   }
   if (Confirms(FileListPos)) {
-    const QString path = FileListPath[FileListPos];
+    const QString path = Uploads.Remote(FileListPos);
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
         e && !e->IsFolder) {
       mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(FileList[FileListPos]).size();
+      mPendingBytes += QFileInfo(Uploads.Local(FileListPos)).size();
     }
   }
   SendNextFile(true);
@@ -766,8 +766,8 @@ void claFtpSocket::AfterEntry() {
 
 bool claFtpSocket::Confirms(qsizetype pos) const {
   // Only into this run's updating manifest, which went up first.
-  return mConfirmSupported && pos > 1 && pos < FileListPath.size() && !IsFinalManifest(pos) && FileListPath.size() > 2 &&
-         FileListPath[1] == kManifestName && !IsFinalManifest(1);
+  return mConfirmSupported && pos > 1 && pos <= Uploads.Count() && !IsFinalManifest(pos) && Uploads.Count() > 1 &&
+         Uploads.Remote(1) == kManifestName && !IsFinalManifest(1);
 }
 
 // The confirmations go up together, each time the files stored since the last addition reach 1 %
@@ -777,10 +777,10 @@ bool claFtpSocket::Confirms(qsizetype pos) const {
 // file.
 qint64 claFtpSocket::ConfirmationBudget() const {
   qint64 total = 0;
-  for (qsizetype pos = 2; pos < FileList.size(); ++pos) {
+  for (qsizetype pos = 2; pos <= Uploads.Count(); ++pos) {
     if (!Confirms(pos)) continue;
-    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
-    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(FileList[pos]).size();
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
+    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(Uploads.Local(pos)).size();
   }
   return std::max<qint64>(1, total / 100);
 }
@@ -833,9 +833,9 @@ void claFtpSocket::RestartPublishProcess() {
 }
 
 void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
-  const qint64 last = FileList.size() - 1;
+  const qint64 last = Uploads.Count();
   Event_StatusChanged(ConnectionStatus::Uploading, (FileListPos - 1) * 100 + percent, last * 100,
-                      FileListPos < FileList.size() ? QFileInfo(FileList[FileListPos]).fileName() : QString(), percent);
+                      FileListPos <= Uploads.Count() ? QFileInfo(Uploads.Local(FileListPos)).fileName() : QString(), percent);
 }
 
 bool claFtpSocket::ControllerWork() {
@@ -942,7 +942,7 @@ bool claFtpSocket::ControllerWork() {
     case Reply::TransferAborted:
       if (mode == Transfer::Upload) {
         const QString line = mLastServerMessage;
-        const QString entry = FileListPath.value(FileListPos);
+        const QString entry = Uploads.Remote(FileListPos);
         if (!entry.isEmpty() && !mFailedEntries.contains(entry)) mFailedEntries.append(entry);
         Event_FtpError(FtpError::UploadAborted);
         RestartPublishProcess();
@@ -985,7 +985,7 @@ bool claFtpSocket::ControllerWork() {
         case Cmd::CreateFolder: {
           // "Exists" and "cannot be made" read alike on many servers: what is stored inside
           // tells them apart.
-          const QString folder = FileListPath[FileListPos];
+          const QString folder = Uploads.Remote(FileListPos);
           if (!mRemoteFolders.contains(folder) && !mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) {
             mUnconfirmedFolders.insert(folder);
             mFolderRefusals.insert(folder, mLastServerMessage);
@@ -1014,16 +1014,16 @@ bool claFtpSocket::ControllerWork() {
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
-          mRefusedFile = FileList.value(FileListPos);
+          mRefusedFile = Uploads.Local(FileListPos);
           if (Event_FtpError(FtpError::FileRefused)) {
-            const QString entry = FileListPath.value(FileListPos);
+            const QString entry = Uploads.Remote(FileListPos);
             if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
             RestartPublishProcess();
             FailRun(QStringLiteral("The server refused %1: %2").arg(entry, line));
             return true;
           }
         }
-        EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), line));
+        EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), line));
         return true;
       }
       DoNext();

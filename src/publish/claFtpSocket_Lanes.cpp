@@ -31,8 +31,7 @@ class claFtpLane final : public claFtpSocket {
   claFtpLane(claFtpSocket& run, int number) : mPrefix(QStringLiteral("[%1] ").arg(number)) { mLeader = &run; }
 
   void Take(qsizetype pos) {
-    FileList.append(mLeader->FileList[pos]);
-    FileListPath.append(mLeader->FileListPath[pos]);
+    Uploads.Append(mLeader->Uploads.At(pos));
     mLeaderPos = pos;
     SendNextFile(false);
   }
@@ -60,18 +59,18 @@ class claFtpLane final : public claFtpSocket {
 
 bool claFtpSocket::InLaneSpan(qsizetype pos) const {
   return !mEntryStates.empty() && pos >= mLaneSpanBegin && pos < qsizetype(mEntryStates.size()) &&
-         pos < (mLaneSpanEnd > 0 ? mLaneSpanEnd : FileList.size()) && !IsFinalManifest(pos);
+         pos < (mLaneSpanEnd > 0 ? mLaneSpanEnd : Uploads.Count() + 1) && !IsFinalManifest(pos);
 }
 
 bool claFtpSocket::IsLaneFile(qsizetype pos) const {
   if (pos < mLaneSpanBegin || pos >= mLaneSpanEnd) return false;
-  return !FileListPath[pos].endsWith(u'/') && !QFileInfo(FileList[pos]).isDir();
+  return !Uploads.Remote(pos).endsWith(u'/') && !QFileInfo(Uploads.Local(pos)).isDir();
 }
 
 // The tiers of the upload list's order: files a page may name, styles and scripts, pages, and
 // the start page, the last page of the list.
 int claFtpSocket::TierOf(qsizetype pos) const {
-  const QString& path = FileListPath[pos];
+  const QString path = Uploads.Remote(pos);
   if (claPublishUploadList::IsPage(path)) return pos == mLaneLastPage ? 3 : 2;
   return IsStyleOrScript(path) ? 1 : 0;
 }
@@ -91,18 +90,18 @@ void claFtpSocket::PrepareLanes() {
   mLaneLastPage = -1;
   if (UseSftp || mLeader || Connections < 2) return;
   qsizetype begin = 1;
-  if (FileListPath.value(1) == kManifestName && !IsFinalManifest(1)) ++begin;
-  if (FileListPath.value(begin) == kProbeName) ++begin;
-  qsizetype end = FileList.size();
+  if (Uploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
+  if (Uploads.Remote(begin) == kProbeName) ++begin;
+  qsizetype end = Uploads.Count() + 1;
   if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
   mLaneSpanBegin = begin;
   mLaneSpanEnd = end;
   int files = 0;
   for (qsizetype pos = begin; pos < end; ++pos) {
-    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
     if ((e && e->DoNotOverwrite) || !IsLaneFile(pos)) continue;
     ++files;
-    if (claPublishUploadList::IsPage(FileListPath[pos])) mLaneLastPage = pos;
+    if (claPublishUploadList::IsPage(Uploads.Remote(pos))) mLaneLastPage = pos;
   }
   // One file gains nothing from a connection of its own.
   if (files < 2) {
@@ -110,7 +109,7 @@ void claFtpSocket::PrepareLanes() {
     return;
   }
   mLaneCount = std::min({Connections, kMaxConnections, files});
-  mEntryStates.assign(size_t(FileList.size()), EntryState::Waiting);
+  mEntryStates.assign(size_t(Uploads.Count() + 1), EntryState::Waiting);
   mHandPos = begin;
 }
 
@@ -131,9 +130,9 @@ void claFtpSocket::OpenLanes() {
     lane->SetKeepAlive(mSendPing.Period());
     lane->WorkingDirectoryPath = WorkingDirectoryPath;
     lane->SolvantoInfoFile = SolvantoInfoFile;
-    lane->FileList = QStringList{QString()};
-    lane->FileListPath = QStringList{QString()};
-    // Past the placeholder: the login goes on into the run's folder and asks for a file.
+    lane->Uploads.Clear();
+    // At the first position, which each hand-out fills: the login goes on into the run's folder
+    // and asks for a file.
     lane->FileListPos = 1;
     lane->mPublishing = true;
     lane->Connect();
@@ -156,7 +155,7 @@ void claFtpSocket::HandOut() {
     } else {
       while (mHandPos < mLaneSpanEnd) {
         const claSolvantoInfoFile::Entry* e =
-            SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[mHandPos]) : nullptr;
+            SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(mHandPos)) : nullptr;
         if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !(e && e->DoNotOverwrite))
           break;
         ++mHandPos;
@@ -218,18 +217,18 @@ void claFtpSocket::ConfirmationSent() {
 
 void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
   if (!mLanesOpened || Quitting()) return;
-  const QString path = FileListPath[pos];
+  const QString path = Uploads.Remote(pos);
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
   if (Confirms(pos)) {
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
         e && !e->IsFolder) {
       mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(FileList[pos]).size();
+      mPendingBytes += QFileInfo(Uploads.Local(pos)).size();
     }
   }
   lane.mHoldUntil = mConfirmSupported && mPendingBytes >= ConfirmThreshold() ? mAdditionsBegun + 1 : 0;
-  Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(),
+  Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, Uploads.Count() * 100, QFileInfo(Uploads.Local(pos)).fileName(),
                       100);
   ResumeParked();
 }

@@ -402,14 +402,14 @@ void claFtpSocket::SftpConfirm() {
 void claFtpSocket::SftpSendEntry() {
   const QString remote = CurrentPath();
   if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(FileListPath[FileListPos]));
+    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
     return;
   }
   UpdateFileSendStatus(0);
   if (!mSftp || Quitting()) return;
   const QString target = SftpPath(remote);
   const QString source = UploadSource();
-  const bool folder = FileListPath[FileListPos].endsWith(u'/') || QFileInfo(FileList[FileListPos]).isDir();
+  const bool folder = Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(Uploads.Local(FileListPos)).isDir();
   const qint64 size = folder ? -1 : QFileInfo(source).size();
   const int permissions = PermissionsToSet();
   // After a broken run the rows the server's updating manifest lacks are added to it: a store
@@ -457,21 +457,21 @@ void claFtpSocket::SftpSendEntry() {
             SftpSendEntry();
             return;
           }
-          if (result.Denied) mRefusedFile = FileList.value(FileListPos);
+          if (result.Denied) mRefusedFile = Uploads.Local(FileListPos);
           if (result.Denied && Event_FtpError(FtpError::FileRefused)) {
             if (!mSftp || Quitting()) return;
-            FailRun(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
+            FailRun(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
             return;
           }
           if (!mSftp || Quitting()) return;
-          EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
+          EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
           return;
         }
         if (!folder && result.Held != size) {
           EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
                           .arg(result.Held < 0 ? QStringLiteral("an unknown number") : QString::number(result.Held))
                           .arg(size)
-                          .arg(FileListPath[FileListPos]));
+                          .arg(Uploads.Remote(FileListPos)));
           return;
         }
         // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
@@ -541,9 +541,9 @@ void claFtpSocket::SftpEnd(const QString& reason) {
     RecordError(reason);
     CallProtocolMessage(QStringLiteral("SFTP: ") + reason);
     // The entry in flight is in doubt: it counts as failed.
-    if (mPublishing && FileListPos > 0 && FileListPos < FileListPath.size() &&
-        !mFailedEntries.contains(FileListPath[FileListPos]))
-      mFailedEntries.append(FileListPath[FileListPos]);
+    if (mPublishing && Uploads.Has(FileListPos) &&
+        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+      mFailedEntries.append(Uploads.Remote(FileListPos));
   }
   SetPhase(Phase::Quitting, reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
   mSftpEnding = true;

@@ -162,7 +162,7 @@ void claPublishWindowServer::RepairWalked() {
       claPublishUploadList::SyncWebsite(*SolvantoInfoFile, *RemoteSolvantoInfoFile, mRepairMedia, false, false,
                                         mRepairVersion);
     claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
-    found = claServerRepair::Compare(*SolvantoInfoFile, FileList, FileListPath, mRepair->RemoteTree(),
+    found = claServerRepair::Compare(*SolvantoInfoFile, Uploads, mRepair->RemoteTree(),
                                      build ? build->PageUrlPlaceholderFiles() : QStringList());
     QStringList unseen;
     for (const QString& key : std::as_const(found.Missing))

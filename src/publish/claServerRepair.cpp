@@ -10,6 +10,7 @@
 #include "claPublishDialogRules.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
+#include "claUploadList.h"
 
 namespace {
 const QString kManifestName{claServerFileNames::kManifest};
@@ -81,11 +82,10 @@ claServerRepair::Tree claServerRepair::ParseListing(const QString& names, const 
   return tree;
 }
 
-claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& local, const QStringList& fileList,
-                                                   const QStringList& fileListPath, const Tree& tree,
-                                                   const QStringList& sizeUnknown) {
+claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& local, const claUploadList& uploads,
+                                                   const Tree& tree, const QStringList& sizeUnknown) {
   QHash<QString, QString> source;
-  for (qsizetype i = 1; i < fileListPath.size() && i < fileList.size(); ++i) source.insert(fileListPath[i], fileList[i]);
+  for (const claUploadEntry& e : uploads) source.insert(e.Remote, e.Local);
   QSet<QString> rewritten;
   for (const QString& path : sizeUnknown) rewritten.insert(QFileInfo(path).absoluteFilePath());
   Findings found;

@@ -27,13 +27,13 @@ TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndToolFilesStayBehind) {
   WriteAll(out + u'/' + kUpdatingManifest, "updating");
   claPublishWindowServer client;
   claPublishUploadList::SetPublishFolder(client, out, nullptr, out, temp.filePath("probe.php"));
-  EXPECT_EQ(client.FileListPath,
-            (QStringList{"", kManifest, kServerCheck, ".cache/", ".cache/inner.txt", "media/",
+  EXPECT_EQ(client.Uploads.Remotes(),
+            (QStringList{kManifest, kServerCheck, ".cache/", ".cache/inner.txt", "media/",
                          "media/a.jpg", "sub/", "sub/solvanto_info.txt", "support/", "support/saved/",
                          "support/saved/.htaccess", "index.html", kManifest}));
-  EXPECT_EQ(client.FileList.value(1), out + u'/' + kUpdatingManifest);
-  EXPECT_EQ(client.FileList.value(2), temp.filePath("probe.php"));
-  EXPECT_EQ(client.FileList.last(), out + "/SOLVANTO_INFO.TXT");
+  EXPECT_EQ(client.Uploads.Local(1), out + u'/' + kUpdatingManifest);
+  EXPECT_EQ(client.Uploads.Local(2), temp.filePath("probe.php"));
+  EXPECT_EQ(client.Uploads.Local(client.Uploads.Count()), out + "/SOLVANTO_INFO.TXT");
   EXPECT_EQ(claPublishUploadList::RelativePath(out, out + "/a b/c#d.html", false), "a%20b/c%23d.html");
 }
 
@@ -49,14 +49,13 @@ TEST(UploadList, PagesGoAfterWhatTheyNameAndTheStartPageLast) {
     WriteAll(out + "/" + name, "x");
   claPublishWindowServer client;
   claPublishUploadList::SetPublishFolder(client, out, nullptr, out, QString());
-  EXPECT_EQ(client.FileListPath,
-            (QStringList{"", "blog/", "blog/photo.jpg", "media/", "media/film.mp4", "media/p.jpg", "readme.txt",
+  EXPECT_EQ(client.Uploads.Remotes(),
+            (QStringList{"blog/", "blog/photo.jpg", "media/", "media/film.mp4", "media/p.jpg", "readme.txt",
                          "support/", "support/fonts/", "support/fonts/a.woff2", "support/saved/",
                          "support/saved/.htaccess", "support/menu.js", "support/style.css", "about.html",
                          "blog/index.html", "blog/post.PHP", "contact.php", "support/saved/form.php", "index.html"}));
-  for (qsizetype i = 1; i < client.FileList.size(); ++i)
-    EXPECT_EQ(claPublishUploadList::RelativePath(out, client.FileList[i], QFileInfo(client.FileList[i]).isDir()),
-              client.FileListPath[i])
+  for (const claUploadEntry& e : client.Uploads)
+    EXPECT_EQ(claPublishUploadList::RelativePath(out, e.Local, QFileInfo(e.Local).isDir()), e.Remote)
         << "local and remote paths stay paired";
 }
 

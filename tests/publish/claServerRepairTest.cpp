@@ -672,7 +672,7 @@ TEST(ServerRepairCompare, OnlyWhatTheServerShouldHoldUnchangedIsCompared) {
   tree.insert(QStringLiteral("sitemap.xml"), {40, false, {}});
   tree.insert(QStringLiteral("foreign.txt"), {1, false, {}});
   const claServerRepair::Findings found = claServerRepair::Compare(
-      site.manifest, client.FileList, client.FileListPath, tree, {site.folder + QStringLiteral("/sitemap.xml")});
+      site.manifest, client.Uploads, tree, {site.folder + QStringLiteral("/sitemap.xml")});
   EXPECT_EQ(found.Missing, QStringList{QStringLiteral("media/b.png")});
   EXPECT_EQ(found.Differing, QStringList{QStringLiteral("media/a.png")});
   EXPECT_EQ(found.Checked, 5);
