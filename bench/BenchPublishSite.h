@@ -20,6 +20,7 @@
 #include "claHost.h"
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 inline QTemporaryDir& BenchTemp() {
@@ -72,16 +73,16 @@ struct BenchSite {
       const QString path = it.next();
       manifest.AddFile(path, claPublishUploadList::RelativePath(folder, path, it.fileInfo().isDir()));
     }
-    manifest.AddFile(folder + QStringLiteral("/solvanto_info.txt"), QStringLiteral("solvanto_info.txt"));
-    manifest.GetFileInfo(QStringLiteral("solvanto_info.txt"))->Permissions = 0700;
+    manifest.AddFile(folder + u'/' + claServerFileNames::kManifest, QString(claServerFileNames::kManifest));
+    manifest.GetFileInfo(QString(claServerFileNames::kManifest))->Permissions = 0700;
     const auto write = [&](const QString& name) {
       QFile f(folder + u'/' + name);
       f.open(QIODevice::WriteOnly);
       f.write(manifest.GetData(Host().LongVersion()).toUtf8());
     };
-    write(QStringLiteral("solvanto_info.txt"));
+    write(QString(claServerFileNames::kManifest));
     manifest.Updating = true;
-    write(QStringLiteral("solvanto_info_updating.txt"));
+    write(QString(claServerFileNames::kUpdatingManifest));
     manifest.Updating = false;
   }
   // Small files of 1 KB to 120 KB, 20 KB on average.

@@ -43,7 +43,10 @@
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
 #include "claServerCheck.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
+
+using claServerFileNames::kManifest;
 
 namespace {
 // pyftpdlib on a root of its own, for the whole run; a far one answers 30 ms late.
@@ -192,7 +195,7 @@ void BM_UnchangedRepublish1000(benchmark::State& state) {
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
   claCreateWebsite build(&project, BenchTempPath(QStringLiteral("buildcontext")), BuildKind::Publish);
-  const qint64 manifestBytes = 2 * QFileInfo(site.folder + QStringLiteral("/solvanto_info.txt")).size();
+  const qint64 manifestBytes = 2 * QFileInfo(site.folder + u'/' + kManifest).size();
   for (auto _ : state)
     if (!PublishOnce(site, &build)) state.SkipWithError("the re-publish failed");
   state.counters["manifest_bytes"] = double(manifestBytes);

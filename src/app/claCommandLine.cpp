@@ -17,6 +17,7 @@
 #include "claProjectFile.h"
 #include "claPublishDialogRules.h"
 #include "claPublishUpdateRun.h"
+#include "claServerFileNames.h"
 #include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
@@ -413,7 +414,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
         claSolvantoInfoFile& manifest = *result.website->SolvantoInfoFile;
         manifest.Updating = true;
         const QString updating =
-            QDir(result.website->GetProjectFolder()).filePath(QStringLiteral("solvanto_info_updating.txt"));
+            QDir(result.website->GetProjectFolder()).filePath(claServerFileNames::kUpdatingManifest);
         QFile out(updating);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
             out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
@@ -597,8 +598,8 @@ QString HelpText(const QString& program) {
       {QString::number(kFailed), QStringLiteral("it was not (the reason is printed)")},
       {QString::number(kUsage), QStringLiteral("the arguments are wrong")},
       {QString::number(kProbeLeft),
-       QStringLiteral("published, but the server check file solvantoServerCheck.php could not be removed from the "
-                      "server (the next publish removes it)")},
+       QStringLiteral("published, but the server check file ") + claServerFileNames::kServerCheck +
+           QStringLiteral(" could not be removed from the server (the next publish removes it)")},
       {QStringLiteral("130 or 143"),
        QStringLiteral("stopped by SIGINT (Ctrl-C) or SIGTERM: the upload stops as the window's Stop does (the "
                       "server check file removed, the connection closed, the server's manifest naming what is "

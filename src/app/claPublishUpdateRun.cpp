@@ -179,18 +179,20 @@ void claPublishUpdateRun::timPublish_Action() {
 void claPublishUpdateRun::tcpServer_Error() {
   if (mEnded) return;
   // The client's own account of a connection that never came up says most.
-  const int code = mServer->LastErrorCode();
+  using Error = claFtpSocket::ConnectionError;
+  const Error code = mServer->LastErrorCode();
   EndCancelled(!mServer->LastError().isEmpty() ? mServer->LastError()
-               : code == 102                   ? Text("PublishErrorDropConnectionUpdate")
-               : code == 103                   ? Text("PublishErrorServerNotFound")
+               : code == Error::Closed         ? Text("PublishErrorDropConnectionUpdate")
+               : code == Error::HostNotFound   ? Text("PublishErrorServerNotFound")
                                                : Text("PublishInternetConnectionError", mServer->LastErrorText()));
 }
 
-bool claPublishUpdateRun::tcpServer_FtpError(int code) {
+bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
   if (mEnded) return true;
+  using Error = claFtpSocket::FtpError;
   switch (code) {
-    case 1: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
-    case 2: {
+    case Error::LoginRefused: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
+    case Error::FileRefused: {
       // Continue leaves the file out and goes on; the end of the run names what was left out.
       Host().Beep();
       const QString file = QFileInfo(mServer->RefusedFile()).fileName();
@@ -201,13 +203,13 @@ bool claPublishUpdateRun::tcpServer_FtpError(int code) {
       QTimer::singleShot(0, &timStart, [this] { EndCancelled(QString()); });
       return true;
     }
-    case 3: EndCancelled(Text("PublishErrorTransferAborted")); return true;
-    case 4: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
-    case claFtpSocket::kFtpErrorTlsRequired:
+    case Error::UploadAborted: EndCancelled(Text("PublishErrorTransferAborted")); return true;
+    case Error::ConnectionRefused: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
+    case Error::TlsRequired:
       EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
       return true;
-    default: return false;
   }
+  return false;
 }
 
 bool claPublishUpdateRun::tcpServer_SslNotSupportedStop() {
@@ -272,11 +274,12 @@ void claPublishUpdateRun::tcpServer_ProtocolMessage(const QString& line) {
   if (!mEnded) mView.ShowProtocolLine(line);
 }
 
-void claPublishUpdateRun::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
-                                                  qint64 percent) {
+void claPublishUpdateRun::tcpServer_StatusChanged(claFtpSocket::ConnectionStatus status, qint64 progress, qint64 maximum,
+                                                  const QString& text, qint64 percent) {
   if (mEnded) return;
   const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
-  const QString connected = status == 2 ? rules::ConnectedStatus(false, text, {}, same) : QString();
+  const QString connected =
+      status == claFtpSocket::ConnectionStatus::Connected ? rules::ConnectedStatus(false, text, {}, same) : QString();
   const QString line = rules::StatusText(status, text, percent, connected);
   if (!line.isNull()) mView.ShowStatus(line);
   mView.ShowProgress(std::clamp<qint64>(progress, 0, maximum), maximum);

@@ -678,28 +678,30 @@ void winPublish::tcpServer_FileListReceived(const QString& folder, const QString
 
 void winPublish::tcpServer_Error() {
   if (mClosed) return;
-  const int code = mServer->LastErrorCode();
+  using Error = claFtpSocket::ConnectionError;
+  const Error code = mServer->LastErrorCode();
   if (PublishProtocol != rules::kHostingLogin) {
-    if (code == 102)
+    if (code == Error::Closed)
       Host().Error(Text("PublishErrorDropConnection"));
-    else if (code == 103)
+    else if (code == Error::HostNotFound)
       Host().Error(Text("PublishErrorServerNotFound"));
     else
       Host().Error(Text("PublishInternetConnectionError", mServer->LastErrorText()));
   } else {
-    Host().Error(Text(code == 102 ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
+    Host().Error(Text(code == Error::Closed ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
   }
 }
 
-bool winPublish::tcpServer_FtpError(int code) {
+bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
   if (mClosed) return false;
+  using Error = claFtpSocket::FtpError;
   switch (code) {
-    case 1:
+    case Error::LoginRefused:
       Host().Error(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
                                                                 : "PublishErrorUserPasswordIncorrect"));
       mServer->Disconnect();
       return false;
-    case 2: {
+    case Error::FileRefused: {
       Host().Beep();
       const QString file = QFileInfo(mServer->RefusedFile()).fileName();
       const bool carryOn = Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file),
@@ -708,23 +710,22 @@ bool winPublish::tcpServer_FtpError(int code) {
       RestoreUploadLayout();
       return true;
     }
-    case 3:
+    case Error::UploadAborted:
       // Only during an upload: the end of the run says why, in one message.
       return false;
-    case 4:
-      if (mUploading) return false;  // as for 3
+    case Error::ConnectionRefused:
+      if (mUploading) return false;  // as for an aborted upload
       Host().Error(Text("PublishErrorConnectionRefuse"));
       mServer->Disconnect();
       return false;
-    case claFtpSocket::kFtpErrorTlsRequired:
+    case Error::TlsRequired:
       // The box is ticked for the next Connect when the user agrees; nothing is retried unasked.
       if (Host().Question(Text("PublishErrorTlsRequired"), Text("PublishErrorTlsRequiredQuestion"), Text("ButtonOK")))
         mCheSsl->setChecked(true);
       mServer->Disconnect();
       return false;
-    default:
-      return false;
   }
+  return false;
 }
 
 void winPublish::RestoreUploadLayout() {
@@ -737,12 +738,13 @@ void winPublish::RestoreUploadLayout() {
   if (mServer->WorkingDirectoryPath.split(QLatin1Char('/')).size() >= 3) mCanBack->setEnabled(true);
 }
 
-void winPublish::tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
-                                         qint64 percent) {
+void winPublish::tcpServer_StatusChanged(claFtpSocket::ConnectionStatus status, qint64 progress, qint64 maximum,
+                                         const QString& text, qint64 percent) {
   if (mClosed) return;
   const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
-  const QString connected =
-      status == 2 ? rules::ConnectedStatus(PublishProtocol == rules::kHostingLogin, text, mAliasNames, same) : QString();
+  const QString connected = status == claFtpSocket::ConnectionStatus::Connected
+                                ? rules::ConnectedStatus(PublishProtocol == rules::kHostingLogin, text, mAliasNames, same)
+                                : QString();
   const QString line = rules::StatusText(status, text, percent, connected);
   if (!line.isNull()) mStaStatus->setText(line);
   // The bar counts in ints; an upload list of millions of entries still fits once scaled.

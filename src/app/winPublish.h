@@ -132,10 +132,10 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void tcpServer_Error() override;
   void tcpServer_PublishFinished(bool finished) override;
   void tcpServer_ProtocolMessage(const QString& line) override;
-  void tcpServer_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
-                               qint64 percent) override;
+  void tcpServer_StatusChanged(claFtpSocket::ConnectionStatus status, qint64 progress, qint64 maximum,
+                               const QString& text, qint64 percent) override;
   void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
-  bool tcpServer_FtpError(int code) override;
+  bool tcpServer_FtpError(claFtpSocket::FtpError code) override;
   void tcpServer_CheckServer() override;
   bool tcpServer_ServerChecked(const claServerRepair::Findings& findings) override;
 

@@ -8,6 +8,7 @@
 #include "claPasswordManager.h"
 #include "claProject.h"
 #include "claPublishWindow.h"
+#include "claServerFileNames.h"
 #include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "winDocument.h"
@@ -16,7 +17,7 @@
 #include <QDir>
 #include <QFile>
 
-const QString claHtmlPublishThread::UpdatingManifestName = QStringLiteral("solvanto_info_updating.txt");
+const QString claHtmlPublishThread::UpdatingManifestName{claServerFileNames::kUpdatingManifest};
 
 namespace {
 

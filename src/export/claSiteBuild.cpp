@@ -19,6 +19,7 @@
 #include "claPerformProgress.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claProject.h"
+#include "claServerFileNames.h"
 #include "claShowMissingValues.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
@@ -422,9 +423,9 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   manifest.WebsiteId = mProject.Dyn().GetInt(u"WebsiteId");
   manifest.WebsiteName = mRequest.websiteName;
 
-  const QString ownFile = root + QStringLiteral("/solvanto_info.txt");
+  const QString ownFile = root + u'/' + claServerFileNames::kManifest;
   manifest.AddFile(ownFile, website.GetPathToFile(root, ownFile, false, false));
-  if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(QStringLiteral("solvanto_info.txt")))
+  if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(claServerFileNames::kManifest))
     own->Permissions = 0700;
 
   // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding. A

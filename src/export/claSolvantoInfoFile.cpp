@@ -1,5 +1,7 @@
 #include "claSolvantoInfoFile.h"
 
+#include "claServerFileNames.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -65,7 +67,7 @@ QString claSolvantoInfoFile::GetData(const QString& programVersion) const {
   text += u'\r' + QString::number(WebsiteId) + u'\r' + WebsiteName + u'\r' +
           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u'\r';
   for (auto it = mEntries.cbegin(); it != mEntries.cend(); ++it) {
-    if (it.key() == u"solvanto_info.txt") continue;
+    if (it.key() == claServerFileNames::kManifest) continue;
     text += (it->IsFolder ? QStringLiteral("Folder") : QStringLiteral("File")) + u'\t' + it.key() + u'\t' +
             it->ModificationDate + u'\t' + QString::number(it->Permissions, 8) + u'\r';
   }

@@ -114,7 +114,7 @@ void claFtpDataSocket::Opened() {
     const QByteArray ticket = mSocket->sslConfiguration().sessionTicket();
     if (!ticket.isEmpty()) mLatestTicket = ticket;
   }
-  if (Mode != 2) {
+  if (Mode != Transfer::Upload) {
     mTimeOut.Start();
     return;
   }
@@ -129,18 +129,19 @@ void claFtpDataSocket::Opened() {
 }
 
 void claFtpDataSocket::BeginUpload() {
-  if (Mode != 2 || mEnded || mUploadAccepted) return;
+  if (Mode != Transfer::Upload || mEnded || mUploadAccepted) return;
   mUploadAccepted = true;
   if (mOpened) SendPackage();
 }
 
 QByteArray* claFtpDataSocket::Buffer() {
   switch (Mode) {
-    case 0: return &SolvantoInfoFileBuffer;
-    case 1: return &FileListBuffer;
-    case 3: return &FileInfoListBuffer;
-    default: return nullptr;
+    case Transfer::Manifest: return &SolvantoInfoFileBuffer;
+    case Transfer::NameListing: return &FileListBuffer;
+    case Transfer::DetailedListing: return &FileInfoListBuffer;
+    case Transfer::Upload: break;
   }
+  return nullptr;
 }
 
 void claFtpDataSocket::DataAvailable() {
@@ -155,7 +156,7 @@ void claFtpDataSocket::DataAvailable() {
   }
   const QByteArray bytes = mSocket->readAll();
   mReceived += bytes.size();
-  const bool listing = Mode == 1 || Mode == 3;
+  const bool listing = Mode == Transfer::NameListing || Mode == Transfer::DetailedListing;
   if (listing ? mReceived > kMaxListingBytes : buffer->size() + bytes.size() > kMaxDownloadBytes) {
     mOverflow = true;
     mSocket->abort();
@@ -182,7 +183,7 @@ qint64 claFtpDataSocket::Queued() const {
 }
 
 void claFtpDataSocket::SendPackage() {
-  if (Mode != 2 || !mSocket || mEnded || !mOpened || !mUploadAccepted) return;
+  if (Mode != Transfer::Upload || !mSocket || mEnded || !mOpened || !mUploadAccepted) return;
   while (UploadStream && !UploadStream->atEnd() && Queued() < kQueuedBytes) {
     const QByteArray chunk = UploadStream->read(qint64(mPackageSize));
     if (chunk.isEmpty()) {  // a read error: the file is incomplete; the end step says so
@@ -221,7 +222,7 @@ int claFtpDataSocket::DrainAllowanceMs(qint64 unsent) const {
 }
 
 void claFtpDataSocket::ChunkWritten() {
-  if (Mode != 2 || !mSocket || mEnded) return;
+  if (Mode != Transfer::Upload || !mSocket || mEnded) return;
   if (UploadStream && UploadStream->size() > 0) {
     const qint64 left = std::max<qint64>(0, Queued());
     const qint64 percent = std::lround(100.0 * double(qint64(mWrittenBytes) - left) / double(UploadStream->size()));
@@ -251,5 +252,5 @@ void claFtpDataSocket::Ended(int code) {
     mSocket.release()->deleteLater();
   }
   Secure = false;
-  if ((code == 102 || code == 0) && Mode != 2) mOwner.DataConnectionEnded();
+  if ((code == 102 || code == 0) && Mode != Transfer::Upload) mOwner.DataConnectionEnded();
 }

@@ -42,12 +42,14 @@ class claFtpDataSocket : public QObject {
   explicit claFtpDataSocket(claFtpSocket& owner);
   ~claFtpDataSocket() override;
 
-  int Mode = 0;  // 0 manifest, 1 name listing, 2 upload, 3 detailed listing
+  // What the next connection carries: a download into its buffer, or the upload of UploadStream.
+  enum class Transfer { Manifest, NameListing, Upload, DetailedListing };
+  Transfer Mode = Transfer::Manifest;
   QByteArray SolvantoInfoFileBuffer;
   QByteArray FileListBuffer;
   QByteArray FileInfoListBuffer;
   bool ListingCut = false;  // a listing buffer holds only its first lines; the owner clears it with them
-  std::unique_ptr<QFile> UploadStream;  // opened by the owner for mode 2; closed here at the end
+  std::unique_ptr<QFile> UploadStream;  // opened by the owner for an Upload; closed here at the end
 
   QHostAddress Address;
   quint16 Port = 0;

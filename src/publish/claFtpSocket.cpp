@@ -8,11 +8,12 @@
 #include <QUrl>
 
 #include "claFtpDataSocket.h"
+#include "claServerFileNames.h"
 #include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kManifestName{claServerFileNames::kManifest};
 
 bool HasLineBreakOrNul(QStringView text) {
   for (const QChar c : text)
@@ -45,10 +46,13 @@ int MsFromEnvironment(const char* name) {
 }  // namespace
 
 claFtpSocket::claFtpSocket()
-    : mConnectionTimeout(kReplyTimeoutMs, [this] { CallConnectionTimeout(); }),
+    : mLife([this](const QString& line) {
+        CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + line);
+      }),
+      mConnectionTimeout(kReplyTimeoutMs, [this] { CallConnectionTimeout(); }),
       mSendPing(kKeepAliveMs, [this] { CallSendPing(); }),
       mRetryPause(kRetryPauseMs, [this] {
-        if (mQuitConnection) return;
+        if (Quitting()) return;
         if (IsConnected()) SendNextFile(false);
         else DoNext();
       }),
@@ -128,7 +132,8 @@ void claFtpSocket::Initalize() {
   mConnectionTimeout.Cancel();
   mSendPing.Cancel();
   mSendPingNow = mSendPingDone = mSendAfterPing = mCancelAfterReply = false;
-  mInitialConnected = mQuitConnection = mFinishedEventFired = mCanceled = false;
+  mInitialConnected = false;
+  mLife.Reset();
   mRetryPause.Cancel();
   mSizeSupported = true;
   mSizeAsked.clear();
@@ -150,11 +155,10 @@ void claFtpSocket::Initalize() {
   FileListPos = 0;
   mData = std::make_unique<claFtpDataSocket>(*this);
   mBuffer.clear();
-  mAwaitingReply = mPublishing = mProbeOnServer = mRunFailed = false;
+  mAwaitingReply = mPublishing = mProbeOnServer = false;
   mResumes = 0;
   mFailedEntries.clear();
   mWarnings.clear();
-  mLastError.clear();
   mLastErrorText.clear();
   mResuming = false;
   mCancelAtLogin = false;
@@ -167,6 +171,7 @@ void claFtpSocket::Initalize() {
 }
 
 void claFtpSocket::Connect() {
+  SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(Address).arg(Port));
   if (UseSftp) {
     SftpConnect();
     return;
@@ -176,7 +181,6 @@ void claFtpSocket::Connect() {
   mAwaitingReply = true;  // the greeting
   // Neither a host that never takes the connection nor a server that takes it and never greets
   // holds the run longer than a reply would.
-  mGreeted = false;
   StartReplyTimeout();
   mSocket->connectToHost(Address, Port);
 }
@@ -230,10 +234,10 @@ void claFtpSocket::Disconnect() {
   if (UseSftp) {
     SftpDrop();
     Event_Disconnected();
-    if (mQuitConnection) {
+    if (Quitting()) {
       mInitialConnected = false;
       Event_SslStatusChanged(0);
-      Event_StatusChanged(0, 0, 1, QString(), 0);
+      Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
     }
     return;
   }
@@ -242,13 +246,13 @@ void claFtpSocket::Disconnect() {
   mData->Disconnect();
   mSslEstablished = false;
   mAwaitingReply = false;
-  if (mQuitConnection) {
+  if (Quitting()) {
     mInitialConnected = false;
     mSslSupported = true;
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
     UpdateSslStatus();
-    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
   }
 }
 
@@ -257,31 +261,31 @@ void claFtpSocket::Cancel() {
     if (!mSftp) return;
     // A session already ending (the run's end, a failure) removes the probe itself.
     if (mSftpEnding) {
-      if (!mFinished) mCanceled = true;
+      if (!mFinished) mLife.RecordCancel();
       return;
     }
-    mCanceled = true;
+    mLife.RecordCancel();
     SftpEnd(QString());
     return;
   }
   EndLanes();
-  if (!mQuitConnection && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
+  if (!Quitting() && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
     // A reconnection under way: once it is back in the run's folder the probe goes, and the
     // connection with it.
-    mCanceled = true;
+    mLife.RecordCancel();
     mCancelAtLogin = true;
     return;
   }
   if (!IsConnected()) return;
   // A client already on its way out (a failed run, the end of one) removes the probe itself.
-  if (mQuitConnection) {
-    if (!mFinished) mCanceled = true;
+  if (Quitting()) {
+    if (!mFinished) mLife.RecordCancel();
     return;
   }
-  mCanceled = true;
-  mQuitConnection = true;
+  mLife.RecordCancel();
+  SetPhase(Phase::Quitting, QStringLiteral("cancelled"));
   // The probe tells anyone the server's PHP version: it goes before the connection does.
-  if (mProbeOnServer) mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+  if (mProbeOnServer) mFileToDelete = claServerFileNames::kServerCheck;
   mRetryPause.Cancel();
   if (mAwaitingReply) {
     // A transfer or reply is under way: the upload is cut off and the server's answer to it
@@ -301,11 +305,10 @@ bool claFtpSocket::SendRawCommand(const QString& line) {
 }
 
 void claFtpSocket::FailRun(const QString& reason) {
-  if (mLastError.isEmpty()) mLastError = reason;
-  mRunFailed = true;
+  RecordError(reason);
   EndLanes();
-  if (FileListPos > 0 && FileListPos < FileListPath.size()) {
-    const QString entry = FileListPath[FileListPos];
+  if (Uploads.Has(FileListPos)) {
+    const QString entry = Uploads.Remote(FileListPos);
     if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
   }
   if (UseSftp) {
@@ -313,10 +316,10 @@ void claFtpSocket::FailRun(const QString& reason) {
     return;
   }
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
-  mQuitConnection = true;
+  SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
   if (IsConnected()) {
     mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
-    mFileToDelete = QStringLiteral("solvantoServerCheck.php");
+    mFileToDelete = claServerFileNames::kServerCheck;
     DoNext();
   } else {
     Disconnect();
@@ -325,19 +328,19 @@ void claFtpSocket::FailRun(const QString& reason) {
 }
 
 void claFtpSocket::Finish() {
-  if (mFinishedEventFired) return;
-  mFinishedEventFired = true;
+  if (!mLife.End(mFinished && mFailedEntries.isEmpty(), QStringLiteral("the run is over"))) return;
   EndLanes();
   // What the server holds now is this run's doing: its listing is read anew before another run.
   if (mPublishing) RemoteSolvantoInfoFile.reset();
-  Event_PublishFinished(mFinished && !mRunFailed && mFailedEntries.isEmpty());
+  Event_PublishFinished(mLife.Result() == Outcome::Published);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Connection events
 
 void claFtpSocket::SocketConnected() {
-  Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
+  Event_StatusChanged(mInitialConnected ? ConnectionStatus::Reconnecting : ConnectionStatus::Connecting, 0, 0, QString(),
+                      0);
   mInitialConnected = true;
   CallProtocolMessage(QStringLiteral("FTP: connected"));
   UpdateSslStatus();
@@ -348,6 +351,7 @@ void claFtpSocket::SocketEncrypted() {
   CallProtocolMessage(QStringLiteral("FTP: connected"));
   mSessionTicket = mSocket->sslConfiguration().sessionTicket();
   mSslEstablished = true;
+  SetPhase(Phase::LoggingIn, QStringLiteral("TLS is up"));
   mCommand = Cmd::User;
   DoNext();
   UpdateSslStatus();
@@ -371,10 +375,8 @@ void claFtpSocket::SslErrors(const QList<QSslError>& errors) {
   const CertificateAnswer answer =
       fingerprint.isEmpty() ? CertificateAnswer::Refuse : Event_CertificateQuestion(Address, Port, fingerprint, texts);
   if (answer == CertificateAnswer::Refuse) {
-    mQuitConnection = true;
-    if (mLastError.isEmpty())
-      mLastError = QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; ")));
-    mRunFailed = true;
+    RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
+    SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
     return;  // the handshake fails; SocketError ends the connection
   }
   if (answer == CertificateAnswer::AcceptAlways) Event_TrustCertificate(Address, Port, fingerprint);
@@ -386,21 +388,31 @@ bool claFtpSocket::AcceptsDataCertificate(const QSslCertificate& certificate) co
   return !mAcceptedFingerprint.isEmpty() && certificate.digest(QCryptographicHash::Sha256) == mAcceptedFingerprint;
 }
 
+claFtpSocket::ConnectionError claFtpSocket::ConnectionErrorOf(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::RemoteHostClosedError: return ConnectionError::Closed;
+    case QAbstractSocket::HostNotFoundError: return ConnectionError::HostNotFound;
+    default: return ConnectionError::Other;
+  }
+}
+
+int claFtpSocket::LogNumber(QAbstractSocket::SocketError error) {
+  switch (ConnectionErrorOf(error)) {
+    case ConnectionError::Closed: return 102;
+    case ConnectionError::HostNotFound: return 103;
+    default: return 104 + int(error);
+  }
+}
+
 void claFtpSocket::SocketError() {
-  // 102 and 103 are the two errors the windows name; the rest keep the socket's number above 100
-  // (a host not found would otherwise share 102 with a closed connection).
   const QAbstractSocket::SocketError error = mSocket->error();
-  const int code = error == QAbstractSocket::RemoteHostClosedError ? 102
-                   : error == QAbstractSocket::HostNotFoundError   ? 103
-                                                                   : 104 + int(error);
-  mLastErrorCode = code;
+  mLastErrorCode = ConnectionErrorOf(error);
   mLastErrorText = SocketErrorWords(error, mSocket->errorString());
-  CallProtocolMessage(QStringLiteral("FTP: error %1 (%2)").arg(code).arg(mLastErrorText));
+  CallProtocolMessage(QStringLiteral("FTP: error %1 (%2)").arg(LogNumber(error)).arg(mLastErrorText));
   mData->Disconnect();
-  mLoginProcessFinished = false;
   const bool awaited = mAwaitingReply || mConnectionTimeout.Running();
   const QString reason = mLastErrorText;
-  if (!mGreeted && !mQuitConnection && mResuming) {
+  if (CurrentPhase() == Phase::Connecting && mResuming) {
     // A reconnection of a run: tried again a few times, as a connection lost later is.
     CloseSocket();
     mConnectionTimeout.Cancel();
@@ -408,23 +420,23 @@ void claFtpSocket::SocketError() {
     Reconnect();
     return;
   }
-  if (!mGreeted && !mQuitConnection) {
+  if (CurrentPhase() == Phase::Connecting) {
     NoGreeting(mInitialConnected || error == QAbstractSocket::RemoteHostClosedError
                    ? QStringLiteral("The server %1 ended the connection before it greeted: %2").arg(Address, reason)
                    : QStringLiteral("Cannot connect to %1: %2").arg(Address, reason));
     return;
   }
-  if (mQuitConnection) {
+  if (Quitting()) {
     CloseSocket();
     mInitialConnected = false;
     mSslSupported = true;
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
-    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
     UpdateSslStatus();
-    if (mLastError.isEmpty() && !mFinished && !mCanceled && mCommand != Cmd::Quit)
-      mLastError = QStringLiteral("The connection ended: %1").arg(reason);
-    if (!mCanceled || mRunFailed) Finish();
+    if (LastError().isEmpty() && !mFinished && !Canceled() && mCommand != Cmd::Quit)
+      RecordError(QStringLiteral("The connection ended: %1").arg(reason));
+    if (!Canceled() || mLife.RunFailed()) Finish();
     mCommand = Cmd::None;
     Event_Disconnected();
     return;
@@ -436,9 +448,8 @@ void claFtpSocket::SocketError() {
   if (!mInitialConnected) {
     // Never connected: nothing to resume.
     Event_Error();
-    mQuitConnection = true;
-    mLastError = QStringLiteral("Cannot connect to %1: %2").arg(Address, reason);
-    mRunFailed = true;
+    RecordError(QStringLiteral("Cannot connect to %1: %2").arg(Address, reason));
+    SetPhase(Phase::Quitting, QStringLiteral("no connection"));
     Finish();
     return;
   }
@@ -473,34 +484,31 @@ void claFtpSocket::NoGreeting(const QString& reason) {
   mAwaitingReply = false;
   mSslEstablished = false;
   mInitialConnected = false;
-  mQuitConnection = true;
-  mRunFailed = true;
   // The first cause stays the reason (a connection lost, then none to be had again).
-  if (mLastError.isEmpty()) mLastError = reason;
-  if (mPublishing && FileListPos > 0 && FileListPos < FileListPath.size() && !mFinished &&
-      !mFailedEntries.contains(FileListPath[FileListPos]))
-    mFailedEntries.append(FileListPath[FileListPos]);
+  RecordError(reason);
+  SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
+  if (mPublishing && Uploads.Has(FileListPos) && !mFinished &&
+      !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+    mFailedEntries.append(Uploads.Remote(FileListPos));
   Event_Disconnected();
   UpdateSslStatus();
-  Event_StatusChanged(0, 0, 1, QString(), 0);
+  Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
   Event_Error();
   Finish();
 }
 
 void claFtpSocket::Reconnect() {
   if (++mResumes > kMaxResumes) {
-    mQuitConnection = true;
-    mRunFailed = true;
-    if (mLastError.isEmpty())
-      mLastError = QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
-                       .arg(kMaxResumes)
-                       .arg(mLastServerMessage);
-    if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFinished &&
-        !mFailedEntries.contains(FileListPath[FileListPos]))
-      mFailedEntries.append(FileListPath[FileListPos]);
+    RecordError(QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
+                    .arg(kMaxResumes)
+                    .arg(mLastServerMessage));
+    SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
+    if (Uploads.Has(FileListPos) && !mFinished &&
+        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+      mFailedEntries.append(Uploads.Remote(FileListPos));
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
-    Event_StatusChanged(0, 0, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
     Finish();
     return;
   }
@@ -508,20 +516,20 @@ void claFtpSocket::Reconnect() {
 }
 
 void claFtpSocket::CallConnectionTimeout() {
-  if (!UseSftp && !mGreeted && !mQuitConnection && mResuming) {
+  if (!UseSftp && CurrentPhase() == Phase::Connecting && mResuming) {
     CloseSocket();
     CallProtocolMessage(QStringLiteral("FTP: no greeting within %1 ms, reconnecting").arg(mConnectionTimeout.Period()));
     Reconnect();
     return;
   }
-  if (!UseSftp && !mGreeted && !mQuitConnection) {
+  if (!UseSftp && CurrentPhase() == Phase::Connecting) {
     const QString seconds = QString::number(mConnectionTimeout.Period() / 1000.0, 'g', 3);
     NoGreeting(IsConnected()
                    ? QStringLiteral("The server %1 took the connection but sent no greeting within %2 s").arg(Address, seconds)
                    : QStringLiteral("Cannot connect to %1: no answer within %2 s").arg(Address, seconds));
     return;
   }
-  if (mQuitConnection) {
+  if (Quitting()) {
     // A server that does not answer QUIT: the run is over either way.
     if (IsConnected()) {
       Disconnect();
@@ -532,9 +540,8 @@ void claFtpSocket::CallConnectionTimeout() {
   if (mStatus == Reply::AuthTlsAccepted && IsConnected() && !mSocket->isEncrypted()) {
     mSendPing.Cancel();
     if (Event_SslNotSupportedStop()) {
-      mQuitConnection = true;
-      mRunFailed = true;
-      mLastError = QStringLiteral("The server accepted TLS but the handshake did not complete");
+      RecordError(QStringLiteral("The server accepted TLS but the handshake did not complete"));
+      SetPhase(Phase::Quitting, QStringLiteral("no TLS"));
       Disconnect();
       Finish();
       return;
@@ -570,7 +577,7 @@ void claFtpSocket::CallConnectionTimeout() {
 }
 
 void claFtpSocket::CallSendPing() {
-  if (mQuitConnection || !mInitialConnected || !IsConnected()) return;
+  if (Quitting() || !mInitialConnected || !IsConnected()) return;
   if (mAwaitingReply || mData->IsOpen() || mSendPingDone || mRetryPause.Running()) {
     mSendPing.Start();  // busy: the keep-alive waits for an idle moment
     return;
@@ -718,10 +725,9 @@ void claFtpSocket::ParseData(const QString& line) {
       // is told apart from a wrong password.
       if (DemandsTls(code, line)) {
         mCommand = Cmd::Quit;
-        mQuitConnection = true;
-        mRunFailed = true;
-        mLastError = QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line);
-        Event_FtpError(kFtpErrorTlsRequired);
+        RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line));
+        SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
+        Event_FtpError(FtpError::TlsRequired);
         if (IsConnected()) DoNext();
         return;
       }
@@ -767,7 +773,7 @@ bool claFtpSocket::DemandsTls(int code, const QString& line) {
 }
 
 QString claFtpSocket::CurrentPath() const {
-  return FileListPos > 0 && FileListPos < FileListPath.size() ? SafeRemotePath(FileListPath[FileListPos]) : QString();
+  return Uploads.Has(FileListPos) ? SafeRemotePath(Uploads.Remote(FileListPos)) : QString();
 }
 
 QString claFtpSocket::LineOf(Cmd command) const {
@@ -781,7 +787,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::TransferType: return QStringLiteral("TYPE I");
     case Cmd::CurrentDir: return QStringLiteral("PWD");
     case Cmd::PrepareData: return QStringLiteral("PASV");
-    case Cmd::LoadInfoFile: return QStringLiteral("RETR solvanto_info.txt");
+    case Cmd::LoadInfoFile: return QStringLiteral("RETR ") + kManifestName;
     case Cmd::FileList: return mFileListCommand;
     case Cmd::FileInfoList: return QStringLiteral("LIST");
     case Cmd::Cwd: return QStringLiteral("CWD ") + JoinRemotePath({mPathPrefix, mWorkingDirectoryPathTemp});
@@ -807,7 +813,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
 }
 
 void claFtpSocket::DoNext() {
-  if (!mQuitConnection && !IsConnected() && mSocket->state() == QAbstractSocket::UnconnectedState &&
+  if (!Quitting() && !IsConnected() && mSocket->state() == QAbstractSocket::UnconnectedState &&
       (mCommand != Cmd::None || FileListPos >= 1 || mCommandAfterLogin != Cmd::None || mPublishing)) {
     // A command that needs a data connection starts again from its PASV. A failed reconnection
     // keeps what the first one saved.
@@ -843,7 +849,7 @@ void claFtpSocket::DoNext() {
       return;
     }
     line = LineOf(mCommand);
-    if (mCommand == Cmd::Quit) mQuitConnection = true;
+    if (mCommand == Cmd::Quit) SetPhase(Phase::Quitting, QStringLiteral("QUIT"));
   }
   if (line.isEmpty()) return;
   if (HasLineBreakOrNul(line)) {
@@ -851,7 +857,7 @@ void claFtpSocket::DoNext() {
     return;
   }
   if (!IsConnected()) return;
-  if (!mQuitConnection || mCommand == Cmd::Quit || mCommand == Cmd::DeleteFile) {
+  if (!Quitting() || mCommand == Cmd::Quit || mCommand == Cmd::DeleteFile) {
     mSendPing.Start();
     StartReplyTimeout();
   }
@@ -911,7 +917,8 @@ void claFtpSocket::LoginComplete() {
     return;
   }
   mCommand = Cmd::TransferType;
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  SetPhase(mPublishing ? RunPhase() : Phase::Browsing, QStringLiteral("logged in"));
+  Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   DoNext();
 }
@@ -946,7 +953,7 @@ void claFtpSocket::ControllerLogin() {
         StartReplyTimeout();
         return;
       }
-      mGreeted = true;
+      SetPhase(UseSsl && mSslSupported ? Phase::Securing : Phase::LoggingIn, QStringLiteral("greeted"));
       mSendPing.Start();
       if (UseSsl && mSslSupported) {
         mCommand = Cmd::AuthTls;
@@ -974,10 +981,9 @@ void claFtpSocket::ControllerLogin() {
       return;
     case Reply::LoginIncorrect:
       mCommand = Cmd::Quit;
-      mQuitConnection = true;
-      mRunFailed = true;
-      mLastError = QStringLiteral("The server refused the login: %1").arg(mLastServerMessage);
-      Event_FtpError(1);
+      RecordError(QStringLiteral("The server refused the login: %1").arg(mLastServerMessage));
+      SetPhase(Phase::Quitting, QStringLiteral("login refused"));
+      Event_FtpError(FtpError::LoginRefused);
       DoNext();
       return;
     case Reply::LoggedIn:
@@ -1001,30 +1007,29 @@ void claFtpSocket::ControllerLogin() {
       return;
     case Reply::BadCommand:
       if (Event_SslNotSupportedStop()) {
-        mQuitConnection = true;
-        mRunFailed = true;
-        mLastError = QStringLiteral("The server refused TLS: %1").arg(mLastServerMessage);
+        RecordError(QStringLiteral("The server refused TLS: %1").arg(mLastServerMessage));
+        SetPhase(Phase::Quitting, QStringLiteral("TLS refused"));
         mCommand = Cmd::Quit;
       } else {
         mSslEstablished = true;
         UpdateSslStatus();
+        SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
         mCommand = Cmd::User;
       }
       DoNext();
       return;
     case Reply::ConnectionRefused:
       mCommand = Cmd::Quit;
-      mQuitConnection = true;
-      mRunFailed = true;
-      if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the connection: %1").arg(mLastServerMessage);
-      Event_FtpError(4);
+      RecordError(QStringLiteral("The server refused the connection: %1").arg(mLastServerMessage));
+      SetPhase(Phase::Quitting, QStringLiteral("connection refused"));
+      Event_FtpError(FtpError::ConnectionRefused);
       if (IsConnected()) DoNext();
       return;
     case Reply::Goodbye:
       if (BufferEmpty()) {
-        mQuitConnection = true;
+        SetPhase(Phase::Quitting, QStringLiteral("goodbye"));
         Disconnect();
-        if (!mCanceled || mRunFailed) Finish();
+        if (!Canceled() || mLife.RunFailed()) Finish();
       }
       mCommand = Cmd::None;
       return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QHash>
@@ -12,10 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
+#include "claPublishLife.h"
+#include "claUploadList.h"
 
 class QSslSocket;
-class claFtpDataSocket;
 class claFtpLane;
 class claSftpWorker;
 class claSolvantoInfoFile;
@@ -52,7 +55,7 @@ class claSolvantoInfoFile;
 // that never takes the connection, a server that takes it and sends no greeting, or one that
 // closes it before greeting ends the run with that reason (Event_Error, LastError). A multi-line
 // reply ends only at its own code followed by a space (RFC 959). Any refusal of USER or PASS ends
-// the login; one that says the server wants TLS raises Event_FtpError(kFtpErrorTlsRequired).
+// the login; one that says the server wants TLS raises Event_FtpError(FtpError::TlsRequired).
 //
 // The remembered folder (WorkingDirectoryPath, with or without its closing "/") is entered after
 // the login; when the server lacks it the listing is that of the login folder, and the owner,
@@ -60,7 +63,17 @@ class claSolvantoInfoFile;
 // sent is built by JoinRemotePath.
 //
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
-// synchronously and the controller goes on when they return.
+// synchronously and the controller goes on when they return. Which thread touches what: the
+// client, its lanes, its data connections, its timers and its life (the phase and the record of
+// failures) only the thread that made the client, the main thread; the SFTP session only its
+// worker (claSftpWorker), which the client reaches through SftpCall alone and whose results come
+// back as queued events on the client's thread, dropped when they are of an ended connection.
+//
+// The client's life is one phase (claPublishLife: connecting, securing, logging in, browsing,
+// uploading, removing, confirming, quitting, ended), changed only through SetPhase, which logs
+// each change in the protocol; every failure goes through RecordError (or, for one entry that
+// the run goes on without, RecordEntryError), and the first reason recorded stays LastError.
+// A Cancel, a failure or the end of a run puts the client in Quitting: from there it only ends.
 //
 // What the server sends is untrusted. The data connection always goes to the control connection's
 // peer (a 227 reply's address is ignored); reply lines, multi-line replies, the manifest and
@@ -132,11 +145,35 @@ class claFtpSocket : public QObject {
     VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
-  // Event_FtpError's codes: 1 the login was refused, 2 a file was refused for want of permission,
-  // 3 the server aborted an upload, 4 the server refused the connection, 5 the server accepts
-  // only encrypted connections and refused the plain login (the client stops; with TLS
-  // wished no USER or PASS goes in plain text at all).
-  static constexpr int kFtpErrorTlsRequired = 5;
+  using Phase = claPublishLife::Phase;
+  using Outcome = claPublishLife::Outcome;
+  // What Event_StatusChanged tells the windows of the connection.
+  enum class ConnectionStatus {
+    NotConnected,
+    Connecting,    // the client's first connection
+    Connected,     // logged in and in a folder: the text is the folder
+    ClearingUp,    // removing what the build no longer has
+    Uploading,     // the text is the file's name, the percent how much of it is sent
+    Finishing,     // the final manifest and the probe's removal
+    Reconnecting,  // any connection after the first
+  };
+  // Event_FtpError's refusals.
+  enum class FtpError {
+    LoginRefused,
+    FileRefused,        // a file refused for want of permission: RefusedFile names it
+    UploadAborted,      // the server aborted an upload
+    ConnectionRefused,  // the server refused the connection (421 before the login)
+    // The server accepts only encrypted connections and refused the plain login: the client
+    // stops (with TLS wished no USER or PASS goes in plain text at all).
+    TlsRequired,
+  };
+  // How the control connection last failed, as far as the windows tell failures apart.
+  enum class ConnectionError { None, Closed, HostNotFound, Other };
+  static ConnectionError ConnectionErrorOf(QAbstractSocket::SocketError error);
+  // The number the protocol log gives a socket error, which readers of logs know: 102 the peer
+  // closed the connection, 103 the server name was not resolved, 104 + the socket's own error
+  // otherwise. The windows go by ConnectionErrorOf, never by this number.
+  static int LogNumber(QAbstractSocket::SocketError error);
   // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
   // `Refusal` as the reason when the owner says one.
   struct PassphraseAnswer {
@@ -170,10 +207,8 @@ class claFtpSocket : public QObject {
   // FTP: the transfers at once (1 to kMaxConnections). Kept by Initalize.
   int Connections = kDefaultConnections;
 
-  // The upload list: local paths and the remote paths (URL form, relative to the publish folder,
-  // folders ending "/"); index 0 is a placeholder and never sent.
-  QStringList FileList;
-  QStringList FileListPath;
+  // The upload list, and the position in it of the entry being sent (0: none yet).
+  claUploadList Uploads;
   qsizetype FileListPos = 0;
   // The local manifest (not owned) and the one downloaded from the current remote folder.
   claSolvantoInfoFile* SolvantoInfoFile = nullptr;
@@ -237,24 +272,26 @@ class claFtpSocket : public QObject {
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
   // not meet it again.
   QStringList Warnings() const { return mWarnings; }
-  QString LastError() const { return mLastError; }
-  // During Event_FtpError(2): the local file the server refused to store (over FTP it may be one
-  // of another connection of the run than FileListPos names).
+  QString LastError() const { return mLife.Reason(); }
+  Phase CurrentPhase() const { return mLife.Current(); }
+  // How the last run ended (Open until it has).
+  Outcome RunOutcome() const { return mLife.Result(); }
+  // During Event_FtpError(FileRefused): the local file the server refused to store (over FTP it
+  // may be one of another connection of the run than FileListPos names).
   QString RefusedFile() const { return mRefusedFile; }
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
   // the names passed are only its first lines.
   bool ListingCut() const { return mListingCut; }
-  // The control connection's last socket error: 102 the peer closed it, 103
-  // the server name was not resolved, 104 + the socket's error otherwise.
-  int LastErrorCode() const { return mLastErrorCode; }
+  // The control connection's last socket error (Other also when an SFTP session failed to connect).
+  ConnectionError LastErrorCode() const { return mLastErrorCode; }
   // The control connection's last socket error in words ("the server refused the connection"),
   // for messages; empty when there was none.
   QString LastErrorText() const { return mLastErrorText; }
   // The client set itself to quit (a Cancel, a refused login or service, a stop after a refused
   // TLS); Canceled: the quit came from Cancel.
-  bool QuitConnection() const { return mQuitConnection; }
-  bool Canceled() const { return mCanceled; }
+  bool QuitConnection() const { return mLife.Quitting(); }
+  bool Canceled() const { return mLife.Canceled(); }
   bool InitialConnected() const { return mInitialConnected; }
 
   // A remote path from a manifest or a listing that may be sent: relative, no empty, "." or ".."
@@ -310,10 +347,10 @@ class claFtpSocket : public QObject {
   virtual void Event_Error() {}
   virtual void Event_PublishFinished(bool /*finished*/) {}
   virtual void Event_ProtocolMessage(const QString& /*line*/) {}
-  virtual void Event_StatusChanged(int /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
+  virtual void Event_StatusChanged(ConnectionStatus /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
                                    qint64 /*percent*/) {}
   virtual void Event_FileListReceived(const QString& /*folder*/, const QString& /*names*/, const QString& /*details*/) {}
-  virtual bool Event_FtpError(int /*code*/) { return true; }  // code 2: true stops the run
+  virtual bool Event_FtpError(FtpError /*code*/) { return true; }  // FileRefused: true stops the run
   // The probe is on the server; the upload goes on when SendNextFile(true) is called.
   virtual void Event_CheckServer() { SendNextFile(true); }
   // A probe, this run's or LeftProbe, is no longer on the server.
@@ -325,6 +362,8 @@ class claFtpSocket : public QObject {
   // Ends the run as failed with `reason` (QUIT when connected). The entry being sent, if any,
   // counts as failed.
   void FailRun(const QString& reason);
+  // The run fails with `reason`; the first reason recorded stays the run's.
+  void RecordError(const QString& reason) { mLife.RecordError(reason); }
 
  private:
   friend class claFtpLane;
@@ -339,6 +378,12 @@ class claFtpSocket : public QObject {
   bool ControllerWork();
   void DoNext();
   void Write(const QString& line);
+  void SetPhase(Phase phase, const QString& why) { mLife.SetPhase(phase, why); }
+  // The phase of the run's stage (uploading, removing, confirming), set only once logged in: a
+  // connection still on its way in keeps its phase until the login takes the run up again.
+  void SetRunPhase(Phase phase, const QString& why);
+  Phase RunPhase() const;
+  bool Quitting() const { return mLife.Quitting(); }
   QString LineOf(Cmd command) const;
   bool BufferEmpty() const;
   // A whole line with the final reply `code` waits in the buffer.
@@ -346,7 +391,7 @@ class claFtpSocket : public QObject {
   void LoginComplete();
   void AfterCurrentDir();
   void LoadFolder();
-  void PrepareDataFor(int mode);
+  void PrepareDataFor(claFtpDataSocket::Transfer mode);
   void ActivateDataSocket();
   void TransferComplete();
   void DeleteNextFile();
@@ -452,6 +497,7 @@ class claFtpSocket : public QObject {
   // Releases the worker; `waitMs` > 0 waits that long for its session's end (an owner that goes).
   void SftpDrop(int waitMs = 0);
 
+  claPublishLife mLife;
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpTimer mConnectionTimeout;
@@ -475,26 +521,21 @@ class claFtpSocket : public QObject {
   bool mRemoteFolderDelete = false;
   bool mPagesRemoved = false;  // the removal walk is past the pages
   bool mFinished = false;
-  bool mFinishedEventFired = false;
-  bool mLoginProcessFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;
   QString mWorkingDirectoryPathTempAfterLogin;
   bool mInitialConnected = false;
   bool mSslSupported = true;
   bool mSslEstablished = false;
-  bool mQuitConnection = false;
   bool mSendPingNow = false;
   bool mSendPingDone = false;
   bool mSendAfterPing = false;  // a command waits for the NOOP's reply
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
-  bool mCanceled = false;
   bool mAwaitingReply = false;
   bool mPublishing = false;
   bool mProbeOnServer = false;
   bool mLeftProbeTried = false;  // one DELE of LeftProbe per client, not one per reconnection
   bool mListingCut = false;
-  bool mRunFailed = false;
   int mPermissions = 0;
   int mReplyTimeoutMs = kReplyTimeoutMs;
   bool mSizeSupported = true;
@@ -516,16 +557,14 @@ class claFtpSocket : public QObject {
   qint64 mConfirmBudget = 1;
   std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
-  int mLastErrorCode = 0;
+  ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
-  bool mGreeted = false;  // the server's greeting of this connection has come
   // This connection resumes a run, from the reconnection until it is back in the run's folder
   // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   QStringList mFailedEntries;
   QStringList mWarnings;
-  QString mLastError;
   QString mRefusedFile;
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
   QHash<QString, QString> mFolderRefusals;

@@ -10,19 +10,21 @@
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+using Transfer = claFtpDataSocket::Transfer;
+const QString kProbeName{claServerFileNames::kServerCheck};
+const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
 
 bool claFtpSocket::IsProbe() const {
-  return FileListPos > 0 && FileListPos < FileListPath.size() && FileListPath[FileListPos] == kProbeName;
+  return Uploads.Has(FileListPos) && Uploads.Remote(FileListPos) == kProbeName;
 }
 
 bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
-  return pos > 1 && pos == FileListPath.size() - 1 && FileListPath[pos] == kManifestName;
+  return pos > 1 && pos == Uploads.Count() && Uploads.Remote(pos) == kManifestName;
 }
 
 QString claFtpSocket::ProbePath() const { return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, kProbeName}); }
@@ -46,7 +48,7 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
     return;
   }
   mWorkingDirectoryPathTemp = target;
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cwd;
   DoNext();
 }
@@ -61,7 +63,7 @@ bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
   }
   if (mAwaitingReply) return false;
   mFolderToMake = normal;
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::MakeWorkingFolder;
   DoNext();
   return true;
@@ -76,7 +78,7 @@ void claFtpSocket::WorkingDirectoryUp() {
     return;
   }
   mWorkingDirectoryPathTemp = up;
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cdup;
   DoNext();
 }
@@ -91,16 +93,15 @@ void claFtpSocket::AfterCurrentDir() {
   if (mPathPrefix == u"/") mPathPrefix.clear();
   while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
   if (WorkingDirectoryPath == u"/") {
-    mLoginProcessFinished = true;
     if (HasCommandAfterLogin()) return;
-    mData->Mode = 0;
+    mData->Mode = Transfer::Manifest;
     mCommand = Cmd::PrepareData;
     DoNext();
     return;
   }
   mWorkingDirectoryPathTemp = WorkingDirectoryPath;
   WorkingDirectoryPath = QStringLiteral("/");
-  mData->Mode = 0;
+  mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cwd;
   DoNext();
 }
@@ -112,7 +113,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
     // connection; nothing of the run is resumed.
     CallProtocolMessage(QStringLiteral("FTP: reconnected after a Cancel"));
     mCancelAtLogin = false;
-    mQuitConnection = true;
+    SetPhase(Phase::Quitting, QStringLiteral("cancelled while reconnecting"));
     mCommandAfterLogin = Cmd::None;
     mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
     mFileToDelete = kProbeName;
@@ -156,7 +157,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
   return false;
 }
 
-void claFtpSocket::PrepareDataFor(int mode) {
+void claFtpSocket::PrepareDataFor(Transfer mode) {
   mData->Mode = mode;
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -178,9 +179,9 @@ void claFtpSocket::ActivateDataSocket() {
 }
 
 void claFtpSocket::DataConnectionEnded() {
-  if (mQuitConnection || !IsConnected()) return;
+  if (Quitting() || !IsConnected()) return;
   if (mData->Overflowed()) {
-    FailRun(mData->Mode == 0 ? QStringLiteral("The server sent more than %1 MB for the manifest")
+    FailRun(mData->Mode == Transfer::Manifest ? QStringLiteral("The server sent more than %1 MB for the manifest")
                                    .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))
                              : QStringLiteral("The server sent more than %1 MB for one listing")
                                    .arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
@@ -195,24 +196,24 @@ void claFtpSocket::TransferComplete() {
   if (mLastServerCode != 226) return;
   if (mData->IsOpen()) {
     // An upload's connection is closing already when the server confirms it.
-    if (mData->Mode != 2) return;
+    if (mData->Mode != Transfer::Upload) return;
     mData->Disconnect();
   }
   switch (mData->Mode) {
-    case 0:
+    case Transfer::Manifest:
       if (!mData->SolvantoInfoFileBuffer.isEmpty()) {
         RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
         RemoteSolvantoInfoFile->SetData(QString::fromUtf8(mData->SolvantoInfoFileBuffer));
         mData->SolvantoInfoFileBuffer.clear();
       }
       mLastServerCode = 0;
-      PrepareDataFor(1);
+      PrepareDataFor(Transfer::NameListing);
       return;
-    case 1:
+    case Transfer::NameListing:
       mLastServerCode = 0;
-      PrepareDataFor(3);
+      PrepareDataFor(Transfer::DetailedListing);
       return;
-    case 3: {
+    case Transfer::DetailedListing: {
       mLastServerCode = 0;
       const QString names = QString::fromUtf8(mData->FileListBuffer);
       const QString details = QString::fromUtf8(mData->FileInfoListBuffer);
@@ -221,12 +222,12 @@ void claFtpSocket::TransferComplete() {
       mListingCut = mData->ListingCut;
       mData->ListingCut = false;
       Event_FileListReceived(FolderName(), names, details);
-      Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       mCommand = Cmd::None;
       DoNext();
       return;
     }
-    case 2:
+    case Transfer::Upload:
       mLastServerCode = 0;
       mResumes = 0;
       if (mConfirming) {
@@ -244,8 +245,17 @@ void claFtpSocket::TransferComplete() {
       }
       CheckPermissions();
       return;
-    default: DoNext(); return;
   }
+}
+
+void claFtpSocket::SetRunPhase(Phase phase, const QString& why) {
+  if (CurrentPhase() >= Phase::Browsing) SetPhase(phase, why);
+}
+
+claFtpSocket::Phase claFtpSocket::RunPhase() const {
+  if (mDeleting) return Phase::Removing;
+  if (Uploads.Has(FileListPos) && IsFinalManifest(FileListPos)) return Phase::Confirming;
+  return Phase::Uploading;
 }
 
 bool claFtpSocket::IsTransferCommand() const {
@@ -256,10 +266,10 @@ bool claFtpSocket::IsTransferCommand() const {
 void claFtpSocket::PublishWebsite() {
   mPublishing = true;
   mFinished = false;
-  mRunFailed = false;
+  mLife.BeginRun();
+  SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mFailedEntries.clear();
   mWarnings.clear();
-  mLastError.clear();
   mUnconfirmedFolders.clear();
   mRemoteFolders.clear();
   mPresentFolders.clear();
@@ -270,7 +280,6 @@ void claFtpSocket::PublishWebsite() {
         // A final manifest lists what a whole run made; an "updating" one also what is to come.
         if (!RemoteSolvantoInfoFile->Updating) mPresentFolders.insert(it.key());
       }
-  mFinishedEventFired = false;
   mRemotePos = -1;
   mRemoteFolderDelete = false;
   mPagesRemoved = false;
@@ -328,8 +337,8 @@ QStringList claFtpSocket::RemovedEntries(const claSolvantoInfoFile* remote, claS
 void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mMergedTwin.reset();
   mAppendTwin = false;
-  if (FileListPath.size() < 2 || FileListPath[1] != kManifestName || IsFinalManifest(1)) return;
-  QFile twin(FileList[1]);
+  if (Uploads.Count() < 1 || Uploads.Remote(1) != kManifestName || IsFinalManifest(1)) return;
+  QFile twin(Uploads.Local(1));
   if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
   QByteArray text = twin.readAll();
   const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
@@ -411,9 +420,10 @@ void claFtpSocket::RemovalRefused(const QString& key, const QString& reason) {
 }
 
 void claFtpSocket::DeleteNextFile() {
-  Event_StatusChanged(3, 0, 0, QString(), 0);
+  Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
   if (!mDeleting) WarnUnsendableRemovals();
   mDeleting = true;
+  SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
   const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
   // Pages go first: a visitor may still open an old page, and it must find what it names until
   // it is gone itself.
@@ -457,7 +467,7 @@ void claFtpSocket::DeleteNextFile() {
 }
 
 void claFtpSocket::SizeReplied(int code) {
-  const QString entry = FileListPath.value(FileListPos);
+  const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
     bool ok = false;
     const qint64 size = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
@@ -482,7 +492,7 @@ void claFtpSocket::SizeReplied(int code) {
 }
 
 bool claFtpSocket::AskFileSize(const QString& key) {
-  if (!TellsSizes() || !IsConnected() || mQuitConnection || key.endsWith(u'/') || SafeRemotePath(key).isNull()) return false;
+  if (!TellsSizes() || !IsConnected() || Quitting() || key.endsWith(u'/') || SafeRemotePath(key).isNull()) return false;
   mSizeAsked = key;
   mCommand = Cmd::AskSize;
   DoNext();
@@ -507,14 +517,13 @@ void claFtpSocket::AskedSizeReplied(int code) {
 }
 
 bool claFtpSocket::RetryTransient(int code) {
-  if (!mPublishing || mQuitConnection || mData->Mode != 2) return false;
+  if (!mPublishing || Quitting() || mData->Mode != Transfer::Upload) return false;
   if (mLeader && mLaneStored == 0 && code == 425 && mCommand == Cmd::SendFile) {
     // A lane the server gives no data connection is one connection too many.
     mLaneRefused = true;
-    mRunFailed = true;
-    if (mLastError.isEmpty()) mLastError = mLastServerMessage;
+    RecordError(mLastServerMessage);
     if (mData->IsOpen()) mData->Disconnect();
-    mQuitConnection = true;
+    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
     mCommand = Cmd::Quit;
     DoNext();
     return true;
@@ -523,7 +532,7 @@ bool claFtpSocket::RetryTransient(int code) {
   if (code != 421 && code != 425 && code != 426 && code != 450 && code != 451) return false;
   if (++mFileRetries > kMaxFileRetries) return false;
   CallProtocolMessage(QStringLiteral("FTP: %1 refused for now (%2), try %3 of %4")
-                          .arg(FileListPath.value(FileListPos), mLastServerMessage)
+                          .arg(Uploads.Remote(FileListPos), mLastServerMessage)
                           .arg(mFileRetries)
                           .arg(kMaxFileRetries));
   if (mData->IsOpen()) mData->Disconnect();
@@ -562,8 +571,8 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   if (next) {
     mFileRetries = 0;
     ++FileListPos;
-    while (FileListPos < FileList.size()) {
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[FileListPos]) : nullptr;
+    while (FileListPos <= Uploads.Count()) {
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(FileListPos)) : nullptr;
       if (IsFinalManifest(FileListPos)) break;
       // The span's files are the lanes'; what a lane or this connection finished stays done.
       const bool elsewhere = InLaneSpan(FileListPos) && (mEntryStates[size_t(FileListPos)] == EntryState::Done ||
@@ -593,23 +602,23 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
     }
   }
   if (!mPendingConfirmations.isEmpty() &&
-      (mPendingBytes >= mConfirmBudget || FileListPos >= FileList.size() || IsFinalManifest(FileListPos))) {
+      (mPendingBytes >= mConfirmBudget || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
     // Before the next file, so that the file in flight is never also one whose line is on its
     // way: a cut here costs the files stored since the last addition, the last of them and less
     // than the budget before it.
     return BeginConfirmation();
   }
-  if (FileListPos < FileList.size() && IsFinalManifest(FileListPos)) {
+  if (FileListPos <= Uploads.Count() && IsFinalManifest(FileListPos)) {
     for (qsizetype pos = 0; pos < qsizetype(mEntryStates.size()); ++pos) {
       // Whatever the walk, the final manifest names nothing the run did not send.
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
       if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
-      if (!mFailedEntries.contains(FileListPath[pos])) mFailedEntries.append(FileListPath[pos]);
-      if (mLastError.isEmpty()) mLastError = QStringLiteral("%1 was not sent").arg(FileListPath[pos]);
+      if (!mFailedEntries.contains(Uploads.Remote(pos))) mFailedEntries.append(Uploads.Remote(pos));
+      mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(Uploads.Remote(pos)));
     }
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
       if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
-      if (mLastError.isEmpty()) mLastError = QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder));
+      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder)));
     }
     mUnconfirmedFolders.clear();
     if (!mFailedEntries.isEmpty()) {
@@ -620,22 +629,22 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       return RunStep::Removals;
     }
   }
-  if (FileListPos >= FileList.size())
+  if (FileListPos > Uploads.Count())
     return mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
   return RunStep::Send;
 }
 
 QString claFtpSocket::UploadSource() const {
-  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : FileList.value(FileListPos);
+  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : Uploads.Local(FileListPos);
 }
 
 int claFtpSocket::PermissionsToSet() const {
-  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  const QString path = Uploads.Remote(FileListPos);
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
     v = e->Permissions;
   } else {
-    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
+    const QFileDevice::Permissions p = QFile::permissions(Uploads.Local(FileListPos));
     v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
         ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
         ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
@@ -651,7 +660,7 @@ void claFtpSocket::SendNextFile(bool next) {
     SftpSendNext(next);
     return;
   }
-  mData->Mode = 2;
+  mData->Mode = Transfer::Upload;
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
     mCommand = Cmd::None;
@@ -675,19 +684,20 @@ void claFtpSocket::SendNextFile(bool next) {
     mFinished = true;
     mCommand = Cmd::DeleteFile;
     mFileToDelete = kProbeName;
-    Event_StatusChanged(5, 1, 1, QString(), 0);
+    Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
     DoNext();
     return;
   }
-  const QString local = FileList[FileListPos];
+  if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
+  const QString local = Uploads.Local(FileListPos);
   const QString remote = CurrentPath();
   if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(FileListPath[FileListPos]));
+    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
     return;
   }
-  if (FileListPath[FileListPos].endsWith(u'/') || QFileInfo(local).isDir()) {
+  if (Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(local).isDir()) {
     mExpectedSize = -1;
-    if (mPresentFolders.contains(FileListPath[FileListPos])) {
+    if (mPresentFolders.contains(Uploads.Remote(FileListPos))) {
       // The server's final manifest shows the folder made: no MKD to be refused as existing.
       CheckPermissions();
       return;
@@ -709,15 +719,15 @@ void claFtpSocket::SendNextFile(bool next) {
 }
 
 void claFtpSocket::EntryFailed(const QString& reason) {
-  if (mLastError.isEmpty()) mLastError = reason;
-  if (FileListPos > 0 && FileListPos < FileListPath.size() && !mFailedEntries.contains(FileListPath[FileListPos]))
-    mFailedEntries.append(FileListPath[FileListPos]);
+  mLife.RecordEntryError(reason);
+  if (Uploads.Has(FileListPos) && !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+    mFailedEntries.append(Uploads.Remote(FileListPos));
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   SendNextFile(true);
 }
 
 void claFtpSocket::CheckPermissions() {
-  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+  const QString path = Uploads.Remote(FileListPos);
   // Something stored inside a folder shows that it exists.
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
@@ -744,11 +754,11 @@ void claFtpSocket::AfterEntry() {
     return;
   }
   if (Confirms(FileListPos)) {
-    const QString path = FileListPath[FileListPos];
+    const QString path = Uploads.Remote(FileListPos);
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
         e && !e->IsFolder) {
       mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(FileList[FileListPos]).size();
+      mPendingBytes += QFileInfo(Uploads.Local(FileListPos)).size();
     }
   }
   SendNextFile(true);
@@ -756,8 +766,8 @@ void claFtpSocket::AfterEntry() {
 
 bool claFtpSocket::Confirms(qsizetype pos) const {
   // Only into this run's updating manifest, which went up first.
-  return mConfirmSupported && pos > 1 && pos < FileListPath.size() && !IsFinalManifest(pos) && FileListPath.size() > 2 &&
-         FileListPath[1] == kManifestName && !IsFinalManifest(1);
+  return mConfirmSupported && pos > 1 && pos <= Uploads.Count() && !IsFinalManifest(pos) && Uploads.Count() > 1 &&
+         Uploads.Remote(1) == kManifestName && !IsFinalManifest(1);
 }
 
 // The confirmations go up together, each time the files stored since the last addition reach 1 %
@@ -767,10 +777,10 @@ bool claFtpSocket::Confirms(qsizetype pos) const {
 // file.
 qint64 claFtpSocket::ConfirmationBudget() const {
   qint64 total = 0;
-  for (qsizetype pos = 2; pos < FileList.size(); ++pos) {
+  for (qsizetype pos = 2; pos <= Uploads.Count(); ++pos) {
     if (!Confirms(pos)) continue;
-    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
-    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(FileList[pos]).size();
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
+    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(Uploads.Local(pos)).size();
   }
   return std::max<qint64>(1, total / 100);
 }
@@ -791,7 +801,7 @@ void claFtpSocket::StartConfirmation() {
     return;
   }
   mExpectedSize = -1;
-  mData->Mode = 2;
+  mData->Mode = Transfer::Upload;
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -818,23 +828,23 @@ void claFtpSocket::RestartPublishProcess() {
   mRemoteFolderDelete = false;
   mPagesRemoved = false;
   mPublishing = false;
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
-  mData->Mode = 0;
+  Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
+  mData->Mode = Transfer::Manifest;
 }
 
 void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
-  const qint64 last = FileList.size() - 1;
-  Event_StatusChanged(4, (FileListPos - 1) * 100 + percent, last * 100,
-                      FileListPos < FileList.size() ? QFileInfo(FileList[FileListPos]).fileName() : QString(), percent);
+  const qint64 last = Uploads.Count();
+  Event_StatusChanged(ConnectionStatus::Uploading, (FileListPos - 1) * 100 + percent, last * 100,
+                      FileListPos <= Uploads.Count() ? QFileInfo(Uploads.Local(FileListPos)).fileName() : QString(), percent);
 }
 
 bool claFtpSocket::ControllerWork() {
-  const int mode = mData->Mode;
+  const Transfer mode = mData->Mode;
   if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     ConfirmationRefused();
     return true;
   }
-  if (mAppendTwin && FileListPos == 1 && mode == 2 && mCommand == Cmd::SendFile &&
+  if (mAppendTwin && FileListPos == 1 && mode == Transfer::Upload && mCommand == Cmd::SendFile &&
       (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     // A server that takes no additions gets the whole manifest, as before resumption was known.
     CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no additions (%1)").arg(mLastServerMessage));
@@ -851,14 +861,14 @@ bool claFtpSocket::ControllerWork() {
       }
       if (mCommand == Cmd::Cdup) {
         WorkingDirectoryPath = mWorkingDirectoryPathTemp;
-        PrepareDataFor(0);
+        PrepareDataFor(Transfer::Manifest);
         return true;
       }
-      if (mCommand == Cmd::Chmod && mode == 2) {
+      if (mCommand == Cmd::Chmod && mode == Transfer::Upload) {
         AfterEntry();
         return true;
       }
-      if (mode == 2 && mCommand != Cmd::None) {
+      if (mode == Transfer::Upload && mCommand != Cmd::None) {
         SendNextFile(true);
         return true;
       }
@@ -882,11 +892,10 @@ bool claFtpSocket::ControllerWork() {
       mData->Address = mSocket->peerAddress();
       mData->Port = quint16(high * 256 + low);
       switch (mode) {
-        case 0: mCommand = Cmd::LoadInfoFile; break;
-        case 1: mCommand = Cmd::FileList; break;
-        case 2: mCommand = Cmd::SendFile; break;
-        case 3: mCommand = Cmd::FileInfoList; break;
-        default: break;
+        case Transfer::Manifest: mCommand = Cmd::LoadInfoFile; break;
+        case Transfer::NameListing: mCommand = Cmd::FileList; break;
+        case Transfer::Upload: mCommand = Cmd::SendFile; break;
+        case Transfer::DetailedListing: mCommand = Cmd::FileInfoList; break;
       }
       ActivateDataSocket();
       DoNext();
@@ -907,13 +916,12 @@ bool claFtpSocket::ControllerWork() {
       switch (mCommand) {
         case Cmd::Cdup:
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
-          PrepareDataFor(0);
+          PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::Cwd:
-          mLoginProcessFinished = true;
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
           if (HasCommandAfterLogin()) return true;
-          PrepareDataFor(0);
+          PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::DeleteInfoEntry: DeleteNextFile(); return true;
         case Cmd::DeleteFile:
@@ -925,18 +933,18 @@ bool claFtpSocket::ControllerWork() {
           DoNext();
           return true;
         case Cmd::Chmod:
-          if (mode == 2) AfterEntry();
+          if (mode == Transfer::Upload) AfterEntry();
           else DoNext();
           return true;
         default: return false;
       }
     case Reply::TransferComplete: TransferComplete(); return true;
     case Reply::TransferAborted:
-      if (mode == 2) {
+      if (mode == Transfer::Upload) {
         const QString line = mLastServerMessage;
-        const QString entry = FileListPath.value(FileListPos);
+        const QString entry = Uploads.Remote(FileListPos);
         if (!entry.isEmpty() && !mFailedEntries.contains(entry)) mFailedEntries.append(entry);
-        Event_FtpError(3);
+        Event_FtpError(FtpError::UploadAborted);
         RestartPublishProcess();
         FailRun(QStringLiteral("The server aborted the upload: %1").arg(line));
         return true;
@@ -945,7 +953,7 @@ bool claFtpSocket::ControllerWork() {
       return true;
     case Reply::NoFilesFound:
       RemoteSolvantoInfoFile.reset();
-      Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+      Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       Event_FileListReceived(FolderName(), QString(), QString());
       mCommand = Cmd::None;
       DoNext();
@@ -972,12 +980,12 @@ bool claFtpSocket::ControllerWork() {
             return true;
           }
           // Browsing: the listing stays that of the current folder, which the owner tells apart.
-          PrepareDataFor(0);
+          PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::CreateFolder: {
           // "Exists" and "cannot be made" read alike on many servers: what is stored inside
           // tells them apart.
-          const QString folder = FileListPath[FileListPos];
+          const QString folder = Uploads.Remote(FileListPos);
           if (!mRemoteFolders.contains(folder) && !mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) {
             mUnconfirmedFolders.insert(folder);
             mFolderRefusals.insert(folder, mLastServerMessage);
@@ -986,36 +994,36 @@ bool claFtpSocket::ControllerWork() {
           return true;
         }
         case Cmd::Chmod:
-          if (mode == 2) AfterEntry();
+          if (mode == Transfer::Upload) AfterEntry();
           else DoNext();
           return true;
         default: break;
       }
-      if (mode == 0) {
+      if (mode == Transfer::Manifest) {
         if (mData->IsOpen()) {
           mData->Disconnect();
           return true;
         }
         RemoteSolvantoInfoFile.reset();
         mStatus = Reply::None;
-        PrepareDataFor(1);
+        PrepareDataFor(Transfer::NameListing);
         return true;
       }
-      if (mode == 2) {
+      if (mode == Transfer::Upload) {
         const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
-          mRefusedFile = FileList.value(FileListPos);
-          if (Event_FtpError(2)) {
-            const QString entry = FileListPath.value(FileListPos);
+          mRefusedFile = Uploads.Local(FileListPos);
+          if (Event_FtpError(FtpError::FileRefused)) {
+            const QString entry = Uploads.Remote(FileListPos);
             if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
             RestartPublishProcess();
             FailRun(QStringLiteral("The server refused %1: %2").arg(entry, line));
             return true;
           }
         }
-        EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), line));
+        EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), line));
         return true;
       }
       DoNext();
@@ -1028,7 +1036,7 @@ bool claFtpSocket::ControllerWork() {
         return true;
       }
       if (mCommand == Cmd::Chmod) {
-        if (mode == 2) AfterEntry();
+        if (mode == Transfer::Upload) AfterEntry();
         else DoNext();
         return true;
       }

@@ -10,11 +10,12 @@
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kProbeName{claServerFileNames::kServerCheck};
+const QString kManifestName{claServerFileNames::kManifest};
 
 bool IsStyleOrScript(const QString& path) {
   for (const char* suffix : {".css", ".js", ".mjs"})
@@ -30,8 +31,7 @@ class claFtpLane final : public claFtpSocket {
   claFtpLane(claFtpSocket& run, int number) : mPrefix(QStringLiteral("[%1] ").arg(number)) { mLeader = &run; }
 
   void Take(qsizetype pos) {
-    FileList.append(mLeader->FileList[pos]);
-    FileListPath.append(mLeader->FileListPath[pos]);
+    Uploads.Append(mLeader->Uploads.At(pos));
     mLeaderPos = pos;
     SendNextFile(false);
   }
@@ -43,9 +43,9 @@ class claFtpLane final : public claFtpSocket {
   }
   // A refused file or an aborted upload is the run's question; a refused login or connection is
   // a refused lane.
-  bool Event_FtpError(int code) override {
-    if (code == 2) mLeader->mRefusedFile = mRefusedFile;
-    return code == 2 || code == 3 ? mLeader->Event_FtpError(code) : true;
+  bool Event_FtpError(FtpError code) override {
+    if (code == FtpError::FileRefused) mLeader->mRefusedFile = mRefusedFile;
+    return code == FtpError::FileRefused || code == FtpError::UploadAborted ? mLeader->Event_FtpError(code) : true;
   }
   void Event_CheckServer() override {}
   void Event_PublishFinished(bool /*finished*/) override {
@@ -59,18 +59,18 @@ class claFtpLane final : public claFtpSocket {
 
 bool claFtpSocket::InLaneSpan(qsizetype pos) const {
   return !mEntryStates.empty() && pos >= mLaneSpanBegin && pos < qsizetype(mEntryStates.size()) &&
-         pos < (mLaneSpanEnd > 0 ? mLaneSpanEnd : FileList.size()) && !IsFinalManifest(pos);
+         pos < (mLaneSpanEnd > 0 ? mLaneSpanEnd : Uploads.Count() + 1) && !IsFinalManifest(pos);
 }
 
 bool claFtpSocket::IsLaneFile(qsizetype pos) const {
   if (pos < mLaneSpanBegin || pos >= mLaneSpanEnd) return false;
-  return !FileListPath[pos].endsWith(u'/') && !QFileInfo(FileList[pos]).isDir();
+  return !Uploads.Remote(pos).endsWith(u'/') && !QFileInfo(Uploads.Local(pos)).isDir();
 }
 
 // The tiers of the upload list's order: files a page may name, styles and scripts, pages, and
 // the start page, the last page of the list.
 int claFtpSocket::TierOf(qsizetype pos) const {
-  const QString& path = FileListPath[pos];
+  const QString path = Uploads.Remote(pos);
   if (claPublishUploadList::IsPage(path)) return pos == mLaneLastPage ? 3 : 2;
   return IsStyleOrScript(path) ? 1 : 0;
 }
@@ -90,18 +90,18 @@ void claFtpSocket::PrepareLanes() {
   mLaneLastPage = -1;
   if (UseSftp || mLeader || Connections < 2) return;
   qsizetype begin = 1;
-  if (FileListPath.value(1) == kManifestName && !IsFinalManifest(1)) ++begin;
-  if (FileListPath.value(begin) == kProbeName) ++begin;
-  qsizetype end = FileList.size();
+  if (Uploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
+  if (Uploads.Remote(begin) == kProbeName) ++begin;
+  qsizetype end = Uploads.Count() + 1;
   if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
   mLaneSpanBegin = begin;
   mLaneSpanEnd = end;
   int files = 0;
   for (qsizetype pos = begin; pos < end; ++pos) {
-    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
     if ((e && e->DoNotOverwrite) || !IsLaneFile(pos)) continue;
     ++files;
-    if (claPublishUploadList::IsPage(FileListPath[pos])) mLaneLastPage = pos;
+    if (claPublishUploadList::IsPage(Uploads.Remote(pos))) mLaneLastPage = pos;
   }
   // One file gains nothing from a connection of its own.
   if (files < 2) {
@@ -109,7 +109,7 @@ void claFtpSocket::PrepareLanes() {
     return;
   }
   mLaneCount = std::min({Connections, kMaxConnections, files});
-  mEntryStates.assign(size_t(FileList.size()), EntryState::Waiting);
+  mEntryStates.assign(size_t(Uploads.Count() + 1), EntryState::Waiting);
   mHandPos = begin;
 }
 
@@ -130,9 +130,9 @@ void claFtpSocket::OpenLanes() {
     lane->SetKeepAlive(mSendPing.Period());
     lane->WorkingDirectoryPath = WorkingDirectoryPath;
     lane->SolvantoInfoFile = SolvantoInfoFile;
-    lane->FileList = QStringList{QString()};
-    lane->FileListPath = QStringList{QString()};
-    // Past the placeholder: the login goes on into the run's folder and asks for a file.
+    lane->Uploads.Clear();
+    // At the first position, which each hand-out fills: the login goes on into the run's folder
+    // and asks for a file.
     lane->FileListPos = 1;
     lane->mPublishing = true;
     lane->Connect();
@@ -155,7 +155,7 @@ void claFtpSocket::HandOut() {
     } else {
       while (mHandPos < mLaneSpanEnd) {
         const claSolvantoInfoFile::Entry* e =
-            SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[mHandPos]) : nullptr;
+            SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(mHandPos)) : nullptr;
         if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !(e && e->DoNotOverwrite))
           break;
         ++mHandPos;
@@ -180,7 +180,7 @@ void claFtpSocket::HandOut() {
 }
 
 void claFtpSocket::LaneReady(claFtpSocket& lane) {
-  if (!mLanesOpened || mQuitConnection) return;
+  if (!mLanesOpened || Quitting()) return;
   lane.mLaneLoggedIn = true;
   TakeLaneRecord(lane);
   if (lane.mLeaderPos > 0) {
@@ -216,19 +216,20 @@ void claFtpSocket::ConfirmationSent() {
 }
 
 void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
-  if (!mLanesOpened || mQuitConnection) return;
-  const QString path = FileListPath[pos];
+  if (!mLanesOpened || Quitting()) return;
+  const QString path = Uploads.Remote(pos);
   for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
     it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
   if (Confirms(pos)) {
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
         e && !e->IsFolder) {
       mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(FileList[pos]).size();
+      mPendingBytes += QFileInfo(Uploads.Local(pos)).size();
     }
   }
   lane.mHoldUntil = mConfirmSupported && mPendingBytes >= ConfirmThreshold() ? mAdditionsBegun + 1 : 0;
-  Event_StatusChanged(4, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(), 100);
+  Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, Uploads.Count() * 100, QFileInfo(Uploads.Local(pos)).fileName(),
+                      100);
   ResumeParked();
 }
 
@@ -240,7 +241,7 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
   --mLanesAlive;
   const qsizetype pos = std::exchange(lane->mLeaderPos, 0);
   if (pos > 0) --mLanesBusy;
-  if (mQuitConnection || mFinishedEventFired) return;
+  if (Quitting()) return;
   if (!lane->mLaneLoggedIn || lane->mLaneRefused) {
     // Refused, not failed: its file goes over another connection.
     if (pos > 0) {
@@ -273,7 +274,7 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
 }
 
 void claFtpSocket::ResumeParked() {
-  if (!mParked || mAdvancing || mQuitConnection || mAwaitingReply || mConfirming || mRetryPause.Running() ||
+  if (!mParked || mAdvancing || Quitting() || mAwaitingReply || mConfirming || mRetryPause.Running() ||
       !IsConnected())
     return;
   if (LanesDone() || (mConfirmSupported && mPendingBytes >= ConfirmThreshold())) SendNextFile(false);
@@ -283,13 +284,13 @@ void claFtpSocket::EndLanes() {
   if (!mLanesOpened) return;
   mLanesOpened = false;
   for (const auto& lane : mLanes) {
-    if (lane->mLaneEnded || lane->mQuitConnection) continue;
+    if (lane->mLaneEnded || lane->Quitting()) continue;
     if (lane->mLaneLoggedIn && lane->IsConnected()) {
       lane->Cancel();  // its QUIT, after the transfer under way is cut
       continue;
     }
     // Still on its way in: nothing of the run is on it.
-    lane->mQuitConnection = true;
+    lane->SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
     lane->mConnectionTimeout.Cancel();
     lane->mSendPing.Cancel();
     lane->mRetryPause.Cancel();
@@ -307,5 +308,5 @@ void claFtpSocket::TakeLaneRecord(claFtpSocket& lane) {
   for (const QString& warning : std::as_const(lane.mWarnings))
     if (!mWarnings.contains(warning)) mWarnings.append(warning);
   lane.mWarnings.clear();
-  if (mLastError.isEmpty() && !lane.mLastError.isEmpty() && !mFailedEntries.isEmpty()) mLastError = lane.mLastError;
+  if (!lane.LastError().isEmpty() && !mFailedEntries.isEmpty()) mLife.RecordEntryError(lane.LastError());
 }

@@ -14,12 +14,13 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claServerFileNames.h"
 #include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
+const QString kProbeName{claServerFileNames::kServerCheck};
+const QString kManifestName{claServerFileNames::kManifest};
 
 // What every call tells besides its own result; read on the worker thread, where the client is.
 struct Status {
@@ -137,15 +138,16 @@ void claFtpSocket::SftpConnect() {
       },
       [this](ConnectResult result) {
         if (result.Key == claSftpClient::HostKey::Failed) {
-          mLastErrorCode = 104;
+          mLastErrorCode = ConnectionError::Other;
           SftpEnd(result.Error);
           return;
         }
         const int generation = mSftpGeneration;
-        Event_StatusChanged(mInitialConnected ? 6 : 1, 0, 0, QString(), 0);
+        Event_StatusChanged(mInitialConnected ? ConnectionStatus::Reconnecting : ConnectionStatus::Connecting, 0, 0, QString(),
+                            0);
         mInitialConnected = true;
         CallProtocolMessage(QStringLiteral("SFTP: connected, host key %1").arg(result.Fingerprint));
-        if (generation != mSftpGeneration || mQuitConnection) return;
+        if (generation != mSftpGeneration || Quitting()) return;
         if (result.Key == claSftpClient::HostKey::Changed) {
           SftpEnd(result.Error);
           return;
@@ -154,7 +156,7 @@ void claFtpSocket::SftpConnect() {
         if (result.Key == claSftpClient::HostKey::FirstSeen) {
           // The worker waits, its session open, while the user looks at the fingerprint.
           answer = Event_HostKeyQuestion(Address, Port, result.Fingerprint);
-          if (generation != mSftpGeneration || !mSftp || mQuitConnection) return;  // the window went while it asked
+          if (generation != mSftpGeneration || !mSftp || Quitting()) return;  // the window went while it asked
           if (answer == CertificateAnswer::Refuse) {
             SftpEnd(QStringLiteral("The host key of %1:%2 (%3) was not accepted; nothing was sent.")
                         .arg(Address)
@@ -168,6 +170,7 @@ void claFtpSocket::SftpConnect() {
 }
 
 void claFtpSocket::SftpLogin(bool acceptKey, bool always) {
+  SetPhase(Phase::LoggingIn, QStringLiteral("the host key is known"));
   mSftpWrongPassphrases = 0;
   SftpCall(
       [acceptKey, always, key = PrivateKeyFile, password = Password](claSftpClient& ssh) {
@@ -219,7 +222,7 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
     const int generation = mSftpGeneration;
     // The worker waits, its session open, while the user types.
     PassphraseAnswer answer = Event_KeyPassphrase(key, result.WrongPassphrase);
-    if (generation != mSftpGeneration || !mSftp || mQuitConnection) return;  // the window went while it asked
+    if (generation != mSftpGeneration || !mSftp || Quitting()) return;  // the window went while it asked
     if (!answer.Given) {
       SftpEnd(answer.Refusal.isEmpty()
                   ? QStringLiteral("The key %1 needs its passphrase, and none was given: the login was cancelled.").arg(key)
@@ -234,13 +237,14 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
       SftpEnd(result.Error);
       return;
     }
-    mLastError = QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error);
+    RecordError(QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error));
     CallProtocolMessage(QStringLiteral("SFTP: login refused"));
-    Event_FtpError(1);
-    if (mSftp && !mQuitConnection) SftpEnd(QString());
+    Event_FtpError(FtpError::LoginRefused);
+    if (mSftp && !Quitting()) SftpEnd(QString());
     return;
   }
   CallProtocolMessage(QStringLiteral("SFTP: logged in"));
+  SetPhase(Phase::Browsing, QStringLiteral("logged in"));
   // SFTP names every folder from the server's root, so that the browser can go above the login
   // folder (a web root in /var/www) and the status line names the folder as the server does.
   QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
@@ -249,9 +253,9 @@ void claFtpSocket::SftpLoginAnswered(Result result) {
   const QString remembered = WorkingDirectoryPath;
   WorkingDirectoryPath = home;
   Event_SslStatusChanged(3);
-  Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+  Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
-  if (!mSftp || mQuitConnection) return;
+  if (!mSftp || Quitting()) return;
   // As after an FTP login: the listing is of the remembered folder, or of the login folder when
   // that one is not there (the window tells the difference by the folder's name). A folder
   // without a leading "/" is below the login folder; one with it is the server's, else, as
@@ -298,7 +302,6 @@ void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) 
       [this, folder](FolderResult result) {
         if (result.Exists) WorkingDirectoryPath = RemoteFolder(result.Entered);
         else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
-        mLoginProcessFinished = true;
         if (!result.Ok) {
           SftpEnd(result.Error);
           return;
@@ -324,8 +327,8 @@ void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) 
           names += u' ' + entry.Name + QStringLiteral("\r\n");
         }
         Event_FileListReceived(FolderName(), names, QString());
-        if (!mSftp || mQuitConnection) return;
-        Event_StatusChanged(2, 0, 1, WorkingDirectoryPath, 0);
+        if (!mSftp || Quitting()) return;
+        Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       });
 }
 
@@ -353,12 +356,15 @@ void claFtpSocket::SftpSendNext(bool next) {
     case RunStep::End:
       SftpLater([this] {
         mFinished = true;
-        Event_StatusChanged(5, 1, 1, QString(), 0);
+        Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
         SftpEnd(QString());
       });
       return;
     case RunStep::Confirm: SftpLater([this] { SftpConfirm(); }); return;
-    case RunStep::Send: SftpLater([this] { SftpSendEntry(); }); return;
+    case RunStep::Send:
+      if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
+      SftpLater([this] { SftpSendEntry(); });
+      return;
   }
 }
 
@@ -388,7 +394,7 @@ void claFtpSocket::SftpConfirm() {
         }
         mConfirming = false;
         mConfirmation.clear();
-        if (!mSftp || mQuitConnection) return;
+        if (!mSftp || Quitting()) return;
         SftpSendNext(false);
       });
 }
@@ -396,14 +402,14 @@ void claFtpSocket::SftpConfirm() {
 void claFtpSocket::SftpSendEntry() {
   const QString remote = CurrentPath();
   if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(FileListPath[FileListPos]));
+    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
     return;
   }
   UpdateFileSendStatus(0);
-  if (!mSftp || mQuitConnection) return;
+  if (!mSftp || Quitting()) return;
   const QString target = SftpPath(remote);
   const QString source = UploadSource();
-  const bool folder = FileListPath[FileListPos].endsWith(u'/') || QFileInfo(FileList[FileListPos]).isDir();
+  const bool folder = Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(Uploads.Local(FileListPos)).isDir();
   const qint64 size = folder ? -1 : QFileInfo(source).size();
   const int permissions = PermissionsToSet();
   // After a broken run the rows the server's updating manifest lacks are added to it: a store
@@ -447,25 +453,25 @@ void claFtpSocket::SftpSendEntry() {
             // A server that takes no additions gets the whole manifest, as before resumption was known.
             CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no additions (%1)").arg(result.Error));
             MergeIntoTwin(false);
-            if (!mSftp || mQuitConnection) return;
+            if (!mSftp || Quitting()) return;
             SftpSendEntry();
             return;
           }
-          if (result.Denied) mRefusedFile = FileList.value(FileListPos);
-          if (result.Denied && Event_FtpError(2)) {
-            if (!mSftp || mQuitConnection) return;
-            FailRun(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
+          if (result.Denied) mRefusedFile = Uploads.Local(FileListPos);
+          if (result.Denied && Event_FtpError(FtpError::FileRefused)) {
+            if (!mSftp || Quitting()) return;
+            FailRun(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
             return;
           }
-          if (!mSftp || mQuitConnection) return;
-          EntryFailed(QStringLiteral("The server refused %1: %2").arg(FileListPath.value(FileListPos), result.Error));
+          if (!mSftp || Quitting()) return;
+          EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
           return;
         }
         if (!folder && result.Held != size) {
           EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
                           .arg(result.Held < 0 ? QStringLiteral("an unknown number") : QString::number(result.Held))
                           .arg(size)
-                          .arg(FileListPath[FileListPos]));
+                          .arg(Uploads.Remote(FileListPos)));
           return;
         }
         // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
@@ -475,7 +481,7 @@ void claFtpSocket::SftpSendEntry() {
         if (IsProbe()) mProbeOnServer = true;
         if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
         UpdateFileSendStatus(100);
-        if (!mSftp || mQuitConnection) return;
+        if (!mSftp || Quitting()) return;
         // The probe's pause, or the file's confirmation collected, then the next entry.
         AfterEntry();
       });
@@ -485,8 +491,9 @@ void claFtpSocket::SftpRemovals() {
   // Once every file is up, before the final manifest: what the remote manifest lists and the
   // build no longer has, files first, then folders from the deepest. A removal the server
   // refuses (a folder that holds somebody else's files) leaves the entry.
-  Event_StatusChanged(3, 0, 0, QString(), 0);
-  if (!mSftp || mQuitConnection) return;
+  Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
+  if (!mSftp || Quitting()) return;
+  SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
   WarnUnsendableRemovals();
   const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
   // Paths relative to the current folder, folders with their closing "/".
@@ -531,15 +538,14 @@ void claFtpSocket::SftpRemovals() {
 void claFtpSocket::SftpEnd(const QString& reason) {
   if (!mSftp || mSftpEnding) return;
   if (!reason.isEmpty()) {
-    if (mLastError.isEmpty()) mLastError = reason;
+    RecordError(reason);
     CallProtocolMessage(QStringLiteral("SFTP: ") + reason);
-    mRunFailed = true;
     // The entry in flight is in doubt: it counts as failed.
-    if (mPublishing && FileListPos > 0 && FileListPos < FileListPath.size() &&
-        !mFailedEntries.contains(FileListPath[FileListPos]))
-      mFailedEntries.append(FileListPath[FileListPos]);
+    if (mPublishing && Uploads.Has(FileListPos) &&
+        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
+      mFailedEntries.append(Uploads.Remote(FileListPos));
   }
-  mQuitConnection = true;
+  SetPhase(Phase::Quitting, reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
   mSftpEnding = true;
   // What the worker still does or was asked belongs to the run that ends here.
   ++mSftpGeneration;
@@ -582,9 +588,8 @@ void claFtpSocket::SftpGraceOver() {
 void claFtpSocket::SftpClosed() {
   SftpDrop();
   mInitialConnected = false;
-  mLoginProcessFinished = false;
   Event_SslStatusChanged(0);
-  Event_StatusChanged(0, 0, 1, QString(), 0);
-  if (!mCanceled || mRunFailed) Finish();
+  Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
+  if (!Canceled() || mLife.RunFailed()) Finish();
   Event_Disconnected();
 }

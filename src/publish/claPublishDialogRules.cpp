@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claHost.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
 
@@ -315,22 +316,23 @@ QString ConnectedStatus(bool hosting, const QString& path, const QHash<QString, 
                                  shown);
 }
 
-QString StatusText(int status, const QString& text, qint64 percent, const QString& connected) {
+QString StatusText(claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent, const QString& connected) {
   const auto tr = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
     return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
   };
+  using Status = claFtpSocket::ConnectionStatus;
   switch (status) {
-    case 0: return tr("PublishStatusNotConnected");
-    case 1: return tr("PublishStatusConnecting");
-    case 6: return tr("PublishStatusReConnecting");
-    case 2: return connected;
-    case 3: return tr("PublishStatusClearingUp");
-    case 4:
+    case Status::NotConnected: return tr("PublishStatusNotConnected");
+    case Status::Connecting: return tr("PublishStatusConnecting");
+    case Status::Reconnecting: return tr("PublishStatusReConnecting");
+    case Status::Connected: return connected;
+    case Status::ClearingUp: return tr("PublishStatusClearingUp");
+    case Status::Uploading:
       return percent >= 1 && percent <= 99 ? tr("PublishStatusUploadingPercent", text, QString::number(percent))
                                            : tr("PublishStatusUploading", text);
-    case 5: return tr("PublishStatusFinishing");
-    default: return {};
+    case Status::Finishing: return tr("PublishStatusFinishing");
   }
+  return {};
 }
 
 namespace {
@@ -338,7 +340,7 @@ QString CertificateKey(const QString& host, quint16 port, const QByteArray& sha2
   return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + QString::fromLatin1(sha256.toHex());
 }
 
-const QString kLeftProbeSuffix = QStringLiteral("/solvantoServerCheck.php");
+const QString kLeftProbeSuffix = u'/' + QString(claServerFileNames::kServerCheck);
 
 QString LeftProbeKey(const QString& host, quint16 port, const QString& user) {
   return host + QLatin1Char(' ') + QString::number(port) + QLatin1Char(' ') + user + QLatin1Char('\t');

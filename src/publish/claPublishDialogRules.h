@@ -128,9 +128,9 @@ void EvenLists(QStringList& a, QStringList& b, QStringList& c);
 // asked to choose a folder.
 QString ConnectedStatus(bool hosting, const QString& path, const QHash<QString, QString>& aliases, bool sameWebsite);
 
-// The status line for the FTP client's status `status` (0 to 6; other codes: a null string, the
-// line stays); `connected` is the text of status 2.
-QString StatusText(int status, const QString& text, qint64 percent, const QString& connected);
+// The status line for the FTP client's status `status` (a value outside the enumeration: a null
+// string, the line stays); `connected` is the text of Connected.
+QString StatusText(claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent, const QString& connected);
 
 // The certificates accepted always, kept in the preferences as "host port sha256-hex".
 bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256);

@@ -13,11 +13,12 @@
 #include "claHost.h"
 #include "claProject.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
-const QString kManifest = QStringLiteral("solvanto_info.txt");
-const QString kManifestUpdating = QStringLiteral("solvanto_info_updating.txt");
+const QString kManifest{claServerFileNames::kManifest};
+const QString kManifestUpdating{claServerFileNames::kUpdatingManifest};
 
 void Walk(claFtpSocket& client, const QString& folder, claCreateWebsite* website, const QString& root,
           QString& infoFile, QString& infoFileUpdating) {
@@ -32,9 +33,9 @@ void Walk(claFtpSocket& client, const QString& folder, claCreateWebsite* website
     } else if (top && child.fileName().compare(kManifestUpdating, Qt::CaseInsensitive) == 0) {
       infoFileUpdating = child.absoluteFilePath();
     } else {
-      client.FileList.append(child.absoluteFilePath());
-      client.FileListPath.append(website ? website->GetPathToFile(root, child.absoluteFilePath(), false, false)
-                                         : claPublishUploadList::RelativePath(root, child.absoluteFilePath(), child.isDir()));
+      client.Uploads.Append(
+          {child.absoluteFilePath(), website ? website->GetPathToFile(root, child.absoluteFilePath(), false, false)
+                                             : claPublishUploadList::RelativePath(root, child.absoluteFilePath(), child.isDir())});
     }
     if (child.isDir() && !child.isSymLink()) Walk(client, child.absoluteFilePath(), website, root, infoFile, infoFileUpdating);
   }
@@ -87,8 +88,7 @@ QString claPublishUploadList::RelativePath(const QString& root, const QString& i
 
 void claPublishUploadList::SetPublishFolder(claFtpSocket& client, const QString& folder, claCreateWebsite* website,
                                             const QString& root, const QString& probeFile) {
-  client.FileList = QStringList{QString()};
-  client.FileListPath = QStringList{QString()};
+  client.Uploads.Clear();
   QString infoFile;
   QString infoFileUpdating;
   Walk(client, folder, website, root, infoFile, infoFileUpdating);
@@ -96,33 +96,19 @@ void claPublishUploadList::SetPublishFolder(claFtpSocket& client, const QString&
     const QString indexName =
         website && website->Project ? website->Project->GetIndexFileName() : QStringLiteral("index");
     // A stable order within each tier keeps every folder before what it holds.
-    QList<QStringList> local(4);
-    QList<QStringList> remote(4);
-    for (qsizetype i = 1; i < client.FileList.size(); ++i) {
-      const QString& path = client.FileListPath[i];
-      const int tier = UploadTier(path, path.endsWith(u'/') || QFileInfo(client.FileList[i]).isDir(), indexName);
-      local[tier].append(client.FileList[i]);
-      remote[tier].append(path);
+    QList<QList<claUploadEntry>> tiers(4);
+    for (const claUploadEntry& e : client.Uploads) {
+      const int tier = UploadTier(e.Remote, e.Remote.endsWith(u'/') || QFileInfo(e.Local).isDir(), indexName);
+      tiers[tier].append(e);
     }
-    client.FileList = QStringList{QString()};
-    client.FileListPath = QStringList{QString()};
-    for (int tier = 0; tier < 4; ++tier) {
-      client.FileList.append(local[tier]);
-      client.FileListPath.append(remote[tier]);
-    }
+    client.Uploads.Clear();
+    for (const QList<claUploadEntry>& tier : std::as_const(tiers))
+      for (const claUploadEntry& e : tier) client.Uploads.Append(e);
   }
-  if (!infoFileUpdating.isEmpty()) {
-    client.FileList.insert(1, infoFileUpdating);
-    client.FileListPath.insert(1, kManifest);
-  }
-  if (!probeFile.isEmpty() && QFileInfo(folder).isReadable() && client.FileList.size() >= 2) {
-    client.FileList.insert(2, probeFile);
-    client.FileListPath.insert(2, QStringLiteral("solvantoServerCheck.php"));
-  }
-  if (!infoFile.isEmpty()) {
-    client.FileList.append(infoFile);
-    client.FileListPath.append(kManifest);
-  }
+  if (!infoFileUpdating.isEmpty()) client.Uploads.Insert(1, {infoFileUpdating, kManifest});
+  if (!probeFile.isEmpty() && QFileInfo(folder).isReadable() && !client.Uploads.IsEmpty())
+    client.Uploads.Insert(2, {probeFile, claServerFileNames::kServerCheck});
+  if (!infoFile.isEmpty()) client.Uploads.Append({infoFile, kManifest});
 }
 
 void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolvantoInfoFile& remote,
@@ -149,7 +135,7 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
 }
 
 QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& server, const QString& folder) {
-  const QString templatePath = Host().DataFolder().filePath(QStringLiteral("solvantoServerCheck.php"));
+  const QString templatePath = Host().DataFolder().filePath(claServerFileNames::kServerCheck);
   QFile in(templatePath);
   if (!in.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("Cannot read the file %1: %2").arg(templatePath, in.errorString()));
@@ -162,7 +148,8 @@ QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& 
   const qsizetype at = text.indexOf(placeholder);
   if (at >= 0) text.replace(at, placeholder.size(), server.ServerTestId);
   text.replace(u'\n', QStringLiteral("\r\n"));
-  const QString path = QDir(folder).filePath(QStringLiteral("solvantoServerCheck") + server.ServerTestId + QStringLiteral(".php"));
+  const QString path = QDir(folder).filePath(claServerFileNames::kServerCheckStem + server.ServerTestId +
+                                                 claServerFileNames::kServerCheckSuffix);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
     throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(path, out.errorString()));

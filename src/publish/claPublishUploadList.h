@@ -11,9 +11,9 @@ class claSolvantoInfoFile;
 // detection that marks what the server already holds, and the server probe file.
 class claPublishUploadList {
  public:
-  // Fills the client's FileList and FileListPath from `folder` (paths relative to `root`, as
-  // `website`'s GetPathToFile makes them, or percent-encoded names when there is none): index 0
-  // empty; the updating manifest as "solvanto_info.txt"; the probe (when given) as
+  // Fills the client's upload list from `folder` (remote paths relative to `root`, as
+  // `website`'s GetPathToFile makes them, or percent-encoded names when there is none): the
+  // updating manifest as "solvanto_info.txt"; the probe (when given) as
   // "solvantoServerCheck.php"; every item the manifest publishes (claSolvantoInfoFile::
   // IsPublishedName): the folders and every file a page may name (pictures, fonts, media, a
   // folder before its contents), then the styles and scripts, then the pages (".html", ".php",

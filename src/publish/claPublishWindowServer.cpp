@@ -103,7 +103,7 @@ void claPublishWindowServer::Event_ProtocolMessage(const QString& line) {
   if (Parent) Parent->tcpServer_ProtocolMessage(line);
 }
 
-void claPublishWindowServer::Event_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text,
+void claPublishWindowServer::Event_StatusChanged(ConnectionStatus status, qint64 progress, qint64 maximum, const QString& text,
                                                  qint64 percent) {
   if (Parent) Parent->tcpServer_StatusChanged(status, progress, maximum, text, percent);
 }
@@ -162,7 +162,7 @@ void claPublishWindowServer::RepairWalked() {
       claPublishUploadList::SyncWebsite(*SolvantoInfoFile, *RemoteSolvantoInfoFile, mRepairMedia, false, false,
                                         mRepairVersion);
     claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
-    found = claServerRepair::Compare(*SolvantoInfoFile, FileList, FileListPath, mRepair->RemoteTree(),
+    found = claServerRepair::Compare(*SolvantoInfoFile, Uploads, mRepair->RemoteTree(),
                                      build ? build->PageUrlPlaceholderFiles() : QStringList());
     QStringList unseen;
     for (const QString& key : std::as_const(found.Missing))
@@ -218,4 +218,4 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
   PublishWebsite();
 }
 
-bool claPublishWindowServer::Event_FtpError(int code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }
+bool claPublishWindowServer::Event_FtpError(FtpError code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }

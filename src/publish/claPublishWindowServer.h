@@ -46,11 +46,11 @@ class claPublishWindowServerParent {
   virtual void tcpServer_Error() {}
   virtual void tcpServer_PublishFinished(bool /*finished*/) {}
   virtual void tcpServer_ProtocolMessage(const QString& /*line*/) {}
-  virtual void tcpServer_StatusChanged(int /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
-                                       qint64 /*percent*/) {}
+  virtual void tcpServer_StatusChanged(claFtpSocket::ConnectionStatus /*status*/, qint64 /*progress*/, qint64 /*maximum*/,
+                                       const QString& /*text*/, qint64 /*percent*/) {}
   virtual void tcpServer_FileListReceived(const QString& /*folder*/, const QString& /*names*/,
                                           const QString& /*details*/) {}
-  virtual bool tcpServer_FtpError(int /*code*/) { return true; }
+  virtual bool tcpServer_FtpError(claFtpSocket::FtpError /*code*/) { return true; }
   virtual void tcpServer_CheckServer() {}
   // "Check the server" ended: what it found, or why it failed (Error). Only for findings with
   // damaged entries does the answer count: true sends them again in a publish run, which ends in
@@ -108,9 +108,10 @@ class claPublishWindowServer : public claFtpSocket {
   void Event_Error() override;
   void Event_PublishFinished(bool finished) override;
   void Event_ProtocolMessage(const QString& line) override;
-  void Event_StatusChanged(int status, qint64 progress, qint64 maximum, const QString& text, qint64 percent) override;
+  void Event_StatusChanged(ConnectionStatus status, qint64 progress, qint64 maximum, const QString& text,
+                           qint64 percent) override;
   void Event_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
-  bool Event_FtpError(int code) override;
+  bool Event_FtpError(FtpError code) override;
   void Event_ProbeRemoved() override;
   void Event_FileSizeAnswered(const QString& key, qint64 size) override;
 

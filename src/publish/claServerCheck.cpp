@@ -13,6 +13,7 @@
 #include "claDynamicVariables.h"
 #include "claProject.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 #include "claUndoManager.h"
 #include "Multilingual.h"
 
@@ -112,7 +113,7 @@ void claServerCheck::Send() {
     address = ace.toString();
   }
   // The address the user typed usually ends in "/"; the probe sits right below it.
-  mRequested = address + (address.endsWith(u'/') ? QString() : QStringLiteral("/")) + QStringLiteral("solvantoServerCheck.php");
+  mRequested = address + (address.endsWith(u'/') ? QString() : QStringLiteral("/")) + claServerFileNames::kServerCheck;
   const QUrl url(mRequested);
   if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
     mDone = true;

@@ -8,11 +8,13 @@
 #include "Multilingual.h"
 #include "claFtpSocket.h"
 #include "claPublishDialogRules.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
+#include "claUploadList.h"
 
 namespace {
-const QString kManifestName = QStringLiteral("solvanto_info.txt");
-const QString kProbeName = QStringLiteral("solvantoServerCheck.php");
+const QString kManifestName{claServerFileNames::kManifest};
+const QString kProbeName{claServerFileNames::kServerCheck};
 
 QStringList Lines(const QString& text) {
   QStringList lines;
@@ -80,11 +82,10 @@ claServerRepair::Tree claServerRepair::ParseListing(const QString& names, const 
   return tree;
 }
 
-claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& local, const QStringList& fileList,
-                                                   const QStringList& fileListPath, const Tree& tree,
-                                                   const QStringList& sizeUnknown) {
+claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& local, const claUploadList& uploads,
+                                                   const Tree& tree, const QStringList& sizeUnknown) {
   QHash<QString, QString> source;
-  for (qsizetype i = 1; i < fileListPath.size() && i < fileList.size(); ++i) source.insert(fileListPath[i], fileList[i]);
+  for (const claUploadEntry& e : uploads) source.insert(e.Remote, e.Local);
   QSet<QString> rewritten;
   for (const QString& path : sizeUnknown) rewritten.insert(QFileInfo(path).absoluteFilePath());
   Findings found;

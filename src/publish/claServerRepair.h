@@ -10,6 +10,7 @@
 
 class claFtpSocket;
 class claSolvantoInfoFile;
+class claUploadList;
 
 // "Check the server": what the server holds of the site published in the client's folder against
 // what it should hold. The walk enters the site's folder and every folder of the manifest below
@@ -51,10 +52,10 @@ class claServerRepair {
 
   // Compares the local manifest's entries that a publish would leave alone (DoNotOverwrite, as
   // claPublishUploadList::SyncWebsite marks them from the server's manifest) with `tree`. The
-  // build's files are the upload list's (`fileList` local paths by `fileListPath` remote paths);
-  // of the files in `sizeUnknown` (local paths, rewritten when they go up) only presence counts.
-  static Findings Compare(const claSolvantoInfoFile& local, const QStringList& fileList, const QStringList& fileListPath,
-                          const Tree& tree, const QStringList& sizeUnknown = {});
+  // build's files are the upload list's `uploads`; of the files in `sizeUnknown` (local paths,
+  // rewritten when they go up) only presence counts.
+  static Findings Compare(const claSolvantoInfoFile& local, const claUploadList& uploads, const Tree& tree,
+                          const QStringList& sizeUnknown = {});
   // Unmarks the damaged entries and the folders they lie in, so that a publish run sends them.
   static void MarkForRepair(claSolvantoInfoFile& local, const Findings& findings);
   // What the check found, in the interface language: the counts and the first names.

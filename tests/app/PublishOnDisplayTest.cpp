@@ -8,6 +8,7 @@
 #define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
 #include "publish/claPublishTestSupport.h"
 
+#include "claServerFileNames.h"
 #include "claSiteFixtures.h"
 #include "claDynamicVariables.h"
 #include "claMedia.h"
@@ -27,6 +28,10 @@
 
 #include <algorithm>
 #include <functional>
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 constexpr int kWindowMs = 30000;
@@ -288,8 +293,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     }
   }
   EXPECT_EQ(pages.size(), 2) << pages.join(u',').toStdString();
-  EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/site/solvanto_info.txt")));
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php")));
+  EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/site/") + kManifest));
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
   EXPECT_TRUE(QString::fromUtf8(ReadAll(phpLog)).contains(QStringLiteral("[200]: GET /site/solvantoServerCheck.php")))
       << ReadAll(phpLog).toStdString();
   EXPECT_TRUE(Lines(ftpLog, QString()).contains(QStringLiteral("AUTH TLS")));
@@ -341,12 +346,12 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     for (const claX11Window& w : mSession.Windows())
       EXPECT_FALSE(w.pid == pid && w.IsDialog()) << "no question, no result window: " << w.name.toStdString();
     const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));
-    EXPECT_EQ(stored.count(QStringLiteral("solvanto_info.txt")), 2) << stored.join(u',').toStdString();
+    EXPECT_EQ(stored.count(QString(kManifest)), 2) << stored.join(u',').toStdString();
     // The site-wide files hold the same bytes after a page's edit: they are not sent again.
     for (const QString& unchanged : {QStringLiteral("robots.txt"), QStringLiteral("global_style.css")})
       EXPECT_FALSE(std::any_of(stored.begin(), stored.end(), [&](const QString& n) { return n.endsWith(unchanged); }))
           << stored.join(u',').toStdString();
-    EXPECT_TRUE(stored.contains(QStringLiteral("solvantoServerCheck.php")));
+    EXPECT_TRUE(stored.contains(QString(kServerCheck)));
     QStringList pagesStored;
     for (const QString& name : stored)
       if (name.endsWith(QLatin1String(".html"))) pagesStored << name;
@@ -472,7 +477,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     builds << it.next();
   ASSERT_EQ(builds.size(), 1) << builds.join(u',').toStdString();
   QMap<QString, QByteArray> build = Tree(builds[0]);
-  build.remove(QStringLiteral("solvanto_info_updating.txt"));
+  build.remove(QString(kUpdatingManifest));
   const qsizetype files = std::count_if(build.keyBegin(), build.keyEnd(), [](const QString& k) { return !k.endsWith(u'/'); });
   EXPECT_GE(files, 300);
   EXPECT_EQ(build.value(QStringLiteral("media/meadow-regular.woff2")).size(), kLarge);
@@ -535,19 +540,19 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
       if (line.startsWith(QLatin1String("File\t"))) files.insert(line.section(u'\t', 1, 1), line.section(u'\t', 2));
     return files;
   };
-  const QMap<QString, QString> firstEntries = entries(build.value(QStringLiteral("solvanto_info.txt")));
-  const QMap<QString, QString> secondEntries = entries(updated.value(QStringLiteral("solvanto_info.txt")));
+  const QMap<QString, QString> firstEntries = entries(build.value(QString(kManifest)));
+  const QMap<QString, QString> secondEntries = entries(updated.value(QString(kManifest)));
   EXPECT_EQ(secondEntries.keys(), firstEntries.keys());
   QStringList changed;
   for (auto it = secondEntries.cbegin(); it != secondEntries.cend(); ++it)
-    if (it.key() != u"solvanto_info.txt" && firstEntries.value(it.key()) != it.value()) changed << it.key();
+    if (it.key() != kManifest && firstEntries.value(it.key()) != it.value()) changed << it.key();
   QStringList again;
   for (const QString& path : ftp.Stored().mid(before)) again << QDir(remote + QStringLiteral("/site")).relativeFilePath(path);
   QStringList sent;
   for (const QString& path : again)
-    if (path != u"solvanto_info.txt" && path != u"solvantoServerCheck.php") sent << path;
-  EXPECT_EQ(again.count(QStringLiteral("solvanto_info.txt")), 2 + sent.size()) << again.join(u',').toStdString();
-  EXPECT_EQ(again.count(QStringLiteral("solvantoServerCheck.php")), 1) << again.join(u',').toStdString();
+    if (path != kManifest && path != kServerCheck) sent << path;
+  EXPECT_EQ(again.count(QString(kManifest)), 2 + sent.size()) << again.join(u',').toStdString();
+  EXPECT_EQ(again.count(QString(kServerCheck)), 1) << again.join(u',').toStdString();
   sent.sort();
   changed.sort();
   EXPECT_EQ(sent.join(u','), changed.join(u',')) << again.join(u',').toStdString();
@@ -562,7 +567,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   EXPECT_TRUE(updated.value(QStringLiteral("index.html")).contains("Edited title"));
   EXPECT_EQ(updated.keys(), build.keys());
   for (auto it = build.cbegin(); it != build.cend(); ++it) {
-    if (it.key() != u"index.html" && it.key() != u"solvanto_info.txt")
+    if (it.key() != u"index.html" && it.key() != kManifest)
       EXPECT_TRUE(updated.value(it.key()) == it.value()) << it.key().toStdString() << " changed on the server";
   }
 }
@@ -649,8 +654,8 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   ASSERT_TRUE(result) << sshd.ReadLog().toStdString();
   Screenshot(QStringLiteral("sftp-5-result"));
   EXPECT_TRUE(QFile::exists(webRoot + QStringLiteral("/index.html")));
-  EXPECT_TRUE(QFile::exists(webRoot + QStringLiteral("/solvanto_info.txt")));
-  EXPECT_FALSE(QFile::exists(webRoot + QStringLiteral("/solvantoServerCheck.php")));
+  EXPECT_TRUE(QFile::exists(webRoot + u'/' + kManifest));
+  EXPECT_FALSE(QFile::exists(webRoot + u'/' + kServerCheck));
   const QStringList inHome = QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
   EXPECT_EQ(inHome, QStringList{QStringLiteral("notes")}) << "the home got files";
   ASSERT_TRUE(Send(*result, QStringLiteral("Return")));

@@ -12,6 +12,7 @@
 #include "claItemForm.h"
 #include "claItemGallery.h"
 #include "claMedia.h"
+#include "claServerFileNames.h"
 #include "claTestPictures.h"
 #include "claPageArea.h"
 #include "claSiteFixtures.h"
@@ -28,6 +29,9 @@
 #include <sys/stat.h>
 #include <QTemporaryDir>
 #include <csignal>
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
 
 claTestUserInterface& TestUserInterface();
 
@@ -194,7 +198,7 @@ class CommandLine : public ::testing::Test {
 // modification dates it lists of every file.
 QMap<QString, QByteArray> Undated(const QString& root) {
   QMap<QString, QByteArray> tree = Tree(root);
-  const auto manifest = tree.find(QStringLiteral("solvanto_info.txt"));
+  const auto manifest = tree.find(QString(kManifest));
   if (manifest == tree.end()) return tree;
   QList<QByteArray> lines = manifest->split('\r');
   if (lines.size() > 3) lines[3].clear();
@@ -236,8 +240,8 @@ TEST_F(CommandLine, BuildGivesTheFilesOfTheWindowsExport) {
 
   const QMap<QString, QByteArray> window = Undated(fromWindow);
   const QMap<QString, QByteArray> script = Undated(fromScript);
-  for (const char* file : {"index.html", "about.html", "solvanto_info.txt"})
-    EXPECT_TRUE(window.contains(QString::fromLatin1(file))) << file;
+  for (const QString& file : QStringList{"index.html", "about.html", kManifest})
+    EXPECT_TRUE(window.contains(file)) << file.toStdString();
   EXPECT_EQ(window.keys(), script.keys());
   for (auto it = window.cbegin(); it != window.cend(); ++it)
     EXPECT_EQ(script.value(it.key()), it.value()) << it.key().toStdString();
@@ -557,9 +561,9 @@ TEST_F(CommandLine, PublishSendsTheSiteToTheRememberedTargetAndFailsOnARefusedLo
   // Nothing of the program opened a window.
   EXPECT_FALSE(published.errors.contains(QString::fromLatin1(kWindowRefused))) << published.errors.toStdString();
   const QMap<QString, QByteArray> sent = Tree(remote + QStringLiteral("/existing"));
-  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
-    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
-  EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"))
+  for (const QString& page : QStringList{"index.html", "about.html", "contact.html", kManifest})
+    EXPECT_TRUE(sent.contains(page)) << page.toStdString();
+  EXPECT_FALSE(sent.value(QString(kManifest)).left(200).contains("*updating*"))
       << "the final manifest came last";
 }
 
@@ -638,10 +642,10 @@ TEST_F(CommandLine, PublishOverSftpChecksTheHostKeyAndLogsInWithTheUsersKey) {
   const Outcome published = Run({QStringLiteral("--publish"), projectFile}, env);
   ASSERT_EQ(published.status, 0) << published.errors.toStdString();
   const QMap<QString, QByteArray> sent = Tree(remote);
-  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
-    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
-  EXPECT_FALSE(sent.contains(QStringLiteral("solvantoServerCheck.php")));
-  EXPECT_FALSE(sent.value(QStringLiteral("solvanto_info.txt")).left(200).contains("*updating*"));
+  for (const QString& page : QStringList{"index.html", "about.html", "contact.html", kManifest})
+    EXPECT_TRUE(sent.contains(page)) << page.toStdString();
+  EXPECT_FALSE(sent.contains(QString(kServerCheck)));
+  EXPECT_FALSE(sent.value(QString(kManifest)).left(200).contains("*updating*"));
   EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
       << server.Log.toStdString();
 }
@@ -704,8 +708,8 @@ TEST_F(CommandLine, PublishOverSftpTakesALockedKeysPassphraseFromTheEnvironmentO
     }
   }
   const QMap<QString, QByteArray> sent = Tree(remote);
-  for (const char* page : {"index.html", "about.html", "contact.html", "solvanto_info.txt"})
-    EXPECT_TRUE(sent.contains(QString::fromLatin1(page))) << page;
+  for (const QString& page : QStringList{"index.html", "about.html", "contact.html", kManifest})
+    EXPECT_TRUE(sent.contains(page)) << page.toStdString();
   EXPECT_TRUE(WaitFor([&] { return server.ReadLog().contains(QStringLiteral("Accepted publickey for site")); }, 10000))
       << server.Log.toStdString();
 }
@@ -752,7 +756,7 @@ TEST_F(CommandLine, PublishWithoutAWebsiteAddressFailsAtOnceSayingWhereToSetIt) 
   EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
   EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrl"))))
       << outcome.errors.toStdString();
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php")));
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
   EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
 }
 
@@ -785,7 +789,7 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
       for (auto it = tree.cbegin(); it != tree.cend(); ++it)
         EXPECT_TRUE(it.key().startsWith(QStringLiteral("site/"))) << it.key().toStdString() << " is outside the folder";
       EXPECT_TRUE(tree.contains(QStringLiteral("site/index.html")));
-      EXPECT_TRUE(tree.contains(QStringLiteral("site/solvanto_info.txt")));
+      EXPECT_TRUE(tree.contains(QStringLiteral("site/") + kManifest));
     } else {
       EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
       EXPECT_TRUE(outcome.errors.contains(QStringLiteral("\"/gone/\""))) << outcome.errors.toStdString();
@@ -813,7 +817,7 @@ TEST_F(CommandLine, PublishOverSftpWritesOnlyIntoTheRememberedFolder) {
     for (auto it = tree.cbegin(); it != tree.cend(); ++it)
       EXPECT_TRUE(it.key().startsWith(QStringLiteral("www/"))) << it.key().toStdString() << " is outside the folder";
     EXPECT_TRUE(tree.contains(QStringLiteral("www/index.html")));
-    EXPECT_FALSE(tree.value(QStringLiteral("www/solvanto_info.txt")).left(200).contains("*updating*"));
+    EXPECT_FALSE(tree.value(QStringLiteral("www/") + kManifest).left(200).contains("*updating*"));
   }
 }
 
@@ -844,13 +848,13 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
       ASSERT_FALSE(HasFatalFailure());
       const Outcome stopped = RunAndSignal({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false), [&] {
         const QStringList stored = StoredInServerLog(log);
-        const qsizetype probe = stored.indexOf(QStringLiteral("solvantoServerCheck.php"));
+        const qsizetype probe = stored.indexOf(QString(kServerCheck));
         return probe >= 0 && stored.size() > probe + 1;
       }, c.signal);
       EXPECT_EQ(stopped.status, c.status) << stopped.errors.toStdString();
       EXPECT_TRUE(stopped.errors.contains(QStringLiteral("Stopped by %1").arg(QString::fromLatin1(c.name))))
           << stopped.errors.toStdString();
-      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php"))) << stopped.errors.toStdString();
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck)) << stopped.errors.toStdString();
       EXPECT_TRUE(ReadAll(log).contains("QUIT")) << ReadAll(log).toStdString() << stopped.errors.toStdString();
     }
     claPyFtpd server(remote, log, {}, port);
@@ -872,7 +876,7 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
     EXPECT_EQ(site.keys(), cleanTree.keys());
     for (auto it = cleanTree.cbegin(); it != cleanTree.cend(); ++it)
       EXPECT_TRUE(site.value(it.key()) == it.value()) << it.key().toStdString() << " differs from a clean publish";
-    EXPECT_FALSE(site.contains(QStringLiteral("solvantoServerCheck.php")));
+    EXPECT_FALSE(site.contains(QString(kServerCheck)));
   }
 }
 
@@ -884,7 +888,7 @@ TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
   const QString refuse = mTemp.filePath(QStringLiteral("refuse"));
   WriteAll(refuse, "on");
   claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")), {}, 0,
-                   {QStringLiteral("--refuse-dele"), QStringLiteral("site/solvantoServerCheck.php"), refuse});
+                   {QStringLiteral("--refuse-dele"), QStringLiteral("site/") + kServerCheck, refuse});
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
@@ -895,7 +899,7 @@ TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
   QFile::remove(refuse);
   const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_EQ(next.status, 0) << next.errors.toStdString();
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/solvantoServerCheck.php")));
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
 }
 
 // A server that takes logins only over TLS, for a project that remembers plain FTP: the run says

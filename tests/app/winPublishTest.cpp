@@ -10,6 +10,7 @@
 #include "claHost.h"
 #include "claPreferences.h"
 #include "claPublishDialogRules.h"
+#include "claServerFileNames.h"
 #include "claSystemServices.h"
 #include "claTestUserInterface.h"
 #include "winPublish.h"
@@ -25,6 +26,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
 
 claTestUserInterface& TestUserInterface();
 
@@ -328,8 +332,8 @@ TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
   ASSERT_TRUE(WaitFor([&] { return !accepted->isVisible(); }, 60000)) << accepted->staStatus()->text().toStdString();
   EXPECT_EQ(accepted->RunResult(), winPublish::Result::Published);
   QStringList sent = Stored().mid(storedBefore);
-  sent.removeAll(QStringLiteral("solvanto_info.txt"));
-  sent.removeAll(QStringLiteral("solvantoServerCheck.php"));
+  sent.removeAll(QString(kManifest));
+  sent.removeAll(QString(kServerCheck));
   sent.sort();
   EXPECT_EQ(sent, (QStringList{QStringLiteral("media/pic.png"), QStringLiteral("page2.html")}));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/media/pic.png")), QByteArray(3000, 'p'));
@@ -426,7 +430,7 @@ TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
   }
   QStringList stored = Stored();
   stored.sort();
-  EXPECT_EQ(stored, (QStringList{"page2.html", "solvantoServerCheck.php", "solvanto_info.txt", "solvanto_info.txt"}));
+  EXPECT_EQ(stored, (QStringList{"page2.html", kServerCheck, kManifest, kManifest}));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two, edited</html>"));
 }
 
@@ -523,7 +527,7 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     } else {
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
     }
-    EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/solvantoServerCheck.php")));
+    EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck));
   }
 }
 

@@ -19,6 +19,7 @@
 #include "claPasswordManager.h"
 #include "claProject.h"
 #include "claPublishWindow.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claSystemServices.h"
 #include "claTestUserInterface.h"
@@ -34,6 +35,9 @@
 #include <gtest/gtest.h>
 
 #include "claProgramError.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 
@@ -380,8 +384,8 @@ class PublishStandIn : public claPublishWindow {
   bool ShowModal() override {
     mRecord.kind = mKind;
     mRecord.manifest = SolvantoInfoFile;
-    mRecord.updating = Read(mRecord.folder + "/solvanto_info_updating.txt");
-    mRecord.final = Read(mRecord.folder + "/solvanto_info.txt");
+    mRecord.updating = Read(mRecord.folder + u'/' + kUpdatingManifest);
+    mRecord.final = Read(mRecord.folder + u'/' + kManifest);
     mRecord.server = LoginServer;
     mRecord.user = LoginUser;
     mRecord.password = LoginPassword;

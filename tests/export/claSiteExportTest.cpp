@@ -6,6 +6,7 @@
 #include "claCodeSnippets.h"
 #include "claItemText.h"
 #include "claPageArea.h"
+#include "claServerFileNames.h"
 #include "claShapeFixture.h"
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
@@ -34,6 +35,8 @@
 #include <sys/stat.h>
 
 #include "claProgramError.h"
+
+using claServerFileNames::kManifest;
 
 namespace {
 
@@ -159,7 +162,7 @@ TEST_F(SiteExport, ThePagesOfARun) {
     // The closing steps run in every mode.
     EXPECT_TRUE(QFileInfo::exists(Out() + "/support/global_style.css"));
     EXPECT_EQ(QFileInfo::exists(Out() + "/robots.txt"), !row.preview);
-    EXPECT_EQ(QFileInfo::exists(Out() + "/solvanto_info.txt"), !row.preview);
+    EXPECT_EQ(QFileInfo::exists(Out() + u'/' + kManifest), !row.preview);
     EXPECT_EQ(progress.Maximum.load(), 0);
     EXPECT_EQ(progress.Value.load(), 4);
   }
@@ -367,13 +370,13 @@ TEST_F(SiteExport, TheManifestListsTheOutputAndItself) {
   ASSERT_TRUE(website && website->SolvantoInfoFile);
   claSolvantoInfoFile& manifest = *website->SolvantoInfoFile;
   EXPECT_EQ(manifest.WebsiteName, "My site");
-  ASSERT_TRUE(manifest.GetFileInfo("solvanto_info.txt"));
-  EXPECT_EQ(manifest.GetFileInfo("solvanto_info.txt")->Permissions, 0700);
-  EXPECT_EQ(Mode(Out() + "/solvanto_info.txt"), 0700);
+  ASSERT_TRUE(manifest.GetFileInfo(kManifest));
+  EXPECT_EQ(manifest.GetFileInfo(kManifest)->Permissions, 0700);
+  EXPECT_EQ(Mode(Out() + u'/' + kManifest), 0700);
   ASSERT_TRUE(manifest.GetFileInfo("support/saved/"));
   EXPECT_EQ(manifest.GetFileInfo("support/saved/")->Permissions, 0777);  // the upload's copy only
 
-  const QString text = QString::fromUtf8(Read(Out() + "/solvanto_info.txt"));
+  const QString text = QString::fromUtf8(Read(Out() + u'/' + kManifest));
   const QStringList lines = text.split(u'\r');
   ASSERT_GE(lines.size(), 5);
   EXPECT_TRUE(lines[0].startsWith("Solvanto "));

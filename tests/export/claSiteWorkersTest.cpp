@@ -2,6 +2,7 @@
 // the pool, files written on the writer's threads. None of that may change a byte of the site: a
 // run that does everything on its own thread is the reference. And a page whose export throws
 // stops the run, whichever way it works, with one program error and no page file half-written.
+#include "claServerFileNames.h"
 #include "claShopFixture.h"
 #include "claFolderSnapshot.h"
 
@@ -15,6 +16,8 @@
 #include <QMap>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+using claServerFileNames::kManifest;
 
 namespace {
 
@@ -191,7 +194,7 @@ TEST(SiteWorkers, TheRunOnThePoolWritesTheSiteOfTheRunOnOneThread) {
   // The site holds what the comparison is about.
   ASSERT_TRUE(one.contains(QStringLiteral("p12.html")));
   ASSERT_TRUE(one.contains(QStringLiteral("brochure.pdf")));
-  ASSERT_TRUE(one.contains(QStringLiteral("solvanto_info.txt")));
+  ASSERT_TRUE(one.contains(QString(kManifest)));
   int photos = 0, manifests = 0;
   for (auto it = one.cbegin(); it != one.cend(); ++it) {
     photos += it.key().contains(QStringLiteral("photo"));

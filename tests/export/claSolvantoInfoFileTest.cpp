@@ -2,6 +2,8 @@
 // parsed back to the same entries, and bad text parsed to a defined, empty-ish manifest.
 #include "claSolvantoInfoFile.h"
 
+#include "claServerFileNames.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,8 @@
 #include <sys/stat.h>
 
 #include "claGolden.h"
+
+using claServerFileNames::kManifest;
 
 namespace {
 claSolvantoInfoFile::Entry Make(const char* date, bool folder, int permissions) {
@@ -48,8 +52,8 @@ claSolvantoInfoFile Sample() {
   }
   m.AddFile(dir.filePath("media"), QStringLiteral("media/"));
   m.GetFileInfo(QStringLiteral("media/"))->ModificationDate = QStringLiteral("2024-01-02 03:04:05");
-  m.AddFile(dir.filePath("solvanto_info.txt"), QStringLiteral("solvanto_info.txt"));
-  m.GetFileInfo(QStringLiteral("solvanto_info.txt"))->Permissions = 0700;
+  m.AddFile(dir.filePath(kManifest), QString(kManifest));
+  m.GetFileInfo(QString(kManifest))->Permissions = 0700;
   return m;
 }
 

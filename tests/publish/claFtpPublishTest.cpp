@@ -10,6 +10,11 @@
 #include <utime.h>
 
 #include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 class FtpPublish : public ::testing::TestWithParam<bool> {
@@ -100,7 +105,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     const QMap<QString, QByteArray> built = Tree(site.folder);
     for (auto it = built.cbegin(); it != built.cend(); ++it)
       if (Published(it.key())) expected.insert(it.key(), it.value());
-    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    expected.remove(QString(kUpdatingManifest));
     QMap<QString, QByteArray> actual = Tree(at.isEmpty() ? remote : at);
     actual.remove(QStringLiteral("foreign.txt"));
     EXPECT_EQ(actual.keys(), expected.keys());
@@ -135,14 +140,14 @@ TEST_P(FtpPublish, FirstPublishLeavesTheBuildOnTheServerAndNoPasswordAnywhere) {
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), "not ours");
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php"))) << "the probe is deleted at the end";
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck)) << "the probe is deleted at the end";
   EXPECT_EQ(window.checkServer, 1);
   // The manifest goes first as the updating twin and last as the final one, each restricted.
   const QStringList stored = Stored();
   ASSERT_GE(stored.size(), 3);
-  EXPECT_EQ(stored.first(), "solvanto_info.txt");
-  EXPECT_EQ(stored[1], "solvantoServerCheck.php");
-  EXPECT_EQ(stored.last(), "solvanto_info.txt");
+  EXPECT_EQ(stored.first(), kManifest);
+  EXPECT_EQ(stored[1], kServerCheck);
+  EXPECT_EQ(stored.last(), kManifest);
   EXPECT_TRUE(stored.contains("about us.html")) << "paths go decoded, not in the manifest's URL form";
   EXPECT_EQ(Commands(QStringLiteral("SITE")).count(QStringLiteral("chmod 700 solvanto_info.txt")), 2);
   const QString all = window.protocol.join(u'\n');
@@ -162,8 +167,8 @@ TEST_P(FtpPublish, UnchangedRepublishStoresOnlyTheManifestsAndTheProbe) {
   ASSERT_TRUE(Publish(first)) << lastError.toStdString();
   claRecordingWindow second = TrustingWindow();
   ASSERT_TRUE(Publish(second)) << lastError.toStdString();
-  EXPECT_EQ(Stored(), (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
-  EXPECT_TRUE(Commands(QStringLiteral("DELE")) == QStringList{"solvantoServerCheck.php"}) << Commands("DELE").join(',').toStdString();
+  EXPECT_EQ(Stored(), (QStringList{kManifest, kServerCheck, kManifest}));
+  EXPECT_TRUE(Commands(QStringLiteral("DELE")) == QStringList{kServerCheck}) << Commands("DELE").join(',').toStdString();
   ExpectRemoteIsTheBuild();
 }
 
@@ -178,7 +183,7 @@ TEST_P(FtpPublish, AChangedPageStoresOnlyItsFileAndADeletedFileGoesOnlyWhenListe
   site.Finish();
   claRecordingWindow second = TrustingWindow();
   ASSERT_TRUE(Publish(second)) << lastError.toStdString();
-  EXPECT_EQ(Stored(), (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "index.html", "solvanto_info.txt"}));
+  EXPECT_EQ(Stored(), (QStringList{kManifest, kServerCheck, "index.html", kManifest}));
   EXPECT_TRUE(Commands(QStringLiteral("DELE")).contains(QStringLiteral("support/style.css")));
   EXPECT_FALSE(Commands(QStringLiteral("DELE")).contains(QStringLiteral("foreign.txt")));
   ExpectRemoteIsTheBuild();
@@ -221,12 +226,12 @@ TEST_P(FtpPublish, AHostileRemoteManifestDeletesNothingOutsideAndInjectsNothing)
                        QStringLiteral("File\tc:boot.ini") + d + QStringLiteral("File\tC%3A/boot.ini") + d +
                        QStringLiteral("Folder\tD:/") + d + QStringLiteral("Folder\t../") + d +
                        QStringLiteral("Folder\tsub/./") + d;
-  WriteAll(remote + QStringLiteral("/solvanto_info.txt"), text.toUtf8());
+  WriteAll(remote + u'/' + kManifest, text.toUtf8());
   claRecordingWindow window = TrustingWindow();
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/keep.txt")), "keep");
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/sub/keep.txt")), "keep");
-  EXPECT_EQ(Commands(QStringLiteral("DELE")), QStringList{"solvantoServerCheck.php"});
+  EXPECT_EQ(Commands(QStringLiteral("DELE")), QStringList{kServerCheck});
   EXPECT_TRUE(Commands(QStringLiteral("RMD")).isEmpty());
 }
 
@@ -242,7 +247,7 @@ TEST_P(FtpPublish, AManifestRowNoServerTakesIsWarnedOfOnceAndFailsNoRun) {
   WriteAll(remote + QStringLiteral("/old.html"), "old");
   const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
   const QString longName = QString(4096, u'a') + QStringLiteral(".html");
-  WriteAll(remote + QStringLiteral("/solvanto_info.txt"),
+  WriteAll(remote + u'/' + kManifest,
            (QStringLiteral("Solvanto 2.5\r4711\rTest site\r2020-01-01 00:00:00\r") + QStringLiteral("File\t") + longName + d +
             QStringLiteral("File\told.html") + d)
                .toUtf8());
@@ -262,7 +267,7 @@ TEST_P(FtpPublish, AManifestRowNoServerTakesIsWarnedOfOnceAndFailsNoRun) {
     }
     for (const QString& line : Commands(QStringLiteral("DELE")))
       EXPECT_LT(line.size(), 1000) << "the long row is never sent";
-    const QByteArray manifest = ReadAll(remote + QStringLiteral("/solvanto_info.txt"));
+    const QByteArray manifest = ReadAll(remote + u'/' + kManifest);
     EXPECT_FALSE(manifest.contains("aaaa"));
     EXPECT_FALSE(manifest.contains("old.html"));
     EXPECT_FALSE(manifest.left(200).contains("*updating*"));
@@ -279,9 +284,9 @@ TEST_P(FtpPublish, ARefusedStoreFailsTheRunAndKeepsTheUpdatingManifest) {
   EXPECT_TRUE(failed.contains(QStringLiteral("index.html"))) << failed.join(',').toStdString();
   EXPECT_TRUE(lastError.contains(QStringLiteral("550"))) << lastError.toStdString();
   claSolvantoInfoFile onServer;
-  onServer.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  onServer.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   EXPECT_TRUE(onServer.Updating) << "the final manifest is not sent after a failed entry";
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck));
   // The next run, the obstacle gone, converges.
   QDir(remote + QStringLiteral("/index.html")).removeRecursively();
   claRecordingWindow again = TrustingWindow();
@@ -373,7 +378,7 @@ TEST_P(FtpPublish, ATruncatedUploadFailsTheRunAndGoesAgainNextTime) {
   EXPECT_TRUE(failed.contains(QStringLiteral("media/big.bin"))) << failed.join(',').toStdString();
   EXPECT_TRUE(lastError.contains(QStringLiteral("media/big.bin"))) << lastError.toStdString();
   claSolvantoInfoFile onServer;
-  onServer.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  onServer.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   EXPECT_TRUE(onServer.Updating);
   claRecordingWindow second = TrustingWindow();
   ASSERT_TRUE(Publish(second)) << lastError.toStdString();
@@ -431,7 +436,7 @@ TEST_P(FtpPublish, DotFilesOfTheSiteArePublishedButNotToolFiles) {
   // Listed in the manifest, so an unchanged republish sends them no more.
   claRecordingWindow second = TrustingWindow();
   ASSERT_TRUE(Publish(second)) << lastError.toStdString();
-  EXPECT_EQ(Stored(), (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
+  EXPECT_EQ(Stored(), (QStringList{kManifest, kServerCheck, kManifest}));
 }
 
 // While a new version goes up the server never lacks a file that the old or the new site needs:
@@ -572,10 +577,10 @@ TEST_P(FtpPublish, CancelAfterTheProbeUploadLeavesNoProbe) {
   ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
   client->PublishWebsite();
   ASSERT_TRUE(WaitFor([&] { return window.checkServer > 0; }, 20000)) << Protocol(window);
-  ASSERT_TRUE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  ASSERT_TRUE(QFile::exists(remote + u'/' + kServerCheck));
   EXPECT_TRUE(client->CancelAndWait(10000)) << Protocol(window);
   client.reset();  // the window goes at once
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck));
   const QStringList after = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
   EXPECT_TRUE(after.contains(QStringLiteral("QUIT")));
 }
@@ -590,7 +595,7 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
   server.reset();
   server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
                                        QStringList{"--refuse-dele", "web/solvantoServerCheck.php", refuse});
-  const QString probe = remote + QStringLiteral("/web/solvantoServerCheck.php");
+  const QString probe = remote + QStringLiteral("/web/") + kServerCheck;
   QStringList leftProbes;
   {
     claRecordingWindow window = TrustingWindow();
@@ -694,7 +699,7 @@ TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce
   ExpectRemoteIsTheBuild();
   EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
   QStringList stored = Stored();
-  stored.removeAll(QStringLiteral("solvanto_info.txt"));
+  stored.removeAll(QString(kManifest));
   EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << "a file went twice";
   EXPECT_EQ(stored.size(), 1 + 18) << stored.join(u',').toStdString();
 }
@@ -762,8 +767,8 @@ void FtpResume::ResumesAfterCuts(int connectionsOfTheRun) {
     EXPECT_FALSE(Publish(broken, nullptr, 600000));
     ASSERT_GE(seen, occurrence) << "the run reached the point";
     QStringList stored = Stored();
-    stored.removeAll(QStringLiteral("solvanto_info.txt"));
-    stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
+    stored.removeAll(QString(kManifest));
+    stored.removeAll(QString(kServerCheck));
     qint64 resent = 0;
     for (const QString& path : std::as_const(stored))
       if (sentBefore.contains(path)) resent += sizes.value(path);
@@ -829,7 +834,7 @@ TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
     EXPECT_FALSE(Publish(broken, nullptr, 300000));
     ASSERT_GE(seen, cutAt) << "the run reached the addition it is cut at";
     claSolvantoInfoFile left;
-    left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+    left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
     ASSERT_TRUE(left.Updating);
     int confirmed = 0, stored = 0;
     for (int i = 0; i < 1000; ++i) {

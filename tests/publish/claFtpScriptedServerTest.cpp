@@ -3,10 +3,15 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <optional>
 #include <sys/socket.h>
 
 #include "claFtpDataSocket.h"
 #include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
 
 namespace {
 // A minimal FTP server whose every answer a test may replace. Passive data connections are
@@ -271,14 +276,14 @@ TEST_F(Scripted, AMultiLineGreetingEndsOnlyAtItsOwnCode) {
 TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
   const struct {
     const char* reply;
-    int ftpError;
+    claFtpSocket::FtpError ftpError;
     const char* inError;
   } rows[] = {
-      {"550 SSL/TLS required on the control channel", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
-      {"534 Policy requires SSL.", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
-      {"530 Non-anonymous sessions must use encryption.", claFtpSocket::kFtpErrorTlsRequired, "TLS"},
-      {"530 Login incorrect.", 1, "530"},
-      {"550 No such user", 1, "550"},
+      {"550 SSL/TLS required on the control channel", claFtpSocket::FtpError::TlsRequired, "TLS"},
+      {"534 Policy requires SSL.", claFtpSocket::FtpError::TlsRequired, "TLS"},
+      {"530 Non-anonymous sessions must use encryption.", claFtpSocket::FtpError::TlsRequired, "TLS"},
+      {"530 Login incorrect.", claFtpSocket::FtpError::LoginRefused, "530"},
+      {"550 No such user", claFtpSocket::FtpError::LoginRefused, "550"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.reply);
@@ -295,7 +300,7 @@ TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
     c.Connect();
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 10000)) << w.protocol.join('\n').toStdString();
     EXPECT_FALSE(w.finishedOk);
-    EXPECT_EQ(w.ftpErrors, QList<int>{r.ftpError});
+    EXPECT_EQ(w.ftpErrors, QList<claFtpSocket::FtpError>{r.ftpError});
     EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
     EXPECT_EQ(s.Count(QStringLiteral("PASS")), 0);
     EXPECT_EQ(s.Count(QStringLiteral("PASV")), 0);
@@ -344,13 +349,13 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
     const char* name;
     const char* verb;
     const char* reply;
-    int ftpError;
+    std::optional<claFtpSocket::FtpError> ftpError;
     const char* inError;
   } rows[] = {
-      {"login refused", "PASS", "530 Login incorrect.", 1, "530"},
-      {"connection refused", "USER", "421 Too many users", 4, "421"},
-      {"upload aborted", "STOR", "451 Local error in processing", 3, "451"},
-      {"unknown refusal", "TYPE", "504 Not for this type", 0, "504"},
+      {"login refused", "PASS", "530 Login incorrect.", claFtpSocket::FtpError::LoginRefused, "530"},
+      {"connection refused", "USER", "421 Too many users", claFtpSocket::FtpError::ConnectionRefused, "421"},
+      {"upload aborted", "STOR", "451 Local error in processing", claFtpSocket::FtpError::UploadAborted, "451"},
+      {"unknown refusal", "TYPE", "504 Not for this type", std::nullopt, "504"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -373,13 +378,71 @@ TEST_F(Scripted, RefusalsEndTheRunWithTheirErrorAndNeverSuccess) {
     ASSERT_TRUE(WaitFor([&] { return w.finished; }, 15000)) << w.protocol.join('\n').right(2000).toStdString();
     EXPECT_FALSE(w.finishedOk);
     if (r.ftpError) {
-      EXPECT_TRUE(w.ftpErrors.contains(r.ftpError));
+      EXPECT_TRUE(w.ftpErrors.contains(*r.ftpError));
     }
     EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
     if (QByteArray(r.verb) == "STOR") {
       EXPECT_TRUE(c.FailedEntries().contains(QStringLiteral("a.html")));
-      EXPECT_EQ(s.stored.count(QStringLiteral("solvanto_info.txt")), 1) << "only the updating twin";
+      EXPECT_EQ(s.stored.count(QString(kManifest)), 1) << "only the updating twin";
     }
+  }
+}
+
+// The client's life as its log tells it: every change of phase, in order, and the outcome at the
+// end, for a run that goes through, a refused login and a connection cut again and again.
+TEST_F(Scripted, TheLogTellsEveryPhaseAndTheEndItsOutcome) {
+  using Phase = claFtpSocket::Phase;
+  using Outcome = claFtpSocket::Outcome;
+  const struct {
+    const char* name;
+    const char* verb;  // dropped, or refused with `reply`; none: the server takes everything
+    const char* reply;
+    Outcome outcome;
+    const char* inError;
+    QStringList phases;
+  } rows[] = {
+      {"a success", "", "", Outcome::Published, "",
+       {"idle -> connecting", "connecting -> logging in", "logging in -> browsing", "browsing -> uploading",
+        "uploading -> confirming", "confirming -> quitting", "quitting -> ended"}},
+      {"a refused login", "PASS", "530 Login incorrect.", Outcome::Failed, "530",
+       {"idle -> connecting", "connecting -> logging in", "logging in -> quitting", "quitting -> ended"}},
+      {"a cut at every try", "STOR", "", Outcome::Failed, "closed the connection",
+       {"idle -> connecting", "connecting -> logging in", "logging in -> browsing", "browsing -> uploading",
+        "uploading -> connecting", "connecting -> logging in", "logging in -> uploading", "uploading -> connecting",
+        "connecting -> logging in", "logging in -> uploading", "uploading -> connecting", "connecting -> logging in",
+        "logging in -> uploading", "uploading -> quitting", "quitting -> ended"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedFtp s;
+    claRecordingWindow w;
+    claPublishWindowServer c;
+    s.hook = [&](ScriptedFtp& srv, const QString& verb, const QString& arg) {
+      if (verb != QLatin1String(r.verb) || (verb == u"STOR" && arg != u"b.html")) return false;
+      if (*r.reply) srv.Reply(r.reply);
+      else srv.Drop();
+      return true;
+    };
+    PrepareOneConnection(c, w, s.Port(), QStringLiteral("u"), QStringLiteral("secret"), false);
+    c.SetReplyTimeout(400);
+    c.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(c, site.folder, nullptr, site.folder,
+                                           claPublishUploadList::CreateSolvantoServerCheck(c, mTemp.path()));
+    c.Connect();
+    WaitFor([&] { return w.fileLists > 0 || w.finished; }, 10000);
+    if (!w.finished) c.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return w.finished; }, 30000)) << w.protocol.join('\n').right(3000).toStdString();
+    EXPECT_EQ(c.CurrentPhase(), Phase::Ended);
+    EXPECT_EQ(c.RunOutcome(), r.outcome);
+    EXPECT_EQ(w.finishedOk, r.outcome == Outcome::Published);
+    EXPECT_TRUE(c.LastError().contains(QLatin1String(r.inError))) << c.LastError().toStdString();
+    if (!*r.inError) {
+      EXPECT_TRUE(c.LastError().isEmpty()) << c.LastError().toStdString();
+    }
+    QStringList phases;
+    for (const QString& line : std::as_const(w.protocol))
+      if (line.startsWith(QStringLiteral("FTP: phase "))) phases.append(line.mid(11).section(QStringLiteral(" ("), 0, 0));
+    EXPECT_EQ(phases, r.phases) << phases.join(u'|').toStdString();
   }
 }
 
@@ -608,7 +671,7 @@ struct ScriptedRun {
 // Every file the server holds is the build's, byte for byte.
 void ExpectStoredAsBuilt(const ScriptedFtp& server, const claTestSite& site) {
   for (auto it = server.stored.cbegin(); it != server.stored.cend(); ++it) {
-    if (it.key() == u"solvanto_info.txt") continue;
+    if (it.key() == kManifest) continue;
     const QByteArray built = ReadAll(site.folder + u'/' + it.key());
     EXPECT_TRUE(it.value() == built) << it.key().toStdString() << ": " << it.value().size() << " bytes of " << built.size();
   }

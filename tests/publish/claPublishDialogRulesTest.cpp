@@ -10,6 +10,7 @@
 
 namespace rules = claPublishDialogRules;
 using rules::FolderRow;
+using Status = claFtpSocket::ConnectionStatus;
 
 namespace {
 
@@ -271,12 +272,12 @@ TEST(claPublishDialogRules, PublishedTargetsOnePerServerAndAccount) {
 
 TEST(claPublishDialogRules, UploadStatusNamesThePercentOnlyWithinAFile) {
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 0, {}), QStringLiteral("Uploading a.html"));
-  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 100, {}), QStringLiteral("Uploading a.html"));
-  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 1, {}), QStringLiteral("Uploading a.html (1 %)"));
-  EXPECT_EQ(rules::StatusText(4, QStringLiteral("a.html"), 99, {}), QStringLiteral("Uploading a.html (99 %)"));
-  EXPECT_EQ(rules::StatusText(2, {}, 0, QStringLiteral("there")), QStringLiteral("there"));
-  EXPECT_TRUE(rules::StatusText(9, {}, 0, {}).isNull()) << "an unknown status leaves the line";
+  EXPECT_EQ(rules::StatusText(Status::Uploading, QStringLiteral("a.html"), 0, {}), QStringLiteral("Uploading a.html"));
+  EXPECT_EQ(rules::StatusText(Status::Uploading, QStringLiteral("a.html"), 100, {}), QStringLiteral("Uploading a.html"));
+  EXPECT_EQ(rules::StatusText(Status::Uploading, QStringLiteral("a.html"), 1, {}), QStringLiteral("Uploading a.html (1 %)"));
+  EXPECT_EQ(rules::StatusText(Status::Uploading, QStringLiteral("a.html"), 99, {}), QStringLiteral("Uploading a.html (99 %)"));
+  EXPECT_EQ(rules::StatusText(Status::Connected, {}, 0, QStringLiteral("there")), QStringLiteral("there"));
+  EXPECT_TRUE(rules::StatusText(Status(9), {}, 0, {}).isNull()) << "an unknown status leaves the line";
   EXPECT_EQ(rules::ConnectedStatus(true, QStringLiteral("/"), {}, false), Multilingual::GetString(QStringLiteral("PublishStatusChooseFolder")));
   const QHash<QString, QString> aliases{{QStringLiteral("site1"), QStringLiteral("www.example.org")}};
   EXPECT_EQ(rules::ConnectedStatus(false, QStringLiteral("/site1/sub/"), aliases, true),

@@ -29,6 +29,7 @@
 #include "claHost.h"
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 // A program the test needs; missing means the test fails (never skips).
@@ -147,8 +148,8 @@ class claRecordingWindow : public claPublishWindowServerParent {
   QHash<QString, QString> aliases;
 
   QStringList protocol;
-  QList<int> ftpErrors;
-  QList<int> statuses;
+  QList<claFtpSocket::FtpError> ftpErrors;
+  QList<claFtpSocket::ConnectionStatus> statuses;
   int fileLists = 0;
   QString lastFolder;
   QString lastNames;
@@ -207,8 +208,9 @@ class claRecordingWindow : public claPublishWindowServerParent {
     if (onProtocol) onProtocol(line);
   }
   // Called as the client reports it, before the client goes on.
-  std::function<void(int status, const QString& text, qint64 percent)> onStatus;
-  void tcpServer_StatusChanged(int status, qint64, qint64, const QString& text, qint64 percent) override {
+  std::function<void(claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent)> onStatus;
+  void tcpServer_StatusChanged(claFtpSocket::ConnectionStatus status, qint64, qint64, const QString& text,
+                               qint64 percent) override {
     statuses.append(status);
     if (onStatus) onStatus(status, text, percent);
   }
@@ -218,7 +220,7 @@ class claRecordingWindow : public claPublishWindowServerParent {
     lastNames = names;
     lastDetails = details;
   }
-  bool tcpServer_FtpError(int code) override {
+  bool tcpServer_FtpError(claFtpSocket::FtpError code) override {
     ftpErrors.append(code);
     return ftpErrorStop;
   }
@@ -281,8 +283,8 @@ struct claTestSite {
   }
   // Fills the manifest from the folder (as the build's walk does) and writes both copies.
   void Finish(qint64 id = 4711) {
-    QFile::remove(folder + QStringLiteral("/solvanto_info.txt"));
-    QFile::remove(folder + QStringLiteral("/solvanto_info_updating.txt"));
+    QFile::remove(folder + u'/' + claServerFileNames::kManifest);
+    QFile::remove(folder + u'/' + claServerFileNames::kUpdatingManifest);
     manifest = claSolvantoInfoFile();
     manifest.WebsiteId = id;
     manifest.WebsiteName = QStringLiteral("Test site");
@@ -292,11 +294,11 @@ struct claTestSite {
       if (!Published(QDir(folder).relativeFilePath(path))) continue;
       manifest.AddFile(path, claPublishUploadList::RelativePath(folder, path, it.fileInfo().isDir()));
     }
-    manifest.AddFile(folder + QStringLiteral("/solvanto_info.txt"), QStringLiteral("solvanto_info.txt"));
-    manifest.GetFileInfo(QStringLiteral("solvanto_info.txt"))->Permissions = 0700;
-    WriteAll(folder + QStringLiteral("/solvanto_info.txt"), manifest.GetData(version).toUtf8());
+    manifest.AddFile(folder + u'/' + claServerFileNames::kManifest, QString(claServerFileNames::kManifest));
+    manifest.GetFileInfo(QString(claServerFileNames::kManifest))->Permissions = 0700;
+    WriteAll(folder + u'/' + claServerFileNames::kManifest, manifest.GetData(version).toUtf8());
     manifest.Updating = true;
-    WriteAll(folder + QStringLiteral("/solvanto_info_updating.txt"), manifest.GetData(version).toUtf8());
+    WriteAll(folder + u'/' + claServerFileNames::kUpdatingManifest, manifest.GetData(version).toUtf8());
     manifest.Updating = false;
   }
 };

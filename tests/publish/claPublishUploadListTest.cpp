@@ -1,7 +1,12 @@
 // The window-free members of the publish windows: the upload list's order, the change detection
 // and the probe file; and the remote-path rule that keeps server text out of commands.
 #include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
 #include "claTrevaluxHostingSocket.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
+using claServerFileNames::kUpdatingManifest;
 
 // Dot-files of the site go (".htaccess" keeps a folder from being listed); what version control
 // and editors leave beside it does not.
@@ -19,16 +24,16 @@ TEST(UploadList, ManifestsGoFirstAndLastAroundTheProbeAndToolFilesStayBehind) {
   WriteAll(out + "/support/saved/.htaccess", "Deny from all");
   WriteAll(out + "/sub/solvanto_info.txt", "an ordinary file below the top");
   WriteAll(out + "/SOLVANTO_INFO.TXT", "final");
-  WriteAll(out + "/solvanto_info_updating.txt", "updating");
+  WriteAll(out + u'/' + kUpdatingManifest, "updating");
   claPublishWindowServer client;
   claPublishUploadList::SetPublishFolder(client, out, nullptr, out, temp.filePath("probe.php"));
-  EXPECT_EQ(client.FileListPath,
-            (QStringList{"", "solvanto_info.txt", "solvantoServerCheck.php", ".cache/", ".cache/inner.txt", "media/",
+  EXPECT_EQ(client.Uploads.Remotes(),
+            (QStringList{kManifest, kServerCheck, ".cache/", ".cache/inner.txt", "media/",
                          "media/a.jpg", "sub/", "sub/solvanto_info.txt", "support/", "support/saved/",
-                         "support/saved/.htaccess", "index.html", "solvanto_info.txt"}));
-  EXPECT_EQ(client.FileList.value(1), out + "/solvanto_info_updating.txt");
-  EXPECT_EQ(client.FileList.value(2), temp.filePath("probe.php"));
-  EXPECT_EQ(client.FileList.last(), out + "/SOLVANTO_INFO.TXT");
+                         "support/saved/.htaccess", "index.html", kManifest}));
+  EXPECT_EQ(client.Uploads.Local(1), out + u'/' + kUpdatingManifest);
+  EXPECT_EQ(client.Uploads.Local(2), temp.filePath("probe.php"));
+  EXPECT_EQ(client.Uploads.Local(client.Uploads.Count()), out + "/SOLVANTO_INFO.TXT");
   EXPECT_EQ(claPublishUploadList::RelativePath(out, out + "/a b/c#d.html", false), "a%20b/c%23d.html");
 }
 
@@ -44,14 +49,13 @@ TEST(UploadList, PagesGoAfterWhatTheyNameAndTheStartPageLast) {
     WriteAll(out + "/" + name, "x");
   claPublishWindowServer client;
   claPublishUploadList::SetPublishFolder(client, out, nullptr, out, QString());
-  EXPECT_EQ(client.FileListPath,
-            (QStringList{"", "blog/", "blog/photo.jpg", "media/", "media/film.mp4", "media/p.jpg", "readme.txt",
+  EXPECT_EQ(client.Uploads.Remotes(),
+            (QStringList{"blog/", "blog/photo.jpg", "media/", "media/film.mp4", "media/p.jpg", "readme.txt",
                          "support/", "support/fonts/", "support/fonts/a.woff2", "support/saved/",
                          "support/saved/.htaccess", "support/menu.js", "support/style.css", "about.html",
                          "blog/index.html", "blog/post.PHP", "contact.php", "support/saved/form.php", "index.html"}));
-  for (qsizetype i = 1; i < client.FileList.size(); ++i)
-    EXPECT_EQ(claPublishUploadList::RelativePath(out, client.FileList[i], QFileInfo(client.FileList[i]).isDir()),
-              client.FileListPath[i])
+  for (const claUploadEntry& e : client.Uploads)
+    EXPECT_EQ(claPublishUploadList::RelativePath(out, e.Local, QFileInfo(e.Local).isDir()), e.Remote)
         << "local and remote paths stay paired";
 }
 
@@ -110,7 +114,8 @@ TEST(UploadList, TheProbeFileCarriesAFreshIdInItsFirstPlaceholderWithCrLf) {
   claPublishWindowServer client;
   const QString path = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
   EXPECT_EQ(client.ServerTestId.size(), 6);
-  EXPECT_EQ(QFileInfo(path).fileName(), "solvantoServerCheck" + client.ServerTestId + ".php");
+  EXPECT_EQ(QFileInfo(path).fileName(),
+            QString(claServerFileNames::kServerCheckStem + client.ServerTestId + claServerFileNames::kServerCheckSuffix));
   const QByteArray text = ReadAll(path);
   EXPECT_TRUE(text.contains(client.ServerTestId.toLatin1()));
   EXPECT_FALSE(text.contains("<!%PLACEHOLDER#1%!>"));

@@ -11,6 +11,7 @@
 #include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claServerFileNames.h"
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 
@@ -18,6 +19,8 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 
@@ -86,7 +89,7 @@ struct PictureSite {
     if (!website || !website->SolvantoInfoFile) return nullptr;
     claSolvantoInfoFile& manifest = *website->SolvantoInfoFile;
     manifest.Updating = true;
-    WriteAll(QDir(folder).filePath(QStringLiteral("solvanto_info_updating.txt")),
+    WriteAll(QDir(folder).filePath(QString(kUpdatingManifest)),
              manifest.GetData(Host().LongVersion()).toUtf8());
     manifest.Updating = false;
     return website;
@@ -155,7 +158,7 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   ASSERT_TRUE(second);
   const QMap<QString, QByteArray> before = Tree(first->GetProjectFolder());
   QMap<QString, QByteArray> built = Tree(second->GetProjectFolder());
-  built.remove(QStringLiteral("solvanto_info_updating.txt"));
+  built.remove(QString(kUpdatingManifest));
   const qsizetype files = std::count_if(built.keyBegin(), built.keyEnd(), [](const QString& k) { return !k.endsWith(u'/'); });
   ASSERT_GE(files, 1000);
   int changedPictures = 0;

@@ -10,7 +10,11 @@
 #include "claPublishTestSupport.h"
 #include "claServerCheck.h"
 #include "claBuildErrorReport.h"
+#include "claServerFileNames.h"
 #include <QElapsedTimer>
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
 
 namespace {
 // Answers the build context's questions: the page address question with `answer` (empty:
@@ -86,10 +90,10 @@ TEST_F(ServerCheck, TheRightIdUnderPhpGoesOnWithoutAMessage) {
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   EXPECT_EQ(window.checkServer, 1);
   ASSERT_TRUE(client.ServerCheck());
-  EXPECT_EQ(client.ServerCheck()->RequestedAddress(), php.Address() + "/solvantoServerCheck.php");
+  EXPECT_EQ(client.ServerCheck()->RequestedAddress(), php.Address() + u'/' + kServerCheck);
   EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Confirmed);
   EXPECT_TRUE(host.reports.isEmpty()) << host.reports.join('|').toStdString();
-  EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php"));
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck));
 }
 
 TEST_F(ServerCheck, AServerWithoutPhpIsToldAndTheUploadGoesOn) {
@@ -117,7 +121,7 @@ TEST_F(ServerCheck, AWrongAddressAsksAndTheCorrectedOneIsProbed) {
   ASSERT_EQ(host.reports.size(), 1);
   EXPECT_EQ(host.reports[0], Multilingual::GetString("ProjectErrorPageUrlCheckFail"));
   EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), php.Address());
-  EXPECT_EQ(client.ServerCheck()->RequestedAddress(), php.Address() + "/solvantoServerCheck.php");
+  EXPECT_EQ(client.ServerCheck()->RequestedAddress(), php.Address() + u'/' + kServerCheck);
   EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Confirmed);
 }
 
@@ -149,9 +153,9 @@ TEST_F(ServerCheck, AMissingAddressCancelledEndsTheRunAndTakesTheProbeAlong) {
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, 10000)) << "the run ends, failed, instead of waiting";
   EXPECT_FALSE(window.finishedOk) << "the cancelled run reported success";
   EXPECT_EQ(client.LastError(), Multilingual::GetString("PublishErrorNoPageUrl")) << "it says where to set the address";
-  EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php")) << "the probe tells the PHP version: it goes";
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck)) << "the probe tells the PHP version: it goes";
   claSolvantoInfoFile onServer;
-  onServer.SetData(QString::fromUtf8(ReadAll(remote + "/solvanto_info.txt")));
+  onServer.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   EXPECT_TRUE(onServer.Updating);
   EXPECT_FALSE(QFile::exists(remote + "/index.html"));
 }
@@ -166,7 +170,7 @@ TEST_F(ServerCheck, AFileThePageAddressCannotGoIntoStopsTheRunNamed) {
   EXPECT_FALSE(window.finishedOk);
   EXPECT_TRUE(client.LastError().contains("vanished.html")) << client.LastError().toStdString();
   EXPECT_FALSE(QFile::exists(remote + "/index.html"));
-  EXPECT_FALSE(QFile::exists(remote + "/solvantoServerCheck.php"));
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck));
 }
 
 // Without an address of its own, the site published into a hosting folder takes the folder's

@@ -9,7 +9,12 @@
 
 #include "claPublishTestSupport.h"
 #include "Multilingual.h"
+#include "claServerFileNames.h"
 #include "claServerRepair.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 
@@ -163,7 +168,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
   QStringList Damage(unsigned seed, int count) {
     QStringList files;
     for (auto it = site.manifest.Entries().cbegin(); it != site.manifest.Entries().cend(); ++it)
-      if (!it->IsFolder && it.key() != QStringLiteral("solvanto_info.txt")) files.append(claFtpSocket::SafeRemotePath(it.key()));
+      if (!it->IsFolder && it.key() != QString(kManifest)) files.append(claFtpSocket::SafeRemotePath(it.key()));
     std::mt19937 random(seed);
     std::shuffle(files.begin(), files.end(), random);
     files = files.mid(0, count);
@@ -214,8 +219,8 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
       for (const QString line = UnmarkedLine(marked);
            const QLatin1StringView start : {QLatin1StringView("-> STOR "), QLatin1StringView("SFTP: stored ")})
         if (line.startsWith(start)) stored.append(line.mid(start.size()));
-    stored.removeAll(QStringLiteral("solvanto_info.txt"));
-    stored.removeAll(QStringLiteral("solvantoServerCheck.php"));
+    stored.removeAll(QString(kManifest));
+    stored.removeAll(QString(kServerCheck));
     stored.sort();
     return stored;
   }
@@ -231,7 +236,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
 
   void ExpectRemoteIsTheBuild() {
     QMap<QString, QByteArray> expected = Tree(site.folder);
-    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    expected.remove(QString(kUpdatingManifest));
     QMap<QString, QByteArray> actual = Tree(remote);
     EXPECT_EQ(actual.take(QStringLiteral("foreign.txt")), QByteArray("not the program's"));
     EXPECT_EQ(actual.keys(), expected.keys());
@@ -291,7 +296,7 @@ TEST_P(ServerRepair, DamagedFilesAreAllFoundAndOnlyTheyAreSentAgain) {
 
   EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
   QStringList written = damaged;
-  written.append(QStringLiteral("solvanto_info.txt"));
+  written.append(QString(kManifest));
   written.sort();
   EXPECT_EQ(Joined(WrittenSinceAged()), Joined(written));
   ExpectRemoteIsTheBuild();
@@ -361,7 +366,7 @@ TEST_P(ServerRepair, DotFilesAreFoundWhenDamagedAndOnlyThen) {
   EXPECT_EQ(Joined(Decoded(window.findings.Missing)), Joined({htaccess}));
   EXPECT_EQ(Joined(Decoded(window.findings.Differing)), Joined({security}));
   EXPECT_EQ(Joined(Stored(window)), Joined({security, htaccess}));
-  EXPECT_EQ(Joined(WrittenSinceAged()), Joined({security, QStringLiteral("solvanto_info.txt"), htaccess}));
+  EXPECT_EQ(Joined(WrittenSinceAged()), Joined({security, QString(kManifest), htaccess}));
   ExpectRemoteIsTheBuild();
 }
 
@@ -667,7 +672,7 @@ TEST(ServerRepairCompare, OnlyWhatTheServerShouldHoldUnchangedIsCompared) {
   tree.insert(QStringLiteral("sitemap.xml"), {40, false, {}});
   tree.insert(QStringLiteral("foreign.txt"), {1, false, {}});
   const claServerRepair::Findings found = claServerRepair::Compare(
-      site.manifest, client.FileList, client.FileListPath, tree, {site.folder + QStringLiteral("/sitemap.xml")});
+      site.manifest, client.Uploads, tree, {site.folder + QStringLiteral("/sitemap.xml")});
   EXPECT_EQ(found.Missing, QStringList{QStringLiteral("media/b.png")});
   EXPECT_EQ(found.Differing, QStringList{QStringLiteral("media/a.png")});
   EXPECT_EQ(found.Checked, 5);

@@ -6,6 +6,11 @@
 #include <QTimer>
 
 #include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 class SftpPublish : public ::testing::Test {
@@ -114,7 +119,7 @@ class SftpPublish : public ::testing::Test {
 
   void ExpectRemoteIsTheBuild() {
     QMap<QString, QByteArray> expected = Tree(site.folder);
-    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    expected.remove(QString(kUpdatingManifest));
     const QMap<QString, QByteArray> actual = Tree(remote);
     EXPECT_EQ(actual.keys(), expected.keys());
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -238,7 +243,7 @@ TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
     if (c.published) {
       ExpectRemoteIsTheBuild();
     } else {
-      EXPECT_EQ(window.ftpErrors, QList<int>{1});
+      EXPECT_EQ(window.ftpErrors, QList<claFtpSocket::FtpError>{claFtpSocket::FtpError::LoginRefused});
       EXPECT_TRUE(lastError.contains(QStringLiteral("refused the login"))) << lastError.toStdString();
       EXPECT_TRUE(Tree(remote).isEmpty());
     }
@@ -265,7 +270,7 @@ TEST_F(SftpPublish, ARepublishSendsOnlyTheChangeAndRemovesOnlyWhatItHadPut) {
   ASSERT_TRUE(Publish(second)) << lastError.toStdString() << Protocol(second);
   // The page, the manifest (twice: updating, then final); the probe came and went.
   EXPECT_EQ(WrittenSinceAged().join(u'|').toStdString(), "about us.html|solvanto_info.txt");
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/solvantoServerCheck.php")));
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck));
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/support/style.css")));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/foreign.txt")), QByteArray("not ours"));
   QFile::remove(remote + QStringLiteral("/foreign.txt"));
@@ -377,8 +382,8 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   client.SetReplyTimeout(1000);
   bool stalled = false;
   // Stopped as the client turns to the big file, before it hands the upload to its session.
-  window.onStatus = [&](int status, const QString& text, qint64 percent) {
-    if (status == 4 && text == u"big.bin" && percent == 0 && !stalled) {
+  window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !stalled) {
       server->Signal(SIGSTOP);
       stalled = true;
     }
@@ -463,14 +468,14 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     AgeRemote();
     claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
     int stored = 0;
-    broken.onStatus = [&](int status, const QString&, qint64 percent) {
-      if (status == 4 && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
+    broken.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString&, qint64 percent) {
+      if (status == claFtpSocket::ConnectionStatus::Uploading && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
     };
     EXPECT_FALSE(Publish(broken));
     ASSERT_GE(stored, cut) << "the run reached the point";
     EXPECT_EQ(resent(), QStringList());
     claSolvantoInfoFile left;
-    left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+    left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
     ASSERT_TRUE(left.Updating);
     EXPECT_EQ(left.WebsiteId, site.manifest.WebsiteId) << "the manifest's heading survived the addition";
     const qsizetype before = confirmed.size();
@@ -585,8 +590,8 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
       server->Signal(SIGKILL);
     }
   });
-  broken.onStatus = [&](int status, const QString& text, qint64 percent) {
-    if (status == 4 && text == u"big.bin" && percent == 0) watch.start(0);
+  broken.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0) watch.start(0);
   };
   EXPECT_FALSE(Publish(broken));
   viaPort = 0;
@@ -594,7 +599,7 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
   EXPECT_LT(QFileInfo(bigRemote).size(), big.size()) << "the run was cut in the middle of the file";
 
   claSolvantoInfoFile left;
-  left.SetData(QString::fromUtf8(ReadAll(remote + QStringLiteral("/solvanto_info.txt"))));
+  left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   ASSERT_TRUE(left.Updating);
   EXPECT_FALSE(left.OnServer(QStringLiteral("m/big.bin")));
   QSet<QString> confirmed;

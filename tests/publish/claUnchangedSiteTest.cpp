@@ -9,6 +9,7 @@
 #include "claPage.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claServerFileNames.h"
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 
@@ -17,6 +18,10 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <functional>
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
+using claServerFileNames::kUpdatingManifest;
 
 namespace {
 
@@ -89,12 +94,12 @@ TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnly
     EXPECT_TRUE(first.contains(name)) << name.toStdString() << " was not built";
   EXPECT_FALSE(StampOf(first.value(kStartPage).bytes).isEmpty());
   for (const QString& name : first.keys()) {
-    if (name == u"solvanto_info.txt") continue;
+    if (name == kManifest) continue;
     EXPECT_EQ(first[name].bytes, second[name].bytes) << name.toStdString();
     EXPECT_EQ(first[name].modified / 1000, second[name].modified / 1000) << name.toStdString();
   }
-  QStringList firstLines = QString::fromUtf8(first.value(QStringLiteral("solvanto_info.txt")).bytes).split(u'\r');
-  QStringList secondLines = QString::fromUtf8(second.value(QStringLiteral("solvanto_info.txt")).bytes).split(u'\r');
+  QStringList firstLines = QString::fromUtf8(first.value(QString(kManifest)).bytes).split(u'\r');
+  QStringList secondLines = QString::fromUtf8(second.value(QString(kManifest)).bytes).split(u'\r');
   ASSERT_GT(firstLines.size(), 4);
   ASSERT_EQ(firstLines.size(), secondLines.size());
   firstLines.removeAt(3);  // the manifest's own time
@@ -104,8 +109,8 @@ TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnly
 
   // The server holds the first build's manifest; the second build is published over it.
   claSolvantoInfoFile remote, local;
-  remote.SetData(QString::fromUtf8(first.value(QStringLiteral("solvanto_info.txt")).bytes));
-  local.SetData(QString::fromUtf8(second.value(QStringLiteral("solvanto_info.txt")).bytes));
+  remote.SetData(QString::fromUtf8(first.value(QString(kManifest)).bytes));
+  local.SetData(QString::fromUtf8(second.value(QString(kManifest)).bytes));
   claPublishUploadList::SyncWebsite(local, remote, project.GetMediaFolderName(), false, false, Host().LongVersion());
   // The manifest itself goes first and last on every upload; every other entry stays.
   ASSERT_GT(local.Count(), 10);
@@ -173,7 +178,7 @@ namespace {
 QStringList PublishTo(claPyFtpd& server, const QString& log, QTemporaryDir& temp, claCreateWebsite& website) {
   claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
   manifest.Updating = true;
-  WriteAll(QDir(website.GetProjectFolder()).filePath(QStringLiteral("solvanto_info_updating.txt")),
+  WriteAll(QDir(website.GetProjectFolder()).filePath(QString(kUpdatingManifest)),
            manifest.GetData(Host().LongVersion()).toUtf8());
   manifest.Updating = false;
   claRecordingWindow window;
@@ -223,5 +228,5 @@ TEST(UnchangedSite, ARepublishToAnFtpServerStoresOnlyTheManifestsAndTheProbe) {
                     .website;
   ASSERT_TRUE(second);
   const QStringList stored = PublishTo(server, log, temp, *second);
-  EXPECT_EQ(stored, (QStringList{"solvanto_info.txt", "solvantoServerCheck.php", "solvanto_info.txt"}));
+  EXPECT_EQ(stored, (QStringList{kManifest, kServerCheck, kManifest}));
 }

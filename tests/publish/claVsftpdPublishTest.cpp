@@ -2,6 +2,10 @@
 // connection's TLS session (TLS 1.3 tickets are good for one resumption each).
 #include "claPublishDialogRules.h"
 #include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kUpdatingManifest;
 
 // One row a connection count: over one connection many data connections resume one login's
 // session; over several each connection's data connections resume its own; and a server that
@@ -58,7 +62,7 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
     ASSERT_TRUE(first.finishedOk) << error.toStdString() << "\n" << server.Protocol().right(3000).toStdString() << "\n"
                                   << first.protocol.join('\n').right(3000).toStdString();
     QMap<QString, QByteArray> expected = Tree(site.folder);
-    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    expected.remove(QString(kUpdatingManifest));
     EXPECT_EQ(Tree(remote), expected);
     const QString log = server.Protocol();
     if (row.connections == 1) EXPECT_GE(log.count(QStringLiteral("OK UPLOAD")), 6) << "more than six data connections on one login";
@@ -72,7 +76,7 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
     EXPECT_FALSE(first.protocol.join('\n').contains(QStringLiteral("guest-secret")));
     // Each file went up once: none was sent again over another connection.
     QStringList stored = server.Stored();
-    stored.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("/solvanto_info.txt")); });
+    stored.removeIf([](const QString& path) { return path.endsWith(u'/' + kManifest); });
     EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << stored.join(u',').toStdString();
     EXPECT_EQ(stored.size(), 8 + 1 + 1) << "the pages, the photo and the probe";
 
@@ -121,6 +125,6 @@ TEST(Vsftpd, ARootWithOneFolderListsItWholeAndPublishesIntoIt) {
   ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   QMap<QString, QByteArray> expected = Tree(site.folder);
-  expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+  expected.remove(QString(kUpdatingManifest));
   EXPECT_EQ(Tree(remote + QStringLiteral("/upload")), expected);
 }

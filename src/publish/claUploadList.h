@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// One entry of a publish's upload list: the local file or folder and where it goes.
+struct claUploadEntry {
+  QString Local;
+  QString Remote;  // URL form, relative to the publish folder; a folder's ends with "/"
+  bool operator==(const claUploadEntry&) const = default;
+};
+
+// The upload list in the order it goes up; each entry keeps its local and its remote path
+// together. Positions count from 1, the first entry: 0 is the place before it, where a run's walk
+// starts, and Count() + 1 the place after the last, where it ends. Position-keyed tables of a run
+// (the lanes' entry states) have Count() + 1 slots for that reason.
+class claUploadList {
+ public:
+  qsizetype Count() const { return qsizetype(mEntries.size()); }
+  bool IsEmpty() const { return mEntries.empty(); }
+  bool Has(qsizetype pos) const { return pos >= 1 && pos <= Count(); }
+  // Only for a position the list has (Has).
+  const claUploadEntry& At(qsizetype pos) const { return mEntries[size_t(pos - 1)]; }
+  // The paths at `pos`, empty for a position the list does not have.
+  QString Local(qsizetype pos) const { return Has(pos) ? At(pos).Local : QString(); }
+  QString Remote(qsizetype pos) const { return Has(pos) ? At(pos).Remote : QString(); }
+
+  void Append(claUploadEntry entry) { mEntries.push_back(std::move(entry)); }
+  // `entry` goes to position `pos` (1 to Count() + 1); the entries from there move one on.
+  void Insert(qsizetype pos, claUploadEntry entry);
+  void Clear() { mEntries.clear(); }
+
+  // The remote paths in order, for comparisons and logs.
+  QStringList Remotes() const;
+
+  auto begin() const { return mEntries.cbegin(); }
+  auto end() const { return mEntries.cend(); }
+
+ private:
+  std::vector<claUploadEntry> mEntries;
+};
