@@ -83,12 +83,15 @@ await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimat
 
 // Resolves once the page's start-up work that jQuery defers past the load has run: a ready
 // handler added now runs after the page's own, and one turn of the timers later also after the
-// timer from which jQuery throws again what a ready handler threw.
+// timer from which jQuery throws again what a ready handler threw. Then two frames, so that what
+// the page's rendering does once it is loaded (the address's fragment becomes the place the
+// keyboard's Tab goes on from) is done before the first input.
 const char* kStartUpDone = R"JS((async () => {
   if (typeof window.jQuery === 'function') {
     try { await new Promise((resolve) => window.jQuery(resolve)); } catch (e) {}
   }
   await new Promise((resolve) => setTimeout(resolve, 0));
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   return true;
 })())JS";
 
@@ -656,12 +659,15 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (loaderId.isEmpty()) return fail(QStringLiteral("%1 opened no new document").arg(url.toString()));
     if (!s.Pump(deadline, [&] { return loadedDocuments.contains(loaderId) || crashed; }, why) || crashed)
       return fail(QStringLiteral("%1 did not finish loading: %2").arg(url.toString(), why));
-    // Before any input: the errors of the page's deferred start-up come in the run. A page that
-    // moves on by itself meanwhile only cuts this short; without script nothing is deferred.
-    if (options.javascript) {
-      QJsonValue started;
+    // Before any input: the errors of the page's deferred start-up come in the run, and the page
+    // has rendered itself. A page that moves on by itself meanwhile only cuts this short. Without
+    // script nothing is deferred and the page cannot be asked for frames: a screenshot, which the
+    // browser makes from a fresh frame, stands in for them.
+    {
       const QString kept = why;
-      evaluate(QString::fromLatin1(kStartUpDone), started);
+      QJsonValue started;
+      if (options.javascript) evaluate(QString::fromLatin1(kStartUpDone), started);
+      else call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}});
       why = kept;
     }
 
