@@ -139,7 +139,6 @@ Shared* gShared = nullptr;
 
 void Run(benchmark::State& state, const QString& page, std::vector<double>& figures) {
   claBrowserProbe::Options options;
-  options.settleMs = 0;
   options.script = QString::fromLatin1(kProbe);
   options.timeoutMs = 30000;
   for (auto _ : state) {

@@ -39,6 +39,9 @@ void claClipsLoaderThread::Stop() {
     QMutexLocker lock(&mMutex);
     mStop = true;
   }
+  // Told through the thread's own flag as well, which the clip in hand can see on its thread
+  // (QThread::currentThread()) to give up a long icon early; a new walk's start clears it.
+  requestInterruption();
   wait();
   QMutexLocker lock(&mMutex);
   // What the stopped walk did not reach is not taken up by a later one.

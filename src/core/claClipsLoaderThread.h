@@ -36,7 +36,8 @@ class claClipsLoaderThread : public QThread {
   // still runs a walk, which finishes at once.
   void Load(const std::vector<claClip*>& clips, const QString& cacheFolder);
   // Ends the walk after the clip in hand and joins the thread; the clips not reached keep no icon
-  // and Finished stays false until the next Load.
+  // and Finished stays false until the next Load. The clip in hand sees the request as its
+  // thread's isInterruptionRequested().
   void Stop();
   // How many walks were started in this object's life (tests: a load during a walk starts none).
   int Walks() const { return mWalks; }

@@ -1335,7 +1335,6 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
   ASSERT_FALSE(out.files.isEmpty());
   claBrowserProbe probe;
   claBrowserProbe::Options options;
-  options.settleMs = 0;
   options.timeoutMs = 40000;
   // Both ends of the fade, however slowly the page plays it: the lowest and highest opacity seen.
   options.script = QStringLiteral(

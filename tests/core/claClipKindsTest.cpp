@@ -22,6 +22,7 @@
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -44,18 +45,31 @@ Class ClassOf(const claClip& clip) {
 
 // A clip whose icon takes its time, or whose making throws, as a broken decoder would. With a
 // gate, its icon is made only once the test opens the gate (or a deadline passes): the walk is
-// held at this clip for as long as the test needs.
+// held at this clip for as long as the test needs. One that holds until the stop keeps the walk
+// at it until the loader is asked to stop (or a deadline passes), and notes that it saw the ask.
 class TestClip : public claClip {
  public:
   TestClip(const QString& name, int sleepMs, bool throws, std::atomic<int>* calls,
            const claTestGate* gate = nullptr)
       : claClip(name, QImage(), name + ".png"), mSleep(sleepMs), mThrows(throws), mCalls(calls), mGate(gate) {}
+  static std::unique_ptr<TestClip> HoldingUntilTheStop(const QString& name, std::atomic<int>* calls) {
+    auto clip = std::make_unique<TestClip>(name, 0, false, calls);
+    clip->mHoldsUntilStop = true;
+    return clip;
+  }
+  bool SawTheStop() const { return mSawStop; }
 
  protected:
   QImage Event_LoadIcon() const override {
     if (mCalls) ++*mCalls;
     if (mSleep) QThread::msleep(mSleep);
     if (mGate) mGate->Wait();
+    if (mHoldsUntilStop) {
+      // On the loader's thread: its interruption flag is the stop's ask.
+      const QDeadlineTimer deadline(claScaled(kEventTurn));
+      while (!QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired()) QThread::msleep(5);
+      mSawStop = QThread::currentThread()->isInterruptionRequested();
+    }
     if (mThrows) throw std::runtime_error("broken clip");
     QImage icon(8, 8, QImage::Format_ARGB32);
     icon.fill(Qt::red);
@@ -67,6 +81,8 @@ class TestClip : public claClip {
   bool mThrows;
   std::atomic<int>* mCalls;
   const claTestGate* mGate;
+  bool mHoldsUntilStop = false;
+  mutable std::atomic<bool> mSawStop{false};
 };
 
 }  // namespace
@@ -219,19 +235,24 @@ TEST(ClipLoader, StoppingInTheMiddleJoinsTheThreadAndLeavesTheRestUnloaded) {
   {
     claClips clips;
     std::vector<claClip*> queued;
-    // Enough clips that the walk is far from its end when the stop comes, however late.
-    const int total = 200;
+    // The second clip holds the walk until the stop is asked, so the stop lands in the middle
+    // however the threads are scheduled; the clips after it are what a walk going on would reach.
+    const int total = 5;
+    TestClip* holding = nullptr;
     for (int i = 0; i < total; ++i) {
-      auto clip = std::make_unique<TestClip>(QStringLiteral("c%1").arg(i), 20, false, &calls);
+      const QString name = QStringLiteral("c%1").arg(i);
+      auto clip = i == 1 ? TestClip::HoldingUntilTheStop(name, &calls) : std::make_unique<TestClip>(name, 0, false, &calls);
+      if (i == 1) holding = clip.get();
       queued.push_back(clip.get());
       clips.Add(std::move(clip));
     }
     clips.ClipsLoader().Load(queued, QString());
-    ASSERT_TRUE(WaitFor([&] { return calls.load() >= 2; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return calls.load() == 2; }, kEventTurn, "the walk to reach the holding clip"));
     clips.ClipsLoader().Stop();
     EXPECT_FALSE(clips.ClipsLoader().isRunning());
+    EXPECT_TRUE(holding->SawTheStop()) << "the clip in hand was not told of the stop";
     const int made = calls.load();
-    EXPECT_LT(made, total);
+    EXPECT_EQ(made, 2) << "the walk took another clip after the stop";
     QCoreApplication::processEvents();
     EXPECT_FALSE(clips.ClipsLoader().Finished()) << "a stopped walk has not offered every clip its icon";
     // Queued behind whatever the walk sent before the stop: once it has run, all of that has been

@@ -406,7 +406,6 @@ TEST(AnimationPlaysInChromium, EveryKindOnLoadFollowsItsCurve) {
     if (k.kind > 1) ends << QStringLiteral("['o%1', 1]").arg(k.kind);
   ends << QStringLiteral("['oSeqA', 2]") << QStringLiteral("['oSeqB', 1]") << QStringLiteral("['oTwice', 1]");
   claBrowserProbe::Options options;
-  options.settleMs = 0;
   options.script = QStringLiteral(
                        "const rec = window.__animationRecord;"
                        "const played = window.__animationPlayed('oTwice');"
@@ -542,8 +541,6 @@ TEST(AnimationPlaysInChromium, ViewScrollMouseAndLinkTriggersStartTheirAnimation
   trigger("lnk", 0, "oLink", 350, 350);
 
   claBrowserProbe::Options options;
-  options.settleMs = 300;
-  options.clickPauseMs = 500;
   // Every play started by the input ended, and two frames sampled after it.
   options.script = QStringLiteral(
       "const ids = ['oInView', 'oOutView', 'oDown', 'oUp', 'oHover', 'oLeave', 'oLink'];"

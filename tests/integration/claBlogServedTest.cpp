@@ -465,7 +465,6 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
     claBrowserProbe::Options options;
     options.width = 1000;
     options.height = 900;
-    options.settleMs = 300;
     options.clicks = clicks;
     options.script = script;
     // A submitted form reaches the server and its answer page in its own time on a busy machine:
@@ -497,12 +496,11 @@ TEST_F(BlogServed, InChromiumTheOwnerWritesEditsAndDeletesAndVisitorsCommentAnsw
   open(owner, QStringLiteral("/index.php"), {QStringLiteral(".blogLogin summary")}, QString(), QStringLiteral("login.png"));
   open(owner, QStringLiteral("/index.php?admin=1"), {},
        FillAndClick({{QStringLiteral(".blogLogin input[name=password]"), kPassword}}, QStringLiteral(".blogLogin button")));
-  // The owner's session is there before anything is written with it.
-  bool in = false;
-  for (int i = 0; i < 20 && !in; ++i)
-    in = open(owner, QStringLiteral("/index.php"), {}, QStringLiteral("return !!document.querySelector('.blogAdmin');"))
-             .value.toBool();
-  ASSERT_TRUE(in) << "the owner's login did not take";
+  // The owner's session is there before anything is written with it: the login's answer page
+  // was awaited, so the next visit has it.
+  ASSERT_TRUE(open(owner, QStringLiteral("/index.php"), {}, QStringLiteral("return !!document.querySelector('.blogAdmin');"))
+                  .value.toBool())
+      << "the owner's login did not take";
   // A new entry with a category and a picture drawn in the page, chosen in the file field.
   const QString picture = QStringLiteral(
       "const c = document.createElement('canvas'); c.width = 1200; c.height = 600; const g = c.getContext('2d');"

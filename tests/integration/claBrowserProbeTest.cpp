@@ -324,7 +324,6 @@ TEST(BrowserProbe, ClicksReachThePageInOrderBeforeTheScriptMeasures) {
   for (const Case& c : cases) {
     claBrowserProbe::Options options;
     options.clicks = c.clicks;
-    options.clickPauseMs = 50;
     options.script = QStringLiteral("return box('#slide');");
     const claBrowserProbe::Result r = probe.OpenFile(file, options);
     ASSERT_TRUE(r.Ran()) << c.name << ": " << r.failure.toStdString();
@@ -467,7 +466,6 @@ TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
 
   claBrowserProbe probe;
   claBrowserProbe::Options options;
-  options.settleMs = 0;
   options.scriptWhen = QStringLiteral("document.getElementById('there') !== null && document.readyState === 'complete'");
   options.script = QStringLiteral("return [location.pathname.split('/').pop(), document.getElementById('there').textContent];");
   const claBrowserProbe::Result moved = probe.OpenFile(firstFile, options);
@@ -476,7 +474,6 @@ TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
 
   // The same wait after the script: the run ends in the document the script's page moved on to.
   claBrowserProbe::Options after;
-  after.settleMs = 0;
   after.script = QStringLiteral("window.leftFrom = true; return location.pathname.split('/').pop();");
   after.doneWhen = QStringLiteral("window.leftFrom === undefined && document.getElementById('there') !== null");
   const claBrowserProbe::Result left = probe.OpenFile(firstFile, after);
@@ -486,7 +483,6 @@ TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
 
   // And as an input: what comes after it meets the document the condition held in.
   claBrowserProbe::Options until;
-  until.settleMs = 0;
   until.inputs = {QStringLiteral("until:document.getElementById('there') !== null && document.readyState === 'complete'")};
   until.script = QStringLiteral("return location.pathname.split('/').pop();");
   const claBrowserProbe::Result input = probe.OpenFile(firstFile, until);
@@ -499,4 +495,46 @@ TEST(BrowserProbe, TheScriptWaitsForTheDocumentItsConditionNames) {
   const claBrowserProbe::Result stuck = probe.OpenFile(secondFile, never);
   EXPECT_FALSE(stuck.Ran());
   EXPECT_TRUE(stuck.failure.contains(QStringLiteral("window.neverSet === true"))) << stuck.failure.toStdString();
+}
+
+// The second screenshot shows the page once its condition holds, and the condition is first
+// asked after the first screenshot: what it starts there is in the second picture only. A
+// condition that never holds fails the run naming it.
+TEST(BrowserProbe, TheLaterScreenshotWaitsForItsCondition) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  Site site;
+  claPage* page = site.AddPage(QStringLiteral("index"));
+  const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
+    html.WriteLine(QStringLiteral(
+        "<div id=\"box\" style=\"position:absolute;left:0;top:0;width:100px;height:100px;background:#f00\"></div>"
+        "<script>window.turn = function () { setTimeout(function () { var b = document.getElementById('box');"
+        " b.style.background = '#00f'; b.setAttribute('data-turned', ''); }, 50); return true; };</script>"));
+  });
+  site.Finish();
+
+  claBrowserProbe probe;
+  claBrowserProbe::Options options;
+  options.width = 200;
+  options.height = 200;
+  options.screenshot = true;
+  options.laterWhen = QStringLiteral("(window.turnAsked || (window.turnAsked = window.turn())) && "
+                                     "document.querySelector('#box[data-turned]')");
+  const claBrowserProbe::Result r = probe.OpenFile(file, options);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  ASSERT_FALSE(r.screenshot.isNull());
+  ASSERT_FALSE(r.laterScreenshot.isNull());
+  EXPECT_EQ(r.screenshot.pixelColor(50, 50), QColor(255, 0, 0)) << "the first picture came before the condition's ask";
+  EXPECT_EQ(r.laterScreenshot.pixelColor(50, 50), QColor(0, 0, 255)) << "the second picture came before it held";
+
+  // Without one, no second picture.
+  options.laterWhen.clear();
+  const claBrowserProbe::Result one = probe.OpenFile(file, options);
+  ASSERT_TRUE(one.Ran()) << one.failure.toStdString();
+  EXPECT_TRUE(one.laterScreenshot.isNull());
+
+  options.laterWhen = QStringLiteral("window.neverTurned === true");
+  options.timeoutMs = 10000;
+  const claBrowserProbe::Result stuck = probe.OpenFile(file, options);
+  EXPECT_FALSE(stuck.Ran());
+  EXPECT_TRUE(stuck.failure.contains(QStringLiteral("window.neverTurned === true"))) << stuck.failure.toStdString();
 }

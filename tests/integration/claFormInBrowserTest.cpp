@@ -143,7 +143,6 @@ class FormInBrowser : public ::testing::Test {
                 {QStringLiteral("#form7_message"), QStringLiteral("Grüße\nzwei Zeilen <b>")}};
     o.files = {{QStringLiteral("#form7_upload"), {upload}}};
     o.clicks = {QStringLiteral("label[for=\"form7_copy\"]"), QStringLiteral("#submitButton7")};
-    o.clickPauseMs = 1500;
     o.screenshot = true;
     return o;
   }
@@ -210,6 +209,7 @@ TEST_F(FormInBrowser, AFaultyEntryComesBackWithWhatWasTypedAndTheMarks) {
 
   // The browser takes "call me" as a telephone number; the mail script does not.
   claBrowserProbe::Options faulty = Filled(QStringLiteral("call me"), Upload());
+  faulty.scriptWhen = kAnswered;
   faulty.script = QStringLiteral(
       "const v = s => document.querySelector(s) ? document.querySelector(s).value : null;"
       "const marked = n => { const l = document.querySelector('label[for=\"form7_' + n + '\"]');"

@@ -58,9 +58,14 @@ TEST(GalleryInBrowser, ClassicPagesOpenFromAThumbnailAndRunAsARing) {
   ASSERT_EQ(out.files.size(), 1);
   claBrowserProbe browser;
   const QString back = QStringLiteral("return {at: location.pathname};");
+  // A click on a link is awaited by the tab leaving the page it was on for another, loaded whole.
+  const auto leftFrom = [](const QString& file) {
+    return QStringLiteral("!location.pathname.endsWith('/%1') && document.readyState === 'complete'").arg(file);
+  };
 
   claBrowserProbe::Options open;
   open.clicks = {QStringLiteral("a[href$='page2.html'] img")};
+  open.scriptWhen = leftFrom(QFileInfo(out.files[0]).fileName());
   open.script = back;
   claBrowserProbe::Result r = browser.OpenFile(out.files[0], open);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -81,6 +86,7 @@ TEST(GalleryInBrowser, ClassicPagesOpenFromAThumbnailAndRunAsARing) {
     SCOPED_TRACE(std::string(s.from) + " " + s.click);
     claBrowserProbe::Options o;
     o.clicks = {QLatin1String(s.click)};
+    o.scriptWhen = leftFrom(QLatin1String(s.from));
     o.script = back;
     r = browser.OpenFile(QDir(folder).filePath(QLatin1String(s.from)), o);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
@@ -101,7 +107,8 @@ TEST(GalleryInBrowser, ClassicPageAdvancesOnTheBodyClassTimer) {
   const claExportedPages out = claExportPages(page.f.project, temp.path(), {page.f.page});
   claBrowserProbe browser;
   claBrowserProbe::Options o;
-  o.settleMs = 1800;
+  // The page's own timer opens the next page; a timer that never fires fails the run naming this.
+  o.scriptWhen = QStringLiteral("location.pathname.endsWith('/page2.html') && document.readyState === 'complete'");
   o.script = QStringLiteral("return {at: location.pathname, body: document.body.className};");
   const claBrowserProbe::Result r =
       browser.OpenFile(QDir(page.ClassicFolder(QFileInfo(out.files[0]).absolutePath())).filePath(QStringLiteral("page1.html")), o);
@@ -217,9 +224,9 @@ TEST(GalleryInBrowser, SlideShowAdvancesOnItsTimerAndOnAClick) {
   click.width = 1000;
   click.height = 900;
   click.clicks = {QStringLiteral("a.slideShow[href*='third'] img")};
-  click.clickPauseMs = 200;
   click.script = QStringLiteral(R"(
     const area = document.querySelector('.slideShowArea');
+    await waitFor(() => area.getAttribute('data-slide') === '3', () => 'the click to show the third slide (at ' + area.getAttribute('data-slide') + ')');
     const img = area.querySelector('img');
     return {slide: area.getAttribute('data-slide'), src: img.getAttribute('src'), width: box('.slideShowArea img').width,
             text: area.querySelector('div').textContent};

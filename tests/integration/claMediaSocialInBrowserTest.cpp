@@ -144,7 +144,6 @@ TEST(MediaInChromium, VideoPlaysItsWebmSourceShowsThePosterAndClicksStartAndStop
 
   claBrowserProbe browser;
   claBrowserProbe::Options before;
-  before.settleMs = 50;
   before.script = QStringLiteral(R"(
     const v = document.querySelector("video");
     const poster = await new Promise(r => { const i = new Image(); i.onload = () => r(i.naturalWidth); i.onerror = () => r(0); i.src = v.poster; });
@@ -160,9 +159,14 @@ TEST(MediaInChromium, VideoPlaysItsWebmSourceShowsThePosterAndClicksStartAndStop
   EXPECT_TRUE(s.value(QStringLiteral("cls")).toString().contains(u"clickToStop"));
 
   claBrowserProbe::Options clicks;
-  clicks.clicks = {QStringLiteral("video"), QStringLiteral("video")};
-  clicks.clickPauseMs = 600;
-  clicks.script = QStringLiteral("return {events: window.__events, paused: document.querySelector('video').paused};");
+  // The second click once the video plays, so that it meets a playing video; the script awaits
+  // the pause it should bring.
+  clicks.inputs = {QStringLiteral("click:video"), QStringLiteral("until:window.__events.includes('playing')"),
+                   QStringLiteral("click:video")};
+  clicks.script = QStringLiteral(
+      "const last = () => window.__events[window.__events.length - 1];"
+      "await waitFor(() => last() === 'pause', () => 'the second click to pause the video (events: ' + window.__events + ')');"
+      "return {events: window.__events, paused: document.querySelector('video').paused};");
   const auto clicked = browser.OpenFile(page, clicks);
   ASSERT_TRUE(clicked.Ran()) << clicked.failure.toStdString();
   const QJsonArray events = clicked.value.toObject().value(QStringLiteral("events")).toArray();
@@ -204,7 +208,6 @@ TEST(MediaInChromium, Mp3VorbisAndOpusAudioLoadWithoutAnError) {
     item->Dyn().Assign(u"FileId", f.project.Media().InsertMedia(ReadAll(path), QString::fromLatin1(c.name), QImage(), QString()));
     const QString page = f.Export(temp.filePath(QStringLiteral("site")));
     claBrowserProbe::Options o;
-    o.settleMs = 50;
     // canplay may come before the probe listens; readyState tells the same afterwards.
     o.script = QStringLiteral(R"(
       const a = document.querySelector("audio");
@@ -304,7 +307,6 @@ TEST(MediaInChromium, EmbedLoadsTheSettingsAddressAndAHostileIdRunsNothing) {
     const QString page = f.Export(temp.filePath(QStringLiteral("site")), QString::fromUtf8(kRecorder));
     claBrowserProbe browser;
     claBrowserProbe::Options o;
-    o.settleMs = 800;
     o.script = QStringLiteral("const f = document.querySelector('iframe'); "
                               "return {src: f.src, onload: f.hasAttribute('onload'), alerts: window.__alerts.length};");
     const auto r = browser.OpenFile(page, o);
@@ -332,9 +334,12 @@ TEST(SocialInChromium, ShareButtonsFollowTheItemAndEachClickOpensItsNetworkWithT
   const QStringList popups{"facebook", "twitter", "linkedin", "reddit", "tencent-weibo"};  // the buttons' classes
   claBrowserProbe browser;
   claBrowserProbe::Options o;
-  o.settleMs = 500;
-  for (const QString& s : popups) o.clicks << QStringLiteral("li.shariff-button.%1 a").arg(s);
-  o.clickPauseMs = 100;
+  // The buttons are the share script's: each is clicked once the script has made them all.
+  QStringList anchors;
+  for (const QString& s : popups) anchors << QStringLiteral("li.shariff-button.%1 a").arg(s);
+  o.inputs << QStringLiteral("until:[%1].every((s) => document.querySelector(s))")
+                  .arg(QStringLiteral("'") + anchors.join(QStringLiteral("', '")) + QStringLiteral("'"));
+  for (const QString& a : anchors) o.inputs << QStringLiteral("click:") + a;
   o.script = QStringLiteral(
       "return {buttons: Array.from(document.querySelectorAll('li.shariff-button')).map(li => li.className.split(' ')[1]),"
       " opened: window.__opened, page: encodeURIComponent(location.href)};");

@@ -335,10 +335,8 @@ TEST_F(MenuSite, DropDownsOpenOnHoverThreeLevelsDeepAndCloseWhenThePointerLeaves
 }
 
 // What the keyboard and touch runs look at: the focused element's entry box and address, whether
-// the boxes of the levels show, and the aria state of the entries that open levels. With a page to
-// wait for, first until the browser is there.
+// the boxes of the levels show, and the aria state of the entries that open levels.
 const char* kFocusScript = R"(
-if (%2) await waitFor(() => location.href === %2, 'the browser to be at ' + %2);
 const focused = document.activeElement;
 const entry = focused && focused.closest('div[id^="%1"]');
 const shown = {}, aria = {};
@@ -367,15 +365,15 @@ void MenuSite::ReachEveryLevel(size_t m) {
     // The keyboard starts at the entry box before Products: opened by its id in the address, the
     // box is where the browser's Tab goes on from (the first Tab focuses its link).
     const QString before = prefix + (menu->Dyn().GetBool(u"ShowBaseFolderEntry") ? u"2" : u"1");
-    const auto run = [&](bool javascript, const QStringList& inputs, const QString& waitFor = QString()) {
+    // With a condition, the script runs once the tab's document meets it (a page the input opens).
+    const auto run = [&](bool javascript, const QStringList& inputs, const QString& arrived = QString()) {
       claBrowserProbe::Options options;
       options.width = 980;
       options.height = 700;
       options.javascript = javascript;
       options.inputs = inputs;
-      options.clickPauseMs = 60;
-      options.script = QString::fromLatin1(kFocusScript)
-                           .arg(prefix, waitFor.isEmpty() ? QStringLiteral("''") : QStringLiteral("'%1'").arg(waitFor));
+      options.scriptWhen = arrived;
+      options.script = QString::fromLatin1(kFocusScript).arg(prefix);
       QUrl start = UrlOf(FileOf(home));
       start.setFragment(before);
       const claBrowserProbe::Result r = probe.Open(start, options);
@@ -405,7 +403,8 @@ void MenuSite::ReachEveryLevel(size_t m) {
       EXPECT_EQ(text(at, "entry"), gadget.toStdString()) << dump(at);
       EXPECT_TRUE(shown(at, widgets) && shown(at, gadget)) << dump(at);
       EXPECT_FALSE(shown(at, prefix + u"1_1")) << "only the focused branch opens";
-      at = run(javascript, {tab, tab, tab, tab, QStringLiteral("key:Enter")}, gadgetUrl);
+      at = run(javascript, {tab, tab, tab, tab, QStringLiteral("key:Enter")},
+               QStringLiteral("location.href === '%1' && document.readyState === 'complete'").arg(gadgetUrl));
       EXPECT_EQ(text(at, "page"), gadgetUrl.toStdString()) << "Enter follows the third level's link";
     }
 
@@ -425,14 +424,16 @@ void MenuSite::ReachEveryLevel(size_t m) {
     at = run(true, QStringList{arrows[0], arrows[1], arrows[2], QStringLiteral("key:ArrowDown")});
     EXPECT_EQ(text(at, "entry"), tools.toStdString()) << "the arrow along a level moves to the next entry " << dump(at);
 
-    // A finger: the first tap on Products opens its level and stays on the page, the second follows.
+    // A finger: the first tap on Products opens its level and stays on the page, the second, once
+    // the level shows, follows the link.
     const QString tap = QStringLiteral("tap:#") + products + QStringLiteral(" > a");
     at = run(true, {tap});
     EXPECT_TRUE(shown(at, widgets)) << dump(at);
     EXPECT_EQ(QUrl(at[QStringLiteral("page")].toString()).path().toStdString(), QUrl(homeUrl).path().toStdString());
-    at = run(true, {tap, tap});
-    for (int i = 0; i < 20 && QUrl(at[QStringLiteral("page")].toString()).path() == QUrl(homeUrl).path(); ++i)
-      at = run(true, {tap, tap});
+    const QString levelShown =
+        QStringLiteral("until:document.getElementById('%1').checkVisibility({checkOpacity: true})").arg(widgets);
+    at = run(true, {tap, levelShown, tap},
+             QStringLiteral("location.pathname !== '%1' && document.readyState === 'complete'").arg(QUrl(homeUrl).path()));
     EXPECT_TRUE(QUrl(at[QStringLiteral("page")].toString()).path().startsWith(QLatin1String("/products/"))) << dump(at);
   }
 }

@@ -104,10 +104,14 @@ TEST_F(ShopInBrowser, ProductsGoIntoTheCartThatFollowsTheVisitorToTheCheckout) {
 
   // Checkout: the order form of the checkout script, with the cart in it.
   claBrowserProbe::Options checkout;
-  checkout.clicks = {QStringLiteral(".shoppingCart"), QStringLiteral(".shopCheckoutButton")};
-  checkout.clickPauseMs = 800;
+  // The checkout button once the cart window holds the server's figures: the window grows when
+  // they come, which moves the button. The script runs in the checkout's page.
+  checkout.inputs = {QStringLiteral("click:.shoppingCart"),
+                     QStringLiteral("until:document.querySelector('.shopCheckoutButton') && document.querySelector('.shopTotal')"),
+                     QStringLiteral("click:.shopCheckoutButton")};
+  checkout.scriptWhen = QStringLiteral("location.pathname.endsWith('.php') && document.readyState === 'complete'");
   checkout.script = QStringLiteral(
-      "await waitFor(() => location.pathname.endsWith('.php') && document.querySelector('form'), 'the checkout form');"
+      "await waitFor(() => document.querySelector('form'), 'the checkout form');"
       "const form = document.querySelector('form');"
       "return [location.pathname, form ? form.querySelector('input[name=action]').value : '',"
       "form ? form.querySelector('input[name=cart]').value : ''];");

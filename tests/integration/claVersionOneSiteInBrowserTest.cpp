@@ -58,7 +58,8 @@ TEST(VersionOneSiteInBrowser, ATextLinkToALaterPageReachesIt) {
   claBrowserProbe browser;
   claBrowserProbe::Options options;
   options.clicks = {QStringLiteral("a[href$=\"%1\"]").arg(next)};
-  options.clickPauseMs = 1500;
+  // The link's page, loaded whole; a link that goes nowhere fails the run naming this.
+  options.scriptWhen = QStringLiteral("location.pathname.endsWith('/%1') && document.readyState === 'complete'").arg(next);
   options.script = QStringLiteral("return {href: location.href, title: document.title};");
   const claBrowserProbe::Result result = browser.OpenFile(out.files[0], options);
   ASSERT_TRUE(result.Ran()) << result.failure.toStdString() << "\n" << result.dom.left(4000).toStdString();

@@ -148,6 +148,17 @@ QImage BoxOf(const QImage& shot, const QJsonValue& box) {
 }
 
 const QStringList kSoftwareGl = {QStringLiteral("--use-angle=swiftshader"), QStringLiteral("--enable-unsafe-swiftshader")};
+
+// A condition that holds once the page has shown `frames` animation frames since it was first
+// asked: the viewer steps a turning model by the time since its last frame (a tenth of a second
+// at most), so it has turned by that many steps however fast the machine draws them.
+QString FramesShown(int frames) {
+  return QStringLiteral(
+             "(window.__framesSince || (window.__framesSince = (() => { let n = 0;"
+             " const count = () => { ++n; requestAnimationFrame(count); }; requestAnimationFrame(count);"
+             " return () => n; })()))() >= %1")
+      .arg(frames);
+}
 }  // namespace
 
 TEST(Item3dServed, BothModelsShowTheirTextureAndTurn) {
@@ -167,7 +178,7 @@ TEST(Item3dServed, BothModelsShowTheirTextureAndTurn) {
     // The viewer marks its element once it has drawn the model with its texture.
     options.scriptWhen = QStringLiteral("document.querySelector('div.item3d[data-viewer-drawn]')");
     options.screenshot = true;
-    options.laterScreenshotMs = 500;
+    options.laterWhen = FramesShown(30);
     options.script = QStringLiteral("const e = document.querySelector('div.item3d'); "
                                     "return e.querySelector('canvas') ? Object.assign(box('div.item3d'), {state: e.getAttribute('data-viewer')}) : null;");
     const claBrowserProbe::Result r = browser.Open(QUrl(QStringLiteral("http://") + php.Host() + QLatin1String(page)), options);
@@ -203,8 +214,13 @@ TEST(Item3dServed, ADragTurnsAStillModel) {
     options.scriptWhen = QStringLiteral("document.querySelector('div.item3d[data-viewer-drawn]')");
     options.screenshot = true;
     if (drag) options.drags = {{QStringLiteral("div.item3d canvas"), 80, 30}};
-    options.clickPauseMs = 300;
-    options.script = QStringLiteral("return box('div.item3d');");
+    // The viewer turns the camera by a drag in its next frame: a few frames on, the picture shows it.
+    options.script = QStringLiteral(
+        "await new Promise((done) => { let n = 0; const count = () => (++n >= 3 ? done() : requestAnimationFrame(count));"
+        " requestAnimationFrame(count); });"
+        "return box('div.item3d');");
+    // The same count of frames again between two pictures: a model that turned by itself would show it.
+    options.laterWhen = FramesShown(30);
     return browser.Open(QUrl(QStringLiteral("http://") + php.Host() + QStringLiteral("/")), options);
   };
   const claBrowserProbe::Result still = shoot(false);
@@ -216,7 +232,9 @@ TEST(Item3dServed, ADragTurnsAStillModel) {
   }
   const QImage a = BoxOf(still.screenshot, still.value), b = BoxOf(again.screenshot, again.value);
   const QImage c = BoxOf(dragged.screenshot, dragged.value);
-  EXPECT_EQ(Differing(a, b), 0);  // nothing moves by itself
+  EXPECT_EQ(Differing(a, BoxOf(still.laterScreenshot, still.value)), 0);  // nothing moves by itself
+  EXPECT_EQ(Differing(c, BoxOf(dragged.laterScreenshot, dragged.value)), 0) << "the drag's turn went on by itself";
+  EXPECT_EQ(Differing(a, b), 0);  // two visits draw the same
   EXPECT_GT(Differing(a, c), 500);
   EXPECT_GE(Measure(c).drawn, 0.05);
 }

@@ -81,6 +81,20 @@ const style = (selector, property) => {
 await Promise.race([new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))), sleep(200)]);
 )JS";
 
+// Resolves once the page's start-up work that jQuery defers past the load has run: a ready
+// handler added now runs after the page's own, and one turn of the timers later also after the
+// timer from which jQuery throws again what a ready handler threw. Then two frames, so that what
+// the page's rendering does once it is loaded (the address's fragment becomes the place the
+// keyboard's Tab goes on from) is done before the first input.
+const char* kStartUpDone = R"JS((async () => {
+  if (typeof window.jQuery === 'function') {
+    try { await new Promise((resolve) => window.jQuery(resolve)); } catch (e) {}
+  }
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return true;
+})())JS";
+
 // The helpers with the tests' time scale written in.
 QString Helpers() {
   return QString::fromUtf8(kHelpers).replace(QLatin1String("TIME_SCALE"), QString::number(claTestTimeScale()));
@@ -645,11 +659,19 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     if (loaderId.isEmpty()) return fail(QStringLiteral("%1 opened no new document").arg(url.toString()));
     if (!s.Pump(deadline, [&] { return loadedDocuments.contains(loaderId) || crashed; }, why) || crashed)
       return fail(QStringLiteral("%1 did not finish loading: %2").arg(url.toString(), why));
-    if (options.settleMs > 0)
-      s.Pump(QDeadlineTimer(std::min<qint64>(options.settleMs, std::max<qint64>(0, deadline.remainingTime()))), {},
-             why);
+    // Before any input: the errors of the page's deferred start-up come in the run, and the page
+    // has rendered itself. A page that moves on by itself meanwhile only cuts this short. Without
+    // script nothing is deferred and the page cannot be asked for frames: a screenshot, which the
+    // browser makes from a fresh frame, stands in for them.
+    {
+      const QString kept = why;
+      QJsonValue started;
+      if (options.javascript) evaluate(QString::fromLatin1(kStartUpDone), started);
+      else call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}});
+      why = kept;
+    }
 
-    // The mouse on an element: the events of `types` at its middle, then clickPauseMs of real time.
+    // The mouse on an element: the events of `types` at its middle.
     const auto point = [&](const QString& what, const QString& selector, const QStringList& types) {
       QJsonValue target;
       if (!evaluate(ClickTargetScript(selector), target)) {
@@ -674,8 +696,6 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
           return false;
         }
       }
-      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
-             {}, why);
       return true;
     };
     const QStringList click{QStringLiteral("mouseMoved"), QStringLiteral("mousePressed"), QStringLiteral("mouseReleased")};
@@ -693,8 +713,8 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
     }
 
     // Characters typed on the keyboard, one key press and release each (a surrogate pair kept whole),
-    // into whatever has the focus; each followed by `pauseMs`.
-    const auto type = [&](const QString& text, qint64 pauseMs) {
+    // into whatever has the focus.
+    const auto type = [&](const QString& text) {
       for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const QString ch = text.mid(i, n);
@@ -710,21 +730,19 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
             !call(QStringLiteral("Input.dispatchKeyEvent"),
                   {{QStringLiteral("type"), QStringLiteral("keyUp")}, {QStringLiteral("key"), key}}))
           return false;
-        if (pauseMs > 0)
-          s.Pump(QDeadlineTimer(std::min<qint64>(pauseMs, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
       }
       return true;
     };
 
     for (const auto& [selector, text] : options.typing) {
       if (!point(QStringLiteral("typing into"), selector, click)) return;
-      if (!type(text, 0)) return fail(QStringLiteral("typing into %1: %2").arg(selector, why));
+      if (!type(text)) return fail(QStringLiteral("typing into %1: %2").arg(selector, why));
     }
 
     for (const QString& selector : options.clicks)
       if (!point(QStringLiteral("click on"), selector, click)) return;
     // The mouse left over an element, or pressed on it and held, as a visitor's would be.
-    if (!type(options.keys, options.keyPauseMs)) return fail(QStringLiteral("typing %1: %2").arg(options.keys, why));
+    if (!type(options.keys)) return fail(QStringLiteral("typing %1: %2").arg(options.keys, why));
 
     for (const Options::Drag& drag : options.drags) {
       QJsonValue target;
@@ -747,8 +765,6 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       }
       if (!ok || !mouse("mouseReleased", x + drag.dx, y + drag.dy, false))
         return fail(QStringLiteral("drag on %1: %2").arg(drag.selector, why));
-      s.Pump(QDeadlineTimer(std::min<qint64>(options.clickPauseMs, std::max<qint64>(0, deadline.remainingTime()))),
-             {}, why);
     }
 
     for (const QString& selector : options.hovers)
@@ -836,12 +852,9 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
           return fail(QStringLiteral("%1: %2").arg(input, why));
       } else if (kind == u"until") {
         if (!holdsInTime(argument)) return fail(QStringLiteral("%1: the page never came to it (last: %2)").arg(input, why));
-        continue;
-      } else if (kind != u"wait") {
+      } else {
         return fail(QStringLiteral("unknown input %1").arg(input));
       }
-      const qint64 pause = kind == u"wait" ? argument.toLongLong() : options.clickPauseMs;
-      s.Pump(QDeadlineTimer(std::min<qint64>(pause, std::max<qint64>(0, deadline.remainingTime()))), {}, why);
     }
 
     // The probe's own evaluation needs script: switched on again only now, after the page and
@@ -858,9 +871,6 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       if (!evaluate(expression, value)) return fail(QStringLiteral("the probe script failed: ") + why);
       result.value = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
     }
-    if (options.afterScriptMs > 0)
-      s.Pump(QDeadlineTimer(std::min<qint64>(options.afterScriptMs, std::max<qint64>(0, deadline.remainingTime()))), {},
-             why);
     if (!options.doneWhen.isEmpty() && !holdsInTime(options.doneWhen))
       return fail(QStringLiteral("after the script, the page never came to %1 (last: %2)").arg(options.doneWhen, why));
 
@@ -889,20 +899,25 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
       result.violations = violations.toArray();
     }
 
+    // A picture of the viewport as the page shows it now.
+    const auto shoot = [&](const QString& which, QImage& picture) {
+      if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}})) {
+        fail(QStringLiteral("the %1 failed: %2").arg(which, why));
+        return false;
+      }
+      picture = QImage::fromData(QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
+      if (picture.isNull()) {
+        fail(QStringLiteral("the %1 could not be read").arg(which));
+        return false;
+      }
+      return true;
+    };
     if (options.screenshot) {
-      if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}}))
-        return fail(QStringLiteral("the screenshot failed: ") + why);
-      result.screenshot = QImage::fromData(
-          QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
-      if (result.screenshot.isNull()) return fail(QStringLiteral("the screenshot could not be read"));
-      if (options.laterScreenshotMs > 0) {
-        s.Pump(QDeadlineTimer(std::min<qint64>(options.laterScreenshotMs, std::max<qint64>(0, deadline.remainingTime()))),
-               {}, why);
-        if (!call(QStringLiteral("Page.captureScreenshot"), {{QStringLiteral("format"), QStringLiteral("png")}}))
-          return fail(QStringLiteral("the later screenshot failed: ") + why);
-        result.laterScreenshot = QImage::fromData(
-            QByteArray::fromBase64(reply.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
-        if (result.laterScreenshot.isNull()) return fail(QStringLiteral("the later screenshot could not be read"));
+      if (!shoot(QStringLiteral("screenshot"), result.screenshot)) return;
+      if (!options.laterWhen.isEmpty()) {
+        if (!holdsInTime(options.laterWhen))
+          return fail(QStringLiteral("after the screenshot, the page never came to %1 (last: %2)").arg(options.laterWhen, why));
+        if (!shoot(QStringLiteral("later screenshot"), result.laterScreenshot)) return;
       }
     }
 

@@ -44,15 +44,18 @@ class claBrowserProbe {
     // give the width of the window the page is meant for.
     int width = 1280;
     int height = 800;
-    // Real time given to the page after its load event, before the clicks and the script: the
-    // errors of work the page defers a little (timers, jQuery's ready handlers) come within it.
-    int settleMs = 100;
+    // The input below comes after the page's load event and the start-up work jQuery defers
+    // past it (the page's ready handlers, and the errors they throw), each event once the page
+    // has handled the one before (the browser answers an input event only when the page has run
+    // its handlers), and nothing waits a fixed time: what an input or the page starts in its own
+    // time (a transition, a timer, a request, a new document) is awaited by a condition, with an
+    // "until:" input, scriptWhen, waitFor in the script or doneWhen, so that a run decides the
+    // same on a machine of any speed.
+    //
     // Selectors clicked in this order with the mouse (a press and release at the middle of the
-    // first element that matches, scrolled into view), each followed by clickPauseMs of real time
-    // for what the click starts (transitions, timers). A selector that matches nothing visible, or
-    // whose middle is covered by another element, makes the run fail.
+    // first element that matches, scrolled into view). A selector that matches nothing visible,
+    // or whose middle is covered by another element, makes the run fail.
     QStringList clicks;
-    int clickPauseMs = 400;
     // Before the clicks, in this order: files chosen for file inputs (selector, absolute paths), as
     // the browser's file chooser sets them, with the change event it fires; then text typed into
     // fields (selector, text): the field is clicked as above, then every character is a key press
@@ -63,15 +66,15 @@ class claBrowserProbe {
     // pressed with the left button and held down (hover and active) while the script runs.
     QStringList hovers;
     QStringList presses;
-    // After the presses, real input in this order, each followed by clickPauseMs of real time:
-    // "move:<selector>" moves the mouse onto the middle of an element (scrolled into view),
-    // "click:<selector>" also presses and releases the left button there, "leave" moves it to the
-    // viewport's top left corner, "wheel:<dy>" turns the mouse wheel by dy pixels where the mouse
-    // is, "wait:<ms>" only waits, "until:<expression>" waits until a JavaScript expression holds
-    // in the page (asked as scriptWhen is, with no pause after); "key:<name>" presses and
-    // releases a key of the keyboard by its DOM name ("Tab", "Shift+Tab", "Enter", "Escape",
-    // "ArrowDown" ...) into whatever has the focus; "tap:<selector>" touches the middle of an element with one finger and lifts it, as a
-    // phone's touch screen does (the page is then told it has a touch screen).
+    // After the presses, real input in this order: "move:<selector>" moves the mouse onto the
+    // middle of an element (scrolled into view), "click:<selector>" also presses and releases the
+    // left button there, "leave" moves it to the viewport's top left corner, "wheel:<dy>" turns
+    // the mouse wheel by dy pixels where the mouse is, "until:<expression>" waits until a
+    // JavaScript expression holds in the page (asked as scriptWhen is), so that the next input
+    // meets what the one before started; "key:<name>" presses and releases a key of the keyboard
+    // by its DOM name ("Tab", "Shift+Tab", "Enter", "Escape", "ArrowDown" ...) into whatever has
+    // the focus; "tap:<selector>" touches the middle of an element with one finger and lifts it,
+    // as a phone's touch screen does (the page is then told it has a touch screen).
     QStringList inputs;
     // False: the page's own scripts do not run, as in a browser with JavaScript switched off (the
     // probe script still runs).
@@ -80,11 +83,11 @@ class claBrowserProbe {
     // Page.addScriptToEvaluateOnNewDocument), e.g. to record what the page does from its start.
     QString preload;
     // After the clicks: characters typed on the keyboard, one key press and release each, into
-    // whatever has the focus then (click a field first), each followed by keyPauseMs.
+    // whatever has the focus then (click a field first).
     QString keys;
-    int keyPauseMs = 30;
     // After the keys: drags with the left button, from the middle of the first element that
-    // matches by (dx, dy) CSS pixels, in ten moves, followed by clickPauseMs.
+    // matches by (dx, dy) CSS pixels, in ten moves 20 ms apart, as a hand drags (a page that
+    // follows the pointer goes by the distance, not by that pace).
     struct Drag {
       QString selector;
       int dx = 0;
@@ -103,18 +106,14 @@ class claBrowserProbe {
     //                      (the border box), or null when nothing matches;
     //   boxes(selector)    the same for every match, in document order;
     //   style(selector, property)  the computed value of a CSS property of the first match;
-    //   sleep(ms)          a promise that resolves after ms milliseconds;
-  //   waitFor(condition, what, timeout = 10000)  asks condition() (it may be async) every 20 ms
-  //                      until it answers a true value and resolves to that; past timeout ms
-  //                      (scaled as every test deadline is, claWaitFor.h) it throws "waited ... s
-  //                      for <what>", which fails the run. A script decides from what it awaited,
-  //                      never from a count of samples or a pause.
+    //   waitFor(condition, what, timeout = 10000)  asks condition() (it may be async) every 20 ms
+    //                      until it answers a true value and resolves to that; past timeout ms
+    //                      (scaled as every test deadline is, claWaitFor.h) it throws "waited ... s
+    //                      for <what>", which fails the run. A script decides from what it awaited,
+    //                      never from a count of samples or a pause.
     // "visible" is false for an element without a box, of visibility hidden or opacity 0, or with
     // a hidden ancestor.
     QString script;
-    // Real time given to the page after the script, for what it started (a form it submitted
-    // reaches its answer page within it).
-    int afterScriptMs = 0;
     // After the script, when given: a JavaScript expression asked as scriptWhen is, until it is
     // true: what the script started (a form it sent reaching its answer page) is awaited with it.
     QString doneWhen;
@@ -132,8 +131,11 @@ class claBrowserProbe {
     // A picture of the viewport after the script, in Result::screenshot (CSS pixels, as the device
     // scale is 1).
     bool screenshot = false;
-    // With the screenshot: a second one this many milliseconds of real time after it (0: none).
-    int laterScreenshotMs = 0;
+    // With the screenshot, when given: a second one, in Result::laterScreenshot, once this
+    // JavaScript expression holds, asked as scriptWhen is. It is first asked right after the
+    // first screenshot, so what it counts from its first ask (animation frames, events) counts
+    // from that picture on; past the run's timeout the run fails naming it.
+    QString laterWhen;
     // After the script: the accessibility engine axe-core (pinned in scripts/tools.env) is put
     // into the page and checks it against WCAG 2.1 A and AA and axe's best practices; what it
     // finds comes back in Result::violations. A missing engine fails the run.
@@ -148,7 +150,7 @@ class claBrowserProbe {
     QJsonValue value;  // the script's result; null without a script
     QString dom;       // the document as serialised at the end, doctype included
     QImage screenshot;  // when asked for
-    QImage laterScreenshot;  // when asked for
+    QImage laterScreenshot;  // with Options::laterWhen
     QJsonObject devtools;  // the replies of Options::devtools
     // With Options::accessibility: axe's violations, each {id, impact, help, nodes: [selector]}.
     QJsonArray violations;
@@ -171,9 +173,9 @@ class claBrowserProbe {
   static QString Executable();
 
   // Opens `url` (a file:// address or an http address on this machine) in a new tab and runs the
-  // probe. A page that moves on by itself (a script or a refresh) is probed where it is after
-  // settleMs. Starts the browser on first use; a browser that cannot start fails the run with the
-  // reason and the end of its log.
+  // probe. A page that moves on by itself (a script or a refresh) is probed wherever it is when
+  // the input begins; scriptWhen awaits the document meant. Starts the browser on first use; a
+  // browser that cannot start fails the run with the reason and the end of its log.
   Result Open(const QUrl& url, const Options& options);
   Result OpenFile(const QString& path, const Options& options);
 
