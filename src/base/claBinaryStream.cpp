@@ -109,9 +109,18 @@ bool claBinaryStream::Refill(qint64 wanted) {
   if (mInPos > 0) {
     mDeviceConsumed += mInPos;
     const qsizetype rest = mIn.size() - mInPos;
-    char* data = mIn.data();
-    std::memmove(data, data + mInPos, size_t(rest));
-    mIn.resize(rest);
+    if (mIn.isDetached()) {
+      char* data = mIn.data();
+      std::memmove(data, data + mInPos, size_t(rest));
+      mIn.resize(rest);
+    } else {
+      // A reader holds the buffer (ReadShared): only the unread tail moves, into a buffer of its own.
+      // It keeps the shared buffer's room, which the reading so far needed.
+      QByteArray own;
+      own.reserve(std::max<qsizetype>({mIn.capacity(), rest + kChunk, qsizetype(wanted)}));
+      own.append(mIn.constData() + mInPos, rest);
+      mIn = std::move(own);
+    }
     mInPos = 0;
   }
   while (mIn.size() < wanted) {
@@ -292,6 +301,18 @@ QByteArray claBinaryStream::ReadBytes(qint64 size) {
   mInPos += size;
   return out;
 }
+
+claBinaryStream::Shared claBinaryStream::ReadShared(qint64 size) {
+  if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));
+  if (size == 0) return {};
+  // Checked before buffering: a length field of a damaged file must not reserve gigabytes.
+  if (mIn.size() - mInPos < size && Remaining() < size) ThrowEnd(size);
+  Peek(size);
+  Shared shared{mIn, mInPos};
+  mInPos += size;
+  return shared;
+}
+
 QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }
 QByteArrayView claBinaryStream::ReadView(qint64 size) {
   if (size < 0) throw claIOException(QStringLiteral("Negative length %1 at byte %2.").arg(size).arg(Position()));

@@ -60,6 +60,15 @@ class claBinaryStream {
   QByteArray ReadPString();
   // The next size bytes without a copy (meant for short fields); valid until the next read.
   QByteArrayView ReadView(qint64 size);
+  // The next `size` bytes as a share of the stream's read buffer, and where they start in it; the
+  // stream moves past them. For bytes handed whole to another reader (a thread): they are not
+  // copied, and the stream never writes into a buffer it shared, so the share stays as it was
+  // however the stream reads on. Fewer remaining is an error, as for ReadBytes.
+  struct Shared {
+    QByteArray buffer;
+    qint64 at = 0;
+  };
+  Shared ReadShared(qint64 size);
   // The bytes buffered from the read position on, at least `wanted` of them unless the data ends
   // sooner, for a reader that takes a run of small fields in place instead of one call per field;
   // valid until the next read. Skip then moves past the bytes it took.

@@ -33,6 +33,42 @@ inline bool SameBytes(const char* a, const char* b, qsizetype n) {
     if (word(a + i) != word(b + i)) return false;
   return word(a + n - 8) == word(b + n - 8);
 }
+
+// The text a record holds under a key of its owner's kind that is not the kind's default, shared
+// with the last store this thread read the same text into under that key. Such texts repeat from
+// store to store (a font the site sets on every item; a project saved in another language, whose
+// localised defaults all differ from the opener's), and each would otherwise be an allocation of
+// its own in every store. The values are immutable and shared as every copy of a value is; the
+// slots are the thread's own, so readers on several threads take no lock. A slot that holds
+// another key or text is taken over: only equal bytes are ever shared.
+class RecentTexts {
+ public:
+  static claValue Of(const claKeyName* name, QByteArrayView bytes) {
+    if (bytes.size() > kLongest) return claValue(QByteArray(bytes.data(), bytes.size()));
+    thread_local RecentTexts recent;
+    Slot& slot = recent.mSlots[name->hash & (kSlots - 1)];
+    const QByteArray* held = slot.value.StringPtr();
+    if (slot.name != name || !held || *held != bytes) {
+      slot.name = name;
+      slot.value = claValue(QByteArray(bytes.data(), bytes.size()));
+    }
+    return slot.value;
+  }
+  // The empty text as a record holds it (the null bytes), one value for every store and thread.
+  static const claValue& Empty() {
+    static const claValue empty{QByteArray()};
+    return empty;
+  }
+
+ private:
+  static constexpr qsizetype kLongest = 256;  // so a thread holds at most some hundreds of KB
+  static constexpr size_t kSlots = 1024;
+  struct Slot {
+    const claKeyName* name = nullptr;  // compared only, never followed: it may have gone since
+    claValue value;
+  };
+  Slot mSlots[kSlots];
+};
 }  // namespace
 
 
@@ -307,7 +343,7 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
         at += 4;
         if (n == 0) {
           const QByteArray* current = now.StringPtr();
-          if (!current || !current->isNull()) ValueForWrite(hint) = QByteArray();
+          if (!current || !current->isNull()) ValueForWrite(hint) = RecentTexts::Empty();
           break;
         }
         if (ahead.size() < at + n) {
@@ -317,7 +353,7 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
         const QByteArrayView bytes(ahead.data() + at, n);
         // A text equal to the one in place keeps that one, shared (see LoadEntry).
         const QByteArray* current = now.StringPtr();
-        if (!current || current->size() != n || bytes != *current) ValueForWrite(hint) = QByteArray(bytes.data(), n);
+        if (!current || current->size() != n || bytes != *current) ValueForWrite(hint) = RecentTexts::Of(name, bytes);
         at += n;
         break;
       }
@@ -369,6 +405,9 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
     if (!design) i += LoadExpectedEntries(stream, hint, count - i);
     if (i < count) LoadEntry(stream, design, hint);
   }
+  // The values a record wrote over the shared defaults grew their list by doubling; a project's
+  // stores keep them as read, and each would hold up to as much again unused.
+  if (mWrittenValues.capacity() > mWrittenValues.size() + mWrittenValues.size() / 4 + 4) mWrittenValues.shrink_to_fit();
 }
 
 QByteArray claDynamicVariables::Serialize(bool design) const {

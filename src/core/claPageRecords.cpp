@@ -64,9 +64,10 @@ class Walker {
     // A length beyond what the stream holds is damage, found before anything is buffered for it:
     // a file of kilobytes must not make the stream allocate gigabytes.
     if (n > mEnd - mAt) return false;
-    // Asked for in doubling steps: a device is read ahead in as few calls as it takes. The stream
-  // may move its buffer then: no pointer into it is kept past this call's caller.
-    const qint64 wanted = std::min(mEnd, std::max(mAt + n, 2 * std::max<qint64>(mBytes.size(), 4096)));
+    // Asked for in steps of a quarter window: a device is read ahead in few calls, and what a
+    // window's scan buffered beyond the window, which the stream then moves, stays small. The
+    // stream may move its buffer: no pointer into it is kept past this call's caller.
+    const qint64 wanted = std::min(mEnd, std::max(mAt + n, qint64(mBytes.size()) + kWindowBytes / 4));
     mBytes = mStream.Ahead(wanted);
     return n <= mBytes.size() - mAt;
   }
@@ -248,17 +249,18 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
         ++next;
       }
       if (!followed) break;
-      const QByteArray bytes = stream.ReadBytes(starts.back());
+      // The window's bytes stay in the stream's buffer, which the task shares.
+      const claBinaryStream::Shared bytes = stream.ReadShared(starts.back());
       room.acquire();
       const auto task = [&, bytes, starts = std::move(starts), first] {
         claAllocator::HeavyThread allocating;
         for (size_t k = 0; k + 1 < starts.size() && !failed.load(std::memory_order_relaxed); ++k) {
           try {
-            claBinaryStream record(bytes);
-            record.Skip(starts[k]);
+            claBinaryStream record(bytes.buffer);
+            record.Skip(bytes.at + starts[k]);
             std::unique_ptr<claPage> page = ReadPage(project, record);
             // A record read to another end than the scan found was not what the scan took it for.
-            if (record.Position() != starts[k + 1]) failed = true;
+            if (record.Position() != bytes.at + starts[k + 1]) failed = true;
             pages[size_t(first) + k] = std::move(page);
           } catch (...) {
             failed = true;

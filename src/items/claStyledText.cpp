@@ -160,7 +160,14 @@ qint64 claStyledText::GetParagraphEnd(qint64 i) const {
 }
 
 void claStyledText::ResetSelectionChanged() {
-  for (const QString& key : ChangeFlagKeys()) SelectionChanged.insert(key, false);
+  // Every text starts from one table of cleared flags, shared until a flag is set (the tens of
+  // thousands of texts of a large project would each hold a copy).
+  static const QHash<QString, bool> cleared = [] {
+    QHash<QString, bool> flags;
+    for (const QString& key : ChangeFlagKeys()) flags.insert(key, false);
+    return flags;
+  }();
+  SelectionChanged = cleared;
 }
 
 // --- Merging and plain text -------------------------------------------------------------------

@@ -351,6 +351,58 @@ TEST(BinaryStream, ARewindReadsTheSameBytesAtTheSamePlaces) {
   EXPECT_THROW(piped.Rewind(0), claIOException);
 }
 
+// Bytes handed whole to another thread stay in the stream's buffer: the stream reads on past them,
+// refilling and moving its buffer, and the share must keep the bytes it was given (a reader seeing
+// the next window's bytes in place of its own would read another page).
+TEST(BinaryStream, ASharedReadKeepsItsBytesWhileTheStreamReadsOn) {
+  QByteArray bytes(400000, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 7 + i / 251) & 0xff);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<claBinaryStream>()> stream;
+  } cases[] = {
+      {"given bytes", [&] { return std::make_unique<claBinaryStream>(bytes); }},
+      {"a device", [&] {
+         buffer.seek(0);
+         return std::make_unique<claBinaryStream>(&buffer);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto in = c.stream();
+    in->ReadBytes(13);
+    // Shares taken one after the other, one of them beyond what the stream had buffered.
+    std::vector<std::pair<qint64, claBinaryStream::Shared>> shares;
+    for (const qint64 size : {qint64(1000), qint64(150000), qint64(70000)}) {
+      in->Ahead(5000);
+      const qint64 position = in->Position();
+      shares.emplace_back(position, in->ReadShared(size));
+      ASSERT_EQ(in->Position(), position + size);
+    }
+    // The stream goes on through refills to the end, each read where it belongs.
+    const qint64 next = in->Position();
+    const QByteArray rest = in->ReadBytes(in->Remaining());
+    EXPECT_EQ(rest, bytes.mid(next));
+    const qint64 sizes[] = {1000, 150000, 70000};
+    for (size_t k = 0; k < shares.size(); ++k) {
+      const auto& [position, share] = shares[k];
+      ASSERT_LE(share.at + sizes[k], share.buffer.size()) << k;
+      EXPECT_EQ(QByteArrayView(share.buffer).sliced(share.at, sizes[k]), QByteArrayView(bytes).sliced(position, sizes[k]))
+          << "share " << k;
+    }
+  }
+  // A negative size, or more than remains, is refused before anything is buffered for it; the
+  // stream stays where it was.
+  claBinaryStream short_(bytes.first(100));
+  short_.ReadBytes(10);
+  EXPECT_THROW(short_.ReadShared(-1), claIOException);
+  EXPECT_THROW(short_.ReadShared(91), claIOException);
+  EXPECT_EQ(short_.Position(), 10);
+  EXPECT_EQ(short_.ReadShared(90).at, 10);
+}
+
 TEST(BinaryStream, FailedDeviceWriteIsReported) {
   QFile file(QStringLiteral("/dev/full"));
   if (!file.open(QIODevice::WriteOnly)) GTEST_SKIP() << "no /dev/full";

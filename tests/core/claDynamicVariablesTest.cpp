@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -910,6 +911,62 @@ TEST(PropertyStore, AStoreReadFromARecordHoldsOnlyTheValuesItChanges) {
     EXPECT_EQ(read.GetBytes(u"Own200"), QByteArray("changed"));
     EXPECT_EQ(read.GetBytes(u"Own198"), QByteArray("text"));
   }
+}
+
+// Texts that stores of a kind repeat without holding the kind's default (a project saved in another
+// language, a font set on every item) are held once for the stores read on a thread, not once a
+// store; each store still reads, writes and saves as one that holds its own copy.
+TEST(PropertyStore, StoresReadFromRecordsShareTheTextsTheyRepeat) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    for (int i = 0; i < 40; ++i) t.Add(QStringLiteral("Say%1").arg(i), QByteArray(QByteArray("default ") + QByteArray::number(i)));
+    t.Add(u"Unique", QByteArray("default"));
+    t.Add(u"Long", QByteArray("default"));
+  });
+  const QByteArray longText(300, 'L');
+  // Records of stores that wrote the same texts over most defaults, emptied some, and hold a text
+  // of their own and one longer than is shared.
+  std::vector<QByteArray> records;
+  for (int r = 0; r < 3; ++r) {
+    claDynamicVariables source(nullptr, kind.Table());
+    for (int i = 0; i < 40; ++i)
+      source.Assign(QStringLiteral("Say%1").arg(i), i % 4 == 0 ? QByteArray() : QByteArray(QByteArray("said ") + QByteArray::number(i)));
+    source.Assign(u"Unique", QByteArray(QByteArray("store ") + QByteArray::number(r)));
+    source.Assign(u"Long", longText);
+    records.push_back(source.Serialize(false));
+  }
+  const auto readAll = [&] {
+    std::vector<std::unique_ptr<claDynamicVariables>> stores;
+    for (const QByteArray& record : records) {
+      stores.push_back(std::make_unique<claDynamicVariables>(nullptr, kind.Table()));
+      stores.back()->DeSerialize(record, false);
+    }
+    return stores;
+  };
+  std::vector<std::unique_ptr<claDynamicVariables>> here = readAll(), there;
+  std::thread([&] { there = readAll(); }).join();
+  for (const auto* stores : {&here, &there}) {
+    const std::vector<std::unique_ptr<claDynamicVariables>>& s = *stores;
+    for (size_t r = 0; r < s.size(); ++r) {
+      EXPECT_EQ(s[r]->Serialize(false), records[r]) << r;
+      EXPECT_EQ(s[r]->GetBytes(u"Unique"), QByteArray(QByteArray("store ") + QByteArray::number(qint64(r))));
+      EXPECT_TRUE(s[r]->GetBytes(u"Say4").isNull());
+      EXPECT_EQ(s[r]->GetBytes(u"Long"), longText);
+    }
+    for (int i = 1; i < 40; i += 4)
+      EXPECT_EQ(s[0]->ValueRef(QStringLiteral("Say%1").arg(i)).StringPtr(),
+                s[2]->ValueRef(QStringLiteral("Say%1").arg(i)).StringPtr())
+          << "Say" << i << " is held once per store";
+    EXPECT_NE(s[0]->ValueRef(u"Unique").StringPtr(), s[1]->ValueRef(u"Unique").StringPtr());
+  }
+  // A write to one store leaves the text that another shares as it was, on either thread.
+  here[0]->Assign(u"Say1", QByteArray("changed"));
+  there[1]->SetValue(u"Say2", QByteArray("changed too"));
+  EXPECT_EQ(here[1]->GetBytes(u"Say1"), QByteArray("said 1"));
+  EXPECT_EQ(there[0]->GetBytes(u"Say2"), QByteArray("said 2"));
+  EXPECT_EQ(here[2]->Serialize(false), records[2]);
+  EXPECT_EQ(there[2]->Serialize(false), records[2]);
+  here.clear();
+  EXPECT_EQ(there[0]->GetBytes(u"Say1"), QByteArray("said 1")) << "a share outlives the stores read with it";
 }
 
 // A kind declared anew (a language change with a project open) gives new stores the new defaults;
