@@ -254,6 +254,7 @@ bool claItemMedia::SetPreviewPicture(const QByteArray& bytes) {
 
 void claItemMedia::StartPreviewLoad() {
   mPreviewLoad.reset();
+  mPreviewLoading = false;
   Dyn().Assign(u"PreviewImage", qint64(0));
   LoadPreview(Dyn().GetString(u"VideoId"), 0);
 }
@@ -261,8 +262,11 @@ void claItemMedia::StartPreviewLoad() {
 void claItemMedia::LoadPreview(const QString& id, int quality) {
   const QUrl address = PreviewAddress(Base(), id, quality);
   if (address.isEmpty() || !Fetcher()) return;
+  mPreviewLoading = true;
   // The download ends with the item (mPreviewLoad), so the callback never outlives it.
   mPreviewLoad = Fetcher()(address, [this, id, quality](int status, const QByteArray& body) {
+    // The fallback below starts loading again.
+    mPreviewLoading = false;
     // An undo or a later edit may have changed the id meanwhile: the still is that of another video.
     if (CleanVideoId(Dyn().GetString(u"VideoId")) != CleanVideoId(id)) return;
     if (status == 200) {

@@ -74,6 +74,10 @@ class claItemMedia : public claPageItem {
   // start or the item's end (its deletion) drops a running download, and an answer is taken only
   // while the item still holds the id it was asked for.
   void StartPreviewLoad();
+  // Whether a still is still on its way: from the start until its answer (after the fallback to
+  // the default still, if that was asked for) has been taken or refused. Nothing reaches the item
+  // from a load that has ended.
+  bool IsLoadingPreview() const { return mPreviewLoading; }
   // Fetches `address` and calls back on the main thread with the HTTP status (0 when no reply came)
   // and the body. What it returns keeps the download going; releasing it cancels the download and
   // its callback.
@@ -108,4 +112,5 @@ class claItemMedia : public claPageItem {
   void LoadPreview(const QString& id, int quality);
 
   std::shared_ptr<void> mPreviewLoad;  // the running download of the still, if any
+  bool mPreviewLoading = false;
 };

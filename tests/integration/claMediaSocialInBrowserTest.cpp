@@ -259,7 +259,9 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
 
   item->Dyn().Assign(u"VideoId", QStringLiteral("abc"));
   item->StartPreviewLoad();
+  EXPECT_TRUE(item->IsLoadingPreview());
   ASSERT_TRUE(WaitFor([&] { return item->Dyn().GetInt(u"PreviewImage") != 0; })) << asked().toStdString();
+  EXPECT_FALSE(item->IsLoadingPreview());
   const qsizetype largest = asked().indexOf(u"/vi/abc/maxresdefault.jpg");
   EXPECT_GE(largest, 0) << asked().toStdString();
   EXPECT_GT(asked().indexOf(u"/vi/abc/0.jpg"), largest) << asked().toStdString();
@@ -276,7 +278,8 @@ TEST(MediaServed, VideoStillFallsBackToTheDefaultOneAndAnErrorPageNeverEntersThe
   item->Dyn().Assign(u"VideoId", QStringLiteral("html"));
   item->StartPreviewLoad();
   ASSERT_TRUE(WaitFor([&] { return asked().contains(u"/vi/html/maxresdefault.jpg"); })) << asked().toStdString();
-  WaitFor([] { return false; }, 1000);  // nothing may arrive late either
+  // Judged once the load has ended: nothing may arrive late either.
+  ASSERT_TRUE(WaitFor([&] { return !item->IsLoadingPreview(); })) << asked().toStdString();
   EXPECT_EQ(f.project.Media().Keys(), keys);
   EXPECT_EQ(item->Dyn().GetInt(u"PreviewImage"), 0);
   EXPECT_EQ(item->Dyn().GetInt(u"Width"), 200);
