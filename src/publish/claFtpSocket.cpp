@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <utility>
 
 #include "claFtpDataSocket.h"
 #include "claSftpWorker.h"
@@ -217,6 +218,10 @@ void claFtpSocket::NewSocket() {
   mSocket->setSslConfiguration(tls);
   mBuffer.clear();
   mOpenReplyCode = 0;
+  mPassiveAhead = PassiveAhead::None;
+  mAheadBefore = 0;
+  mAheadReply.clear();
+  mSendAfterAhead = false;
 }
 
 void claFtpSocket::CloseSocket() {
@@ -649,7 +654,7 @@ claFtpSocket::Reply claFtpSocket::ReplyOf(int code) {
 }
 
 void claFtpSocket::ParseData(const QString& line) {
-  CallProtocolMessage(QStringLiteral("<- ") + line);
+  if (!std::exchange(mReplaying, false)) CallProtocolMessage(QStringLiteral("<- ") + line);
   const QString field = line.section(u' ', 0, 0);
   bool numeric = false;
   int code = field.toInt(&numeric);
@@ -680,7 +685,24 @@ void claFtpSocket::ParseData(const QString& line) {
       if (mCommand == Cmd::SendFile && !mCancelAfterReply) mData->BeginUpload();
       return;
     }
+    if (mPassiveAhead == PassiveAhead::Sent) {
+      if (mAheadBefore > 0) {
+        --mAheadBefore;  // the SIZE's; the PASV's comes next
+      } else if (mCommand == Cmd::PrepareData || mCancelAfterReply) {
+        mPassiveAhead = PassiveAhead::None;  // its transfer (or the Cancel) waits for it: its reply now
+      } else {
+        mPassiveAhead = PassiveAhead::Ready;
+        mAheadReply = line;
+        mAwaitingReply = false;
+        if (std::exchange(mSendAfterAhead, false)) DoNext();
+        return;
+      }
+    }
     mAwaitingReply = false;
+    if (mPassiveAhead == PassiveAhead::Sent) {
+      mAwaitingReply = true;
+      StartReplyTimeout();
+    }
     if (mSendPingDone) {
       mSendPingDone = false;
       if (code != 421 && !mCancelAfterReply) {
@@ -829,6 +851,23 @@ void claFtpSocket::DoNext() {
     Connect();
     mResuming = true;
     return;
+  }
+  if (mPassiveAhead != PassiveAhead::None && !mSendPingNow) {
+    if (mPassiveAhead == PassiveAhead::Sent) {
+      // Its reply is on the way: the transfer takes it when it comes, anything else goes after it.
+      if (mCommand == Cmd::PrepareData) mAwaitingReply = true;
+      else if (mCommand != Cmd::None) mSendAfterAhead = true;
+      return;
+    }
+    mPassiveAhead = PassiveAhead::None;
+    const QString reply = std::exchange(mAheadReply, QString());
+    if (mCommand == Cmd::PrepareData) {
+      mAwaitingReply = true;
+      mReplaying = true;
+      ParseData(reply);
+      return;
+    }
+    // Another command first: that passive connection goes unused, and the next transfer asks anew.
   }
   QString line;
   if (mSendPingNow) {

@@ -91,6 +91,18 @@ class claSolvantoInfoFile;
 // and goes on over what it has, over this connection alone when no lane is left. A lane that
 // fails once logged in fails the run, as the same failure on this connection would.
 //
+// A lane does not wait for a file's size check before it asks for the next data connection:
+// once the server's 226 has come (never before it: a server may close the data connection of a
+// transfer it is still reading when a PASV arrives), the SIZE of the file just stored and the PASV
+// of the next one go together, when the run has a next file for the lane that the check cannot
+// change: same tier, no hold for the bytes the check would confirm. The run reserves that file
+// for the lane then; the check's answer still decides whether the stored one counts, and its
+// confirmation joins the additions only then, as before. A lane that another lane's file brings
+// to the hold meanwhile stops after the reserved file. Replies come in order, so the PASV's is
+// the one after the SIZE's; a command the controller wants to send before it has come waits for
+// it (as one waits for a NOOP's), and a reply that comes before the transfer is asked for is kept
+// for it (PassiveAhead).
+//
 // With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
 // the change detection, the deletion rules, the probe pause and the events are this class's, only
 // the transfers are SSH's. The server's host key is checked against the known hosts before the
@@ -355,6 +367,9 @@ class claFtpSocket : public QObject {
   void RemovalRefused(const QString& key, const QString& reason);
   static QString Shortened(const QString& path);
   void SizeReplied(int code);
+  // The SIZE check of the file just stored and, when the run reserves the lane's next file, the
+  // PASV for that file in one go.
+  void VerifySizeAndPassiveAhead();
   void AskedSizeReplied(int code);
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
@@ -412,6 +427,11 @@ class claFtpSocket : public QObject {
   bool LanesDone() const;
   void LaneReady(claFtpSocket& lane);
   void LaneStored(claFtpSocket& lane, qsizetype pos);
+  // A lane's file is stored and asks for its check: the run's index of a next file reserved for
+  // it, or 0 when the check's answer may change what the lane gets (tier, hold) or none is due.
+  qsizetype ReserveFor(claFtpSocket& lane);
+  // The lane is done with the entry it sent and goes on to the one reserved for it.
+  void LaneMovesOn(claFtpSocket& lane);
   void LaneEnded(claFtpLane* lane);
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
@@ -487,6 +507,14 @@ class claFtpSocket : public QObject {
   bool mSendPingNow = false;
   bool mSendPingDone = false;
   bool mSendAfterPing = false;  // a command waits for the NOOP's reply
+  // A PASV sent ahead, with the SIZE check before it: Sent until its reply comes (after
+  // mAheadBefore other replies), Ready when that reply came before the transfer asked for it.
+  enum class PassiveAhead { None, Sent, Ready };
+  PassiveAhead mPassiveAhead = PassiveAhead::None;
+  int mAheadBefore = 0;
+  QString mAheadReply;
+  bool mSendAfterAhead = false;  // a command waits for the reply of the PASV sent ahead
+  bool mReplaying = false;       // ParseData of a reply kept for later: logged when it came
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
   bool mCanceled = false;
   bool mAwaitingReply = false;
@@ -545,6 +573,7 @@ class claFtpSocket : public QObject {
   // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
   claFtpSocket* mLeader = nullptr;
   qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends
+  qsizetype mReservedPos = 0;   // a lane: the run's index of the entry reserved to follow it
   bool mLaneLoggedIn = false;   // a lane: in the run's folder at least once
   bool mLaneRefused = false;    // a lane: the server refused it a data connection before any file
   int mLaneStored = 0;          // a lane: files stored and checked

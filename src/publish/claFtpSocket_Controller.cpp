@@ -238,8 +238,7 @@ void claFtpSocket::TransferComplete() {
         return;
       }
       if (mSizeSupported && mExpectedSize >= 0) {
-        mCommand = Cmd::VerifySize;
-        DoNext();
+        VerifySizeAndPassiveAhead();
         return;
       }
       CheckPermissions();
@@ -456,6 +455,31 @@ void claFtpSocket::DeleteNextFile() {
   }
 }
 
+void claFtpSocket::VerifySizeAndPassiveAhead() {
+  mCommand = Cmd::VerifySize;
+  const qsizetype next = mLeader && mReservedPos == 0 && PermissionsToSet() == 0 && IsConnected() && !mQuitConnection &&
+                                 !mCancelAfterReply && !mSendPingDone
+                             ? mLeader->ReserveFor(*this)
+                             : 0;
+  if (next <= 0) {
+    DoNext();
+    return;
+  }
+  mReservedPos = next;
+  FileList.append(mLeader->FileList[next]);
+  FileListPath.append(mLeader->FileListPath[next]);
+  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  mSendPing.Start();
+  StartReplyTimeout();
+  mAwaitingReply = true;
+  mPassiveAhead = PassiveAhead::Sent;
+  mAheadBefore = 1;
+  mSendAfterAhead = false;
+  // The path is a SafeRemotePath: no line end can be in it.
+  Write(LineOf(Cmd::VerifySize) + separator);
+  Write(QStringLiteral("PASV") + separator);
+}
+
 void claFtpSocket::SizeReplied(int code) {
   const QString entry = FileListPath.value(FileListPos);
   if (code == 213) {
@@ -651,6 +675,7 @@ void claFtpSocket::SendNextFile(bool next) {
     SftpSendNext(next);
     return;
   }
+  if (mLeader && next && mReservedPos > 0) mLeader->LaneMovesOn(*this);
   mData->Mode = 2;
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {

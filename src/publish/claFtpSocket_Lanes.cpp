@@ -193,6 +193,47 @@ void claFtpSocket::LaneReady(claFtpSocket& lane) {
   HandOut();
 }
 
+qsizetype claFtpSocket::ReserveFor(claFtpSocket& lane) {
+  if (!mLanesOpened || !mParked || mQuitConnection || mHandingOut || !LanesActive() || lane.mLaneEnded) return 0;
+  const qsizetype current = lane.mLeaderPos;
+  if (current <= 0 || lane.mHoldUntil > mAdditionsDone) return 0;
+  // Reserved only when the check's pass cannot hold the lane: it would confirm these bytes.
+  qint64 bytes = 0;
+  if (Confirms(current))
+    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[current]) : nullptr;
+        e && !e->IsFolder)
+      bytes = QFileInfo(FileList[current]).size();
+  if (mConfirmSupported && mPendingBytes + bytes >= ConfirmThreshold()) return 0;
+  qsizetype pos = 0;
+  if (!mRequeued.isEmpty()) {
+    pos = mRequeued.takeFirst();
+  } else {
+    while (mHandPos < mLaneSpanEnd) {
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[mHandPos]) : nullptr;
+      if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !(e && e->DoNotOverwrite)) break;
+      ++mHandPos;
+    }
+    // A later tier waits for this file's check like for every other of its tier.
+    if (mHandPos >= mLaneSpanEnd || TierOf(mHandPos) != mHandTier) return 0;
+    pos = mHandPos++;
+  }
+  ++mLanesBusy;
+  mEntryStates[size_t(pos)] = EntryState::Handed;
+  return pos;
+}
+
+void claFtpSocket::LaneMovesOn(claFtpSocket& lane) {
+  const qsizetype reserved = std::exchange(lane.mReservedPos, 0);
+  if (mLanesOpened) {
+    TakeLaneRecord(lane);
+    if (lane.mLeaderPos > 0) {
+      mEntryStates[size_t(lane.mLeaderPos)] = EntryState::Done;
+      --mLanesBusy;
+    }
+  }
+  lane.mLeaderPos = reserved;
+}
+
 qint64 claFtpSocket::ConfirmThreshold() const {
   return LanesActive() ? std::max<qint64>(1, mConfirmBudget / 2) : mConfirmBudget;
 }
@@ -240,6 +281,12 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
   --mLanesAlive;
   const qsizetype pos = std::exchange(lane->mLeaderPos, 0);
   if (pos > 0) --mLanesBusy;
+  // A file reserved for the lane was not begun: it goes to another.
+  const qsizetype reserved = std::exchange(lane->mReservedPos, 0);
+  if (reserved > 0) {
+    --mLanesBusy;
+    mEntryStates[size_t(reserved)] = EntryState::Waiting;
+  }
   if (mQuitConnection || mFinishedEventFired) return;
   if (!lane->mLaneLoggedIn || lane->mLaneRefused) {
     // Refused, not failed: its file goes over another connection.
@@ -247,6 +294,7 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
       mEntryStates[size_t(pos)] = EntryState::Waiting;
       mRequeued.append(pos);
     }
+    if (reserved > 0) mRequeued.append(reserved);
     if (!mFewerLogged) {
       mFewerLogged = true;
       CallProtocolMessage(QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
