@@ -142,6 +142,7 @@ void claFtpSocket::Initalize() {
   mConfirmation.clear();
   mPendingConfirmations.clear();
   mPendingBytes = 0;
+  mConfirmingBytes = 0;
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");

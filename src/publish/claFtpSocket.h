@@ -84,8 +84,9 @@ class claSolvantoInfoFile;
 // start page) is handed out only once every file of the tier before is stored and checked. A
 // lane reports each file it stored and checked, and only then does its line join the
 // confirmations that this connection adds to the updating manifest, in additions of half the
-// budget; a lane whose file brings the unconfirmed bytes to that half takes no other file until
-// the addition naming it is up. A cut so costs each connection's last file and the 1 % budget
+// budget; a lane whose file brings the unconfirmed bytes (those of the addition on its way and
+// those stored since) to the whole budget takes no other file until that addition, or the next
+// when none is on its way, is up. A cut so costs each connection's last file and the 1 % budget
 // (the addition on its way and what came since). A server that refuses a lane (421 or 530 before
 // its login is through, a refused connection or data connection) gets fewer; the run says so once
 // and goes on over what it has, over this connection alone when no lane is left. A lane that
@@ -439,6 +440,11 @@ class claFtpSocket : public QObject {
   // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
   // storing while an addition is on its way, so a cut may cost the addition and what came since.
   qint64 ConfirmThreshold() const;
+  // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
+  // on its way and what came since reach the budget.
+  bool HoldsLane(qint64 more = 0) const;
+  // The addition (by number) a lane held now waits for.
+  int HoldUntil() const;
   // An addition reached the server: the lanes held for it take files again.
   void ConfirmationSent();
   void EndLanes();
@@ -541,6 +547,7 @@ class claFtpSocket : public QObject {
   QByteArray mConfirmation;
   QByteArray mPendingConfirmations;
   qint64 mPendingBytes = 0;  // of the files mPendingConfirmations names
+  qint64 mConfirmingBytes = 0;  // of the files the addition on its way names
   qint64 mConfirmBudget = 1;
   std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;

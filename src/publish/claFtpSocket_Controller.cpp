@@ -281,6 +281,7 @@ void claFtpSocket::PublishWebsite() {
   mConfirmation.clear();
   mPendingConfirmations.clear();
   mPendingBytes = 0;
+  mConfirmingBytes = 0;
   DropStaleMarks();
   MergeIntoTwin();
   mConfirmBudget = ConfirmationBudget();
@@ -566,7 +567,7 @@ bool claFtpSocket::RetryTransient(int code) {
 // The confirmations gathered so far go up as the next addition to the updating manifest.
 claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
   mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
-  mPendingBytes = 0;
+  mConfirmingBytes = std::exchange(mPendingBytes, 0);
   mConfirming = true;
   ++mAdditionsBegun;
   mFileRetries = 0;

@@ -203,7 +203,7 @@ qsizetype claFtpSocket::ReserveFor(claFtpSocket& lane) {
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[current]) : nullptr;
         e && !e->IsFolder)
       bytes = QFileInfo(FileList[current]).size();
-  if (mConfirmSupported && mPendingBytes + bytes >= ConfirmThreshold()) return 0;
+  if (HoldsLane(bytes)) return 0;
   qsizetype pos = 0;
   if (!mRequeued.isEmpty()) {
     pos = mRequeued.takeFirst();
@@ -238,8 +238,15 @@ qint64 claFtpSocket::ConfirmThreshold() const {
   return LanesActive() ? std::max<qint64>(1, mConfirmBudget / 2) : mConfirmBudget;
 }
 
+bool claFtpSocket::HoldsLane(qint64 more) const {
+  return mConfirmSupported && mPendingBytes + mConfirmingBytes + more >= mConfirmBudget;
+}
+
+int claFtpSocket::HoldUntil() const { return mAdditionsBegun > mAdditionsDone ? mAdditionsBegun : mAdditionsBegun + 1; }
+
 void claFtpSocket::ConfirmationSent() {
   ++mAdditionsDone;
+  mConfirmingBytes = 0;
   if (!mLanesOpened || mHeldLanes.empty()) return;
   for (auto it = mHeldLanes.begin(); it != mHeldLanes.end();) {
     if (!mConfirmSupported || (*it)->mHoldUntil <= mAdditionsDone) {
@@ -268,7 +275,7 @@ void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
       mPendingBytes += QFileInfo(FileList[pos]).size();
     }
   }
-  lane.mHoldUntil = mConfirmSupported && mPendingBytes >= ConfirmThreshold() ? mAdditionsBegun + 1 : 0;
+  lane.mHoldUntil = HoldsLane() ? HoldUntil() : 0;
   Event_StatusChanged(4, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(), 100);
   ResumeParked();
 }
