@@ -223,6 +223,8 @@ void claFtpSocket::NewSocket() {
   mAheadBefore = 0;
   mAheadReply.clear();
   mSendAfterAhead = false;
+  mFoldersAhead.clear();
+  mDrainFolders = false;
 }
 
 void claFtpSocket::CloseSocket() {
@@ -686,6 +688,18 @@ void claFtpSocket::ParseData(const QString& line) {
       if (mCommand == Cmd::SendFile && !mCancelAfterReply) mData->BeginUpload();
       return;
     }
+    if (mDrainFolders && !mFoldersAhead.isEmpty()) {
+      mFoldersAhead.removeFirst();
+      CallProtocolMessage(QStringLiteral("FTP: the reply to a folder asked for ahead, passed over"));
+      if (!mFoldersAhead.isEmpty()) {
+        StartReplyTimeout();
+        return;
+      }
+      mDrainFolders = false;
+      mAwaitingReply = false;
+      if (std::exchange(mSendAfterAhead, false)) DoNext();
+      return;
+    }
     if (mPassiveAhead == PassiveAhead::Sent) {
       if (mAheadBefore > 0) {
         --mAheadBefore;  // the SIZE's; the PASV's comes next
@@ -700,7 +714,8 @@ void claFtpSocket::ParseData(const QString& line) {
       }
     }
     mAwaitingReply = false;
-    if (mPassiveAhead == PassiveAhead::Sent) {
+    if (mPassiveAhead == PassiveAhead::Sent || !mFoldersAhead.isEmpty()) {
+      // A reply to a command sent ahead is still due.
       mAwaitingReply = true;
       StartReplyTimeout();
     }
@@ -851,6 +866,18 @@ void claFtpSocket::DoNext() {
     CallProtocolMessage(QStringLiteral("FTP: reconnecting"));
     Connect();
     mResuming = true;
+    return;
+  }
+  if (!mFoldersAhead.isEmpty() && !mSendPingNow) {
+    if (mCommand == Cmd::CreateFolder && mFoldersAhead.first() == FileListPos) {
+      mFoldersAhead.removeFirst();  // its MKD went ahead: its reply comes next
+      mAwaitingReply = true;
+      return;
+    }
+    if (mCommand != Cmd::None) {
+      mDrainFolders = true;
+      mSendAfterAhead = true;
+    }
     return;
   }
   if (mPassiveAhead != PassiveAhead::None && !mSendPingNow) {

@@ -104,6 +104,12 @@ class claSolvantoInfoFile;
 // it (as one waits for a NOOP's), and a reply that comes before the transfer is asked for is kept
 // for it (PassiveAhead).
 //
+// The run's connection makes the folders of the upload list one after another, nothing between
+// them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
+// permissions set) together with the first, and takes their replies in order as it walks on.
+// Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
+// of those replies, which are passed over.
+//
 // With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
 // the change detection, the deletion rules, the probe pause and the events are this class's, only
 // the transfers are SSH's. The server's host key is checked against the known hosts before the
@@ -163,6 +169,7 @@ class claFtpSocket : public QObject {
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
   static constexpr int kDefaultConnections = 4;
   static constexpr int kMaxConnections = 16;
+  static constexpr int kFoldersAhead = 64;
 
   claFtpSocket();
   ~claFtpSocket() override;
@@ -412,7 +419,10 @@ class claFtpSocket : public QObject {
   RunStep AdvanceRun(bool next);
   RunStep BeginConfirmation();
   QString UploadSource() const;
-  int PermissionsToSet() const;
+  int PermissionsToSet() const { return PermissionsToSet(FileListPos); }
+  int PermissionsToSet(qsizetype pos) const;
+  // The MKD of the folder at FileListPos, with those of the folders that follow it.
+  void CreateFoldersAhead();
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
   // claFtpSocket_Lanes.cpp: the run's side of the lanes. The span is the part of the upload list
   // the lanes share (after the twin and the probe, before the final manifest); its files are
@@ -521,6 +531,8 @@ class claFtpSocket : public QObject {
   QString mAheadReply;
   bool mSendAfterAhead = false;  // a command waits for the reply of the PASV sent ahead
   bool mReplaying = false;       // ParseData of a reply kept for later: logged when it came
+  QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come
+  bool mDrainFolders = false;      // another command waits: those replies are passed over
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
   bool mCanceled = false;
   bool mAwaitingReply = false;

@@ -654,13 +654,13 @@ QString claFtpSocket::UploadSource() const {
   return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : FileList.value(FileListPos);
 }
 
-int claFtpSocket::PermissionsToSet() const {
-  const QString path = FileListPos < FileListPath.size() ? FileListPath[FileListPos] : QString();
+int claFtpSocket::PermissionsToSet(qsizetype pos) const {
+  const QString path = pos < FileListPath.size() ? FileListPath[pos] : QString();
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
     v = e->Permissions;
   } else {
-    const QFileDevice::Permissions p = QFile::permissions(FileList.value(FileListPos));
+    const QFileDevice::Permissions p = QFile::permissions(FileList.value(pos));
     v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
         ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
         ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
@@ -719,7 +719,8 @@ void claFtpSocket::SendNextFile(bool next) {
       return;
     }
     mCommand = Cmd::CreateFolder;
-    DoNext();
+    if (mFoldersAhead.isEmpty() && !mLeader) CreateFoldersAhead();
+    else DoNext();
     return;
   }
   auto stream = std::make_unique<QFile>(UploadSource());
@@ -732,6 +733,40 @@ void claFtpSocket::SendNextFile(bool next) {
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
+}
+
+void claFtpSocket::CreateFoldersAhead() {
+  QList<qsizetype> ahead;
+  if (PermissionsToSet() == 0 && IsConnected() && !mQuitConnection && !mCancelAfterReply && !mSendPingDone &&
+      mPassiveAhead == PassiveAhead::None) {
+    // The walk AdvanceRun takes: what it passes over is passed over here, and the first entry it
+    // would stop at that is not a plain folder ends the look ahead.
+    for (qsizetype pos = FileListPos + 1; pos < FileList.size() && ahead.size() < kFoldersAhead; ++pos) {
+      if (IsFinalManifest(pos) || (LanesActive() && pos >= mLaneSpanEnd)) break;
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(FileListPath[pos]) : nullptr;
+      const bool elsewhere = InLaneSpan(pos) && (mEntryStates[size_t(pos)] == EntryState::Done ||
+                                                 (LanesActive() && IsLaneFile(pos)));
+      if (elsewhere || (e && e->DoNotOverwrite)) continue;
+      const bool folder = FileListPath[pos].endsWith(u'/') || QFileInfo(FileList[pos]).isDir();
+      if (!folder || mPresentFolders.contains(FileListPath[pos]) || SafeRemotePath(FileListPath[pos]).isNull() ||
+          PermissionsToSet(pos) != 0)
+        break;
+      ahead.append(pos);
+    }
+  }
+  if (ahead.isEmpty()) {
+    DoNext();
+    return;
+  }
+  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  mSendPing.Start();
+  StartReplyTimeout();
+  mAwaitingReply = true;
+  mFoldersAhead = ahead;
+  mDrainFolders = false;
+  // Every path is a SafeRemotePath: no line end can be in one.
+  Write(LineOf(Cmd::CreateFolder) + separator);
+  for (const qsizetype pos : std::as_const(ahead)) Write(QStringLiteral("MKD ") + SafeRemotePath(FileListPath[pos]) + separator);
 }
 
 void claFtpSocket::EntryFailed(const QString& reason) {

@@ -683,13 +683,15 @@ TEST_P(FtpPublish, FilesGoOverSeveralConnectionsAndNoTierBeforeTheLastIsChecked)
 
 // A file a lane stores costs it two waits for the server on its control connection: the SIZE
 // check of the file before goes with this file's PASV once the 226 has come, then the STOR (the
-// data connection's handshake comes on top, as with every client). The server sends every reply
-// late, so that a command sent ahead reaches it before the reply to the one before it has left,
-// and it logs which commands came only after every reply before them had left.
+// data connection's handshake comes on top, as with every client). The run's connection makes
+// the folders in one wait. The server sends every reply late, so that a command sent ahead
+// reaches it before the reply to the one before it has left, and it logs which commands came only
+// after every reply before them had left.
 TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore) {
   // Most of the run's bytes in one file: the confirmations' budget leaves the small ones unheld.
   site.Write(QStringLiteral("media/big.bin"), QByteArray(600000, 'b'));
-  for (int i = 0; i < 48; ++i) site.Write(QStringLiteral("media/p%1.jpg").arg(i), QByteArray(40 + i, char('a' + i % 26)));
+  for (int i = 0; i < 48; ++i)
+    site.Write(QStringLiteral("media/d%1/p%2.jpg").arg(i % 12).arg(i), QByteArray(40 + i, char('a' + i % 26)));
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   site.Finish();
   const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
@@ -704,11 +706,19 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
   QHash<QString, int> waits;
   QSet<QString> storing;
   QList<int> perFile;
+  int folders = 0;
+  int folderWaits = 0;
   for (const QString& line : QString::fromUtf8(ReadAll(rounds)).split(u'\n', Qt::SkipEmptyParts)) {
     const QStringList fields = line.split(u' ');
     ASSERT_EQ(fields.size(), 3) << line.toStdString();
     const QString& connection = fields[0];
-    if (connection == u"1") continue;
+    if (connection == u"1") {
+      if (fields[2] == u"MKD") {
+        ++folders;
+        folderWaits += fields[1] == u"1";
+      }
+      continue;
+    }
     const bool store = fields[2] == u"STOR";
     if (!storing.contains(connection)) {
       if (store) storing.insert(connection);
@@ -724,6 +734,8 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
   EXPECT_EQ(perFile[perFile.size() / 2], 2) << "waits per file: " << counts.join(u' ').toStdString();
   // Nothing goes before the 226 of the transfer before, nor the STOR before its PASV's reply.
   EXPECT_GE(perFile.first(), 2) << counts.join(u' ').toStdString();
+  EXPECT_EQ(folders, 13);
+  EXPECT_EQ(folderWaits, 1);
 }
 
 // A host that allows one connection per address refuses the others at their greeting: the whole
