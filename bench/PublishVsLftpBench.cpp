@@ -131,7 +131,7 @@ bool LftpOnce(BenchSite& site, int parallel, bool far) {
 
 std::map<int, double> gOurs;
 
-// From the far server's rounds log of one run: the waits of the run's own connection (the first)
+// From the far server's rounds log of one run: the waits of the run's own connection (its first)
 // by command, and those of the connections that store the files, per file they stored.
 void PrintWaits(int files) {
   QFile log(BenchTempPath(QStringLiteral("rounds.log")));
@@ -140,13 +140,16 @@ void PrintWaits(int files) {
   int laneWaits = 0;
   int laneStores = 0;
   std::map<QString, int> lane;
-  for (const QByteArray& line : log.readAll().split('\n')) {
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  // The server numbers its connections from its start: the run's own is the first of this run.
+  const QByteArray first = lines.value(0).split(' ').value(0);
+  for (const QByteArray& line : lines) {
     const QList<QByteArray> f = line.split(' ');
     if (f.size() != 3 || f[1] != "1") {
-      if (f.size() == 3 && f[0] != "1" && f[2] == "STOR") ++laneStores;
+      if (f.size() == 3 && f[0] != first && f[2] == "STOR") ++laneStores;
       continue;
     }
-    if (f[0] == "1") {
+    if (f[0] == first) {
       ++run[QString::fromLatin1(f[2])];
       continue;
     }
