@@ -889,13 +889,14 @@ void claFtpSocket::DoNext() {
     }
     mPassiveAhead = PassiveAhead::None;
     const QString reply = std::exchange(mAheadReply, QString());
-    if (mCommand == Cmd::PrepareData) {
+    if (mCommand == Cmd::PrepareData && !mAheadSince.hasExpired(kAheadKeptMs)) {
       mAwaitingReply = true;
       mReplaying = true;
       ParseData(reply);
       return;
     }
-    // Another command first: that passive connection goes unused, and the next transfer asks anew.
+    // Another command first, or kept too long: that passive connection goes unused, and the
+    // transfer asks anew.
   }
   QString line;
   if (mSendPingNow) {

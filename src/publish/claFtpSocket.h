@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QHash>
 #include <QSet>
@@ -85,8 +86,8 @@ class claSolvantoInfoFile;
 // lane reports each file it stored and checked, and only then does its line join the
 // confirmations that this connection adds to the updating manifest, in additions of half the
 // budget; a lane whose file brings the unconfirmed bytes (those of the addition on its way and
-// those stored since) to the whole budget takes no other file until that addition, or the next
-// when none is on its way, is up. A cut so costs each connection's last file and the 1 % budget
+// those stored since) to the whole budget takes no other file until the addition naming its file
+// is up. A cut so costs each connection's last file and the 1 % budget
 // (the addition on its way and what came since). A server that refuses a lane (421 or 530 before
 // its login is through, a refused connection or data connection) gets fewer; the run says so once
 // and goes on over what it has, over this connection alone when no lane is left. A lane that
@@ -99,10 +100,10 @@ class claSolvantoInfoFile;
 // change: same tier, no hold for the bytes the check would confirm. The run reserves that file
 // for the lane then; the check's answer still decides whether the stored one counts, and its
 // confirmation joins the additions only then, as before. A lane that another lane's file brings
-// to the hold meanwhile stops after the reserved file. Replies come in order, so the PASV's is
+// to the hold meanwhile gives the reserved file back. Replies come in order, so the PASV's is
 // the one after the SIZE's; a command the controller wants to send before it has come waits for
 // it (as one waits for a NOOP's), and a reply that comes before the transfer is asked for is kept
-// for it (PassiveAhead).
+// for it (PassiveAhead), for kAheadKeptMs at most: servers close a passive port nobody connects to.
 //
 // The run's connection makes the folders of the upload list one after another, nothing between
 // them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
@@ -170,6 +171,7 @@ class claFtpSocket : public QObject {
   static constexpr int kDefaultConnections = 4;
   static constexpr int kMaxConnections = 16;
   static constexpr int kFoldersAhead = 64;
+  static constexpr int kAheadKeptMs = 10000;
 
   claFtpSocket();
   ~claFtpSocket() override;
@@ -453,8 +455,6 @@ class claFtpSocket : public QObject {
   // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
   // on its way and what came since reach the budget.
   bool HoldsLane(qint64 more = 0) const;
-  // The addition (by number) a lane held now waits for.
-  int HoldUntil() const;
   // An addition reached the server: the lanes held for it take files again.
   void ConfirmationSent();
   void EndLanes();
@@ -529,6 +529,7 @@ class claFtpSocket : public QObject {
   PassiveAhead mPassiveAhead = PassiveAhead::None;
   int mAheadBefore = 0;
   QString mAheadReply;
+  QElapsedTimer mAheadSince;     // the PASV sent ahead went
   bool mSendAfterAhead = false;  // a command waits for the reply of the PASV sent ahead
   bool mReplaying = false;       // ParseData of a reply kept for later: logged when it came
   QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come

@@ -474,6 +474,7 @@ void claFtpSocket::VerifySizeAndPassiveAhead() {
   StartReplyTimeout();
   mAwaitingReply = true;
   mPassiveAhead = PassiveAhead::Sent;
+  mAheadSince.start();
   mAheadBefore = 1;
   mSendAfterAhead = false;
   // The path is a SafeRemotePath: no line end can be in it.

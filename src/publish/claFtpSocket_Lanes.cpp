@@ -242,8 +242,6 @@ bool claFtpSocket::HoldsLane(qint64 more) const {
   return mConfirmSupported && mPendingBytes + mConfirmingBytes + more >= mConfirmBudget;
 }
 
-int claFtpSocket::HoldUntil() const { return mAdditionsBegun > mAdditionsDone ? mAdditionsBegun : mAdditionsBegun + 1; }
-
 void claFtpSocket::ConfirmationSent() {
   ++mAdditionsDone;
   mConfirmingBytes = 0;
@@ -275,7 +273,19 @@ void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
       mPendingBytes += QFileInfo(FileList[pos]).size();
     }
   }
-  lane.mHoldUntil = HoldsLane() ? HoldUntil() : 0;
+  // The lane's file is among those since the addition on its way: the next addition names it.
+  lane.mHoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
+  if (lane.mHoldUntil > 0 && lane.mReservedPos > 0) {
+    // Another lane's file brought the budget on while this check was on its way: the lane stops
+    // here and the file reserved for it goes back (the passive connection it opened waits for its
+    // next file).
+    const qsizetype back = std::exchange(lane.mReservedPos, 0);
+    --mLanesBusy;
+    mEntryStates[size_t(back)] = EntryState::Waiting;
+    mRequeued.prepend(back);
+    lane.FileList.removeLast();
+    lane.FileListPath.removeLast();
+  }
   Event_StatusChanged(4, pos * 100, (FileList.size() - 1) * 100, QFileInfo(FileList[pos]).fileName(), 100);
   ResumeParked();
 }
