@@ -455,6 +455,9 @@ class claFtpSocket : public QObject {
   // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
   // on its way and what came since reach the budget.
   bool HoldsLane(qint64 more = 0) const;
+  // The run's connection sends the confirmations gathered: they reach the threshold, or a held
+  // lane waits for them.
+  bool AdditionDue() const;
   // An addition reached the server: the lanes held for it take files again.
   void ConfirmationSent();
   void EndLanes();

@@ -608,7 +608,7 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
         mAdvancing = false;
       }
       if (LanesActive() && !LanesDone()) {
-        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || mPendingBytes < ConfirmThreshold()) return RunStep::Wait;
+        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || !AdditionDue()) return RunStep::Wait;
         return BeginConfirmation();
       }
       if (LanesActive()) {

@@ -238,6 +238,14 @@ qint64 claFtpSocket::ConfirmThreshold() const {
   return LanesActive() ? std::max<qint64>(1, mConfirmBudget / 2) : mConfirmBudget;
 }
 
+bool claFtpSocket::AdditionDue() const {
+  if (mPendingBytes >= ConfirmThreshold()) return true;
+  // A held lane waits for the next addition, which names its file: it goes now, however small.
+  return std::any_of(mLanes.cbegin(), mLanes.cend(), [this](const auto& lane) {
+    return !lane->mLaneEnded && lane->mHoldUntil > mAdditionsDone;
+  });
+}
+
 bool claFtpSocket::HoldsLane(qint64 more) const {
   return mConfirmSupported && mPendingBytes + mConfirmingBytes + more >= mConfirmBudget;
 }
@@ -341,7 +349,7 @@ void claFtpSocket::ResumeParked() {
   if (!mParked || mAdvancing || mQuitConnection || mAwaitingReply || mConfirming || mRetryPause.Running() ||
       !IsConnected())
     return;
-  if (LanesDone() || (mConfirmSupported && mPendingBytes >= ConfirmThreshold())) SendNextFile(false);
+  if (LanesDone() || (mConfirmSupported && !mPendingConfirmations.isEmpty() && AdditionDue())) SendNextFile(false);
 }
 
 void claFtpSocket::EndLanes() {
