@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -29,11 +30,16 @@ inline QTemporaryDir& BenchTemp() {
 }
 inline QString BenchTempPath(const QString& name) { return BenchTemp().path() + u'/' + name; }
 
+// Sleeps until an event comes (the tick wakes it to look at the deadline): processEvents with a
+// time only runs what is there and returns, and a loop of it spins a core against the run it
+// waits for.
 inline bool BenchWaitFor(const std::function<bool()>& done, int ms) {
   QDeadlineTimer deadline(ms);
+  QTimer tick;
+  tick.start(20);
   while (!done()) {
     if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }

@@ -9,8 +9,10 @@
 //     folder every run;
 //   - the baseline: lftp's best of `mirror -R --parallel=N` for N of 1, 2, 4 and 8, each into an
 //     emptied folder;
-//   - the "_Far" cases against a server that answers every command and starts every data
-//     connection 30 ms late (ftp_server.py --delay-ms), as a link of 30 ms round trip would.
+//   - the "_Far" cases against a server that answers every command and reads every data
+//     connection 30 ms late (ftp_server.py --delay-ms), as a link of 30 ms round trip would; it
+//     logs which commands came only after every reply before them had left, and each far run of
+//     ours prints, as WAITS, how often each connection waited for the server per file it stored.
 //
 // Prints the ratio to lftp's best throughput, t(10,000 files)/t(1,000) (at most 11), and an
 // unchanged re-publish of the 1,000 files (login to QUIT, the probe checked against php -S): at
@@ -59,7 +61,9 @@ struct FtpServer {
     const QString portFile = BenchTempPath(far ? QStringLiteral("ftp-far.port") : QStringLiteral("ftp.port"));
     QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, QStringLiteral("site"),
                      QStringLiteral("pw"), QStringLiteral("--log"), BenchTempPath(QStringLiteral("ftp.log"))};
-    if (far) args << QStringLiteral("--delay-ms") << QStringLiteral("30");
+    if (far)
+      args << QStringLiteral("--delay-ms") << QStringLiteral("30") << QStringLiteral("--rounds")
+           << BenchTempPath(QStringLiteral("rounds.log"));
     process.start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}), args);
     process.waitForStarted();
     BenchWaitFor([&] { return QFile::exists(portFile); }, 15000);
@@ -130,16 +134,56 @@ bool LftpOnce(BenchSite& site, int parallel, bool far) {
 
 std::map<int, double> gOurs;
 
+// From the far server's rounds log of one run: the waits of the run's own connection (its first)
+// by command, and those of the connections that store the files, per file they stored.
+void PrintWaits(int files) {
+  QFile log(BenchTempPath(QStringLiteral("rounds.log")));
+  if (!log.open(QIODevice::ReadOnly)) return;
+  std::map<QString, int> run;
+  int laneWaits = 0;
+  int laneStores = 0;
+  std::map<QString, int> lane;
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  // The server numbers its connections from its start: the run's own is the first of this run.
+  const QByteArray first = lines.value(0).split(' ').value(0);
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> f = line.split(' ');
+    if (f.size() != 3 || f[1] != "1") {
+      if (f.size() == 3 && f[0] != first && f[2] == "STOR") ++laneStores;
+      continue;
+    }
+    if (f[0] == first) {
+      ++run[QString::fromLatin1(f[2])];
+      continue;
+    }
+    ++laneWaits;
+    ++lane[QString::fromLatin1(f[2])];
+    if (f[2] == "STOR") ++laneStores;
+  }
+  QString runText;
+  for (const auto& [command, n] : run) runText += QStringLiteral(" %1 %2").arg(command).arg(n);
+  QString laneText;
+  for (const auto& [command, n] : lane) laneText += QStringLiteral(" %1 %2").arg(command).arg(n);
+  std::printf("WAITS %d files: the file connections waited %.2f times per file stored (%d files;%s); the run's "
+              "connection waited:%s\n",
+              files, laneStores ? double(laneWaits) / laneStores : 0.0, laneStores, qPrintable(laneText),
+              qPrintable(runText));
+  log.close();
+  log.resize(0);  // the server appends to the file it has open
+}
+
 void Upload(benchmark::State& state, int files, bool far = false) {
   BenchSite& site = BenchSiteOf(files);
   for (auto _ : state) {
     EmptyRemote(far);
+    QFile::resize(BenchTempPath(QStringLiteral("rounds.log")), 0);
     QElapsedTimer clock;
     clock.start();
     if (!PublishOnce(site, nullptr, far)) state.SkipWithError("the publish failed");
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
     if (!far) gOurs[files] = seconds;
+    if (far) PrintWaits(files);
   }
   state.SetBytesProcessed(state.iterations() * site.bytes);
   state.counters["files"] = files;
@@ -153,6 +197,7 @@ void LftpBest(benchmark::State& state, int files, bool far = false) {
     double fastest = 0;
     for (const int parallel : {1, 2, 4, 8}) {
       EmptyRemote(far);
+      QFile::resize(BenchTempPath(QStringLiteral("rounds.log")), 0);
       QElapsedTimer clock;
       clock.start();
       if (!LftpOnce(site, parallel, far)) state.SkipWithError("lftp failed");

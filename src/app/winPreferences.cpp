@@ -125,6 +125,9 @@ void winPreferences::CreateControls() {
   mCheSearchForUpdates = Place(new QCheckBox(Text("PreferencesSearchForUpdates"), content), 20, 299, 578, 20);
   mLabel13 = Place(new QLabel(Text("PreferencesFtpPort"), content), 20, 267, 414, 20);
   mTxtFtpPort = Place(new QLineEdit(content), 517, 266, 86, 22);
+  // How many transfers a publish keeps going at once; the row between the main area and the port.
+  mLabel15 = Place(new QLabel(Text("PreferencesFtpConnections"), content), 20, 234, 414, 20);
+  mTxtFtpConnections = Place(new QLineEdit(content), 517, 233, 86, 22);
 
   const std::pair<QWidget*, const char*> names[] = {
       {mLabel12, "Label12"}, {mLabel1, "Label1"}, {mPushButton1, "PushButton1"},
@@ -137,14 +140,15 @@ void winPreferences::CreateControls() {
       {mStaAlignemntGuidesMagnetic, "staAlignemntGuidesMagnetic"},
       {mStaSnapAlignmentGuidesIn, "staSnapAlignmentGuidesIn"}, {mCheSnapAlignmentGuidesIn, "cheSnapAlignmentGuidesIn"},
       {mCheShowAlignmentGuidesOfTemplates, "cheShowAlignmentGuidesOfTemplates"},
-      {mCheSearchForUpdates, "cheSearchForUpdates"}, {mLabel13, "Label13"}, {mTxtFtpPort, "txtFtpPort"}};
+      {mCheSearchForUpdates, "cheSearchForUpdates"}, {mLabel13, "Label13"}, {mTxtFtpPort, "txtFtpPort"},
+      {mLabel15, "Label15"}, {mTxtFtpConnections, "txtFtpConnections"}};
   for (const auto& [widget, name] : names) widget->setObjectName(QString::fromLatin1(name));
 
-  // Keyboard order: the main area's controls, the advanced group, then the port field.
+  // Keyboard order: the main area's controls, the advanced group, then the two publishing fields.
   const QList<QWidget*> order = {mChePropertiesClose, mCheSound, mSliAlignmentGuidesMagnetic,
                                  mCheSnapAlignmentGuidesIn, mCheShowAlignmentGuidesOfTemplates,
                                  mCheSearchForUpdates, mCheDebugMode, mPushButton1, mCheUseOldTextEditor,
-                                 mCheAutosave, mTxtAutosave, mTxtFtpPort};
+                                 mCheAutosave, mTxtAutosave, mTxtFtpConnections, mTxtFtpPort};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   connect(mPushButton1, &QPushButton::clicked, this, [] {
@@ -165,6 +169,8 @@ void winPreferences::CreateControls() {
   connect(mCheSearchForUpdates, &QCheckBox::toggled, this, &winPreferences::cheSearchForUpdates_Action);
   connect(mTxtFtpPort, &QLineEdit::textChanged, this, &winPreferences::txtFtpPort_TextChange);
   connect(mTxtFtpPort, &QLineEdit::editingFinished, this, &winPreferences::RestoreNumberFields);
+  connect(mTxtFtpConnections, &QLineEdit::textChanged, this, &winPreferences::txtFtpConnections_TextChange);
+  connect(mTxtFtpConnections, &QLineEdit::editingFinished, this, &winPreferences::RestoreNumberFields);
 }
 
 void winPreferences::AddMenuHandlers() {
@@ -202,6 +208,8 @@ void winPreferences::Event_Open() {
   load(mCheSound, mPrefs.SoundEffects);
   load(mChePropertiesClose, mPrefs.PropertiesClose);
   mTxtFtpPort->setText(QString::number(mPrefs.FtpPort));
+  mTxtFtpConnections->setText(QString::number(
+      std::clamp(mPrefs.FtpConnections, claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax)));
   load(mCheDebugMode, mPrefs.DebugMode);
   mStaApplicationStartCounter->setText(QString::number(mPrefs.ApplicationStartCount));
   load(mCheUseOldTextEditor, mPrefs.UseOldTextEditor);
@@ -276,8 +284,18 @@ void winPreferences::txtFtpPort_TextChange() {
     mPrefs.FtpPort = port;
 }
 
+void winPreferences::txtFtpConnections_TextChange() {
+  qint64 connections = 0;
+  if (ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
+                 &connections))
+    mPrefs.FtpConnections = connections;
+}
+
 void winPreferences::RestoreNumberFields() {
   qint64 ignored = 0;
+  if (!ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
+                  &ignored))
+    mTxtFtpConnections->setText(QString::number(mPrefs.FtpConnections));
   if (!ReadNumber(mTxtFtpPort->text(), claPreferences::kFtpPortMin, claPreferences::kFtpPortMax, &ignored))
     mTxtFtpPort->setText(QString::number(mPrefs.FtpPort));
   if (!ReadNumber(mTxtAutosave->text(), claPreferences::kAutosaveSecondsMin, claPreferences::kAutosaveSecondsMax,

@@ -65,6 +65,8 @@ class winPreferences : public claWindowMenuWindow {
   QCheckBox* cheSearchForUpdates() const { return mCheSearchForUpdates; }
   QLabel* Label13() const { return mLabel13; }
   QLineEdit* txtFtpPort() const { return mTxtFtpPort; }
+  QLabel* Label15() const { return mLabel15; }
+  QLineEdit* txtFtpConnections() const { return mTxtFtpConnections; }
 
   static constexpr int kWidth = 623;
   static constexpr int kHeight = 336;
@@ -92,6 +94,7 @@ class winPreferences : public claWindowMenuWindow {
   void cheShowAlignmentGuidesOfTemplates_Action();
   void cheSearchForUpdates_Action();
   void txtFtpPort_TextChange();
+  void txtFtpConnections_TextChange();
   // A field left with text that was not taken shows the value in force again.
   void RestoreNumberFields();
 
@@ -119,6 +122,8 @@ class winPreferences : public claWindowMenuWindow {
   QCheckBox* mCheSearchForUpdates = nullptr;
   QLabel* mLabel13 = nullptr;
   QLineEdit* mTxtFtpPort = nullptr;
+  QLabel* mLabel15 = nullptr;
+  QLineEdit* mTxtFtpConnections = nullptr;
 
   static QPointer<winPreferences> sShared;
 };

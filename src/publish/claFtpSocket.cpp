@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <utility>
 
 #include "claFtpDataSocket.h"
 #include "claServerFileNames.h"
@@ -146,6 +147,7 @@ void claFtpSocket::Initalize() {
   mConfirmation.clear();
   mPendingConfirmations.clear();
   mPendingBytes = 0;
+  mConfirmingBytes = 0;
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");
@@ -221,6 +223,12 @@ void claFtpSocket::NewSocket() {
   mSocket->setSslConfiguration(tls);
   mBuffer.clear();
   mOpenReplyCode = 0;
+  mPassiveAhead = PassiveAhead::None;
+  mAheadBefore = 0;
+  mAheadReply.clear();
+  mSendAfterAhead = false;
+  mFoldersAhead.clear();
+  mDrainFolders = false;
 }
 
 void claFtpSocket::CloseSocket() {
@@ -656,7 +664,7 @@ claFtpSocket::Reply claFtpSocket::ReplyOf(int code) {
 }
 
 void claFtpSocket::ParseData(const QString& line) {
-  CallProtocolMessage(QStringLiteral("<- ") + line);
+  if (!std::exchange(mReplaying, false)) CallProtocolMessage(QStringLiteral("<- ") + line);
   const QString field = line.section(u' ', 0, 0);
   bool numeric = false;
   int code = field.toInt(&numeric);
@@ -687,7 +695,37 @@ void claFtpSocket::ParseData(const QString& line) {
       if (mCommand == Cmd::SendFile && !mCancelAfterReply) mData->BeginUpload();
       return;
     }
+    if (mDrainFolders && !mFoldersAhead.isEmpty()) {
+      mFoldersAhead.removeFirst();
+      CallProtocolMessage(QStringLiteral("FTP: the reply to a folder asked for ahead, passed over"));
+      if (!mFoldersAhead.isEmpty()) {
+        StartReplyTimeout();
+        return;
+      }
+      mDrainFolders = false;
+      mAwaitingReply = false;
+      if (std::exchange(mSendAfterAhead, false)) DoNext();
+      return;
+    }
+    if (mPassiveAhead == PassiveAhead::Sent) {
+      if (mAheadBefore > 0) {
+        --mAheadBefore;  // the SIZE's; the PASV's comes next
+      } else if (mCommand == Cmd::PrepareData || mCancelAfterReply) {
+        mPassiveAhead = PassiveAhead::None;  // its transfer (or the Cancel) waits for it: its reply now
+      } else {
+        mPassiveAhead = PassiveAhead::Ready;
+        mAheadReply = line;
+        mAwaitingReply = false;
+        if (std::exchange(mSendAfterAhead, false)) DoNext();
+        return;
+      }
+    }
     mAwaitingReply = false;
+    if (mPassiveAhead == PassiveAhead::Sent || !mFoldersAhead.isEmpty()) {
+      // A reply to a command sent ahead is still due.
+      mAwaitingReply = true;
+      StartReplyTimeout();
+    }
     if (mSendPingDone) {
       mSendPingDone = false;
       if (code != 421 && !mCancelAfterReply) {
@@ -835,6 +873,36 @@ void claFtpSocket::DoNext() {
     Connect();
     mResuming = true;
     return;
+  }
+  if (!mFoldersAhead.isEmpty() && !mSendPingNow) {
+    if (mCommand == Cmd::CreateFolder && mFoldersAhead.first() == FileListPos) {
+      mFoldersAhead.removeFirst();  // its MKD went ahead: its reply comes next
+      mAwaitingReply = true;
+      return;
+    }
+    if (mCommand != Cmd::None) {
+      mDrainFolders = true;
+      mSendAfterAhead = true;
+    }
+    return;
+  }
+  if (mPassiveAhead != PassiveAhead::None && !mSendPingNow) {
+    if (mPassiveAhead == PassiveAhead::Sent) {
+      // Its reply is on the way: the transfer takes it when it comes, anything else goes after it.
+      if (mCommand == Cmd::PrepareData) mAwaitingReply = true;
+      else if (mCommand != Cmd::None) mSendAfterAhead = true;
+      return;
+    }
+    mPassiveAhead = PassiveAhead::None;
+    const QString reply = std::exchange(mAheadReply, QString());
+    if (mCommand == Cmd::PrepareData && !mAheadSince.hasExpired(kAheadKeptMs)) {
+      mAwaitingReply = true;
+      mReplaying = true;
+      ParseData(reply);
+      return;
+    }
+    // Another command first, or kept too long: that passive connection goes unused, and the
+    // transfer asks anew.
   }
   QString line;
   if (mSendPingNow) {

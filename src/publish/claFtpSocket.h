@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QHash>
 #include <QSet>
@@ -97,12 +98,31 @@ class claSolvantoInfoFile;
 // start page) is handed out only once every file of the tier before is stored and checked. A
 // lane reports each file it stored and checked, and only then does its line join the
 // confirmations that this connection adds to the updating manifest, in additions of half the
-// budget; a lane whose file brings the unconfirmed bytes to that half takes no other file until
-// the addition naming it is up. A cut so costs each connection's last file and the 1 % budget
+// budget; a lane whose file brings the unconfirmed bytes (those of the addition on its way and
+// those stored since) to the whole budget takes no other file until the addition naming its file
+// is up. A cut so costs each connection's last file and the 1 % budget
 // (the addition on its way and what came since). A server that refuses a lane (421 or 530 before
 // its login is through, a refused connection or data connection) gets fewer; the run says so once
 // and goes on over what it has, over this connection alone when no lane is left. A lane that
 // fails once logged in fails the run, as the same failure on this connection would.
+//
+// A lane does not wait for a file's size check before it asks for the next data connection:
+// once the server's 226 has come (never before it: a server may close the data connection of a
+// transfer it is still reading when a PASV arrives), the SIZE of the file just stored and the PASV
+// of the next one go together, when the run has a next file for the lane that the check cannot
+// change: same tier, no hold for the bytes the check would confirm. The run reserves that file
+// for the lane then; the check's answer still decides whether the stored one counts, and its
+// confirmation joins the additions only then, as before. A lane that another lane's file brings
+// to the hold meanwhile gives the reserved file back. Replies come in order, so the PASV's is
+// the one after the SIZE's; a command the controller wants to send before it has come waits for
+// it (as one waits for a NOOP's), and a reply that comes before the transfer is asked for is kept
+// for it (PassiveAhead), for kAheadKeptMs at most: servers close a passive port nobody connects to.
+//
+// The run's connection makes the folders of the upload list one after another, nothing between
+// them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
+// permissions set) together with the first, and takes their replies in order as it walks on.
+// Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
+// of those replies, which are passed over.
 //
 // With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
 // the change detection, the deletion rules, the probe pause and the events are this class's, only
@@ -187,6 +207,8 @@ class claFtpSocket : public QObject {
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
   static constexpr int kDefaultConnections = 4;
   static constexpr int kMaxConnections = 16;
+  static constexpr int kFoldersAhead = 64;
+  static constexpr int kAheadKeptMs = 10000;
 
   claFtpSocket();
   ~claFtpSocket() override;
@@ -400,6 +422,9 @@ class claFtpSocket : public QObject {
   void RemovalRefused(const QString& key, const QString& reason);
   static QString Shortened(const QString& path);
   void SizeReplied(int code);
+  // The SIZE check of the file just stored and, when the run reserves the lane's next file, the
+  // PASV for that file in one go.
+  void VerifySizeAndPassiveAhead();
   void AskedSizeReplied(int code);
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
@@ -441,7 +466,10 @@ class claFtpSocket : public QObject {
   RunStep AdvanceRun(bool next);
   RunStep BeginConfirmation();
   QString UploadSource() const;
-  int PermissionsToSet() const;
+  int PermissionsToSet() const { return PermissionsToSet(FileListPos); }
+  int PermissionsToSet(qsizetype pos) const;
+  // The MKD of the folder at FileListPos, with those of the folders that follow it.
+  void CreateFoldersAhead();
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
   // claFtpSocket_Lanes.cpp: the run's side of the lanes. The span is the part of the upload list
   // the lanes share (after the twin and the probe, before the final manifest); its files are
@@ -457,6 +485,11 @@ class claFtpSocket : public QObject {
   bool LanesDone() const;
   void LaneReady(claFtpSocket& lane);
   void LaneStored(claFtpSocket& lane, qsizetype pos);
+  // A lane's file is stored and asks for its check: the run's index of a next file reserved for
+  // it, or 0 when the check's answer may change what the lane gets (tier, hold) or none is due.
+  qsizetype ReserveFor(claFtpSocket& lane);
+  // The lane is done with the entry it sent and goes on to the one reserved for it.
+  void LaneMovesOn(claFtpSocket& lane);
   void LaneEnded(claFtpLane* lane);
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
@@ -464,6 +497,12 @@ class claFtpSocket : public QObject {
   // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
   // storing while an addition is on its way, so a cut may cost the addition and what came since.
   qint64 ConfirmThreshold() const;
+  // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
+  // on its way and what came since reach the budget.
+  bool HoldsLane(qint64 more = 0) const;
+  // The run's connection sends the confirmations gathered: they reach the threshold, or a held
+  // lane waits for them.
+  bool AdditionDue() const;
   // An addition reached the server: the lanes held for it take files again.
   void ConfirmationSent();
   void EndLanes();
@@ -530,6 +569,17 @@ class claFtpSocket : public QObject {
   bool mSendPingNow = false;
   bool mSendPingDone = false;
   bool mSendAfterPing = false;  // a command waits for the NOOP's reply
+  // A PASV sent ahead, with the SIZE check before it: Sent until its reply comes (after
+  // mAheadBefore other replies), Ready when that reply came before the transfer asked for it.
+  enum class PassiveAhead { None, Sent, Ready };
+  PassiveAhead mPassiveAhead = PassiveAhead::None;
+  int mAheadBefore = 0;
+  QString mAheadReply;
+  QElapsedTimer mAheadSince;     // the PASV sent ahead went
+  bool mSendAfterAhead = false;  // a command waits for the reply of the PASV sent ahead
+  bool mReplaying = false;       // ParseData of a reply kept for later: logged when it came
+  QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come
+  bool mDrainFolders = false;      // another command waits: those replies are passed over
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
   bool mAwaitingReply = false;
   bool mPublishing = false;
@@ -554,6 +604,7 @@ class claFtpSocket : public QObject {
   QByteArray mConfirmation;
   QByteArray mPendingConfirmations;
   qint64 mPendingBytes = 0;  // of the files mPendingConfirmations names
+  qint64 mConfirmingBytes = 0;  // of the files the addition on its way names
   qint64 mConfirmBudget = 1;
   std::unique_ptr<class QTemporaryFile> mConfirmFile;
   int mResumes = 0;
@@ -584,6 +635,7 @@ class claFtpSocket : public QObject {
   // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
   claFtpSocket* mLeader = nullptr;
   qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends
+  qsizetype mReservedPos = 0;   // a lane: the run's index of the entry reserved to follow it
   bool mLaneLoggedIn = false;   // a lane: in the run's folder at least once
   bool mLaneRefused = false;    // a lane: the server refused it a data connection before any file
   int mLaneStored = 0;          // a lane: files stored and checked

@@ -239,8 +239,7 @@ void claFtpSocket::TransferComplete() {
         return;
       }
       if (mSizeSupported && mExpectedSize >= 0) {
-        mCommand = Cmd::VerifySize;
-        DoNext();
+        VerifySizeAndPassiveAhead();
         return;
       }
       CheckPermissions();
@@ -291,6 +290,7 @@ void claFtpSocket::PublishWebsite() {
   mConfirmation.clear();
   mPendingConfirmations.clear();
   mPendingBytes = 0;
+  mConfirmingBytes = 0;
   DropStaleMarks();
   MergeIntoTwin();
   mConfirmBudget = ConfirmationBudget();
@@ -466,6 +466,31 @@ void claFtpSocket::DeleteNextFile() {
   }
 }
 
+void claFtpSocket::VerifySizeAndPassiveAhead() {
+  mCommand = Cmd::VerifySize;
+  const qsizetype next = mLeader && mReservedPos == 0 && PermissionsToSet() == 0 && IsConnected() && !Quitting() &&
+                                 !mCancelAfterReply && !mSendPingDone
+                             ? mLeader->ReserveFor(*this)
+                             : 0;
+  if (next <= 0) {
+    DoNext();
+    return;
+  }
+  mReservedPos = next;
+  Uploads.Append(mLeader->Uploads.At(next));
+  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  mSendPing.Start();
+  StartReplyTimeout();
+  mAwaitingReply = true;
+  mPassiveAhead = PassiveAhead::Sent;
+  mAheadSince.start();
+  mAheadBefore = 1;
+  mSendAfterAhead = false;
+  // The path is a SafeRemotePath: no line end can be in it.
+  Write(LineOf(Cmd::VerifySize) + separator);
+  Write(QStringLiteral("PASV") + separator);
+}
+
 void claFtpSocket::SizeReplied(int code) {
   const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
@@ -551,7 +576,7 @@ bool claFtpSocket::RetryTransient(int code) {
 // The confirmations gathered so far go up as the next addition to the updating manifest.
 claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
   mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
-  mPendingBytes = 0;
+  mConfirmingBytes = std::exchange(mPendingBytes, 0);
   mConfirming = true;
   ++mAdditionsBegun;
   mFileRetries = 0;
@@ -591,7 +616,7 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
         mAdvancing = false;
       }
       if (LanesActive() && !LanesDone()) {
-        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || mPendingBytes < ConfirmThreshold()) return RunStep::Wait;
+        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || !AdditionDue()) return RunStep::Wait;
         return BeginConfirmation();
       }
       if (LanesActive()) {
@@ -638,13 +663,13 @@ QString claFtpSocket::UploadSource() const {
   return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : Uploads.Local(FileListPos);
 }
 
-int claFtpSocket::PermissionsToSet() const {
-  const QString path = Uploads.Remote(FileListPos);
+int claFtpSocket::PermissionsToSet(qsizetype pos) const {
+  const QString path = Uploads.Remote(pos);
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
     v = e->Permissions;
   } else {
-    const QFileDevice::Permissions p = QFile::permissions(Uploads.Local(FileListPos));
+    const QFileDevice::Permissions p = QFile::permissions(Uploads.Local(pos));
     v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
         ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
         ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
@@ -660,6 +685,7 @@ void claFtpSocket::SendNextFile(bool next) {
     SftpSendNext(next);
     return;
   }
+  if (mLeader && next && mReservedPos > 0) mLeader->LaneMovesOn(*this);
   mData->Mode = Transfer::Upload;
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
@@ -703,7 +729,8 @@ void claFtpSocket::SendNextFile(bool next) {
       return;
     }
     mCommand = Cmd::CreateFolder;
-    DoNext();
+    if (mFoldersAhead.isEmpty() && !mLeader) CreateFoldersAhead();
+    else DoNext();
     return;
   }
   auto stream = std::make_unique<QFile>(UploadSource());
@@ -716,6 +743,40 @@ void claFtpSocket::SendNextFile(bool next) {
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
+}
+
+void claFtpSocket::CreateFoldersAhead() {
+  QList<qsizetype> ahead;
+  if (PermissionsToSet() == 0 && IsConnected() && !Quitting() && !mCancelAfterReply && !mSendPingDone &&
+      mPassiveAhead == PassiveAhead::None) {
+    // The walk AdvanceRun takes: what it passes over is passed over here, and the first entry it
+    // would stop at that is not a plain folder ends the look ahead.
+    for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() < kFoldersAhead; ++pos) {
+      if (IsFinalManifest(pos) || (LanesActive() && pos >= mLaneSpanEnd)) break;
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
+      const bool elsewhere = InLaneSpan(pos) && (mEntryStates[size_t(pos)] == EntryState::Done ||
+                                                 (LanesActive() && IsLaneFile(pos)));
+      if (elsewhere || (e && e->DoNotOverwrite)) continue;
+      const bool folder = Uploads.Remote(pos).endsWith(u'/') || QFileInfo(Uploads.Local(pos)).isDir();
+      if (!folder || mPresentFolders.contains(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
+          PermissionsToSet(pos) != 0)
+        break;
+      ahead.append(pos);
+    }
+  }
+  if (ahead.isEmpty()) {
+    DoNext();
+    return;
+  }
+  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  mSendPing.Start();
+  StartReplyTimeout();
+  mAwaitingReply = true;
+  mFoldersAhead = ahead;
+  mDrainFolders = false;
+  // Every path is a SafeRemotePath: no line end can be in one.
+  Write(LineOf(Cmd::CreateFolder) + separator);
+  for (const qsizetype pos : std::as_const(ahead)) Write(QStringLiteral("MKD ") + SafeRemotePath(Uploads.Remote(pos)) + separator);
 }
 
 void claFtpSocket::EntryFailed(const QString& reason) {

@@ -193,12 +193,66 @@ void claFtpSocket::LaneReady(claFtpSocket& lane) {
   HandOut();
 }
 
+qsizetype claFtpSocket::ReserveFor(claFtpSocket& lane) {
+  if (!mLanesOpened || !mParked || Quitting() || mHandingOut || !LanesActive() || lane.mLaneEnded) return 0;
+  const qsizetype current = lane.mLeaderPos;
+  if (current <= 0 || lane.mHoldUntil > mAdditionsDone) return 0;
+  // Reserved only when the check's pass cannot hold the lane: it would confirm these bytes.
+  qint64 bytes = 0;
+  if (Confirms(current))
+    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(current)) : nullptr;
+        e && !e->IsFolder)
+      bytes = QFileInfo(Uploads.Local(current)).size();
+  if (HoldsLane(bytes)) return 0;
+  qsizetype pos = 0;
+  if (!mRequeued.isEmpty()) {
+    pos = mRequeued.takeFirst();
+  } else {
+    while (mHandPos < mLaneSpanEnd) {
+      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(mHandPos)) : nullptr;
+      if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !(e && e->DoNotOverwrite)) break;
+      ++mHandPos;
+    }
+    // A later tier waits for this file's check like for every other of its tier.
+    if (mHandPos >= mLaneSpanEnd || TierOf(mHandPos) != mHandTier) return 0;
+    pos = mHandPos++;
+  }
+  ++mLanesBusy;
+  mEntryStates[size_t(pos)] = EntryState::Handed;
+  return pos;
+}
+
+void claFtpSocket::LaneMovesOn(claFtpSocket& lane) {
+  const qsizetype reserved = std::exchange(lane.mReservedPos, 0);
+  if (mLanesOpened) {
+    TakeLaneRecord(lane);
+    if (lane.mLeaderPos > 0) {
+      mEntryStates[size_t(lane.mLeaderPos)] = EntryState::Done;
+      --mLanesBusy;
+    }
+  }
+  lane.mLeaderPos = reserved;
+}
+
 qint64 claFtpSocket::ConfirmThreshold() const {
   return LanesActive() ? std::max<qint64>(1, mConfirmBudget / 2) : mConfirmBudget;
 }
 
+bool claFtpSocket::AdditionDue() const {
+  if (mPendingBytes >= ConfirmThreshold()) return true;
+  // A held lane waits for the next addition, which names its file: it goes now, however small.
+  return std::any_of(mLanes.cbegin(), mLanes.cend(), [this](const auto& lane) {
+    return !lane->mLaneEnded && lane->mHoldUntil > mAdditionsDone;
+  });
+}
+
+bool claFtpSocket::HoldsLane(qint64 more) const {
+  return mConfirmSupported && mPendingBytes + mConfirmingBytes + more >= mConfirmBudget;
+}
+
 void claFtpSocket::ConfirmationSent() {
   ++mAdditionsDone;
+  mConfirmingBytes = 0;
   if (!mLanesOpened || mHeldLanes.empty()) return;
   for (auto it = mHeldLanes.begin(); it != mHeldLanes.end();) {
     if (!mConfirmSupported || (*it)->mHoldUntil <= mAdditionsDone) {
@@ -227,7 +281,18 @@ void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
       mPendingBytes += QFileInfo(Uploads.Local(pos)).size();
     }
   }
-  lane.mHoldUntil = mConfirmSupported && mPendingBytes >= ConfirmThreshold() ? mAdditionsBegun + 1 : 0;
+  // The lane's file is among those since the addition on its way: the next addition names it.
+  lane.mHoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
+  if (lane.mHoldUntil > 0 && lane.mReservedPos > 0) {
+    // Another lane's file brought the budget on while this check was on its way: the lane stops
+    // here and the file reserved for it goes back (the passive connection it opened waits for its
+    // next file).
+    const qsizetype back = std::exchange(lane.mReservedPos, 0);
+    --mLanesBusy;
+    mEntryStates[size_t(back)] = EntryState::Waiting;
+    mRequeued.prepend(back);
+    lane.Uploads.RemoveLast();
+  }
   Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, Uploads.Count() * 100, QFileInfo(Uploads.Local(pos)).fileName(),
                       100);
   ResumeParked();
@@ -241,6 +306,12 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
   --mLanesAlive;
   const qsizetype pos = std::exchange(lane->mLeaderPos, 0);
   if (pos > 0) --mLanesBusy;
+  // A file reserved for the lane was not begun: it goes to another.
+  const qsizetype reserved = std::exchange(lane->mReservedPos, 0);
+  if (reserved > 0) {
+    --mLanesBusy;
+    mEntryStates[size_t(reserved)] = EntryState::Waiting;
+  }
   if (Quitting()) return;
   if (!lane->mLaneLoggedIn || lane->mLaneRefused) {
     // Refused, not failed: its file goes over another connection.
@@ -248,6 +319,7 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
       mEntryStates[size_t(pos)] = EntryState::Waiting;
       mRequeued.append(pos);
     }
+    if (reserved > 0) mRequeued.append(reserved);
     if (!mFewerLogged) {
       mFewerLogged = true;
       CallProtocolMessage(QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
@@ -277,7 +349,7 @@ void claFtpSocket::ResumeParked() {
   if (!mParked || mAdvancing || Quitting() || mAwaitingReply || mConfirming || mRetryPause.Running() ||
       !IsConnected())
     return;
-  if (LanesDone() || (mConfirmSupported && mPendingBytes >= ConfirmThreshold())) SendNextFile(false);
+  if (LanesDone() || (mConfirmSupported && !mPendingConfirmations.isEmpty() && AdditionDue())) SendNextFile(false);
 }
 
 void claFtpSocket::EndLanes() {

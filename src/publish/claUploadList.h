@@ -29,6 +29,8 @@ class claUploadList {
   void Append(claUploadEntry entry) { mEntries.push_back(std::move(entry)); }
   // `entry` goes to position `pos` (1 to Count() + 1); the entries from there move one on.
   void Insert(qsizetype pos, claUploadEntry entry);
+  // Only for a list that is not empty.
+  void RemoveLast() { mEntries.pop_back(); }
   void Clear() { mEntries.clear(); }
 
   // The remote paths in order, for comparisons and logs.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -173,6 +174,44 @@ TEST_F(PreferencesWindow, NumberFieldsTakeOnlyNumbersInRange) {
   autosave->setText(QStringLiteral("0"));
   EXPECT_EQ(mPrefs->AutosaveSeconds, 90);
   EXPECT_EQ(mTimer1.interval(), 90000);
+}
+
+// The transfers a publish keeps going at once: 1 to 16 are taken, the rest leave the value in
+// force, and what the field took is in the saved preferences. Its caption fits its row in English
+// and in German.
+TEST_F(PreferencesWindow, FtpConnectionsFieldReachesTheSavedPreferences) {
+  mPrefs->FtpConnections = 40;  // out of range in a file: shown as the nearest
+  winPreferences* w = Open();
+  QLineEdit* field = w->txtFtpConnections();
+  EXPECT_EQ(field->text(), QStringLiteral("16"));
+  EXPECT_EQ(field->geometry().top(), 233);
+  EXPECT_LE(field->geometry().bottom(), w->txtFtpPort()->geometry().top());
+  const struct {
+    const char* text;
+    qint64 stored;
+  } rows[] = {{"1", 1}, {"abc", 1}, {"", 1}, {"0", 1}, {"17", 1}, {"-2", 1}, {" 8 ", 8}, {"2.9", 2}, {"16", 16},
+              {"99999999999999999999999", 16}, {"3", 3}};
+  for (const auto& row : rows) {
+    field->setText(QString::fromLatin1(row.text));
+    EXPECT_EQ(mPrefs->FtpConnections, row.stored) << row.text;
+  }
+  field->setText(QStringLiteral("x"));
+  Q_EMIT field->editingFinished();
+  EXPECT_EQ(field->text(), QStringLiteral("3"));
+
+  ASSERT_TRUE(mPrefs->Save());
+  claPreferences saved(QStringLiteral("Solvanto"), QStringLiteral("4.6"));
+  saved.Load();
+  EXPECT_EQ(saved.FtpConnections, 3);
+
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QLatin1String(language) +
+                                   QStringLiteral("/strings.txt"));
+    const QString caption = Multilingual::GetString(QStringLiteral("PreferencesFtpConnections"));
+    EXPECT_FALSE(caption.isEmpty()) << language;
+    EXPECT_LE(QFontMetrics(w->Label15()->font()).horizontalAdvance(caption), w->Label15()->width()) << language;
+    EXPECT_LT(w->Label15()->geometry().right(), field->geometry().left()) << language;
+  }
 }
 
 TEST_F(PreferencesWindow, AutosaveSwitchDrivesFieldAndDocumentTimers) {

@@ -15,6 +15,7 @@
 #include "claTestUserInterface.h"
 #include "winPublish.h"
 #include "winPublishUpdate.h"
+#include "winPreferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -276,6 +277,30 @@ TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
   EXPECT_TRUE(again->lstFolder()->isEnabled());
   again->pusCancel_Action();
   EXPECT_EQ(again->RunResult(), winPublish::Result::Cancelled);
+}
+
+// The connections typed into the preferences window are the ones the next publish opens: one is
+// the dialog's own connection alone, two are it and two more that store the files.
+TEST_F(PublishDialog, TheConnectionsSetInThePreferencesWindowAreThoseOfThePublish) {
+  StartServer(false);
+  for (const int connections : {1, 2}) {
+    SCOPED_TRACE(connections);
+    {
+      winPreferences preferences(&prefs);
+      preferences.show();
+      preferences.txtFtpConnections()->setText(QString::number(connections));
+      Q_EMIT preferences.txtFtpConnections()->editingFinished();
+    }
+    ASSERT_EQ(prefs.FtpConnections, connections);
+    QDir(remote + QStringLiteral("/existing")).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/existing"));
+    QFile::resize(log, 0);
+    ASSERT_NO_FATAL_FAILURE(PublishToExisting());
+    EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/media/pic.png")), QByteArray(3000, 'p'));
+    const QStringList logins =
+        QString::fromUtf8(ReadAll(log)).split(u'\n').filter(QRegularExpression(QStringLiteral("^USER ")));
+    EXPECT_EQ(logins.size(), connections == 1 ? 1 : 1 + connections);
+  }
 }
 
 TEST_F(PublishDialog, RefusedTlsIsAskedAndCancelStops) {

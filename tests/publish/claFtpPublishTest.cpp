@@ -686,6 +686,63 @@ TEST_P(FtpPublish, FilesGoOverSeveralConnectionsAndNoTierBeforeTheLastIsChecked)
   EXPECT_EQ(lanes.size(), claFtpSocket::kDefaultConnections);
 }
 
+// A file a lane stores costs it two waits for the server on its control connection: the SIZE
+// check of the file before goes with this file's PASV once the 226 has come, then the STOR (the
+// data connection's handshake comes on top, as with every client). The run's connection makes
+// the folders in one wait. The server sends every reply late, so that a command sent ahead
+// reaches it before the reply to the one before it has left, and it logs which commands came only
+// after every reply before them had left.
+TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore) {
+  // Most of the run's bytes in one file: the confirmations' budget leaves the small ones unheld.
+  site.Write(QStringLiteral("media/big.bin"), QByteArray(600000, 'b'));
+  for (int i = 0; i < 48; ++i)
+    site.Write(QStringLiteral("media/d%1/p%2.jpg").arg(i % 12).arg(i), QByteArray(40 + i, char('a' + i % 26)));
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Finish();
+  const QString rounds = mTemp.filePath(QStringLiteral("rounds.log"));
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "20", "--rounds", rounds});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+
+  // The waits of each lane from one STOR to its next stand for the file of that STOR. The run's
+  // own connection (the first) makes the folders and the confirmations in between.
+  QHash<QString, int> waits;
+  QSet<QString> storing;
+  QList<int> perFile;
+  int folders = 0;
+  int folderWaits = 0;
+  for (const QString& line : QString::fromUtf8(ReadAll(rounds)).split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList fields = line.split(u' ');
+    ASSERT_EQ(fields.size(), 3) << line.toStdString();
+    const QString& connection = fields[0];
+    if (connection == u"1") {
+      if (fields[2] == u"MKD") {
+        ++folders;
+        folderWaits += fields[1] == u"1";
+      }
+      continue;
+    }
+    const bool store = fields[2] == u"STOR";
+    if (!storing.contains(connection)) {
+      if (store) storing.insert(connection);
+      continue;
+    }
+    waits[connection] += fields[1] == u"1";
+    if (store) perFile.append(std::exchange(waits[connection], 0));
+  }
+  ASSERT_GE(perFile.size(), 40) << "files stored by lanes after their first";
+  std::sort(perFile.begin(), perFile.end());
+  QStringList counts;
+  for (const int n : std::as_const(perFile)) counts << QString::number(n);
+  EXPECT_EQ(perFile[perFile.size() / 2], 2) << "waits per file: " << counts.join(u' ').toStdString();
+  // Nothing goes before the 226 of the transfer before, nor the STOR before its PASV's reply.
+  EXPECT_GE(perFile.first(), 2) << counts.join(u' ').toStdString();
+  EXPECT_EQ(folders, 13);
+  EXPECT_EQ(folderWaits, 1);
+}
+
 // A host that allows one connection per address refuses the others at their greeting: the whole
 // site goes over the one connection, each file once, and the run says so once.
 TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce) {

@@ -91,6 +91,57 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
   }
 }
 
+// The lanes send each file's size check together with the PASV of their next file; vsftpd, plain
+// and over TLS (each data connection resuming the session), takes that form and the server's tree
+// is the build's, every file sent once.
+TEST(Vsftpd, ASizeCheckSentWithTheNextPassiveLeavesTheBuildOnTheServer) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    QTemporaryDir temp;
+    const QString remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote);
+    claTestSite site;
+    site.folder = temp.filePath(QStringLiteral("build"));
+    // Most bytes in one file: the confirmations' budget leaves the lanes unheld between the others.
+    site.Write(QStringLiteral("media/big.bin"), QByteArray(500000, 'b'));
+    for (int i = 0; i < 32; ++i) site.Write(QStringLiteral("media/p%1.jpg").arg(i), QByteArray(30 + 7 * i, char('a' + i % 26)));
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Finish();
+    claVsftpd server(remote, temp.path(), 0,
+                     tls ? QByteArray() : QByteArray("ssl_enable=NO\nforce_anon_data_ssl=NO\nforce_anon_logins_ssl=NO\n"));
+    claRecordingWindow window;
+    window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+    claPublishWindowServer client;
+    PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), tls);
+    client.SolvantoInfoFile = &site.manifest;
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
+                                           claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
+    client.Connect();
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
+        << window.protocol.join('\n').right(3000).toStdString();
+    client.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
+    ASSERT_TRUE(window.finishedOk) << client.LastError().toStdString() << "\n" << server.Protocol().right(3000).toStdString();
+    QMap<QString, QByteArray> expected = Tree(site.folder);
+    expected.remove(QStringLiteral("solvanto_info_updating.txt"));
+    EXPECT_EQ(Tree(remote), expected);
+    QStringList stored = server.Stored();
+    stored.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("/solvanto_info.txt")); });
+    EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << stored.join(u',').toStdString();
+    // The form was used: a lane's SIZE followed by its PASV with no reply between.
+    QHash<QString, QString> lastOfLane;
+    int ahead = 0;
+    for (const QString& line : std::as_const(window.protocol)) {
+      QString lane;
+      const QString bare = UnmarkedLine(line, &lane);
+      if (lane.isEmpty() || (!bare.startsWith(QStringLiteral("-> ")) && !bare.startsWith(QStringLiteral("<- ")))) continue;
+      if (bare == u"-> PASV" && lastOfLane.value(lane).startsWith(QStringLiteral("-> SIZE "))) ++ahead;
+      lastOfLane[lane] = bare;
+    }
+    EXPECT_GE(ahead, 10) << window.protocol.join('\n').right(3000).toStdString();
+  }
+}
+
 // An account whose root holds one folder: vsftpd's one-line name listing shows it whole, and the
 // site goes into it. The line end after the only name once cost every name its first letter.
 TEST(Vsftpd, ARootWithOneFolderListsItWholeAndPublishesIntoIt) {

@@ -5,7 +5,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
-              [--delay-ms MS] [--max-cons-per-ip N]
+              [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -29,8 +29,17 @@ SWITCH (a connection lost at a chosen moment); --tls-required (with --tls) refus
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
 
 --delay-ms stands for a far server: every reply leaves MS milliseconds after it
-was made, in order, and every data connection's first bytes are read MS milliseconds after they
-could be (a round trip of MS on each command and each transfer).
+was made, in order, and no data connection's bytes are read before MS milliseconds after the
+connection was taken. That is a link of MS round trip: a command's answer comes one round trip
+after it went, and a data connection's first bytes reach the server one round trip after the
+client began to open it (the handshake, then the bytes' way out), however long the client waited
+for the 150 meanwhile. A client that waits for the 150 before it sends loses nothing against one
+that does not, as on a real link, where the 150 and the handshake's answer come together.
+
+--rounds (with --delay-ms) appends "CONNECTION WAITED CMD" for every command to LOGFILE: CONNECTION
+numbers the control connections in the order they came, WAITED is 1 when every reply to the
+commands before had left when the command came (the client waited a round trip for it) and 0 when
+it came with or before them (sent ahead).
 """
 import argparse
 import logging
@@ -41,7 +50,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP, ThrottledDTPHandler
+from pyftpdlib.handlers import FTPHandler, PassiveDTP, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 p = argparse.ArgumentParser()
@@ -65,6 +74,7 @@ p.add_argument("--drop-once")
 p.add_argument("--tls-required", action="store_true")
 p.add_argument("--delay-ms", type=float, default=0)
 p.add_argument("--max-cons-per-ip", type=int, default=0)
+p.add_argument("--rounds")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -77,13 +87,23 @@ if a.tls:
     base = TLS_FTPHandler
 
 log = open(a.log, "a", buffering=1) if a.log else None
+rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
+connections = [0]
 
 
 truncated = set()
 
 
 class Handler(base):
+    _owed = 0  # replies made and not sent yet (FarHandler)
+    _number = 0
+
     def pre_process_command(self, line, cmd, arg):
+        if rounds:
+            if not self._number:
+                connections[0] += 1
+                self._number = connections[0]
+            rounds.write("%d %d %s\n" % (self._number, 0 if self._owed else 1, cmd))
         if log:
             log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
         if a.drop_once and os.path.exists(a.drop_once):
@@ -150,24 +170,19 @@ class FarHandler(Handler):
 
     def respond(self, resp, logfun=None):
         send = super().respond
-        self._later(lambda: send(resp))
+        if resp.startswith("234"):
+            # The TLS handshake starts right behind this reply, which must be on its way first.
+            return send(resp)
+        self._owed += 1
+
+        def go():
+            self._owed -= 1
+            send(resp)
+        self._later(go)
 
     def close_when_done(self):
         close = super().close_when_done
         self._later(close)
-
-
-class FarDTP(DTPHandler):
-    """A data connection whose first bytes are read --delay-ms late."""
-    _waited = False
-
-    def handle_read(self):
-        if not self._waited:
-            self._waited = True
-            self.del_channel()
-            self.ioloop.call_later(a.delay_ms / 1000.0, lambda: None if self._closed else self.add_channel())
-            return
-        return super().handle_read()
 
 
 class SmallBufferPassive(PassiveDTP):
@@ -193,6 +208,24 @@ if a.rcvbuf:
 
 
 if a.delay_ms:
+    class FarDTP(Handler.dtp_handler):
+        """A data connection whose bytes are read no earlier than --delay-ms after it was taken."""
+        _waited = False
+
+        def __init__(self, *args, **kwargs):
+            self._taken = time.monotonic()
+            super().__init__(*args, **kwargs)
+
+        def handle_read(self):
+            if not self._waited:
+                self._waited = True
+                wait = self._taken + a.delay_ms / 1000.0 - time.monotonic()
+                if wait > 0:
+                    self.del_channel()
+                    self.ioloop.call_later(wait, lambda: None if self._closed else self.add_channel())
+                    return
+            return super().handle_read()
+
     FarHandler.dtp_handler = FarDTP
     Handler = FarHandler
 Handler.authorizer = auth
