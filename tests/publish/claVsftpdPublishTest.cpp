@@ -7,6 +7,22 @@
 using claServerFileNames::kManifest;
 using claServerFileNames::kUpdatingManifest;
 
+namespace {
+// The client logged in to the test's vsftpd as its guest, with the site's manifest and folder
+// and a probe in `temp`, once the server's folder listing has come (or the run has ended).
+::testing::AssertionResult ConnectAsGuest(claPublishWindowServer& client, claRecordingWindow& window,
+                                          const claVsftpd& server, claTestSite& site, const QString& temp, bool tls) {
+  window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), tls);
+  client.SolvantoInfoFile = &site.manifest;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
+                                         claPublishUploadList::CreateSolvantoServerCheck(client, temp));
+  client.Connect();
+  if (WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << window.protocol.join('\n').right(3000).toStdString();
+}
+}  // namespace
+
 // One row a connection count: over one connection many data connections resume one login's
 // session; over several each connection's data connections resume its own; and a server that
 // takes two sessions per address ("max_per_ip") refuses the rest, which the run says once and
@@ -110,15 +126,8 @@ TEST(Vsftpd, ASizeCheckSentWithTheNextPassiveLeavesTheBuildOnTheServer) {
     claVsftpd server(remote, temp.path(), 0,
                      tls ? QByteArray() : QByteArray("ssl_enable=NO\nforce_anon_data_ssl=NO\nforce_anon_logins_ssl=NO\n"));
     claRecordingWindow window;
-    window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
     claPublishWindowServer client;
-    PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), tls);
-    client.SolvantoInfoFile = &site.manifest;
-    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
-                                           claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
-    client.Connect();
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
-        << window.protocol.join('\n').right(3000).toStdString();
+    ASSERT_TRUE(ConnectAsGuest(client, window, server, site, temp.path(), tls));
     client.PublishWebsite();
     ASSERT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << window.protocol.join('\n').right(3000).toStdString();
     ASSERT_TRUE(window.finishedOk) << client.LastError().toStdString() << "\n" << server.Protocol().right(3000).toStdString();
@@ -155,15 +164,8 @@ TEST(Vsftpd, ARootWithOneFolderListsItWholeAndPublishesIntoIt) {
   site.Finish();
   claVsftpd server(remote, temp.path());
   claRecordingWindow window;
-  window.certificateAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
   claPublishWindowServer client;
-  PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), true);
-  client.SolvantoInfoFile = &site.manifest;
-  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
-                                         claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
-  client.Connect();
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000))
-      << window.protocol.join('\n').right(3000).toStdString();
+  ASSERT_TRUE(ConnectAsGuest(client, window, server, site, temp.path(), true));
   ASSERT_EQ(window.fileLists, 1) << client.LastError().toStdString();
   const QList<claPublishDialogRules::FolderRow> rows =
       claPublishDialogRules::ParseFolderListing(QString(), window.lastNames, QString(), nullptr, {});
