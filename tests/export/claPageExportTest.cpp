@@ -538,7 +538,10 @@ TEST_F(PageExport, AnAliasCopiesItsFileOrFolderAndReportsAMissingOrLinkedTarget)
   EXPECT_EQ(Read(Out() + QStringLiteral("/files/sub/a.txt")), QByteArray("a"));
   EXPECT_TRUE(host.reports.isEmpty());
 
-  for (const QString& target : {source + QStringLiteral("/gone.pdf"), source + QStringLiteral("/link.pdf")}) {
+  // QString, not the string builder's expression: a list of those would hold the pieces of
+  // temporaries that end with this line.
+  for (const QString& target :
+       {QString(source + QStringLiteral("/gone.pdf")), QString(source + QStringLiteral("/link.pdf"))}) {
     claPage* broken = AddPage(9, 0, QStringLiteral("broken"));
     broken->Dyn().Assign(u"Alias", target);
     website = Context();
