@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SOLVANTO_TSAN_BUILD_DIR:-$root/build-tsan}
-filter=${1:-BuildWhileEditing.*:BuildJobs.*:SiteExport.*:TextExport.TextsMadeAhead*:PictureExport.*}
+filter=${1:-BuildWhileEditing.*:BuildJobs.*:SiteExport.*:SiteWorkers.*:TextExport.TextsMadeAhead*:PictureExport.*}
 export QT_QPA_PLATFORM=offscreen
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"; fi
 
