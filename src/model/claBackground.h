@@ -34,7 +34,6 @@ class claBackground : public claItemPart, public claPropertyRowSource {
 
   bool CanDisableBackgroundColor() const { return mCanDisableBackgroundColor; }
   bool AllowVideoBackground() const { return mAllowVideoBackground; }
-  QString VideoCode;  // markup of the last video export, written by the export
   bool DontShowLinesInProperties = false;
   bool IsPageBackground = false;
 
@@ -45,15 +44,20 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   void CreateBuffer(const QImage& picture, qint64 mode);
 
   // The CSS declarations of the background for its owner's element, one per line; writes the
-  // media files into the build's media folder. With a video, VideoCode receives the markup of the
-  // video layer (empty otherwise), the page's head the support script, and the build's registry
-  // the layer's two classes. preload also registers the picture with the page's preload list.
-  virtual QString Export(claHtmlFile& html, claCreateWebsite& website, bool preload);
+  // media files into the build's media folder. With a video, `video` receives the markup of the
+  // video layer (it is emptied otherwise), the page's head the support script, and the build's
+  // registry the layer's two classes; an owner that shows no layer passes none, and the rest is
+  // done all the same. The markup is the caller's, not the background's: one template area's or
+  // item's background is exported by every page that shows it. preload also registers the
+  // picture with the page's preload list.
+  virtual QString Export(claHtmlFile& html, claCreateWebsite& website, bool preload, QString* video = nullptr);
   // The same declarations appended to `css`, for an owner that builds its block around them
   // (every item of a page): Export is this into a string of its own.
-  void AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload);
+  void AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
+                    QString* video = nullptr);
   // The same declarations into a block being gathered.
-  void AppendExport(claCssBlock& css, claHtmlFile& html, claCreateWebsite& website, bool preload);
+  void AppendExport(claCssBlock& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
+                    QString* video = nullptr);
 
   // Rewrites the media keys of the copied record in `target` to keys of `targetMedia`.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;

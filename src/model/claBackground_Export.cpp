@@ -25,16 +25,17 @@ void Append(QString& text, QStringView line) {
 void Append(QString& text, const QString& line) { Append(text, QStringView(line)); }
 }  // namespace
 
-QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool preload) {
+QString claBackground::Export(claHtmlFile& html, claCreateWebsite& website, bool preload, QString* video) {
   QString css;
   css.reserve(256);
-  AppendExport(css, html, website, preload);
+  AppendExport(css, html, website, preload, video);
   return css;
 }
 
-void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
+void claBackground::AppendExport(QString& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
+                                 QString* video) {
   claCssBlock block(css);
-  AppendExport(block, html, website, preload);
+  AppendExport(block, html, website, preload, video);
 }
 
 // The declarations of a background with a colour or a picture (a picture that is no file of the
@@ -92,7 +93,8 @@ void claBackground::AppendColorAndPicture(QString& css, claHtmlFile& html, claCr
   }
 }
 
-void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateWebsite& website, bool preload) {
+void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateWebsite& website, bool preload,
+                                 QString* video) {
   const claDynamicVariables& d = *Dyn();
   claMedia* media = Base() ? &Base()->Media() : nullptr;
 
@@ -107,7 +109,9 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
     css.Put(text);
   }
 
-  VideoCode.clear();
+  QString unshown;
+  QString& layer = video ? *video : unshown;
+  layer.clear();
   if (!mAllowVideoBackground || !media || !SettingOf(u"BackgroundHasVideo").ToBoolean() ||
       d.GetInt(KeyOf(u"BackgroundVideoId")) <= 0)
     return;
@@ -128,7 +132,7 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
       ownerId, QStringLiteral("videoBackgroundContainer"),
       QStringLiteral("%1\nleft:0;\ntop:0;\nwidth:100%;\nheight:100%;\nmargin:0;\npadding:0;\noverflow:hidden;\n")
           .arg(IsPageBackground ? QStringLiteral("position:fixed;") : QStringLiteral("position:absolute;")));
-  Append(VideoCode, QStringLiteral("<div class=\"") + container + u"\">");
+  Append(layer, QStringLiteral("<div class=\"") + container + u"\">");
 
   QString poster;
   if (d.GetBool(KeyOf(u"BackgroundVideoHasPoster"))) {
@@ -137,7 +141,7 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
     if (!posterFile.isEmpty()) poster = QStringLiteral(" poster=\"") + address(posterFile) + u'"';
   }
   const QString sound = d.GetBool(KeyOf(u"BackgroundVideoHasAudio")) ? QStringLiteral(" videoNotMuted") : QString();
-  const QString video = website.Style->AddStyle(
+  const QString videoClass = website.Style->AddStyle(
       ownerId, QStringLiteral("videoBackground"),
       QStringLiteral("position:absolute;\ntop: 50%;\nleft: 50%;\nmin-width: 100%;\nmin-height: 100%;\nwidth: auto;\n"
                      "height: auto;\n-ms-transform: translateX(-50%) translateY(-50%);\n"
@@ -146,15 +150,15 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
                      "transform: translateX(-50%) translateY(-50%);\n"));
   // Muted in every case: browsers start only muted videos by themselves; the script gives a video
   // that is to be heard its sound at the visitor's first gesture.
-  Append(VideoCode, QStringLiteral("<video preload=\"auto\" class=\"") + video + sound +
+  Append(layer, QStringLiteral("<video preload=\"auto\" class=\"") + videoClass + sound +
                         u"\" autoplay loop muted playsinline" + poster + u'>');
   for (const char16_t* key : {u"BackgroundVideoId", u"BackgroundVideo2", u"BackgroundVideo3", u"BackgroundVideo4",
                               u"BackgroundVideo5"}) {
     const QString source = media->ExportMedia(website.GetMediaFolder(), d.GetInt(KeyOf(key)), &website);
     if (source.isEmpty()) continue;
-    Append(VideoCode, QStringLiteral("<source src=\"") + address(source) + u"\" type=\"" +
+    Append(layer, QStringLiteral("<source src=\"") + address(source) + u"\" type=\"" +
                           GetMimeType(QFileInfo(source).fileName(), true) + u"\">");
   }
-  Append(VideoCode, u"</video>");
-  Append(VideoCode, u"</div>");
+  Append(layer, u"</video>");
+  Append(layer, u"</div>");
 }

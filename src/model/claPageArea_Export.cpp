@@ -164,7 +164,8 @@ void claPageArea::ExportBack(claHtmlFile& html, claCreateWebsite& website, qint6
                      QString::number(t.GetInt(u"MarginBottom")) + QLatin1String("px ") + Px(t.GetInt(u"MarginLeft")));
   Declare(outer, QStringLiteral("padding:0;"));
   Declare(outer, QLatin1String("min-height:") + Px(contentHeight));
-  outer += mBackground->Export(html, website, false);  // also prepares the video markup
+  QString video;
+  outer += mBackground->Export(html, website, false, &video);
   outer += mBorder->Export();
   outer += StretchDeclarations(t, isFirst, isLast, rowWidth, alignment, stretch);
 
@@ -193,7 +194,7 @@ void claPageArea::ExportBack(claHtmlFile& html, claCreateWebsite& website, qint6
   const QString outerClass = website.Style->AddStyle(id, QStringLiteral("pageArea"), outer);
   html.Write(QLatin1String("<div class=\"") + outerClass + classes + QLatin1Char('"') + idAttribute + roleAttribute +
              QLatin1Char('>'));
-  html.Write(mBackground->VideoCode);
+  html.Write(video);
 
   if (!mProject) throw claNilObjectException(QStringLiteral("An area of no project has no master text style."));
   const claFont* master = mProject->FontTemplates().GetFont(claFontTemplates::kMaster);

@@ -90,6 +90,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   QString& block = memo.block;
   if (block.capacity() < 1024) block.reserve(1024);
   QString rotationClass;
+  QString video;  // the background's video layer, if it has one
   {
     claCssBlock css(block, claCssBlock::kAnew);  // its buffer stays, when it is the string's own
     css.Put(u"position:absolute;\nleft:");
@@ -120,7 +121,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
       rotationClass = QStringLiteral(" styleRotate_%1deg").arg(rotation);
     }
     css.Put(memo.paddingLine);
-    mBackground->AppendExport(css, file, website, false);  // also refreshes VideoCode
+    mBackground->AppendExport(css, file, website, false, &video);
     css.Put(memo.borderLines);
     // As the registry keeps it: without the closing line end, which it would otherwise cut off in
     // a copy of its own.
@@ -139,7 +140,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   // closing quote is one literal with the id attribute's start, or with the tag's end.
   file.WritePieces({u"<div class=\""_html, wrapperClass, u" pageItem"_html, idText, rotationClass,
                     hasHtmlId ? claHtmlPiece(u"\" id=\""_html) : u"\">\n"_html, htmlId,
-                    hasHtmlId ? claHtmlPiece(u"\">\n"_html) : claHtmlPiece(), mBackground->VideoCode,
+                    hasHtmlId ? claHtmlPiece(u"\">\n"_html) : claHtmlPiece(), video,
                     u"<div class=\""_html, contentClass, u"\">\n"_html});
   Event_Export(file, website, width, height);
   file.WriteLiteral(u"</div>\n</div>\n"_html);

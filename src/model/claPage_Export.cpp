@@ -103,8 +103,9 @@ void claPage::ExportPageStyles(claHtmlFile& html, claCreateWebsite& website, con
   claStylesheets& style = *website.Style;
   const qint64 id = mDyn->GetInt(u"Id");
   claBackground& background = layout.Background();
+  QString video;
   do {
-    style.AddStyleMq(background.Export(html, website, false));
+    style.AddStyleMq(background.Export(html, website, false, &video));
   } while (style.NextMq());
   html.HtmlStyle = style.AddStyleMqDone(id, QStringLiteral("html"));
 
@@ -120,7 +121,7 @@ void claPage::ExportPageStyles(claHtmlFile& html, claCreateWebsite& website, con
   Line(body, u"-webkit-text-size-adjust:100%;");
   html.BodyStyle = style.AddStyle(id, QStringLiteral("body"), body);
 
-  html.Write(background.VideoCode);
+  html.Write(video);
 
   const claDynamicVariables& l = layout.Dyn();
   do {

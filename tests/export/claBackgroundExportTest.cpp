@@ -151,8 +151,9 @@ TEST_F(BackgroundExport, CssOfATableOfSettings) {
                      !c.page, true);
     bg.IsPageBackground = c.page;
     c.set(d);
-    EXPECT_EQ(bg.Export(*html, *site, false).toStdString(), c.css.toStdString()) << c.name;
-    EXPECT_TRUE(bg.VideoCode.isEmpty()) << c.name;
+    QString video = QStringLiteral("stale");
+    EXPECT_EQ(bg.Export(*html, *site, false, &video).toStdString(), c.css.toStdString()) << c.name;
+    EXPECT_TRUE(video.isEmpty()) << c.name;
   }
   EXPECT_TRUE(QFileInfo::exists(Out() + "/media/tile.png"));
   EXPECT_TRUE(html->HeaderCode().isEmpty());
@@ -184,7 +185,9 @@ TEST_F(BackgroundExport, VideoLayerWithPosterSoundAndTheSourcesThatExist) {
   item.Assign(u"BackgroundVideoHasPoster", true);
   item.Assign(u"BackgroundVideoPosterId", poster);
   item.Assign(u"BackgroundVideoHasAudio", true);
-  EXPECT_EQ(bg.Export(*html, *site, false), QStringLiteral("background-color:transparent;\nbackground-image:none;\n"));
+  QString layer;
+  EXPECT_EQ(bg.Export(*html, *site, false, &layer),
+            QStringLiteral("background-color:transparent;\nbackground-image:none;\n"));
 
   const QString container =
       site->Style->AddStyle(77, QStringLiteral("videoBackgroundContainer"),
@@ -198,7 +201,7 @@ TEST_F(BackgroundExport, VideoLayerWithPosterSoundAndTheSourcesThatExist) {
                      "-webkit-transform: translateX(-50%) translateY(-50%);\n"
                      "transform: translateX(-50%) translateY(-50%);"));
   EXPECT_TRUE(container.startsWith(u"videoBackgroundContainer"));
-  EXPECT_EQ(bg.VideoCode.toStdString(),
+  EXPECT_EQ(layer.toStdString(),
             QString(QStringLiteral("<div class=\"") + container + QStringLiteral("\">\n<video preload=\"auto\" class=\"") + video +
              QStringLiteral(" videoNotMuted\" autoplay loop muted playsinline poster=\"media/poster.png\">\n"
                             "<source src=\"media/clip.webm\" type=\"video/webm\">\n"
@@ -216,10 +219,12 @@ TEST_F(BackgroundExport, VideoLayerWithPosterSoundAndTheSourcesThatExist) {
   pageStore.Assign(u"BackgroundVideoId", first);
   pageStore.Assign(u"BackgroundVideoHasPoster", true);
   pageStore.Assign(u"BackgroundVideoPosterId", qint64(404));  // gone: no poster attribute at all
-  pageBg.Export(*html, *site, false);
+  QString pageLayer;
+  pageBg.Export(*html, *site, false, &pageLayer);
   EXPECT_EQ(html->HeaderCode().count(QStringLiteral("multimedia.js")), 1);
-  EXPECT_FALSE(pageBg.VideoCode.contains(QStringLiteral("poster")));
-  EXPECT_FALSE(pageBg.VideoCode.contains(QStringLiteral("videoNotMuted")));
+  EXPECT_TRUE(pageLayer.contains(QStringLiteral("<video")));
+  EXPECT_FALSE(pageLayer.contains(QStringLiteral("poster")));
+  EXPECT_FALSE(pageLayer.contains(QStringLiteral("videoNotMuted")));
   EXPECT_TRUE(site->Style->ExportStyle().contains(QStringLiteral("position:fixed;")));
 }
 
@@ -227,16 +232,17 @@ TEST_F(BackgroundExport, NoVideoWithoutAKeyOrWhereTheOwnerDisallowsIt) {
   const qint64 clip = Media("webm", QStringLiteral("clip.webm"));
   claBackground noKey(&item, QString(), &project, false, claColor(), true, true);
   item.Assign(u"BackgroundHasVideo", true);
-  noKey.VideoCode = QStringLiteral("stale");
-  noKey.Export(*html, *site, false);
-  EXPECT_TRUE(noKey.VideoCode.isEmpty());
+  QString video = QStringLiteral("stale");
+  noKey.Export(*html, *site, false, &video);
+  EXPECT_TRUE(video.isEmpty());
 
   claDynamicVariables zoom(&project);
   claBackground disallowed(&zoom, QStringLiteral("Zoom"), &project, true, claColor(), true, false);
   zoom.Assign(u"ZoomBackgroundHasVideo", true);
   zoom.Assign(u"ZoomBackgroundVideoId", clip);
-  disallowed.Export(*html, *site, false);
-  EXPECT_TRUE(disallowed.VideoCode.isEmpty());
+  video = QStringLiteral("stale");
+  disallowed.Export(*html, *site, false, &video);
+  EXPECT_TRUE(video.isEmpty());
   EXPECT_TRUE(html->HeaderCode().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Out() + "/support/multimedia.js"));
 }
@@ -249,8 +255,9 @@ TEST_F(BackgroundExport, AbsoluteAddressesInAPublishRunKeepTheirTokenInTheAttrib
   claBackground bg(&item, QString(), &project, false, claColor(), true, true);
   item.Assign(u"BackgroundHasVideo", true);
   item.Assign(u"BackgroundVideoId", Media("webm", QStringLiteral("clip.webm")));
-  bg.Export(*html, *site, false);
-  EXPECT_TRUE(bg.VideoCode.contains(QStringLiteral("<source src=\"<!%PLACEHOLDER#PAGEURLPATH%!>/media/clip.webm\"")))
-      << bg.VideoCode.toStdString();
+  QString video;
+  bg.Export(*html, *site, false, &video);
+  EXPECT_TRUE(video.contains(QStringLiteral("<source src=\"<!%PLACEHOLDER#PAGEURLPATH%!>/media/clip.webm\"")))
+      << video.toStdString();
   EXPECT_TRUE(site->PageUrlPlaceholderFiles().contains(file->OutputFile()));
 }

@@ -272,7 +272,9 @@ TEST_F(ItemExport, AVideoBackgroundComesFirstInsideTheWrapperBeforeTheContent) {
   item->Dyn().Assign(u"BackgroundHasVideo", true);
   item->Dyn().Assign(u"BackgroundVideoId", clip);
   item->CallExport(*html, *site);
-  const QString video = item->Background().VideoCode;
+  // The layer as the background makes it for this page: the same classes and addresses.
+  QString video;
+  item->Background().Export(*html, *site, false, &video);
   ASSERT_TRUE(video.contains(u"<video"));
   const QString body = html->BodyText();
   const qsizetype wrapperEnd = body.indexOf(u'\n') + 1;

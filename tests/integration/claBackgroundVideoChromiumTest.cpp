@@ -107,9 +107,10 @@ TEST(BackgroundVideoInChromium, ThePosterShowsFirstThenTheVideoPlaysMutedAndLoop
   d.Assign(u"BackgroundVideoId", project.Media().InsertMedia(videoFile.readAll(), QStringLiteral("video.webm"), QImage(), QString()));
   d.Assign(u"BackgroundVideoHasPoster", true);
   d.Assign(u"BackgroundVideoPosterId", project.Media().InsertMedia(posterBytes, QStringLiteral("poster.png"), QImage(), QString()));
-  page->Background().Export(html, site, false);
-  ASSERT_FALSE(page->Background().VideoCode.isEmpty());
-  html.Write(page->Background().VideoCode);
+  QString layer;
+  page->Background().Export(html, site, false, &layer);
+  ASSERT_FALSE(layer.isEmpty());
+  html.Write(layer);
   html.Write(QString::fromUtf8(kProbe));
   html.ExportFile(site);
   site.StyleFile->Write(site.Style->ExportStyle());
