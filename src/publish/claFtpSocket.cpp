@@ -10,7 +10,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claServerFileNames.h"
-#include "claSftpWorker.h"
+#include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -57,7 +57,7 @@ claFtpSocket::claFtpSocket()
         if (IsConnected()) SendNextFile(false);
         else DoNext();
       }),
-      mSftpGrace(kReplyTimeoutMs, [this] { SftpGraceOver(); }) {
+      mSftp(std::make_unique<claSftpTransport>(static_cast<claPublishTransport::Owner&>(*this))) {
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_REPLY_TIMEOUT_MS")) SetReplyTimeout(ms);
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_KEEPALIVE_MS")) SetKeepAlive(ms);
   Initalize();
@@ -70,7 +70,7 @@ void claFtpSocket::SetReplyTimeout(int ms) {
 }
 
 claFtpSocket::~claFtpSocket() {
-  SftpDrop(claSftpWorker::kCloseGraceMs);
+  SftpDrop(claSftpTransport::kCloseGraceMs);
   if (mSocket) {
     mSocket->disconnect(this);
     mSocket->abort();
@@ -188,7 +188,7 @@ void claFtpSocket::Connect() {
 }
 
 bool claFtpSocket::IsConnected() const {
-  if (UseSftp) return mSftp && mSftpConnected;
+  if (UseSftp) return mSftp->Active() && mSftp->Connected();
   return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
 }
 
@@ -266,9 +266,9 @@ void claFtpSocket::Disconnect() {
 
 void claFtpSocket::Cancel() {
   if (UseSftp) {
-    if (!mSftp) return;
+    if (!mSftp->Active()) return;
     // A session already ending (the run's end, a failure) removes the probe itself.
-    if (mSftpEnding) {
+    if (mSftp->Ending()) {
       if (!mFinished) mLife.RecordCancel();
       return;
     }
@@ -478,7 +478,7 @@ bool claFtpSocket::CancelAndWait(int ms) {
 
 bool claFtpSocket::WaitForClose(int ms) {
   QDeadlineTimer deadline(ms);
-  while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp) && !deadline.hasExpired())
+  while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp->Active()) && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   return !mProbeOnServer;
 }

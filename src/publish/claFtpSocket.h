@@ -17,11 +17,11 @@
 #include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
+#include "claPublishTransport.h"
 #include "claUploadList.h"
 
 class QSslSocket;
 class claFtpLane;
-class claSftpWorker;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -67,8 +67,9 @@ class claSolvantoInfoFile;
 // synchronously and the controller goes on when they return. Which thread touches what: the
 // client, its lanes, its data connections, its timers and its life (the phase and the record of
 // failures) only the thread that made the client, the main thread; the SFTP session only its
-// worker (claSftpWorker), which the client reaches through SftpCall alone and whose results come
-// back as queued events on the client's thread, dropped when they are of an ended connection.
+// worker, which the client reaches through its transport (claSftpTransport) alone and whose
+// results come back as queued events on the client's thread, dropped when they are of an ended
+// connection.
 //
 // The client's life is one phase (claPublishLife: connecting, securing, logging in, browsing,
 // uploading, removing, confirming, quitting, ended), changed only through SetPhase, which logs
@@ -124,20 +125,20 @@ class claSolvantoInfoFile;
 // Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
 // of those replies, which are passed over.
 //
-// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
-// the change detection, the deletion rules, the probe pause and the events are this class's, only
-// the transfers are SSH's. The server's host key is checked against the known hosts before the
-// login: a first-seen key goes on only when Event_HostKeyQuestion accepts it, a changed one ends
-// the connection with LastError saying why. The login tries the user's keys (PrivateKeyFile, else
-// the agent's and "~/.ssh"'s), then the password. A key that needs its passphrase asks
-// Event_KeyPassphrase; the passphrase goes to the session for that one key and is neither logged
-// nor kept (a wrong one asks again, up to kPassphraseTries; none given ends the login).
-// The SSH session runs on a worker thread of its own (claSftpWorker), one call at a time, and
-// the run goes on in queued events when a call's result arrives: the window's thread never waits
-// for the server. A Cancel stops the transfer under way at its next chunk and removes the probe;
-// when the server does not answer within the reply time-out the connection is cut and the run
-// ends all the same (the probe, if it was up, then counts as still on the server).
-class claFtpSocket : public QObject {
+// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp), through the SFTP transport
+// (claSftpTransport, behind claPublishTransport): the upload list, the manifests, the change
+// detection, the deletion rules, the probe pause and the events are this class's, only the
+// conversation with the server is the transport's. The server's host key is checked against the
+// known hosts before the login: a first-seen key goes on only when Event_HostKeyQuestion accepts
+// it, a changed one ends the connection with LastError saying why. The login tries the user's
+// keys (PrivateKeyFile, else the agent's and "~/.ssh"'s), then the password. A key that needs its
+// passphrase asks Event_KeyPassphrase; the passphrase goes to the session for that one key and is
+// neither logged nor kept (a wrong one asks again, up to kPassphraseTries; none given ends the
+// login). The run goes on in queued events when a step's result arrives: the window's thread
+// never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
+// the probe; when the server does not answer within the reply time-out the connection is cut and
+// the run ends all the same (the probe, if it was up, then counts as still on the server).
+class claFtpSocket : public QObject, private claPublishTransport::Owner {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   static constexpr int kKeepAliveMs = 60000;
@@ -196,13 +197,9 @@ class claFtpSocket : public QObject {
   static int LogNumber(QAbstractSocket::SocketError error);
   // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
   // `Refusal` as the reason when the owner says one.
-  struct PassphraseAnswer {
-    bool Given = false;
-    QString Passphrase;
-    QString Refusal;
-  };
+  using PassphraseAnswer = claPublishTransport::PassphraseAnswer;
   // How many passphrases that do not open the key the login takes before it ends.
-  static constexpr int kPassphraseTries = 3;
+  static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
   static constexpr int kDefaultConnections = 4;
@@ -508,13 +505,15 @@ class claFtpSocket : public QObject {
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claFtpSocket& lane);
-  // claFtpSocket_Sftp.cpp
+  // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
+  void TransportMessage(const QString& line) override;
+  void TransportConnected(const QString& hostKey) override;
+  void TransportLoggingIn() override;
+  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
+  PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  bool TransportGoesOn() const override { return !Quitting(); }
   void SftpConnect();
-  void SftpLogin(bool acceptKey, bool always);
-  // The key the login stopped at opened with `passphrase` (moved in, wiped after its use).
-  void SftpUnlock(QString passphrase);
-  template <typename Result>
-  void SftpLoginAnswered(Result result);
+  void SftpLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
   void SftpEnter(const QString& folder, const QString& alternative = {});
   void SftpMakeFolder(const QString& folder);
@@ -525,15 +524,9 @@ class claFtpSocket : public QObject {
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
   void SftpEnd(const QString& reason);
   QString SftpPath(const QString& relative) const;
-  template <typename Step>
-  void SftpLater(Step step);
-  // Hands the worker `work`; `done` gets its result unless the connection or the run ended since.
-  template <typename Work, typename Done>
-  void SftpCall(Work work, Done done);
   // The connection's end once the probe's removal was answered or given up.
   void SftpClosed();
-  void SftpGraceOver();
-  // Releases the worker; `waitMs` > 0 waits that long for its session's end (an owner that goes).
+  // Lets the session go; `waitMs` > 0 waits that long for its end (an owner that goes).
   void SftpDrop(int waitMs = 0);
 
   claPublishLife mLife;
@@ -624,14 +617,9 @@ class claFtpSocket : public QObject {
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;
-  claSftpWorker* mSftp = nullptr;  // released, never deleted (SftpDrop)
-  int mSftpGeneration = 0;  // steps queued for an earlier connection do nothing
-  bool mSftpConnected = false;  // as the last result said
-  bool mSftpEnding = false;     // the probe's removal, the last call, is awaited
-  bool mSftpAborted = false;    // the ending session's connection was cut
+  // The SFTP conversation, made with the client; a session only from SftpConnect to its end.
+  std::unique_ptr<claPublishTransport> mSftp;
   bool mSftpProbeInFlight = false;
-  int mSftpWrongPassphrases = 0;  // of the login under way
-  claFtpTimer mSftpGrace;       // how long an ending session may keep the run waiting
   // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
   claFtpSocket* mLeader = nullptr;
   qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends

@@ -57,7 +57,7 @@ bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
   const QString normal = RemoteFolder(folder);
   if (normal == u"/" || SafeRemotePath(normal.mid(1)).isNull() || mPublishing || !IsConnected()) return false;
   if (UseSftp) {
-    if (!mSftp || mSftpEnding) return false;
+    if (!mSftp->Active() || mSftp->Ending()) return false;
     SftpMakeFolder(normal);
     return true;
   }
