@@ -10,6 +10,7 @@
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -225,6 +226,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString PrivateKeyFile;
   // FTP: the transfers at once (1 to kMaxConnections). Kept by Initalize.
   int Connections = kDefaultConnections;
+  // The SFTP conversation a run with UseSftp goes over: claSftpTransport, unless a test gives a
+  // stand-in here (before Connect). `make` gets the client as the transport's owner.
+  using TransportMaker = std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)>;
+  void SetSftpTransport(const TransportMaker& make);
 
   // The upload list, and the position in it of the entry being sent (0: none yet).
   claUploadList Uploads;

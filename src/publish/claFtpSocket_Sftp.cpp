@@ -23,6 +23,11 @@ QString claFtpSocket::SftpPath(const QString& relative) const {
   return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, relative});
 }
 
+void claFtpSocket::SetSftpTransport(const TransportMaker& make) {
+  SftpDrop();
+  mSftp = make(*this);
+}
+
 void claFtpSocket::SftpDrop(int waitMs) {
   mSftpProbeInFlight = false;
   mSftp->Drop(waitMs);
