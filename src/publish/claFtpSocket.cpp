@@ -140,8 +140,6 @@ void claFtpSocket::Initalize() {
   mSizeAsked.clear();
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
-  mMergedTwin.reset();
-  mAppendTwin = false;
   mConfirming = false;
   mConfirmSupported = true;
   mConfirmation.clear();
@@ -159,8 +157,7 @@ void claFtpSocket::Initalize() {
   mBuffer.clear();
   mAwaitingReply = mPublishing = mProbeOnServer = false;
   mResumes = 0;
-  mFailedEntries.clear();
-  mWarnings.clear();
+  mRun.Begin();
   mLastErrorText.clear();
   mResuming = false;
   mCancelAtLogin = false;
@@ -317,7 +314,7 @@ void claFtpSocket::FailRun(const QString& reason) {
   EndLanes();
   if (Uploads.Has(FileListPos)) {
     const QString entry = Uploads.Remote(FileListPos);
-    if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+    mRun.EntryFailed(entry);
   }
   if (UseSftp) {
     SftpEnd(reason);
@@ -336,7 +333,7 @@ void claFtpSocket::FailRun(const QString& reason) {
 }
 
 void claFtpSocket::Finish() {
-  if (!mLife.End(mFinished && mFailedEntries.isEmpty(), QStringLiteral("the run is over"))) return;
+  if (!mLife.End(mFinished && !mRun.AnyFailed(), QStringLiteral("the run is over"))) return;
   EndLanes();
   // What the server holds now is this run's doing: its listing is read anew before another run.
   if (mPublishing) RemoteSolvantoInfoFile.reset();
@@ -495,9 +492,8 @@ void claFtpSocket::NoGreeting(const QString& reason) {
   // The first cause stays the reason (a connection lost, then none to be had again).
   RecordError(reason);
   SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
-  if (mPublishing && Uploads.Has(FileListPos) && !mFinished &&
-      !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-    mFailedEntries.append(Uploads.Remote(FileListPos));
+  if (mPublishing && Uploads.Has(FileListPos) && !mFinished)
+    mRun.EntryFailed(Uploads.Remote(FileListPos));
   Event_Disconnected();
   UpdateSslStatus();
   Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
@@ -511,9 +507,8 @@ void claFtpSocket::Reconnect() {
                     .arg(kMaxResumes)
                     .arg(mLastServerMessage));
     SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
-    if (Uploads.Has(FileListPos) && !mFinished &&
-        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-      mFailedEntries.append(Uploads.Remote(FileListPos));
+    if (Uploads.Has(FileListPos) && !mFinished)
+      mRun.EntryFailed(Uploads.Remote(FileListPos));
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
     Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
@@ -839,7 +834,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
-      if (mConfirming || (FileListPos == 1 && mAppendTwin)) return QStringLiteral("APPE ") + kManifestName;
+      if (mConfirming || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
       return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();

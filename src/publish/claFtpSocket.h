@@ -18,6 +18,7 @@
 #include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
+#include "claPublishRun.h"
 #include "claPublishTransport.h"
 #include "claUploadList.h"
 
@@ -290,12 +291,12 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
 
   bool IsConnected() const;
   bool IsSecure() const;
-  QStringList FailedEntries() const { return mFailedEntries; }
+  QStringList FailedEntries() const { return mRun.FailedEntries(); }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
   // not meet it again.
-  QStringList Warnings() const { return mWarnings; }
+  QStringList Warnings() const { return mRun.Warnings(); }
   QString LastError() const { return mLife.Reason(); }
   Phase CurrentPhase() const { return mLife.Current(); }
   // How the last run ended (Open until it has).
@@ -431,7 +432,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
-  void DropStaleMarks();
   void MergeIntoTwin(bool mayAppend = true);
   bool Confirms(qsizetype pos) const;
   qint64 ConfirmationBudget() const;
@@ -472,7 +472,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   int PermissionsToSet(qsizetype pos) const;
   // The MKD of the folder at FileListPos, with those of the folders that follow it.
   void CreateFoldersAhead();
-  static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
   // claFtpSocket_Lanes.cpp: the run's side of the lanes. The span is the part of the upload list
   // the lanes share (after the twin and the probe, before the final manifest); its files are
   // this connection's to hand out, its folders this connection's to make.
@@ -535,6 +534,9 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void SftpDrop(int waitMs = 0);
 
   claPublishLife mLife;
+  // The run's book of failures and warnings and its updating manifest (a lane: its own, which
+  // the run takes over).
+  claPublishRun mRun{Uploads};
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpTimer mConnectionTimeout;
@@ -592,8 +594,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   qint64 mExpectedSize = -1;    // the bytes of the file being stored
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
-  std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
-  bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
   // The lines that confirm the entries stored since the last addition go to the server's updating
   // manifest (APPE) in one, before the next entry, once their files reach mConfirmBudget bytes
   // and after the last upload; a server that refuses them ends the confirmations for the run.
@@ -612,8 +612,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
-  QStringList mFailedEntries;
-  QStringList mWarnings;
   QString mRefusedFile;
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
   QHash<QString, QString> mFolderRefusals;

@@ -24,7 +24,7 @@ bool claFtpSocket::IsProbe() const {
 }
 
 bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
-  return pos > 1 && pos == Uploads.Count() && Uploads.Remote(pos) == kManifestName;
+  return mRun.IsFinalManifest(pos);
 }
 
 QString claFtpSocket::ProbePath() const { return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, kProbeName}); }
@@ -267,8 +267,7 @@ void claFtpSocket::PublishWebsite() {
   mFinished = false;
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
-  mFailedEntries.clear();
-  mWarnings.clear();
+  mRun.Begin();
   mUnconfirmedFolders.clear();
   mRemoteFolders.clear();
   mPresentFolders.clear();
@@ -291,103 +290,15 @@ void claFtpSocket::PublishWebsite() {
   mPendingConfirmations.clear();
   mPendingBytes = 0;
   mConfirmingBytes = 0;
-  DropStaleMarks();
+  claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
   MergeIntoTwin();
   mConfirmBudget = ConfirmationBudget();
   PrepareLanes();
   SendNextFile(true);
 }
 
-// Marks come from comparing this folder's manifest with the build; one that the current remote
-// manifest does not back (set for another folder or an earlier attempt) would leave a file
-// unsent and then listed as present.
-void claFtpSocket::DropStaleMarks() {
-  if (!SolvantoInfoFile) return;
-  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
-  for (const QString& key : SolvantoInfoFile->Entries().keys()) {
-    claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key);
-    if (!e || !e->DoNotOverwrite) continue;
-    const claSolvantoInfoFile::Entry* there = remote ? remote->OnServer(key) : nullptr;
-    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder)
-      e->DoNotOverwrite = false;
-  }
-}
-
-// The entries of the remote manifest that the build no longer has, which the run removes once
-// every file is up; unsafe ones are never sent and never kept.
-QStringList claFtpSocket::RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
-  QStringList removed;
-  if (!remote) return removed;
-  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
-    if (local && local->GetFileInfo(it.key())) continue;
-    if (SafeRemotePath(it.key()).isNull()) continue;
-    removed.append(it.key());
-  }
-  return removed;
-}
-
-// The server's "updating" manifest names the removals too, and confirms what the server holds
-// unchanged: a run cut off leaves a manifest from which the next run still knows the removals
-// and needs to send neither those files nor the ones this run confirms as it goes.
-//
-// After a broken run of this site and version the server's updating manifest is added to, not
-// stored over: a store empties it before its first new byte arrives, and a cut then would cost
-// every confirmation. What goes is the rows of the build the server's copy lacks or holds
-// otherwise; later rows win, and rows of the old build stay as removals to come.
 void claFtpSocket::MergeIntoTwin(bool mayAppend) {
-  mMergedTwin.reset();
-  mAppendTwin = false;
-  if (Uploads.Count() < 1 || Uploads.Remote(1) != kManifestName || IsFinalManifest(1)) return;
-  QFile twin(Uploads.Local(1));
-  if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
-  QByteArray text = twin.readAll();
-  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
-  const auto row = [](const QString& key, const claSolvantoInfoFile::Entry& e) -> QByteArray {
-    return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
-           '\t' + QByteArray::number(e.Permissions, 8) + '\r';
-  };
-  if (mayAppend && remote && remote->Updating) {
-    claSolvantoInfoFile fresh;
-    fresh.SetData(QString::fromUtf8(text));
-    if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {
-      QByteArray rows = "\r";  // ends a line the broken run left cut
-      for (auto it = fresh.Entries().cbegin(); it != fresh.Entries().cend(); ++it) {
-        const auto there = remote->Entries().constFind(it.key());
-        if (there == remote->Entries().cend() || there->ModificationDate != it->ModificationDate ||
-            there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
-          rows += row(it.key(), *it);
-      }
-      auto appended = std::make_unique<QTemporaryFile>();
-      if (!appended->open() || appended->write(rows) != rows.size() || !appended->flush()) return;
-      appended->close();
-      mMergedTwin = std::move(appended);
-      mAppendTwin = true;
-      return;
-    }
-  }
-  const QStringList removed = RemovedEntries(remote, SolvantoInfoFile);
-  QByteArray unchanged;
-  if (SolvantoInfoFile)
-    for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it)
-      if (it->DoNotOverwrite && it.key() != kManifestName) unchanged += claSolvantoInfoFile::ConfirmedLine(it.key(), *it);
-  if (removed.isEmpty() && unchanged.isEmpty()) return;
-  // The confirmations go right after the heading: a run cut off while this manifest goes up
-  // leaves on the server what came through, and the confirmations before anything else.
-  qsizetype heading = 0;
-  for (int line = 0; line < 4; ++line) {
-    const qsizetype end = text.indexOf('\r', heading);
-    if (end < 0) {
-      heading = text.size();
-      break;
-    }
-    heading = end + 1;
-  }
-  text.insert(heading, unchanged);
-  for (const QString& key : removed) text += row(key, remote->Entries().value(key));
-  auto merged = std::make_unique<QTemporaryFile>();
-  if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
-  merged->close();
-  mMergedTwin = std::move(merged);
+  mRun.MergeIntoTwin(SolvantoInfoFile, RemoteSolvantoInfoFile.get(), mayAppend);
 }
 
 QString claFtpSocket::Shortened(const QString& path) {
@@ -403,7 +314,7 @@ void claFtpSocket::WarnUnsendableRemovals() {
         QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
             .arg(Shortened(it.key()));
     CallProtocolMessage(QStringLiteral("FTP: ") + warning);
-    mWarnings.append(warning);
+    mRun.Warn(warning);
   }
 }
 
@@ -416,7 +327,7 @@ void claFtpSocket::RemovalRefused(const QString& key, const QString& reason) {
   const QString warning =
       QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest").arg(Shortened(key), reason);
   CallProtocolMessage(QStringLiteral("FTP: ") + warning);
-  mWarnings.append(warning);
+  mRun.Warn(warning);
 }
 
 void claFtpSocket::DeleteNextFile() {
@@ -638,29 +549,29 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       // Whatever the walk, the final manifest names nothing the run did not send.
       const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
       if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
-      if (!mFailedEntries.contains(Uploads.Remote(pos))) mFailedEntries.append(Uploads.Remote(pos));
+      mRun.EntryFailed(Uploads.Remote(pos));
       mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(Uploads.Remote(pos)));
     }
     for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
-      if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
+      mRun.EntryFailed(folder);
       mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder)));
     }
     mUnconfirmedFolders.clear();
-    if (!mFailedEntries.isEmpty()) {
+    if (mRun.AnyFailed()) {
       // The server keeps the "updating" manifest: the next publish sends what is missing.
-      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
+      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mRun.FailedEntries().size()));
       ++FileListPos;
     } else if (!mRemovalsDone && RemoteSolvantoInfoFile) {
       return RunStep::Removals;
     }
   }
   if (FileListPos > Uploads.Count())
-    return mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
+    return !mRun.AnyFailed() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
   return RunStep::Send;
 }
 
 QString claFtpSocket::UploadSource() const {
-  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : Uploads.Local(FileListPos);
+  return mRun.UploadSource(FileListPos);
 }
 
 int claFtpSocket::PermissionsToSet(qsizetype pos) const {
@@ -739,7 +650,7 @@ void claFtpSocket::SendNextFile(bool next) {
     return;
   }
   // An addition to the server's manifest has no size of its own to check.
-  mExpectedSize = FileListPos == 1 && mAppendTwin ? -1 : stream->size();
+  mExpectedSize = FileListPos == 1 && mRun.AppendsTwin() ? -1 : stream->size();
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -781,8 +692,8 @@ void claFtpSocket::CreateFoldersAhead() {
 
 void claFtpSocket::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
-  if (Uploads.Has(FileListPos) && !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-    mFailedEntries.append(Uploads.Remote(FileListPos));
+  if (Uploads.Has(FileListPos))
+    mRun.EntryFailed(Uploads.Remote(FileListPos));
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   SendNextFile(true);
 }
@@ -905,7 +816,7 @@ bool claFtpSocket::ControllerWork() {
     ConfirmationRefused();
     return true;
   }
-  if (mAppendTwin && FileListPos == 1 && mode == Transfer::Upload && mCommand == Cmd::SendFile &&
+  if (mRun.AppendsTwin() && FileListPos == 1 && mode == Transfer::Upload && mCommand == Cmd::SendFile &&
       (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     // A server that takes no additions gets the whole manifest, as before resumption was known.
     CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no additions (%1)").arg(mLastServerMessage));
@@ -1004,7 +915,7 @@ bool claFtpSocket::ControllerWork() {
       if (mode == Transfer::Upload) {
         const QString line = mLastServerMessage;
         const QString entry = Uploads.Remote(FileListPos);
-        if (!entry.isEmpty() && !mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+        if (!entry.isEmpty()) mRun.EntryFailed(entry);
         Event_FtpError(FtpError::UploadAborted);
         RestartPublishProcess();
         FailRun(QStringLiteral("The server aborted the upload: %1").arg(line));
@@ -1078,7 +989,7 @@ bool claFtpSocket::ControllerWork() {
           mRefusedFile = Uploads.Local(FileListPos);
           if (Event_FtpError(FtpError::FileRefused)) {
             const QString entry = Uploads.Remote(FileListPos);
-            if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+            mRun.EntryFailed(entry);
             RestartPublishProcess();
             FailRun(QStringLiteral("The server refused %1: %2").arg(entry, line));
             return true;

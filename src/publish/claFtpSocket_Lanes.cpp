@@ -374,11 +374,6 @@ void claFtpSocket::EndLanes() {
 }
 
 void claFtpSocket::TakeLaneRecord(claFtpSocket& lane) {
-  for (const QString& entry : std::as_const(lane.mFailedEntries))
-    if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
-  lane.mFailedEntries.clear();
-  for (const QString& warning : std::as_const(lane.mWarnings))
-    if (!mWarnings.contains(warning)) mWarnings.append(warning);
-  lane.mWarnings.clear();
-  if (!lane.LastError().isEmpty() && !mFailedEntries.isEmpty()) mLife.RecordEntryError(lane.LastError());
+  mRun.Take(lane.mRun);
+  if (!lane.LastError().isEmpty() && mRun.AnyFailed()) mLife.RecordEntryError(lane.LastError());
 }

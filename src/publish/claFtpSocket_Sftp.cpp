@@ -224,7 +224,7 @@ void claFtpSocket::SftpSendEntry() {
   entry.Permissions = PermissionsToSet();
   // After a broken run the rows the server's updating manifest lacks are added to it: a store
   // would empty it, and a cut then would cost every confirmation it holds.
-  entry.Append = FileListPos == 1 && mAppendTwin;
+  entry.Append = FileListPos == 1 && mRun.AppendsTwin();
   if (entry.Append) {
     QFile in(entry.Source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -289,7 +289,7 @@ void claFtpSocket::SftpRemovals() {
   if (!mSftp->Active() || Quitting()) return;
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
   WarnUnsendableRemovals();
-  const QStringList removed = RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  const QStringList removed = claPublishRun::RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
   // Named relative to the current folder, folders with their closing "/".
   const QString base = SftpPath(QString());
   QList<claPublishTransport::Removal> files;
@@ -327,9 +327,8 @@ void claFtpSocket::SftpEnd(const QString& reason) {
     RecordError(reason);
     CallProtocolMessage(QStringLiteral("SFTP: ") + reason);
     // The entry in flight is in doubt: it counts as failed.
-    if (mPublishing && Uploads.Has(FileListPos) &&
-        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-      mFailedEntries.append(Uploads.Remote(FileListPos));
+    if (mPublishing && Uploads.Has(FileListPos))
+      mRun.EntryFailed(Uploads.Remote(FileListPos));
   }
   SetPhase(Phase::Quitting, reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
   // The probe tells anyone the server's PHP version: it goes before the connection does.

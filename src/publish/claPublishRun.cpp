@@ -1,0 +1,121 @@
+#include "claPublishRun.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+
+#include "claFtpSocket.h"
+#include "claServerFileNames.h"
+#include "claSolvantoInfoFile.h"
+#include "claUploadList.h"
+
+namespace {
+const QString kManifestName{claServerFileNames::kManifest};
+}  // namespace
+
+claPublishRun::claPublishRun(const claUploadList& uploads) : mUploads(uploads) {}
+
+claPublishRun::~claPublishRun() = default;
+
+void claPublishRun::Begin() {
+  mFailedEntries.clear();
+  mWarnings.clear();
+  mMergedTwin.reset();
+  mAppendTwin = false;
+}
+
+void claPublishRun::EntryFailed(const QString& entry) {
+  if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+}
+
+void claPublishRun::Take(claPublishRun& other) {
+  for (const QString& entry : std::as_const(other.mFailedEntries)) EntryFailed(entry);
+  other.mFailedEntries.clear();
+  for (const QString& warning : std::as_const(other.mWarnings))
+    if (!mWarnings.contains(warning)) mWarnings.append(warning);
+  other.mWarnings.clear();
+}
+
+bool claPublishRun::IsFinalManifest(qsizetype pos) const {
+  return pos > 1 && pos == mUploads.Count() && mUploads.Remote(pos) == kManifestName;
+}
+
+QString claPublishRun::UploadSource(qsizetype pos) const {
+  return pos == 1 && mMergedTwin ? mMergedTwin->fileName() : mUploads.Local(pos);
+}
+
+void claPublishRun::DropStaleMarks(claSolvantoInfoFile* local, const claSolvantoInfoFile* remote) {
+  if (!local) return;
+  for (const QString& key : local->Entries().keys()) {
+    claSolvantoInfoFile::Entry* e = local->GetFileInfo(key);
+    if (!e || !e->DoNotOverwrite) continue;
+    const claSolvantoInfoFile::Entry* there = remote ? remote->OnServer(key) : nullptr;
+    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder)
+      e->DoNotOverwrite = false;
+  }
+}
+
+QStringList claPublishRun::RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
+  QStringList removed;
+  if (!remote) return removed;
+  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
+    if (local && local->GetFileInfo(it.key())) continue;
+    if (claFtpSocket::SafeRemotePath(it.key()).isNull()) continue;
+    removed.append(it.key());
+  }
+  return removed;
+}
+
+void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoInfoFile* remote, bool mayAppend) {
+  mMergedTwin.reset();
+  mAppendTwin = false;
+  if (mUploads.Count() < 1 || mUploads.Remote(1) != kManifestName || IsFinalManifest(1)) return;
+  QFile twin(mUploads.Local(1));
+  if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
+  QByteArray text = twin.readAll();
+  const auto row = [](const QString& key, const claSolvantoInfoFile::Entry& e) -> QByteArray {
+    return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
+           '\t' + QByteArray::number(e.Permissions, 8) + '\r';
+  };
+  if (mayAppend && remote && remote->Updating) {
+    claSolvantoInfoFile fresh;
+    fresh.SetData(QString::fromUtf8(text));
+    if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {
+      QByteArray rows = "\r";  // ends a line the broken run left cut
+      for (auto it = fresh.Entries().cbegin(); it != fresh.Entries().cend(); ++it) {
+        const auto there = remote->Entries().constFind(it.key());
+        if (there == remote->Entries().cend() || there->ModificationDate != it->ModificationDate ||
+            there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
+          rows += row(it.key(), *it);
+      }
+      auto appended = std::make_unique<QTemporaryFile>();
+      if (!appended->open() || appended->write(rows) != rows.size() || !appended->flush()) return;
+      appended->close();
+      mMergedTwin = std::move(appended);
+      mAppendTwin = true;
+      return;
+    }
+  }
+  const QStringList removed = RemovedEntries(remote, local);
+  QByteArray unchanged;
+  if (local)
+    for (auto it = local->Entries().cbegin(); it != local->Entries().cend(); ++it)
+      if (it->DoNotOverwrite && it.key() != kManifestName) unchanged += claSolvantoInfoFile::ConfirmedLine(it.key(), *it);
+  if (removed.isEmpty() && unchanged.isEmpty()) return;
+  // The confirmations go right after the heading: a run cut off while this manifest goes up
+  // leaves on the server what came through, and the confirmations before anything else.
+  qsizetype heading = 0;
+  for (int line = 0; line < 4; ++line) {
+    const qsizetype end = text.indexOf('\r', heading);
+    if (end < 0) {
+      heading = text.size();
+      break;
+    }
+    heading = end + 1;
+  }
+  text.insert(heading, unchanged);
+  for (const QString& key : removed) text += row(key, remote->Entries().value(key));
+  auto merged = std::make_unique<QTemporaryFile>();
+  if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
+  merged->close();
+  mMergedTwin = std::move(merged);
+}

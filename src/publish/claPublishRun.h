@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTemporaryFile;
+class claSolvantoInfoFile;
+class claUploadList;
+
+// What a publish run keeps besides its walk over the upload list: the book of the entries it
+// failed to store and of what it passed over, and the server's "updating" manifest as this run
+// sends it. The walk, the transfers and the events stay with the client that drives the run
+// (claFtpSocket); this class decides nothing about order or time, so each of its rules has a
+// test of its own without a server.
+//
+// The upload list is the client's (it outlives the run and changes only between runs); the
+// manifests are passed to each call, as the client replaces the remote one while it browses.
+// Main thread: made, used and destroyed with the client that drives it. A connection of the run
+// other than its first (a lane) keeps its own record, which the run takes over (Take).
+class claPublishRun {
+ public:
+  explicit claPublishRun(const claUploadList& uploads);
+  ~claPublishRun();
+
+  // A new run: an empty book, no merged manifest.
+  void Begin();
+
+  // The entries the run did not store, each once, in the order they failed: the run then keeps
+  // the server's updating manifest and ends as failed.
+  void EntryFailed(const QString& entry);
+  bool AnyFailed() const { return !mFailedEntries.isEmpty(); }
+  const QStringList& FailedEntries() const { return mFailedEntries; }
+  // What the run passed over and the user should hear of although it is no failure.
+  void Warn(const QString& warning) { mWarnings.append(warning); }
+  const QStringList& Warnings() const { return mWarnings; }
+  // Folds what another connection of the run recorded into this record (each entry and warning
+  // once) and empties the other.
+  void Take(claPublishRun& other);
+
+  // The final manifest: the list's last entry, the manifest's name, and not the list's only one.
+  bool IsFinalManifest(qsizetype pos) const;
+
+  // The server's "updating" manifest names the removals too, and confirms what the server holds
+  // unchanged: a run cut off leaves a manifest from which the next run still knows the removals
+  // and needs to send neither those files nor the ones this run confirms as it goes.
+  // After a broken run of this site and version (`mayAppend` and a remote updating manifest of
+  // the same site and version) the server's copy is added to, not stored over: a store empties
+  // it before its first new byte arrives, and a cut then would cost every confirmation. What
+  // goes is then the rows of the build the server's copy lacks or holds otherwise (AppendsTwin).
+  // Nothing to merge, or a file that cannot be written: the twin goes as the build wrote it.
+  void MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoInfoFile* remote, bool mayAppend = true);
+  // The twin goes as rows added to the server's updating manifest.
+  bool AppendsTwin() const { return mAppendTwin; }
+  // The file the upload of the entry at `pos` reads: the merged manifest for the twin.
+  QString UploadSource(qsizetype pos) const;
+
+  // Marks come from comparing this folder's manifest with the build; one that the current remote
+  // manifest does not back (set for another folder or an earlier attempt) would leave a file
+  // unsent and then listed as present.
+  static void DropStaleMarks(claSolvantoInfoFile* local, const claSolvantoInfoFile* remote);
+  // The entries of the remote manifest that the build no longer has, which the run removes once
+  // every file is up; unsafe ones are never sent and never kept.
+  static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
+
+ private:
+  const claUploadList& mUploads;
+  QStringList mFailedEntries;
+  QStringList mWarnings;
+  std::unique_ptr<QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
+  bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
+};

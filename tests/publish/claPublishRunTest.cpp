@@ -1,0 +1,182 @@
+// The run's record without a server: the updating manifest it sends as the next run will read it
+// (removals named, unchanged files confirmed, a broken run's copy added to rather than emptied),
+// the marks it drops, the removals it names, and its book of failed entries.
+#include <optional>
+
+#include "claPublishRun.h"
+#include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+#include "claUploadList.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kUpdatingManifest;
+
+namespace {
+class PublishRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    old.folder = mTemp.filePath(QStringLiteral("old"));
+    site.folder = mTemp.filePath(QStringLiteral("new"));
+    for (claTestSite* s : {&old, &site}) {
+      QDir().mkpath(s->folder);
+      s->Write(QStringLiteral("index.html"), "<html>home</html>");
+      s->Write(QStringLiteral("keep.css"), "body{}");
+    }
+    old.Write(QStringLiteral("old.html"), "<html>gone</html>");
+    // keep.css the same on both sides, index.html changed since the old build.
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1600000000);
+    Date(old.folder + QStringLiteral("/keep.css"), then);
+    Date(site.folder + QStringLiteral("/keep.css"), then);
+    Date(old.folder + QStringLiteral("/index.html"), then);
+    Date(site.folder + QStringLiteral("/index.html"), then.addSecs(60));
+  }
+
+  static void Date(const QString& path, const QDateTime& date) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(date, QFileDevice::FileModificationTime));
+  }
+
+  // The list a run sends: the updating twin first, the build, the final manifest last.
+  void ListUploads() {
+    uploads.Clear();
+    uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
+    uploads.Append({site.folder + QStringLiteral("/keep.css"), QStringLiteral("keep.css")});
+    uploads.Append({site.folder + QStringLiteral("/index.html"), QStringLiteral("index.html")});
+    uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+  }
+
+  static claSolvantoInfoFile Parsed(const QByteArray& text) {
+    claSolvantoInfoFile manifest;
+    manifest.SetData(QString::fromUtf8(text));
+    return manifest;
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite old;
+  claTestSite site;
+  claUploadList uploads;
+};
+
+TEST_F(PublishRun, TheUpdatingManifestTellsTheNextRunWhatThisOneLeaves) {
+  enum class Remote { None, Final, UpdatingSameSite, UpdatingOtherSite, FinalWithUnsafeRow };
+  struct Case {
+    const char* name;
+    Remote remote;
+    bool markKeep;   // keep.css is on the server unchanged
+    bool mayAppend;
+    bool twinGone;   // bad input: the build's twin cannot be read
+    bool merged;     // a file of the run's own goes instead of the build's twin
+    bool appends;
+  };
+  const Case cases[] = {
+      {"a first publish has nothing to merge", Remote::None, false, true, false, false, false},
+      {"an unchanged file is confirmed", Remote::None, true, true, false, true, false},
+      {"a removal is named", Remote::Final, false, true, false, true, false},
+      {"a broken run's copy is added to", Remote::UpdatingSameSite, false, true, false, true, true},
+      {"a copy that takes no additions is replaced", Remote::UpdatingSameSite, false, false, false, true, false},
+      {"another site's broken run is replaced", Remote::UpdatingOtherSite, false, true, false, true, false},
+      {"an unsafe row is never named", Remote::FinalWithUnsafeRow, false, true, false, true, false},
+      {"an unreadable twin goes as it is", Remote::Final, true, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    old.Finish(c.remote == Remote::UpdatingOtherSite ? 99 : 4711);
+    site.Finish();
+    ListUploads();
+    QByteArray remoteText;
+    switch (c.remote) {
+      case Remote::None: break;
+      case Remote::Final: remoteText = ReadAll(old.folder + u'/' + kManifest); break;
+      case Remote::UpdatingSameSite:
+      case Remote::UpdatingOtherSite: remoteText = ReadAll(old.folder + u'/' + kUpdatingManifest); break;
+      case Remote::FinalWithUnsafeRow:
+        remoteText = ReadAll(old.folder + u'/' + kManifest) + "File\t../outside.html\t" +
+                     old.manifest.GetFileInfo(QStringLiteral("old.html"))->ModificationDate.toUtf8() + "\t644\r";
+        break;
+    }
+    std::optional<claSolvantoInfoFile> remote;
+    if (!remoteText.isEmpty()) remote = Parsed(remoteText);
+    if (c.markKeep) site.manifest.GetFileInfo(QStringLiteral("keep.css"))->DoNotOverwrite = true;
+    if (c.twinGone) QFile::remove(uploads.Local(1));
+
+    claPublishRun run(uploads);
+    run.Begin();
+    run.MergeIntoTwin(&site.manifest, remote ? &*remote : nullptr, c.mayAppend);
+    EXPECT_EQ(run.UploadSource(1) != uploads.Local(1), c.merged);
+    EXPECT_EQ(run.AppendsTwin(), c.appends);
+    EXPECT_EQ(run.UploadSource(2), uploads.Local(2));
+    if (!c.merged) continue;
+    const QByteArray sent = ReadAll(run.UploadSource(1));
+    // What the server holds afterwards, as the next run reads it.
+    const claSolvantoInfoFile next = Parsed(c.appends ? remoteText + sent : sent);
+    EXPECT_TRUE(next.Updating);
+    EXPECT_EQ(next.WebsiteId, site.manifest.WebsiteId);
+    for (const QString& key : {QStringLiteral("index.html"), QStringLiteral("keep.css")})
+      EXPECT_EQ(next.Entries().value(key).ModificationDate, site.manifest.GetFileInfo(key)->ModificationDate)
+          << key.toStdString();
+    EXPECT_EQ(next.Entries().contains(QStringLiteral("old.html")), c.remote != Remote::None) << "the removal to come";
+    EXPECT_FALSE(next.Entries().contains(QStringLiteral("../outside.html")));
+    EXPECT_EQ(next.Confirmed().contains(QStringLiteral("keep.css")), c.markKeep);
+    if (c.appends) {
+      EXPECT_TRUE(sent.startsWith('\r')) << "a line the broken run left cut is ended first";
+      EXPECT_FALSE(sent.contains("keep.css")) << "a row the server's copy holds goes again";
+    }
+  }
+}
+
+TEST_F(PublishRun, AMarkStaysOnlyWhereTheServersManifestBacksIt) {
+  old.Finish();
+  claSolvantoInfoFile remote = Parsed(ReadAll(old.folder + u'/' + kManifest));
+  struct Case {
+    const char* name;
+    const claSolvantoInfoFile* remote;
+    const char* key;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"the same date on the server", &remote, "keep.css", true},
+      {"another date on the server", &remote, "index.html", false},
+      {"not on the server", &remote, "new.png", false},
+      {"no manifest on the server", nullptr, "keep.css", false},
+  };
+  site.Write(QStringLiteral("new.png"), "png");
+  site.Finish();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claSolvantoInfoFile::Entry* e = site.manifest.GetFileInfo(QString::fromLatin1(c.key));
+    ASSERT_NE(e, nullptr);
+    e->DoNotOverwrite = true;
+    claPublishRun::DropStaleMarks(&site.manifest, c.remote);
+    EXPECT_EQ(e->DoNotOverwrite, c.kept);
+  }
+}
+
+TEST_F(PublishRun, RemovalsAreWhatTheBuildLacksAndMaySend) {
+  old.Finish();
+  site.Finish();
+  claSolvantoInfoFile remote =
+      Parsed(ReadAll(old.folder + u'/' + kManifest) + "File\t/etc/passwd\t2020-01-01 00:00:00\t644\rFile\ta/../../b\t2020-01-01 00:00:00\t644\r");
+  EXPECT_EQ(claPublishRun::RemovedEntries(&remote, &site.manifest), QStringList{QStringLiteral("old.html")});
+  EXPECT_TRUE(claPublishRun::RemovedEntries(nullptr, &site.manifest).isEmpty());
+}
+
+TEST_F(PublishRun, TheBookNamesEachFailedEntryOnceAndTakesALanesOver) {
+  claPublishRun run(uploads);
+  claPublishRun lane(uploads);
+  run.EntryFailed(QStringLiteral("a.html"));
+  run.EntryFailed(QStringLiteral("a.html"));
+  lane.EntryFailed(QStringLiteral("b.png"));
+  lane.EntryFailed(QStringLiteral("a.html"));
+  lane.Warn(QStringLiteral("left out"));
+  run.Warn(QStringLiteral("left out"));
+  run.Take(lane);
+  EXPECT_EQ(run.FailedEntries(), (QStringList{QStringLiteral("a.html"), QStringLiteral("b.png")}));
+  EXPECT_EQ(run.Warnings(), QStringList{QStringLiteral("left out")});
+  EXPECT_FALSE(lane.AnyFailed());
+  EXPECT_TRUE(lane.Warnings().isEmpty());
+  run.Begin();
+  EXPECT_FALSE(run.AnyFailed());
+  EXPECT_TRUE(run.Warnings().isEmpty());
+}
+}  // namespace
