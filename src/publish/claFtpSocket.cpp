@@ -140,12 +140,6 @@ void claFtpSocket::Initalize() {
   mSizeAsked.clear();
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
-  mConfirming = false;
-  mConfirmSupported = true;
-  mConfirmation.clear();
-  mPendingConfirmations.clear();
-  mPendingBytes = 0;
-  mConfirmingBytes = 0;
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");
@@ -834,7 +828,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
-      if (mConfirming || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
+      if (mRun.AdditionUnderWay() || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
       return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();

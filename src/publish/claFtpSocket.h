@@ -433,8 +433,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
   void MergeIntoTwin(bool mayAppend = true);
-  bool Confirms(qsizetype pos) const;
-  qint64 ConfirmationBudget() const;
   void StartConfirmation();
   void ConfirmationRefused();
   void CheckPermissions();
@@ -594,17 +592,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   qint64 mExpectedSize = -1;    // the bytes of the file being stored
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
-  // The lines that confirm the entries stored since the last addition go to the server's updating
-  // manifest (APPE) in one, before the next entry, once their files reach mConfirmBudget bytes
-  // and after the last upload; a server that refuses them ends the confirmations for the run.
-  bool mConfirming = false;  // mConfirmation is on its way
-  bool mConfirmSupported = true;
-  QByteArray mConfirmation;
-  QByteArray mPendingConfirmations;
-  qint64 mPendingBytes = 0;  // of the files mPendingConfirmations names
-  qint64 mConfirmingBytes = 0;  // of the files the addition on its way names
-  qint64 mConfirmBudget = 1;
-  std::unique_ptr<class QTemporaryFile> mConfirmFile;
+  std::unique_ptr<class QTemporaryFile> mConfirmFile;  // the addition on its way, as APPE reads it
   int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;

@@ -230,9 +230,8 @@ void claFtpSocket::TransferComplete() {
     case Transfer::Upload:
       mLastServerCode = 0;
       mResumes = 0;
-      if (mConfirming) {
-        mConfirming = false;
-        mConfirmation.clear();
+      if (mRun.AdditionUnderWay()) {
+        mRun.AdditionUp();
         mFileRetries = 0;
         ConfirmationSent();
         SendNextFile(false);
@@ -284,15 +283,9 @@ void claFtpSocket::PublishWebsite() {
   mDeleting = false;
   mRemovalsDone = false;
   mFileRetries = 0;
-  mConfirming = false;
-  mConfirmSupported = true;
-  mConfirmation.clear();
-  mPendingConfirmations.clear();
-  mPendingBytes = 0;
-  mConfirmingBytes = 0;
   claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
   MergeIntoTwin();
-  mConfirmBudget = ConfirmationBudget();
+  mRun.PlanConfirmations(SolvantoInfoFile);
   PrepareLanes();
   SendNextFile(true);
 }
@@ -486,9 +479,7 @@ bool claFtpSocket::RetryTransient(int code) {
 
 // The confirmations gathered so far go up as the next addition to the updating manifest.
 claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
-  mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
-  mConfirmingBytes = std::exchange(mPendingBytes, 0);
-  mConfirming = true;
+  mRun.BeginAddition();
   ++mAdditionsBegun;
   mFileRetries = 0;
   return RunStep::Confirm;
@@ -496,7 +487,7 @@ claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
 
 claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   // A retry or a new connection: the confirmation goes again, not the file it confirms.
-  if (mConfirming && !next) return RunStep::Confirm;
+  if (mRun.AdditionUnderWay() && !next) return RunStep::Confirm;
   if (next && InLaneSpan(FileListPos)) mEntryStates[size_t(FileListPos)] = EntryState::Done;
   if (mRewindLanes) {
     // The lanes are gone: the walk takes up what this connection passed over for them.
@@ -527,7 +518,7 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
         mAdvancing = false;
       }
       if (LanesActive() && !LanesDone()) {
-        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || !AdditionDue()) return RunStep::Wait;
+        if (!mRun.HasPending() || !mRun.TakesConfirmations() || !AdditionDue()) return RunStep::Wait;
         return BeginConfirmation();
       }
       if (LanesActive()) {
@@ -537,8 +528,8 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       mParked = false;
     }
   }
-  if (!mPendingConfirmations.isEmpty() &&
-      (mPendingBytes >= mConfirmBudget || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
+  if (mRun.HasPending() &&
+      (mRun.PendingBytes() >= mRun.Budget() || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
     // Before the next file, so that the file in flight is never also one whose line is on its
     // way: a cut here costs the files stored since the last addition, the last of them and less
     // than the budget before it.
@@ -725,36 +716,8 @@ void claFtpSocket::AfterEntry() {
     SendNextFile(true);
     return;
   }
-  if (Confirms(FileListPos)) {
-    const QString path = Uploads.Remote(FileListPos);
-    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
-        e && !e->IsFolder) {
-      mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(Uploads.Local(FileListPos)).size();
-    }
-  }
+  mRun.Stored(FileListPos, SolvantoInfoFile);
   SendNextFile(true);
-}
-
-bool claFtpSocket::Confirms(qsizetype pos) const {
-  // Only into this run's updating manifest, which went up first.
-  return mConfirmSupported && pos > 1 && pos <= Uploads.Count() && !IsFinalManifest(pos) && Uploads.Count() > 1 &&
-         Uploads.Remote(1) == kManifestName && !IsFinalManifest(1);
-}
-
-// The confirmations go up together, each time the files stored since the last addition reach 1 %
-// of the bytes this run sends: one data connection (and TLS handshake) per file would cost a site
-// of many small files more than its bytes, and a cut still costs at most the file in flight and
-// 1 % more. In a run of a few files each one reaches the budget: no more than one addition per
-// file.
-qint64 claFtpSocket::ConfirmationBudget() const {
-  qint64 total = 0;
-  for (qsizetype pos = 2; pos <= Uploads.Count(); ++pos) {
-    if (!Confirms(pos)) continue;
-    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
-    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(Uploads.Local(pos)).size();
-  }
-  return std::max<qint64>(1, total / 100);
 }
 
 void claFtpSocket::StartConfirmation() {
@@ -767,7 +730,7 @@ void claFtpSocket::StartConfirmation() {
     }
   }
   auto stream = std::make_unique<QFile>(mConfirmFile->fileName());
-  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mConfirmation) != mConfirmation.size() ||
+  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mRun.Addition()) != mRun.Addition().size() ||
       !mConfirmFile->flush() || !stream->open(QIODevice::ReadOnly)) {
     ConfirmationRefused();
     return;
@@ -785,11 +748,7 @@ void claFtpSocket::ConfirmationRefused() {
                                      "sends everything again")
                           .arg(mLastServerMessage));
   if (mData->IsOpen()) mData->Disconnect();
-  mConfirmSupported = false;
-  mConfirming = false;
-  mConfirmation.clear();
-  mPendingConfirmations.clear();
-  mPendingBytes = 0;
+  mRun.ConfirmationsRefused();
   ConfirmationSent();
   SendNextFile(false);
 }
@@ -812,7 +771,7 @@ void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
 
 bool claFtpSocket::ControllerWork() {
   const Transfer mode = mData->Mode;
-  if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
+  if (mRun.AdditionUnderWay() && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     ConfirmationRefused();
     return true;
   }

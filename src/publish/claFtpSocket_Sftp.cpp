@@ -185,7 +185,7 @@ void claFtpSocket::SftpSendNext(bool next) {
 
 // The confirmations go at the end of this run's updating manifest, as APPE adds them over FTP.
 void claFtpSocket::SftpConfirm() {
-  mSftp->Confirm(SftpPath(kManifestName), mConfirmation, [this](claPublishTransport::Status result) {
+  mSftp->Confirm(SftpPath(kManifestName), mRun.Addition(), [this](claPublishTransport::Status result) {
     if (!result.Ok && !result.Connected) {
       SftpEnd(result.Error);
       return;
@@ -195,14 +195,11 @@ void claFtpSocket::SftpConfirm() {
       CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no confirmations (%1); a broken run "
                                          "sends everything again")
                               .arg(result.Error));
-      mConfirmSupported = false;
-      mPendingConfirmations.clear();
-      mPendingBytes = 0;
+      mRun.ConfirmationsRefused();
     } else {
-      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(mConfirmation.size()).arg(kManifestName));
+      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(mRun.Addition().size()).arg(kManifestName));
     }
-    mConfirming = false;
-    mConfirmation.clear();
+    mRun.AdditionUp();
     if (!mSftp->Active() || Quitting()) return;
     SftpSendNext(false);
   });

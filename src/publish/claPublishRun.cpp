@@ -1,6 +1,7 @@
 #include "claPublishRun.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include "claFtpSocket.h"
@@ -21,6 +22,12 @@ void claPublishRun::Begin() {
   mWarnings.clear();
   mMergedTwin.reset();
   mAppendTwin = false;
+  mConfirming = false;
+  mConfirmSupported = true;
+  mAddition.clear();
+  mAdditionBytes = 0;
+  mPending.clear();
+  mPendingBytes = 0;
 }
 
 void claPublishRun::EntryFailed(const QString& entry) {
@@ -118,4 +125,50 @@ void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoI
   if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
   merged->close();
   mMergedTwin = std::move(merged);
+}
+
+bool claPublishRun::Confirms(qsizetype pos) const {
+  return mConfirmSupported && pos > 1 && pos <= mUploads.Count() && !IsFinalManifest(pos) && mUploads.Count() > 1 &&
+         mUploads.Remote(1) == kManifestName && !IsFinalManifest(1);
+}
+
+// In a run of a few files each one reaches the budget: no more than one addition per file.
+void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
+  qint64 total = 0;
+  for (qsizetype pos = 2; pos <= mUploads.Count(); ++pos) {
+    if (!Confirms(pos)) continue;
+    const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(mUploads.Remote(pos)) : nullptr;
+    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(mUploads.Local(pos)).size();
+  }
+  mBudget = std::max<qint64>(1, total / 100);
+}
+
+void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local) {
+  if (!Confirms(pos)) return;
+  const QString path = mUploads.Remote(pos);
+  if (const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(path) : nullptr; e && !e->IsFolder) {
+    mPending += claSolvantoInfoFile::ConfirmedLine(path, *e);
+    mPendingBytes += QFileInfo(mUploads.Local(pos)).size();
+  }
+}
+
+void claPublishRun::BeginAddition() {
+  mAddition = std::exchange(mPending, QByteArray());
+  mAdditionBytes = std::exchange(mPendingBytes, 0);
+  mConfirming = true;
+}
+
+void claPublishRun::AdditionUp() {
+  mConfirming = false;
+  mAddition.clear();
+  mAdditionBytes = 0;
+}
+
+void claPublishRun::ConfirmationsRefused() {
+  mConfirmSupported = false;
+  mConfirming = false;
+  mAddition.clear();
+  mAdditionBytes = 0;
+  mPending.clear();
+  mPendingBytes = 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -9,8 +10,8 @@ class claSolvantoInfoFile;
 class claUploadList;
 
 // What a publish run keeps besides its walk over the upload list: the book of the entries it
-// failed to store and of what it passed over, and the server's "updating" manifest as this run
-// sends it. The walk, the transfers and the events stay with the client that drives the run
+// failed to store and of what it passed over, the server's "updating" manifest as this run
+// sends it, and the journal of the confirmations it adds to that manifest as files are stored. The walk, the transfers and the events stay with the client that drives the run
 // (claFtpSocket); this class decides nothing about order or time, so each of its rules has a
 // test of its own without a server.
 //
@@ -23,7 +24,7 @@ class claPublishRun {
   explicit claPublishRun(const claUploadList& uploads);
   ~claPublishRun();
 
-  // A new run: an empty book, no merged manifest.
+  // A new run: an empty book, no merged manifest, an empty journal.
   void Begin();
 
   // The entries the run did not store, each once, in the order they failed: the run then keeps
@@ -63,10 +64,48 @@ class claPublishRun {
   // every file is up; unsafe ones are never sent and never kept.
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
 
+  // The journal. Each file stored and checked is confirmed by a line added to the server's
+  // updating manifest, so that a run cut off leaves a manifest from which the next run knows
+  // what is up. The lines go up together (an addition), once the files they confirm reach the
+  // budget, 1 % of the bytes the run sends: one data connection (and TLS handshake) per file
+  // would cost a site of many small files more than its bytes, and a cut still costs at most the
+  // file in flight and 1 % more. When to send an addition is the walk's; a server that refuses
+  // one ends the confirmations for the run.
+  //
+  // The entry at `pos` is confirmed: only into this run's updating manifest, which went up first,
+  // and only while the server takes additions.
+  bool Confirms(qsizetype pos) const;
+  // Sets the budget from the files the run sends (those not marked unchanged).
+  void PlanConfirmations(claSolvantoInfoFile* local);
+  qint64 Budget() const { return mBudget; }
+  bool TakesConfirmations() const { return mConfirmSupported; }
+  // The entry at `pos` is stored and checked: its line joins the next addition (a folder's does not).
+  void Stored(qsizetype pos, claSolvantoInfoFile* local);
+  bool HasPending() const { return !mPending.isEmpty(); }
+  qint64 PendingBytes() const { return mPendingBytes; }
+  // The lines gathered so far become the addition on its way.
+  void BeginAddition();
+  bool AdditionUnderWay() const { return mConfirming; }
+  const QByteArray& Addition() const { return mAddition; }
+  // The bytes of the files the addition on its way names.
+  qint64 AdditionBytes() const { return mAdditionBytes; }
+  // The addition reached the server.
+  void AdditionUp();
+  // The server takes no confirmations: none goes for the rest of the run, which publishes as
+  // before (only a cut would cost more).
+  void ConfirmationsRefused();
+
  private:
   const claUploadList& mUploads;
   QStringList mFailedEntries;
   QStringList mWarnings;
   std::unique_ptr<QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
   bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
+  bool mConfirming = false;  // mAddition is on its way
+  bool mConfirmSupported = true;
+  QByteArray mAddition;
+  qint64 mAdditionBytes = 0;
+  QByteArray mPending;  // the lines of the files stored since the last addition
+  qint64 mPendingBytes = 0;
+  qint64 mBudget = 1;
 };

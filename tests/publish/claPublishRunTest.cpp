@@ -1,6 +1,7 @@
 // The run's record without a server: the updating manifest it sends as the next run will read it
 // (removals named, unchanged files confirmed, a broken run's copy added to rather than emptied),
-// the marks it drops, the removals it names, and its book of failed entries.
+// the marks it drops, the removals it names, its journal of confirmations and its book of failed
+// entries.
 #include <optional>
 
 #include "claPublishRun.h"
@@ -159,6 +160,89 @@ TEST_F(PublishRun, RemovalsAreWhatTheBuildLacksAndMaySend) {
       Parsed(ReadAll(old.folder + u'/' + kManifest) + "File\t/etc/passwd\t2020-01-01 00:00:00\t644\rFile\ta/../../b\t2020-01-01 00:00:00\t644\r");
   EXPECT_EQ(claPublishRun::RemovedEntries(&remote, &site.manifest), QStringList{QStringLiteral("old.html")});
   EXPECT_TRUE(claPublishRun::RemovedEntries(nullptr, &site.manifest).isEmpty());
+}
+
+TEST_F(PublishRun, OnlyTheFilesBetweenTheTwoManifestsAreConfirmed) {
+  site.Finish();
+  struct Case {
+    const char* name;
+    bool twinFirst;
+    qsizetype pos;
+    bool confirmed;
+  };
+  const Case cases[] = {
+      {"the updating manifest itself", true, 1, false},
+      {"a file of the build", true, 2, true},
+      {"the final manifest", true, 4, false},
+      {"past the list", true, 5, false},
+      {"a list without an updating manifest first", false, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListUploads();
+    if (!c.twinFirst) {
+      claUploadList plain;
+      for (qsizetype pos = 2; pos <= uploads.Count(); ++pos) plain.Append(uploads.At(pos));
+      uploads = plain;
+    }
+    claPublishRun run(uploads);
+    run.Begin();
+    EXPECT_EQ(run.Confirms(c.pos), c.confirmed);
+  }
+}
+
+TEST_F(PublishRun, TheJournalGathersStoredFilesIntoAdditionsOfTheBudget) {
+  for (int i = 0; i < 3; ++i) site.Write(QStringLiteral("media/p%1.png").arg(i), QByteArray(1000 * (i + 1), 'p'));
+  site.Finish();
+  uploads.Clear();
+  uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
+  uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+  for (int i = 0; i < 3; ++i)
+    uploads.Append({site.folder + QStringLiteral("/media/p%1.png").arg(i), QStringLiteral("media/p%1.png").arg(i)});
+  uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+  // p0.png is on the server unchanged: it is no part of what the run sends.
+  site.manifest.GetFileInfo(QStringLiteral("media/p0.png"))->DoNotOverwrite = true;
+
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanConfirmations(&site.manifest);
+  EXPECT_EQ(run.Budget(), (2000 + 3000) / 100);
+  run.Stored(2, &site.manifest);  // the folder: nothing to confirm
+  EXPECT_FALSE(run.HasPending());
+  run.Stored(4, &site.manifest);
+  run.Stored(5, &site.manifest);
+  EXPECT_EQ(run.PendingBytes(), 2000 + 3000);
+  run.BeginAddition();
+  EXPECT_TRUE(run.AdditionUnderWay());
+  EXPECT_FALSE(run.HasPending());
+  EXPECT_EQ(run.AdditionBytes(), 2000 + 3000);
+  // The addition, appended to the updating manifest, confirms exactly the files it names.
+  const claSolvantoInfoFile next = Parsed(ReadAll(uploads.Local(1)) + run.Addition());
+  EXPECT_EQ(next.Confirmed().keys(), (QStringList{QStringLiteral("media/p1.png"), QStringLiteral("media/p2.png")}));
+  run.AdditionUp();
+  EXPECT_FALSE(run.AdditionUnderWay());
+  EXPECT_TRUE(run.Addition().isEmpty());
+  EXPECT_EQ(run.AdditionBytes(), 0);
+
+  // A server that refuses additions ends the confirmations for the run.
+  run.Stored(3, &site.manifest);
+  run.ConfirmationsRefused();
+  EXPECT_FALSE(run.TakesConfirmations());
+  EXPECT_FALSE(run.HasPending());
+  EXPECT_FALSE(run.Confirms(3));
+  run.Stored(4, &site.manifest);
+  EXPECT_FALSE(run.HasPending());
+  // A new run takes them again.
+  run.Begin();
+  EXPECT_TRUE(run.Confirms(3));
+
+  // Bad input: a run of nothing but folders and unchanged files still has a budget to reach.
+  claUploadList none;
+  none.Append(uploads.At(1));
+  none.Append(uploads.At(2));
+  claPublishRun empty(none);
+  empty.PlanConfirmations(&site.manifest);
+  EXPECT_EQ(empty.Budget(), 1);
 }
 
 TEST_F(PublishRun, TheBookNamesEachFailedEntryOnceAndTakesALanesOver) {
