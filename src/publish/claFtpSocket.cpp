@@ -155,7 +155,6 @@ void claFtpSocket::Initalize() {
   mLastErrorText.clear();
   mResuming = false;
   mCancelAtLogin = false;
-  mUnconfirmedFolders.clear();
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
   mIssuesTickets = false;

@@ -4,8 +4,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QHash>
-#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
@@ -601,10 +599,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   QString mRefusedFile;
-  QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
-  QHash<QString, QString> mFolderRefusals;
-  QSet<QString> mRemoteFolders;       // the remote manifest's folders when the run began
-  QSet<QString> mPresentFolders;      // of those, the ones a final manifest shows as made
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;

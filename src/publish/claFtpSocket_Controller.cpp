@@ -267,16 +267,7 @@ void claFtpSocket::PublishWebsite() {
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mRun.Begin();
-  mUnconfirmedFolders.clear();
-  mRemoteFolders.clear();
-  mPresentFolders.clear();
-  if (RemoteSolvantoInfoFile)
-    for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it)
-      if (it->IsFolder) {
-        mRemoteFolders.insert(it.key());
-        // A final manifest lists what a whole run made; an "updating" one also what is to come.
-        if (!RemoteSolvantoInfoFile->Updating) mPresentFolders.insert(it.key());
-      }
+  mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get());
   mRemotePos = -1;
   mRemoteFolderDelete = false;
   mPagesRemoved = false;
@@ -543,11 +534,10 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       mRun.EntryFailed(Uploads.Remote(pos));
       mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(Uploads.Remote(pos)));
     }
-    for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
+    for (const auto& [folder, reply] : mRun.TakeRefusedFolders()) {
       mRun.EntryFailed(folder);
-      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder)));
+      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, reply));
     }
-    mUnconfirmedFolders.clear();
     if (mRun.AnyFailed()) {
       // The server keeps the "updating" manifest: the next publish sends what is missing.
       CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mRun.FailedEntries().size()));
@@ -625,7 +615,7 @@ void claFtpSocket::SendNextFile(bool next) {
   }
   if (Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(local).isDir()) {
     mExpectedSize = -1;
-    if (mPresentFolders.contains(Uploads.Remote(FileListPos))) {
+    if (mRun.FolderMade(Uploads.Remote(FileListPos))) {
       // The server's final manifest shows the folder made: no MKD to be refused as existing.
       CheckPermissions();
       return;
@@ -660,7 +650,7 @@ void claFtpSocket::CreateFoldersAhead() {
                                                  (LanesActive() && IsLaneFile(pos)));
       if (elsewhere || (e && e->DoNotOverwrite)) continue;
       const bool folder = Uploads.Remote(pos).endsWith(u'/') || QFileInfo(Uploads.Local(pos)).isDir();
-      if (!folder || mPresentFolders.contains(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
+      if (!folder || mRun.FolderMade(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
           PermissionsToSet(pos) != 0)
         break;
       ahead.append(pos);
@@ -692,8 +682,7 @@ void claFtpSocket::EntryFailed(const QString& reason) {
 void claFtpSocket::CheckPermissions() {
   const QString path = Uploads.Remote(FileListPos);
   // Something stored inside a folder shows that it exists.
-  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
-    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
+  mRun.StoredInside(path);
   if (IsProbe()) mProbeOnServer = true;
   if (const int v = PermissionsToSet()) {
     mPermissions = v;
@@ -914,13 +903,7 @@ bool claFtpSocket::ControllerWork() {
           PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::CreateFolder: {
-          // "Exists" and "cannot be made" read alike on many servers: what is stored inside
-          // tells them apart.
-          const QString folder = Uploads.Remote(FileListPos);
-          if (!mRemoteFolders.contains(folder) && !mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) {
-            mUnconfirmedFolders.insert(folder);
-            mFolderRefusals.insert(folder, mLastServerMessage);
-          }
+          mRun.FolderRefused(Uploads.Remote(FileListPos), mLastServerMessage);
           SendNextFile(true);
           return true;
         }

@@ -271,8 +271,7 @@ void claFtpSocket::ConfirmationSent() {
 void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
   if (!mLanesOpened || Quitting()) return;
   const QString path = Uploads.Remote(pos);
-  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
-    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
+  mRun.StoredInside(path);
   mRun.Stored(pos, SolvantoInfoFile);
   // The lane's file is among those since the addition on its way: the next addition names it.
   lane.mHoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;

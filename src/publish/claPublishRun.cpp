@@ -20,6 +20,10 @@ claPublishRun::~claPublishRun() = default;
 void claPublishRun::Begin() {
   mFailedEntries.clear();
   mWarnings.clear();
+  mUnconfirmedFolders.clear();
+  mFolderRefusals.clear();
+  mRemoteFolders.clear();
+  mPresentFolders.clear();
   mMergedTwin.reset();
   mAppendTwin = false;
   mConfirming = false;
@@ -40,6 +44,35 @@ void claPublishRun::Take(claPublishRun& other) {
   for (const QString& warning : std::as_const(other.mWarnings))
     if (!mWarnings.contains(warning)) mWarnings.append(warning);
   other.mWarnings.clear();
+}
+
+void claPublishRun::KnowRemoteFolders(const claSolvantoInfoFile* remote) {
+  mRemoteFolders.clear();
+  mPresentFolders.clear();
+  if (!remote) return;
+  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it)
+    if (it->IsFolder) {
+      mRemoteFolders.insert(it.key());
+      if (!remote->Updating) mPresentFolders.insert(it.key());
+    }
+}
+
+void claPublishRun::FolderRefused(const QString& folder, const QString& reply) {
+  if (mRemoteFolders.contains(folder) || reply.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) return;
+  mUnconfirmedFolders.insert(folder);
+  mFolderRefusals.insert(folder, reply);
+}
+
+void claPublishRun::StoredInside(const QString& path) {
+  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
+    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
+}
+
+QList<std::pair<QString, QString>> claPublishRun::TakeRefusedFolders() {
+  QList<std::pair<QString, QString>> refused;
+  for (const QString& folder : std::as_const(mUnconfirmedFolders)) refused.append({folder, mFolderRefusals.value(folder)});
+  mUnconfirmedFolders.clear();
+  return refused;
 }
 
 bool claPublishRun::IsFinalManifest(qsizetype pos) const {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 class QTemporaryFile;
 class claSolvantoInfoFile;
@@ -24,7 +28,7 @@ class claPublishRun {
   explicit claPublishRun(const claUploadList& uploads);
   ~claPublishRun();
 
-  // A new run: an empty book, no merged manifest, an empty journal.
+  // A new run: an empty book, no folders known, no merged manifest, an empty journal.
   void Begin();
 
   // The entries the run did not store, each once, in the order they failed: the run then keeps
@@ -38,6 +42,20 @@ class claPublishRun {
   // Folds what another connection of the run recorded into this record (each entry and warning
   // once) and empties the other.
   void Take(claPublishRun& other);
+
+  // The folders. "Exists" and "cannot be made" read alike on many servers: a folder the server
+  // refused to make counts as failed unless something is stored inside it.
+  //
+  // The remote manifest's folders when the run begins; of a final manifest (which lists what a
+  // whole run made, where an updating one also lists what is to come) they count as made.
+  void KnowRemoteFolders(const claSolvantoInfoFile* remote);
+  bool FolderMade(const QString& folder) const { return mPresentFolders.contains(folder); }
+  // The server refused to make `folder` with `reply`.
+  void FolderRefused(const QString& folder, const QString& reply);
+  // The entry `path` was stored: the folders above it are there.
+  void StoredInside(const QString& path);
+  // The refused folders still in doubt, with the server's reply to each, taken out of the record.
+  QList<std::pair<QString, QString>> TakeRefusedFolders();
 
   // The final manifest: the list's last entry, the manifest's name, and not the list's only one.
   bool IsFinalManifest(qsizetype pos) const;
@@ -101,6 +119,10 @@ class claPublishRun {
   QStringList mWarnings;
   std::unique_ptr<QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
   bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
+  QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
+  QHash<QString, QString> mFolderRefusals;
+  QSet<QString> mRemoteFolders;   // the remote manifest's folders when the run began
+  QSet<QString> mPresentFolders;  // of those, the ones a final manifest shows as made
   bool mConfirming = false;  // mAddition is on its way
   bool mConfirmSupported = true;
   QByteArray mAddition;

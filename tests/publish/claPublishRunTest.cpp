@@ -245,6 +245,48 @@ TEST_F(PublishRun, TheJournalGathersStoredFilesIntoAdditionsOfTheBudget) {
   EXPECT_EQ(empty.Budget(), 1);
 }
 
+// A refused MKD is a failure only while nothing shows the folder there.
+TEST_F(PublishRun, ARefusedFolderFailsUnlessSomethingIsStoredInside) {
+  old.Write(QStringLiteral("media/logo.png"), "png");
+  old.Finish();
+  const claSolvantoInfoFile final = Parsed(ReadAll(old.folder + u'/' + kManifest));
+  const claSolvantoInfoFile updating = Parsed(ReadAll(old.folder + u'/' + kUpdatingManifest));
+  struct Case {
+    const char* name;
+    const claSolvantoInfoFile* remote;
+    const char* folder;
+    const char* reply;
+    const char* stored;  // then stored, or empty
+    bool failed;
+  };
+  const Case cases[] = {
+      {"nothing inside", nullptr, "pages/", "550 Permission denied", "", true},
+      {"a file stored inside", nullptr, "pages/", "550 Permission denied", "pages/a.html", false},
+      {"the folder itself again", nullptr, "pages/", "550 Permission denied", "pages/", true},
+      {"a folder of a name it begins", nullptr, "pages/", "550 Permission denied", "pages2/a.html", true},
+      {"the server says it exists", nullptr, "pages/", "550 File exists", "", false},
+      {"the server's manifest lists it", &updating, "media/", "550 Permission denied", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claPublishRun run(uploads);
+    run.Begin();
+    run.KnowRemoteFolders(c.remote);
+    run.FolderRefused(QString::fromLatin1(c.folder), QString::fromLatin1(c.reply));
+    if (*c.stored) run.StoredInside(QString::fromLatin1(c.stored));
+    const QList<std::pair<QString, QString>> refused = run.TakeRefusedFolders();
+    ASSERT_EQ(refused.size(), c.failed ? 1 : 0);
+    if (c.failed) EXPECT_EQ(refused.first(), std::make_pair(QString::fromLatin1(c.folder), QString::fromLatin1(c.reply)));
+    EXPECT_TRUE(run.TakeRefusedFolders().isEmpty()) << "taken once";
+  }
+  // Only a final manifest shows a folder as made; an updating one also names what is to come.
+  claPublishRun run(uploads);
+  run.KnowRemoteFolders(&final);
+  EXPECT_TRUE(run.FolderMade(QStringLiteral("media/")));
+  run.KnowRemoteFolders(&updating);
+  EXPECT_FALSE(run.FolderMade(QStringLiteral("media/")));
+}
+
 TEST_F(PublishRun, TheBookNamesEachFailedEntryOnceAndTakesALanesOver) {
   claPublishRun run(uploads);
   claPublishRun lane(uploads);
