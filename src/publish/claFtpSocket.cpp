@@ -127,9 +127,6 @@ void claFtpSocket::Initalize() {
   else NewSocket();
   Port = 21;
   WorkingDirectoryPath = QStringLiteral("/");
-  mRemotePos = -1;
-  mRemoteFolderDelete = false;
-  mPagesRemoved = false;
   mConnectionTimeout.Cancel();
   mSendPing.Cancel();
   mSendPingNow = mSendPingDone = mSendAfterPing = mCancelAfterReply = false;
@@ -820,7 +817,7 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::Cdup: return QStringLiteral("CDUP");
     case Cmd::CreateFolder: return QStringLiteral("MKD ") + CurrentPath();
     case Cmd::DeleteInfoEntry: {
-      const QString key = RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos);
+      const QString key = mRun.CurrentRemoval(RemoteSolvantoInfoFile.get());
       const bool folder = RemoteSolvantoInfoFile->Entries().value(key).IsFolder;
       return (folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + SafeRemotePath(key);
     }

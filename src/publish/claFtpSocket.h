@@ -552,9 +552,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
   QString mFolderToMake;  // of CreateWorkingFolder
-  qsizetype mRemotePos = -1;
-  bool mRemoteFolderDelete = false;
-  bool mPagesRemoved = false;  // the removal walk is past the pages
   bool mFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;

@@ -268,9 +268,6 @@ void claFtpSocket::PublishWebsite() {
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mRun.Begin();
   mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get());
-  mRemotePos = -1;
-  mRemoteFolderDelete = false;
-  mPagesRemoved = false;
   mDeleting = false;
   mRemovalsDone = false;
   mFileRetries = 0;
@@ -319,46 +316,15 @@ void claFtpSocket::DeleteNextFile() {
   if (!mDeleting) WarnUnsendableRemovals();
   mDeleting = true;
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
-  const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
-  // Pages go first: a visitor may still open an old page, and it must find what it names until
-  // it is gone itself.
-  while (!mRemoteFolderDelete) {
-    ++mRemotePos;
-    if (mRemotePos >= keys.size()) {
-      if (!mPagesRemoved) {
-        mPagesRemoved = true;
-        mRemotePos = -1;
-        continue;
-      }
-      mRemoteFolderDelete = true;
-      break;
-    }
-    const QString& key = keys[mRemotePos];
-    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
-    if (SafeRemotePath(key).isNull()) continue;
-    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
-    if (claPublishUploadList::IsPage(key) == mPagesRemoved) continue;
-    mCommand = Cmd::DeleteInfoEntry;
-    DoNext();
+  if (mRun.NextRemoval(RemoteSolvantoInfoFile.get(), SolvantoInfoFile).isNull()) {
+    RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
+    mDeleting = false;
+    mRemovalsDone = true;
+    SendNextFile(false);
     return;
   }
-  while (true) {
-    --mRemotePos;
-    if (mRemotePos < 0) {
-      RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-      mDeleting = false;
-      mRemovalsDone = true;
-      SendNextFile(false);
-      return;
-    }
-    const QString& key = keys[mRemotePos];
-    if (!RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
-    if (SafeRemotePath(key).isNull()) continue;
-    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
-    mCommand = Cmd::DeleteInfoEntry;
-    DoNext();
-    return;
-  }
+  mCommand = Cmd::DeleteInfoEntry;
+  DoNext();
 }
 
 void claFtpSocket::VerifySizeAndPassiveAhead() {
@@ -744,9 +710,7 @@ void claFtpSocket::ConfirmationRefused() {
 
 void claFtpSocket::RestartPublishProcess() {
   FileListPos = 0;
-  mRemotePos = -1;
-  mRemoteFolderDelete = false;
-  mPagesRemoved = false;
+  mRun.RestartRemovals();
   mPublishing = false;
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   mData->Mode = Transfer::Manifest;
@@ -881,7 +845,7 @@ bool claFtpSocket::ControllerWork() {
     case Reply::FileError:
       switch (mCommand) {
         case Cmd::DeleteInfoEntry:
-          RemovalRefused(RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos), mLastServerMessage);
+          RemovalRefused(mRun.CurrentRemoval(RemoteSolvantoInfoFile.get()), mLastServerMessage);
           DeleteNextFile();
           return true;
         case Cmd::DeleteFile:
@@ -945,7 +909,7 @@ bool claFtpSocket::ControllerWork() {
     case Reply::BadCommand:
       if (mCommand == Cmd::DeleteInfoEntry) {
         // A server that takes no such command line for this row will never take it.
-        RemovalRefused(RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos), mLastServerMessage);
+        RemovalRefused(mRun.CurrentRemoval(RemoteSolvantoInfoFile.get()), mLastServerMessage);
         DeleteNextFile();
         return true;
       }

@@ -5,6 +5,7 @@
 #include <QTemporaryFile>
 
 #include "claFtpSocket.h"
+#include "claPublishUploadList.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claUploadList.h"
@@ -24,6 +25,7 @@ void claPublishRun::Begin() {
   mFolderRefusals.clear();
   mRemoteFolders.clear();
   mPresentFolders.clear();
+  RestartRemovals();
   mMergedTwin.reset();
   mAppendTwin = false;
   mConfirming = false;
@@ -103,6 +105,47 @@ QStringList claPublishRun::RemovedEntries(const claSolvantoInfoFile* remote, cla
     removed.append(it.key());
   }
   return removed;
+}
+
+void claPublishRun::RestartRemovals() {
+  mRemovalPos = -1;
+  mPagesRemoved = false;
+  mFoldersRemoving = false;
+}
+
+QString claPublishRun::NextRemoval(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
+  const QList<QString> keys = remote ? remote->Entries().keys() : QList<QString>();
+  while (!mFoldersRemoving) {
+    ++mRemovalPos;
+    if (mRemovalPos >= keys.size()) {
+      if (!mPagesRemoved) {
+        mPagesRemoved = true;
+        mRemovalPos = -1;
+        continue;
+      }
+      mFoldersRemoving = true;
+      break;
+    }
+    const QString& key = keys[mRemovalPos];
+    if (remote->Entries().value(key).IsFolder) continue;
+    if (claFtpSocket::SafeRemotePath(key).isNull()) continue;
+    if (local && local->GetFileInfo(key)) continue;
+    if (claPublishUploadList::IsPage(key) == mPagesRemoved) continue;
+    return key;
+  }
+  while (true) {
+    --mRemovalPos;
+    if (mRemovalPos < 0) return {};
+    const QString& key = keys[mRemovalPos];
+    if (!remote->Entries().value(key).IsFolder) continue;
+    if (claFtpSocket::SafeRemotePath(key).isNull()) continue;
+    if (local && local->GetFileInfo(key)) continue;
+    return key;
+  }
+}
+
+QString claPublishRun::CurrentRemoval(const claSolvantoInfoFile* remote) const {
+  return remote ? remote->Entries().keys().value(mRemovalPos) : QString();
 }
 
 void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoInfoFile* remote, bool mayAppend) {

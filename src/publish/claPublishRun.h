@@ -28,7 +28,8 @@ class claPublishRun {
   explicit claPublishRun(const claUploadList& uploads);
   ~claPublishRun();
 
-  // A new run: an empty book, no folders known, no merged manifest, an empty journal.
+  // A new run: an empty book, no folders known, no merged manifest, no removal walked, an empty
+  // journal.
   void Begin();
 
   // The entries the run did not store, each once, in the order they failed: the run then keeps
@@ -82,6 +83,16 @@ class claPublishRun {
   // every file is up; unsafe ones are never sent and never kept.
   static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
 
+  // The removals one at a time, over the remote manifest's rows in key order: pages first (a
+  // visitor may still open an old page, and it must find what it names until it is gone itself),
+  // then the other files, then the folders from the deepest. Rows the build has and rows that may
+  // not be sent are passed over. The manifests must stay as they are until the walk is through.
+  void RestartRemovals();
+  // Moves on to the next row to remove and answers its key; a null string once none is left.
+  QString NextRemoval(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
+  // The row NextRemoval answered last.
+  QString CurrentRemoval(const claSolvantoInfoFile* remote) const;
+
   // The journal. Each file stored and checked is confirmed by a line added to the server's
   // updating manifest, so that a run cut off leaves a manifest from which the next run knows
   // what is up. The lines go up together (an addition), once the files they confirm reach the
@@ -117,6 +128,9 @@ class claPublishRun {
   const claUploadList& mUploads;
   QStringList mFailedEntries;
   QStringList mWarnings;
+  qsizetype mRemovalPos = -1;  // of the remote manifest's keys
+  bool mPagesRemoved = false;  // the walk is past the pages
+  bool mFoldersRemoving = false;  // the walk is past every file
   std::unique_ptr<QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
   bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
   QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside

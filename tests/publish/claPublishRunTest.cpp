@@ -245,6 +245,45 @@ TEST_F(PublishRun, TheJournalGathersStoredFilesIntoAdditionsOfTheBudget) {
   EXPECT_EQ(empty.Budget(), 1);
 }
 
+TEST_F(PublishRun, RemovalsGoPagesFirstThenFilesThenFoldersFromTheDeepest) {
+  for (const char* name : {"a.html", "sub/b.php", "sub/deep/c.html", "media/x.png", "z.css", "sub/deep/d.js"})
+    old.Write(QString::fromLatin1(name), "old");
+  old.Finish();
+  site.Finish();
+  claSolvantoInfoFile remote = Parsed(ReadAll(old.folder + u'/' + kManifest) + "File\t../up.html\t" +
+                                      old.manifest.GetFileInfo(QStringLiteral("a.html"))->ModificationDate.toUtf8() +
+                                      "\t644\r");
+  ASSERT_TRUE(remote.Entries().contains(QStringLiteral("../up.html")));
+  claPublishRun run(uploads);
+  run.Begin();
+  QStringList walked;
+  for (QString key = run.NextRemoval(&remote, &site.manifest); !key.isNull(); key = run.NextRemoval(&remote, &site.manifest)) {
+    EXPECT_EQ(run.CurrentRemoval(&remote), key);
+    walked.append(key);
+    ASSERT_LT(walked.size(), 100) << "the walk does not end";
+  }
+  QStringList expected = claPublishRun::RemovedEntries(&remote, &site.manifest);
+  QStringList sorted = walked;
+  sorted.sort();
+  expected.sort();
+  EXPECT_EQ(sorted.join(u' ').toStdString(), expected.join(u' ').toStdString()) << "each removal once, no other";
+  const auto kind = [&](const QString& key) {
+    if (remote.Entries().value(key).IsFolder) return 2;
+    return claPublishUploadList::IsPage(key) ? 0 : 1;
+  };
+  for (qsizetype i = 1; i < walked.size(); ++i)
+    EXPECT_LE(kind(walked[i - 1]), kind(walked[i])) << walked[i - 1].toStdString() << " before " << walked[i].toStdString();
+  EXPECT_LT(walked.indexOf(QStringLiteral("sub/deep/")), walked.indexOf(QStringLiteral("sub/")));
+  EXPECT_GE(walked.indexOf(QStringLiteral("sub/deep/c.html")), 0);
+  EXPECT_GE(walked.indexOf(QStringLiteral("z.css")), 0);
+  EXPECT_TRUE(run.NextRemoval(&remote, &site.manifest).isNull()) << "a walk through stays through";
+  run.RestartRemovals();
+  EXPECT_EQ(run.NextRemoval(&remote, &site.manifest), walked.first());
+  // Bad input: no manifest on the server, nothing to remove.
+  claPublishRun none(uploads);
+  EXPECT_TRUE(none.NextRemoval(nullptr, &site.manifest).isNull());
+}
+
 // A refused MKD is a failure only while nothing shows the folder there.
 TEST_F(PublishRun, ARefusedFolderFailsUnlessSomethingIsStoredInside) {
   old.Write(QStringLiteral("media/logo.png"), "png");
