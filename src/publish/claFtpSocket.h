@@ -63,6 +63,10 @@ class claSolvantoInfoFile;
 // which compares the two, must not publish. A folder gone during a run ends the run. Every path
 // sent is built by JoinRemotePath.
 //
+// What the run keeps besides its walk (the failed entries and warnings, the updating manifest
+// and its merge, the journal of confirmations, the refused folders, the removal walk's place) is
+// its claPublishRun; this class walks the upload list and talks to the server.
+//
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return. Which thread touches what: the
 // client, its lanes, its data connections, its timers and its life (the phase and the record of
@@ -421,7 +425,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // Warns of the remote manifest's rows to be removed that may not be sent.
   void WarnUnsendableRemovals();
   void RemovalRefused(const QString& key, const QString& reason);
-  static QString Shortened(const QString& path);
   void SizeReplied(int code);
   // The SIZE check of the file just stored and, when the run reserves the lane's next file, the
   // PASV for that file in one go.

@@ -282,33 +282,14 @@ void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mRun.MergeIntoTwin(SolvantoInfoFile, RemoteSolvantoInfoFile.get(), mayAppend);
 }
 
-QString claFtpSocket::Shortened(const QString& path) {
-  constexpr qsizetype kShown = 80;
-  return path.size() <= kShown ? path : path.left(kShown / 2) + QStringLiteral("…") + path.right(kShown / 2 - 1);
-}
-
 void claFtpSocket::WarnUnsendableRemovals() {
-  if (!RemoteSolvantoInfoFile) return;
-  for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it) {
-    if ((SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(it.key())) || !SafeRemotePath(it.key()).isNull()) continue;
-    const QString warning =
-        QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
-            .arg(Shortened(it.key()));
+  for (const QString& warning : mRun.WarnUnsendableRemovals(RemoteSolvantoInfoFile.get(), SolvantoInfoFile))
     CallProtocolMessage(QStringLiteral("FTP: ") + warning);
-    mRun.Warn(warning);
-  }
 }
 
 void claFtpSocket::RemovalRefused(const QString& key, const QString& reason) {
-  // Gone already is what the removal wanted; a folder that still holds files of somebody
-  // else's is meant to stay.
-  if (key.endsWith(u'/')) return;
-  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
-    if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return;
-  const QString warning =
-      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest").arg(Shortened(key), reason);
-  CallProtocolMessage(QStringLiteral("FTP: ") + warning);
-  mRun.Warn(warning);
+  if (const QString warning = mRun.RemovalRefused(key, reason); !warning.isEmpty())
+    CallProtocolMessage(QStringLiteral("FTP: ") + warning);
 }
 
 void claFtpSocket::DeleteNextFile() {

@@ -12,6 +12,11 @@
 
 namespace {
 const QString kManifestName{claServerFileNames::kManifest};
+
+QString Shortened(const QString& path) {
+  constexpr qsizetype kShown = 80;
+  return path.size() <= kShown ? path : path.left(kShown / 2) + QStringLiteral("…") + path.right(kShown / 2 - 1);
+}
 }  // namespace
 
 claPublishRun::claPublishRun(const claUploadList& uploads) : mUploads(uploads) {}
@@ -38,6 +43,28 @@ void claPublishRun::Begin() {
 
 void claPublishRun::EntryFailed(const QString& entry) {
   if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+}
+
+QStringList claPublishRun::WarnUnsendableRemovals(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
+  QStringList warnings;
+  if (!remote) return warnings;
+  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
+    if ((local && local->GetFileInfo(it.key())) || !claFtpSocket::SafeRemotePath(it.key()).isNull()) continue;
+    warnings.append(QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
+                        .arg(Shortened(it.key())));
+    Warn(warnings.last());
+  }
+  return warnings;
+}
+
+QString claPublishRun::RemovalRefused(const QString& key, const QString& reason) {
+  if (key.endsWith(u'/')) return {};
+  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
+    if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
+  const QString warning =
+      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest").arg(Shortened(key), reason);
+  Warn(warning);
+  return warning;
 }
 
 void claPublishRun::Take(claPublishRun& other) {

@@ -40,6 +40,14 @@ class claPublishRun {
   // What the run passed over and the user should hear of although it is no failure.
   void Warn(const QString& warning) { mWarnings.append(warning); }
   const QStringList& Warnings() const { return mWarnings; }
+  // Warns of the remote manifest's rows to be removed that may not be sent (too long, unsafe):
+  // each is left out of the manifest the run leaves, so later runs do not meet it again. Answers
+  // the warnings given.
+  QStringList WarnUnsendableRemovals(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
+  // The server refused to remove `key` with `reason`: a warning, answered, unless the entry is
+  // gone already (what the removal wanted) or is a folder (one that still holds files of somebody
+  // else's is meant to stay); an empty string then.
+  QString RemovalRefused(const QString& key, const QString& reason);
   // Folds what another connection of the run recorded into this record (each entry and warning
   // once) and empties the other.
   void Take(claPublishRun& other);

@@ -326,6 +326,44 @@ TEST_F(PublishRun, ARefusedFolderFailsUnlessSomethingIsStoredInside) {
   EXPECT_FALSE(run.FolderMade(QStringLiteral("media/")));
 }
 
+// A refused removal the user should hear of is one that leaves a file of the old build behind.
+TEST_F(PublishRun, ARefusedRemovalIsWarnedOfOnlyWhenItLeavesAFile) {
+  struct Case {
+    const char* name;
+    QString key;
+    const char* reply;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"a file refused", QStringLiteral("old.html"), "550 Permission denied", true},
+      {"a file gone already", QStringLiteral("old.html"), "550 No such file or directory", false},
+      {"a file the server does not find", QStringLiteral("old.html"), "550 File not found", false},
+      {"a folder holding somebody else's files", QStringLiteral("media/"), "550 Directory not empty", false},
+      {"a very long name", QString(300, u'n') + QStringLiteral(".html"), "550 Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claPublishRun run(uploads);
+    const QString warning = run.RemovalRefused(c.key, QString::fromLatin1(c.reply));
+    EXPECT_EQ(!warning.isEmpty(), c.warned);
+    EXPECT_EQ(run.Warnings(), c.warned ? QStringList{warning} : QStringList{});
+    if (!c.warned) continue;
+    EXPECT_TRUE(warning.contains(QString::fromLatin1(c.reply)));
+    EXPECT_LT(warning.size(), 200) << "a name is shortened in the warning";
+  }
+  // Rows of the server's manifest that may not be sent are warned of.
+  old.Finish();
+  site.Finish();
+  const QByteArray date = old.manifest.GetFileInfo(QStringLiteral("old.html"))->ModificationDate.toUtf8();
+  claSolvantoInfoFile remote = Parsed(ReadAll(old.folder + u'/' + kManifest) + "File\t../up.html\t" + date +
+                                      "\t644\rFile\tsub/\x01.html\t" + date + "\t644\r");
+  claPublishRun run(uploads);
+  const QStringList warnings = run.WarnUnsendableRemovals(&remote, &site.manifest);
+  EXPECT_EQ(warnings.size(), 2) << warnings.join(u'\n').toStdString();
+  EXPECT_EQ(run.Warnings(), warnings);
+  EXPECT_TRUE(run.WarnUnsendableRemovals(nullptr, &site.manifest).isEmpty());
+}
+
 TEST_F(PublishRun, TheBookNamesEachFailedEntryOnceAndTakesALanesOver) {
   claPublishRun run(uploads);
   claPublishRun lane(uploads);
