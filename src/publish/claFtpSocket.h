@@ -458,10 +458,9 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // A refusal of USER or PASS that says the server wants TLS first.
   static bool DemandsTls(int code, const QString& line);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
-  // one to send), the file an entry's upload reads, the mode to set after it, and the remote
-  // manifest's entries the build no longer has.
+  // one to send), the file an entry's upload reads and the mode to set after it.
   // Confirm: the lines of the files stored since the last addition go into the updating manifest
-  // (FTP only: an SFTP run collects none).
+  // (APPE over FTP, an append over SFTP).
   // Wait: the lanes still store the span's files, and this connection waits for them.
   enum class RunStep { Send, Confirm, Removals, End, Wait };
   RunStep AdvanceRun(bool next);
