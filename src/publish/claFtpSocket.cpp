@@ -10,7 +10,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claServerFileNames.h"
-#include "claSftpWorker.h"
+#include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -57,7 +57,7 @@ claFtpSocket::claFtpSocket()
         if (IsConnected()) SendNextFile(false);
         else DoNext();
       }),
-      mSftpGrace(kReplyTimeoutMs, [this] { SftpGraceOver(); }) {
+      mSftp(std::make_unique<claSftpTransport>(static_cast<claPublishTransport::Owner&>(*this))) {
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_REPLY_TIMEOUT_MS")) SetReplyTimeout(ms);
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_KEEPALIVE_MS")) SetKeepAlive(ms);
   Initalize();
@@ -70,7 +70,7 @@ void claFtpSocket::SetReplyTimeout(int ms) {
 }
 
 claFtpSocket::~claFtpSocket() {
-  SftpDrop(claSftpWorker::kCloseGraceMs);
+  SftpDrop(claSftpTransport::kCloseGraceMs);
   if (mSocket) {
     mSocket->disconnect(this);
     mSocket->abort();
@@ -127,9 +127,6 @@ void claFtpSocket::Initalize() {
   else NewSocket();
   Port = 21;
   WorkingDirectoryPath = QStringLiteral("/");
-  mRemotePos = -1;
-  mRemoteFolderDelete = false;
-  mPagesRemoved = false;
   mConnectionTimeout.Cancel();
   mSendPing.Cancel();
   mSendPingNow = mSendPingDone = mSendAfterPing = mCancelAfterReply = false;
@@ -140,14 +137,6 @@ void claFtpSocket::Initalize() {
   mSizeAsked.clear();
   mDeleting = mRemovalsDone = false;
   mFileRetries = 0;
-  mMergedTwin.reset();
-  mAppendTwin = false;
-  mConfirming = false;
-  mConfirmSupported = true;
-  mConfirmation.clear();
-  mPendingConfirmations.clear();
-  mPendingBytes = 0;
-  mConfirmingBytes = 0;
   mSslSupported = PassiveMode = true;
   mSslEstablished = false;
   mFileListCommand = QStringLiteral("MLSD");
@@ -159,12 +148,10 @@ void claFtpSocket::Initalize() {
   mBuffer.clear();
   mAwaitingReply = mPublishing = mProbeOnServer = false;
   mResumes = 0;
-  mFailedEntries.clear();
-  mWarnings.clear();
+  mRun.Begin();
   mLastErrorText.clear();
   mResuming = false;
   mCancelAtLogin = false;
-  mUnconfirmedFolders.clear();
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
   mIssuesTickets = false;
@@ -188,7 +175,7 @@ void claFtpSocket::Connect() {
 }
 
 bool claFtpSocket::IsConnected() const {
-  if (UseSftp) return mSftp && mSftpConnected;
+  if (UseSftp) return mSftp->Active() && mSftp->Connected();
   return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
 }
 
@@ -266,9 +253,9 @@ void claFtpSocket::Disconnect() {
 
 void claFtpSocket::Cancel() {
   if (UseSftp) {
-    if (!mSftp) return;
+    if (!mSftp->Active()) return;
     // A session already ending (the run's end, a failure) removes the probe itself.
-    if (mSftpEnding) {
+    if (mSftp->Ending()) {
       if (!mFinished) mLife.RecordCancel();
       return;
     }
@@ -317,7 +304,7 @@ void claFtpSocket::FailRun(const QString& reason) {
   EndLanes();
   if (Uploads.Has(FileListPos)) {
     const QString entry = Uploads.Remote(FileListPos);
-    if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+    mRun.EntryFailed(entry);
   }
   if (UseSftp) {
     SftpEnd(reason);
@@ -336,7 +323,7 @@ void claFtpSocket::FailRun(const QString& reason) {
 }
 
 void claFtpSocket::Finish() {
-  if (!mLife.End(mFinished && mFailedEntries.isEmpty(), QStringLiteral("the run is over"))) return;
+  if (!mLife.End(mFinished && !mRun.AnyFailed(), QStringLiteral("the run is over"))) return;
   EndLanes();
   // What the server holds now is this run's doing: its listing is read anew before another run.
   if (mPublishing) RemoteSolvantoInfoFile.reset();
@@ -478,7 +465,7 @@ bool claFtpSocket::CancelAndWait(int ms) {
 
 bool claFtpSocket::WaitForClose(int ms) {
   QDeadlineTimer deadline(ms);
-  while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp) && !deadline.hasExpired())
+  while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp->Active()) && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   return !mProbeOnServer;
 }
@@ -495,9 +482,8 @@ void claFtpSocket::NoGreeting(const QString& reason) {
   // The first cause stays the reason (a connection lost, then none to be had again).
   RecordError(reason);
   SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
-  if (mPublishing && Uploads.Has(FileListPos) && !mFinished &&
-      !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-    mFailedEntries.append(Uploads.Remote(FileListPos));
+  if (mPublishing && Uploads.Has(FileListPos) && !mFinished)
+    mRun.EntryFailed(Uploads.Remote(FileListPos));
   Event_Disconnected();
   UpdateSslStatus();
   Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
@@ -511,9 +497,8 @@ void claFtpSocket::Reconnect() {
                     .arg(kMaxResumes)
                     .arg(mLastServerMessage));
     SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
-    if (Uploads.Has(FileListPos) && !mFinished &&
-        !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-      mFailedEntries.append(Uploads.Remote(FileListPos));
+    if (Uploads.Has(FileListPos) && !mFinished)
+      mRun.EntryFailed(Uploads.Remote(FileListPos));
     mConnectionTimeout.Cancel();
     mSendPing.Cancel();
     Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
@@ -832,14 +817,14 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::Cdup: return QStringLiteral("CDUP");
     case Cmd::CreateFolder: return QStringLiteral("MKD ") + CurrentPath();
     case Cmd::DeleteInfoEntry: {
-      const QString key = RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos);
+      const QString key = mRun.CurrentRemoval(RemoteSolvantoInfoFile.get());
       const bool folder = RemoteSolvantoInfoFile->Entries().value(key).IsFolder;
       return (folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + SafeRemotePath(key);
     }
     case Cmd::DeleteFile: return QStringLiteral("DELE ") + mFileToDelete;
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
-      if (mConfirming || (FileListPos == 1 && mAppendTwin)) return QStringLiteral("APPE ") + kManifestName;
+      if (mRun.AdditionUnderWay() || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
       return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();

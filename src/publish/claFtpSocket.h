@@ -4,12 +4,11 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QHash>
-#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -17,11 +16,12 @@
 #include "claFtpDataSocket.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
+#include "claPublishRun.h"
+#include "claPublishTransport.h"
 #include "claUploadList.h"
 
 class QSslSocket;
 class claFtpLane;
-class claSftpWorker;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -63,12 +63,17 @@ class claSolvantoInfoFile;
 // which compares the two, must not publish. A folder gone during a run ends the run. Every path
 // sent is built by JoinRemotePath.
 //
+// What the run keeps besides its walk (the failed entries and warnings, the updating manifest
+// and its merge, the journal of confirmations, the refused folders, the removal walk's place) is
+// its claPublishRun; this class walks the upload list and talks to the server.
+//
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return. Which thread touches what: the
 // client, its lanes, its data connections, its timers and its life (the phase and the record of
 // failures) only the thread that made the client, the main thread; the SFTP session only its
-// worker (claSftpWorker), which the client reaches through SftpCall alone and whose results come
-// back as queued events on the client's thread, dropped when they are of an ended connection.
+// worker, which the client reaches through its transport (claSftpTransport) alone and whose
+// results come back as queued events on the client's thread, dropped when they are of an ended
+// connection.
 //
 // The client's life is one phase (claPublishLife: connecting, securing, logging in, browsing,
 // uploading, removing, confirming, quitting, ended), changed only through SetPhase, which logs
@@ -124,20 +129,20 @@ class claSolvantoInfoFile;
 // Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
 // of those replies, which are passed over.
 //
-// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp): the upload list, the manifests,
-// the change detection, the deletion rules, the probe pause and the events are this class's, only
-// the transfers are SSH's. The server's host key is checked against the known hosts before the
-// login: a first-seen key goes on only when Event_HostKeyQuestion accepts it, a changed one ends
-// the connection with LastError saying why. The login tries the user's keys (PrivateKeyFile, else
-// the agent's and "~/.ssh"'s), then the password. A key that needs its passphrase asks
-// Event_KeyPassphrase; the passphrase goes to the session for that one key and is neither logged
-// nor kept (a wrong one asks again, up to kPassphraseTries; none given ends the login).
-// The SSH session runs on a worker thread of its own (claSftpWorker), one call at a time, and
-// the run goes on in queued events when a call's result arrives: the window's thread never waits
-// for the server. A Cancel stops the transfer under way at its next chunk and removes the probe;
-// when the server does not answer within the reply time-out the connection is cut and the run
-// ends all the same (the probe, if it was up, then counts as still on the server).
-class claFtpSocket : public QObject {
+// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp), through the SFTP transport
+// (claSftpTransport, behind claPublishTransport): the upload list, the manifests, the change
+// detection, the deletion rules, the probe pause and the events are this class's, only the
+// conversation with the server is the transport's. The server's host key is checked against the
+// known hosts before the login: a first-seen key goes on only when Event_HostKeyQuestion accepts
+// it, a changed one ends the connection with LastError saying why. The login tries the user's
+// keys (PrivateKeyFile, else the agent's and "~/.ssh"'s), then the password. A key that needs its
+// passphrase asks Event_KeyPassphrase; the passphrase goes to the session for that one key and is
+// neither logged nor kept (a wrong one asks again, up to kPassphraseTries; none given ends the
+// login). The run goes on in queued events when a step's result arrives: the window's thread
+// never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
+// the probe; when the server does not answer within the reply time-out the connection is cut and
+// the run ends all the same (the probe, if it was up, then counts as still on the server).
+class claFtpSocket : public QObject, private claPublishTransport::Owner {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   static constexpr int kKeepAliveMs = 60000;
@@ -196,13 +201,9 @@ class claFtpSocket : public QObject {
   static int LogNumber(QAbstractSocket::SocketError error);
   // SFTP: the owner's answer when a key needs its passphrase. Not given: the login ends, with
   // `Refusal` as the reason when the owner says one.
-  struct PassphraseAnswer {
-    bool Given = false;
-    QString Passphrase;
-    QString Refusal;
-  };
+  using PassphraseAnswer = claPublishTransport::PassphraseAnswer;
   // How many passphrases that do not open the key the login takes before it ends.
-  static constexpr int kPassphraseTries = 3;
+  static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
   static constexpr int kDefaultConnections = 4;
@@ -228,6 +229,10 @@ class claFtpSocket : public QObject {
   QString PrivateKeyFile;
   // FTP: the transfers at once (1 to kMaxConnections). Kept by Initalize.
   int Connections = kDefaultConnections;
+  // The SFTP conversation a run with UseSftp goes over: claSftpTransport, unless a test gives a
+  // stand-in here (before Connect). `make` gets the client as the transport's owner.
+  using TransportMaker = std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)>;
+  void SetSftpTransport(const TransportMaker& make);
 
   // The upload list, and the position in it of the entry being sent (0: none yet).
   claUploadList Uploads;
@@ -288,12 +293,12 @@ class claFtpSocket : public QObject {
 
   bool IsConnected() const;
   bool IsSecure() const;
-  QStringList FailedEntries() const { return mFailedEntries; }
+  QStringList FailedEntries() const { return mRun.FailedEntries(); }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
   // not meet it again.
-  QStringList Warnings() const { return mWarnings; }
+  QStringList Warnings() const { return mRun.Warnings(); }
   QString LastError() const { return mLife.Reason(); }
   Phase CurrentPhase() const { return mLife.Current(); }
   // How the last run ended (Open until it has).
@@ -420,7 +425,6 @@ class claFtpSocket : public QObject {
   // Warns of the remote manifest's rows to be removed that may not be sent.
   void WarnUnsendableRemovals();
   void RemovalRefused(const QString& key, const QString& reason);
-  static QString Shortened(const QString& path);
   void SizeReplied(int code);
   // The SIZE check of the file just stored and, when the run reserves the lane's next file, the
   // PASV for that file in one go.
@@ -429,10 +433,7 @@ class claFtpSocket : public QObject {
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
   bool IsTransferCommand() const;
-  void DropStaleMarks();
   void MergeIntoTwin(bool mayAppend = true);
-  bool Confirms(qsizetype pos) const;
-  qint64 ConfirmationBudget() const;
   void StartConfirmation();
   void ConfirmationRefused();
   void CheckPermissions();
@@ -457,10 +458,9 @@ class claFtpSocket : public QObject {
   // A refusal of USER or PASS that says the server wants TLS first.
   static bool DemandsTls(int code, const QString& line);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
-  // one to send), the file an entry's upload reads, the mode to set after it, and the remote
-  // manifest's entries the build no longer has.
+  // one to send), the file an entry's upload reads and the mode to set after it.
   // Confirm: the lines of the files stored since the last addition go into the updating manifest
-  // (FTP only: an SFTP run collects none).
+  // (APPE over FTP, an append over SFTP).
   // Wait: the lanes still store the span's files, and this connection waits for them.
   enum class RunStep { Send, Confirm, Removals, End, Wait };
   RunStep AdvanceRun(bool next);
@@ -470,7 +470,6 @@ class claFtpSocket : public QObject {
   int PermissionsToSet(qsizetype pos) const;
   // The MKD of the folder at FileListPos, with those of the folders that follow it.
   void CreateFoldersAhead();
-  static QStringList RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local);
   // claFtpSocket_Lanes.cpp: the run's side of the lanes. The span is the part of the upload list
   // the lanes share (after the twin and the probe, before the final manifest); its files are
   // this connection's to hand out, its folders this connection's to make.
@@ -508,13 +507,15 @@ class claFtpSocket : public QObject {
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claFtpSocket& lane);
-  // claFtpSocket_Sftp.cpp
+  // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
+  void TransportMessage(const QString& line) override;
+  void TransportConnected(const QString& hostKey) override;
+  void TransportLoggingIn() override;
+  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
+  PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  bool TransportGoesOn() const override { return !Quitting(); }
   void SftpConnect();
-  void SftpLogin(bool acceptKey, bool always);
-  // The key the login stopped at opened with `passphrase` (moved in, wiped after its use).
-  void SftpUnlock(QString passphrase);
-  template <typename Result>
-  void SftpLoginAnswered(Result result);
+  void SftpLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
   void SftpEnter(const QString& folder, const QString& alternative = {});
   void SftpMakeFolder(const QString& folder);
@@ -525,18 +526,15 @@ class claFtpSocket : public QObject {
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
   void SftpEnd(const QString& reason);
   QString SftpPath(const QString& relative) const;
-  template <typename Step>
-  void SftpLater(Step step);
-  // Hands the worker `work`; `done` gets its result unless the connection or the run ended since.
-  template <typename Work, typename Done>
-  void SftpCall(Work work, Done done);
   // The connection's end once the probe's removal was answered or given up.
   void SftpClosed();
-  void SftpGraceOver();
-  // Releases the worker; `waitMs` > 0 waits that long for its session's end (an owner that goes).
+  // Lets the session go; `waitMs` > 0 waits that long for its end (an owner that goes).
   void SftpDrop(int waitMs = 0);
 
   claPublishLife mLife;
+  // The run's book of failures and warnings and its updating manifest (a lane: its own, which
+  // the run takes over).
+  claPublishRun mRun{Uploads};
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpTimer mConnectionTimeout;
@@ -556,9 +554,6 @@ class claFtpSocket : public QObject {
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
   QString mFolderToMake;  // of CreateWorkingFolder
-  qsizetype mRemotePos = -1;
-  bool mRemoteFolderDelete = false;
-  bool mPagesRemoved = false;  // the removal walk is past the pages
   bool mFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;
@@ -594,19 +589,7 @@ class claFtpSocket : public QObject {
   qint64 mExpectedSize = -1;    // the bytes of the file being stored
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
-  std::unique_ptr<class QTemporaryFile> mMergedTwin;  // the updating manifest naming the removals
-  bool mAppendTwin = false;  // mMergedTwin holds rows added to the server's updating manifest
-  // The lines that confirm the entries stored since the last addition go to the server's updating
-  // manifest (APPE) in one, before the next entry, once their files reach mConfirmBudget bytes
-  // and after the last upload; a server that refuses them ends the confirmations for the run.
-  bool mConfirming = false;  // mConfirmation is on its way
-  bool mConfirmSupported = true;
-  QByteArray mConfirmation;
-  QByteArray mPendingConfirmations;
-  qint64 mPendingBytes = 0;  // of the files mPendingConfirmations names
-  qint64 mConfirmingBytes = 0;  // of the files the addition on its way names
-  qint64 mConfirmBudget = 1;
-  std::unique_ptr<class QTemporaryFile> mConfirmFile;
+  std::unique_ptr<class QTemporaryFile> mConfirmFile;  // the addition on its way, as APPE reads it
   int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
@@ -614,24 +597,13 @@ class claFtpSocket : public QObject {
   // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
-  QStringList mFailedEntries;
-  QStringList mWarnings;
   QString mRefusedFile;
-  QSet<QString> mUnconfirmedFolders;  // refused MKD: failed unless something is stored inside
-  QHash<QString, QString> mFolderRefusals;
-  QSet<QString> mRemoteFolders;       // the remote manifest's folders when the run began
-  QSet<QString> mPresentFolders;      // of those, the ones a final manifest shows as made
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;
-  claSftpWorker* mSftp = nullptr;  // released, never deleted (SftpDrop)
-  int mSftpGeneration = 0;  // steps queued for an earlier connection do nothing
-  bool mSftpConnected = false;  // as the last result said
-  bool mSftpEnding = false;     // the probe's removal, the last call, is awaited
-  bool mSftpAborted = false;    // the ending session's connection was cut
+  // The SFTP conversation, made with the client; a session only from SftpConnect to its end.
+  std::unique_ptr<claPublishTransport> mSftp;
   bool mSftpProbeInFlight = false;
-  int mSftpWrongPassphrases = 0;  // of the login under way
-  claFtpTimer mSftpGrace;       // how long an ending session may keep the run waiting
   // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
   claFtpSocket* mLeader = nullptr;
   qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends

@@ -24,7 +24,7 @@ bool claFtpSocket::IsProbe() const {
 }
 
 bool claFtpSocket::IsFinalManifest(qsizetype pos) const {
-  return pos > 1 && pos == Uploads.Count() && Uploads.Remote(pos) == kManifestName;
+  return mRun.IsFinalManifest(pos);
 }
 
 QString claFtpSocket::ProbePath() const { return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, kProbeName}); }
@@ -57,7 +57,7 @@ bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
   const QString normal = RemoteFolder(folder);
   if (normal == u"/" || SafeRemotePath(normal.mid(1)).isNull() || mPublishing || !IsConnected()) return false;
   if (UseSftp) {
-    if (!mSftp || mSftpEnding) return false;
+    if (!mSftp->Active() || mSftp->Ending()) return false;
     SftpMakeFolder(normal);
     return true;
   }
@@ -230,9 +230,8 @@ void claFtpSocket::TransferComplete() {
     case Transfer::Upload:
       mLastServerCode = 0;
       mResumes = 0;
-      if (mConfirming) {
-        mConfirming = false;
-        mConfirmation.clear();
+      if (mRun.AdditionUnderWay()) {
+        mRun.AdditionUp();
         mFileRetries = 0;
         ConfirmationSent();
         SendNextFile(false);
@@ -267,156 +266,30 @@ void claFtpSocket::PublishWebsite() {
   mFinished = false;
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
-  mFailedEntries.clear();
-  mWarnings.clear();
-  mUnconfirmedFolders.clear();
-  mRemoteFolders.clear();
-  mPresentFolders.clear();
-  if (RemoteSolvantoInfoFile)
-    for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it)
-      if (it->IsFolder) {
-        mRemoteFolders.insert(it.key());
-        // A final manifest lists what a whole run made; an "updating" one also what is to come.
-        if (!RemoteSolvantoInfoFile->Updating) mPresentFolders.insert(it.key());
-      }
-  mRemotePos = -1;
-  mRemoteFolderDelete = false;
-  mPagesRemoved = false;
+  mRun.Begin();
+  mRun.KnowRemoteFolders(RemoteSolvantoInfoFile.get());
   mDeleting = false;
   mRemovalsDone = false;
   mFileRetries = 0;
-  mConfirming = false;
-  mConfirmSupported = true;
-  mConfirmation.clear();
-  mPendingConfirmations.clear();
-  mPendingBytes = 0;
-  mConfirmingBytes = 0;
-  DropStaleMarks();
+  claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
   MergeIntoTwin();
-  mConfirmBudget = ConfirmationBudget();
+  mRun.PlanConfirmations(SolvantoInfoFile);
   PrepareLanes();
   SendNextFile(true);
 }
 
-// Marks come from comparing this folder's manifest with the build; one that the current remote
-// manifest does not back (set for another folder or an earlier attempt) would leave a file
-// unsent and then listed as present.
-void claFtpSocket::DropStaleMarks() {
-  if (!SolvantoInfoFile) return;
-  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
-  for (const QString& key : SolvantoInfoFile->Entries().keys()) {
-    claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key);
-    if (!e || !e->DoNotOverwrite) continue;
-    const claSolvantoInfoFile::Entry* there = remote ? remote->OnServer(key) : nullptr;
-    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder)
-      e->DoNotOverwrite = false;
-  }
-}
-
-// The entries of the remote manifest that the build no longer has, which the run removes once
-// every file is up; unsafe ones are never sent and never kept.
-QStringList claFtpSocket::RemovedEntries(const claSolvantoInfoFile* remote, claSolvantoInfoFile* local) {
-  QStringList removed;
-  if (!remote) return removed;
-  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
-    if (local && local->GetFileInfo(it.key())) continue;
-    if (SafeRemotePath(it.key()).isNull()) continue;
-    removed.append(it.key());
-  }
-  return removed;
-}
-
-// The server's "updating" manifest names the removals too, and confirms what the server holds
-// unchanged: a run cut off leaves a manifest from which the next run still knows the removals
-// and needs to send neither those files nor the ones this run confirms as it goes.
-//
-// After a broken run of this site and version the server's updating manifest is added to, not
-// stored over: a store empties it before its first new byte arrives, and a cut then would cost
-// every confirmation. What goes is the rows of the build the server's copy lacks or holds
-// otherwise; later rows win, and rows of the old build stay as removals to come.
 void claFtpSocket::MergeIntoTwin(bool mayAppend) {
-  mMergedTwin.reset();
-  mAppendTwin = false;
-  if (Uploads.Count() < 1 || Uploads.Remote(1) != kManifestName || IsFinalManifest(1)) return;
-  QFile twin(Uploads.Local(1));
-  if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
-  QByteArray text = twin.readAll();
-  const claSolvantoInfoFile* remote = RemoteSolvantoInfoFile.get();
-  const auto row = [](const QString& key, const claSolvantoInfoFile::Entry& e) -> QByteArray {
-    return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
-           '\t' + QByteArray::number(e.Permissions, 8) + '\r';
-  };
-  if (mayAppend && remote && remote->Updating) {
-    claSolvantoInfoFile fresh;
-    fresh.SetData(QString::fromUtf8(text));
-    if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {
-      QByteArray rows = "\r";  // ends a line the broken run left cut
-      for (auto it = fresh.Entries().cbegin(); it != fresh.Entries().cend(); ++it) {
-        const auto there = remote->Entries().constFind(it.key());
-        if (there == remote->Entries().cend() || there->ModificationDate != it->ModificationDate ||
-            there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
-          rows += row(it.key(), *it);
-      }
-      auto appended = std::make_unique<QTemporaryFile>();
-      if (!appended->open() || appended->write(rows) != rows.size() || !appended->flush()) return;
-      appended->close();
-      mMergedTwin = std::move(appended);
-      mAppendTwin = true;
-      return;
-    }
-  }
-  const QStringList removed = RemovedEntries(remote, SolvantoInfoFile);
-  QByteArray unchanged;
-  if (SolvantoInfoFile)
-    for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it)
-      if (it->DoNotOverwrite && it.key() != kManifestName) unchanged += claSolvantoInfoFile::ConfirmedLine(it.key(), *it);
-  if (removed.isEmpty() && unchanged.isEmpty()) return;
-  // The confirmations go right after the heading: a run cut off while this manifest goes up
-  // leaves on the server what came through, and the confirmations before anything else.
-  qsizetype heading = 0;
-  for (int line = 0; line < 4; ++line) {
-    const qsizetype end = text.indexOf('\r', heading);
-    if (end < 0) {
-      heading = text.size();
-      break;
-    }
-    heading = end + 1;
-  }
-  text.insert(heading, unchanged);
-  for (const QString& key : removed) text += row(key, remote->Entries().value(key));
-  auto merged = std::make_unique<QTemporaryFile>();
-  if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
-  merged->close();
-  mMergedTwin = std::move(merged);
-}
-
-QString claFtpSocket::Shortened(const QString& path) {
-  constexpr qsizetype kShown = 80;
-  return path.size() <= kShown ? path : path.left(kShown / 2) + QStringLiteral("…") + path.right(kShown / 2 - 1);
+  mRun.MergeIntoTwin(SolvantoInfoFile, RemoteSolvantoInfoFile.get(), mayAppend);
 }
 
 void claFtpSocket::WarnUnsendableRemovals() {
-  if (!RemoteSolvantoInfoFile) return;
-  for (auto it = RemoteSolvantoInfoFile->Entries().cbegin(); it != RemoteSolvantoInfoFile->Entries().cend(); ++it) {
-    if ((SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(it.key())) || !SafeRemotePath(it.key()).isNull()) continue;
-    const QString warning =
-        QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
-            .arg(Shortened(it.key()));
+  for (const QString& warning : mRun.WarnUnsendableRemovals(RemoteSolvantoInfoFile.get(), SolvantoInfoFile))
     CallProtocolMessage(QStringLiteral("FTP: ") + warning);
-    mWarnings.append(warning);
-  }
 }
 
 void claFtpSocket::RemovalRefused(const QString& key, const QString& reason) {
-  // Gone already is what the removal wanted; a folder that still holds files of somebody
-  // else's is meant to stay.
-  if (key.endsWith(u'/')) return;
-  for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
-    if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return;
-  const QString warning =
-      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest").arg(Shortened(key), reason);
-  CallProtocolMessage(QStringLiteral("FTP: ") + warning);
-  mWarnings.append(warning);
+  if (const QString warning = mRun.RemovalRefused(key, reason); !warning.isEmpty())
+    CallProtocolMessage(QStringLiteral("FTP: ") + warning);
 }
 
 void claFtpSocket::DeleteNextFile() {
@@ -424,46 +297,15 @@ void claFtpSocket::DeleteNextFile() {
   if (!mDeleting) WarnUnsendableRemovals();
   mDeleting = true;
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
-  const QList<QString> keys = RemoteSolvantoInfoFile ? RemoteSolvantoInfoFile->Entries().keys() : QList<QString>();
-  // Pages go first: a visitor may still open an old page, and it must find what it names until
-  // it is gone itself.
-  while (!mRemoteFolderDelete) {
-    ++mRemotePos;
-    if (mRemotePos >= keys.size()) {
-      if (!mPagesRemoved) {
-        mPagesRemoved = true;
-        mRemotePos = -1;
-        continue;
-      }
-      mRemoteFolderDelete = true;
-      break;
-    }
-    const QString& key = keys[mRemotePos];
-    if (RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
-    if (SafeRemotePath(key).isNull()) continue;
-    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
-    if (claPublishUploadList::IsPage(key) == mPagesRemoved) continue;
-    mCommand = Cmd::DeleteInfoEntry;
-    DoNext();
+  if (mRun.NextRemoval(RemoteSolvantoInfoFile.get(), SolvantoInfoFile).isNull()) {
+    RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
+    mDeleting = false;
+    mRemovalsDone = true;
+    SendNextFile(false);
     return;
   }
-  while (true) {
-    --mRemotePos;
-    if (mRemotePos < 0) {
-      RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-      mDeleting = false;
-      mRemovalsDone = true;
-      SendNextFile(false);
-      return;
-    }
-    const QString& key = keys[mRemotePos];
-    if (!RemoteSolvantoInfoFile->Entries().value(key).IsFolder) continue;
-    if (SafeRemotePath(key).isNull()) continue;
-    if (SolvantoInfoFile && SolvantoInfoFile->GetFileInfo(key)) continue;
-    mCommand = Cmd::DeleteInfoEntry;
-    DoNext();
-    return;
-  }
+  mCommand = Cmd::DeleteInfoEntry;
+  DoNext();
 }
 
 void claFtpSocket::VerifySizeAndPassiveAhead() {
@@ -575,9 +417,7 @@ bool claFtpSocket::RetryTransient(int code) {
 
 // The confirmations gathered so far go up as the next addition to the updating manifest.
 claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
-  mConfirmation = std::exchange(mPendingConfirmations, QByteArray());
-  mConfirmingBytes = std::exchange(mPendingBytes, 0);
-  mConfirming = true;
+  mRun.BeginAddition();
   ++mAdditionsBegun;
   mFileRetries = 0;
   return RunStep::Confirm;
@@ -585,7 +425,7 @@ claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
 
 claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
   // A retry or a new connection: the confirmation goes again, not the file it confirms.
-  if (mConfirming && !next) return RunStep::Confirm;
+  if (mRun.AdditionUnderWay() && !next) return RunStep::Confirm;
   if (next && InLaneSpan(FileListPos)) mEntryStates[size_t(FileListPos)] = EntryState::Done;
   if (mRewindLanes) {
     // The lanes are gone: the walk takes up what this connection passed over for them.
@@ -616,7 +456,7 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
         mAdvancing = false;
       }
       if (LanesActive() && !LanesDone()) {
-        if (mPendingConfirmations.isEmpty() || !mConfirmSupported || !AdditionDue()) return RunStep::Wait;
+        if (!mRun.HasPending() || !mRun.TakesConfirmations() || !AdditionDue()) return RunStep::Wait;
         return BeginConfirmation();
       }
       if (LanesActive()) {
@@ -626,8 +466,8 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       mParked = false;
     }
   }
-  if (!mPendingConfirmations.isEmpty() &&
-      (mPendingBytes >= mConfirmBudget || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
+  if (mRun.HasPending() &&
+      (mRun.PendingBytes() >= mRun.Budget() || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
     // Before the next file, so that the file in flight is never also one whose line is on its
     // way: a cut here costs the files stored since the last addition, the last of them and less
     // than the budget before it.
@@ -638,29 +478,28 @@ claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
       // Whatever the walk, the final manifest names nothing the run did not send.
       const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
       if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
-      if (!mFailedEntries.contains(Uploads.Remote(pos))) mFailedEntries.append(Uploads.Remote(pos));
+      mRun.EntryFailed(Uploads.Remote(pos));
       mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(Uploads.Remote(pos)));
     }
-    for (const QString& folder : std::as_const(mUnconfirmedFolders)) {
-      if (!mFailedEntries.contains(folder)) mFailedEntries.append(folder);
-      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, mFolderRefusals.value(folder)));
+    for (const auto& [folder, reply] : mRun.TakeRefusedFolders()) {
+      mRun.EntryFailed(folder);
+      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, reply));
     }
-    mUnconfirmedFolders.clear();
-    if (!mFailedEntries.isEmpty()) {
+    if (mRun.AnyFailed()) {
       // The server keeps the "updating" manifest: the next publish sends what is missing.
-      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mFailedEntries.size()));
+      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mRun.FailedEntries().size()));
       ++FileListPos;
     } else if (!mRemovalsDone && RemoteSolvantoInfoFile) {
       return RunStep::Removals;
     }
   }
   if (FileListPos > Uploads.Count())
-    return mFailedEntries.isEmpty() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
+    return !mRun.AnyFailed() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
   return RunStep::Send;
 }
 
 QString claFtpSocket::UploadSource() const {
-  return FileListPos == 1 && mMergedTwin ? mMergedTwin->fileName() : Uploads.Local(FileListPos);
+  return mRun.UploadSource(FileListPos);
 }
 
 int claFtpSocket::PermissionsToSet(qsizetype pos) const {
@@ -723,7 +562,7 @@ void claFtpSocket::SendNextFile(bool next) {
   }
   if (Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(local).isDir()) {
     mExpectedSize = -1;
-    if (mPresentFolders.contains(Uploads.Remote(FileListPos))) {
+    if (mRun.FolderMade(Uploads.Remote(FileListPos))) {
       // The server's final manifest shows the folder made: no MKD to be refused as existing.
       CheckPermissions();
       return;
@@ -739,7 +578,7 @@ void claFtpSocket::SendNextFile(bool next) {
     return;
   }
   // An addition to the server's manifest has no size of its own to check.
-  mExpectedSize = FileListPos == 1 && mAppendTwin ? -1 : stream->size();
+  mExpectedSize = FileListPos == 1 && mRun.AppendsTwin() ? -1 : stream->size();
   mData->UploadStream = std::move(stream);
   mCommand = Cmd::PrepareData;
   DoNext();
@@ -758,7 +597,7 @@ void claFtpSocket::CreateFoldersAhead() {
                                                  (LanesActive() && IsLaneFile(pos)));
       if (elsewhere || (e && e->DoNotOverwrite)) continue;
       const bool folder = Uploads.Remote(pos).endsWith(u'/') || QFileInfo(Uploads.Local(pos)).isDir();
-      if (!folder || mPresentFolders.contains(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
+      if (!folder || mRun.FolderMade(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
           PermissionsToSet(pos) != 0)
         break;
       ahead.append(pos);
@@ -781,8 +620,8 @@ void claFtpSocket::CreateFoldersAhead() {
 
 void claFtpSocket::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
-  if (Uploads.Has(FileListPos) && !mFailedEntries.contains(Uploads.Remote(FileListPos)))
-    mFailedEntries.append(Uploads.Remote(FileListPos));
+  if (Uploads.Has(FileListPos))
+    mRun.EntryFailed(Uploads.Remote(FileListPos));
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   SendNextFile(true);
 }
@@ -790,8 +629,7 @@ void claFtpSocket::EntryFailed(const QString& reason) {
 void claFtpSocket::CheckPermissions() {
   const QString path = Uploads.Remote(FileListPos);
   // Something stored inside a folder shows that it exists.
-  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
-    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
+  mRun.StoredInside(path);
   if (IsProbe()) mProbeOnServer = true;
   if (const int v = PermissionsToSet()) {
     mPermissions = v;
@@ -814,36 +652,8 @@ void claFtpSocket::AfterEntry() {
     SendNextFile(true);
     return;
   }
-  if (Confirms(FileListPos)) {
-    const QString path = Uploads.Remote(FileListPos);
-    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
-        e && !e->IsFolder) {
-      mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(Uploads.Local(FileListPos)).size();
-    }
-  }
+  mRun.Stored(FileListPos, SolvantoInfoFile);
   SendNextFile(true);
-}
-
-bool claFtpSocket::Confirms(qsizetype pos) const {
-  // Only into this run's updating manifest, which went up first.
-  return mConfirmSupported && pos > 1 && pos <= Uploads.Count() && !IsFinalManifest(pos) && Uploads.Count() > 1 &&
-         Uploads.Remote(1) == kManifestName && !IsFinalManifest(1);
-}
-
-// The confirmations go up together, each time the files stored since the last addition reach 1 %
-// of the bytes this run sends: one data connection (and TLS handshake) per file would cost a site
-// of many small files more than its bytes, and a cut still costs at most the file in flight and
-// 1 % more. In a run of a few files each one reaches the budget: no more than one addition per
-// file.
-qint64 claFtpSocket::ConfirmationBudget() const {
-  qint64 total = 0;
-  for (qsizetype pos = 2; pos <= Uploads.Count(); ++pos) {
-    if (!Confirms(pos)) continue;
-    const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
-    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(Uploads.Local(pos)).size();
-  }
-  return std::max<qint64>(1, total / 100);
 }
 
 void claFtpSocket::StartConfirmation() {
@@ -856,7 +666,7 @@ void claFtpSocket::StartConfirmation() {
     }
   }
   auto stream = std::make_unique<QFile>(mConfirmFile->fileName());
-  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mConfirmation) != mConfirmation.size() ||
+  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mRun.Addition()) != mRun.Addition().size() ||
       !mConfirmFile->flush() || !stream->open(QIODevice::ReadOnly)) {
     ConfirmationRefused();
     return;
@@ -874,20 +684,14 @@ void claFtpSocket::ConfirmationRefused() {
                                      "sends everything again")
                           .arg(mLastServerMessage));
   if (mData->IsOpen()) mData->Disconnect();
-  mConfirmSupported = false;
-  mConfirming = false;
-  mConfirmation.clear();
-  mPendingConfirmations.clear();
-  mPendingBytes = 0;
+  mRun.ConfirmationsRefused();
   ConfirmationSent();
   SendNextFile(false);
 }
 
 void claFtpSocket::RestartPublishProcess() {
   FileListPos = 0;
-  mRemotePos = -1;
-  mRemoteFolderDelete = false;
-  mPagesRemoved = false;
+  mRun.RestartRemovals();
   mPublishing = false;
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   mData->Mode = Transfer::Manifest;
@@ -901,11 +705,11 @@ void claFtpSocket::UpdateFileSendStatus(qint64 percent) {
 
 bool claFtpSocket::ControllerWork() {
   const Transfer mode = mData->Mode;
-  if (mConfirming && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
+  if (mRun.AdditionUnderWay() && (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     ConfirmationRefused();
     return true;
   }
-  if (mAppendTwin && FileListPos == 1 && mode == Transfer::Upload && mCommand == Cmd::SendFile &&
+  if (mRun.AppendsTwin() && FileListPos == 1 && mode == Transfer::Upload && mCommand == Cmd::SendFile &&
       (mStatus == Reply::FileError || mStatus == Reply::BadCommand)) {
     // A server that takes no additions gets the whole manifest, as before resumption was known.
     CallProtocolMessage(QStringLiteral("FTP: the server's manifest takes no additions (%1)").arg(mLastServerMessage));
@@ -1004,7 +808,7 @@ bool claFtpSocket::ControllerWork() {
       if (mode == Transfer::Upload) {
         const QString line = mLastServerMessage;
         const QString entry = Uploads.Remote(FileListPos);
-        if (!entry.isEmpty() && !mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+        if (!entry.isEmpty()) mRun.EntryFailed(entry);
         Event_FtpError(FtpError::UploadAborted);
         RestartPublishProcess();
         FailRun(QStringLiteral("The server aborted the upload: %1").arg(line));
@@ -1022,7 +826,7 @@ bool claFtpSocket::ControllerWork() {
     case Reply::FileError:
       switch (mCommand) {
         case Cmd::DeleteInfoEntry:
-          RemovalRefused(RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos), mLastServerMessage);
+          RemovalRefused(mRun.CurrentRemoval(RemoteSolvantoInfoFile.get()), mLastServerMessage);
           DeleteNextFile();
           return true;
         case Cmd::DeleteFile:
@@ -1044,13 +848,7 @@ bool claFtpSocket::ControllerWork() {
           PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::CreateFolder: {
-          // "Exists" and "cannot be made" read alike on many servers: what is stored inside
-          // tells them apart.
-          const QString folder = Uploads.Remote(FileListPos);
-          if (!mRemoteFolders.contains(folder) && !mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive)) {
-            mUnconfirmedFolders.insert(folder);
-            mFolderRefusals.insert(folder, mLastServerMessage);
-          }
+          mRun.FolderRefused(Uploads.Remote(FileListPos), mLastServerMessage);
           SendNextFile(true);
           return true;
         }
@@ -1078,7 +876,7 @@ bool claFtpSocket::ControllerWork() {
           mRefusedFile = Uploads.Local(FileListPos);
           if (Event_FtpError(FtpError::FileRefused)) {
             const QString entry = Uploads.Remote(FileListPos);
-            if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
+            mRun.EntryFailed(entry);
             RestartPublishProcess();
             FailRun(QStringLiteral("The server refused %1: %2").arg(entry, line));
             return true;
@@ -1092,7 +890,7 @@ bool claFtpSocket::ControllerWork() {
     case Reply::BadCommand:
       if (mCommand == Cmd::DeleteInfoEntry) {
         // A server that takes no such command line for this row will never take it.
-        RemovalRefused(RemoteSolvantoInfoFile->Entries().keys().value(mRemotePos), mLastServerMessage);
+        RemovalRefused(mRun.CurrentRemoval(RemoteSolvantoInfoFile.get()), mLastServerMessage);
         DeleteNextFile();
         return true;
       }

@@ -199,7 +199,7 @@ qsizetype claFtpSocket::ReserveFor(claFtpSocket& lane) {
   if (current <= 0 || lane.mHoldUntil > mAdditionsDone) return 0;
   // Reserved only when the check's pass cannot hold the lane: it would confirm these bytes.
   qint64 bytes = 0;
-  if (Confirms(current))
+  if (mRun.Confirms(current))
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(current)) : nullptr;
         e && !e->IsFolder)
       bytes = QFileInfo(Uploads.Local(current)).size();
@@ -235,11 +235,11 @@ void claFtpSocket::LaneMovesOn(claFtpSocket& lane) {
 }
 
 qint64 claFtpSocket::ConfirmThreshold() const {
-  return LanesActive() ? std::max<qint64>(1, mConfirmBudget / 2) : mConfirmBudget;
+  return LanesActive() ? std::max<qint64>(1, mRun.Budget() / 2) : mRun.Budget();
 }
 
 bool claFtpSocket::AdditionDue() const {
-  if (mPendingBytes >= ConfirmThreshold()) return true;
+  if (mRun.PendingBytes() >= ConfirmThreshold()) return true;
   // A held lane waits for the next addition, which names its file: it goes now, however small.
   return std::any_of(mLanes.cbegin(), mLanes.cend(), [this](const auto& lane) {
     return !lane->mLaneEnded && lane->mHoldUntil > mAdditionsDone;
@@ -247,15 +247,14 @@ bool claFtpSocket::AdditionDue() const {
 }
 
 bool claFtpSocket::HoldsLane(qint64 more) const {
-  return mConfirmSupported && mPendingBytes + mConfirmingBytes + more >= mConfirmBudget;
+  return mRun.TakesConfirmations() && mRun.PendingBytes() + mRun.AdditionBytes() + more >= mRun.Budget();
 }
 
 void claFtpSocket::ConfirmationSent() {
   ++mAdditionsDone;
-  mConfirmingBytes = 0;
   if (!mLanesOpened || mHeldLanes.empty()) return;
   for (auto it = mHeldLanes.begin(); it != mHeldLanes.end();) {
-    if (!mConfirmSupported || (*it)->mHoldUntil <= mAdditionsDone) {
+    if (!mRun.TakesConfirmations() || (*it)->mHoldUntil <= mAdditionsDone) {
       (*it)->mHoldUntil = 0;
       mIdleLanes.push_back(*it);
       it = mHeldLanes.erase(it);
@@ -272,15 +271,8 @@ void claFtpSocket::ConfirmationSent() {
 void claFtpSocket::LaneStored(claFtpSocket& lane, qsizetype pos) {
   if (!mLanesOpened || Quitting()) return;
   const QString path = Uploads.Remote(pos);
-  for (auto it = mUnconfirmedFolders.begin(); it != mUnconfirmedFolders.end();)
-    it = path.startsWith(*it) && path != *it ? mUnconfirmedFolders.erase(it) : std::next(it);
-  if (Confirms(pos)) {
-    if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr;
-        e && !e->IsFolder) {
-      mPendingConfirmations += claSolvantoInfoFile::ConfirmedLine(path, *e);
-      mPendingBytes += QFileInfo(Uploads.Local(pos)).size();
-    }
-  }
+  mRun.StoredInside(path);
+  mRun.Stored(pos, SolvantoInfoFile);
   // The lane's file is among those since the addition on its way: the next addition names it.
   lane.mHoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
   if (lane.mHoldUntil > 0 && lane.mReservedPos > 0) {
@@ -342,14 +334,14 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
   mRewindLanes = true;
   if (!mParked) return;  // the step after the entry under way takes the walk back
   mParked = false;
-  if (!mAwaitingReply && !mConfirming && !mRetryPause.Running() && IsConnected()) SendNextFile(false);
+  if (!mAwaitingReply && !mRun.AdditionUnderWay() && !mRetryPause.Running() && IsConnected()) SendNextFile(false);
 }
 
 void claFtpSocket::ResumeParked() {
-  if (!mParked || mAdvancing || Quitting() || mAwaitingReply || mConfirming || mRetryPause.Running() ||
+  if (!mParked || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() ||
       !IsConnected())
     return;
-  if (LanesDone() || (mConfirmSupported && !mPendingConfirmations.isEmpty() && AdditionDue())) SendNextFile(false);
+  if (LanesDone() || (mRun.TakesConfirmations() && mRun.HasPending() && AdditionDue())) SendNextFile(false);
 }
 
 void claFtpSocket::EndLanes() {
@@ -374,11 +366,6 @@ void claFtpSocket::EndLanes() {
 }
 
 void claFtpSocket::TakeLaneRecord(claFtpSocket& lane) {
-  for (const QString& entry : std::as_const(lane.mFailedEntries))
-    if (!mFailedEntries.contains(entry)) mFailedEntries.append(entry);
-  lane.mFailedEntries.clear();
-  for (const QString& warning : std::as_const(lane.mWarnings))
-    if (!mWarnings.contains(warning)) mWarnings.append(warning);
-  lane.mWarnings.clear();
-  if (!lane.LastError().isEmpty() && !mFailedEntries.isEmpty()) mLife.RecordEntryError(lane.LastError());
+  mRun.Take(lane.mRun);
+  if (!lane.LastError().isEmpty() && mRun.AnyFailed()) mLife.RecordEntryError(lane.LastError());
 }

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The conversation of a publish run with one server, below the run: it connects and logs in,
+// enters and lists a folder (with the manifest it holds), makes a folder, sends one entry of the
+// upload list, removes entries, adds confirmations to the updating manifest and ends. What to
+// send, in which order, and what a result means for the run (the manifests, the failed entries,
+// the probe's pause) are the run's; a transport only talks to its server and tells what came of
+// each step.
+//
+// Threads: a transport is made, driven and destroyed on the run's thread. Every operation returns
+// at once; its `done` runs later on the same thread, in an event of its own, and never after the
+// transport was dropped or began to end (End's own `done` excepted): a result of an ended
+// connection is no news to the run. One operation at a time: the run asks for the next step from
+// the result of the last one.
+//
+// The owner's questions (a host key to accept, a key's passphrase) are asked synchronously from
+// inside an operation; the owner may drop the transport while it answers, which the transport
+// notices before it goes on.
+class claPublishTransport {
+ public:
+  // How many passphrases that do not open a key a login takes before it ends.
+  static constexpr int kPassphraseTries = 3;
+  // The answer to an unknown host key: refused, accepted for this connection, or for good.
+  enum class KeyAnswer { Refuse, AcceptOnce, AcceptAlways };
+  // The owner's answer when a key needs its passphrase. Not given: the login ends, with
+  // `Refusal` as the reason when the owner says one.
+  struct PassphraseAnswer {
+    bool Given = false;
+    QString Passphrase;
+    QString Refusal;
+  };
+
+  // What the transport asks and tells the run that drives it.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    // A line for the protocol log, already prefixed with the transport's name.
+    virtual void TransportMessage(const QString& line) = 0;
+    // The connection is up and the login follows; `hostKey` names the server's key.
+    virtual void TransportConnected(const QString& hostKey) = 0;
+    // The login begins (after the host key was accepted).
+    virtual void TransportLoggingIn() = 0;
+    virtual KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) = 0;
+    virtual PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) = 0;
+    // False once the run quits: a transport that asked a question stops there.
+    virtual bool TransportGoesOn() const = 0;
+  };
+
+  // What every step tells besides its own result. Not Ok and not Connected: the connection is
+  // gone and the run ends with Error; not Ok but Connected: the server refused this one step
+  // (Denied: for want of permission).
+  struct Status {
+    bool Ok = false;
+    bool Connected = false;
+    bool Denied = false;
+    QString Error;
+  };
+
+  struct Account {
+    QString Host;
+    quint16 Port = 0;
+    QString User;
+    QString Password;
+    QString KnownHostsFile;  // empty: the user's own
+    QString KeyFolder;       // empty: the user's own
+    QString PrivateKeyFile;  // empty: the agent's keys and those of the key folder
+  };
+  // Ok: logged in, Home the login folder. Refused: the server refused the login and the
+  // connection stays; otherwise the login ended with Error saying why, before the server was
+  // reached when not Reached.
+  struct LoginResult : Status {
+    bool Reached = false;
+    bool Refused = false;
+    QString Home;
+  };
+
+  struct Entry {
+    QString Name;
+    bool Folder = false;
+    qint64 Size = 0;
+    QDateTime Modified;  // UTC; invalid when the server gives none
+  };
+  // The folder entered (the one asked for, else the alternative when that one is there) and its
+  // listing; without either, the listing is of the folder the run was in.
+  struct Listing : Status {
+    bool Exists = false;
+    bool Alternative = false;  // the alternative was entered
+    QList<Entry> Entries;
+    bool HasManifest = false;
+    bool ManifestTooLarge = false;
+    QByteArray Manifest;
+  };
+
+  // One entry of the upload list: a folder to make, a file to store, or rows to add at the end
+  // of a file the server holds. Permissions (0: the server's own) are set only on an entry that
+  // arrived whole.
+  struct Send {
+    QString Target;  // the server's path
+    QString Source;  // the local file
+    bool Folder = false;
+    qint64 Size = -1;  // of Source, -1 for a folder
+    int Permissions = 0;
+    bool Append = false;
+    QByteArray Rows;  // what Append adds
+  };
+  // Held: the bytes the server holds of a file once stored (-1 unknown); PermissionsError: the
+  // server kept its own mode.
+  struct Stored : Status {
+    qint64 Held = -1;
+    QString PermissionsError;
+  };
+
+  // Removals go in the order given; one the server refuses leaves the entry and the rest go on.
+  struct Removal {
+    QString Name;  // as the run names it, told back in the result
+    QString Path;  // the server's path
+    bool Folder = false;
+  };
+  struct Removals : Status {
+    QList<std::pair<QString, QString>> Refusals;  // the name, and why
+    QStringList Removed;
+  };
+
+  virtual ~claPublishTransport() = default;
+
+  virtual void Connect(const Account& account, std::function<void(LoginResult)> done) = 0;
+  // Enters `path`, else `alternative` (when not empty and there), and lists it; without either,
+  // lists `current`. The manifest is read when the listing holds it.
+  virtual void EnterFolder(const QString& path, const QString& alternative, const QString& current,
+                           std::function<void(Listing)> done) = 0;
+  virtual void MakeFolder(const QString& path, std::function<void(Status)> done) = 0;
+  virtual void SendEntry(const Send& entry, std::function<void(Stored)> done) = 0;
+  virtual void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) = 0;
+  // Adds `rows` at the end of the manifest at `target`.
+  virtual void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) = 0;
+  // Ends the connection: the step under way stops at its next chunk, then `probe` (when not
+  // empty) is removed, and `done(probeRemoved)` follows once the connection is gone (before End
+  // returns when there is nothing to wait for). A server that does not answer within `graceMs`
+  // has its connection cut; the end waits no longer than twice that. Nothing else runs after End.
+  virtual void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) = 0;
+  // Runs `step` after the current event, unless the connection ended meanwhile.
+  virtual void Later(std::function<void()> step) = 0;
+  // Lets the connection go without a word; `waitMs` > 0 waits that long for its end (for an
+  // owner that goes). Nothing of it runs afterwards.
+  virtual void Drop(int waitMs = 0) = 0;
+
+  // A connection is made or being made and not yet dropped.
+  virtual bool Active() const = 0;
+  // As the last result said.
+  virtual bool Connected() const = 0;
+  // End was called and its `done` is still to come.
+  virtual bool Ending() const = 0;
+};

@@ -1,0 +1,357 @@
+#include "claSftpTransport.h"
+
+#include <QTimer>
+#include <utility>
+
+#include "claFtpDataSocket.h"
+#include "claServerFileNames.h"
+#include "claSftpWorker.h"
+
+const int claSftpTransport::kCloseGraceMs = claSftpWorker::kCloseGraceMs;
+
+namespace {
+using Status = claPublishTransport::Status;
+
+// What every call tells besides its own result; read on the worker thread, where the client is.
+void Take(Status& status, claSftpClient& ssh, bool ok) {
+  status.Ok = ok;
+  status.Connected = ssh.Connected();
+  status.Denied = ssh.Denied();
+  status.Error = ssh.LastError();
+}
+
+struct ConnectResult : Status {
+  claSftpClient::HostKey Key = claSftpClient::HostKey::Failed;
+  QString Fingerprint;
+};
+
+struct KeyLoginResult : Status {
+  bool KeyAccepted = true;
+  // A key the server would take needs its passphrase (again, when the last one was wrong).
+  bool Locked = false;
+  bool WrongPassphrase = false;
+  QString LockedKey;
+  QString Home;
+};
+
+// What a key login came to; the password is tried when the server took none of the keys.
+void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QString& password, KeyLoginResult& result) {
+  if (login == claSftpClient::KeyLogin::Locked) {
+    result.Locked = true;
+    result.LockedKey = ssh.LockedKey();
+    result.WrongPassphrase = ssh.WrongPassphrase();
+    Take(result, ssh, false);
+    return;
+  }
+  bool in = login == claSftpClient::KeyLogin::LoggedIn;
+  if (!in && !password.isEmpty()) in = ssh.LoginPassword(password);
+  Take(result, ssh, in);
+  if (in) result.Home = ssh.HomeFolder();
+  result.Connected = ssh.Connected();
+}
+
+QString InFolder(const QString& folder, const QString& name) {
+  if (folder.isEmpty()) return name;
+  return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
+}
+}  // namespace
+
+claSftpTransport::claSftpTransport(Owner& owner) : mOwner(owner), mGrace(1000, [this] { GraceOver(); }) {}
+
+claSftpTransport::~claSftpTransport() { Drop(kCloseGraceMs); }
+
+template <typename Work, typename Done>
+void claSftpTransport::Call(Work work, Done done) {
+  mWorker->Call(std::move(work), [this, generation = mGeneration, done = std::move(done)](auto result) mutable {
+    if (generation != mGeneration || !mWorker) return;
+    mConnected = result.Connected;
+    done(std::move(result));
+  });
+}
+
+void claSftpTransport::Later(std::function<void()> step) {
+  QTimer::singleShot(0, this, [this, generation = mGeneration, step = std::move(step)] {
+    if (generation == mGeneration && mWorker) step();
+  });
+}
+
+void claSftpTransport::Drop(int waitMs) {
+  ++mGeneration;
+  mConnected = false;
+  mEnding = false;
+  mAborted = false;
+  mGrace.Cancel();
+  mLoginDone = {};
+  mEndDone = {};
+  mAccount = {};
+  if (claSftpWorker* worker = std::exchange(mWorker, nullptr)) {
+    // An owner that goes does not wait for a call nobody needs any more.
+    if (waitMs > 0 && worker->Busy()) worker->Abort();
+    worker->Release(waitMs);
+  }
+}
+
+void claSftpTransport::Connect(const Account& account, std::function<void(LoginResult)> done) {
+  Drop();
+  mAccount = account;
+  mLoginDone = std::move(done);
+  mWorker = new claSftpWorker;
+  Call(
+      [host = account.Host, port = account.Port, user = account.User, known = account.KnownHostsFile,
+       keys = account.KeyFolder](claSftpClient& ssh) {
+        ssh.Host = host;
+        ssh.Port = port;
+        ssh.User = user;
+        ssh.KnownHostsFile = known;
+        ssh.KeyFolder = keys;
+        ConnectResult result;
+        result.Key = ssh.Connect();
+        result.Fingerprint = ssh.HostKeyFingerprint();
+        Take(result, ssh, result.Key != claSftpClient::HostKey::Failed);
+        return result;
+      },
+      [this](ConnectResult result) {
+        if (result.Key == claSftpClient::HostKey::Failed) {
+          LoginResult failed;
+          static_cast<Status&>(failed) = result;
+          LoginEnds(std::move(failed));
+          return;
+        }
+        const int generation = mGeneration;
+        mOwner.TransportConnected(result.Fingerprint);
+        if (generation != mGeneration || !mOwner.TransportGoesOn()) return;
+        if (result.Key == claSftpClient::HostKey::Changed) {
+          LoginFails(result.Error);
+          return;
+        }
+        KeyAnswer answer = KeyAnswer::AcceptOnce;
+        if (result.Key == claSftpClient::HostKey::FirstSeen) {
+          // The worker waits, its session open, while the user looks at the fingerprint.
+          answer = mOwner.TransportHostKeyQuestion(result.Fingerprint);
+          if (generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;  // the window went while it asked
+          if (answer == KeyAnswer::Refuse) {
+            LoginFails(QStringLiteral("The host key of %1:%2 (%3) was not accepted; nothing was sent.")
+                           .arg(mAccount.Host)
+                           .arg(mAccount.Port)
+                           .arg(result.Fingerprint));
+            return;
+          }
+        }
+        Login(result.Key == claSftpClient::HostKey::FirstSeen, answer == KeyAnswer::AcceptAlways);
+      });
+}
+
+void claSftpTransport::Login(bool acceptKey, bool always) {
+  mOwner.TransportLoggingIn();
+  mWrongPassphrases = 0;
+  Call(
+      [acceptKey, always, key = mAccount.PrivateKeyFile, password = mAccount.Password](claSftpClient& ssh) {
+        KeyLoginResult result;
+        if (acceptKey && !ssh.AcceptHostKey(always)) {
+          result.KeyAccepted = false;
+          Take(result, ssh, false);
+          return result;
+        }
+        // The user's keys first, as ssh does; the password only when the server takes none of them.
+        AfterKeyLogin(ssh, ssh.LoginKey(key), password, result);
+        return result;
+      },
+      [this](KeyLoginResult result) { LoginAnswered(std::move(result)); });
+}
+
+void claSftpTransport::Unlock(QString passphrase) {
+  Call(
+      [passphrase = std::move(passphrase), password = mAccount.Password](claSftpClient& ssh) mutable {
+        KeyLoginResult result;
+        const claSftpClient::KeyLogin login = ssh.Unlock(passphrase);
+        passphrase.fill(QChar(0));
+        AfterKeyLogin(ssh, login, password, result);
+        return result;
+      },
+      [this](KeyLoginResult result) { LoginAnswered(std::move(result)); });
+}
+
+template <typename Result>
+void claSftpTransport::LoginAnswered(Result result) {
+  if (!result.KeyAccepted) {
+    LoginFails(result.Error);
+    return;
+  }
+  if (result.Locked) {
+    if (!result.Connected) {
+      LoginFails(result.Error);
+      return;
+    }
+    const QString key = result.LockedKey;
+    if (result.WrongPassphrase && ++mWrongPassphrases >= kPassphraseTries) {
+      LoginFails(QStringLiteral("The passphrase given for the key %1 did not open it %2 times; the login ends.")
+                     .arg(key)
+                     .arg(mWrongPassphrases));
+      return;
+    }
+    mOwner.TransportMessage(result.WrongPassphrase ? QStringLiteral("SFTP: the passphrase does not open the key %1").arg(key)
+                                                   : QStringLiteral("SFTP: the key %1 needs its passphrase").arg(key));
+    const int generation = mGeneration;
+    // The worker waits, its session open, while the user types.
+    PassphraseAnswer answer = mOwner.TransportKeyPassphrase(key, result.WrongPassphrase);
+    if (generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;  // the window went while it asked
+    if (!answer.Given) {
+      LoginFails(answer.Refusal.isEmpty()
+                     ? QStringLiteral("The key %1 needs its passphrase, and none was given: the login was cancelled.").arg(key)
+                     : answer.Refusal);
+      return;
+    }
+    Unlock(std::move(answer.Passphrase));
+    return;
+  }
+  LoginResult login;
+  static_cast<Status&>(login) = result;
+  login.Reached = true;
+  if (!result.Ok) {
+    if (!result.Connected) {
+      LoginFails(result.Error);
+      return;
+    }
+    login.Refused = true;
+  }
+  login.Home = result.Home;
+  LoginEnds(std::move(login));
+}
+
+void claSftpTransport::LoginFails(const QString& reason) {
+  LoginResult result;
+  result.Reached = true;
+  result.Connected = mConnected;
+  result.Error = reason;
+  LoginEnds(std::move(result));
+}
+
+void claSftpTransport::LoginEnds(LoginResult result) {
+  if (auto done = std::exchange(mLoginDone, {})) done(std::move(result));
+}
+
+void claSftpTransport::EnterFolder(const QString& path, const QString& alternative, const QString& current,
+                                   std::function<void(Listing)> done) {
+  Call(
+      [path, alternative, current](claSftpClient& ssh) {
+        Listing result;
+        result.Exists = ssh.IsFolder(path);
+        if (!result.Exists && !alternative.isEmpty() && ssh.IsFolder(alternative)) {
+          result.Exists = true;
+          result.Alternative = true;
+        }
+        const QString listed = !result.Exists ? current : result.Alternative ? alternative : path;
+        QList<claSftpClient::Entry> entries;
+        const bool ok = ssh.List(listed, &entries);
+        Take(result, ssh, ok);
+        if (!ok) return result;
+        result.Entries.reserve(entries.size());
+        const QString manifest{claServerFileNames::kManifest};
+        for (const claSftpClient::Entry& entry : std::as_const(entries)) {
+          result.Entries.append({entry.Name, entry.Folder, entry.Size, entry.Modified});
+          if (entry.Folder || entry.Name != manifest) continue;
+          result.HasManifest = ssh.Download(InFolder(listed, manifest), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
+          result.ManifestTooLarge = !result.HasManifest && entry.Size > claFtpDataSocket::kMaxDownloadBytes;
+        }
+        result.Connected = ssh.Connected();
+        return result;
+      },
+      std::move(done));
+}
+
+void claSftpTransport::MakeFolder(const QString& path, std::function<void(Status)> done) {
+  Call(
+      [path](claSftpClient& ssh) {
+        Status result;
+        Take(result, ssh, ssh.MakeFolder(path));
+        return result;
+      },
+      std::move(done));
+}
+
+void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> done) {
+  Call(
+      [entry](claSftpClient& ssh) {
+        Stored result;
+        const bool ok = entry.Folder   ? ssh.MakeFolder(entry.Target)
+                        : entry.Append ? ssh.Append(entry.Rows, entry.Target)
+                                       : ssh.Upload(entry.Source, entry.Target);
+        Take(result, ssh, ok);
+        if (!ok) return result;
+        // Only a file of the size sent counts as stored (an addition checks its own). The server
+        // confirmed each write and the close, which is that size without asking once more.
+        if (!entry.Folder) result.Held = entry.Append ? entry.Size : ssh.StoredBytes();
+        // A server that does not take the mode keeps its own.
+        if ((entry.Folder || result.Held == entry.Size) && entry.Permissions &&
+            !ssh.SetPermissions(entry.Target, entry.Permissions))
+          result.PermissionsError = ssh.LastError();
+        result.Connected = ssh.Connected();
+        return result;
+      },
+      std::move(done));
+}
+
+void claSftpTransport::Remove(const QList<Removal>& removals, std::function<void(Removals)> done) {
+  Call(
+      [removals](claSftpClient& ssh) {
+        Removals result;
+        for (const Removal& removal : removals) {
+          if (removal.Folder ? ssh.RemoveFolder(removal.Path) : ssh.Remove(removal.Path)) result.Removed.append(removal.Name);
+          else result.Refusals.append({removal.Name, ssh.LastError()});
+        }
+        Take(result, ssh, true);
+        return result;
+      },
+      std::move(done));
+}
+
+void claSftpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
+  Call(
+      [target, rows](claSftpClient& ssh) {
+        Status result;
+        Take(result, ssh, ssh.Append(rows, target));
+        return result;
+      },
+      std::move(done));
+}
+
+void claSftpTransport::End(const QString& probe, int graceMs, std::function<void(bool)> done) {
+  if (!mWorker || mEnding) return;
+  mEnding = true;
+  mEndDone = std::move(done);
+  // What the worker still does or was asked belongs to the connection that ends here.
+  ++mGeneration;
+  mWorker->Stop();
+  // A call under way ends first (a transfer at its next chunk); one held up by a server that
+  // stopped answering has its connection cut after the grace, and the end does not wait longer.
+  if (!probe.isEmpty() && mConnected) {
+    mGrace.SetPeriod(graceMs);
+    mGrace.Start();
+    Call(
+        [probe](claSftpClient& ssh) {
+          Status result;
+          Take(result, ssh, ssh.Connected() && ssh.Remove(probe));
+          return result;
+        },
+        [this](Status result) { Closed(result.Ok); });
+    return;
+  }
+  Closed(false);
+}
+
+void claSftpTransport::GraceOver() {
+  if (!mWorker || !mEnding) return;
+  if (!mAborted) {
+    mAborted = true;
+    mWorker->Abort();
+    mGrace.Start();
+    return;
+  }
+  Closed(false);
+}
+
+void claSftpTransport::Closed(bool probeRemoved) {
+  auto done = std::exchange(mEndDone, {});
+  Drop();
+  if (done) done(probeRemoved);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+
+#include "claFtpTimer.h"
+#include "claPublishTransport.h"
+
+class claSftpWorker;
+
+// The SFTP conversation of a publish run, through libssh. The server's host key is checked
+// against the known hosts before the login: a first-seen key goes on only when the owner accepts
+// it, a changed one ends the connection with the reason. The login tries the user's keys (the
+// private key file given, else the agent's and the key folder's), then the password. A key that
+// needs its passphrase asks the owner; the passphrase goes to the session for that one key and
+// is neither logged nor kept (a wrong one asks again, up to kPassphraseTries).
+//
+// libssh waits for the server in every call, so the session lives on a worker thread
+// (claSftpWorker), one call at a time. Which thread touches what: this object, its generation and
+// its timer only the run's thread; the session (claSftpClient) only the worker, reached through
+// Call alone. A result comes back as a queued event on the run's thread and is dropped when it
+// belongs to an earlier connection (the generation counts connections and ends), so the window's
+// thread never waits for the server and never hears of a connection it let go.
+class claSftpTransport : public QObject, public claPublishTransport {
+ public:
+  // How long an owner that goes waits for the session to say goodbye.
+  static const int kCloseGraceMs;
+
+  explicit claSftpTransport(Owner& owner);
+  ~claSftpTransport() override;
+
+  void Connect(const Account& account, std::function<void(LoginResult)> done) override;
+  void EnterFolder(const QString& path, const QString& alternative, const QString& current,
+                   std::function<void(Listing)> done) override;
+  void MakeFolder(const QString& path, std::function<void(Status)> done) override;
+  void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
+  void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
+  void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override;
+  void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) override;
+  void Later(std::function<void()> step) override;
+  void Drop(int waitMs = 0) override;
+
+  bool Active() const override { return mWorker != nullptr; }
+  bool Connected() const override { return mConnected; }
+  bool Ending() const override { return mEnding; }
+
+ private:
+  // Hands the worker `work`; `done` gets its result unless the connection ended since.
+  template <typename Work, typename Done>
+  void Call(Work work, Done done);
+  void Login(bool acceptKey, bool always);
+  // The key the login stopped at opened with `passphrase` (moved in, wiped after its use).
+  void Unlock(QString passphrase);
+  template <typename Result>
+  void LoginAnswered(Result result);
+  void LoginEnds(LoginResult result);
+  void LoginFails(const QString& reason);
+  void GraceOver();
+  void Closed(bool probeRemoved);
+
+  Owner& mOwner;
+  claSftpWorker* mWorker = nullptr;  // released, never deleted (Drop)
+  int mGeneration = 0;
+  bool mConnected = false;
+  bool mEnding = false;   // End's probe removal, the last call, is awaited
+  bool mAborted = false;  // the ending session's connection was cut
+  int mWrongPassphrases = 0;  // of the login under way
+  Account mAccount;
+  std::function<void(LoginResult)> mLoginDone;
+  std::function<void(bool)> mEndDone;
+  claFtpTimer mGrace;  // how long an ending session may keep the run waiting
+};

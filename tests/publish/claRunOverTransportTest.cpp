@@ -1,0 +1,269 @@
+// The publish run above its transport, over a stand-in that keeps the server's files in memory
+// and records every call: the order of the groups with the start page last, the removals after
+// every upload and before the final manifest, confirmations only of files the transport said it
+// stored, and a refused file that keeps the final manifest back. The real transports meet real
+// servers in their own tests.
+#include <QTimer>
+
+#include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+
+namespace {
+// The server's side of the stand-in, owned by the test so that it outlives each connection.
+struct Server {
+  QMap<QString, QByteArray> files;  // by the server's path
+  QSet<QString> folders{QStringLiteral("/"), QStringLiteral("/www/")};
+  QSet<QString> refused;            // paths whose store the server refuses
+  // "send x" when a send is asked, "stored x" when its success is told, "confirm x" for each
+  // file an addition to the updating manifest names, "remove x", "end".
+  QStringList calls;
+};
+
+QString InWww(const QString& path) { return path.startsWith(QStringLiteral("/www/")) ? path.mid(5) : path; }
+
+class StandIn : public claPublishTransport {
+ public:
+  StandIn(Owner& owner, Server& server) : mOwner(owner), mServer(server) {}
+
+  void Connect(const Account&, std::function<void(LoginResult)> done) override {
+    mActive = true;
+    mServer.calls.append(QStringLiteral("connect"));
+    LoginResult result;
+    result.Ok = result.Reached = true;
+    result.Home = QStringLiteral("/");
+    Answer(std::move(done), result, [this] {
+      mOwner.TransportConnected(QStringLiteral("SHA256:stand-in"));
+      mOwner.TransportLoggingIn();
+    });
+  }
+  void EnterFolder(const QString& path, const QString& alternative, const QString& current,
+                   std::function<void(Listing)> done) override {
+    Listing result;
+    result.Ok = true;
+    result.Exists = mServer.folders.contains(path) || mServer.folders.contains(alternative);
+    result.Alternative = !mServer.folders.contains(path) && result.Exists;
+    const QString listed = !result.Exists ? current : result.Alternative ? alternative : path;
+    for (auto it = mServer.files.cbegin(); it != mServer.files.cend(); ++it)
+      if (it.key().startsWith(listed) && !it.key().mid(listed.size()).contains(u'/'))
+        result.Entries.append({it.key().mid(listed.size()), false, it.value().size(), {}});
+    result.HasManifest = mServer.files.contains(listed + kManifest);
+    result.Manifest = mServer.files.value(listed + kManifest);
+    Answer(std::move(done), result);
+  }
+  void MakeFolder(const QString& path, std::function<void(Status)> done) override {
+    mServer.folders.insert(path + u'/');
+    Status result;
+    result.Ok = true;
+    Answer(std::move(done), result);
+  }
+  void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
+    const QString name = InWww(entry.Target);
+    mServer.calls.append(QStringLiteral("send ") + name);
+    Stored result;
+    result.Ok = !mServer.refused.contains(entry.Target);
+    if (!result.Ok) {
+      result.Error = QStringLiteral("refused by the test");
+    } else if (entry.Folder) {
+      mServer.folders.insert(entry.Target + u'/');
+    } else {
+      QByteArray& held = mServer.files[entry.Target];
+      if (entry.Append) held += entry.Rows;
+      else held = ReadAll(entry.Source);
+      result.Held = entry.Append ? entry.Size : held.size();
+    }
+    Answer(std::move(done), result, [this, name, ok = result.Ok] {
+      if (ok) mServer.calls.append(QStringLiteral("stored ") + name);
+    });
+  }
+  void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override {
+    Removals result;
+    for (const Removal& removal : removals) {
+      mServer.calls.append(QStringLiteral("remove ") + removal.Name);
+      if (removal.Folder) mServer.folders.remove(removal.Path + u'/');
+      else mServer.files.remove(removal.Path);
+      result.Removed.append(removal.Name);
+    }
+    result.Ok = true;
+    Answer(std::move(done), result);
+  }
+  void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override {
+    for (const QByteArray& line : rows.split('\r'))
+      if (const QList<QByteArray> fields = line.split('\t'); fields.size() > 2 && fields[0] == "Confirmed")
+        mServer.calls.append(QStringLiteral("confirm ") + QString::fromUtf8(fields[2]));
+    mServer.files[target] += rows;
+    Status result;
+    result.Ok = true;
+    Answer(std::move(done), result);
+  }
+  void End(const QString& probe, int, std::function<void(bool)> done) override {
+    mServer.calls.append(QStringLiteral("end"));
+    mEnding = true;
+    const bool removed = !probe.isEmpty() && mServer.files.remove(probe) > 0;
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, removed, done = std::move(done)] {
+      if (generation != mGeneration) return;
+      Drop();
+      done(removed);
+    });
+  }
+  void Later(std::function<void()> step) override {
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, step = std::move(step)] {
+      if (generation == mGeneration && mActive) step();
+    });
+  }
+  void Drop(int = 0) override {
+    ++mGeneration;
+    mActive = mEnding = false;
+  }
+  bool Active() const override { return mActive; }
+  bool Connected() const override { return mActive; }
+  bool Ending() const override { return mEnding; }
+
+ private:
+  // As a real transport: every result in an event of its own, none once the connection ended.
+  template <typename Result>
+  void Answer(std::function<void(Result)> done, Result result, std::function<void()> before = {}) {
+    result.Connected = true;
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, done = std::move(done), result, before] {
+      if (generation != mGeneration || !mActive || mEnding) return;
+      if (before) before();
+      done(result);
+    });
+  }
+
+  Owner& mOwner;
+  Server& mServer;
+  QObject mEvents;
+  int mGeneration = 0;
+  bool mActive = false;
+  bool mEnding = false;
+};
+
+// The upload groups: pictures, fonts and other files; styles and scripts; pages; the start page.
+int Group(const QString& path) {
+  if (path == u"index.html") return 3;
+  if (claPublishUploadList::IsPage(path)) return 2;
+  return path.endsWith(QStringLiteral(".css")) || path.endsWith(QStringLiteral(".js")) ? 1 : 0;
+}
+
+bool IsRunFile(const QString& name) { return name.startsWith(QStringLiteral("solvanto")); }
+
+class RunOverTransport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    QDir().mkpath(site.folder);
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Write(QStringLiteral("about.html"), "<html>about</html>");
+    site.Write(QStringLiteral("blog/post.php"), "<?php ?>");
+    site.Write(QStringLiteral("media/logo.png"), QByteArray(5000, 'p'));
+    site.Write(QStringLiteral("media/font.woff"), QByteArray(3000, 'f'));
+    site.Write(QStringLiteral("support/style.css"), "body{}");
+    site.Write(QStringLiteral("support/menu.js"), "let a;");
+    site.Finish();
+  }
+
+  // One run as the quick re-publish window drives it, over the stand-in.
+  bool Publish() {
+    server.calls.clear();
+    claRecordingWindow window;
+    claPublishWindowServer client;
+    client.Parent = &window;
+    client.Initalize();
+    client.SetSftpTransport([this](claPublishTransport::Owner& owner) { return std::make_unique<StandIn>(owner, server); });
+    client.UseSftp = true;
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = 22;
+    client.User = QStringLiteral("site");
+    client.WorkingDirectoryPath = QStringLiteral("/www/");
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the folder's listing"));
+    if (window.finished) return false;
+    if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
+      claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false, false,
+                                        site.version);
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end"));
+    failed = client.FailedEntries();
+    return window.finishedOk;
+  }
+
+  // The site files in the order their sends were asked.
+  QStringList SentSiteFiles() const {
+    QStringList sent;
+    for (const QString& call : server.calls)
+      if (call.startsWith(QStringLiteral("send ")) && !IsRunFile(call.mid(5)) && !call.endsWith(u'/') &&
+          !QFileInfo(site.folder + u'/' + call.mid(5)).isDir())
+        sent.append(call.mid(5));
+    return sent;
+  }
+
+  static qsizetype IndexOf(const QStringList& calls, const QString& call) { return calls.indexOf(call); }
+  static qsizetype LastIndexOf(const QStringList& calls, const QString& call) { return calls.lastIndexOf(call); }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+  Server server;
+  QStringList failed;
+};
+
+TEST_F(RunOverTransport, GroupsGoInOrderWithTheStartPageLastAndTheFinalManifestAfterIt) {
+  ASSERT_TRUE(Publish());
+  const QStringList sent = SentSiteFiles();
+  ASSERT_EQ(sent.size(), 7) << server.calls.join(u'\n').toStdString();
+  for (qsizetype i = 1; i < sent.size(); ++i)
+    EXPECT_LE(Group(sent[i - 1]), Group(sent[i])) << sent[i - 1].toStdString() << " before " << sent[i].toStdString();
+  EXPECT_EQ(sent.last(), QStringLiteral("index.html"));
+  // The final manifest is the last store, after the start page's.
+  const QString manifest = QStringLiteral("send ") + kManifest;
+  EXPECT_GT(LastIndexOf(server.calls, manifest), LastIndexOf(server.calls, QStringLiteral("stored index.html")));
+  EXPECT_LT(IndexOf(server.calls, manifest), IndexOf(server.calls, QStringLiteral("send ") + sent.first()))
+      << "the updating manifest goes first";
+  EXPECT_EQ(server.calls.last(), QStringLiteral("end"));
+  EXPECT_FALSE(server.files.contains(QStringLiteral("/www/") + claServerFileNames::kServerCheck)) << "the probe stays";
+}
+
+TEST_F(RunOverTransport, AFileIsConfirmedOnlyOnceItsStoreWasToldAndARefusedOneNever) {
+  server.refused.insert(QStringLiteral("/www/support/style.css"));
+  EXPECT_FALSE(Publish());
+  EXPECT_EQ(failed, QStringList{QStringLiteral("support/style.css")});
+  qsizetype confirmations = 0;
+  for (qsizetype i = 0; i < server.calls.size(); ++i) {
+    if (!server.calls[i].startsWith(QStringLiteral("confirm "))) continue;
+    const QString name = server.calls[i].mid(8);
+    if (IsRunFile(name)) continue;
+    ++confirmations;
+    EXPECT_GE(server.calls.mid(0, i).indexOf(QStringLiteral("stored ") + name), 0) << name.toStdString() << " confirmed unstored";
+  }
+  EXPECT_GT(confirmations, 0);
+  EXPECT_EQ(server.calls.indexOf(QStringLiteral("confirm support/style.css")), -1);
+  // The server keeps the updating manifest: the final one names nothing the run did not send.
+  EXPECT_EQ(server.calls.count(QStringLiteral("send ") + kManifest), 1);
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(server.files.value(QStringLiteral("/www/") + kManifest)));
+  EXPECT_TRUE(left.Updating);
+}
+
+TEST_F(RunOverTransport, RemovalsComeAfterEveryUploadAndBeforeTheFinalManifest) {
+  ASSERT_TRUE(Publish());
+  QFile::remove(site.folder + QStringLiteral("/about.html"));
+  site.Write(QStringLiteral("media/logo.png"), QByteArray(6000, 'q'));
+  site.Finish();
+  ASSERT_TRUE(Publish());
+  const qsizetype removal = IndexOf(server.calls, QStringLiteral("remove about.html"));
+  ASSERT_GE(removal, 0) << server.calls.join(u'\n').toStdString();
+  EXPECT_FALSE(server.files.contains(QStringLiteral("/www/about.html")));
+  EXPECT_GE(IndexOf(server.calls, QStringLiteral("stored media/logo.png")), 0);
+  const qsizetype final = LastIndexOf(server.calls, QStringLiteral("send ") + kManifest);
+  EXPECT_LT(removal, final);
+  for (qsizetype i = 0; i < server.calls.size(); ++i)
+    if (server.calls[i].startsWith(QStringLiteral("stored ")) && i < final)
+      EXPECT_LT(i, removal) << server.calls[i].toStdString() << " after the removal";
+  EXPECT_TRUE(server.files.value(QStringLiteral("/www/media/logo.png")) == QByteArray(6000, 'q'));
+}
+}  // namespace

@@ -1,0 +1,227 @@
+// The SFTP transport on its own, through the interface a publish run drives it by, against a real
+// OpenSSH server: what each step leaves on the server and tells the run, how a login ends, and
+// that an end removes the probe before the connection goes.
+#include <QFileInfo>
+#include <optional>
+
+#include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+#include "claSftpTransport.h"
+
+namespace {
+using Transport = claPublishTransport;
+
+// The run's side as a test sees it: the questions answered as told, every word recorded.
+class Owner : public Transport::Owner {
+ public:
+  Transport::KeyAnswer hostKeyAnswer = Transport::KeyAnswer::AcceptOnce;
+  QStringList messages;
+  QStringList hostKeysAsked;
+  int connected = 0;
+  int loggingIn = 0;
+
+  void TransportMessage(const QString& line) override { messages.append(line); }
+  void TransportConnected(const QString&) override { ++connected; }
+  void TransportLoggingIn() override { ++loggingIn; }
+  Transport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override {
+    hostKeysAsked.append(fingerprint);
+    return hostKeyAnswer;
+  }
+  Transport::PassphraseAnswer TransportKeyPassphrase(const QString&, bool) override { return {}; }
+  bool TransportGoesOn() const override { return true; }
+};
+
+// One step's result, once its `done` has come.
+template <typename Result>
+struct Awaited {
+  std::optional<Result> result;
+  std::function<void(Result)> Done() {
+    return [this](Result r) { result = std::move(r); };
+  }
+  Result Wait(const char* what) {
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, what));
+    return result.value_or(Result{});
+  }
+};
+
+class SftpTransport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    qunsetenv("SSH_AUTH_SOCK");
+    home = QFileInfo(mTemp.filePath(QStringLiteral("home"))).absoluteFilePath();
+    QDir().mkpath(home + QStringLiteral("/www"));
+    ssh = mTemp.filePath(QStringLiteral("ssh"));
+    QDir().mkpath(ssh);
+    server = std::make_unique<claSshd>(home, ssh);
+    ASSERT_NE(server->Port, 0);
+  }
+
+  Transport::Account Account(bool key, const QString& password = {}) const {
+    Transport::Account account;
+    account.Host = QStringLiteral("127.0.0.1");
+    account.Port = server->Port;
+    account.User = QStringLiteral("site");
+    account.Password = password;
+    account.KnownHostsFile = mTemp.filePath(QStringLiteral("known_hosts"));
+    account.KeyFolder = key ? ssh + QStringLiteral("/keys") : mTemp.filePath(QStringLiteral("no-keys"));
+    return account;
+  }
+
+  Transport::LoginResult LogIn(claSftpTransport& transport, const Transport::Account& account) {
+    Awaited<Transport::LoginResult> login;
+    transport.Connect(account, login.Done());
+    return login.Wait("the login's end");
+  }
+
+  QTemporaryDir mTemp;
+  QString home;
+  QString ssh;
+  std::unique_ptr<claSshd> server;
+};
+
+TEST_F(SftpTransport, EachStepLeavesOnTheServerWhatItTells) {
+  const QString www = home + QStringLiteral("/www");
+  const QString manifest = www + u'/' + QString(claServerFileNames::kManifest);
+  WriteAll(manifest, "rows\n");
+  WriteAll(www + QStringLiteral("/old.txt"), "old");
+  WriteAll(www + QStringLiteral("/kept/theirs.txt"), "somebody else's");
+  WriteAll(www + QStringLiteral("/") + claServerFileNames::kServerCheck, "<?php");
+  // More than one write of the session, in a pattern that shows a chunk out of place.
+  QByteArray bytes(300000, Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) % 251);
+  const QString local = mTemp.filePath(QStringLiteral("page.bin"));
+  WriteAll(local, bytes);
+
+  Owner owner;
+  claSftpTransport transport(owner);
+  const Transport::LoginResult login = LogIn(transport, Account(true));
+  ASSERT_TRUE(login.Ok) << login.Error.toStdString();
+  EXPECT_EQ(owner.hostKeysAsked, QStringList{SshFingerprint(server->HostKey + QStringLiteral(".pub"))});
+  EXPECT_EQ(owner.connected, 1);
+  EXPECT_EQ(QFileInfo(login.Home).canonicalFilePath(), QFileInfo(home).canonicalFilePath());
+
+  // A folder that is not there gives way to its alternative, which is listed with its manifest.
+  Awaited<Transport::Listing> listing;
+  transport.EnterFolder(home + QStringLiteral("/gone/"), www + u'/', home + u'/', listing.Done());
+  const Transport::Listing listed = listing.Wait("the listing");
+  ASSERT_TRUE(listed.Ok) << listed.Error.toStdString();
+  EXPECT_TRUE(listed.Exists);
+  EXPECT_TRUE(listed.Alternative);
+  EXPECT_TRUE(listed.HasManifest);
+  EXPECT_EQ(listed.Manifest, QByteArray("rows\n"));
+  QStringList names;
+  for (const Transport::Entry& entry : listed.Entries) names.append(entry.Name + (entry.Folder ? u"/" : u""));
+  QStringList expected{"kept/", QString(claServerFileNames::kManifest), "old.txt", QString(claServerFileNames::kServerCheck)};
+  names.sort();
+  expected.sort();
+  EXPECT_EQ(names.join(u' ').toStdString(), expected.join(u' ').toStdString());
+
+  Transport::Send folder;
+  folder.Target = www + QStringLiteral("/new");
+  folder.Folder = true;
+  folder.Permissions = 0750;
+  Awaited<Transport::Stored> made;
+  transport.SendEntry(folder, made.Done());
+  EXPECT_TRUE(made.Wait("the folder's making").Ok);
+  EXPECT_TRUE(QFileInfo(folder.Target).isDir());
+  EXPECT_EQ(QFileInfo(folder.Target).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+
+  Transport::Send file;
+  file.Target = www + QStringLiteral("/new/page.bin");
+  file.Source = local;
+  file.Size = bytes.size();
+  Awaited<Transport::Stored> stored;
+  transport.SendEntry(file, stored.Done());
+  const Transport::Stored sent = stored.Wait("the file's upload");
+  EXPECT_TRUE(sent.Ok) << sent.Error.toStdString();
+  EXPECT_EQ(sent.Held, bytes.size());
+  EXPECT_TRUE(ReadAll(file.Target) == bytes);
+
+  Awaited<Transport::Status> confirmed;
+  transport.Confirm(manifest, "confirmed\n", confirmed.Done());
+  EXPECT_TRUE(confirmed.Wait("the confirmation").Ok);
+  EXPECT_EQ(ReadAll(manifest), QByteArray("rows\nconfirmed\n"));
+
+  // A refused removal leaves its entry and the rest go on.
+  Awaited<Transport::Removals> removals;
+  transport.Remove({{QStringLiteral("old.txt"), www + QStringLiteral("/old.txt"), false},
+                    {QStringLiteral("kept/"), www + QStringLiteral("/kept"), true},
+                    {QStringLiteral("new/page.bin"), file.Target, false},
+                    {QStringLiteral("new/"), folder.Target, true}},
+                   removals.Done());
+  const Transport::Removals removed = removals.Wait("the removals");
+  EXPECT_TRUE(removed.Connected);
+  EXPECT_EQ(removed.Removed.join(u' ').toStdString(), "old.txt new/page.bin new/");
+  ASSERT_EQ(removed.Refusals.size(), 1);
+  EXPECT_EQ(removed.Refusals.first().first, QStringLiteral("kept/"));
+  EXPECT_TRUE(QFile::exists(www + QStringLiteral("/kept/theirs.txt")));
+  EXPECT_FALSE(QFileInfo::exists(folder.Target));
+
+  std::optional<bool> probeRemoved;
+  transport.End(www + u'/' + QString(claServerFileNames::kServerCheck), 5000, [&](bool removed) { probeRemoved = removed; });
+  EXPECT_TRUE(transport.Ending());
+  ASSERT_TRUE(WaitFor([&] { return probeRemoved.has_value(); }, kEventTurn, "the end"));
+  EXPECT_TRUE(*probeRemoved);
+  EXPECT_FALSE(QFile::exists(www + u'/' + QString(claServerFileNames::kServerCheck)));
+  EXPECT_FALSE(transport.Active());
+  EXPECT_FALSE(transport.Connected());
+}
+
+// How a login ends, as the run tells a refusal (the connection stays) from a failure.
+TEST_F(SftpTransport, ALoginEndsAsTheServerAndTheOwnerSay) {
+  struct Case {
+    const char* name;
+    bool key;
+    QString password;
+    Transport::KeyAnswer hostKey;
+    bool nobodyListens;
+    bool ok;
+    bool reached;
+    bool refused;
+    const char* errorHolds;
+  };
+  const Case cases[] = {
+      {"the user's key", true, {}, Transport::KeyAnswer::AcceptOnce, false, true, true, false, ""},
+      {"the password", false, claSshd::Password(), Transport::KeyAnswer::AcceptAlways, false, true, true, false, ""},
+      {"a wrong password", false, QStringLiteral("wrong"), Transport::KeyAnswer::AcceptOnce, false, false, true, true, ""},
+      {"the host key refused", true, {}, Transport::KeyAnswer::Refuse, false, false, true, false, "was not accepted"},
+      {"nobody listening", true, {}, Transport::KeyAnswer::AcceptOnce, true, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(mTemp.filePath(QStringLiteral("known_hosts")));
+    Owner owner;
+    owner.hostKeyAnswer = c.hostKey;
+    claSftpTransport transport(owner);
+    Transport::Account account = Account(c.key, c.password);
+    if (c.nobodyListens) account.Port = FreePort();
+    const Transport::LoginResult login = LogIn(transport, account);
+    EXPECT_EQ(login.Ok, c.ok) << login.Error.toStdString();
+    EXPECT_EQ(login.Reached, c.reached);
+    EXPECT_EQ(login.Refused, c.refused);
+    EXPECT_EQ(owner.connected, c.reached ? 1 : 0);
+    EXPECT_EQ(owner.loggingIn, c.reached && c.hostKey != Transport::KeyAnswer::Refuse ? 1 : 0);
+    if (!c.ok) EXPECT_FALSE(login.Error.isEmpty());
+    EXPECT_TRUE(login.Error.contains(QLatin1String(c.errorHolds))) << login.Error.toStdString();
+    // A connection the server took stays, whatever the login came to, until the run ends it;
+    // the end then has nothing to wait for.
+    EXPECT_EQ(transport.Connected(), c.reached);
+    std::optional<bool> ended;
+    transport.End({}, 5000, [&](bool removed) { ended = removed; });
+    EXPECT_EQ(ended, std::optional<bool>(false));
+    EXPECT_FALSE(transport.Active());
+  }
+}
+
+TEST_F(SftpTransport, AHostKeyAcceptedForGoodIsNotAskedAgain) {
+  for (const int round : {1, 2}) {
+    SCOPED_TRACE(round);
+    Owner owner;
+    owner.hostKeyAnswer = Transport::KeyAnswer::AcceptAlways;
+    claSftpTransport transport(owner);
+    EXPECT_TRUE(LogIn(transport, Account(true)).Ok);
+    EXPECT_EQ(owner.hostKeysAsked.size(), round == 1 ? 1 : 0);
+  }
+}
+}  // namespace
