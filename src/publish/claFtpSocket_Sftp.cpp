@@ -11,6 +11,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claPublishUploadList.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
@@ -280,8 +281,10 @@ void claFtpSocket::SftpSendEntry() {
 
 void claFtpSocket::SftpRemovals() {
   // Once every file is up, before the final manifest: what the remote manifest lists and the
-  // build no longer has, files first, then folders from the deepest. A removal the server
-  // refuses (a folder that holds somebody else's files) leaves the entry.
+  // build no longer has, in the order the FTP run takes too: pages first (a visitor may still open
+  // an old page, and it must find what it names until it is gone itself), then the other files,
+  // then folders from the deepest. A removal the server refuses (a folder that holds somebody
+  // else's files) leaves the entry.
   Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
   if (!mSftp->Active() || Quitting()) return;
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
@@ -289,6 +292,7 @@ void claFtpSocket::SftpRemovals() {
   const QStringList removed = claPublishRun::RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
   // Named relative to the current folder, folders with their closing "/".
   const QString base = SftpPath(QString());
+  QList<claPublishTransport::Removal> pages;
   QList<claPublishTransport::Removal> files;
   QList<claPublishTransport::Removal> folders;
   for (const QString& key : removed) {
@@ -297,10 +301,10 @@ void claFtpSocket::SftpRemovals() {
       folders.prepend({folder + u'/', JoinRemotePath({base, folder}), true});
     } else {
       const QString file = SafeRemotePath(key);
-      files.append({file, JoinRemotePath({base, file}), false});
+      (claPublishUploadList::IsPage(key) ? pages : files).append({file, JoinRemotePath({base, file}), false});
     }
   }
-  mSftp->Remove(files + folders, [this](claPublishTransport::Removals result) {
+  mSftp->Remove(pages + files + folders, [this](claPublishTransport::Removals result) {
     for (const QString& name : std::as_const(result.Removed))
       CallProtocolMessage(name.endsWith(u'/') ? QStringLiteral("SFTP: removed folder %1").arg(name.chopped(1))
                                               : QStringLiteral("SFTP: removed %1").arg(name));

@@ -266,4 +266,30 @@ TEST_F(RunOverTransport, RemovalsComeAfterEveryUploadAndBeforeTheFinalManifest) 
       EXPECT_LT(i, removal) << server.calls[i].toStdString() << " after the removal";
   EXPECT_TRUE(server.files.value(QStringLiteral("/www/media/logo.png")) == QByteArray(6000, 'q'));
 }
+
+TEST_F(RunOverTransport, RemovalsTakeThePagesFirstThenTheOtherFilesThenTheFoldersFromTheDeepest) {
+  site.Write(QStringLiteral("media/old/photo.png"), QByteArray(100, 'o'));
+  site.Write(QStringLiteral("a.pdf"), "pdf");  // before every page in the manifest's order
+  site.Finish();
+  ASSERT_TRUE(Publish());
+  // A page that names a file must find it until the page itself is gone.
+  for (const char* gone : {"a.pdf", "about.html", "blog/post.php", "media/font.woff", "media/old/photo.png"})
+    QFile::remove(site.folder + u'/' + QLatin1String(gone));
+  QDir(site.folder).rmdir(QStringLiteral("blog"));
+  QDir(site.folder).rmdir(QStringLiteral("media/old"));
+  site.Finish();
+  ASSERT_TRUE(Publish());
+  QStringList removed;
+  for (const QString& call : std::as_const(server.calls))
+    if (call.startsWith(QStringLiteral("remove "))) removed.append(call.mid(7));
+  const auto at = [&](const char* name) { return removed.indexOf(QLatin1String(name)); };
+  ASSERT_EQ(removed.size(), 7) << removed.join(u' ').toStdString();
+  for (const char* page : {"about.html", "blog/post.php"})
+    for (const char* other : {"a.pdf", "media/font.woff", "media/old/photo.png", "blog/", "media/old/"})
+      EXPECT_LT(at(page), at(other)) << page << " before " << other;
+  for (const char* file : {"a.pdf", "media/font.woff", "media/old/photo.png"})
+    for (const char* folder : {"blog/", "media/old/"}) EXPECT_LT(at(file), at(folder)) << file << " before " << folder;
+  EXPECT_FALSE(server.folders.contains(QStringLiteral("/www/media/old/")));
+  EXPECT_TRUE(server.folders.contains(QStringLiteral("/www/media/")));
+}
 }  // namespace
