@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <chrono>
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
 claAutosaveList::claAutosaveList(QString file) : mFile(std::move(file)), mThread([this] { Run(); }) {}
 
 claAutosaveList::~claAutosaveList() {
@@ -54,6 +58,11 @@ QList<claAutosaveList::Result> claAutosaveList::TakeResults() {
 }
 
 void claAutosaveList::Run() {
+#if defined(__linux__)
+  // Named like the copy's writer (a QThread names itself by its class), so that a trace of the
+  // disk's waits tells this thread from the main one.
+  pthread_setname_np(pthread_self(), "claAutosaveList");
+#endif
   for (;;) {
     QByteArray bytes;
     quint64 generation;
