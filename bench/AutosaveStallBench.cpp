@@ -6,6 +6,9 @@
 // copy is in place. AutosaveStall_Baseline takes the same copy the way the autosave did before it
 // serialised between events: the project serialised by one call on the main thread
 // (winDocument::WriteFile1, what an ordinary save does), then written by the same writer thread.
+// AutosaveStall_OtherWindow takes the copy as AutosaveStall does while a second, small window's
+// period comes once the copy's bytes are written and are going to the disk: that window's entry
+// changes, so the list file is written while the disk is busy with the copy.
 #include "BenchWidgetMain.h"
 #include "BenchShapePages.h"
 #include "claAutosave.h"
@@ -25,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 namespace {
@@ -40,11 +44,13 @@ std::unique_ptr<claProject> BigProject() {
   return p;
 }
 
-// One window on the big project with the program's autosave installed, kept over the runs.
+// One window on the big project and one on an empty one, with the program's autosave installed,
+// kept over the runs.
 struct Document {
   QTemporaryDir prefs;
   std::unique_ptr<claAutosave> autosave;
   std::unique_ptr<winDocument> window;
+  std::unique_ptr<winDocument> small;
   Document() {
     autosave = std::make_unique<claAutosave>(prefs.path());
     winDocument::SetAutosave(autosave.get());
@@ -52,9 +58,14 @@ struct Document {
     window->SetProject(BigProject());
     window->SuggestionName = QStringLiteral("Big");
     window->Event_Open();
+    small = std::make_unique<winDocument>();
+    small->SetProject(std::make_unique<claProject>());
+    small->SuggestionName = QStringLiteral("Small");
+    small->Event_Open();
   }
   ~Document() {
     autosave->WaitForWriter();
+    small.reset();
     window.reset();
     autosave.reset();
   }
@@ -66,8 +77,9 @@ Document& TheDocument() {
 }
 
 // The longest gap between the ticks of a main-thread timer while `work` is started from the event
-// loop and until `done` answers true.
-qint64 LongestStall(const std::function<void()>& work, const std::function<bool()>& done) {
+// loop and until `done` answers true; `meanwhile` runs at every turn of the loop after the start.
+qint64 LongestStall(const std::function<void()>& work, const std::function<bool()>& done,
+                    const std::function<void()>& meanwhile = {}) {
   QElapsedTimer clock;
   qint64 last = 0, longest = 0;
   QTimer tick;
@@ -85,7 +97,10 @@ qint64 LongestStall(const std::function<void()>& work, const std::function<bool(
     work();
     started = true;
   });
-  while (!started || !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  while (!started || !done()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    if (started && meanwhile) meanwhile();
+  }
   tick.stop();
   return std::max(longest, clock.elapsed() - last);
 }
@@ -106,6 +121,48 @@ void AutosaveStall(benchmark::State& state) {
   const QString copy = d.autosave->Folder() + QStringLiteral("/%1.svp").arg(d.window->AutosaveId);
   state.counters["pages"] = kPages;
   state.counters["copy_MB"] = double(QFileInfo(copy).size()) / (1 << 20);
+  state.counters["longest_stall_ms"] = double(longest);
+}
+
+void AutosaveStall_OtherWindow(benchmark::State& state) {
+  Document& d = TheDocument();
+  qint64 longest = 0;
+  // The copy's size tells when its last bytes are written; a copy made first, unmeasured, gives it.
+  const QString copy = d.autosave->Folder() + QStringLiteral("/%1.svp").arg(d.window->AutosaveId);
+  if (!QFileInfo::exists(copy)) {
+    d.window->SetSaveChanged();
+    d.window->timAutosave_Action();
+    d.autosave->WaitForWriter();
+  }
+  const qint64 total = QFileInfo(copy).size();
+  std::atomic<bool> written{false};
+  claAutosaveThread::PieceWritten = [&](qint64 bytes) {
+    if (bytes == total) written = true;
+  };
+  int round = 0;
+  for (auto _ : state) {
+    d.window->SetSaveChanged();
+    written = false;
+    bool asked = false;
+    longest = std::max(longest, LongestStall(
+                                    [&] { d.window->timAutosave_Action(); },
+                                    [&] {
+                                      return !d.autosave->Serialising() &&
+                                             (!d.autosave->Writer() || d.autosave->Writer()->isFinished());
+                                    },
+                                    [&] {
+                                      if (asked || !written) return;
+                                      asked = true;
+                                      d.small->SuggestionName = QStringLiteral("Small %1").arg(++round);
+                                      d.small->SetSaveChanged();
+                                      d.small->timAutosave_Action();
+                                    }));
+    d.autosave->WaitForWriter();
+    if (d.window->AutosaveContentChanged) state.SkipWithError("no copy was written");
+    if (!asked) state.SkipWithError("the other window's period never came during the write");
+  }
+  claAutosaveThread::PieceWritten = nullptr;
+  state.counters["pages"] = kPages;
   state.counters["longest_stall_ms"] = double(longest);
 }
 
@@ -135,6 +192,7 @@ void AutosaveStall_Baseline(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(AutosaveStall)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AutosaveStall_OtherWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(AutosaveStall_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -2,6 +2,7 @@
 #include "claPerformThread.h"
 
 #include "Multilingual.h"
+#include "claAutosaveList.h"
 #include "claAutosaveThread.h"
 #include "claBinaryStream.h"
 #include "claChunkBuffer.h"
@@ -10,8 +11,8 @@
 #include "claProject.h"
 #include "claMedia.h"
 #include "claProjectFile.h"
+#include "claProgramError.h"
 #include "claProjectWriter.h"
-#include "claSafeFile.h"
 #include "claUndoManager.h"
 #include "winDocument.h"
 
@@ -78,6 +79,7 @@ struct claAutosave::Serialisation {
   DocumentState state;  // the document as the last slice left it
   int restarts = 0;
   bool oneGo = false;
+  quint64 listed = 0;  // the list write that names the copy's entry
 
   // From the beginning: the header first.
   void Begin() {
@@ -100,6 +102,8 @@ claAutosave::claAutosave(const QString& prefFolder, QObject* parent) : QObject(p
   });
   mFolder = QDir(prefFolder).filePath(QStringLiteral("Autosave"));
   QDir().mkpath(mFolder);
+  mList = std::make_unique<claAutosaveList>(InfoFile());
+  mList->Ended = [this] { QMetaObject::invokeMethod(this, [this] { ListWritesEnded(); }, Qt::QueuedConnection); };
   QFile file(InfoFile());
   if (file.exists() && file.open(QIODevice::ReadOnly)) {
     const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
@@ -110,6 +114,7 @@ claAutosave::claAutosave(const QString& prefFolder, QObject* parent) : QObject(p
 
 claAutosave::~claAutosave() {
   if (winDocument::Autosave() == this) winDocument::SetAutosave(nullptr);
+  mEnding = true;
   StopSerialising();
   if (mWriter) mWriter->Cancel();
   WaitForWriter();
@@ -127,22 +132,42 @@ int claAutosave::FindEntry(qint64 id) const {
   return -1;
 }
 
-void claAutosave::SaveAutosaveInfo() {
-  const QFileInfo info(InfoFile());
-  if (info.exists() && !info.isWritable()) return;
-  const QByteArray bytes = QJsonDocument(mInfo).toJson(QJsonDocument::Compact);
-  // Every period of a window rewrites its entry, mostly as it was: the file that this manager
-  // wrote last already holds these bytes, and the write (synced to the disk on the main thread)
-  // can take hundreds of milliseconds on a busy disk.
-  if (bytes == mInfoWritten && info.exists()) return;
-  // Written whole through a temporary: a crash during the write must not cost the list of copies.
-  claSafeFile file(InfoFile());
-  QString error;
-  mInfoWritten.clear();
-  if (!file.Open(&error)) throw claIOException(error);
-  file.Device().write(bytes);
-  if (!file.Commit(&error)) throw claIOException(error);
-  mInfoWritten = bytes;
+quint64 claAutosave::SaveAutosaveInfo(winDocument* window) {
+  ListRequest request;
+  request.generation = mList->Write(QJsonDocument(mInfo).toJson(QJsonDocument::Compact));
+  request.close = !window;
+  request.window = window;
+  if (window) request.name = window->SuggestionName;
+  mListRequests.append(request);
+  return request.generation;
+}
+
+void claAutosave::ListWritesEnded() {
+  // Every failure is gathered before one is told: a program error's dialog serves events, and an
+  // end handled inside it must find the requests of the ends handled here gone already.
+  QStringList closeErrors;
+  for (const claAutosaveList::Result& result : mList->TakeResults()) {
+    bool closeTold = false;
+    while (!mListRequests.isEmpty() && mListRequests.first().generation <= result.generation) {
+      const ListRequest request = mListRequests.takeFirst();
+      if (result.error.isEmpty()) continue;
+      if (!request.close) {
+        qWarning("Autosave of %s failed: %s", qPrintable(request.name), qPrintable(result.error));
+        // The window's next period writes the list again.
+        if (winDocument* window = request.window.data()) window->AutosaveContentChanged = true;
+      } else if (!closeTold) {
+        closeTold = true;
+        closeErrors.append(result.error);
+      }
+    }
+  }
+  for (const QString& error : std::as_const(closeErrors)) {
+    if (mEnding) {
+      qWarning("Autosave: the list %s was not written: %s", qPrintable(InfoFile()), qPrintable(error));
+      continue;
+    }
+    Host().ProgramError(claProgramErrorReport::FromException(std::make_exception_ptr(claIOException(error))));
+  }
 }
 
 qint64 claAutosave::NewAutosaveId() {
@@ -175,7 +200,7 @@ bool claAutosave::Save(winDocument& window) {
       mInfo.replace(at, entry);
     else
       mInfo.append(entry);
-    SaveAutosaveInfo();
+    const quint64 listed = SaveAutosaveInfo(&window);
 
     // One copy at a time for the program; this window waits.
     if (mSerialisation) return false;
@@ -194,6 +219,7 @@ bool claAutosave::Save(winDocument& window) {
     mSerialisation->project = window.Project();
     mSerialisation->saving = saving;
     mSerialisation->copy = CopyFile(window.AutosaveId);
+    mSerialisation->listed = listed;
     mSerialisation->Begin();
     // The first slice at once: a small project is whole after it, and its writer starts now.
     return RunSlice();
@@ -251,6 +277,10 @@ bool claAutosave::StartWriter() {
   QList<QByteArray> bytes = done->device->TakeChunks();
   auto writer = std::make_unique<claAutosaveThread>(*window, done->saving, done->copy, std::move(bytes));
   claAutosaveThread* raw = writer.get();
+  // After a crash the copy is restored only if the list names it: the list goes to the disk first.
+  writer->BeforeRename = [list = mList.get(), listed = done->listed](const std::atomic<bool>& cancel) {
+    list->WaitWritten(listed, &cancel);
+  };
   // The thread object is the connection's context: a writer replaced before its end arrived
   // takes the queued call with it (its end is then handled at the replacement).
   connect(raw, &QThread::finished, raw, [this, raw] { WriteEnded(*raw); });
@@ -285,12 +315,19 @@ void claAutosave::WaitForWriter() {
     mSerialisation->oneGo = true;
     RunSlice();
   }
-  if (!mWriter) return;
-  // The writer may wait for the main thread (a close it hands back), so the main thread keeps
-  // serving queued calls while it waits.
-  while (!mWriter->wait(10)) QCoreApplication::sendPostedEvents();
-  QCoreApplication::sendPostedEvents(mWriter.get());
-  WriteEnded(*mWriter);
+  if (mWriter) {
+    // The writer may wait for the main thread (a close it hands back), so the main thread keeps
+    // serving queued calls while it waits.
+    while (!mWriter->wait(10)) QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(mWriter.get());
+    WriteEnded(*mWriter);
+  }
+  WaitForList();
+}
+
+void claAutosave::WaitForList() {
+  mList->WaitWritten(mList->Asked());
+  ListWritesEnded();
 }
 
 bool claAutosave::CancelQuit(winDocument& window) {
@@ -311,7 +348,7 @@ void claAutosave::RemoveWindow(winDocument& window) {
   if (mWriter && mWriter->Document.data() == &window) mWriter->Cancel();
   const int at = FindEntry(window.AutosaveId);
   if (at >= 0) mInfo.removeAt(at);
-  SaveAutosaveInfo();
+  SaveAutosaveInfo(nullptr);
 }
 
 void claAutosave::LoadAutosaveWindows() {
@@ -409,10 +446,9 @@ void claAutosave::PrepareWindow(winDocument& window) {
 
 void claAutosave::Clean() {
   StopSerialising();
-  if (mWriter) {
-    mWriter->Cancel();
-    WaitForWriter();
-  }
+  if (mWriter) mWriter->Cancel();
+  // The quit: the last list goes to the disk before the program ends.
+  WaitForWriter();
   QSet<QString> listed;
   for (const QJsonValue& entry : mInfo) listed.insert(QString::number(EntryId(entry)) + kCopySuffix);
 

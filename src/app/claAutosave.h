@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "claDocumentAutosave.h"
 
 class QTimer;
+class claAutosaveList;
 class claAutosaveThread;
 class winDocument;
 
@@ -33,6 +36,15 @@ class winDocument;
 // takes one slice, at once. When the document changed between two slices the copy starts again
 // from the beginning, since pieces of two states would make no document; after MaxRestarts the
 // rest is serialised in one go. A low-priority thread (claAutosaveThread) then writes the bytes.
+//
+// The list file is written by a thread of its own (claAutosaveList), in the order the lists were
+// made: its sync may wait behind a copy's for a second, which the window must not. A copy takes its
+// final name only once the list asked for with it has been written, so that after a crash the
+// copy's document is listed; restoring reads only "<id>.svp", which is always whole. A list that
+// could not be written is told when its end reaches the main thread: for an autosave, in the log,
+// and the window keeps its change flag so that the next period writes the list again; for a
+// window's close, as the program error it would have been in the close itself. The destructor and
+// Clean (at quit) wait until the last list is on the disk.
 class claAutosave : public QObject, public claDocumentAutosave {
   Q_OBJECT
  public:
@@ -89,9 +101,14 @@ class claAutosave : public QObject, public claDocumentAutosave {
   bool Serialising() const { return mSerialisation != nullptr; }
   // The times the copy being serialised started again (a change in between).
   int Restarts() const;
-  // Waits until the running write (if any) has ended and its end has been handled; a copy still
-  // being serialised is finished first, in one go.
+  // Waits until the running write (if any) has ended and its end has been handled, and then until
+  // every list asked for is written (WaitForList); a copy still being serialised is finished first,
+  // in one go.
   void WaitForWriter();
+  // Waits until every list asked for is on the disk or has failed, and handles the ends.
+  void WaitForList();
+  // The writer of the list file.
+  claAutosaveList& List() const { return *mList; }
   // Whether the program is in the middle of a quit (a close refused now waits to quit again).
   std::function<bool()> Quitting;
 
@@ -104,7 +121,11 @@ class claAutosave : public QObject, public claDocumentAutosave {
   bool StartWriter();
   // Gives up the copy being serialised; its window's changes wait for the next one.
   void StopSerialising();
-  void SaveAutosaveInfo();
+  // Hands the list as it is now to the list's writer; `window`: the autosave of that window asks
+  // for it (none: a close). Answers the write's generation.
+  quint64 SaveAutosaveInfo(winDocument* window);
+  // Takes the ends of the list writes that have come and tells the failed ones.
+  void ListWritesEnded();
   void WriteEnded(claAutosaveThread& writer);
   bool OpenCopy(const QString& copy, qint64 id);
   QString CopyFile(qint64 id) const;
@@ -112,7 +133,17 @@ class claAutosave : public QObject, public claDocumentAutosave {
 
   QString mFolder;
   QJsonArray mInfo;
-  QByteArray mInfoWritten;  // what this manager last wrote into the list file; empty: not known
+  // Who asked for the list writes whose ends have not been handled yet, oldest first.
+  struct ListRequest {
+    quint64 generation = 0;
+    bool close = false;              // asked by a window's close, not by an autosave
+    QPointer<winDocument> window;    // the autosaved window
+    QString name;                    // its name when it asked
+  };
+  QList<ListRequest> mListRequests;
+  bool mEnding = false;  // in the destructor: a failure goes to the log, no window is left to ask
+  // Before the copy's writer: a copy's writer waits for the list and must go first.
+  std::unique_ptr<claAutosaveList> mList;
   std::unique_ptr<claAutosaveThread> mWriter;
   std::unique_ptr<Serialisation> mSerialisation;
   QTimer* mSliceTimer = nullptr;  // child: the next slice, once the events waiting are served

@@ -75,6 +75,7 @@ void claAutosaveThread::run() {
     if (!mCancel.load()) {
       if (!claSafeFile::Sync(*mFile, &error)) throw std::runtime_error(error.toStdString());
       mFile->close();
+      if (!mCancel.load() && BeforeRename) BeforeRename(mCancel);
       if (!mCancel.load()) {
         if (!claSafeFile::RenameOver(mSaving, mCopy, &error)) throw std::runtime_error(error.toStdString());
         complete = true;

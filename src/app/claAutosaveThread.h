@@ -51,6 +51,11 @@ class claAutosaveThread : public QThread {
   // hands back took its own guard of it when the writer was made).
   QPointer<winDocument> Document;
 
+  // Called on the writer's thread once the bytes are on the disk, before the rename; it may block
+  // until what must reach the disk before the copy does is there, and should return once `cancel`
+  // is set. Set before Start.
+  std::function<void(const std::atomic<bool>& cancel)> BeforeRename;
+
   // Tests: called on the writer's thread after each piece with the bytes written so far.
   static std::function<void(qint64)> PieceWritten;
 

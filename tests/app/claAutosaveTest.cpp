@@ -4,6 +4,7 @@
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claAutosave.h"
+#include "claAutosaveList.h"
 #include "claAutosaveThread.h"
 #include "claException.h"
 #include "claItemFactory.h"
@@ -29,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QBuffer>
+#include <QMutex>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <sys/stat.h>
 
 claTestUserInterface& TestUserInterface();
@@ -94,6 +97,7 @@ class Autosave : public ::testing::Test {
   }
   void TearDown() override {
     mGo.release(100);
+    mListGo.release(100);
     mAutosave->WaitForWriter();
     claAutosaveThread::PieceWritten = nullptr;
     winDocument::AskSaveChanges = nullptr;
@@ -134,6 +138,27 @@ class Autosave : public ::testing::Test {
   }
   void Release() { mGo.release(); }
 
+  // Holds the list's writer before its next write until ReleaseList; every list it is about to
+  // write is kept in ListsWritten. Called while no list write is asked for.
+  void HoldList() {
+    mListHeld = true;
+    mAutosave->List().WillWrite = [this](const QByteArray& bytes) {
+      {
+        QMutexLocker lock(&mListMutex);
+        mListsWritten.append(bytes);
+      }
+      if (!mListHeld.exchange(false)) return;
+      mListHolding.release();
+      mListGo.acquire();
+    };
+  }
+  void ReleaseList() { mListGo.release(); }
+  QList<QByteArray> ListsWritten() {
+    QMutexLocker lock(&mListMutex);
+    return mListsWritten;
+  }
+  QByteArray ListInMemory() const { return QJsonDocument(mAutosave->Entries()).toJson(QJsonDocument::Compact); }
+
   // Serves events until the copy being serialised is whole (or given up).
   void ServeUntilSerialised() {
     for (QDeadlineTimer deadline(30000); mAutosave->Serialising() && !deadline.hasExpired();)
@@ -150,6 +175,34 @@ class Autosave : public ::testing::Test {
   QList<QPointer<winDocument>> mWindows;
   QSemaphore mStalled, mGo;
   std::atomic<bool> mStallArmed{false};
+  QSemaphore mListHolding, mListGo;
+  std::atomic<bool> mListHeld{false};
+  QMutex mListMutex;
+  QList<QByteArray> mListsWritten;
+};
+
+// The warnings logged while it lives.
+class Warnings {
+ public:
+  Warnings() {
+    QMutexLocker lock(&sMutex);
+    sLines.clear();
+    mPrevious = qInstallMessageHandler(&Handle);
+  }
+  ~Warnings() { qInstallMessageHandler(mPrevious); }
+  QStringList Lines() const {
+    QMutexLocker lock(&sMutex);
+    return sLines;
+  }
+
+ private:
+  static void Handle(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    QMutexLocker lock(&sMutex);
+    if (type == QtWarningMsg) sLines << text;
+  }
+  static inline QMutex sMutex;
+  static inline QStringList sLines;
+  QtMessageHandler mPrevious;
 };
 }  // namespace
 
@@ -184,6 +237,7 @@ TEST_F(Autosave, TheListRoundTripsKeepsItsOrderAndIsAnEmptyArrayWhenEmpty) {
 
   a.close();
   b.close();
+  mAutosave->WaitForList();
   EXPECT_EQ(Contents(mAutosave->InfoFile()).trimmed(), "[]");
   EXPECT_TRUE(QFileInfo::exists(Copy(a.AutosaveId))) << "copies stay until the pruning at quit";
 }
@@ -381,6 +435,7 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   job->Run();
   b.timAutosave_Action();
   EXPECT_TRUE(b.AutosaveContentChanged);
+  mAutosave->WaitForList();
   EXPECT_TRUE(ListFile().isEmpty());
   job->go.release();
   // A loaded machine may take a while to run the job's end.
@@ -393,6 +448,7 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   EXPECT_FALSE(a.AutosaveContentChanged);
   b.timAutosave_Action();
   EXPECT_TRUE(b.AutosaveContentChanged);
+  mAutosave->WaitForList();
   EXPECT_EQ(ListFile().size(), 2);
   EXPECT_FALSE(QFileInfo::exists(Copy(b.AutosaveId)));
   Release();
@@ -620,7 +676,7 @@ TEST_F(Autosave, AJobStartedDuringTheCopyStopsItAndTheCopyFollowsTheJob) {
 }
 
 // Each period rewrites a window's entry, mostly as it was; the list file, written through a
-// synced temporary on the main thread, is replaced only when its text changes.
+// synced temporary, is replaced only when its text changes.
 TEST_F(Autosave, TheListFileIsReplacedOnlyWhenItsTextChanges) {
   const auto inode = [this] {
     struct stat st {};
@@ -651,4 +707,139 @@ TEST_F(Autosave, TheListFileIsReplacedOnlyWhenItsTextChanges) {
   w.timAutosave_Action();
   mAutosave->WaitForWriter();
   EXPECT_EQ(ListFile()[0].toObject()["SuggestionName"].toString(), "renamed");
+}
+
+// The list's sync may wait behind a large copy's for a second: the main thread hands the list to a
+// writer of its own and goes on. The lists reach the file in the order they were made (one waiting
+// is replaced by a newer one, never written after it), and a copy takes its name only once the list
+// that names it is on the disk, so that a crash in between cannot leave a copy no restore opens.
+TEST_F(Autosave, TheListIsWrittenAwayFromTheWindowInTheOrderItWasMade) {
+  winDocument& c = Open("C");
+  winDocument& a = Open("A");
+  winDocument& b = Open("B");
+  HoldList();
+  c.timAutosave_Action();
+  ASSERT_TRUE(mListHolding.tryAcquire(1, claScaled(kEventTurn))) << "the first list write began";
+  const QByteArray first = ListInMemory();
+  // The window goes on while that write waits for the disk.
+  a.timAutosave_Action();
+  b.timAutosave_Action();
+  EXPECT_TRUE(a.close());
+  const QByteArray last = ListInMemory();
+  EXPECT_FALSE(QFileInfo::exists(mAutosave->InfoFile()));
+
+  ASSERT_WAIT_FOR(mAutosave->List().Waiters() == 1, kEventTurn, "C's copy to wait for the list that names it");
+  EXPECT_FALSE(QFileInfo::exists(Copy(c.AutosaveId))) << "no copy before the list that names it";
+  ReleaseList();
+  mAutosave->WaitForWriter();
+  EXPECT_EQ(Marker(Copy(c.AutosaveId)), "C");
+  EXPECT_EQ(Contents(mAutosave->InfoFile()), last);
+  EXPECT_EQ(ListsWritten(), (QList<QByteArray>{first, last})) << "the lists in between gave way to the newest";
+  const QJsonArray list = ListFile();
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list[0].toObject()["Id"].toInteger(), c.AutosaveId);
+  EXPECT_EQ(list[1].toObject()["Id"].toInteger(), b.AutosaveId);
+}
+
+// A quit must not lose the last list: the pruning at quit and the manager's end both return only
+// once the lists still waiting are on the disk. The first of them is held until the end waits.
+TEST_F(Autosave, TheLastListIsOnTheDiskBeforeTheProgramEnds) {
+  struct Row {
+    const char* name;
+    std::function<void(std::unique_ptr<claAutosave>&)> end;
+  };
+  const Row rows[] = {
+      {"the pruning at quit", [](std::unique_ptr<claAutosave>& autosave) { autosave->Clean(); }},
+      {"the manager goes", [](std::unique_ptr<claAutosave>& autosave) { autosave.reset(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Restart();
+    winDocument& a = Open("A");
+    winDocument& b = Open("B");
+    for (winDocument* w : {&a, &b}) {
+      w->timAutosave_Action();
+      mAutosave->WaitForWriter();
+    }
+    ASSERT_EQ(ListFile().size(), 2);
+    HoldList();
+    EXPECT_TRUE(a.close());
+    ASSERT_TRUE(mListHolding.tryAcquire(1, claScaled(kEventTurn))) << "the first list write began";
+    EXPECT_TRUE(b.close());  // waits behind the held write
+    const QString file = mAutosave->InfoFile();
+    claAutosaveList& list = mAutosave->List();
+    std::atomic<bool> waited{false};
+    std::thread release([&] {
+      for (QDeadlineTimer deadline(claScaled(kEventTurn)); !deadline.hasExpired() && list.Waiters() == 0;)
+        QThread::msleep(1);
+      waited = list.Waiters() > 0;
+      ReleaseList();
+    });
+    row.end(mAutosave);
+    release.join();
+    EXPECT_TRUE(waited) << "the end waited for the list";
+    EXPECT_EQ(Contents(file).trimmed(), "[]");
+  }
+  Restart();
+}
+
+// A list that cannot be written (its name is taken by a folder) is told when its end comes back:
+// an autosave's in the log, and the window keeps its change flag so that its next period writes
+// the list again; a close's as the program error it would be in the close. The copy is written
+// all the same.
+TEST_F(Autosave, AListThatCannotBeWrittenIsToldAndWrittenAgain) {
+  struct Row {
+    const char* name;
+    bool close;
+  };
+  const Row rows[] = {{"an autosave", false}, {"a window's close", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestUserInterface().Clear();
+    Restart();
+    winDocument& a = Open("A");
+    winDocument& b = Open("B");
+    if (row.close) {
+      for (winDocument* w : {&a, &b}) {
+        w->timAutosave_Action();
+        mAutosave->WaitForWriter();
+        ASSERT_FALSE(w->AutosaveContentChanged);
+      }
+    }
+    QFile::remove(mAutosave->InfoFile());
+    ASSERT_TRUE(QDir().mkpath(mAutosave->InfoFile()));
+    Warnings warnings;
+    if (row.close)
+      EXPECT_TRUE(b.close());
+    else
+      a.timAutosave_Action();
+    mAutosave->WaitForWriter();
+
+    const QList<claUserInterface::ProgramErrorDialog> errors = TestUserInterface().ProgramErrors();
+    const QStringList failed = warnings.Lines().filter(QStringLiteral("Autosave of A failed"));
+    if (row.close) {
+      ASSERT_EQ(errors.size(), 1);
+      EXPECT_TRUE(errors[0].Report.contains(QStringLiteral("claIOException"))) << errors[0].Report.toStdString();
+      EXPECT_TRUE(failed.isEmpty());
+      EXPECT_FALSE(a.AutosaveContentChanged);
+    } else {
+      EXPECT_TRUE(errors.isEmpty());
+      EXPECT_EQ(failed.size(), 1) << warnings.Lines().join('\n').toStdString();
+      EXPECT_TRUE(a.AutosaveContentChanged) << "the next period writes the list again";
+      EXPECT_EQ(Marker(Copy(a.AutosaveId)), "A");
+    }
+
+    ASSERT_TRUE(QDir(mAutosave->InfoFile()).removeRecursively());
+    a.SetSaveChanged();
+    a.timAutosave_Action();
+    mAutosave->WaitForWriter();
+    EXPECT_FALSE(a.AutosaveContentChanged);
+    EXPECT_EQ(Contents(mAutosave->InfoFile()), ListInMemory());
+    QSet<qint64> listed;
+    for (const QJsonValue& entry : ListFile()) listed.insert(entry.toObject()["Id"].toInteger());
+    EXPECT_TRUE(listed.contains(a.AutosaveId));
+    EXPECT_FALSE(listed.contains(b.AutosaveId));
+    const QList<winDocument*> open = winDocument::DocumentWindows();
+    for (winDocument* w : open) delete w;
+  }
 }
