@@ -9,8 +9,9 @@
 //   - each on loopback and through a relay that holds every segment 15 ms each way (30 ms round
 //     trip), the names ending in "_Far".
 //
-// Prints RATIO lines: ours ÷ the baseline's throughput (above 1: ours is faster). Each of ours
-// runs beside the baseline it is compared with, so the pairs share the machine's load.
+// Prints RATIO lines: ours ÷ the peer's throughput (above 1: ours is faster), from the medians of
+// rounds that take ours and the peer by turns, so that both meet the same load of a busy machine.
+// A round counts only when the server then holds every file of the site with its bytes.
 #include "BenchPublishSite.h"
 #include "BenchRatio.h"
 
@@ -18,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -25,15 +27,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -150,8 +156,23 @@ void EmptyRemote() {
   QDir().mkpath(Server().remote);
 }
 
+// With SOLVANTO_BENCH_TRACE set, our runs print their protocol log to stderr, each line with
+// the milliseconds since the connect and since the line before: where the time of a run goes.
+struct TraceWindow : BenchPublishWindow {
+  QElapsedTimer clock;
+  qint64 lastUs = 0;
+  void tcpServer_ProtocolMessage(const QString& line) override {
+    static const bool trace = !qEnvironmentVariableIsEmpty("SOLVANTO_BENCH_TRACE");
+    if (!trace) return;
+    const qint64 nowUs = clock.nsecsElapsed() / 1000;
+    std::fprintf(stderr, "%9.1f ms %+8.1f  %s\n", nowUs / 1000.0, (nowUs - lastUs) / 1000.0, qPrintable(line));
+    lastUs = nowUs;
+  }
+};
+
 bool OursOnce(BenchSite& site, bool far) {
-  BenchPublishWindow window;
+  TraceWindow window;
+  window.clock.start();
   claPublishWindowServer client;
   client.Parent = &window;
   client.Initalize();
@@ -189,34 +210,112 @@ bool RsyncOnce(BenchSite& site, bool far) {
                                                 site.folder + u'/', QStringLiteral("site@127.0.0.1:www/")});
 }
 
-void Measure(benchmark::State& state, int files, bool far, bool (*once)(BenchSite&, bool)) {
-  BenchSite& site = BenchSiteOf(files);
-  for (auto _ : state) {
-    state.PauseTiming();
-    EmptyRemote();
-    state.ResumeTiming();
-    if (!once(site, far)) state.SkipWithError("the upload failed");
+// What a run must leave on the server for its time to count: every file of the site with its
+// bytes (the final manifest as the run writes it, so only there) and no probe.
+bool RemoteHoldsSite(const BenchSite& site) {
+  QDirIterator it(site.folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const QString relative = QDir(site.folder).relativeFilePath(path);
+    const QString there = Server().remote + u'/' + relative;
+    // A publish ends with the final manifest in place of the updating one.
+    if (relative == QString(claServerFileNames::kUpdatingManifest)) continue;
+    if (relative == QString(claServerFileNames::kManifest) ? !QFileInfo::exists(there) : ReadAll(there) != ReadAll(path)) {
+      std::fprintf(stderr, "the server does not hold %s as sent\n", qPrintable(relative));
+      return false;
+    }
   }
-  state.SetBytesProcessed(state.iterations() * site.bytes);
-  state.counters["files"] = files;
+  if (QFileInfo::exists(Server().remote + u'/' + QString(claServerFileNames::kServerCheck))) {
+    std::fprintf(stderr, "the probe was left on the server\n");
+    return false;
+  }
+  return true;
 }
 
-#define SFTP_PAIR(files, far, suffix, iterations)                                                                  \
-  void BM_Sftp##files##suffix(benchmark::State& s) { Measure(s, files, far, OursOnce); }                        \
-  void BM_Sftp##files##suffix##_Baseline(benchmark::State& s) { Measure(s, files, far, SftpOnce); }             \
-  void BM_Rsync##files##suffix(benchmark::State& s) { Measure(s, files, far, OursOnce); }                       \
-  void BM_Rsync##files##suffix##_Baseline(benchmark::State& s) { Measure(s, files, far, RsyncOnce); }           \
-  BENCHMARK(BM_Sftp##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();      \
-  BENCHMARK(BM_Sftp##files##suffix##_Baseline)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime(); \
-  BENCHMARK(BM_Rsync##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();     \
-  BENCHMARK(BM_Rsync##files##suffix##_Baseline)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseRealTime();
+using Once = bool (*)(BenchSite&, bool);
+
+// The rounds of one case, in seconds, and the load around them.
+struct Rounds {
+  std::vector<double> ours;
+  std::vector<double> peer;
+  QByteArray loadBefore;
+  QByteArray loadAfter;
+};
+std::map<std::string, Rounds> gRounds;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QByteArray Load() {
+  return ReadAll(QStringLiteral("/proc/loadavg")).split(' ').mid(0, 3).join(' ');
+}
+
+// One timed upload into an emptied folder, its result checked on the server; -1 when it failed.
+double Timed(Once once, BenchSite& site, bool far) {
+  EmptyRemote();
+  QElapsedTimer clock;
+  clock.start();
+  const bool ok = once(site, far);
+  const double seconds = double(clock.nsecsElapsed()) / 1e9;
+  return ok && RemoteHoldsSite(site) ? seconds : -1;
+}
+
+// Ours and the peer by turns, `rounds` times each, so that both meet the same load; the time
+// of the benchmark is our median, the peer's and the ratio are its counters.
+void Pair(benchmark::State& state, const std::string& name, int files, bool far, Once peer, int rounds) {
+  BenchSite& site = BenchSiteOf(files);
+  Rounds& r = gRounds[name];
+  r = Rounds{};
+  r.loadBefore = Load();
+  for (auto _ : state) {
+    for (int i = 0; i < rounds; ++i) {
+      const double ours = Timed(OursOnce, site, far);
+      const double theirs = Timed(peer, site, far);
+      if (ours < 0 || theirs < 0) {
+        state.SkipWithError(ours < 0 ? "our upload failed" : "the peer's upload failed");
+        return;
+      }
+      r.ours.push_back(ours);
+      r.peer.push_back(theirs);
+    }
+    state.SetIterationTime(Median(r.ours));
+  }
+  r.loadAfter = Load();
+  state.SetBytesProcessed(qint64(site.bytes));
+  state.counters["files"] = files;
+  state.counters["ours_s"] = Median(r.ours);
+  state.counters["peer_s"] = Median(r.peer);
+  state.counters["ratio"] = Median(r.peer) / Median(r.ours);
+}
+
+void PrintRatios() {
+  for (const auto& [name, r] : gRounds) {
+    if (r.ours.empty()) continue;
+    QString each;
+    for (size_t i = 0; i < r.ours.size(); ++i) each += QStringLiteral(" %1/%2").arg(r.ours[i], 0, 'f', 2).arg(r.peer[i], 0, 'f', 2);
+    std::printf("RATIO %-18s %.2fx the peer's throughput: ours %.2f s, peer %.2f s (medians of %zu pairs; "
+                "ours/peer:%s; load %s to %s)\n",
+                name.c_str(), Median(r.peer) / Median(r.ours), Median(r.ours), Median(r.peer), r.ours.size(),
+                qPrintable(each), r.loadBefore.constData(), r.loadAfter.constData());
+  }
+}
+
+#define SFTP_PAIR(files, far, suffix, rounds)                                                                        \
+  void BM_Sftp##files##suffix(benchmark::State& s) { Pair(s, "Sftp" #files #suffix, files, far, SftpOnce, rounds); } \
+  void BM_Rsync##files##suffix(benchmark::State& s) { Pair(s, "Rsync" #files #suffix, files, far, RsyncOnce, rounds); } \
+  BENCHMARK(BM_Sftp##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();               \
+  BENCHMARK(BM_Rsync##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // 20 stands for the 20 files of 5 MB.
-SFTP_PAIR(20, false, , 3)
-SFTP_PAIR(1000, false, , 3)
+SFTP_PAIR(20, false, , 5)
+SFTP_PAIR(1000, false, , 5)
 SFTP_PAIR(10000, false, , 1)
 SFTP_PAIR(20, true, _Far, 1)
-SFTP_PAIR(1000, true, _Far, 1)
+SFTP_PAIR(1000, true, _Far, 2)
 }  // namespace
 
-int main(int argc, char** argv) { return BenchPublishMain(argc, argv); }
+int main(int argc, char** argv) { return BenchPublishMain(argc, argv, PrintRatios); }

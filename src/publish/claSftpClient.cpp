@@ -2,6 +2,7 @@
 
 #include "claSftpWriteWindow.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -412,6 +413,12 @@ bool claSftpClient::Upload(const QString& local, const QString& remote, int perm
   sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, mode_t(permissions));
   if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
   claSftpWriteWindow window(out, TimeoutSeconds * 1000);
+  const bool ok = Send(window, out, in, remote);
+  if (ok) mStoredBytes = window.Acknowledged();
+  return ok;
+}
+
+bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIODevice& in, const QString& remote) {
   // Only a close the server confirmed means the bytes are there.
   const bool ok = window.SendAndClose(in, [this] { return bool(mStopped); });
   if (!ok) {
@@ -429,7 +436,6 @@ bool claSftpClient::Upload(const QString& local, const QString& remote, int perm
     Abort();
   }
   sftp_close(out);
-  if (ok) mStoredBytes = window.Acknowledged();
   return ok;
 }
 
@@ -442,21 +448,18 @@ bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
   // changed between the two looks.
   sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
   if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
-  bool ok = sftp_seek64(out, quint64(before)) == 0 || Fail(QStringLiteral("The file %1 cannot be added to").arg(remote));
-  qsizetype written = 0;
-  while (ok && written < bytes.size()) {
-    if (mStopped) {
-      ok = Fail(QStringLiteral("The upload of %1 was stopped").arg(remote));
-      break;
-    }
-    const ssize_t n = sftp_write(out, bytes.constData() + written, size_t(std::min<qint64>(kChunk, bytes.size() - written)));
-    if (n <= 0) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
-    else written += n;
-  }
-  if (sftp_close(out) != SSH_OK && ok) ok = Fail(QStringLiteral("The file %1 was not written whole").arg(remote));
-  if (ok && FileSize(remote) != before + bytes.size())
-    ok = Fail(QStringLiteral("The server did not add the bytes to %1 at its end").arg(remote));
-  return ok;
+  QBuffer in;
+  in.setData(bytes);
+  in.open(QIODevice::ReadOnly);
+  claSftpWriteWindow window(out, TimeoutSeconds * 1000);
+  window.StartAt(before);
+  window.AskSizeBeforeClose();
+  if (!Send(window, out, in, remote)) return false;
+  // The size after the writes comes with their answers; a server that did not tell it is asked.
+  const qint64 after = window.SizeBeforeClose() >= 0 ? window.SizeBeforeClose() : FileSize(remote);
+  if (after != before + bytes.size())
+    return Fail(QStringLiteral("The server did not add the bytes to %1 at its end").arg(remote));
+  return true;
 }
 
 bool claSftpClient::Remove(const QString& remote) {

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <mutex>
 
+class QIODevice;
+class claSftpWriteWindow;
 struct ssh_session_struct;
 struct sftp_session_struct;
+struct sftp_file_struct;
 
 // One SFTP connection through libssh, for publishing to hosts that offer only SSH. The server's
 // host key is checked against the user's known hosts before any password or key leaves the
@@ -84,9 +87,10 @@ class claSftpClient {
   // -1 after one that failed.
   bool Upload(const QString& local, const QString& remote, int permissions = 0644);
   qint64 StoredBytes() const { return mStoredBytes; }
-  // Adds `bytes` at the end of the file `remote`, which must be there. The bytes go at the size
-  // the server tells as well as with the append flag, so that a server that ignores either
-  // still writes nothing over what the file holds; only the size grown by them counts.
+  // Adds `bytes` at the end of the file `remote`, which must be there: they go at the size the
+  // server tells, and only a file grown by exactly them counts (its size, asked right behind the
+  // writes in the same round trip, tells a server that wrote them anywhere else). Three round
+  // trips: the size, the open, then the writes, that size and the close together.
   bool Append(const QByteArray& bytes, const QString& remote);
   bool SetPermissions(const QString& remote, int permissions);
   bool Remove(const QString& remote);
@@ -117,6 +121,9 @@ class claSftpClient {
   // at any time without racing libssh's closing of its descriptor.
   bool OpenSocket();
   void CloseSocket();
+  // Sends `in` through `window` into the open handle `out` and ends the handle, whatever became
+  // of the send; false (LastError says why) unless every write and the close were confirmed.
+  bool Send(claSftpWriteWindow& window, sftp_file_struct* out, QIODevice& in, const QString& remote);
 
   ssh_session_struct* mSession = nullptr;
   sftp_session_struct* mSftp = nullptr;

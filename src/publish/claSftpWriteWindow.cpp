@@ -25,7 +25,8 @@ bool claSftpWriteWindow::SendAndClose(QIODevice& in, const std::function<bool()>
   bool ok = true;
   bool more = true;
   for (;;) {
-    while (ok && more && mPendingCount < kRequestsInFlight - 1) {
+    // Room stays for the size request and the close.
+    while (ok && more && mPendingCount < kRequestsInFlight - 2) {
       if (stopped()) {
         mError = QStringLiteral("stopped");
         ok = false;
@@ -44,6 +45,7 @@ bool claSftpWriteWindow::SendAndClose(QIODevice& in, const std::function<bool()>
     // The close goes right behind the last write: the server handles the requests of one
     // handle in order, so its answer comes after theirs and says whether the file is whole.
     if ((!ok || !more) && !mCloseSent) {
+      if (ok && mAskSize && !Request(SSH_FXP_FSTAT, nullptr, 0)) return false;
       if (!Request(SSH_FXP_CLOSE, nullptr, 0)) return false;
       mCloseSent = true;
     }
@@ -83,7 +85,7 @@ bool claSftpWriteWindow::Request(quint8 type, const char* bytes, qint64 size) {
                  .arg(QString::fromUtf8(ssh_get_error(mFile->sftp->session)));
     return false;
   }
-  mPending[mPendingCount++] = Pending{id, write ? size : -1};
+  mPending[mPendingCount++] = Pending{id, type, write ? size : 0};
   if (write) mOffset += size;
   return true;
 }
@@ -121,22 +123,33 @@ bool claSftpWriteWindow::ReadAnswer() {
   QByteArray body(qsizetype(length), Qt::Uninitialized);
   if (!ReadExactly(body.data(), length)) return false;
   const char* at = body.constData();
-  if (quint8(at[0]) != SSH_FXP_STATUS) return outOfProtocol();
+  const quint8 type = quint8(at[0]);
+  if (type != SSH_FXP_STATUS && type != SSH_FXP_ATTRS) return outOfProtocol();
   const quint32 id = qFromBigEndian<quint32>(at + 1);
-  const quint32 code = qFromBigEndian<quint32>(at + 5);
   Pending* const end = mPending + mPendingCount;
   Pending* const answered = std::find_if(mPending, end, [id](const Pending& p) { return p.Id == id; });
   if (answered == end) return outOfProtocol();
-  const qint64 size = answered->Size;
+  const Pending request = *answered;
   std::move(answered + 1, end, answered);
   --mPendingCount;
+  if (request.Type == SSH_FXP_FSTAT) {
+    // The attributes: their flags, then the size when the flags say it is there. A server that
+    // refuses to tell leaves the size unknown; the writes are not in doubt for that.
+    if (type == SSH_FXP_ATTRS && length >= 1 + 4 + 4 + 8 &&
+        (qFromBigEndian<quint32>(at + 5) & SSH_FILEXFER_ATTR_SIZE))
+      mSizeTold = qint64(qFromBigEndian<quint64>(at + 9));
+    return true;
+  }
+  if (type != SSH_FXP_STATUS) return outOfProtocol();
+  const quint32 code = qFromBigEndian<quint32>(at + 5);
+  const bool close = request.Type == SSH_FXP_CLOSE;
   if (code == SSH_FX_OK) {
-    if (size < 0) mClosed = true;
-    else mAcknowledged += size;
+    if (close) mClosed = true;
+    else mAcknowledged += request.Size;
     return true;
   }
   // A refused close still ends the handle on the server.
-  if (size < 0) mClosed = true;
+  if (close) mClosed = true;
   // Only the first refusal is told; later ones of the same send follow from it.
   if (mRefusedWith == 0) {
     mRefusedWith = code;

@@ -21,7 +21,7 @@ struct sftp_file_struct;
 // After a failed connection the session is good for nothing but its end.
 //
 // Only what the server answered with OK counts: after a SendAndClose that succeeded (every
-// write and the close confirmed), Acknowledged() is what the file holds.
+// write and the close confirmed), Acknowledged() is what was written, from the start offset on.
 class claSftpWriteWindow {
  public:
   // 32 KB a request, the size every SFTP server takes; 64 of them in flight (2 MB) fill a
@@ -31,8 +31,16 @@ class claSftpWriteWindow {
 
   claSftpWriteWindow(sftp_file_struct* file, int timeoutMs);
 
-  // Sends what `in` holds from its position to its end, at the handle's offset 0, and closes
-  // the handle. `stopped` is asked before each request; true ends the send (it fails). False
+  // Where the first byte goes (0 unless set): an addition starts at the file's size.
+  void StartAt(qint64 offset) { mOffset = offset; }
+  // Asks the server for the file's size right behind the last write, before the close and in
+  // the same round trip: after a SendAndClose that succeeded, SizeBeforeClose() is the size the
+  // file had once every write was done, or -1 when the server did not tell it.
+  void AskSizeBeforeClose() { mAskSize = true; }
+  qint64 SizeBeforeClose() const { return mSizeTold; }
+
+  // Sends what `in` holds from its position to its end, at the start offset, and closes the
+  // handle. `stopped` is asked before each request; true ends the send (it fails). False
   // when a request or the close was refused, the connection failed, or `in` could not be
   // read; Error() says why. Closed() tells whether the server ended the handle; the caller
   // then frees it without another close.
@@ -48,7 +56,7 @@ class claSftpWriteWindow {
   bool ConnectionFailed() const { return mConnectionFailed; }
 
  private:
-  // A write of `bytes` at the current offset, or a close (no bytes).
+  // A write of `bytes` at the current offset, or a size request or a close (no bytes).
   bool Request(quint8 type, const char* bytes, qint64 size);
   bool ReadAnswer();
   bool ReadExactly(char* into, quint32 size);
@@ -62,9 +70,12 @@ class claSftpWriteWindow {
   bool mConnectionFailed = false;
   bool mCloseSent = false;
   bool mClosed = false;
+  bool mAskSize = false;
+  qint64 mSizeTold = -1;
   struct Pending {
     quint32 Id;
-    qint64 Size;  // -1: the close
+    quint8 Type;  // of the request
+    qint64 Size;  // of a write
   };
   // The requests sent and not yet answered, oldest first; answers may come in another order.
   Pending mPending[kRequestsInFlight];

@@ -433,7 +433,11 @@ inline QString SshFingerprint(const QString& publicKey) {
 // accounts stay untouched. Needs root (sshd, and the namespace).
 class claSshd {
  public:
-  claSshd(const QString& home, const QString& folder, quint16 port = 0) : Folder(folder) {
+  // `sftp`: the command that serves the SFTP sessions, run by the user's shell (OpenSSH's own
+  // in-process server unless a test needs another, such as sftp-server logging to a file).
+  claSshd(const QString& home, const QString& folder, quint16 port = 0,
+          const QString& sftp = QStringLiteral("internal-sftp -l INFO"))
+      : Folder(folder) {
     const QString sshd = QStandardPaths::findExecutable(QStringLiteral("sshd"), {QStringLiteral("/usr/sbin")});
     EXPECT_FALSE(sshd.isEmpty()) << "sshd is not installed (scripts/install.sh installs openssh-server)";
     HostKey = folder + QStringLiteral("/host_key");
@@ -457,10 +461,10 @@ class claSshd {
                                     "StrictModes no\nPermitRootLogin yes\nPasswordAuthentication yes\n"
                                     "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                                     "AuthorizedKeysFile %3/authorized_keys\nAllowUsers site\n"
-                                    "Subsystem sftp internal-sftp -l INFO\nForceCommand internal-sftp -l INFO\n"
+                                    "Subsystem sftp %4\nForceCommand %4\n"
                                     "LogLevel VERBOSE\n")
                          .arg(Port)
-                         .arg(HostKey, folder)
+                         .arg(HostKey, folder, sftp)
                          .toUtf8());
     mProcess.Start(RequireProgram(QStringLiteral("unshare")),
                    {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",

@@ -3,6 +3,7 @@
 // re-publish leave on the server.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "claPublishTestSupport.h"
@@ -492,6 +493,32 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
   EXPECT_EQ(resent(), QStringList());
   EXPECT_LE(WrittenSinceAged().size(), 300 - 200 + 20);
   ExpectRemoteIsTheBuild();
+}
+
+// A confirmation costs three round trips: the manifest's size, the open, then its rows, the size
+// they grew it to and the close together. The server is asked for the manifest's size by name
+// once an addition, and the manifest it is left with confirms every file.
+TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
+  const QString requests = mTemp.filePath(QStringLiteral("sftp-requests.log"));
+  const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
+  ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
+  server.reset();
+  server = std::make_unique<claSshd>(home, ssh, 0, QStringLiteral("%1 -e -l VERBOSE 2>>'%2'").arg(sftpServer, requests));
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  for (int i = 0; i < 20; ++i) site.Write(QStringLiteral("d/f%1.jpg").arg(i), QByteArray(3000 + i, char('a' + i)));
+  site.Finish();
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+  const qsizetype additions = window.protocol.filter(QStringLiteral("SFTP: appended ")).size();
+  ASSERT_GE(additions, 10) << Protocol(window);
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  const QString log = QString::fromUtf8(ReadAll(requests));
+  const QString asked = QStringLiteral("stat name \"%1/%2\"").arg(remote, kManifest);
+  EXPECT_EQ(log.count(asked), additions) << log.toStdString();
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(left.OnServer(QStringLiteral("d/f%1.jpg").arg(i))) << i;
 }
 
 // A remembered folder the server lacks is listed as the login folder's; made on the owner's
