@@ -497,6 +497,8 @@ TEST_F(Autosave, ClosingTheWindowBeingWrittenClosesOnlyItOnceTheWriteStopped) {
   EXPECT_FALSE(a.isVisible());
   EXPECT_EQ(winDocument::DocumentWindows(), QList<winDocument*>{&other}) << "the other window stays open";
   EXPECT_EQ(Marker(Copy(id)), "first") << "the stopped write left the previous copy";
+  // The close's list goes to the disk on the list's thread.
+  mAutosave->WaitForList();
   EXPECT_TRUE(ListFile().isEmpty() || ListFile()[0].toObject()["Id"].toInteger() != id);
   mAutosave->Clean();
   EXPECT_FALSE(QFileInfo::exists(Saving(id)));
