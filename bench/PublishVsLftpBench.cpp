@@ -14,6 +14,9 @@
 //     logs which commands came only after every reply before them had left, and each far run of
 //     ours prints, as WAITS, how often each connection waited for the server per file it stored.
 //
+// Ours goes over the program's default count of connections; SOLVANTO_BENCH_FTP_CONNECTIONS=N sets
+// another (N of 1 to 16), to compare with lftp at the same count.
+//
 // Prints the ratio to lftp's best throughput, t(10,000 files)/t(1,000) (at most 11), and an
 // unchanged re-publish of the 1,000 files (login to QUIT, the probe checked against php -S): at
 // most 2 s plus sending the manifests.
@@ -97,6 +100,9 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, bool far = 
   claPublishWindowServer client;
   client.Parent = &window;
   client.Initalize();
+  if (const int n = qEnvironmentVariableIntValue("SOLVANTO_BENCH_FTP_CONNECTIONS");
+      n >= 1 && n <= claFtpSocket::kMaxConnections)
+    client.Connections = n;
   client.Address = QStringLiteral("127.0.0.1");
   client.Port = Server(far).port;
   client.User = QStringLiteral("site");
