@@ -40,6 +40,7 @@ quint64 claAutosaveList::Asked() const {
 bool claAutosaveList::WaitWritten(quint64 generation, const std::atomic<bool>* stop) const {
   std::unique_lock lock(mMutex);
   ++mWaiters;
+  mChanged.notify_all();  // for WaitForWaiter
   // A stop is a flag of its own owner, which cannot wake this wait: it is looked at now and then.
   while (mWritten < generation && !(stop && stop->load()))
     mChanged.wait_for(lock, std::chrono::milliseconds(20));
@@ -50,6 +51,11 @@ bool claAutosaveList::WaitWritten(quint64 generation, const std::atomic<bool>* s
 int claAutosaveList::Waiters() const {
   std::lock_guard lock(mMutex);
   return mWaiters;
+}
+
+bool claAutosaveList::WaitForWaiter(int timeoutMs) const {
+  std::unique_lock lock(mMutex);
+  return mChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return mWaiters > 0; });
 }
 
 QList<claAutosaveList::Result> claAutosaveList::TakeResults() {

@@ -48,6 +48,8 @@ class claAutosaveList {
   bool WaitWritten(quint64 generation, const std::atomic<bool>* stop = nullptr) const;
   // How many threads are in WaitWritten now (tests see a copy's writer wait for the list).
   int Waiters() const;
+  // Blocks until a thread waits in WaitWritten, or `timeoutMs` has passed; answers whether one does.
+  bool WaitForWaiter(int timeoutMs) const;
   // The ends not taken yet, oldest first.
   QList<Result> TakeResults();
 

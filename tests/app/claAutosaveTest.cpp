@@ -772,9 +772,7 @@ TEST_F(Autosave, TheLastListIsOnTheDiskBeforeTheProgramEnds) {
     claAutosaveList& list = mAutosave->List();
     std::atomic<bool> waited{false};
     std::thread release([&] {
-      for (QDeadlineTimer deadline(claScaled(kEventTurn)); !deadline.hasExpired() && list.Waiters() == 0;)
-        QThread::msleep(1);
-      waited = list.Waiters() > 0;
+      waited = list.WaitForWaiter(claScaled(kEventTurn));
       ReleaseList();
     });
     row.end(mAutosave);
