@@ -507,8 +507,9 @@ TEST(BrowserProbe, TheLaterScreenshotWaitsForItsCondition) {
   const QString file = site.Write(*page, [](claHtmlFile& html, claCreateWebsite&) {
     html.WriteLine(QStringLiteral(
         "<div id=\"box\" style=\"position:absolute;left:0;top:0;width:100px;height:100px;background:#f00\"></div>"
-        "<script>window.turn = function () { setTimeout(function () { var b = document.getElementById('box');"
-        " b.style.background = '#00f'; b.setAttribute('data-turned', ''); }, 50); return true; };</script>"));
+        "<script>window.turn = function () { requestAnimationFrame(function () { requestAnimationFrame(function () {"
+        " var b = document.getElementById('box'); b.style.background = '#00f'; b.setAttribute('data-turned', '');"
+        " }); }); return true; };</script>"));
   });
   site.Finish();
 
