@@ -11,6 +11,7 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemPicture.h"
+#include "claItemSearch.h"
 #include "claItemText.h"
 #include "claItemWalk.h"
 #include "claMedia.h"
@@ -413,6 +414,7 @@ void claSiteBuild::SiteFiles(Round& round) {
   claCreateWebsite& w = round.website;
   const claDynamicVariables& d = mProject.Dyn();
   if (mProject.StoreProducts) mProject.MergeStoreProducts(w);
+  claItemSearch::ExportSearchIndex(w);
   if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) mProject.ExportRobotsTxt(w);
   if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) mProject.ExportSitemapXml(w);
 }

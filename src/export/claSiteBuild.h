@@ -21,7 +21,7 @@ class claProject;
 // in the web text editor taken from it, the texts cut into windows and the first window built, the
 // cookie question, the pages' folders); then the pages are exported and written in page order,
 // each window's texts built before its first page, and a page's export only reads its texts. The
-// style sheet, the site files (the shop's product list, robots.txt, sitemap.xml)
+// style sheet, the site files (the shop's product list, the search index, robots.txt, sitemap.xml)
 // and the alias copies follow. A round that found settings missing asks for all of them in one sheet, throws its
 // output away, and the next round builds with the answers; a round that lacks nothing keeps its
 // output and writes the manifest (not for a preview).

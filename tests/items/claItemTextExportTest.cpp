@@ -247,6 +247,34 @@ TEST_F(TextExport, InABuildsPagesATextIsOnlyReadAndAnUnpreparedOneFailsItsPage) 
   }
 }
 
+// The site's search index reads every page's texts after the pages, when a build has let go of
+// them: a text not built is read from its key and stays unbuilt, with the characters its built
+// runs hold. Damaged keys read as the built text reads them.
+TEST_F(TextExport, TheSearchContentOfATextNotBuiltIsReadFromItsKeyWithoutBuildingIt) {
+  const QString link = QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~8|t~0~20~0|q~1~https://example.com/a%7Cb|\\");
+  const struct {
+    const char* name;
+    QString key;
+  } cases[] = {
+      {"one run", Run(QStringLiteral("Plain & simple"))},
+      {"paragraphs", Run(QStringLiteral("Heading\r"), 28) + Run(QStringLiteral("body\tmore"))},
+      {"a link and an empty run", QStringLiteral("go <there>") + link + Run(QString()) + Run(QStringLiteral("after"))},
+      {"escaped characters", Run(QStringLiteral("a | bar ~ tilde \\ back"))},
+      {"no run format", QStringLiteral("not runs at all")},
+      {"empty", QString()},
+  };
+  qint64 id = 4200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* item = AddItem(++id, Run(QStringLiteral("placeholder")));
+    item->Dyn().Assign(u"Text", c.key.toUtf8());
+    const QString fromKey = item->CallGetSearchIndexContent();
+    EXPECT_FALSE(item->Text().Initialized);
+    item->Initialize();
+    EXPECT_EQ(fromKey, item->CallGetSearchIndexContent());
+  }
+}
+
 TEST_F(TextExport, RetinaPicturesAreTwiceTheBoxAndCappedAt32000) {
   project.Dyn().Assign(u"Retina", true);
   struct Case {
