@@ -11,6 +11,7 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemPicture.h"
+#include "claItemSearch.h"
 #include "claItemText.h"
 #include "claItemWalk.h"
 #include "claMedia.h"
@@ -85,7 +86,20 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   // The type name first: a cast across the libraries compares type names itself, for every item of
   // every page, and nearly all of them are something else.
   // `own`: the page's own area (not a template it is based on), whose pictures are the page's.
-  const auto walk = [&out](const claPageArea& area, bool texts, bool own) {
+  // A group's texts are exported with it, so they are the page's too.
+  const std::function<void(claPageItem&, bool)> groupTexts = [&](claPageItem& group, bool own) {
+    claItemWalk::Each(*group.GroupItems(), [&](claPageItem& member) {
+      if (member.Type() == u"Text") {
+        if (auto* text = dynamic_cast<claItemText*>(&member)) {
+          out.texts.push_back(text);
+          out.ownText.push_back(own);
+        }
+      } else if (member.GroupItems()) {
+        groupTexts(member, own);
+      }
+    });
+  };
+  const auto walk = [&out, &groupTexts](const claPageArea& area, bool texts, bool own) {
     bool cookies = false;
     for (const auto& space : area.Space)
       claItemWalk::Each(space->Item, [&](claPageItem& each) {
@@ -98,6 +112,8 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
           }
         } else if (own && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
+        } else if (texts && item->GroupItems()) {
+          groupTexts(*item, own);
         }
       });
     if (!cookies) out.cookieFree.insert(&area);
@@ -123,11 +139,6 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   }
   return out;
 }
-
-// The texts of the pages' own areas that a window builds are let go once its pages are written:
-// a large site's texts, all built at once, were a good part of its build's memory. Template areas'
-// texts serve many pages and stay.
-constexpr size_t kWindowTexts = 4096;
 
 // What the first pass fixes for the pages, in the order they are built: the items to prepare and
 // the windows their texts are cut into. The pages only read it.
@@ -305,7 +316,13 @@ void claSiteBuild::FirstPass(Round& round) {
   if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
   FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
   w.CookieFreeAreas = std::move(tables.prepared.cookieFree);
-  tables.windows = claTextWindows::Cut(tables.prepared.pageTextEnd, kWindowTexts);
+  tables.windows = claTextWindows::Cut(tables.prepared.pageTextEnd, mRequest.windowTexts);
+  // The web text editor's answer is waited for here, once for a text that many pages show.
+  for (claItemText* text : tables.prepared.texts)
+    if (text->EditedInWebEditor()) {
+      text->Initialize();
+      text->FetchEditorText();
+    }
   round.tables.emplace(std::move(tables));
   round.NextWindow([&] {
     if (!round.oneThread)
@@ -330,6 +347,7 @@ void claSiteBuild::FirstPass(Round& round) {
 // Answers false when the user cancelled the run meanwhile.
 bool claSiteBuild::Pages(Round& round) {
   Began(Step::Pages);
+  const claItemText::PreparedExportScope textsPrepared;
   claCreateWebsite& w = round.website;
   claPage* const only = mRequest.only;
   const qint64 pages = qint64(mProject.Page.size()) - 1;
@@ -354,6 +372,14 @@ bool claSiteBuild::Pages(Round& round) {
 
 void claSiteBuild::BuildPage(Round& round, claPage& page) {
   if (round.window == 0 || round.pagesBuilt == round.tables->windows[round.window - 1].pageEnd) round.NextWindow({});
+  // The page's texts that its window has not made (all of them on one thread, those being edited,
+  // those that failed), made now: the page's export only reads them.
+  const ItemsToPrepare& prepared = round.tables->prepared;
+  if (round.pagesBuilt < prepared.pageTextEnd.size()) {
+    const size_t textEnd = prepared.pageTextEnd[round.pagesBuilt];
+    for (size_t t = round.pagesBuilt ? prepared.pageTextEnd[round.pagesBuilt - 1] : 0; t < textEnd; ++t)
+      prepared.texts[t]->PrepareExport();
+  }
   claCreateWebsite& w = round.website;
   claTextFile file(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
                    round.writer ? &*round.writer : nullptr);
@@ -388,6 +414,7 @@ void claSiteBuild::SiteFiles(Round& round) {
   claCreateWebsite& w = round.website;
   const claDynamicVariables& d = mProject.Dyn();
   if (mProject.StoreProducts) mProject.MergeStoreProducts(w);
+  claItemSearch::ExportSearchIndex(w);
   if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) mProject.ExportRobotsTxt(w);
   if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) mProject.ExportSitemapXml(w);
 }

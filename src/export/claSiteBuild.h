@@ -17,11 +17,12 @@ class claProject;
 //
 // A run goes in named steps. A round makes the run's context and walks the pages twice: the first
 // pass, one walk over the items of the pages to build, fixes what their export would otherwise
-// meet one page at a time (the run's page tables, the pictures started on the pool, the texts cut
-// into windows and the first window built, the cookie question, the pages' folders); then the
-// pages are exported and written in page order, each window's texts built before its first page.
-// The style sheet, the site files (the shop's product list, robots.txt, sitemap.xml) and the alias
-// copies follow. A round that found settings missing asks for all of them in one sheet, throws its
+// meet one page at a time (the run's page tables, the pictures started on the pool, the text open
+// in the web text editor taken from it, the texts cut into windows and the first window built, the
+// cookie question, the pages' folders); then the pages are exported and written in page order,
+// each window's texts built before its first page, and a page's export only reads its texts. The
+// style sheet, the site files (the shop's product list, the search index, robots.txt, sitemap.xml)
+// and the alias copies follow. A round that found settings missing asks for all of them in one sheet, throws its
 // output away, and the next round builds with the answers; a round that lacks nothing keeps its
 // output and writes the manifest (not for a preview).
 //
@@ -45,6 +46,10 @@ class claSiteBuild {
     QString websiteName{};               // the manifest's name of the site
     claPage* only = nullptr;             // the one page to build, or none for the whole site
     Workers workers = Workers::Pool;
+    // The texts of the pages' own areas that a window builds are let go once its pages are
+    // written: a large site's texts, all built at once, were a good part of its build's memory.
+    // Template areas' texts serve many pages and stay. A window closes once it holds this many.
+    size_t windowTexts = 4096;
     // Told on the build's thread as each step begins, for a measure of where a run's time goes.
     std::function<void(Step)> stepStarted{};
   };

@@ -30,6 +30,10 @@ class claItemSearch : public claPageItem {
   // registry and answers its name ("searchFieldResults" and the registry's hash).
   QString ExportResultLink(claHtmlFile& file, claCreateWebsite& website);
 
+  // After the pages of a run in which a search item was exported: writes the site's index of
+  // every page's texts, dated by the first search item the pages met.
+  static void ExportSearchIndex(claCreateWebsite& website);
+
   // The index files' folder inside the support folder, and the index the build writes there.
   static constexpr const char* kSupportFolder = "search";
   static constexpr const char* kIndexFile = "website.txt";
@@ -51,7 +55,7 @@ class claItemSearch : public claPageItem {
   friend class claPageItem;
   claItemSearch();
 
-  // Copies the support folder and writes the index files, once per run.
+  // Copies the support folder, once per run, and notes the date of the index.
   void ExportSupportFiles(claCreateWebsite& website);
 
   std::unique_ptr<claFont> mFont;

@@ -20,10 +20,13 @@
 
 
 namespace {
-// What a run keeps of its search support files: they are copied and the index written by the
-// first search item the run exports, whatever page it stands on.
+// What a run keeps of its search support files: they are copied by the first search item the run
+// exports, whatever page it stands on, and the index, dated by that item, is written once the
+// pages are (ExportSearchIndex).
 struct SearchSupportDone {
   bool done = false;
+  claDate date{};
+  claProject* project = nullptr;
 };
 
 QString Number(double v) { return QString::number(v, 'g', 15); }
@@ -72,31 +75,46 @@ QString claItemSearch::ExportResultLink(claHtmlFile& file, claCreateWebsite& web
   return website.Style->AddPseudoStyleDone(d.GetInt(u"Id"), QStringLiteral("searchFieldResults"));
 }
 
+namespace {
+QString IndexPath(const char* name) { return QStringLiteral("indexes/") + QLatin1String(name); }
+}  // namespace
+
 // The support folder is brought up to date like every support resource, so a folder built by an
-// older program gets the current script; the index is written anew by each run, since the pages'
-// texts change between runs. The files the run writes itself are left out of the copy.
+// older program gets the current script. The files the run writes itself are left out of the copy.
 void claItemSearch::ExportSupportFiles(claCreateWebsite& website) {
   SearchSupportDone& memo = website.RunCache.Get<SearchSupportDone>();
   if (memo.done) return;
   const QString folder = website.GetSupportFolder() + u'/' + QLatin1String(kSupportFolder);
-  const QString index = QStringLiteral("indexes/") + QLatin1String(kIndexFile);
-  const QString list = QStringLiteral("indexes/") + QLatin1String(kIndexList);
+  const QString index = IndexPath(kIndexFile);
+  const QString list = IndexPath(kIndexList);
   // A preview has the same script, style and pictures, and a plain list for a folder without a
   // server: "searchPreview" holds only what differs and is laid over the copy of "search".
   const QDir data = Host().DataFolder();
   claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("search")), folder,
                                    website.Preview ? QStringList{index, list} : QStringList{index});
   if (website.Preview) claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("searchPreview")), folder, {index});
+  memo.date = Dyn().GetDate(u"ModificationDate");
+  memo.project = Base();
+  memo.done = true;
+}
+
+// The index is written anew by each run, since the pages' texts change between runs. It reads every
+// page's texts, so it waits for the pages: a page's export then reads nothing of another page.
+void claItemSearch::ExportSearchIndex(claCreateWebsite& website) {
+  const SearchSupportDone& memo = website.RunCache.Get<SearchSupportDone>();
+  if (!memo.done || !memo.project) return;
+  const QString folder = website.GetSupportFolder() + u'/' + QLatin1String(kSupportFolder);
+  const QString index = IndexPath(kIndexFile);
+  const QString list = IndexPath(kIndexList);
   QDir(folder).mkpath(QStringLiteral("indexes"));
-  const QDateTime date = DateOf(Dyn().GetDate(u"ModificationDate"));
-  const QStringConverter::Encoding encoding = Base()->GetCodeFileEncoding();
-  claTextFile::WriteWhenChanged(folder + u'/' + index, Base()->GetSearchIndexContent(website), date, encoding);
+  const QDateTime date = DateOf(memo.date);
+  const QStringConverter::Encoding encoding = memo.project->GetCodeFileEncoding();
+  claTextFile::WriteWhenChanged(folder + u'/' + index, memo.project->GetSearchIndexContent(website), date, encoding);
   website.RecordWrittenFile(folder + u'/' + index);
   if (website.Preview) {
     claTextFile::WriteWhenChanged(folder + u'/' + list, QString::fromLatin1(kIndexFile), date, encoding);
     website.RecordWrittenFile(folder + u'/' + list);
   }
-  memo.done = true;
 }
 
 void claItemSearch::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 width, qint64) {
@@ -113,8 +131,6 @@ void claItemSearch::Event_Export(claHtmlFile& html, claCreateWebsite& website, q
         website.GetPathToFile(pageFile, support + QLatin1String(name), absolute, true));
   };
 
-  // The index is of the whole site: written before this page's markup, so a failure leaves no
-  // field that would search nothing.
   ExportSupportFiles(website);
   if (type == 1) {
     html.RequiresSpinner = true;

@@ -6,6 +6,7 @@
 #include "claHtmlTextEditCallGetHtml.h"
 #include "claLink.h"
 #include "claProject.h"
+#include "claStyle.h"
 #include "claStyledText.h"
 #include "claUsedMedia.h"
 
@@ -148,8 +149,12 @@ std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, c
 void claItemText::Event_SetBase(claProject* project) { mText->SetBase(project); }
 
 QString claItemText::Event_GetSearchIndexContent() {
-  Initialize();
-  return mText->GetText(0, 0);
+  if (mText->Initialized) return mText->GetText(0, 0);
+  // Read from the key without building the item: a build asks for every page's texts after it
+  // let go of them, and must not hold them all again.
+  QString text;
+  for (const std::unique_ptr<claStyle>& run : mText->ReadRuns(Dyn().GetString(u"Text"))) text += run->TempText;
+  return text;
 }
 
 bool claItemText::Event_ApplyText(const QString& styledText, qint64 selFrom, qint64 selTo) {

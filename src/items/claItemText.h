@@ -7,6 +7,7 @@
 #include <QString>
 #include <Qt>
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 class claHtmlTextEditCallGetHtml;
 class claStyle;
 class claStyledText;
+struct claStyledTextPieces;
 class claTextEdit;
 class claUndoManager;
 
@@ -39,10 +41,33 @@ class claItemText : public claPageItem {
   claStyledText& Text() const { return *mText; }
   // Builds the styled text from "Text" unless it is built, keeping the selection.
   void Initialize();
-  // A build about to export `items` builds their styled texts first, on every processor: each
-  // text is made from its own key alone, so the texts come out exactly as the export's one by one
-  // would make them, and the pages then find them built. Items being edited are left to the
-  // export, and so is a text whose building fails: it fails again there, in page order.
+  // Makes the text ready for the export of the pages that show it, which then only read it: the
+  // styled text built (Initialize) and flattened for the export (claStyledText::PrepareExport).
+  // A failure is kept and thrown by the export of the first page that meets the text, so that the
+  // pages before it are written as they would be otherwise; a later PrepareExport tries again.
+  // Takes no answer from the web text editor (a build takes it in its first pass).
+  void PrepareExport();
+  // The text as prepared for the export; null while it is not (or no longer) prepared.
+  const claStyledText* PreparedText() const;
+  // While one lives on a thread, the text items exported there only read what PrepareExport made
+  // (a site build's pages, whose texts were all prepared ahead): a text that reaches its page
+  // unprepared is a fault of the build and fails it. Without one an item exported on its own
+  // prepares itself, taking the web text editor's text first when it is open there.
+  class PreparedExportScope {
+   public:
+    PreparedExportScope();
+    ~PreparedExportScope();
+    PreparedExportScope(const PreparedExportScope&) = delete;
+    PreparedExportScope& operator=(const PreparedExportScope&) = delete;
+
+   private:
+    bool mBefore;
+  };
+  // A build about to export `items` builds their styled texts first, on every processor, and
+  // prepares them for the export (PrepareExport): each text is made from its own key alone, so the
+  // texts come out exactly as the export's one by one would make them, and the pages then find
+  // them built. Items being edited are left to the build's own thread, and so is a text whose
+  // building fails.
   // `meanwhile` runs on the calling thread while the others build texts, then it helps them; it
   // must touch none of the texts. What it throws comes out once every text thread has ended.
   static void PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile = {});
@@ -58,9 +83,14 @@ class claItemText : public claPageItem {
   // any more, so it may be freed on any thread while the build goes on (freeing a window's runs
   // took a good part of the build's own thread).
   struct Released {
+    Released();
+    Released(Released&&) noexcept;
+    Released& operator=(Released&&) noexcept;
+    ~Released();
     std::vector<std::unique_ptr<claStyle>> runs;
     std::vector<QString> texts;
     std::vector<QImage> pictures;
+    std::vector<std::unique_ptr<claStyledTextPieces>> pieces;
   };
   static Released TakeBuilt(const std::vector<claItemText*>& items);
 
@@ -172,6 +202,8 @@ class claItemText : public claPageItem {
   // No answer came from the web text editor: the stored text stands and the journal is freed.
   void HandOverTimedOut();
   void ExportPicture(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight);
+  // The text's export failed to be prepared: what the export of its page throws.
+  std::exception_ptr mPrepareFailure;
 
   std::unique_ptr<claStyledText> mText;
   // The text as the runs wrote it when they were built from the key, or last written back.

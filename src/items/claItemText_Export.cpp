@@ -4,6 +4,7 @@
 
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
@@ -13,6 +14,7 @@
 #include "claProject.h"
 #include "claSiteFileSync.h"
 #include "claStyledText.h"
+#include "claStyledTextPieces.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -37,7 +39,41 @@ QString Number(double value) {
     return QString::number(static_cast<qint64>(value));
   return QString::number(value, 'g', 15);
 }
+
+// Whether the text items exported on this thread only read what was prepared (PreparedExportScope).
+thread_local bool gPreparedExport = false;
 }  // namespace
+
+claItemText::PreparedExportScope::PreparedExportScope() : mBefore(gPreparedExport) { gPreparedExport = true; }
+claItemText::PreparedExportScope::~PreparedExportScope() { gPreparedExport = mBefore; }
+
+claItemText::Released::Released() = default;
+claItemText::Released::Released(Released&&) noexcept = default;
+claItemText::Released& claItemText::Released::operator=(Released&&) noexcept = default;
+claItemText::Released::~Released() = default;
+
+void claItemText::PrepareExport() {
+  if (PreparedText()) return;
+  mPrepareFailure = nullptr;
+  const bool built = mText->Initialized;
+  const qint64 from = mText->SelFrom, to = mText->SelTo;
+  try {
+    Initialize();
+    mText->PrepareExport();
+  } catch (...) {
+    mPrepareFailure = std::current_exception();
+    // Half built is not built: the next use starts from the key again.
+    if (!built) {
+      mText->Initialized = false;
+      mText->SelFrom = from;
+      mText->SelTo = to;
+    }
+  }
+}
+
+const claStyledText* claItemText::PreparedText() const {
+  return mText->Initialized && mText->IsPreparedForExport() ? mText.get() : nullptr;
+}
 
 void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile) {
   // A text being edited may have its caret's timer, which belongs to the main thread, or may
@@ -62,16 +98,8 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
     const claVarSetScope baseValues(0);
     for (size_t first = next.fetch_add(kBatch); first < texts.size(); first = next.fetch_add(kBatch)) {
       for (size_t i = first; i < std::min(first + kBatch, texts.size()); ++i) {
-        claItemText& item = *texts[i];
-        const qint64 from = item.mText->SelFrom, to = item.mText->SelTo;
-        try {
-          item.Initialize();
-        } catch (...) {
-          // The export builds it again and reports what went wrong where the page meets it.
-          item.mText->Initialized = false;
-          item.mText->SelFrom = from;
-          item.mText->SelTo = to;
-        }
+        // A text that fails is tried again on the build's own thread before its page.
+        texts[i]->PrepareExport();
       }
     }
   };
@@ -121,6 +149,7 @@ claItemText::Released claItemText::TakeBuilt(const std::vector<claItemText*>& it
     runs.resize(1);
     item->mText->Initialized = false;
     if (!item->mBuiltText.isNull()) out.texts.push_back(std::exchange(item->mBuiltText, QString()));
+    if (auto pieces = item->mText->TakeExportPieces()) out.pieces.push_back(std::move(pieces));
     if (!item->BufferText.isNull()) out.pictures.push_back(std::exchange(item->BufferText, QImage()));
   }
   return out;
@@ -128,13 +157,21 @@ claItemText::Released claItemText::TakeBuilt(const std::vector<claItemText*>& it
 
 void claItemText::Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth,
                                qint64 contentHeight) {
-  Initialize();
-  if (EditedInWebEditor()) {
-    FetchEditorText();
-    Initialize();
+  if (!gPreparedExport) {
+    // Exported on its own, the item prepares itself.
+    if (EditedInWebEditor()) {
+      Initialize();
+      FetchEditorText();
+    }
+    PrepareExport();
+  }
+  const claStyledText* text = PreparedText();
+  if (!text) {
+    if (mPrepareFailure) std::rethrow_exception(mPrepareFailure);
+    throw claException(QStringLiteral("The text of item %1 reached its page unprepared.").arg(Dyn().GetInt(u"Id")));
   }
   if (!Dyn().GetBool(u"RenderAsPicture")) {
-    mText->Export(file, website, contentWidth, contentHeight);
+    text->ExportPrepared(file, website, contentWidth, contentHeight);
     return;
   }
   ExportPicture(file, website, contentWidth, contentHeight);

@@ -198,10 +198,25 @@ class claStyledText {
   QPointF GetCaretPoint(qint64 position, double* height = nullptr);
 
   // --- Export (claStyledText_Export.cpp).
-  // The page markup of the text, with registered classes, appended to the page's body.
+  // The page markup of the text, with registered classes, appended to the page's body: PrepareExport,
+  // then ExportPrepared.
   virtual void Export(claHtmlFile& html, claCreateWebsite& website, qint64 a, qint64 b);
+  // Flattens the runs for the export (the pieces, the format table trimmed, every run's format)
+  // unless that was done for the runs as they stand. Writes the text's own caches and its runs'
+  // stores' write counters: on the thread that builds the text, before any page exports it.
+  void PrepareExport();
+  // Whether PrepareExport was done for the runs as they stand (the same runs in the same order, no
+  // run's text or store written since, the same format table). Reads only.
+  bool IsPreparedForExport() const;
+  // The markup as Export makes it, from what PrepareExport made; reads only the text, so that pages
+  // showing one text (a template's) may export it one after another or at once. Throws
+  // claException when the text is not prepared.
+  void ExportPrepared(claHtmlFile& html, claCreateWebsite& website, qint64 a, qint64 b) const;
+  // What PrepareExport made, taken out (null when nothing): a build that lets go of a text's runs
+  // frees it with them, on any thread.
+  std::unique_ptr<claStyledTextPieces> TakeExportPieces();
   // The class of a link run's anchor in all its states.
-  virtual QString ExportLinkStyle(claHtmlFile& html, claCreateWebsite& website, claStyle& run);
+  virtual QString ExportLinkStyle(claHtmlFile& html, claCreateWebsite& website, claStyle& run) const;
   // The text as inline-styled HTML for the web text editor, escaped to stand between the double
   // quotes of a script string.
   virtual QString ExportForHtmlEditField();

@@ -529,10 +529,33 @@ const claStyledTextPieces& claStyledText::Pieces() {
   return *mPieces;
 }
 
-void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) {
+void claStyledText::PrepareExport() { Pieces(); }
+
+bool claStyledText::IsPreparedForExport() const {
+  const claStyledTextPieces* known = mPieces.get();
+  if (!known) return false;
+  const size_t n = size_t(std::max<qint64>(RunCount(), 0));
+  if (known->runStamp != mRunStamp || known->formatSerial != mFormats->Serial() || known->runWrites != *mRunWrites ||
+      known->runs.size() != n)
+    return false;
+  for (size_t i = 0; i < n; ++i)
+    if (known->runs[i] != Style[i + 1].get()) return false;
+  return true;
+}
+
+std::unique_ptr<claStyledTextPieces> claStyledText::TakeExportPieces() { return std::move(mPieces); }
+
+void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64 a, qint64 b) {
+  PrepareExport();
+  ExportPrepared(html, website, a, b);
+}
+
+void claStyledText::ExportPrepared(claHtmlFile& html, claCreateWebsite& website, qint64, qint64) const {
   const qint64 id = mDyn->GetInt(u"Id");
+  if (!IsPreparedForExport())
+    throw claException(QStringLiteral("The text of item %1 reached its page unprepared.").arg(id));
   claStylesheets& registry = *website.Style;
-  const claStyledTextPieces& scan = Pieces();
+  const claStyledTextPieces& scan = *mPieces;
   const std::vector<claStyledTextPieces::Piece>& pieces = scan.pieces;
   RunLooks looks(mFormats->Count());
   // The whole markup is built in one buffer and handed over once; what was complete when an
@@ -673,7 +696,7 @@ void claStyledText::Export(claHtmlFile& html, claCreateWebsite& website, qint64,
   }
 }
 
-QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, claStyle& run) {
+QString claStyledText::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website, claStyle& run) const {
   if (!mBase) throw claNilObjectException(QStringLiteral("A link style needs the text's project."));
   claStylesheets& registry = *website.Style;
   const claStyle::EffectiveFont look = run.GetFontWithTemplates();

@@ -10,9 +10,12 @@
 #include "claItemForm.h"
 #include "claException.h"
 #include "claItemPicture.h"
+#include "claItemText.h"
 #include "claItemWalk.h"
+#include "claStyledText.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QMap>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -139,10 +142,10 @@ struct Site : claShopFixture {
     }
   }
 
-  claSiteBuild::Result Run(Workers workers) {
+  claSiteBuild::Result Run(Workers workers, size_t windowTexts = claSiteBuild::Request{}.windowTexts) {
     return claSiteBuild(*project,
                         {.folder = Out(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site"),
-                         .workers = workers},
+                         .workers = workers, .windowTexts = windowTexts},
                         &progress)
         .Run();
   }
@@ -216,6 +219,116 @@ TEST(SiteWorkers, ASiteOfHundredsOfPagesIsTheSameOnThePoolAsOnOneThread) {
   ASSERT_TRUE(built[0].contains(QStringLiteral("p330.html")));
   EXPECT_TRUE(built[0].value(QStringLiteral("p330.html")).contains("Page 330 text 12 &lt;&amp;&gt;"));
   ExpectSame(built[0], built[1]);
+}
+
+namespace {
+const char kTemplateText[] = "Shown On Every Page";
+
+// The site with its pages' areas based on one template area that holds a text, also inside a group;
+// the search item of the site's every-kind pages reads every page's texts.
+void AddTemplateText(Site& site) {
+  claProject& project = *site.project;
+  project.TemplateArea.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QStringLiteral("Band")));
+  claPageArea& band = *project.TemplateArea.back();
+  band.Dyn().Assign(u"Width", qint64(980));
+  band.Dyn().Assign(u"Height", qint64(60));
+  band.Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
+  auto group = claItemFactory::Create(QStringLiteral("Group"), &project, nullptr);
+  for (claPageItem* holder : {static_cast<claPageItem*>(nullptr), group.get()}) {
+    auto text = claItemFactory::Create(QStringLiteral("Text"), &project, nullptr);
+    claDynamicVariables& d = text->Dyn();
+    d.Assign(u"Id", project.GetId());
+    d.Assign(u"Width", qint64(400));
+    d.Assign(u"Height", qint64(30));
+    d.Assign(u"ModificationDate", claDate{1700000000.0});
+    d.Assign(u"Text", QStringLiteral("%1 %2|d~1|f~Arial|x~0|c~000000000|s~12|z~5|t~0~20~0|\\")
+                          .arg(QLatin1String(kTemplateText), holder ? QStringLiteral("grouped") : QStringLiteral("alone"))
+                          .toUtf8());
+    text->CallSetBase(&project);
+    if (holder) holder->GroupItems()->push_back(std::move(text));
+    else band.Space[0]->Item.push_back(std::move(text));
+  }
+  group->Dyn().Assign(u"Id", project.GetId());
+  group->Dyn().Assign(u"Width", qint64(400));
+  group->Dyn().Assign(u"Height", qint64(30));
+  group->Dyn().Assign(u"Top", qint64(30));
+  group->Dyn().Assign(u"ModificationDate", claDate{1700000000.0});
+  group->CallSetBase(&project);
+  band.Space[0]->Item.push_back(std::move(group));
+  const qint64 id = band.Dyn().GetInt(u"Id");
+  for (size_t p = 1; p < project.Page.size(); ++p)
+    for (size_t a = 1; a < project.Page[p]->Area.size(); ++a) project.Page[p]->Area[a]->Dyn().Assign(u"TemplateArea", id);
+}
+
+// The texts of the pages' own areas, and whether each is built.
+std::vector<bool> OwnTextsBuilt(const claProject& project) {
+  std::vector<bool> built;
+  for (size_t p = 1; p < project.Page.size(); ++p)
+    for (size_t a = 1; a < project.Page[p]->Area.size(); ++a)
+      for (const auto& space : project.Page[p]->Area[a]->Space)
+        claItemWalk::Each(space->Item, [&](claPageItem& item) {
+          if (auto* text = dynamic_cast<claItemText*>(&item)) built.push_back(text->Text().Initialized);
+        });
+  return built;
+}
+}  // namespace
+
+// A template text is exported by every page that shows it, from the one text prepared for the
+// first; the search index reads every page's texts after the pages. Windows of a few texts, which
+// let go of each page's texts after their pages, give the site of one window for all of them, and
+// the index does not build the texts that the windows let go of.
+TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne) {
+  QTemporaryDir temp;
+  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
+  {
+    QFile f(brochure);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 a brochure");
+    ASSERT_TRUE(f.flush());
+    // The copy keeps the date, which the manifest lists.
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
+  }
+  struct Way {
+    const char* name;
+    Workers workers;
+    size_t windowTexts;
+  };
+  const Way ways[] = {
+      {"one window on the pool", Workers::Pool, size_t(-1)},
+      {"windows of 5 texts on the pool", Workers::Pool, 5},
+      {"windows of 5 texts on one thread", Workers::OneThread, 5},
+  };
+  QMap<QString, QByteArray> built[std::size(ways)];
+  for (size_t w = 0; w < std::size(ways); ++w) {
+    SCOPED_TRACE(ways[w].name);
+    const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, 30, 3);
+    AddTemplateText(site);
+    const claSiteBuild::Result result = site.Run(ways[w].workers, ways[w].windowTexts);
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    ASSERT_EQ(result.ending, claSiteBuild::Ending::Built)
+        << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
+    const std::vector<bool> own = OwnTextsBuilt(*site.project);
+    ASSERT_GE(own.size(), 90u);
+    EXPECT_EQ(std::count(own.begin(), own.end(), true), 0) << "every window let go of its pages' texts";
+    built[w] = FolderSnapshot(site.Out());
+    MaskClock(built[w], began, ended);
+  }
+  const QMap<QString, QByteArray>& one = built[0];
+  const QByteArray index = one.value(QStringLiteral("support/search/indexes/website.txt"));
+  ASSERT_FALSE(index.isEmpty()) << one.keys().join(u' ').toStdString();
+  for (int n = 1; n <= 30; ++n) {
+    SCOPED_TRACE(n);
+    const QByteArray page = one.value(QStringLiteral("p%1.html").arg(n));
+    EXPECT_TRUE(page.contains("Shown On Every Page alone"));
+    EXPECT_TRUE(page.contains("Shown On Every Page grouped"));
+    EXPECT_TRUE(index.contains(QStringLiteral("page %1 text 2 <&>").arg(n).toUtf8()));
+  }
+  EXPECT_TRUE(index.contains("shown on every page alone"));
+  for (size_t w = 1; w < std::size(ways); ++w) {
+    SCOPED_TRACE(ways[w].name);
+    ExpectSame(one, built[w]);
+  }
 }
 
 namespace {

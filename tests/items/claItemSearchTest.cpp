@@ -19,6 +19,8 @@
 #include "claUsedMedia.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
@@ -366,6 +368,8 @@ TEST_F(SearchTest, ARunCopiesTheSupportFolderAndWritesTheIndexOnceReplacingAnOld
   WriteFile(folder + QStringLiteral("/indexes/website.txt"), "/stale.html\tOld\tgone");
   auto item = NewSearch(&project, 30);
   ItemContent(*item, *html, *site);
+  // The index reads every page: it is written once the pages are.
+  claItemSearch::ExportSearchIndex(*site);
   for (const char* name : {"script.js", "style.css", "searchIcon.svg", "closeWidget.svg", "indexes/indexList.php"})
     EXPECT_EQ(Read(folder + u'/' + QLatin1String(name)), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/search/") + QLatin1String(name)))
         << name;
@@ -383,6 +387,7 @@ TEST_F(SearchTest, ARunCopiesTheSupportFolderAndWritesTheIndexOnceReplacingAnOld
   NewRun(true);
   auto preview = NewSearch(&project, 32);
   const QString markup = ItemContent(*preview, *html, *site);
+  claItemSearch::ExportSearchIndex(*site);
   const QString previewFolder = site->GetSupportFolder() + QStringLiteral("/search");
   EXPECT_EQ(Read(previewFolder + QStringLiteral("/script.js")), Read(QStringLiteral(SOLVANTO_DATA_FOLDER "/search/script.js")));
   EXPECT_EQ(Read(previewFolder + QStringLiteral("/indexes/indexList.php")), "website.txt");
@@ -394,6 +399,26 @@ TEST_F(SearchTest, TheIndexIsWrittenInTheProjectsCharacterSet) {
   page->Dyn().Assign(u"MenuTitle", QStringLiteral("Müller"));
   auto item = NewSearch(&project, 33);
   ItemContent(*item, *html, *site);
+  claItemSearch::ExportSearchIndex(*site);
   const QByteArray index = Read(site->GetSupportFolder() + QStringLiteral("/search/indexes/website.txt"));
   EXPECT_TRUE(index.contains("\tM\xfcller")) << index.toHex().constData();
+}
+
+// The index is written after the pages, dated by the first search item the run exported, not by a
+// later one; a run that exported none writes no index.
+TEST_F(SearchTest, TheIndexIsDatedByTheRunsFirstSearchItemAndOnlyWhenOneWasExported) {
+  const QString index = site->GetSupportFolder() + QStringLiteral("/search/indexes/website.txt");
+  claItemSearch::ExportSearchIndex(*site);
+  EXPECT_FALSE(QFile::exists(index));
+
+  auto first = NewSearch(&project, 40);
+  first->Dyn().Assign(u"ModificationDate", claDate{1600000000.0});
+  auto later = NewSearch(&project, 41);
+  later->Dyn().Assign(u"ModificationDate", claDate{1650000000.0});
+  ItemContent(*first, *html, *site);
+  ItemContent(*later, *html, *site);
+  EXPECT_FALSE(QFile::exists(index)) << "the pages write no index";
+  claItemSearch::ExportSearchIndex(*site);
+  ASSERT_TRUE(QFile::exists(index));
+  EXPECT_EQ(QFileInfo(index).lastModified().toSecsSinceEpoch(), 1600000000);
 }

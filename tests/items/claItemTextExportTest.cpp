@@ -5,6 +5,7 @@
 
 #include "Multilingual.h"
 #include "claCreateWebsite.h"
+#include "claException.h"
 #include "claGraphics.h"
 #include "claHtmlFile.h"
 #include "claStylesheets.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
@@ -162,7 +164,9 @@ TEST_F(TextExport, BuiltTextsTakenOutAreFreedElsewhereAndTheItemsWriteTheSameMar
 
   auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(items));
   EXPECT_FALSE(parts->runs.empty());
+  EXPECT_EQ(parts->pieces.size(), items.size() - 1) << "what the export flattened goes with the runs";
   for (size_t n = 0; n < items.size(); ++n) EXPECT_EQ(items[n]->Text().Initialized, n == 7) << n;
+  for (size_t n = 0; n < items.size(); ++n) EXPECT_EQ(items[n]->PreparedText() != nullptr, n == 7) << n;
   EXPECT_EQ(items[7]->Text().RunCount(), editedRuns);
   std::thread freeing([p = std::move(parts)]() mutable { p.reset(); });
   items[7]->Edit = false;
@@ -175,6 +179,100 @@ TEST_F(TextExport, BuiltTextsTakenOutAreFreedElsewhereAndTheItemsWriteTheSameMar
   freeing.join();
   EXPECT_EQ(again.BodyText(), first.BodyText());
   EXPECT_TRUE(first.BodyText().contains(QStringLiteral("first 39")));
+}
+
+// Within a site build's pages a text is exported from what was prepared for it, and only read: as
+// often as pages show it, it writes what an export on its own writes. A text that reaches its page
+// unprepared, or changed since it was prepared, fails the page with the reason instead of building
+// itself there, where pages that share it would build it at once.
+TEST_F(TextExport, InABuildsPagesATextIsOnlyReadAndAnUnpreparedOneFailsItsPage) {
+  const QString runs = Run(QStringLiteral("first ")) + Run(QStringLiteral("bold <b>\r"), 18) + Run(QStringLiteral("end"));
+  auto* alone = AddItem(4000, runs);
+  claTextFile aloneFile(temp.path() + QStringLiteral("/alone.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+  claHtmlFile aloneHtml(&aloneFile, page, &project);
+  alone->Initialize();
+  alone->Text().Export(aloneHtml, *site, 300, 120);
+
+  const struct {
+    const char* name;
+    std::function<void(claItemText&)> before;
+    bool fails;
+  } cases[] = {
+      {"prepared", [](claItemText& item) { item.PrepareExport(); }, false},
+      {"never prepared", [](claItemText&) {}, true},
+      {"built, not prepared", [](claItemText& item) { item.Initialize(); }, true},
+      {"a run restyled since", [](claItemText& item) {
+         item.PrepareExport();
+         item.Text().Run(1).Dyn().Assign(u"TextType", qint64(2));
+       }, true},
+      {"runs replaced since", [](claItemText& item) {
+         item.PrepareExport();
+         item.Text().SetStyledText(Run(QStringLiteral("other")));
+       }, true},
+  };
+  qint64 id = 4100;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* item = AddItem(++id, runs);
+    c.before(*item);
+    const bool built = item->Text().Initialized;
+    const claItemText::PreparedExportScope pages;
+    QString pages2[2];
+    for (QString& body : pages2) {
+      claTextFile out(temp.path() + QStringLiteral("/page.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+      claHtmlFile html(&out, page, &project);
+      if (c.fails) {
+        try {
+          item->CallExport(html, *site);
+          ADD_FAILURE() << "exported";
+        } catch (const claException& error) {
+          EXPECT_TRUE(error.Message().contains(QStringLiteral("item %1 reached its page unprepared").arg(id)))
+              << error.Message().toStdString();
+        }
+        EXPECT_EQ(item->Text().Initialized, built) << "the page did not build the text";
+        EXPECT_EQ(item->PreparedText(), nullptr);
+      } else {
+        item->CallExport(html, *site);
+        ASSERT_NE(item->PreparedText(), nullptr) << "the export left the text as prepared";
+        claTextFile textFile(temp.path() + QStringLiteral("/text.html"), QDateTime::currentDateTime(), QStringConverter::Utf8);
+        claHtmlFile textHtml(&textFile, page, &project);
+        item->PreparedText()->ExportPrepared(textHtml, *site, 300, 120);
+        body = textHtml.BodyText();
+      }
+    }
+    if (!c.fails) {
+      EXPECT_EQ(pages2[0], aloneHtml.BodyText());
+      EXPECT_EQ(pages2[1], aloneHtml.BodyText());
+    }
+  }
+}
+
+// The site's search index reads every page's texts after the pages, when a build has let go of
+// them: a text not built is read from its key and stays unbuilt, with the characters its built
+// runs hold. Damaged keys read as the built text reads them.
+TEST_F(TextExport, TheSearchContentOfATextNotBuiltIsReadFromItsKeyWithoutBuildingIt) {
+  const QString link = QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~8|t~0~20~0|q~1~https://example.com/a%7Cb|\\");
+  const struct {
+    const char* name;
+    QString key;
+  } cases[] = {
+      {"one run", Run(QStringLiteral("Plain & simple"))},
+      {"paragraphs", Run(QStringLiteral("Heading\r"), 28) + Run(QStringLiteral("body\tmore"))},
+      {"a link and an empty run", QStringLiteral("go <there>") + link + Run(QString()) + Run(QStringLiteral("after"))},
+      {"escaped characters", Run(QStringLiteral("a | bar ~ tilde \\ back"))},
+      {"no run format", QStringLiteral("not runs at all")},
+      {"empty", QString()},
+  };
+  qint64 id = 4200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* item = AddItem(++id, Run(QStringLiteral("placeholder")));
+    item->Dyn().Assign(u"Text", c.key.toUtf8());
+    const QString fromKey = item->CallGetSearchIndexContent();
+    EXPECT_FALSE(item->Text().Initialized);
+    item->Initialize();
+    EXPECT_EQ(fromKey, item->CallGetSearchIndexContent());
+  }
 }
 
 TEST_F(TextExport, RetinaPicturesAreTwiceTheBoxAndCappedAt32000) {
