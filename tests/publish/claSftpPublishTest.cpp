@@ -508,9 +508,9 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     const qsizetype before = confirmed.size();
     for (const QString& path : std::as_const(files))
       if (left.OnServer(path)) confirmed.insert(path);
-    // Of the files this run stored, the file in flight, the probe, the twin and at most 1 % of
-    // the run's bytes (a few files here) wait for the next addition.
-    EXPECT_GE(confirmed.size() - before, cut - 10) << Protocol(broken);
+    // Of the files this run stored, the file in flight of each session, the probe, the twin and
+    // at most 1 % of the run's bytes (a few files here) wait for the next addition.
+    EXPECT_GE(confirmed.size() - before, cut - 10 - (claFtpSocket::kDefaultConnections - 1)) << Protocol(broken);
     RestartServer();
   }
   AgeRemote();
