@@ -4,7 +4,8 @@
 //   - sites: 1,000 and 10,000 small files (1 KB to 120 KB, as the FTP benchmark's) and 20 files
 //     of 5 MB, each with both manifests as a publish build leaves them;
 //   - ours: key login, the folder's listing, the upload in list order and the probe's removal,
-//     into an emptied folder every run;
+//     into an emptied folder every run, over one SFTP session ("_S1") and over the program's
+//     default number of them ("_S4");
 //   - the baselines: `sftp -b` putting the folder recursively, and `rsync -a -e ssh`;
 //   - each on loopback and through a relay that holds every segment 15 ms each way (30 ms round
 //     trip), the names ending in "_Far".
@@ -170,6 +171,9 @@ struct TraceWindow : BenchPublishWindow {
   }
 };
 
+// The sessions our runs of the current case go over.
+int gSessions = claFtpSocket::kDefaultConnections;
+
 bool OursOnce(BenchSite& site, bool far) {
   TraceWindow window;
   window.clock.start();
@@ -177,6 +181,7 @@ bool OursOnce(BenchSite& site, bool far) {
   client.Parent = &window;
   client.Initalize();
   client.UseSftp = true;
+  client.Connections = gSessions;
   client.Address = QStringLiteral("127.0.0.1");
   client.Port = PortOf(far);
   client.User = QStringLiteral("site");
@@ -266,7 +271,8 @@ double Timed(Once once, BenchSite& site, bool far) {
 
 // Ours and the peer by turns, `rounds` times each, so that both meet the same load; the time
 // of the benchmark is our median, the peer's and the ratio are its counters.
-void Pair(benchmark::State& state, const std::string& name, int files, bool far, Once peer, int rounds) {
+void Pair(benchmark::State& state, const std::string& name, int files, bool far, int sessions, Once peer, int rounds) {
+  gSessions = sessions;
   BenchSite& site = BenchSiteOf(files);
   Rounds& r = gRounds[name];
   r = Rounds{};
@@ -287,6 +293,7 @@ void Pair(benchmark::State& state, const std::string& name, int files, bool far,
   r.loadAfter = Load();
   state.SetBytesProcessed(qint64(site.bytes));
   state.counters["files"] = files;
+  state.counters["sessions"] = sessions;
   state.counters["ours_s"] = Median(r.ours);
   state.counters["peer_s"] = Median(r.peer);
   state.counters["ratio"] = Median(r.peer) / Median(r.ours);
@@ -304,18 +311,24 @@ void PrintRatios() {
   }
 }
 
-#define SFTP_PAIR(files, far, suffix, rounds)                                                                        \
-  void BM_Sftp##files##suffix(benchmark::State& s) { Pair(s, "Sftp" #files #suffix, files, far, SftpOnce, rounds); } \
-  void BM_Rsync##files##suffix(benchmark::State& s) { Pair(s, "Rsync" #files #suffix, files, far, RsyncOnce, rounds); } \
-  BENCHMARK(BM_Sftp##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();               \
+#define SFTP_PAIR(files, far, sessions, suffix, rounds)                                                           \
+  void BM_Sftp##files##suffix(benchmark::State& s) { Pair(s, "Sftp" #files #suffix, files, far, sessions, SftpOnce, rounds); } \
+  void BM_Rsync##files##suffix(benchmark::State& s) {                                                          \
+    Pair(s, "Rsync" #files #suffix, files, far, sessions, RsyncOnce, rounds);                                  \
+  }                                                                                                             \
+  BENCHMARK(BM_Sftp##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();            \
   BENCHMARK(BM_Rsync##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // 20 stands for the 20 files of 5 MB.
-SFTP_PAIR(20, false, , 5)
-SFTP_PAIR(1000, false, , 5)
-SFTP_PAIR(10000, false, , 1)
-SFTP_PAIR(20, true, _Far, 1)
-SFTP_PAIR(1000, true, _Far, 2)
+SFTP_PAIR(20, false, 1, _S1, 5)
+SFTP_PAIR(20, false, 4, _S4, 5)
+SFTP_PAIR(1000, false, 1, _S1, 5)
+SFTP_PAIR(1000, false, 4, _S4, 5)
+SFTP_PAIR(10000, false, 4, _S4, 1)
+SFTP_PAIR(20, true, 1, _S1_Far, 1)
+SFTP_PAIR(20, true, 4, _S4_Far, 1)
+SFTP_PAIR(1000, true, 1, _S1_Far, 1)
+SFTP_PAIR(1000, true, 4, _S4_Far, 2)
 }  // namespace
 
 int main(int argc, char** argv) { return BenchPublishMain(argc, argv, PrintRatios); }

@@ -253,6 +253,7 @@ void claFtpSocket::Disconnect() {
 
 void claFtpSocket::Cancel() {
   if (UseSftp) {
+    EndLanes();
     if (!mSftp->Active()) return;
     // A session already ending (the run's end, a failure) removes the probe itself.
     if (mSftp->Ending()) {

@@ -137,8 +137,19 @@ class claSolvantoInfoFile;
 // it, a changed one ends the connection with LastError saying why. The login tries the user's
 // keys (PrivateKeyFile, else the agent's and "~/.ssh"'s), then the password. A key that needs its
 // passphrase asks Event_KeyPassphrase; the passphrase goes to the session for that one key and is
-// neither logged nor kept (a wrong one asks again, up to kPassphraseTries; none given ends the
-// login). The run goes on in queued events when a step's result arrives: the window's thread
+// not logged (a wrong one asks again, up to kPassphraseTries; none given ends the login).
+//
+// Over SFTP too the files go over up to Connections sessions at once, lanes as over FTP: each
+// extra session is an SSH connection of its own with its own worker (a libssh session serves one
+// thread), logged in with what the user settled for the first one (the host key it accepted, the
+// passphrase it gave, held in memory only while the first session lasts) and never asking
+// again: a key other than the accepted one, or a passphrase that does not open, refuses that
+// session. The order, the holds and the confirmations are the FTP lanes' (each session's store
+// answered before its file is confirmed); a session the server refuses (a closed or refused
+// connection, a refused login, no SFTP channel) makes the run go on over fewer, said once, and
+// never fails it.
+//
+// The SFTP run goes on in queued events when a step's result arrives: the window's thread
 // never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
 // the probe; when the server does not answer within the reply time-out the connection is cut and
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
@@ -227,10 +238,12 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString KnownHostsFile;
   QString KeyFolder;
   QString PrivateKeyFile;
-  // FTP: the transfers at once (1 to kMaxConnections). Kept by Initalize.
+  // The transfers at once, FTP connections or SFTP sessions (1 to kMaxConnections). Kept by
+  // Initalize.
   int Connections = kDefaultConnections;
   // The SFTP conversation a run with UseSftp goes over: claSftpTransport, unless a test gives a
-  // stand-in here (before Connect). `make` gets the client as the transport's owner.
+  // stand-in here (before Connect). `make` gets the client as the transport's owner; the run's
+  // extra sessions are made by it too.
   using TransportMaker = std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)>;
   void SetSftpTransport(const TransportMaker& make);
 
@@ -530,6 +543,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void SftpClosed();
   // Lets the session go; `waitMs` > 0 waits that long for its end (an owner that goes).
   void SftpDrop(int waitMs = 0);
+  // Wipes the passphrase kept for the extra sessions.
+  void ForgetPassphrase();
 
   claPublishLife mLife;
   // The run's book of failures and warnings and its updating manifest (a lane: its own, which
@@ -603,7 +618,15 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool mIssuesTickets = false;
   // The SFTP conversation, made with the client; a session only from SftpConnect to its end.
   std::unique_ptr<claPublishTransport> mSftp;
+  TransportMaker mMakeTransport;  // empty: claSftpTransport
   bool mSftpProbeInFlight = false;
+  // What the user settled for the run's first session, which its extra sessions reuse without
+  // asking: the host key accepted once (one accepted always is in the known hosts), and the
+  // passphrase given for a key. The passphrase is held only while the first session lasts (with
+  // more than one connection set), and wiped when it ends.
+  QString mAcceptedHostKey;
+  QString mPassphraseKey;
+  QString mPassphrase;
   // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
   claFtpSocket* mLeader = nullptr;
   qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends

@@ -1,7 +1,7 @@
-// The lanes of an FTP run: extra control connections that store the files of the upload list's
-// span while this connection, the run's, makes the folders, confirms and walks on. Everything runs
-// on the main thread; a lane calls into its run synchronously, except for its end, which comes
-// queued so that the run never removes a lane from inside the lane's own event.
+// The lanes of a run: extra FTP control connections or SFTP sessions that store the files of the
+// upload list's span while this connection, the run's, makes the folders, confirms and walks on.
+// Everything runs on the main thread; a lane calls into its run synchronously, except for its
+// end, which comes queued so that the run never removes a lane from inside the lane's own event.
 #include <QFileInfo>
 #include <QPointer>
 #include <QSslSocket>
@@ -48,6 +48,22 @@ class claFtpLane final : public claFtpSocket {
     return code == FtpError::FileRefused || code == FtpError::UploadAborted ? mLeader->Event_FtpError(code) : true;
   }
   void Event_CheckServer() override {}
+  // An extra SFTP session takes the key the user accepted for the run's first one, and no other;
+  // it asks nobody.
+  CertificateAnswer Event_HostKeyQuestion(const QString& /*host*/, quint16 /*port*/, const QString& fingerprint) override {
+    return !fingerprint.isEmpty() && fingerprint == mLeader->mAcceptedHostKey ? CertificateAnswer::AcceptOnce
+                                                                              : CertificateAnswer::Refuse;
+  }
+  PassphraseAnswer Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) override {
+    PassphraseAnswer answer;
+    if (!wrongBefore && keyFile == mLeader->mPassphraseKey && !mLeader->mPassphrase.isEmpty()) {
+      answer.Given = true;
+      answer.Passphrase = mLeader->mPassphrase;
+    } else {
+      answer.Refusal = QStringLiteral("The key %1 of an extra session needs a passphrase the run does not hold").arg(keyFile);
+    }
+    return answer;
+  }
   void Event_PublishFinished(bool /*finished*/) override {
     QMetaObject::invokeMethod(
         mLeader, [run = mLeader, lane = QPointer<claFtpLane>(this)] { run->LaneEnded(lane.data()); }, Qt::QueuedConnection);
@@ -88,7 +104,7 @@ void claFtpSocket::PrepareLanes() {
   mLanesOpened = mParked = mFewerLogged = mRewindLanes = false;
   mHandTier = -1;
   mLaneLastPage = -1;
-  if (UseSftp || mLeader || Connections < 2) return;
+  if (mLeader || Connections < 2) return;
   qsizetype begin = 1;
   if (Uploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
   if (Uploads.Remote(begin) == kProbeName) ++begin;
@@ -118,6 +134,13 @@ void claFtpSocket::OpenLanes() {
   for (int n = 1; n <= mLaneCount; ++n) {
     auto lane = std::make_unique<claFtpLane>(*this, n);
     lane->Initalize();
+    if (UseSftp) {
+      lane->UseSftp = true;
+      lane->KnownHostsFile = KnownHostsFile;
+      lane->KeyFolder = KeyFolder;
+      lane->PrivateKeyFile = PrivateKeyFile;
+      if (mMakeTransport) lane->SetSftpTransport(mMakeTransport);
+    }
     lane->Address = Address;
     lane->Port = Port;
     lane->User = User;
@@ -314,8 +337,10 @@ void claFtpSocket::LaneEnded(claFtpLane* lane) {
     if (reserved > 0) mRequeued.append(reserved);
     if (!mFewerLogged) {
       mFewerLogged = true;
-      CallProtocolMessage(QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
-                              .arg(lane->LastError()));
+      CallProtocolMessage(
+          UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(lane->LastError())
+                  : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
+                        .arg(lane->LastError()));
     }
   } else {
     if (pos > 0) mEntryStates[size_t(pos)] = EntryState::Done;
@@ -349,6 +374,17 @@ void claFtpSocket::EndLanes() {
   mLanesOpened = false;
   for (const auto& lane : mLanes) {
     if (lane->mLaneEnded || lane->Quitting()) continue;
+    if (lane->UseSftp) {
+      // Logged in, the session ends as any (the transfer under way stops at its next chunk); one
+      // still on its way in holds nothing of the run and is let go.
+      if (lane->mLaneLoggedIn && lane->IsConnected()) {
+        lane->Cancel();
+      } else {
+        lane->SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
+        lane->SftpDrop();
+      }
+      continue;
+    }
     if (lane->mLaneLoggedIn && lane->IsConnected()) {
       lane->Cancel();  // its QUIT, after the transfer under way is cut
       continue;

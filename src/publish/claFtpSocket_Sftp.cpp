@@ -1,7 +1,8 @@
 // The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests
 // and the confirmations added to the updating one, unchanged-file marks, the removals after the
-// upload, size checks, permissions, the pause after the server probe), its conversation with the
-// server through the SFTP transport (claSftpTransport). Each step hands the transport one call and
+// upload, size checks, permissions, the pause after the server probe, the extra sessions that
+// store files as the FTP lanes do), its conversation with the server through the SFTP transport
+// (claSftpTransport). Each step hands the transport one call and
 // goes on when its result arrives in an event of its own, the way the FTP transport goes on at a
 // socket's signal; a result of a connection that has ended, or of a step that the end of the run
 // overtook, never arrives.
@@ -26,7 +27,14 @@ QString claFtpSocket::SftpPath(const QString& relative) const {
 
 void claFtpSocket::SetSftpTransport(const TransportMaker& make) {
   SftpDrop();
+  mMakeTransport = make;
   mSftp = make(*this);
+}
+
+void claFtpSocket::ForgetPassphrase() {
+  mPassphrase.fill(QChar(0));
+  mPassphrase.clear();
+  mPassphraseKey.clear();
 }
 
 void claFtpSocket::SftpDrop(int waitMs) {
@@ -45,7 +53,9 @@ void claFtpSocket::TransportConnected(const QString& hostKey) {
 void claFtpSocket::TransportLoggingIn() { SetPhase(Phase::LoggingIn, QStringLiteral("the host key is known")); }
 
 claPublishTransport::KeyAnswer claFtpSocket::TransportHostKeyQuestion(const QString& fingerprint) {
-  switch (Event_HostKeyQuestion(Address, Port, fingerprint)) {
+  const CertificateAnswer answer = Event_HostKeyQuestion(Address, Port, fingerprint);
+  if (answer != CertificateAnswer::Refuse) mAcceptedHostKey = fingerprint;
+  switch (answer) {
     case CertificateAnswer::Refuse: return claPublishTransport::KeyAnswer::Refuse;
     case CertificateAnswer::AcceptOnce: return claPublishTransport::KeyAnswer::AcceptOnce;
     case CertificateAnswer::AcceptAlways: return claPublishTransport::KeyAnswer::AcceptAlways;
@@ -54,7 +64,15 @@ claPublishTransport::KeyAnswer claFtpSocket::TransportHostKeyQuestion(const QStr
 }
 
 claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) {
-  return Event_KeyPassphrase(keyFile, wrongBefore);
+  PassphraseAnswer answer = Event_KeyPassphrase(keyFile, wrongBefore);
+  // The extra sessions log in with the same key once the probe check is through: what opened it
+  // (the last one given, as a wrong one asks again) is what they get.
+  ForgetPassphrase();
+  if (answer.Given && !mLeader && Connections > 1) {
+    mPassphraseKey = keyFile;
+    mPassphrase = answer.Passphrase;
+  }
+  return answer;
 }
 
 void claFtpSocket::SftpConnect() {
@@ -67,6 +85,10 @@ void claFtpSocket::SftpConnect() {
   account.KnownHostsFile = KnownHostsFile;
   account.KeyFolder = KeyFolder;
   account.PrivateKeyFile = PrivateKeyFile;
+  if (!mLeader) {
+    mAcceptedHostKey.clear();
+    ForgetPassphrase();
+  }
   mSftp->Connect(account, [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
       SftpLoggedIn(result);
@@ -87,6 +109,13 @@ void claFtpSocket::SftpConnect() {
 void claFtpSocket::SftpLoggedIn(const claPublishTransport::LoginResult& result) {
   CallProtocolMessage(QStringLiteral("SFTP: logged in"));
   SetPhase(Phase::Browsing, QStringLiteral("logged in"));
+  if (mLeader) {
+    // An extra session of a run stores into the run's folder, named from the server's root as
+    // the run has it: no listing, it asks the run for a file at once.
+    mPathPrefix.clear();
+    SftpSendNext(false);
+    return;
+  }
   // SFTP names every folder from the server's root, so that the browser can go above the login
   // folder (a web root in /var/www) and the status line names the folder as the server does.
   QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
@@ -168,8 +197,15 @@ void claFtpSocket::SftpMakeFolder(const QString& folder) {
 void claFtpSocket::SftpSendNext(bool next) {
   if (!mSftp->Active() || mSftp->Ending()) return;
   switch (AdvanceRun(next)) {
+    // The extra sessions store the span's files: the run goes on when one of them tells it.
+    case RunStep::Wait: return;
     case RunStep::Removals: mSftp->Later([this] { SftpRemovals(); }); return;
     case RunStep::End:
+      if (mLeader) {
+        // An extra session has stored what it was given: it asks its run for more.
+        mLeader->LaneReady(*this);
+        return;
+      }
       mSftp->Later([this] {
         mFinished = true;
         Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
@@ -201,6 +237,7 @@ void claFtpSocket::SftpConfirm() {
       CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(mRun.Addition().size()).arg(kManifestName));
     }
     mRun.AdditionUp();
+    ConfirmationSent();
     if (!mSftp->Active() || Quitting()) return;
     SftpSendNext(false);
   });
@@ -324,6 +361,7 @@ void claFtpSocket::SftpRemovals() {
 
 void claFtpSocket::SftpEnd(const QString& reason) {
   if (!mSftp->Active() || mSftp->Ending()) return;
+  EndLanes();
   if (!reason.isEmpty()) {
     RecordError(reason);
     CallProtocolMessage(QStringLiteral("SFTP: ") + reason);
@@ -345,6 +383,7 @@ void claFtpSocket::SftpEnd(const QString& reason) {
 
 void claFtpSocket::SftpClosed() {
   SftpDrop();
+  ForgetPassphrase();
   mInitialConnected = false;
   Event_SslStatusChanged(0);
   Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);

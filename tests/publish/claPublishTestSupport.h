@@ -435,8 +435,9 @@ class claSshd {
  public:
   // `sftp`: the command that serves the SFTP sessions, run by the user's shell (OpenSSH's own
   // in-process server unless a test needs another, such as sftp-server logging to a file).
+  // `extra`: more lines of configuration, for a test's limits.
   claSshd(const QString& home, const QString& folder, quint16 port = 0,
-          const QString& sftp = QStringLiteral("internal-sftp -l INFO"))
+          const QString& sftp = QStringLiteral("internal-sftp -l INFO"), const QString& extra = {})
       : Folder(folder) {
     const QString sshd = QStandardPaths::findExecutable(QStringLiteral("sshd"), {QStringLiteral("/usr/sbin")});
     EXPECT_FALSE(sshd.isEmpty()) << "sshd is not installed (scripts/install.sh installs openssh-server)";
@@ -462,9 +463,9 @@ class claSshd {
                                     "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
                                     "AuthorizedKeysFile %3/authorized_keys\nAllowUsers site\n"
                                     "Subsystem sftp %4\nForceCommand %4\n"
-                                    "LogLevel VERBOSE\n")
+                                    "LogLevel VERBOSE\n%5")
                          .arg(Port)
-                         .arg(HostKey, folder, sftp)
+                         .arg(HostKey, folder, sftp, extra)
                          .toUtf8());
     mProcess.Start(RequireProgram(QStringLiteral("unshare")),
                    {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",

@@ -1,8 +1,9 @@
 // The publish run above its transport, over a stand-in that keeps the server's files in memory
 // and records every call: the order of the groups with the start page last, the removals after
 // every upload and before the final manifest, confirmations only of files the transport said it
-// stored, and a refused file that keeps the final manifest back. The real transports meet real
-// servers in their own tests.
+// stored, and a refused file that keeps the final manifest back; with several transports at
+// once, the same order across them, a refused extra one that the run goes on without, and a cut
+// that costs only what was in flight. The real transports meet real servers in their own tests.
 #include <QTimer>
 
 #include "claPublishTestSupport.h"
@@ -16,6 +17,13 @@ struct Server {
   QMap<QString, QByteArray> files;  // by the server's path
   QSet<QString> folders{QStringLiteral("/"), QStringLiteral("/www/")};
   QSet<QString> refused;            // paths whose store the server refuses
+  // Connections the server takes at once; one more is refused, at its connection or its login.
+  int admitted = 1000;
+  bool refusesLogin = false;
+  int connected = 0;
+  int sessions = 0;                 // connections that logged in, over the whole test
+  // Site files whose store is never answered (a transfer still under way).
+  QSet<QString> held;
   // "send x" when a send is asked, "stored x" when its success is told, "confirm x" for each
   // file an addition to the updating manifest names, "remove x", "end".
   QStringList calls;
@@ -27,12 +35,30 @@ class StandIn : public claPublishTransport {
  public:
   StandIn(Owner& owner, Server& server) : mOwner(owner), mServer(server) {}
 
+  ~StandIn() override { Drop(); }
+
   void Connect(const Account&, std::function<void(LoginResult)> done) override {
     mActive = true;
     mServer.calls.append(QStringLiteral("connect"));
     LoginResult result;
     result.Ok = result.Reached = true;
     result.Home = QStringLiteral("/");
+    if (mServer.connected >= mServer.admitted) {
+      // As a full server: the connection closed before the greeting, or the login refused.
+      result.Ok = false;
+      result.Reached = result.Refused = mServer.refusesLogin;
+      result.Error = mServer.refusesLogin ? QStringLiteral("too many sessions") : QStringLiteral("connection closed");
+      QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, done = std::move(done), result] {
+        if (generation != mGeneration || !mActive) return;
+        LoginResult told = result;
+        told.Connected = result.Refused;
+        done(told);
+      });
+      return;
+    }
+    mCounted = true;
+    ++mServer.connected;
+    ++mServer.sessions;
     Answer(std::move(done), result, [this] {
       mOwner.TransportConnected(QStringLiteral("SHA256:stand-in"));
       mOwner.TransportLoggingIn();
@@ -61,6 +87,7 @@ class StandIn : public claPublishTransport {
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
     const QString name = InWww(entry.Target);
     mServer.calls.append(QStringLiteral("send ") + name);
+    if (mServer.held.contains(name)) return;  // its answer never comes
     Stored result;
     result.Ok = !mServer.refused.contains(entry.Target);
     if (!result.Ok) {
@@ -115,6 +142,7 @@ class StandIn : public claPublishTransport {
   void Drop(int = 0) override {
     ++mGeneration;
     mActive = mEnding = false;
+    if (std::exchange(mCounted, false)) --mServer.connected;
   }
   bool Active() const override { return mActive; }
   bool Connected() const override { return mActive; }
@@ -138,6 +166,7 @@ class StandIn : public claPublishTransport {
   int mGeneration = 0;
   bool mActive = false;
   bool mEnding = false;
+  bool mCounted = false;  // among the server's connections
 };
 
 // The upload groups: pictures, fonts and other files; styles and scripts; pages; the start page.
@@ -165,8 +194,9 @@ class RunOverTransport : public ::testing::Test {
     site.Finish();
   }
 
-  // One run as the quick re-publish window drives it, over the stand-in.
-  bool Publish() {
+  // One run as the quick re-publish window drives it, over the stand-in, over `connections` at
+  // once; cut off by a Cancel once `cutWhen` holds, when given.
+  bool Publish(int connections = claFtpSocket::kDefaultConnections, const std::function<bool()>& cutWhen = {}) {
     server.calls.clear();
     claRecordingWindow window;
     claPublishWindowServer client;
@@ -174,6 +204,7 @@ class RunOverTransport : public ::testing::Test {
     client.Initalize();
     client.SetSftpTransport([this](claPublishTransport::Owner& owner) { return std::make_unique<StandIn>(owner, server); });
     client.UseSftp = true;
+    client.Connections = connections;
     client.Address = QStringLiteral("127.0.0.1");
     client.Port = 22;
     client.User = QStringLiteral("site");
@@ -188,9 +219,31 @@ class RunOverTransport : public ::testing::Test {
       claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false, false,
                                         site.version);
     client.PublishWebsite();
-    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end"));
+    if (cutWhen) {
+      EXPECT_TRUE(WaitFor([&] { return cutWhen() || window.finished; }, kPublishRun, "the point of the cut"));
+      EXPECT_FALSE(window.finished) << server.calls.join(u'\n').toStdString();
+      client.Cancel();
+      // A cancelled run ends with its connection, and tells no result.
+      EXPECT_TRUE(WaitFor([&] { return window.disconnects > 0; }, kEventTurn, "the cancelled run's end"));
+    } else {
+      EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end"));
+    }
     failed = client.FailedEntries();
+    protocol = window.protocol;
     return window.finishedOk;
+  }
+
+  // The site as the server holds it, byte for byte.
+  void ExpectServerHoldsTheSite() {
+    QDirIterator it(site.folder, QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+      const QString relative = QDir(site.folder).relativeFilePath(it.next());
+      if (IsRunFile(relative)) continue;
+      ++files;
+      EXPECT_TRUE(server.files.value(QStringLiteral("/www/") + relative) == ReadAll(it.filePath())) << relative.toStdString();
+    }
+    EXPECT_EQ(files, 7);
   }
 
   // The site files in the order their sends were asked.
@@ -210,6 +263,7 @@ class RunOverTransport : public ::testing::Test {
   claTestSite site;
   Server server;
   QStringList failed;
+  QStringList protocol;
 };
 
 TEST_F(RunOverTransport, GroupsGoInOrderWithTheStartPageLastAndTheFinalManifestAfterIt) {
@@ -291,5 +345,95 @@ TEST_F(RunOverTransport, RemovalsTakeThePagesFirstThenTheOtherFilesThenTheFolder
     for (const char* folder : {"blog/", "media/old/"}) EXPECT_LT(at(file), at(folder)) << file << " before " << folder;
   EXPECT_FALSE(server.folders.contains(QStringLiteral("/www/media/old/")));
   EXPECT_TRUE(server.folders.contains(QStringLiteral("/www/media/")));
+}
+TEST_F(RunOverTransport, SeveralTransportsStoreAtOnceAndAGroupStartsOnlyOnceTheOneBeforeIsStored) {
+  ASSERT_TRUE(Publish(4));
+  EXPECT_EQ(server.sessions, 5) << "the run's own connection and four that store";
+  const QStringList sent = SentSiteFiles();
+  ASSERT_EQ(sent.size(), 7) << server.calls.join(u'\n').toStdString();
+  bool overlapped = false;
+  for (qsizetype i = 0; i < server.calls.size(); ++i) {
+    if (!server.calls[i].startsWith(QStringLiteral("send ")) || !sent.contains(server.calls[i].mid(5))) continue;
+    const QString name = server.calls[i].mid(5);
+    // Every file of an earlier group is stored before this one goes.
+    for (const QString& earlier : sent) {
+      if (Group(earlier) < Group(name)) {
+        EXPECT_GE(server.calls.mid(0, i).indexOf(QStringLiteral("stored ") + earlier), 0)
+            << name.toStdString() << " went before " << earlier.toStdString() << " was stored";
+      }
+    }
+    // Another site file went while this one's store was still to be told.
+    const qsizetype stored = server.calls.indexOf(QStringLiteral("stored ") + name, i);
+    for (qsizetype j = i + 1; j < stored; ++j)
+      if (server.calls[j].startsWith(QStringLiteral("send ")) && sent.contains(server.calls[j].mid(5))) overlapped = true;
+  }
+  EXPECT_TRUE(overlapped) << "no two stores were under way at once";
+  EXPECT_EQ(sent.last(), QStringLiteral("index.html"));
+  EXPECT_GT(LastIndexOf(server.calls, QStringLiteral("send ") + kManifest), LastIndexOf(server.calls, QStringLiteral("stored index.html")));
+  ExpectServerHoldsTheSite();
+  EXPECT_EQ(server.connected, 0) << "a connection was left open";
+}
+
+TEST_F(RunOverTransport, RemovalsComeAfterTheStoresOfEveryTransport) {
+  ASSERT_TRUE(Publish(4));
+  QFile::remove(site.folder + QStringLiteral("/about.html"));
+  site.Write(QStringLiteral("media/logo.png"), QByteArray(6000, 'q'));
+  site.Write(QStringLiteral("media/font.woff"), QByteArray(4000, 'g'));
+  site.Finish();
+  ASSERT_TRUE(Publish(4));
+  const qsizetype removal = IndexOf(server.calls, QStringLiteral("remove about.html"));
+  ASSERT_GE(removal, 0) << server.calls.join(u'\n').toStdString();
+  for (const char* name : {"media/logo.png", "media/font.woff"}) {
+    const qsizetype stored = IndexOf(server.calls, QStringLiteral("stored ") + QLatin1String(name));
+    EXPECT_GE(stored, 0) << name;
+    EXPECT_LT(stored, removal) << name;
+  }
+  EXPECT_LT(removal, LastIndexOf(server.calls, QStringLiteral("send ") + kManifest));
+}
+
+// A server that takes fewer connections than asked for: the run goes on over what it has and
+// says so once, whether the extra ones are closed at once or refused at their login.
+TEST_F(RunOverTransport, ARefusedExtraTransportLeavesTheRunToTheOthersAndIsToldOnce) {
+  struct Case {
+    const char* name;
+    int admitted;
+    bool refusesLogin;
+  };
+  for (const Case& c : {Case{"only the run's own connection", 1, false}, Case{"two of five", 2, false},
+                        Case{"logins refused past the first", 1, true}, Case{"every one taken", 5, false}}) {
+    SCOPED_TRACE(c.name);
+    server = Server{};
+    server.admitted = c.admitted;
+    server.refusesLogin = c.refusesLogin;
+    EXPECT_TRUE(Publish(4)) << protocol.join(u'\n').toStdString();
+    EXPECT_TRUE(failed.isEmpty());
+    ExpectServerHoldsTheSite();
+    EXPECT_EQ(protocol.filter(QStringLiteral("refused one more session")).size(), c.admitted < 5 ? 1 : 0)
+        << protocol.join(u'\n').toStdString();
+    EXPECT_EQ(server.sessions, c.admitted);
+  }
+}
+
+// Cut off while two stores are under way on two transports and the files before them confirmed:
+// the next run sends those two again and what came after them, nothing it confirmed.
+TEST_F(RunOverTransport, ACutWithSeveralStoresUnderWayCostsOnlyThose) {
+  const QStringList inFlight{QStringLiteral("support/style.css"), QStringLiteral("support/menu.js")};
+  server.held = QSet<QString>(inFlight.cbegin(), inFlight.cend());
+  const auto cut = [&] {
+    for (const QString& name : inFlight)
+      if (!server.calls.contains(QStringLiteral("send ") + name)) return false;
+    return server.calls.contains(QStringLiteral("confirm media/logo.png")) &&
+           server.calls.contains(QStringLiteral("confirm media/font.woff"));
+  };
+  EXPECT_FALSE(Publish(4, cut));
+  const QStringList first = SentSiteFiles();
+  server.held.clear();
+  ASSERT_TRUE(Publish(4)) << protocol.join(u'\n').toStdString();
+  QStringList again = SentSiteFiles();
+  again.sort();
+  EXPECT_EQ(again, (QStringList{QStringLiteral("about.html"), QStringLiteral("blog/post.php"), QStringLiteral("index.html"),
+                                QStringLiteral("support/menu.js"), QStringLiteral("support/style.css")}))
+      << "first run: " << first.join(u' ').toStdString();
+  ExpectServerHoldsTheSite();
 }
 }  // namespace

@@ -69,6 +69,7 @@ class SftpPublish : public ::testing::Test {
     if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
       claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
                                         false, site.version);
+    if (beforePublish) beforePublish();
     client.PublishWebsite();
     EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
     lastError = client.LastError();
@@ -89,6 +90,7 @@ class SftpPublish : public ::testing::Test {
                        : login.key              ? ssh + QStringLiteral("/keys")
                                                 : mTemp.filePath(QStringLiteral("no-keys"));
     client.WorkingDirectoryPath = QStringLiteral("/www/");
+    client.Connections = connections;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
@@ -156,6 +158,24 @@ class SftpPublish : public ::testing::Test {
   std::unique_ptr<claSshd> server;
   QString lastError;
   quint16 viaPort = 0;  // a relay the client goes through instead of straight to the server
+  std::function<void()> beforePublish;  // once the client is in the folder, before it publishes
+  int connections = claFtpSocket::kDefaultConnections;  // SFTP sessions at once
+
+  // A site of many files of all sizes, enough for every session of a run to store several.
+  void MakeLargerSite() {
+    MakeSite();
+    for (int i = 0; i < 24; ++i) {
+      QByteArray bytes(1000 + i * 9973, char('a' + i));
+      for (qsizetype k = 0; k < bytes.size(); k += 97) bytes[k] = char(k * 31 + i);
+      site.Write(QStringLiteral("media/photo %1.jpg").arg(i), bytes);
+    }
+    site.Write(QStringLiteral("support/menu.js"), "let menu;");
+    site.Write(QStringLiteral("blog/post.html"), "<html>post</html>");
+    site.Finish();
+  }
+
+  // Logins sshd accepted since the server's log was last cleared.
+  int Logins() { return int(server->ReadLog().count(QStringLiteral("Accepted publickey for site"))); }
 };
 
 claRecordingWindow Accepting(claFtpSocket::CertificateAnswer answer) {
@@ -187,6 +207,8 @@ TEST_F(SftpPublish, AKeyAcceptedOnceOrRefusedIsNotRemembered) {
   EXPECT_EQ(once.hostKeyQuestions, 1);
   EXPECT_FALSE(QFile::exists(knownHosts) && !ReadAll(knownHosts).isEmpty());
   ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  const qsizetype logins = server->Log.count(QStringLiteral("Accepted publickey"));
+  EXPECT_GE(logins, 1);
 
   claRecordingWindow refused;
   EXPECT_FALSE(Publish(refused));
@@ -194,7 +216,7 @@ TEST_F(SftpPublish, AKeyAcceptedOnceOrRefusedIsNotRemembered) {
   EXPECT_TRUE(lastError.contains(QStringLiteral("not accepted"))) << lastError.toStdString();
   // No login was tried with a key the user did not accept.
   ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
-  EXPECT_EQ(server->Log.count(QStringLiteral("Accepted publickey")), 1) << server->Log.toStdString();
+  EXPECT_EQ(server->Log.count(QStringLiteral("Accepted publickey")), logins) << server->Log.toStdString();
 }
 
 TEST_F(SftpPublish, AChangedHostKeyIsRefusedBeforeAnythingIsSent) {
@@ -354,6 +376,8 @@ TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
     EXPECT_EQ(asked, c.asked);
     if (c.published) {
       ExpectRemoteIsTheBuild();
+      // The run's extra sessions open the key with what the user gave once, asking nobody.
+      EXPECT_FALSE(window.protocol.join(u'\n').contains(QStringLiteral("refused one more session"))) << Protocol(window);
     } else {
       EXPECT_TRUE(lastError.contains(QString::fromLatin1(c.says))) << lastError.toStdString();
       EXPECT_TRUE(lastError.contains(keys + u'/' + QString::fromLatin1(c.askedFor))) << lastError.toStdString();
@@ -379,6 +403,8 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
   claPublishWindowServer client;
   Prepare(client, window, Login{true, {}, {}});
+  // One session: the window hears of the big file's start, which an extra session tells nobody.
+  client.Connections = 1;
   // The grace the probe's removal gets once Cancel was pressed.
   client.SetReplyTimeout(1000);
   bool stalled = false;
@@ -482,9 +508,9 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     const qsizetype before = confirmed.size();
     for (const QString& path : std::as_const(files))
       if (left.OnServer(path)) confirmed.insert(path);
-    // Of the files this run stored, the file in flight, the probe, the twin and at most 1 % of
-    // the run's bytes (a few files here) wait for the next addition.
-    EXPECT_GE(confirmed.size() - before, cut - 10) << Protocol(broken);
+    // Of the files this run stored, the file in flight of each session, the probe, the twin and
+    // at most 1 % of the run's bytes (a few files here) wait for the next addition.
+    EXPECT_GE(confirmed.size() - before, cut - 10 - (claFtpSocket::kDefaultConnections - 1)) << Protocol(broken);
     RestartServer();
   }
   AgeRemote();
@@ -605,6 +631,8 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
   AnswerHoldingRelay relay(server->Port);
   viaPort = relay.Port();
   claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  // The writes in flight of one session are what the relay counts: the run goes over one.
+  connections = 1;
   bool cut = false;
   QTimer watch;
   // The server makes the file before it answers the open, and the client asks for the open
@@ -637,6 +665,8 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
 
   RestartServer();
   AgeRemote();
+  // The rest goes over every session, and none of them sends a file confirmed before.
+  connections = claFtpSocket::kDefaultConnections;
   claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(last)) << lastError.toStdString() << Protocol(last);
   const QStringList written = WrittenSinceAged();
@@ -644,4 +674,44 @@ TEST_F(SftpPublish, ALargeFileGoesWithManyWritesInFlightAndACutCostsOnlyIt) {
   for (const QString& path : written) EXPECT_FALSE(confirmed.contains(path)) << path.toStdString();
   EXPECT_TRUE(ReadAll(bigRemote) == big);
   ExpectRemoteIsTheBuild();
+}
+
+TEST_F(SftpPublish, ASiteGoesOverFourSessionsAtOnceByteIdenticalAndAsksOnce) {
+  MakeLargerSite();
+  server->ReadLog();
+  server->Log.clear();
+  // Accepted for this connection only: the extra sessions take the key the user saw, unasked.
+  claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(w.hostKeyQuestions, 1);
+  EXPECT_EQ(Logins(), 1 + claFtpSocket::kDefaultConnections) << server->Log.toStdString();
+  EXPECT_FALSE(w.protocol.join(u'\n').contains(QStringLiteral("refused one more session")));
+  EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn, "sshd to see every session end"));
+}
+
+// sshd takes no new connection while one that has not logged in is pending (MaxStartups 1:100:1
+// with a connection held unauthenticated): the run's extra sessions are all refused, and the
+// whole site goes over the first, said once.
+TEST_F(SftpPublish, AServerThatAdmitsOneSessionGetsTheWholeSiteOverItAndSaysSoOnce) {
+  server.reset();
+  server = std::make_unique<claSshd>(home, ssh, 0, QStringLiteral("internal-sftp -l INFO"),
+                                     QStringLiteral("MaxStartups 1:100:1\n"));
+  ASSERT_NE(server->Port, 0);
+  MakeLargerSite();
+  // The connection that found the server up counts as one not logged in until sshd saw it go.
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn, "sshd to see the port check's connection end"));
+  server->Log.clear();
+  QTcpSocket held;
+  beforePublish = [&] {
+    held.connectToHost(QHostAddress::LocalHost, server->Port);
+    // sshd greets it: it is accepted and counts among the logins to come.
+    EXPECT_TRUE(WaitFor([&] { return held.bytesAvailable() > 0 || held.waitForReadyRead(10); }, kEventTurn, "sshd's greeting"));
+  };
+  claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(w.protocol.filter(QStringLiteral("refused one more session")).size(), 1) << Protocol(w);
+  EXPECT_TRUE(server->ReadLog().contains(QStringLiteral("past MaxStartups"))) << server->Log.toStdString();
+  EXPECT_EQ(Logins(), 1);
 }
