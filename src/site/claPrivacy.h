@@ -26,6 +26,9 @@ class claPrivacy : public claItemPart {
   QString GetPrivacyLinkCaption() const;
   // Loads the link value in force into PrivacyLink; leaves it unchanged when there is none.
   void SetPrivacyLink();
+  // The link value in force: the owner's own when switched on, else the project's when that is;
+  // empty when neither is. Pages exported at once read it; PrivacyLink is for editing.
+  QString PrivacyLinkValue() const;
   // Carries a linked media file into `targetMedia` and rewrites the link in the copied record.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
 
