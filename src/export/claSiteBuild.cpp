@@ -10,6 +10,7 @@
 #include "claFileWriter.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
+#include "claItemGallery.h"
 #include "claItemPicture.h"
 #include "claItemText.h"
 #include "claItemWalk.h"
@@ -70,12 +71,15 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
 // these are based on, each once; none of a page whose content is off), and the picture items of the
 // pages' own areas, in the order the pages are built. The same walk asks every item it passes
 // whether it sets cookies, and keeps the areas where none does: the site's cookie question, which
-// every page's notice asks, then does not walk their items again.
+// every page's notice asks, then does not walk their items again. And it finds the galleries, whose
+// picture lists follow their stores here, so that a gallery shown on many pages is only read by
+// their exports.
 struct ItemsToPrepare {
   std::vector<claItemText*> texts;
   std::vector<char> ownText;        // per text: of the page's own area, not of a template
   std::vector<size_t> pageTextEnd;  // per page built, in build order: where its texts end
   std::vector<const claItemPicture*> pictures;
+  std::vector<claItemGallery*> galleries;
   QSet<const claPageArea*> cookieFree;
 };
 
@@ -98,6 +102,8 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
           }
         } else if (own && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
+        } else if (item->Type() == u"Gallery") {
+          if (auto* gallery = dynamic_cast<claItemGallery*>(item)) out.galleries.push_back(gallery);
         }
       });
     if (!cookies) out.cookieFree.insert(&area);
@@ -304,6 +310,7 @@ void claSiteBuild::FirstPass(Round& round) {
   const qint64 pages = qint64(mProject.Page.size()) - 1;
   if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
   FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
+  for (claItemGallery* gallery : tables.prepared.galleries) gallery->SyncList();
   w.CookieFreeAreas = std::move(tables.prepared.cookieFree);
   tables.windows = claTextWindows::Cut(tables.prepared.pageTextEnd, kWindowTexts);
   round.tables.emplace(std::move(tables));
