@@ -63,8 +63,6 @@ class claLink {
   QString AddressText(const QString& value, claHtmlFile& html, claCreateWebsite& website) const;
   // AddressOf the working copy Link, its attributes left in Params.
   virtual QString GetAdress(claHtmlFile& html, claCreateWebsite& website);
-  // AddressText of the working copy Link, its attributes left in Params.
-  QString GetAdressText(claHtmlFile& html, claCreateWebsite& website);
   // Whether the link value `value` opens in a new window.
   static bool OpensNewWindow(const QString& value);
   // Undoes the escaping of claCreateWebsite::GetHtmlAttributeString exactly; other text with "&"

@@ -63,10 +63,6 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
   return made.address;
 }
 
-QString claLink::GetAdressText(claHtmlFile& html, claCreateWebsite& website) {
-  return FromHtmlAttribute(GetAdress(html, website));
-}
-
 QString claLink::AddressText(const QString& value, claHtmlFile& html, claCreateWebsite& website) const {
   return FromHtmlAttribute(AddressOf(value, html, website).address);
 }

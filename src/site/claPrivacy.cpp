@@ -44,10 +44,6 @@ QString claPrivacy::GetPrivacyLinkCaption() const {
   return {};
 }
 
-void claPrivacy::SetPrivacyLink() {
-  if (HasPrivacyLink()) mPrivacyLink->Link = PrivacyLinkValue();
-}
-
 QString claPrivacy::PrivacyLinkValue() const {
   if (OwnSwitch()) return Dyn()->GetString(KeyOf(u"PrivacyLink"));
   const claPrivacy& project = ProjectPart();
