@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claAnimationScript.h"
 #include "claTextFile.h"
 
 #include <QByteArray>
@@ -140,6 +141,7 @@ class claHtmlFile {
   QString HtmlStyle;  // class of the html element
   bool HasBlogGuestbook = false;
   bool UseAbsolutePaths = false;  // absolute addresses whatever the page says
+  claAnimationScript Animations;  // what the page's animation triggers registered
 
   virtual void WriteLine(const QString& text);
   // WriteLine and Write of the pieces put together, without putting them together first: the

@@ -273,11 +273,8 @@ void claHtmlFile::ExportCookieNotice(claCreateWebsite& website, bool absolute) {
               margins + js(Html::GetHtmlString(d.GetString(key(u"OkButtonCaption")))) + u"</span>';");
   claPrivacy& privacy = cookies.Privacy();
   if (privacy.HasPrivacyLink()) {
-    privacy.SetPrivacyLink();
-    claLink& link = privacy.PrivacyLink();
-    const QString address = link.GetAdress(*this, website);
-    const QString params = link.GetParams();
-    f.WriteLine(QStringLiteral("var cookiesWarningButtonInfo='<a href=\"") + js(address) + u'"' + js(params) +
+    const claLink::Address link = privacy.PrivacyLink().AddressOf(privacy.PrivacyLinkValue(), *this, website);
+    f.WriteLine(QStringLiteral("var cookiesWarningButtonInfo='<a href=\"") + js(link.address) + u'"' + js(link.params) +
                 u" class=\"" + buttonClass + u"\"  " + margins +
                 js(Html::GetHtmlString(privacy.GetPrivacyLinkCaption())) + u"</a>';");
   } else {

@@ -10,6 +10,7 @@
 #include "claFileWriter.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
+#include "claItemGallery.h"
 #include "claItemPicture.h"
 #include "claItemSearch.h"
 #include "claItemText.h"
@@ -71,12 +72,15 @@ bool IsBuilt(const claProject& project, size_t index, const claPage* only, bool 
 // these are based on, each once; none of a page whose content is off), and the picture items of the
 // pages' own areas, in the order the pages are built. The same walk asks every item it passes
 // whether it sets cookies, and keeps the areas where none does: the site's cookie question, which
-// every page's notice asks, then does not walk their items again.
+// every page's notice asks, then does not walk their items again. And it finds the galleries, whose
+// picture lists follow their stores here, so that a gallery shown on many pages is only read by
+// their exports.
 struct ItemsToPrepare {
   std::vector<claItemText*> texts;
   std::vector<char> ownText;        // per text: of the page's own area, not of a template
   std::vector<size_t> pageTextEnd;  // per page built, in build order: where its texts end
   std::vector<const claItemPicture*> pictures;
+  std::vector<claItemGallery*> galleries;
   QSet<const claPageArea*> cookieFree;
 };
 
@@ -86,20 +90,23 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   // The type name first: a cast across the libraries compares type names itself, for every item of
   // every page, and nearly all of them are something else.
   // `own`: the page's own area (not a template it is based on), whose pictures are the page's.
-  // A group's texts are exported with it, so they are the page's too.
-  const std::function<void(claPageItem&, bool)> groupTexts = [&](claPageItem& group, bool own) {
+  // A group's members are exported with it: its texts are the page's too, and its galleries are
+  // synced as any other.
+  const std::function<void(claPageItem&, bool, bool)> groupMembers = [&](claPageItem& group, bool texts, bool own) {
     claItemWalk::Each(*group.GroupItems(), [&](claPageItem& member) {
-      if (member.Type() == u"Text") {
+      if (texts && member.Type() == u"Text") {
         if (auto* text = dynamic_cast<claItemText*>(&member)) {
           out.texts.push_back(text);
           out.ownText.push_back(own);
         }
+      } else if (member.Type() == u"Gallery") {
+        if (auto* gallery = dynamic_cast<claItemGallery*>(&member)) out.galleries.push_back(gallery);
       } else if (member.GroupItems()) {
-        groupTexts(member, own);
+        groupMembers(member, texts, own);
       }
     });
   };
-  const auto walk = [&out, &groupTexts](const claPageArea& area, bool texts, bool own) {
+  const auto walk = [&out, &groupMembers](const claPageArea& area, bool texts, bool own) {
     bool cookies = false;
     for (const auto& space : area.Space)
       claItemWalk::Each(space->Item, [&](claPageItem& each) {
@@ -112,8 +119,10 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
           }
         } else if (own && item->Type() == u"Picture") {
           if (const auto* picture = dynamic_cast<const claItemPicture*>(item)) out.pictures.push_back(picture);
-        } else if (texts && item->GroupItems()) {
-          groupTexts(*item, own);
+        } else if (item->Type() == u"Gallery") {
+          if (auto* gallery = dynamic_cast<claItemGallery*>(item)) out.galleries.push_back(gallery);
+        } else if (item->GroupItems()) {
+          groupMembers(*item, texts, own);
         }
       });
     if (!cookies) out.cookieFree.insert(&area);
@@ -315,6 +324,7 @@ void claSiteBuild::FirstPass(Round& round) {
   const qint64 pages = qint64(mProject.Page.size()) - 1;
   if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
   FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
+  for (claItemGallery* gallery : tables.prepared.galleries) gallery->SyncList();
   w.CookieFreeAreas = std::move(tables.prepared.cookieFree);
   tables.windows = claTextWindows::Cut(tables.prepared.pageTextEnd, mRequest.windowTexts);
   // The web text editor's answer is waited for here, once for a text that many pages show.

@@ -26,6 +26,12 @@ class claFormElementRecord {
   std::unique_ptr<claDynamicVariables> mRecord;
 };
 
+// A form's field lists for its mail script: one PHP literal and ", " per element that sends a
+// value, in the order of the elements.
+struct claFormFieldLists {
+  QString kinds, names, displayNames, required;
+};
+
 // One field of a form: a text field, note, file upload, text area, check box or selection. Each
 // element owns a record of its own, bound to no project and read with the empty key prefix, so an
 // edit of one element records no undo step; the form stores the records of all its elements in two
@@ -65,8 +71,6 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   qint64 DrawHeight = 0;
   // The form that holds the element; a back reference, not owned.
   claItemForm* Parent = nullptr;
-  // Set by the form export only.
-  QString PhpCodeError;
   const QString ElementType;
   qint64 DrawX = 0;
   qint64 DrawWidth = 0;
@@ -93,7 +97,9 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   // What the form export hands each element. `name` is the element's name made safe for HTML
   // attributes and PHP literals and unique in its form; `id` carries the form's id as well, so
   // two forms on one page never share an id. `scriptCopy` marks the copy for the mail script,
-  // whose controls refill the visitor's posted values and show the script's error marks.
+  // whose controls refill the visitor's posted values and show the script's error marks. The
+  // elements append their entries to `lists` when given. A form shown on many pages is exported
+  // for each of them, possibly at once: what one export makes stays in its arguments.
   struct ExportArgs {
     claHtmlFile& html;
     claCreateWebsite& build;
@@ -103,10 +109,11 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
     qint64 formId = 0;
     QString name;
     QString id;
+    claFormFieldLists* lists = nullptr;
   };
   // Appends the element's wrapper, label, error mark and control to `markup` and, unless it is a
-  // note, its entries to the form's field lists.
-  void CallExport(QString& markup, const ExportArgs& args);
+  // note, its entries to the field lists of `args`.
+  void CallExport(QString& markup, const ExportArgs& args) const;
   // The entry of the form's kind list; empty for a note, which sends nothing.
   virtual QString ExportKindWord() const { return QStringLiteral("text"); }
 
@@ -141,7 +148,9 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   virtual QString Event_GetSearchIndexContent() const { return {}; }
   virtual void Event_KindBuildProperties(claPropertyRows& rows) {}
   // Appends the kind's control; the frame has written the label line unless HasOwnLabel.
-  virtual void Event_Export(QString& markup, const ExportArgs& args) {}
+  virtual void Event_Export(QString& markup, const ExportArgs& args) const {}
+  // The script's error mark for the element, in the mail script's copy only.
+  static QString ErrorMark(const ExportArgs& args);
   virtual bool HasOwnLabel() const { return !HasCaptionLine(); }
 
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;

@@ -11,7 +11,7 @@ class claFormElementCheckbox final : public claFormElement {
   static const claPropertyTable& Table();
 
  protected:
-  void Event_Export(QString& markup, const ExportArgs& args) override;
+  void Event_Export(QString& markup, const ExportArgs& args) const override;
   QString ExportKindWord() const override;
   bool HasCaptionLine() const override { return false; }
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;

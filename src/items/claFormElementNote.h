@@ -16,7 +16,7 @@ class claFormElementNote final : public claFormElement {
   claFont& TextFont() const { return *mTextFont; }
 
  protected:
-  void Event_Export(QString& markup, const ExportArgs& args) override;
+  void Event_Export(QString& markup, const ExportArgs& args) const override;
   QString ExportKindWord() const override;
   bool HasCaptionLine() const override { return false; }
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;

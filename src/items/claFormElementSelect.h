@@ -23,7 +23,7 @@ class claFormElementSelect final : public claFormElement {
   qint64 Kind() const;
 
  protected:
-  void Event_Export(QString& markup, const ExportArgs& args) override;
+  void Event_Export(QString& markup, const ExportArgs& args) const override;
   QString ExportKindWord() const override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;
   std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;

@@ -11,7 +11,7 @@ class claFormElementTextarea final : public claFormElement {
   static const claPropertyTable& Table();
 
  protected:
-  void Event_Export(QString& markup, const ExportArgs& args) override;
+  void Event_Export(QString& markup, const ExportArgs& args) const override;
   QString ExportKindWord() const override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;
   std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;

@@ -41,7 +41,9 @@ QString TextWithBreaks(const QString& text) {
 }
 }  // namespace
 
-void claFormElement::CallExport(QString& markup, const ExportArgs& a) {
+QString claFormElement::ErrorMark(const ExportArgs& a) { return a.scriptCopy ? PhpEcho("sv_error", a.name) : QString(); }
+
+void claFormElement::CallExport(QString& markup, const ExportArgs& a) const {
   const claDynamicVariables& form = Form().Dyn();
   const QString wrapper = QStringLiteral("display:inline-block;\nmargin-right:") +
                           QString::number(form.GetInt(u"MarginVertical")) + QStringLiteral("px;\nmargin-bottom:") +
@@ -49,17 +51,16 @@ void claFormElement::CallExport(QString& markup, const ExportArgs& a) {
                           QString::number(a.width) + QStringLiteral("px;\n");
   markup += QStringLiteral("<div class=\"") + a.build.Style->AddStyle(a.formId, QStringLiteral("formElementDiv"), wrapper) +
             QStringLiteral("\">");
-  PhpCodeError = a.scriptCopy ? PhpEcho("sv_error", a.name) : QString();
   if (!HasOwnLabel())
     markup += QStringLiteral("<label for=\"") + a.id + QStringLiteral("\" class=\"") + a.labelClass +
-              QStringLiteral("\">") + PhpCodeError + Html(GetCaption()) + QStringLiteral("</label><br>\n");
+              QStringLiteral("\">") + ErrorMark(a) + Html(GetCaption()) + QStringLiteral("</label><br>\n");
   const QString kind = ExportKindWord();
-  if (!kind.isEmpty() && !a.scriptCopy) {
-    claItemForm& f = Form();
-    f.ExportFieldType += u'\'' + Php(kind) + QStringLiteral("', ");
-    f.ExportFieldName += u'\'' + Php(a.name) + QStringLiteral("', ");
-    f.ExportFieldDisplayName += u'\'' + Php(Record().GetString(u"DisplayName")) + QStringLiteral("', ");
-    f.ExportFieldRequired += Record().GetBool(u"Required") ? QStringLiteral("true, ") : QStringLiteral("false, ");
+  if (!kind.isEmpty() && !a.scriptCopy && a.lists) {
+    claFormFieldLists& f = *a.lists;
+    f.kinds += u'\'' + Php(kind) + QStringLiteral("', ");
+    f.names += u'\'' + Php(a.name) + QStringLiteral("', ");
+    f.displayNames += u'\'' + Php(Record().GetString(u"DisplayName")) + QStringLiteral("', ");
+    f.required += Record().GetBool(u"Required") ? QStringLiteral("true, ") : QStringLiteral("false, ");
   }
   Event_Export(markup, a);
   markup += QStringLiteral("</div>");
@@ -101,7 +102,7 @@ QString claFormElementText::ExportKindWord() const {
   return QString::fromLatin1(TextTypeOf(Record().GetInt(u"Type")).kind);
 }
 
-void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) {
+void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) const {
   const claDynamicVariables& d = Record();
   const qint64 type = d.GetInt(u"Type");
   // A password is never written back into a page, neither the stored one nor a posted one.
@@ -119,7 +120,7 @@ void claFormElementText::Event_Export(QString& markup, const ExportArgs& a) {
 
 QString claFormElementTextarea::ExportKindWord() const { return QStringLiteral("multiline"); }
 
-void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) {
+void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) const {
   const claDynamicVariables& d = Record();
   const QString cls = Form().Fields->ExportTextAreaStyle(a.html, a.build, a.formId, a.width,
                                                         ReadAtLeast(u"Height", 1), d.GetInt(u"Resizable"));
@@ -133,7 +134,7 @@ void claFormElementTextarea::Event_Export(QString& markup, const ExportArgs& a) 
 
 QString claFormElementNote::ExportKindWord() const { return {}; }
 
-void claFormElementNote::Event_Export(QString& markup, const ExportArgs& a) {
+void claFormElementNote::Event_Export(QString& markup, const ExportArgs& a) const {
   const QString cls = a.build.Style->AddStyle(a.formId, QStringLiteral("formElementNote"),
                                               TextFont().Export(true) + TextFont().ExportParagraph(true));
   markup += QStringLiteral("<div class=\"") + cls + QStringLiteral("\">") + TextWithBreaks(Record().GetString(u"Text")) +
@@ -144,7 +145,7 @@ void claFormElementNote::Event_Export(QString& markup, const ExportArgs& a) {
 
 QString claFormElementCheckbox::ExportKindWord() const { return QStringLiteral("checkbox"); }
 
-void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) {
+void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) const {
   const claDynamicVariables& d = Record();
   const QString checked = a.scriptCopy ? PhpEcho("sv_checked", a.name)
                                        : (d.GetBool(u"Checked") ? QStringLiteral(" checked") : QString());
@@ -152,7 +153,7 @@ void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) 
             QStringLiteral("\" id=\"") + a.id + QStringLiteral("\" value=\"1\" class=\"") +
             Form().Fields->ExportCheckboxStyle(a.html, a.build, a.formId) + QStringLiteral(" formCheckbox\"") + checked +
             (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) + QStringLiteral("><label for=\"") + a.id +
-            QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + PhpCodeError + Html(GetCaption()) +
+            QStringLiteral("\" class=\"") + a.labelClass + QStringLiteral("\">") + ErrorMark(a) + Html(GetCaption()) +
             QStringLiteral("</label></div>");
 }
 
@@ -160,7 +161,7 @@ void claFormElementCheckbox::Event_Export(QString& markup, const ExportArgs& a) 
 
 QString claFormElementFile::ExportKindWord() const { return QStringLiteral("file"); }
 
-void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) {
+void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) const {
   const claDynamicVariables& d = Record();
   const claDynamicVariables& form = Form().Dyn();
   QString accept;
@@ -188,7 +189,7 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) {
 
 QString claFormElementSelect::ExportKindWord() const { return QStringLiteral("select"); }
 
-void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) {
+void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) const {
   const claDynamicVariables& d = Record();
   const std::vector<Option> options = ParseOptions(d.GetString(u"Options"));
   const qint64 kind = Kind();

@@ -30,8 +30,8 @@ void DeclareAnimationItem(claPropertyTable& t) {
 }  // namespace
 
 namespace {
-// The item's link (and, for editing, its store) lent to the project's service for one call; the
-// service must not keep them, as the item may go before the project.
+// The item's link (and, for editing, its store) lent to the project's service for one edit or count
+// of media; the service must not keep them, as the item may go before the project.
 struct LentLink {
   claAnimation& service;
   LentLink(claAnimation& s, claLink& link, claDynamicVariables* store) : service(s) {
@@ -113,8 +113,7 @@ void claItemAnimation::Event_Export(claHtmlFile& html, claCreateWebsite& website
                  QLatin1String("\"></div>"));
   if (!Base()) return;
   const qint64 autoStart = d.GetInt(u"AutoStart");
-  claAnimation& service = Base()->Animation();
-  const LentLink lent(service, *mLink, nullptr);
+  const claAnimation& service = Base()->Animation();
   service.AddFunction(html, website, d.GetString(u"Animation"), TriggerEvent(autoStart),
                       RunsOnce(autoStart, d.GetBool(u"AutoStartOnce")), id);
 }

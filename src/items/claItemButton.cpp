@@ -96,9 +96,9 @@ void claItemButton::Event_Export(claHtmlFile& file, claCreateWebsite& website, q
       website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonWrapper"), QStringLiteral("line-height:0px;"));
   const QString caption = claButton::CaptionHtml(d.GetString(u"ButtonCaption"));
   if (d.GetBool(u"UseAsLink")) {
-    const QString address = mLink->StoredAdress(d.Value(u"Link"), file, website);  // prepares the parameters
+    const claLink::Address link = mLink->StoredAddress(d.Value(u"Link"), file, website);
     const QString button = mButton->Export(file, website);
-    file.WritePieces({u"<div class=\""_html, wrapper, u"\"><a href=\""_html, address, u"\""_html, mLink->Params,
+    file.WritePieces({u"<div class=\""_html, wrapper, u"\"><a href=\""_html, link.address, u"\""_html, link.params,
                       u" class=\""_html, button, u"\">"_html, caption, u"</a></div>"_html});
   } else {
     const QString button = mButton->Export(file, website);

@@ -98,10 +98,8 @@ QString claItemCart::ConditionsLink(claHtmlFile& file, claCreateWebsite& website
   const QStringView linkKey = additional ? u"AdditionalConditionsLink" : u"ConditionsLink";
   const QStringView captionKey = additional ? u"StringAdditionalConditions" : u"StringConditions";
   if (!settings.Switch(hasLink)) return website.GetHtmlPhpString(settings.Text(captionKey));
-  claLink& link = additional ? settings.AdditionalConditionsLink() : settings.ConditionsLink();
-  link.Link = settings.Text(linkKey);
-  const QString address = link.GetAdress(file, website);
-  const QString params = link.GetParams();
+  const claLink& link = additional ? settings.AdditionalConditionsLink() : settings.ConditionsLink();
+  const auto [address, params] = link.AddressOf(settings.Text(linkKey), file, website);
   const QString linkClass = ExportLinkStyle(file, website);
   const QString element = QStringLiteral("<a href=\"") + address + u'"' + params + QStringLiteral(" class=\"") +
                           linkClass + QStringLiteral("\">") + HtmlLines(settings.Text(captionKey)) +

@@ -12,6 +12,7 @@ class claCaptcha;
 class claEffects;
 class claFont;
 class claFormElement;
+struct claFormFieldLists;
 class claFormFields;
 class claLink;
 class claPrivacy;
@@ -40,7 +41,6 @@ class claItemForm : public claPageItem {
   std::vector<std::unique_ptr<claFormElement>> Element;
   bool ItemEdited = false;
   std::unique_ptr<claFont> DisplayFont;
-  QString ExportFieldType, ExportFieldName, ExportFieldDisplayName, ExportFieldRequired;
   qint64 DragSpace = 0;
   qint64 DragDontDraw = 0;
   QString LastDragItemId;
@@ -157,12 +157,14 @@ class claItemForm : public claPageItem {
 
  private:
   friend class claPageItem;
-  // The fields (page or script copy), row breaks, opt-in and captcha.
+  // The fields (page or script copy), row breaks, opt-in and captcha; the elements' entries go to
+  // `lists` when given.
   QString ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& labelClass,
-                       const QString& breakClass, bool scriptCopy);
+                       const QString& breakClass, bool scriptCopy, claFormFieldLists* lists = nullptr);
   QString ExportSendButton(claHtmlFile& html, claCreateWebsite& website);
   QString MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& scriptFile,
-                     const QString& formMarkup, const QString& labelClass, const QString& breakClass);
+                     const QString& formMarkup, const QString& labelClass, const QString& breakClass,
+                     const claFormFieldLists& lists);
   claItemForm();
 
   // The element rows of the settings panel (claItemForm_Properties.cpp).

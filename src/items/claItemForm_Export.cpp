@@ -127,9 +127,8 @@ QString claItemForm::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website) {
 QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy, const QString& labelClass) {
   const qint64 id = Dyn().GetInt(u"Id");
   const QString boxId = QStringLiteral("privacyOptIn") + QString::number(id);
-  Privacy->SetPrivacyLink();
-  const QString address = Privacy->PrivacyLink().GetAdress(html, website);
-  const QString anchor = QStringLiteral("<a href=\"") + address + u'"' + Privacy->PrivacyLink().GetParams() +
+  const claLink::Address link = Privacy->PrivacyLink().AddressOf(Privacy->PrivacyLinkValue(), html, website);
+  const QString anchor = QStringLiteral("<a href=\"") + link.address + u'"' + link.params +
                          QStringLiteral(" class=\"") + ExportLinkStyle(html, website) + QStringLiteral("\">") +
                          Html(Privacy->GetPrivacyLinkCaption()) + QStringLiteral("</a>");
   // "%s" in the opt-in text marks where the link goes; the text around it is escaped on its own.
@@ -147,14 +146,15 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
 }
 
 QString claItemForm::ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
-                                  const QString& labelClass, const QString& breakClass, bool scriptCopy) {
+                                  const QString& labelClass, const QString& breakClass, bool scriptCopy,
+                                  claFormFieldLists* lists) {
   const qint64 id = Dyn().GetInt(u"Id");
   const std::vector<QString> names = ExportNames();
   QString fields;
   for (size_t i = 1; i < Element.size(); ++i) {
     if (!Element[i]) continue;
     claFormElement::ExportArgs args{html, website, Element[i]->GetWidth(contentWidth), labelClass, scriptCopy, id,
-                                    names[i], QStringLiteral("form") + QString::number(id) + u'_' + names[i]};
+                                    names[i], QStringLiteral("form") + QString::number(id) + u'_' + names[i], lists};
     Element[i]->CallExport(fields, args);
   }
   const QString rowBreak = QStringLiteral("<div class=\"") + breakClass + QStringLiteral("\"></div>");
@@ -200,10 +200,6 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   const bool scripted = type == 0 || type == 2;
   file.RequiresChangeImage = true;
   Fields->Export(file, website);
-  ExportFieldType.clear();
-  ExportFieldName.clear();
-  ExportFieldDisplayName.clear();
-  ExportFieldRequired.clear();
   file.WriteLine(QStringLiteral("<div style=\"height:100%;\">"));
 
   const QString containerCss = QStringLiteral("display:flex;\nflex-wrap:wrap;\njustify-content:flex-start;\n"
@@ -248,7 +244,8 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   const QString labelClass = website.Style->AddStyle(id, QStringLiteral("formLabel"), DisplayFont->Export(true));
   const QString breakClass =
       website.Style->AddStyle(id, QStringLiteral("flexBoxBr"), QStringLiteral("flex-basis:100%;\nwidth:0;\nheight:0;\noverflow:hidden;\n"));
-  const QString fields = ExportFields(file, website, contentWidth, labelClass, breakClass, false);
+  claFormFieldLists lists;
+  const QString fields = ExportFields(file, website, contentWidth, labelClass, breakClass, false, &lists);
   const QString tail = ExportSendButton(file, website) + QStringLiteral("</form>\n");
   file.Write(markup + (scripted ? VisitorFields(false) : QString()) + fields + tail);
   file.WriteLine(QStringLiteral("</div>"));
@@ -265,23 +262,19 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   scriptMarkup.replace(scriptMarkup.indexOf(pageAction), pageAction.size(),
                        QStringLiteral(" action=\"") + scriptName + QStringLiteral(".php\""));
   const QString script =
-      MailScript(file, website, contentWidth, scriptFile, scriptMarkup + VisitorFields(true), labelClass, breakClass);
+      MailScript(file, website, contentWidth, scriptFile, scriptMarkup + VisitorFields(true), labelClass, breakClass, lists);
   claTextFile out(scriptFile, claShopExport::LaterDate(own, templateFile),
                   Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
   out.Write(script);
   out.Close();
-  ExportFieldType.clear();
-  ExportFieldName.clear();
-  ExportFieldDisplayName.clear();
-  ExportFieldRequired.clear();
 }
 
 QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
-                                const QString& scriptFile, const QString& formMarkup, const QString& labelClass, const QString& breakClass) {
+                                const QString& scriptFile, const QString& formMarkup, const QString& labelClass, const QString& breakClass,
+                                const claFormFieldLists& lists) {
   const claDynamicVariables& d = Dyn();
-  const QString kinds = WithoutLastSeparator(ExportFieldType), names = WithoutLastSeparator(ExportFieldName),
-                displayNames = WithoutLastSeparator(ExportFieldDisplayName),
-                required = WithoutLastSeparator(ExportFieldRequired);
+  const QString kinds = WithoutLastSeparator(lists.kinds), names = WithoutLastSeparator(lists.names),
+                displayNames = WithoutLastSeparator(lists.displayNames), required = WithoutLastSeparator(lists.required);
   const QString scriptFields = ExportFields(html, website, contentWidth, labelClass, breakClass, true);
   // The script's page shows the form at the width it has on the site's page, so its rows wrap alike.
   const QString scriptCopy =
@@ -336,8 +329,7 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
   if (sentAction == 0) {
     sent = Html(d.GetString(u"SendPageSentMessage"));
   } else {
-    SentLink->Link = d.GetString(u"SentLink");
-    sent = SentLink->GetAdressText(html, website);
+    sent = SentLink->AddressText(d.GetString(u"SentLink"), html, website);
     // The address is the page's view; the script, in the support folder, redirects from there.
     if (!sent.isEmpty() && !sent.contains(QStringLiteral("://")) && !sent.startsWith(u'/') && html.File) {
       const QString pageFolder = QFileInfo(html.File->OutputFile()).absolutePath();

@@ -53,8 +53,7 @@ std::unique_ptr<claPageItem> claItemFrame::Event_Duplicate(claProject* project, 
 void claItemFrame::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 width, qint64 height) {
   const QString css = QLatin1String("width:") + QString::number(width) + QLatin1String("px;\nheight:") +
                       QString::number(height) + QLatin1String("px;\nborder-width:0px;\n");
-  mContentLink->Link = Dyn().GetString(u"ContentLink");
-  const QString address = mContentLink->GetAdress(html, website);
+  const QString address = mContentLink->AddressOf(Dyn().GetString(u"ContentLink"), html, website).address;
   const QString cls = website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("iframe"), css);
   html.Write(QLatin1String("<iframe src=\"") + address + QLatin1String("\" class=\"") + cls + u'"');
   html.WriteLine(Dyn().GetBool(u"ShowScrollbars") ? QStringLiteral(" scrolling=\"auto\">")

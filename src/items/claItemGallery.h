@@ -81,7 +81,9 @@ class claItemGallery : public claPageItem {
   void DeleteItem(qint64 mediaId);
   void SaveContent();
   // Outside in-place editing the list follows "SourceMedia": after an Undo or Redo put another
-  // text there, the list is read again. Called by every handler that reads the list.
+  // text there, the list is read again. Called by every handler that reads the list, except the
+  // export: the site build syncs every gallery of its pages before the first page, as a gallery
+  // shown on many pages may be exported for several at once.
   void SyncList();
 
   // In-place editing state.

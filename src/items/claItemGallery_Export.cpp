@@ -275,7 +275,6 @@ void claItemGallery::ExportGalleryPage(claCreateWebsite& website, const ClassicP
 void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, qint64) {
   claProject* project = Base();
   if (!project) return;
-  SyncList();
   claMedia& media = project->Media();
   const claDynamicVariables& d = Dyn();
   const Settings s = Read();

@@ -164,8 +164,9 @@ void claItemLinkShape::Event_Export(claHtmlFile& file, claCreateWebsite& website
   const qint64 figure = d.GetInt(u"Shape");
   QString address, params;
   if (linked) {
-    address = mLink->StoredAdress(d.Value(u"Link"), file, website);
-    params = mLink->Params;
+    claLink::Address link = mLink->StoredAddress(d.Value(u"Link"), file, website);
+    address = std::move(link.address);
+    params = std::move(link.params);
   }
 
   // A circle or triangle without a link makes nothing clickable, so it has no map: a map area

@@ -479,9 +479,7 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
                QLatin1String("\">"));
     anchor = true;
   } else if (d.GetBool(u"UsePictureAsLink")) {
-    mLink->Link = d.GetString(u"Link");
-    const QString address = mLink->GetAdress(html, website);
-    const QString params = mLink->GetParams();
+    const auto [address, params] = mLink->AddressOf(d.GetString(u"Link"), html, website);
     const QString title = claCreateWebsite::GetHtmlString(x.media.GetComment(fileId, x.id, false));
     html.Write(QLatin1String("<a href=\"") + address + u'"' + params + QLatin1String(" title=\"") + title +
                QLatin1String("\" class=\"") + swapClass + u'"' + swapAttributes + u'>');

@@ -90,7 +90,8 @@ qint64 claLink::IntegerValue(QStringView text) {
   return static_cast<qint64>(v);
 }
 
-bool claLink::NewWindow() const { return NumericValue(Field(Link, 2)) == 1.0; }
+bool claLink::NewWindow() const { return OpensNewWindow(Link); }
+bool claLink::OpensNewWindow(const QString& value) { return NumericValue(Field(value, 2)) == 1.0; }
 
 void claLink::UseMedia(claUsedMedia& used) const {
   if (NumericValue(Field(Link, 1)) == 2.0) used.Count(IntegerValue(Field(Link, 3)));

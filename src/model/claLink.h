@@ -39,21 +39,32 @@ class claLink {
   // value unchanged.
   static QString WithMediaCopied(const QString& value, claMedia* source, claMedia* target);
 
-  // The address of the link as seen from the page being written, ready to stand between the
-  // double quotes of an attribute (escaped, with no quotes of its own); empty when the link has
-  // none. Leaves the target and title attributes that go with it in Params. A media file linked
-  // to is written into the site's media folder.
-  virtual QString GetAdress(claHtmlFile& html, claCreateWebsite& website);
-  // GetAdress of the link an owner stores as `stored` (its "Link" entry), which also goes into Link.
-  // The links of a page lead to a few places: the address and parameters of the link met just
-  // before, from the same page of the same project, are taken again as GetAdress would make them,
-  // where they are made of the link, the project and the page alone (pages, mail, typed
-  // addresses; a media link exports its file, a feed link asks for the site's address).
-  QString StoredAdress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website);
-  // The same address as plain text, for a script string or a server-side redirect rather than an
-  // attribute: the HTML escaping of GetAdress undone, so that "&" in a query stays "&" when the
+  // An exported address and the target and title attributes that go with it (each with its
+  // leading blank), ready to follow the address's closing quote.
+  struct Address {
+    QString address;
+    QString params;
+  };
+  // The address of the link value `value` as seen from the page being written, ready to stand
+  // between the double quotes of an attribute (escaped, with no quotes of its own); empty when the
+  // value has none. A media file linked to is written into the site's media folder. Reads only
+  // Base of this object: an item shown on many pages exports its link for each of them, and
+  // pages may be exported at once.
+  Address AddressOf(const QString& value, claHtmlFile& html, claCreateWebsite& website) const;
+  // AddressOf the link an owner stores as `stored` (its "Link" entry). The links of a page lead to
+  // a few places: the address and parameters of the link met just before, from the same page of
+  // the same project, are taken again as AddressOf would make them, where they are made of the
+  // link, the project and the page alone (pages, mail, typed addresses; a media link exports its
+  // file, a feed link asks for the site's address).
+  Address StoredAddress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website) const;
+  // The address as plain text, for a script string or a server-side redirect rather than an
+  // attribute: the HTML escaping of AddressOf undone, so that "&" in a query stays "&" when the
   // browser or the server follows it. The caller escapes it for where it goes.
-  QString GetAdressText(claHtmlFile& html, claCreateWebsite& website);
+  QString AddressText(const QString& value, claHtmlFile& html, claCreateWebsite& website) const;
+  // AddressOf the working copy Link, its attributes left in Params.
+  virtual QString GetAdress(claHtmlFile& html, claCreateWebsite& website);
+  // Whether the link value `value` opens in a new window.
+  static bool OpensNewWindow(const QString& value);
   // Undoes the escaping of claCreateWebsite::GetHtmlAttributeString exactly; other text with "&"
   // passes unchanged.
   static QString FromHtmlAttribute(const QString& text);

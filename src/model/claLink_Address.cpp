@@ -58,8 +58,19 @@ QString claLink::MailAddress(const QString& typed) {
 }
 
 QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
+  Address made = AddressOf(Link, html, website);
+  Params = std::move(made.params);
+  return made.address;
+}
+
+QString claLink::AddressText(const QString& value, claHtmlFile& html, claCreateWebsite& website) const {
+  return FromHtmlAttribute(AddressOf(value, html, website).address);
+}
+
+claLink::Address claLink::AddressOf(const QString& value, claHtmlFile& html, claCreateWebsite& website) const {
   using Web = claCreateWebsite;
-  const QString value = Link;
+  QString params;
+  const auto made = [&params](QString address) { return Address{std::move(address), std::move(params)}; };
   // The fields are read in place, found in one pass: a page's links are exported by the hundred.
   // field[i] is what FieldView(value, i) answers.
   QStringView field[5];
@@ -73,7 +84,7 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
       start = tab + 1;
     }
   }
-  Params = NumericValue(field[2]) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
+  params = NumericValue(field[2]) == 1.0 ? QStringLiteral(" target=\"_blank\"") : QString();
   const double kind = NumericValue(field[1]);
   const QStringView target = field[3];
 
@@ -84,11 +95,11 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
   if (kind == 0.0) {
     const qint64 id = IntegerValue(target);
     const claPage* page = id == -1 ? html.Page : (Base ? Base->GetPage(id) : nullptr);
-    if (!page) return {};
+    if (!page) return made({});
     const QStringView element = field[4];
     if (element == u"1") {
       const QString file = website.GetFileOfPage(page);
-      if (file.isEmpty()) return {};
+      if (file.isEmpty()) return made({});
       // The page's feed beside it, always as a full address: the site's address, then the path
       // from the site's root. The site address already holds its own path part, so it is not
       // added a second time.
@@ -96,36 +107,36 @@ QString claLink::GetAdress(claHtmlFile& html, claCreateWebsite& website) {
       const QString xml = info.absolutePath() + u'/' + info.fileName().section(u'.', 0, 0) + QStringLiteral(".xml");
       QString site = website.GetPageUrl(from, false, false);
       while (site.endsWith(u'/')) site.chop(1);
-      return Web::GetHtmlAddressString(site + u'/' +
-                                       website.GetPathToFile(website.GetProjectFolder(), xml, false, true));
+      return made(Web::GetHtmlAddressString(site + u'/' +
+                                       website.GetPathToFile(website.GetProjectFolder(), xml, false, true)));
     }
     // A page's links mostly lead to a few pages: their addresses are made once a run.
     const claCreateWebsite::PageLinkTarget link = website.LinkToPage(from, page, abs);
-    if (link.file.isEmpty()) return {};
+    if (link.file.isEmpty()) return made({});
     const QString& path = link.address;
-    if (element.isEmpty() || element == u"0") return path;
-    if (element == u"2") return path + QStringLiteral("?deactivateredirect");
+    if (element.isEmpty() || element == u"0") return made(path);
+    if (element == u"2") return made(path + QStringLiteral("?deactivateredirect"));
     // Anchor and animation names are element ids; as a fragment they are percent-encoded.
-    return path + u'#' + Web::GetHtmlAttributeString(Encode(element.toString(), QByteArrayLiteral("!$&'()*+,;=:@/?")));
+    return made(path + u'#' + Web::GetHtmlAttributeString(Encode(element.toString(), QByteArrayLiteral("!$&'()*+,;=:@/?"))));
   }
-  if (kind == 1.0) return Web::GetHtmlAttributeString(MailAddress(target.toString()));
+  if (kind == 1.0) return made(Web::GetHtmlAttributeString(MailAddress(target.toString())));
   if (kind == 2.0) {
     const qint64 key = IntegerValue(target);
-    if (key <= 0) return {};
+    if (key <= 0) return made({});
     claMedia* media = Base ? &Base->Media() : nullptr;
     const QString exported = media ? media->ExportMedia(website.GetMediaFolder(), key, &website) : QString();
-    Params += QStringLiteral(" title=\"") + Web::GetHtmlString(media ? media->GetComment(key, 0, false) : QString()) +
+    params += QStringLiteral(" title=\"") + Web::GetHtmlString(media ? media->GetComment(key, 0, false) : QString()) +
               u'"';
-    return Web::GetHtmlAddressString(website.GetPathToFile(from, exported, abs, true));
+    return made(Web::GetHtmlAddressString(website.GetPathToFile(from, exported, abs, true)));
   }
   if (kind == 3.0) {
     // A script address would run in the visitor's browser; such a link gets no address. Blanks
     // inside an address are part of it and stay blanks.
     const QString address = target.trimmed().toString();
-    if (!IsSafeCustomAddress(address)) return {};
-    return Web::GetHtmlAttributeString(address);
+    if (!IsSafeCustomAddress(address)) return made({});
+    return made(Web::GetHtmlAttributeString(address));
   }
-  return {};
+  return made({});
 }
 
 QString claLink::FromHtmlAttribute(const QString& text) {
@@ -169,14 +180,14 @@ struct StoredLinkMemo {
     const claPage* page = nullptr;
     QString from;
     bool absolute = false;
-    QString text, address, params;
+    QString address, params;
   };
   std::array<Made, 4> made;
   size_t next = 0;  // the one to be taken next
 };
 }  // namespace
 
-QString claLink::StoredAdress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website) {
+claLink::Address claLink::StoredAddress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website) const {
   auto& memo = website.RunCache.Get<StoredLinkMemo>();
   const QByteArray* bytes = stored.StringPtr();
   const QString from = html.File ? html.File->OutputFile() : QString();
@@ -185,22 +196,15 @@ QString claLink::StoredAdress(const claValue& stored, claHtmlFile& html, claCrea
   if (bytes)
     for (const StoredLinkMemo::Made& m : memo.made)
       if (m.valid && m.stored == *bytes && m.project == Base && m.page == html.Page && m.absolute == absolute &&
-          m.from == from) {
-        Link = m.text;
-        Params = m.params;
-        return m.address;
-      }
-  Link = stored.ToString();
-  const QString address = GetAdress(html, website);
-  const double kind = NumericValue(FieldView(Link, 1));
-  if (bytes && ((kind == 0.0 && FieldView(Link, 4) != u"1") || kind == 1.0 || kind == 3.0)) {
+          m.from == from)
+        return {m.address, m.params};
+  const QString value = stored.ToString();
+  Address address = AddressOf(value, html, website);
+  const double kind = NumericValue(FieldView(value, 1));
+  if (bytes && ((kind == 0.0 && FieldView(value, 4) != u"1") || kind == 1.0 || kind == 3.0)) {
     StoredLinkMemo::Made& m = memo.made[memo.next];
     memo.next = (memo.next + 1) % memo.made.size();
-    m = StoredLinkMemo::Made{true, *bytes, Base, html.Page, from, absolute, Link, address, Params};
+    m = StoredLinkMemo::Made{true, *bytes, Base, html.Page, from, absolute, address.address, address.params};
   }
   return address;
-}
-
-QString claLink::GetAdressText(claHtmlFile& html, claCreateWebsite& website) {
-  return FromHtmlAttribute(GetAdress(html, website));
 }

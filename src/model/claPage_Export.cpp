@@ -43,8 +43,6 @@ claPage& claPage::LayoutPage() const {
 }
 
 void claPage::Export(claHtmlFile& html, claCreateWebsite& website) {
-  // A page whose export failed by an exception left what its items registered.
-  mProject->Animation().ClearPageCollection();
   const claPage& layout = LayoutPage();
   if (mDyn->GetBool(u"DisableContent")) {
     html.DisableContent = true;
@@ -62,9 +60,8 @@ void claPage::Export(claHtmlFile& html, claCreateWebsite& website) {
   if (protection) ExportPasswordEpilogue(html, website);
 
   if (!ExportRows(html, website, layout)) {
-    // The areas registered their animations for this page; the build ends, and nothing of this page
-    // may reach another.
-    mProject->Animation().ClearPageCollection();
+    // The areas registered their animations for this page; the build ends, and the page gets none.
+    html.Animations.Clear();
     return;
   }
 

@@ -24,7 +24,7 @@ QString claAnimation::GetNewAnimationName() {
   return Multilingual::GetString(QStringLiteral("AnimationPropertyAnimationNameDefault"), QString::number(n));
 }
 
-bool claAnimation::IsAnimationOnPage(claPage* page, claPageArea* area, const QString& name, QString* found) {
+bool claAnimation::IsAnimationOnPage(claPage* page, claPageArea* area, const QString& name, QString* found) const {
   if (area) return IsAnimationOnArea(area, name, found);
   if (!page) return false;
   for (const auto& a : page->Area)
@@ -32,7 +32,7 @@ bool claAnimation::IsAnimationOnPage(claPage* page, claPageArea* area, const QSt
   return false;
 }
 
-bool claAnimation::IsAnimationOnArea(claPageArea* area, const QString& name, QString* found) {
+bool claAnimation::IsAnimationOnArea(claPageArea* area, const QString& name, QString* found) const {
   // Template ids come from the file; a damaged one may lead back into the chain, which would
   // otherwise never end.
   std::unordered_set<const claPageArea*> visited;
@@ -148,10 +148,14 @@ qint64 ObjectId(const claDynamicVariables& d) { return d.HasKey(u"Id") ? d.Value
 }  // namespace
 
 void claAnimation::CollectPageObjects(claPage* page, claPageArea* area) {
-  PageObjects = ObjectMap();
-  AreaObjects = ObjectMap();
-  AreaObjectsBase = ObjectMap();
+  Objects objects = ObjectsOf(page, area);
+  PageObjects = std::move(objects.page);
+  AreaObjects = std::move(objects.area);
+  AreaObjectsBase = std::move(objects.areaBase);
+}
 
+claAnimation::Objects claAnimation::ObjectsOf(claPage* page, claPageArea* area) const {
+  Objects out;
   std::vector<claPageArea*> areas;
   if (page) {
     for (const auto& a : page->Area)
@@ -164,19 +168,19 @@ void claAnimation::CollectPageObjects(claPage* page, claPageArea* area) {
   }
   for (claPageArea* a : areas) {
     const QString areaHtmlId = Setting(a->Dyn(), u"HtmlId");
-    if (!areaHtmlId.isEmpty()) PageObjects.Set(ObjectId(a->Dyn()), areaHtmlId);
+    if (!areaHtmlId.isEmpty()) out.page.Set(ObjectId(a->Dyn()), areaHtmlId);
     for (const auto& space : a->Space) {
       if (!space) continue;
       for (const auto& item : space->Item) {
         if (!item) continue;
         const QString htmlId = Setting(item->Dyn(), u"HtmlId");
-        if (!htmlId.isEmpty()) PageObjects.Set(ObjectId(item->Dyn()), htmlId);
+        if (!htmlId.isEmpty()) out.page.Set(ObjectId(item->Dyn()), htmlId);
       }
     }
   }
 
   claProject* project = Base();
-  if (!project) return;
+  if (!project) return out;
   for (const auto& t : project->TemplateArea) {
     if (!t) continue;
     const QString name = Setting(t->Dyn(), u"Name");
@@ -187,24 +191,33 @@ void claAnimation::CollectPageObjects(claPage* page, claPageArea* area) {
         const QString htmlId = Setting(item->Dyn(), u"HtmlId");
         if (htmlId.isEmpty()) continue;
         const qint64 id = ObjectId(item->Dyn());
-        AreaObjects.Set(id, htmlId);
-        AreaObjectsBase.Set(id, name);
+        out.area.Set(id, htmlId);
+        out.areaBase.Set(id, name);
       }
     }
   }
+  return out;
 }
 
-QString claAnimation::GetPageObject(qint64& id, const QString& htmlId) const {
+QString claAnimation::FindObject(const Objects& objects, qint64& id, const QString& htmlId) {
+  return FindObject(objects.page, objects.area, id, htmlId);
+}
+
+QString claAnimation::FindObject(const ObjectMap& page, const ObjectMap& area, qint64& id, const QString& htmlId) {
   if (!htmlId.isEmpty()) {
     // The stored HTML id wins: an object that took it over since is the one the step means now.
-    for (const ObjectMap* map : {&PageObjects, &AreaObjects}) {
+    for (const ObjectMap* map : {&page, &area}) {
       if (const auto* entry = map->FindText(htmlId)) {
         id = entry->first;
         return entry->second;
       }
     }
   }
-  if (const QString* own = PageObjects.Find(id)) return *own;
-  if (const QString* shared = AreaObjects.Find(id)) return *shared;
+  if (const QString* own = page.Find(id)) return *own;
+  if (const QString* shared = area.Find(id)) return *shared;
   return {};
+}
+
+QString claAnimation::GetPageObject(qint64& id, const QString& htmlId) const {
+  return FindObject(PageObjects, AreaObjects, id, htmlId);
 }

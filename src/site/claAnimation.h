@@ -21,11 +21,11 @@ struct claAnimationValue;
 
 // The animation service of a project, on the project record without a key prefix.
 //
-// Script export: while the items of one page are exported (on the build's thread), each animation
-// trigger lends its link object (Link) and registers its animation with AddFunction; the page
-// export ends every page with Export, which writes what was registered into that page and empties
-// the page collection for the next page. The pages of a project are exported one after another,
-// so the collection only ever holds one page's script; there is no lock.
+// Script export: while the items of one page are exported, each animation trigger registers its
+// animation with AddFunction into the page's own collection (claHtmlFile::Animations); the page
+// export ends every page with Export, which writes what was registered into that page. The export
+// only reads the service and the model, so pages may be exported at once; the members below that
+// change (Link, PropertyDyn, the page objects) serve editing, on the main thread.
 class claAnimation : public claItemPart {
  public:
   claAnimation(claDynamicVariables* store, const QString& prefix, claProject* project);
@@ -56,7 +56,7 @@ class claAnimation : public claItemPart {
   // area of `page` or the template areas they use. The page's template page and the members of
   // groups are not searched. When found and `found` is given, it receives the trigger's own name,
   // which is what the trigger's page function is named after.
-  virtual bool IsAnimationOnPage(claPage* page, claPageArea* area, const QString& name, QString* found = nullptr);
+  virtual bool IsAnimationOnPage(claPage* page, claPageArea* area, const QString& name, QString* found = nullptr) const;
 
   // The page script function of the animation `name` (a trigger's cleaned name): "animation" and
   // the name, with each "-" (allowed in an element id, not in a script name) written as "$". Names
@@ -69,42 +69,28 @@ class claAnimation : public claItemPart {
   // hooks and links give reach the first.
   QString TriggerId(claPage* page, claPageArea* area, const claPageItem& trigger) const;
   // Writes what the page's animation items registered during its export (the support script, the
-  // triggers and the functions) and empties the registration; nothing when none was made.
-  void Export(claHtmlFile& file, claCreateWebsite& website);
+  // triggers and the functions) and empties the page's collection; nothing when none was made.
+  void Export(claHtmlFile& file, claCreateWebsite& website) const;
 
-  // Registers the animation `value` of one trigger item of the page `html` is written for: its
-  // trigger entry (the element id `name`, the page event `event` - "load", "inview", "outview",
-  // "scrollUp", "scrollDown", another jQuery event of the element, or empty for none - its
-  // function and the `once` flag), a hide line for each object whose first step shows it, and the
-  // script function that plays the steps. `name` is the trigger's animation name, reduced to the
+  // Registers, into the collection of `html`, the animation `value` of one trigger item of the
+  // page `html` is written for: its trigger entry (the element id `name`, the page event `event` -
+  // "load", "inview", "outview", "scrollUp", "scrollDown", another jQuery event of the element, or
+  // empty for none - its function and the `once` flag), a hide line for each object whose first
+  // step shows it, and the script function that plays the steps. `name` is the trigger's animation name, reduced to the
   // identifier characters here too. A value of fewer than two lines registers nothing. Steps whose
   // object is not on the page are left out. An error (a sound or a linked file that cannot be
   // written) leaves the function unregistered and is raised.
   virtual void AddFunction(claHtmlFile& html, claCreateWebsite& website, const QString& value, const QString& event,
-                           bool once, const QString& name);
-  // Whether the object `id` of the page is visible before the animation runs: false when its first
-  // step in `value` is an entrance (show, fade in, drive in, scale up, puff in, wipe in).
-  bool IsVisbleAtStart(qint64 id, const QString& value);
+                           bool once, const QString& name) const;
   // The address, as seen from the page, of a step's sound: a media key of the project's library,
   // or the file name of one of the program's sounds (copied into the media folder under a name
   // that no library entry with other bytes has). Empty when there is no such sound.
-  virtual QString ExportSound(claHtmlFile& html, claCreateWebsite& website, const QString& sound);
-  // Drops what the page collection holds. Export does it after writing a page; a page export that
-  // fails half-way calls it so that the next page does not inherit the failed page's script.
-  void ClearPageCollection();
+  virtual QString ExportSound(claHtmlFile& html, claCreateWebsite& website, const QString& sound) const;
 
-  // The link object of the trigger item being exported, lent by the item before AddFunction; link
+  // The link object of the trigger item being edited or counted (UseMedia), lent by the item; link
   // steps overwrite its Link. Not owned; without one the service uses a link object of its own.
+  // The export writes no link object: it makes each link step's address from the step's text.
   claLink* Link = nullptr;
-
-  // --- The page collection: what AddFunction registered for the page being written.
-  QString HiddenList;    // a TAB, a hideObject call and "\n" per hidden object
-  QString FunctionList;  // the functions, each followed by two empty lines
-  // Parallel, one element per trigger entry in the order the triggers were exported.
-  QStringList EventId;
-  QStringList EventEvent;
-  QStringList EventFunction;
-  std::vector<bool> EventStartOnce;
 
   // --- Page objects: the areas and items of a page (or of an area template shown alone) that can
   // be animated, i.e. that carry an HTML id. Transient: refilled by each CollectPageObjects.
@@ -122,21 +108,35 @@ class claAnimation : public claItemPart {
     std::vector<std::pair<qint64, QString>> mEntries;
     QHash<qint64, size_t> mIndex;
   };
-  ObjectMap PageObjects;      // areas of the page with their template areas, and the items in them
-  ObjectMap AreaObjects;      // the items of every area template of the project
-  ObjectMap AreaObjectsBase;  // the same ids: the name of the area template holding the item
+  struct Objects {
+    ObjectMap page;      // areas of the page with their template areas, and the items in them
+    ObjectMap area;      // the items of every area template of the project
+    ObjectMap areaBase;  // the same ids: the name of the area template holding the item
+  };
+  // The animatable objects: with a page, from its areas and their chains of area templates (the
+  // area argument then adds nothing); else from the area's chain; `area` from every area template
+  // of the project. Only the items directly in a space count, not members of groups.
+  Objects ObjectsOf(claPage* page, claPageArea* area) const;
+  // The HTML id under which a step's object stands among `objects`: first by the HTML id the step
+  // stored (any letter case; `id` then becomes the id of the object found), then by `id`. Empty
+  // when the object is not there.
+  static QString FindObject(const Objects& objects, qint64& id, const QString& htmlId);
+  // Whether the object `id` of the page is visible before the animation runs: false when its first
+  // step in `value` is an entrance (show, fade in, drive in, scale up, puff in, wipe in).
+  static bool IsVisbleAtStart(const Objects& objects, qint64 id, const QString& value);
 
-  // Refills the three maps: with a page, from its areas and their chains of area templates (the
-  // area argument then adds nothing); else from the area's chain; AreaObjects from every area
-  // template of the project. Only the items directly in a space count, not members of groups.
+  // The objects the editor offers, of the page or area it was opened for.
+  ObjectMap PageObjects;
+  ObjectMap AreaObjects;
+  ObjectMap AreaObjectsBase;
+  // Refills the three maps above with ObjectsOf(page, area).
   void CollectPageObjects(claPage* page, claPageArea* area);
-  // The HTML id under which a step's object stands among the collected ones: first by the HTML id
-  // the step stored (any letter case; `id` then becomes the id of the object found), then by `id`.
-  // Empty when the object is not there.
+  // FindObject among the three maps above.
   virtual QString GetPageObject(qint64& id, const QString& htmlId) const;
 
  private:
-  bool IsAnimationOnArea(claPageArea* area, const QString& name, QString* found);
+  bool IsAnimationOnArea(claPageArea* area, const QString& name, QString* found) const;
+  static QString FindObject(const ObjectMap& page, const ObjectMap& area, qint64& id, const QString& htmlId);
   // The area and the area templates whose content it shows, each once.
   std::vector<claPageArea*> TemplateChain(claPageArea* area) const;
   claLink& WorkingLink();

@@ -76,18 +76,18 @@ claLink& claAnimation::WorkingLink() {
   return *mOwnLink;
 }
 
-bool claAnimation::IsVisbleAtStart(qint64 id, const QString& value) {
+bool claAnimation::IsVisbleAtStart(const Objects& objects, qint64 id, const QString& value) {
   const QStringList lines = value.split(u'\r');
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QStringList fields = lines[i].split(u'\n');
     qint64 object = claLink::IntegerValue(FieldAt(fields, 0));
-    if (GetPageObject(object, FieldAt(fields, 1)).isEmpty() || object != id) continue;
+    if (FindObject(objects, object, FieldAt(fields, 1)).isEmpty() || object != id) continue;
     return !IsEntrance(claLink::IntegerValue(FieldAt(fields, 2)));
   }
   return true;
 }
 
-QString claAnimation::ExportSound(claHtmlFile& html, claCreateWebsite& website, const QString& sound) {
+QString claAnimation::ExportSound(claHtmlFile& html, claCreateWebsite& website, const QString& sound) const {
   claProject* project = Base();
   if (!project) return {};
   QString file;
@@ -122,11 +122,11 @@ QString claAnimation::ExportSound(claHtmlFile& html, claCreateWebsite& website, 
 }
 
 void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, const QString& value,
-                               const QString& event, bool once, const QString& name) {
+                               const QString& event, bool once, const QString& name) const {
   const QStringList lines = value.split(u'\r');
   if (lines.size() < 2) return;
   std::unordered_set<qint64> handled;
-  CollectPageObjects(html.Page, nullptr);
+  const Objects objects = ObjectsOf(html.Page, nullptr);
 
   // The name becomes an element id and part of a function name in the script.
   QString id = claPageItem::CleanIdentifier(name);
@@ -153,7 +153,7 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QStringList fields = lines[i].split(u'\n');
     qint64 object = claLink::IntegerValue(FieldAt(fields, 0));
-    const QString htmlId = GetPageObject(object, FieldAt(fields, 1));
+    const QString htmlId = FindObject(objects, object, FieldAt(fields, 1));
     if (htmlId.isEmpty() && object != 0) continue;
     const qint64 kind = claLink::IntegerValue(FieldAt(fields, 2));
     const qint64 start = claLink::IntegerValue(FieldAt(fields, 3));
@@ -161,7 +161,7 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
     const QString options = FieldAt(fields, 5);
 
     const QString selector = Web::GetJavaScriptString(htmlId);
-    if (!htmlId.isEmpty() && handled.insert(object).second && !IsVisbleAtStart(object, value))
+    if (!htmlId.isEmpty() && handled.insert(object).second && !IsVisbleAtStart(objects, object, value))
       hidden += QStringLiteral("\thideObject($('#") + SelectorId(htmlId) + QStringLiteral("'));\n");
 
     if (written > 0) {
@@ -178,10 +178,10 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
     chain += indent + QStringLiteral("animation('") + selector + QStringLiteral("', ") + QString::number(kind) +
              QStringLiteral(", ") + ScriptNumber(delay) + QStringLiteral(", {");
     if (kind == 16) {
-      claLink& link = WorkingLink();
-      link.Link = options;
-      chain += QStringLiteral("address: \"") + website.GetPhpArgumentString(link.GetAdressText(html, website)) +
-               QStringLiteral("\", newWindow: ") + (link.NewWindow() ? QStringLiteral("true") : QStringLiteral("false"));
+      const claLink link(Base());
+      chain += QStringLiteral("address: \"") + website.GetPhpArgumentString(link.AddressText(options, html, website)) +
+               QStringLiteral("\", newWindow: ") +
+               (claLink::OpensNewWindow(options) ? QStringLiteral("true") : QStringLiteral("false"));
     } else if (!options.isEmpty()) {
       const QStringList pairs = options.split(u'\t');
       for (qsizetype j = 0; j < pairs.size(); j += 2) {
@@ -208,30 +208,32 @@ void claAnimation::AddFunction(claHtmlFile& html, claCreateWebsite& website, con
   closing.prepend(indent + QStringLiteral("});\n"));
   closing += QStringLiteral("\t}\n}\n");
 
-  HiddenList += hidden;
-  FunctionList += head + chain + closing + QStringLiteral("\n\n");
-  EventEvent << event;
-  EventStartOnce.push_back(once);
-  EventFunction << function;
-  EventId << id;
+  claAnimationScript& page = html.Animations;
+  page.HiddenList += hidden;
+  page.FunctionList += head + chain + closing + QStringLiteral("\n\n");
+  page.EventEvent << event;
+  page.EventStartOnce.push_back(once);
+  page.EventFunction << function;
+  page.EventId << id;
 }
 
-void claAnimation::Export(claHtmlFile& file, claCreateWebsite& website) {
-  if (FunctionList.isEmpty()) return;
+void claAnimation::Export(claHtmlFile& file, claCreateWebsite& website) const {
+  const claAnimationScript& page = file.Animations;
+  if (page.IsEmpty()) return;
   // Copied into the site by the first page that needs it; a copy already there stays.
   const QString script = website.RequireSupportResource(QStringLiteral("animation.js"));
   file.WriteHeaderLineOnce(
       QStringLiteral("<script type=\"text/javascript\" src=\"") +
       Web::GetHtmlAddressString(website.GetPathToFile(PageFile(file), script, UsesAbsolutePaths(file), true)) +
       QStringLiteral("\"></script>"));
-  file.WriteJavascriptDocumentReadyLine(HiddenList);
+  file.WriteJavascriptDocumentReadyLine(page.HiddenList);
 
-  const qsizetype count = EventFunction.size();
+  const qsizetype count = page.EventFunction.size();
   for (qsizetype k = 0; k < count; ++k) {
-    const QString event = FieldAt(EventEvent, k);
-    const QString id = Web::GetJavaScriptString(FieldAt(EventId, k));
-    const QString& function = EventFunction[k];
-    const bool once = k < qsizetype(EventStartOnce.size()) && EventStartOnce[size_t(k)];
+    const QString event = FieldAt(page.EventEvent, k);
+    const QString id = Web::GetJavaScriptString(FieldAt(page.EventId, k));
+    const QString& function = page.EventFunction[k];
+    const bool once = k < qsizetype(page.EventStartOnce.size()) && page.EventStartOnce[size_t(k)];
     if (event.isEmpty()) continue;  // started by a mouse hook or other script only
     if (event.compare(u"load", Qt::CaseInsensitive) == 0) {
       file.WriteJavascriptWindowLoadedLine(function + QStringLiteral("();"));
@@ -265,18 +267,10 @@ void claAnimation::Export(claHtmlFile& file, claCreateWebsite& website) {
   }
 
   auto isWhite = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
-  qsizetype begin = 0, end = FunctionList.size();
-  while (begin < end && isWhite(FunctionList[begin])) ++begin;
-  while (end > begin && isWhite(FunctionList[end - 1])) --end;
-  file.WriteJavascriptLine(FunctionList.mid(begin, end - begin));
-  ClearPageCollection();
-}
-
-void claAnimation::ClearPageCollection() {
-  HiddenList.clear();
-  FunctionList.clear();
-  EventEvent.clear();
-  EventStartOnce.clear();
-  EventFunction.clear();
-  EventId.clear();
+  const QString& functions = page.FunctionList;
+  qsizetype begin = 0, end = functions.size();
+  while (begin < end && isWhite(functions[begin])) ++begin;
+  while (end > begin && isWhite(functions[end - 1])) --end;
+  file.WriteJavascriptLine(functions.mid(begin, end - begin));
+  file.Animations.Clear();
 }

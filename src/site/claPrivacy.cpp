@@ -44,13 +44,11 @@ QString claPrivacy::GetPrivacyLinkCaption() const {
   return {};
 }
 
-void claPrivacy::SetPrivacyLink() {
-  if (OwnSwitch()) {
-    mPrivacyLink->Link = Dyn()->GetString(KeyOf(u"PrivacyLink"));
-    return;
-  }
+QString claPrivacy::PrivacyLinkValue() const {
+  if (OwnSwitch()) return Dyn()->GetString(KeyOf(u"PrivacyLink"));
   const claPrivacy& project = ProjectPart();
-  if (project.OwnSwitch()) mPrivacyLink->Link = project.Dyn()->GetString(project.KeyOf(u"PrivacyLink"));
+  if (project.OwnSwitch()) return project.Dyn()->GetString(project.KeyOf(u"PrivacyLink"));
+  return {};
 }
 
 void claPrivacy::Event_SetBase(claProject* project) { mPrivacyLink->SetBase(project); }

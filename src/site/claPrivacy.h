@@ -19,13 +19,15 @@ class claPrivacy : public claItemPart {
   claPrivacy(claDynamicVariables* store, const QString& prefix, claProject* project);
   ~claPrivacy() override;
 
-  // A working object: SetPrivacyLink loads the link in force into it, media counting its own.
+  // The working object of the owner's own link (editing, media counting); its Base also serves
+  // the export, which makes the address of PrivacyLinkValue.
   claLink& PrivacyLink() const { return *mPrivacyLink; }
 
   bool HasPrivacyLink() const;
   QString GetPrivacyLinkCaption() const;
-  // Loads the link value in force into PrivacyLink; leaves it unchanged when there is none.
-  void SetPrivacyLink();
+  // The link value in force: the owner's own when switched on, else the project's when that is;
+  // empty when neither is. Pages exported at once read it; PrivacyLink is for editing.
+  QString PrivacyLinkValue() const;
   // Carries a linked media file into `targetMedia` and rewrites the link in the copied record.
   void Duplicate(claDynamicVariables& target, claMedia* sourceMedia, claMedia* targetMedia) const;
 

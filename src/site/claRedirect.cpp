@@ -83,11 +83,11 @@ QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
     const QString number = QString::number(n);
     text += QStringLiteral("$redirectCondition[") + number + QStringLiteral("]='") +
             PhpSingleQuoted(d->GetString(KeyOf(Numbered("RedirectType", n)))) + QStringLiteral("';\n");
-    mLink->Link = d->GetString(KeyOf(Numbered("RedirectLink", n)));
     // The support script sends the visitor to this address itself: it needs the address, not
     // its form for an HTML attribute.
-    text += QStringLiteral("$redirectLink[") + number + QStringLiteral("]='") +
-            PhpSingleQuoted(mLink->GetAdressText(file, website)) + QStringLiteral("';\n");
+    const QString link = mLink->AddressText(d->GetString(KeyOf(Numbered("RedirectLink", n))), file, website);
+    text += QStringLiteral("$redirectLink[") + number + QStringLiteral("]='") + PhpSingleQuoted(link) +
+            QStringLiteral("';\n");
   }
   return text.trimmed();
 }

@@ -68,6 +68,8 @@ class AnimationExport : public ::testing::Test {
   static QString Value(const QString& repeat, const QStringList& steps) {
     return (QStringList{repeat} + steps).join(u'\r');
   }
+  // What the triggers registered for the page being written.
+  const claAnimationScript& Script() const { return html->Animations; }
   void Register(const QString& value, const QString& event = QStringLiteral("load"), bool once = false,
                 const QString& name = QStringLiteral("intro")) {
     service.AddFunction(*html, *site, value, event, once, name);
@@ -88,8 +90,8 @@ TEST_F(AnimationExport, StepsNestByTheirStartAndObjectsShownFirstStartHidden) {
                        QStringLiteral("sound\t\ttimes\t4"))}),
            QStringLiteral("inview"), true);
 
-  EXPECT_EQ(service.HiddenList.toStdString(), "\thideObject($('#pic1'));\n\thideObject($('#txt1'));\n");
-  EXPECT_EQ(service.FunctionList.toStdString(),
+  EXPECT_EQ(Script().HiddenList.toStdString(), "\thideObject($('#pic1'));\n\thideObject($('#txt1'));\n");
+  EXPECT_EQ(Script().FunctionList.toStdString(),
             "function animationintro() {\n"
             "\tvar functionName=arguments.callee.toString().substr(9, arguments.callee.toString().indexOf('()')-9);\n"
             "\tif(animationRunning[functionName]!=true){\n"
@@ -103,8 +105,8 @@ TEST_F(AnimationExport, StepsNestByTheirStartAndObjectsShownFirstStartHidden) {
             "\t\t});\n"
             "\t}\n"
             "}\n\n\n");
-  EXPECT_EQ(service.EventId, QStringList{QStringLiteral("intro")});
-  EXPECT_EQ(service.EventFunction, QStringList{QStringLiteral("animationintro")});
+  EXPECT_EQ(Script().EventId, QStringList{QStringLiteral("intro")});
+  EXPECT_EQ(Script().EventFunction, QStringList{QStringLiteral("animationintro")});
 
   service.Export(*html, *site);
   const QString script = site->GetSupportFolder() + QStringLiteral("/animation.js");
@@ -121,8 +123,8 @@ TEST_F(AnimationExport, StepsNestByTheirStartAndObjectsShownFirstStartHidden) {
   EXPECT_TRUE(html->JavaScript().endsWith(QStringLiteral("\t}\n}\n")));  // trimmed, then the line's end
 
   // Emptied for the next page: a second Export writes nothing more.
-  EXPECT_TRUE(service.FunctionList.isEmpty() && service.HiddenList.isEmpty() && service.EventId.isEmpty() &&
-              service.EventEvent.isEmpty() && service.EventFunction.isEmpty() && service.EventStartOnce.empty());
+  EXPECT_TRUE(Script().FunctionList.isEmpty() && Script().HiddenList.isEmpty() && Script().EventId.isEmpty() &&
+              Script().EventEvent.isEmpty() && Script().EventFunction.isEmpty() && Script().EventStartOnce.empty());
   const QString head = html->HeaderCode(), ready = html->JavaScriptDocumentReady(), js = html->JavaScript();
   service.Export(*html, *site);
   EXPECT_EQ(html->HeaderCode(), head);
@@ -190,7 +192,7 @@ TEST_F(AnimationExport, StepsFindTheirObjectsByHtmlIdFirstAndSkipWhatIsGone) {
                   Step(box, QString(), QStringLiteral("2.9"), QStringLiteral("1"), QStringLiteral("x"), QString()),
                   // Object 0 and no object: a step without an element.
                   Step(0, QString(), QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("sound\t"))}));
-  EXPECT_EQ(service.FunctionList.section(u'\n', 4).toStdString(),
+  EXPECT_EQ(Script().FunctionList.section(u'\n', 4).toStdString(),
             "\t\tanimation('Teaser', 1, 1.5, {}, function(){\n"
             "\t\t\tanimation('logo', 0, 2.9, {});\n"
             "\t\t\tanimation('box', 2, 0, {}, function(){\n"
@@ -203,19 +205,19 @@ TEST_F(AnimationExport, StepsFindTheirObjectsByHtmlIdFirstAndSkipWhatIsGone) {
             "}\n\n\n");
   // Only the first step of an object decides: a hide first (Teaser) keeps it visible, a show first
   // (logo) and a fade in (box) hide it.
-  EXPECT_EQ(service.HiddenList.toStdString(), "\thideObject($('#logo'));\n\thideObject($('#box'));\n");
-  EXPECT_TRUE(service.IsVisbleAtStart(moved, Value(QStringLiteral("0"), {Step(moved, QString(), QStringLiteral("1"),
+  EXPECT_EQ(Script().HiddenList.toStdString(), "\thideObject($('#logo'));\n\thideObject($('#box'));\n");
+  EXPECT_TRUE(claAnimation::IsVisbleAtStart(service.ObjectsOf(page, nullptr), moved, Value(QStringLiteral("0"), {Step(moved, QString(), QStringLiteral("1"),
                                                                                QStringLiteral("0"), QStringLiteral("0"), QString())})));
-  service.ClearPageCollection();
+  html->Animations.Clear();
 
   // A value of its repeat line alone, or nothing, registers nothing.
   Register(QStringLiteral("1"));
   Register(QString());
-  EXPECT_TRUE(service.EventId.isEmpty() && service.FunctionList.isEmpty());
+  EXPECT_TRUE(Script().EventId.isEmpty() && Script().FunctionList.isEmpty());
   // No step on the page: no function, and no trigger that would call a missing one.
   Register(Value(QStringLiteral("1"), {Step(9999, QStringLiteral("gone"), QStringLiteral("0"), QStringLiteral("0"),
                                             QStringLiteral("0"), QString())}));
-  EXPECT_TRUE(service.EventId.isEmpty() && service.FunctionList.isEmpty() && service.HiddenList.isEmpty());
+  EXPECT_TRUE(Script().EventId.isEmpty() && Script().FunctionList.isEmpty() && Script().HiddenList.isEmpty());
 }
 
 namespace {
@@ -223,7 +225,7 @@ namespace {
 class FailingSounds : public claAnimation {
  public:
   using claAnimation::claAnimation;
-  QString ExportSound(claHtmlFile&, claCreateWebsite&, const QString&) override {
+  QString ExportSound(claHtmlFile&, claCreateWebsite&, const QString&) const override {
     throw claIOException(QStringLiteral("disk full"));
   }
 };
@@ -237,8 +239,8 @@ TEST_F(AnimationExport, AStepThatFailsLeavesNeitherTriggerNorHideLines) {
   const QString value = Value(QStringLiteral("0"), {Step(pic, QStringLiteral("pic1"), QStringLiteral("2"), QStringLiteral("0"),
                                                          QStringLiteral("0"), QStringLiteral("sound\tpop.mp3"))});
   EXPECT_THROW(failing.AddFunction(*html, *site, value, QStringLiteral("load"), false, QStringLiteral("intro")), claException);
-  EXPECT_TRUE(failing.EventId.isEmpty() && failing.EventFunction.isEmpty() && failing.FunctionList.isEmpty() &&
-              failing.HiddenList.isEmpty());
+  EXPECT_TRUE(Script().EventId.isEmpty() && Script().EventFunction.isEmpty() && Script().FunctionList.isEmpty() &&
+              Script().HiddenList.isEmpty());
 }
 
 // Cleaned names that collide ("a b" and "ab") or are empty still give distinct element ids, and so
@@ -272,7 +274,7 @@ TEST_F(AnimationExport, OptionsLinksAndSoundsAreWrittenAsScriptStrings) {
                        QStringLiteral("sound\t../../../../etc/passwd\tduration\t1")),
                   Step(0, QString(), QStringLiteral("16"), QStringLiteral("0"), QStringLiteral("1"),
                        QStringLiteral("3\t1\thttps://example.com/?a=\"1\"&b='2'</script>"))}));
-  const QString text = service.FunctionList;
+  const QString text = Script().FunctionList;
   EXPECT_TRUE(text.contains(QStringLiteral(
       "animation('pic1', 15, 0, {sound: '../media/chime.mp3', left: '\\');alert(1);//', 'x\\'y': '\\x3C/script>', degree: ''}")))
       << text.toStdString();
@@ -281,7 +283,8 @@ TEST_F(AnimationExport, OptionsLinksAndSoundsAreWrittenAsScriptStrings) {
   EXPECT_TRUE(text.contains(QStringLiteral(
       "animation('', 16, 1, {address: \"https://example.com/?a=\\\"1\\\"&b=\\x272\\x27\\x3C/script>\", newWindow: true}")))
       << text.toStdString();
-  EXPECT_EQ(lent.Link, QStringLiteral("3\t1\thttps://example.com/?a=\"1\"&b='2'</script>"));  // the lent object worked
+  // The address is made of the step's text: a trigger shown on many pages keeps its link as it was.
+  EXPECT_TRUE(lent.Link.isEmpty()) << lent.Link.toStdString();
   service.Link = nullptr;
 
   // The sound of the program's folder is copied into the media folder once, with the same bytes.
@@ -371,12 +374,12 @@ TEST_F(AnimationExport, HtmlIdsAreEscapedForTheSelectorAndTheScript) {
   const qint64 id = Object(nasty);
   Register(Value(QStringLiteral("0"), {Step(id, nasty, QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("0"),
                                             QStringLiteral("sound\t\tduration\t1"))}));
-  EXPECT_EQ(service.HiddenList.toStdString(),
+  EXPECT_EQ(Script().HiddenList.toStdString(),
             "\thideObject($('#x\\\\\\'\\\\\\x3C\\\\/script\\\\>\\\\\\x3Cscript\\\\>alert\\\\(1\\\\)\\\\/\\\\/'));\n");
-  EXPECT_TRUE(service.FunctionList.contains(QStringLiteral("animation('x\\'\\x3C/script>\\x3Cscript>alert(1)//', 2, 0,")))
-      << service.FunctionList.toStdString();
-  EXPECT_FALSE(service.FunctionList.contains(QStringLiteral("</script")));
-  EXPECT_FALSE(service.HiddenList.contains(QStringLiteral("</script")));
+  EXPECT_TRUE(Script().FunctionList.contains(QStringLiteral("animation('x\\'\\x3C/script>\\x3Cscript>alert(1)//', 2, 0,")))
+      << Script().FunctionList.toStdString();
+  EXPECT_FALSE(Script().FunctionList.contains(QStringLiteral("</script")));
+  EXPECT_FALSE(Script().HiddenList.contains(QStringLiteral("</script")));
 }
 
 // A page whose export ended by an exception left its registrations behind; the next page starts
@@ -393,7 +396,7 @@ TEST(AnimationPageCollection, APageStartsWithNothingOfAFailedOne) {
     claHtmlFile html(&file, page, &project);
     project.Animation().AddFunction(html, site, QStringLiteral("0\r%1\npic1\n2\n0\n0\nsound\t").arg(pic),
                                     QStringLiteral("load"), false, QStringLiteral("stale"));
-    ASSERT_FALSE(project.Animation().FunctionList.isEmpty());
+    ASSERT_FALSE(html.Animations.FunctionList.isEmpty());
   }
   const claExportedPages out = claExportPages(project, temp.path() + QStringLiteral("/site"));
   ASSERT_EQ(out.files.size(), 1);
