@@ -207,30 +207,48 @@ QByteArray Png(QColor colour) {
 
 // An undo puts another picture list into a gallery's store; the gallery's export only reads, so the
 // build must bring the list up to date before its pages, or the site would show the list of before.
+// A gallery in a group is exported with the group, and is brought up to date as well.
 TEST(SharedItemsExport, TheSiteBuildExportsAGalleryWithTheListItsStoreHolds) {
-  SharedSite site;
-  QTemporaryDir temp;
-  const qint64 red = site.project.Media().InsertMedia(Png(Qt::red), QStringLiteral("red.png"), QImage(), QString());
-  const qint64 blue = site.project.Media().InsertMedia(Png(Qt::blue), QStringLiteral("blue.png"), QImage(), QString());
-  auto* gallery = dynamic_cast<claItemGallery*>(site.Add("Gallery", 260));
-  ASSERT_NE(gallery, nullptr);
-  gallery->Dyn().Assign(u"SourceMedia", QString::number(red));
-  gallery->CallClearBuffer();  // read as a load leaves it
-  ASSERT_EQ(gallery->SourceId, (std::vector<qint64>{0, red}));
-  gallery->Dyn().Assign(u"SourceMedia", QString::number(blue));
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "in a group" : "alone");
+    SharedSite site;
+    QTemporaryDir temp;
+    const qint64 red = site.project.Media().InsertMedia(Png(Qt::red), QStringLiteral("red.png"), QImage(), QString());
+    const qint64 blue = site.project.Media().InsertMedia(Png(Qt::blue), QStringLiteral("blue.png"), QImage(), QString());
+    claItemGallery* gallery = nullptr;
+    if (grouped) {
+      claPageItem* group = site.Add("Group", 260);
+      auto made = claItemFactory::Create(QStringLiteral("Gallery"), &site.project, nullptr);
+      claDynamicVariables& d = made->Dyn();
+      d.Assign(u"Id", site.project.GetId());
+      d.Assign(u"Width", qint64(300));
+      d.Assign(u"Height", qint64(40));
+      made->CallSetBase(&site.project);
+      gallery = dynamic_cast<claItemGallery*>(made.get());
+      group->GroupItems()->push_back(std::move(made));
+    } else {
+      gallery = dynamic_cast<claItemGallery*>(site.Add("Gallery", 260));
+    }
+    ASSERT_NE(gallery, nullptr);
+    gallery->Dyn().Assign(u"SourceMedia", QString::number(red));
+    gallery->CallClearBuffer();  // read as a load leaves it
+    ASSERT_EQ(gallery->SourceId, (std::vector<qint64>{0, red}));
+    gallery->Dyn().Assign(u"SourceMedia", QString::number(blue));
 
-  claPerformProgress progress;
-  const claSiteBuild::Result result =
-      claSiteBuild(site.project, {.folder = temp.path() + QStringLiteral("/out"), .kind = BuildKind::Preview}, &progress)
-          .Run();
-  ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
-  EXPECT_EQ(gallery->SourceId, (std::vector<qint64>{0, blue}));
-  const QMap<QString, QByteArray> files = Files(temp.path() + QStringLiteral("/out"));
-  bool blueShown = false, redShown = false;
-  for (auto it = files.cbegin(); it != files.cend(); ++it) {
-    blueShown = blueShown || it.key().contains(u"blue");
-    redShown = redShown || it.key().contains(u"red");
+    claPerformProgress progress;
+    const claSiteBuild::Result result =
+        claSiteBuild(site.project, {.folder = temp.path() + QStringLiteral("/out"), .kind = BuildKind::Preview},
+                     &progress)
+            .Run();
+    ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+    EXPECT_EQ(gallery->SourceId, (std::vector<qint64>{0, blue}));
+    const QMap<QString, QByteArray> files = Files(temp.path() + QStringLiteral("/out"));
+    bool blueShown = false, redShown = false;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+      blueShown = blueShown || it.key().contains(u"blue");
+      redShown = redShown || it.key().contains(u"red");
+    }
+    EXPECT_TRUE(blueShown) << files.keys().join(u' ').toStdString();
+    EXPECT_FALSE(redShown) << files.keys().join(u' ').toStdString();
   }
-  EXPECT_TRUE(blueShown) << files.keys().join(u' ').toStdString();
-  EXPECT_FALSE(redShown) << files.keys().join(u' ').toStdString();
 }
