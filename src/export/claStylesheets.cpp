@@ -1,6 +1,8 @@
 #include "claStylesheets_Registry.h"
 
 #include "claBuildCaches.h"
+#include "claException.h"
+#include "claStyleJournal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,21 +13,75 @@ claStylesheets::claStylesheets(claProject* project)
 claStylesheets::~claStylesheets() = default;
 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
+  if (mOpenJournal) return mOpenJournal->AddStyle(ownerId, prefix, std::move(block));
   return mRegistry->AddStyle(ownerId, prefix, std::move(block));
 }
 
 void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
+  if (mOpenJournal) return mOpenJournal->AddPseudoStyle(state, block);
   mRegistry->AddPseudoStyle(state, block);
 }
 
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
+  if (mOpenJournal) return mOpenJournal->AddPseudoStyleDone(ownerId, prefix);
   return mRegistry->AddPseudoStyleDone(ownerId, prefix);
 }
 
-void claStylesheets::AddStyleMq(const QString& block) { mRegistry->AddStyleMq(block); }
+void claStylesheets::AddStyleMq(const QString& block) {
+  if (mOpenJournal) return mOpenJournal->AddStyleMq(block);
+  mRegistry->AddStyleMq(block);
+}
 
 QString claStylesheets::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
+  if (mOpenJournal) return mOpenJournal->AddStyleMqDone(ownerId, prefix);
   return mRegistry->AddStyleMqDone(ownerId, prefix);
+}
+
+claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJournal& journal) : mRegistry(registry) {
+  if (registry.mOpenJournal) throw claException(QStringLiteral("A style journal is open already."));
+  if (&journal.Registry() != &registry) throw claException(QStringLiteral("The style journal is another registry's."));
+  registry.PrepareForJournals();
+  registry.mOpenJournal = &journal;
+}
+
+claStylesheets::JournalScope::~JournalScope() { mRegistry.mOpenJournal = nullptr; }
+
+void claStylesheets::PrepareForJournals() { mRegistry->TakeDigests(); }
+
+claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal) {
+  if (&journal.Registry() != this) throw claException(QStringLiteral("The style journal is another registry's."));
+  if (mOpenJournal) throw claException(QStringLiteral("A style journal is committed while one is open."));
+  Registry& r = *mRegistry;
+  // Names only ever get taken, never given back: a name that was another text's when the journal
+  // asked still is, and only a name that was free then can have been taken since.
+  for (auto it = journal.mTaken.cbegin(); it != journal.mTaken.cend(); ++it) {
+    if (const Registry::TextEntry* owner = r.NameOwner(it.key()); owner && owner->text != it.value()) {
+      ++mRefusedJournals;
+      return CommitEnd::NameTaken;
+    }
+  }
+  r.mCommitting = &journal;
+  struct Done {
+    Registry& r;
+    ~Done() { r.mCommitting = nullptr; }
+  } done{r};
+  using Kind = claStyleJournal::Call::Kind;
+  for (const claStyleJournal::Call& call : journal.mCalls) {
+    QString name;
+    switch (call.kind) {
+      case Kind::Style: name = r.AddStyle(call.ownerId, call.first, call.second); break;
+      case Kind::PseudoStyle: r.AddPseudoStyle(call.first, call.second); continue;
+      case Kind::PseudoStyleDone: name = r.AddPseudoStyleDone(call.ownerId, call.first); break;
+      case Kind::StyleMq: r.AddStyleMq(call.first); continue;
+      case Kind::StyleMqDone: name = r.AddStyleMqDone(call.ownerId, call.first); break;
+    }
+    // The page is written with the journal's answers: a registry that named a block otherwise
+    // would leave it without its style.
+    if (name != call.answer)
+      throw claException(QStringLiteral("The style registry named a block %1 where the page's journal said %2.")
+                             .arg(name, call.answer));
+  }
+  return CommitEnd::Committed;
 }
 
 QString claStylesheets::ExportStyle() const { return mRegistry->ExportStyle(); }
@@ -180,6 +236,19 @@ claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QStri
   mTextIndex.Insert(key, &entry);
   if (made) *made = true;
   return entry;
+}
+
+const claStylesheets::Registry::TextEntry* claStylesheets::Registry::Known(const QString& text) const {
+  return mTextIndex.Find(KeyHash(text), [&text](const TextEntry& e) { return e.text == text; });
+}
+
+bool claStylesheets::Registry::KnownDigest(QStringView text, quint8 halves[8], qsizetype& lineBreaks) const {
+  if (!mDigests) return false;
+  const claStyleDigestMemo::Known* known = mDigests->Peek(KeyHash(text), CheckHash(text));
+  if (!known) return false;
+  std::memcpy(halves, known->halves, 8);
+  lineBreaks = qsizetype(known->lineBreaks);
+  return true;
 }
 
 const claStylesheets::Registry::TextEntry* claStylesheets::Registry::NameOwner(const QString& name) const {

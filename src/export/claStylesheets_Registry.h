@@ -31,8 +31,11 @@ struct claStylesheets::Registry {
   QByteArray ExportStyleUtf8() const;
   qsizetype RuleCount() const { return qsizetype(mRules.size() + mPseudoRules.size()); }
 
-  // HashOf for the text whose index key is `key`, from the digests of earlier runs when they hold it.
-  HashPart Digest(size_t key, QStringView text, qsizetype& lineBreaks);
+  // HashOf for the text whose index key is `key`, from the digests of earlier runs when they hold it,
+  // or from the journal being committed when it made the text's.
+  HashPart Digest(size_t key, const QString& text, qsizetype& lineBreaks);
+  void TakeDigests();
+  const claStyleJournal* mCommitting = nullptr;  // while Commit replays it
   // A second hash of a text, of other constants than its index key's: with the key, the 128 bits
   // by which claStyleDigestMemo knows a text.
   static quint64 CheckHash(QStringView text);
@@ -164,7 +167,14 @@ struct claStylesheets::Registry {
   }
   // The entry that has taken `name`, or null.
   const TextEntry* NameOwner(const QString& name) const;
+  // Without a change to the registry, for journals: the entry of `text`, or null; the digest of
+  // `text` from the digests of earlier runs, or false.
+  const TextEntry* Known(const QString& text) const;
+  bool KnownDigest(QStringView text, quint8 halves[8], qsizetype& lineBreaks) const;
   static PlainName* PlainNameOf(TextEntry& entry, const QString& prefix);
+  static const PlainName* PlainNameOf(const TextEntry& entry, const QString& prefix) {
+    return PlainNameOf(const_cast<TextEntry&>(entry), prefix);
+  }
   const NameEntry& ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
   // The name `candidate` for `entry` if it is free or already the entry's, else null; a free name is
   // taken (moved from `candidate`).
