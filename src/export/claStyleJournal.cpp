@@ -5,6 +5,7 @@
 #include "claStylesheets_Registry.h"
 
 #include <cstring>
+#include <utility>
 
 claStyleJournal::claStyleJournal(const claStylesheets& registry) : mRegistry(registry) {}
 
@@ -82,9 +83,13 @@ QString claStyleJournal::AddPseudoStyleDone(qint64 ownerId, const QString& prefi
     joined += mPendingStates[k];
     joined += mPendingBlocks[k];
   }
+  QString name = Name(ownerId, prefix, joined);
+  // The blocks without a state get rules of their own: their digests are made here, on the page's
+  // thread, rather than when the journal is committed.
+  for (qsizetype k = 0; k < mPendingStates.size(); ++k)
+    if (mPendingStates[k].isEmpty()) TextOf(mPendingBlocks[k]);
   mPendingStates.clear();
   mPendingBlocks.clear();
-  QString name = Name(ownerId, prefix, joined);
   mCalls.push_back(Call{Call::Kind::PseudoStyleDone, ownerId, prefix, QString(), name});
   return name;
 }
@@ -96,8 +101,9 @@ void claStyleJournal::AddStyleMq(const QString& block) {
 
 QString claStyleJournal::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
   const QString joined = mPendingMq.join(QString());
-  mPendingMq.clear();
   QString name = Name(ownerId, prefix, joined);
+  for (const QString& block : std::as_const(mPendingMq)) TextOf(block);  // as for a group's blocks
+  mPendingMq.clear();
   mCalls.push_back(Call{Call::Kind::StyleMqDone, ownerId, prefix, QString(), name});
   return name;
 }

@@ -103,15 +103,17 @@ class StyleJournals : public testing::TestWithParam<Case> {};
 
 TEST_P(StyleJournals, FilledSideBySideAndCommittedInOrderTheyGiveTheSerialStylesheetAndNames) {
   const Case& c = GetParam();
-  const auto serial = Registry(c);
-  Apply(*serial, c.before);
-  const QStringList serialFirst = Apply(*serial, c.first);
-  const QStringList serialSecond = Apply(*serial, c.second);
-
+  // Made first, the registry of the journals holds the digests of earlier runs, which the journals
+  // read side by side.
   const auto run = Registry(c);
   Apply(*run, c.before);
   const qsizetype committedRules = run->RuleCount();
   run->PrepareForJournals();
+
+  const auto serial = Registry(c);
+  Apply(*serial, c.before);
+  const QStringList serialFirst = Apply(*serial, c.first);
+  const QStringList serialSecond = Apply(*serial, c.second);
   claStyleJournal first(*run), second(*run);
   QStringList firstNames, secondNames;
   {
