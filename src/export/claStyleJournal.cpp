@@ -7,16 +7,21 @@
 #include <cstring>
 #include <utility>
 
-claStyleJournal::claStyleJournal(const claStylesheets& registry) : mRegistry(registry) {}
+claStyleJournal::claStyleJournal(const claStylesheets& registry)
+    : mRegistry(registry), mRegistryNames(registry.mRegistry->mNameInUse.Size()) {}
 
 claStyleJournal::~claStyleJournal() = default;
 
 claStyleJournal::Text& claStyleJournal::TextOf(const QString& text) {
+  return TextOf(text, mRegistry.mRegistry->Known(text));
+}
+
+claStyleJournal::Text& claStyleJournal::TextOf(const QString& text, const void* knownEntry) {
   auto it = mTexts.find(text);
   if (it != mTexts.end()) return *it;
   Text made;
   const claStylesheets::Registry& r = *mRegistry.mRegistry;
-  if (const claStylesheets::Registry::TextEntry* known = r.Known(text)) {
+  if (const auto* known = static_cast<const claStylesheets::Registry::TextEntry*>(knownEntry)) {
     made.hash = known->hash;
   } else {
     if (!r.KnownDigest(text, made.halves, made.lineBreaks)) {
@@ -37,12 +42,17 @@ bool claStyleJournal::TakeName(const QString& candidate, const QString& text) {
 }
 
 QString claStyleJournal::Name(qint64 ownerId, const QString& prefix, const QString& text) {
-  Text& mine = TextOf(text);
-  for (const auto& [p, name] : mine.plainNames)
-    if (p == prefix) return name;
-  if (const claStylesheets::Registry::TextEntry* known = mRegistry.mRegistry->Known(text))
+  // Most blocks of a page are the registry's already, under the same prefix (every template item
+  // of the page before): their name is the registry's, and the journal keeps nothing of them.
+  const claStylesheets::Registry& r = *mRegistry.mRegistry;
+  const claStylesheets::Registry::TextEntry* known = r.SameData(text);
+  if (!known) known = r.Known(text);
+  if (known)
     if (const claStylesheets::Registry::PlainName* p = claStylesheets::Registry::PlainNameOf(*known, prefix))
       return p->name->name;
+  Text& mine = TextOf(text, known);
+  for (const auto& [p, name] : mine.plainNames)
+    if (p == prefix) return name;
   const QString base = prefix + mine.hash.View();
   if (TakeName(base, text)) {
     mine.plainNames.append({prefix, base});
@@ -65,8 +75,11 @@ bool claStyleJournal::MadeDigest(const QString& text, quint8 halves[8], qsizetyp
 }
 
 QString claStyleJournal::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
-  const QString text = block.trimmed();
-  QString name = Name(ownerId, prefix, text);
+  // Kept as the registry keeps it: trimmed, where the caller handed it over in place. The registry
+  // trims a block before all else, so the trimmed block is registered alike.
+  const QString& view = block;
+  if (!view.isEmpty() && (view.front().isSpace() || view.back().isSpace())) block = std::move(block).trimmed();
+  QString name = Name(ownerId, prefix, block);
   mCalls.push_back(Call{Call::Kind::Style, ownerId, prefix, std::move(block), name});
   return name;
 }

@@ -72,12 +72,17 @@ class claStyleJournal {
 
   QString Name(qint64 ownerId, const QString& prefix, const QString& text);
   Text& TextOf(const QString& text);
+  // `knownEntry`: the registry's entry of `text`, or null where it has none.
+  Text& TextOf(const QString& text, const void* knownEntry);
   // Whether `candidate` is free or `text`'s already; a free one is taken.
   bool TakeName(const QString& candidate, const QString& text);
   // The digest this journal made of `text`, for the commit; false where it made none.
   bool MadeDigest(const QString& text, quint8 halves[8], qsizetype& lineBreaks) const;
 
   const claStylesheets& mRegistry;
+  // How many names the registry had taken when the journal was made: a commit that finds as many
+  // knows that none of the journal's names can have been taken meanwhile.
+  size_t mRegistryNames = 0;
   std::vector<Call> mCalls;
   QHash<QString, Text> mTexts;
   QHash<QString, QString> mTaken;  // names free in the registry when taken here -> their text

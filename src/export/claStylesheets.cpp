@@ -53,8 +53,10 @@ claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal)
   if (mOpenJournal) throw claException(QStringLiteral("A style journal is committed while one is open."));
   Registry& r = *mRegistry;
   // Names only ever get taken, never given back: a name that was another text's when the journal
-  // asked still is, and only a name that was free then can have been taken since.
-  for (auto it = journal.mTaken.cbegin(); it != journal.mTaken.cend(); ++it) {
+  // asked still is, and only a name that was free then can have been taken since, which none was
+  // where the registry holds as many names as then (a page committed right after it was exported).
+  const bool namesTaken = r.mNameInUse.Size() != journal.mRegistryNames;
+  for (auto it = journal.mTaken.cbegin(); namesTaken && it != journal.mTaken.cend(); ++it) {
     if (const Registry::TextEntry* owner = r.NameOwner(it.key()); owner && owner->text != it.value()) {
       ++mRefusedJournals;
       return CommitEnd::NameTaken;
@@ -228,7 +230,8 @@ claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QStri
   // then lie close together for the stylesheet and cost no free each at the end, and the caller's
   // buffer goes back to be used, still in the cache, for the next block. Literals and kept strings
   // are shared.
-  if ((text.capacity() > 0 && text.isDetached()) || text.capacity() > text.size() + text.size() / 2 + 32)
+  // A journal's blocks are the journal's, which goes once it is committed.
+  if ((text.capacity() > 0 && (text.isDetached() || mCommitting)) || text.capacity() > text.size() + text.size() / 2 + 32)
     entry.text = mTextStore.Keep(text);
   else
     entry.text = text;

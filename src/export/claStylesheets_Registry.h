@@ -136,6 +136,7 @@ struct claStylesheets::Registry {
       const quint32 number = mIndex.Find(hash, [&](quint32 n) { return match(*mValues[n - 1]); });
       return number ? mValues[number - 1] : nullptr;
     }
+    size_t Size() const { return mValues.size(); }
     // `value` must not be in the index yet.
     void Insert(size_t hash, V* value) {
       mValues.push_back(value);
