@@ -13,10 +13,11 @@ claStyleJournal::claStyleJournal(const claStylesheets& registry)
 claStyleJournal::~claStyleJournal() = default;
 
 claStyleJournal::Text& claStyleJournal::TextOf(const QString& text) {
-  return TextOf(text, mRegistry.mRegistry->Known(text));
+  const size_t key = claStylesheets::Registry::TextKey(text);
+  return TextOf(text, mRegistry.mRegistry->Known(text, key), key);
 }
 
-claStyleJournal::Text& claStyleJournal::TextOf(const QString& text, const void* knownEntry) {
+claStyleJournal::Text& claStyleJournal::TextOf(const QString& text, const void* knownEntry, size_t key) {
   auto it = mTexts.find(text);
   if (it != mTexts.end()) return *it;
   Text made;
@@ -24,7 +25,7 @@ claStyleJournal::Text& claStyleJournal::TextOf(const QString& text, const void* 
   if (const auto* known = static_cast<const claStylesheets::Registry::TextEntry*>(knownEntry)) {
     made.hash = known->hash;
   } else {
-    if (!r.KnownDigest(text, made.halves, made.lineBreaks)) {
+    if (!r.KnownDigest(text, key, made.check, made.checked, made.halves, made.lineBreaks)) {
       claStylesheets::HalvesOf(text, made.halves, made.lineBreaks);
       made.digestMade = true;
     }
@@ -41,16 +42,34 @@ bool claStyleJournal::TakeName(const QString& candidate, const QString& text) {
   return true;
 }
 
-QString claStyleJournal::Name(qint64 ownerId, const QString& prefix, const QString& text) {
+QString claStyleJournal::Name(qint64 ownerId, const QString& prefix, const QString& text,
+                              claStylesheets::HandedBlock* handed) {
   // Most blocks of a page are the registry's already, under the same prefix (every template item
   // of the page before): their name is the registry's, and the journal keeps nothing of them.
   const claStylesheets::Registry& r = *mRegistry.mRegistry;
   const claStylesheets::Registry::TextEntry* known = r.SameData(text);
-  if (!known) known = r.Known(text);
+  if (known) {
+    if (const claStylesheets::Registry::PlainName* p = claStylesheets::Registry::PlainNameOf(*known, prefix))
+      return p->name->name;
+  }
+  const size_t key = claStylesheets::Registry::TextKey(text);
+  if (!known) known = r.Known(text, key);
+  if (handed) {
+    handed->data = text.constData();
+    handed->size = text.size();
+    handed->key = key;
+  }
   if (known)
     if (const claStylesheets::Registry::PlainName* p = claStylesheets::Registry::PlainNameOf(*known, prefix))
       return p->name->name;
-  Text& mine = TextOf(text, known);
+  Text& mine = TextOf(text, known, key);
+  if (handed) {
+    handed->check = mine.check;
+    handed->checked = mine.checked;
+    handed->digest = mine.digestMade;
+    std::memcpy(handed->halves, mine.halves, 8);
+    handed->lineBreaks = mine.lineBreaks;
+  }
   for (const auto& [p, name] : mine.plainNames)
     if (p == prefix) return name;
   const QString base = prefix + mine.hash.View();
@@ -79,9 +98,12 @@ QString claStyleJournal::AddStyle(qint64 ownerId, const QString& prefix, QString
   // trims a block before all else, so the trimmed block is registered alike.
   const QString& view = block;
   if (!view.isEmpty() && (view.front().isSpace() || view.back().isSpace())) block = std::move(block).trimmed();
-  QString name = Name(ownerId, prefix, block);
-  mCalls.push_back(Call{Call::Kind::Style, ownerId, prefix, std::move(block), name});
-  return name;
+  Call call{Call::Kind::Style, ownerId, prefix, QString(), QString(), {}};
+  call.answer = Name(ownerId, prefix, block, &call.handed);
+  // The block's data stays where the hand-over says: moved, not copied.
+  call.second = std::move(block);
+  mCalls.push_back(std::move(call));
+  return mCalls.back().answer;
 }
 
 void claStyleJournal::AddPseudoStyle(const QString& state, const QString& block) {

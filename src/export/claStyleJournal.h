@@ -58,6 +58,7 @@ class claStyleJournal {
     QString first;   // the prefix, the state or the block
     QString second;  // AddStyle's and AddPseudoStyle's block
     QString answer;
+    claStylesheets::HandedBlock handed;  // of AddStyle's block
   };
   // What the journal knows of a text the page registered: its hash, its digest where the journal
   // made it (handed to the registry at the commit, which need not make it again), and the names
@@ -67,13 +68,17 @@ class claStyleJournal {
     quint8 halves[8] = {};
     qsizetype lineBreaks = 0;
     bool digestMade = false;
+    quint64 check = 0;  // the registry's check hash of the text, where `checked`
+    bool checked = false;
     QVarLengthArray<std::pair<QString, QString>, 1> plainNames;  // prefix, name
   };
 
-  QString Name(qint64 ownerId, const QString& prefix, const QString& text);
+  // `handed`, where given, learns what the registry will want to know of `text`.
+  QString Name(qint64 ownerId, const QString& prefix, const QString& text,
+               claStylesheets::HandedBlock* handed = nullptr);
   Text& TextOf(const QString& text);
   // `knownEntry`: the registry's entry of `text`, or null where it has none.
-  Text& TextOf(const QString& text, const void* knownEntry);
+  Text& TextOf(const QString& text, const void* knownEntry, size_t key);
   // Whether `candidate` is free or `text`'s already; a free one is taken.
   bool TakeName(const QString& candidate, const QString& text);
   // The digest this journal made of `text`, for the commit; false where it made none.

@@ -65,13 +65,20 @@ claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal)
   r.mCommitting = &journal;
   struct Done {
     Registry& r;
-    ~Done() { r.mCommitting = nullptr; }
+    ~Done() {
+      r.mCommitting = nullptr;
+      r.mHanded = nullptr;
+    }
   } done{r};
   using Kind = claStyleJournal::Call::Kind;
   for (const claStyleJournal::Call& call : journal.mCalls) {
     QString name;
     switch (call.kind) {
-      case Kind::Style: name = r.AddStyle(call.ownerId, call.first, call.second); break;
+      case Kind::Style:
+        r.mHanded = &call.handed;
+        name = r.AddStyle(call.ownerId, call.first, call.second);
+        r.mHanded = nullptr;
+        break;
       case Kind::PseudoStyle: r.AddPseudoStyle(call.first, call.second); continue;
       case Kind::PseudoStyleDone: name = r.AddPseudoStyleDone(call.ownerId, call.first); break;
       case Kind::StyleMq: r.AddStyleMq(call.first); continue;
@@ -219,7 +226,8 @@ quint64 claStylesheets::Registry::CheckHash(QStringView text) {
 claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QString& text, bool* made) {
   // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
   // position) are new, and their text is long enough that hashing it twice shows.
-  const size_t key = KeyHash(text);
+  const HandedBlock* handed = HandedFor(text);
+  const size_t key = handed ? handed->key : KeyHash(text);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) {
     if (made) *made = false;
     return *known;
@@ -241,13 +249,26 @@ claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QStri
   return entry;
 }
 
-const claStylesheets::Registry::TextEntry* claStylesheets::Registry::Known(const QString& text) const {
-  return mTextIndex.Find(KeyHash(text), [&text](const TextEntry& e) { return e.text == text; });
+size_t claStylesheets::Registry::TextKey(QStringView text) { return KeyHash(text); }
+
+const claStylesheets::Registry::TextEntry* claStylesheets::Registry::Known(const QString& text, size_t key) const {
+  return mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; });
 }
 
 bool claStylesheets::Registry::KnownDigest(QStringView text, quint8 halves[8], qsizetype& lineBreaks) const {
+  quint64 check = 0;
+  bool checked = false;
+  return KnownDigest(text, KeyHash(text), check, checked, halves, lineBreaks);
+}
+
+bool claStylesheets::Registry::KnownDigest(QStringView text, size_t key, quint64& check, bool& checked,
+                                           quint8 halves[8], qsizetype& lineBreaks) const {
   if (!mDigests) return false;
-  const claStyleDigestMemo::Known* known = mDigests->Peek(KeyHash(text), CheckHash(text));
+  if (!checked) {
+    check = CheckHash(text);
+    checked = true;
+  }
+  const claStyleDigestMemo::Known* known = mDigests->Peek(key, check);
   if (!known) return false;
   std::memcpy(halves, known->halves, 8);
   lineBreaks = qsizetype(known->lineBreaks);

@@ -105,6 +105,19 @@ class claStylesheets {
   static HashPart PartOf(const quint8 halves[8]);
 
   friend class claStyleJournal;
+  // What a journal learnt of an AddStyle block, handed to the registry as the call is replayed:
+  // the block's index key and check hash, and its digest where the journal had it, so that none
+  // is made again.
+  struct HandedBlock {
+    const QChar* data = nullptr;  // the block's own, told by its place
+    qsizetype size = 0;
+    size_t key = 0;
+    quint64 check = 0;
+    bool checked = false;  // `check` made
+    bool digest = false;   // `halves` and `lineBreaks` hold the digest
+    quint8 halves[8] = {};
+    qsizetype lineBreaks = 0;
+  };
   struct Registry;
   std::unique_ptr<Registry> mRegistry;
   claProject* mBase = nullptr;

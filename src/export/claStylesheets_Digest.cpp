@@ -58,14 +58,20 @@ claStylesheets::HashPart claStylesheets::Registry::Digest(size_t key, const QStr
   TakeDigests();
   quint8 halves[8];
   // The journal being committed made the digest of each text new to it: not made twice.
+  const HandedBlock* handed = HandedFor(text);
   const auto make = [&] {
-    if (!mCommitting || !mCommitting->MadeDigest(text, halves, lineBreaks)) HalvesOf(text, halves, lineBreaks);
+    if (handed && handed->digest) {
+      std::memcpy(halves, handed->halves, 8);
+      lineBreaks = handed->lineBreaks;
+    } else if (!mCommitting || !mCommitting->MadeDigest(text, halves, lineBreaks)) {
+      HalvesOf(text, halves, lineBreaks);
+    }
   };
   if (!mDigests) {
     make();
     return PartOf(halves);
   }
-  const quint64 check = CheckHash(text);
+  const quint64 check = handed && handed->checked ? handed->check : CheckHash(text);
   if (const claStyleDigestMemo::Known* known = mDigests->Find(key, check)) {
     lineBreaks = qsizetype(known->lineBreaks);
     return PartOf(known->halves);

@@ -36,6 +36,12 @@ struct claStylesheets::Registry {
   HashPart Digest(size_t key, const QString& text, qsizetype& lineBreaks);
   void TakeDigests();
   const claStyleJournal* mCommitting = nullptr;  // while Commit replays it
+  const HandedBlock* mHanded = nullptr;          // while Commit replays an AddStyle
+  // The hand-over for `text`, or null.
+  const HandedBlock* HandedFor(QStringView text) const {
+    return mHanded && mHanded->data == text.data() && mHanded->size == text.size() ? mHanded : nullptr;
+  }
+  static size_t TextKey(QStringView text);
   // A second hash of a text, of other constants than its index key's: with the key, the 128 bits
   // by which claStyleDigestMemo knows a text.
   static quint64 CheckHash(QStringView text);
@@ -170,8 +176,12 @@ struct claStylesheets::Registry {
   const TextEntry* NameOwner(const QString& name) const;
   // Without a change to the registry, for journals: the entry of `text`, or null; the digest of
   // `text` from the digests of earlier runs, or false.
-  const TextEntry* Known(const QString& text) const;
+  const TextEntry* Known(const QString& text) const { return Known(text, TextKey(text)); }
+  const TextEntry* Known(const QString& text, size_t key) const;
   bool KnownDigest(QStringView text, quint8 halves[8], qsizetype& lineBreaks) const;
+  // The same, given the text's key; `check` is made unless `checked` already.
+  bool KnownDigest(QStringView text, size_t key, quint64& check, bool& checked, quint8 halves[8],
+                   qsizetype& lineBreaks) const;
   static PlainName* PlainNameOf(TextEntry& entry, const QString& prefix);
   static const PlainName* PlainNameOf(const TextEntry& entry, const QString& prefix) {
     return PlainNameOf(const_cast<TextEntry&>(entry), prefix);
