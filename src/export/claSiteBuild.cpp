@@ -26,6 +26,7 @@
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
 #include "claStyle.h"
+#include "claStyleJournal.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claTextWindows.h"
@@ -391,10 +392,30 @@ void claSiteBuild::BuildPage(Round& round, claPage& page) {
       prepared.texts[t]->PrepareExport();
   }
   claCreateWebsite& w = round.website;
-  claTextFile file(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
-                   round.writer ? &*round.writer : nullptr);
-  claHtmlFile html(&file, &page, &mProject);
-  page.Export(html, w);
+  // The page registers its styles in a journal of its own, committed into the run's registry when
+  // the page is done. A commit that finds a name of the page taken meanwhile by another text (only
+  // pages exported side by side can meet that) refuses the journal: the page is exported again
+  // against the registry as it now stands, and that journal, with no commit between, is kept.
+  std::optional<claTextFile> file;
+  std::optional<claHtmlFile> html;
+  for (int attempt = 0;; ++attempt) {
+    html.reset();
+    file.emplace(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
+                 round.writer ? &*round.writer : nullptr);
+    html.emplace(&*file, &page, &mProject);
+    claStyleJournal styles(*w.Style);
+    {
+      const claStylesheets::JournalScope scope(*w.Style, styles);
+      page.Export(*html, w);
+    }
+    if (w.Style->Commit(styles) == claStylesheets::CommitEnd::Committed) break;
+    if (attempt > 0) throw claException(QStringLiteral("The styles of a page could not be committed."));
+  }
+  ExportFile(round, page, *file, *html);
+}
+
+void claSiteBuild::ExportFile(Round& round, claPage& page, claTextFile& file, claHtmlFile& html) {
+  claCreateWebsite& w = round.website;
   if (!round.singlePage) {
     // The user's snippets belong into the published page only; the code view places them itself.
     file.PlaceCodeSnippetsEngine = std::make_unique<claPlaceCodeSnippetEngineTextFile>(&file, &w);

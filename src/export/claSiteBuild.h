@@ -8,9 +8,11 @@
 #include <memory>
 
 class claCreateWebsite;
+class claHtmlFile;
 class claPage;
 class claPerformProgress;
 class claProject;
+class claTextFile;
 
 // One build of a project's website into a folder: a whole site, or the one page of a one-page
 // preview or of the code view.
@@ -20,11 +22,13 @@ class claProject;
 // meet one page at a time (the run's page tables, the pictures started on the pool, the text open
 // in the web text editor taken from it, the texts cut into windows and the first window built, the
 // cookie question, the pages' folders); then the pages are exported and written in page order,
-// each window's texts built before its first page, and a page's export only reads its texts. The
-// style sheet, the site files (the shop's product list, the search index, robots.txt, sitemap.xml)
-// and the alias copies follow. A round that found settings missing asks for all of them in one sheet, throws its
-// output away, and the next round builds with the answers; a round that lacks nothing keeps its
-// output and writes the manifest (not for a preview).
+// each window's texts built before its first page, and a page's export only reads its texts. A
+// page registers its styles in a journal of its own (claStyleJournal), which the run's registry
+// commits when the page is done, so that the stylesheet depends on the order of commits alone.
+// The style sheet, the site files (the shop's product list, the search index, robots.txt,
+// sitemap.xml) and the alias copies follow. A round that found settings missing asks for all of
+// them in one sheet, throws its output away, and the next round builds with the answers; a round
+// that lacks nothing keeps its output and writes the manifest (not for a preview).
 //
 // Threads: Run on the build job's thread, while the document is blocked; the questions of a run
 // go to the main thread and the run waits for them. Every setting the run reads yields its base
@@ -82,6 +86,8 @@ class claSiteBuild {
   void FirstPass(Round& round);
   bool Pages(Round& round);
   void BuildPage(Round& round, claPage& page);
+  // The page's file made of its export: code snippets placed, written, handed to the writer.
+  void ExportFile(Round& round, claPage& page, claTextFile& file, claHtmlFile& html);
   void StyleSheet(Round& round);
   void SiteFiles(Round& round);
   bool AliasCopies(Round& round);

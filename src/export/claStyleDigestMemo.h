@@ -49,6 +49,16 @@ class claStyleDigestMemo {
     return &mKnown[number - 1];
   }
 
+  // Find without moving the place to look at next: for readers on several threads at once, while
+  // no one adds.
+  const Known* Peek(size_t key, quint64 check) const {
+    const quint32 number = mIndex.Find(key, [&](quint32 n) {
+      const Known& known = mKnown[n - 1];
+      return known.key == quint64(key) && known.check == check;
+    });
+    return number ? &mKnown[number - 1] : nullptr;
+  }
+
   // The text of `key` and `check` must not be known yet. The place to look at next stays: the
   // blocks after a new one are most likely those that followed the one before it.
   void Add(size_t key, quint64 check, const quint8 halves[8], qsizetype lineBreaks);

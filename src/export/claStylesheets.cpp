@@ -1,6 +1,8 @@
 #include "claStylesheets_Registry.h"
 
 #include "claBuildCaches.h"
+#include "claException.h"
+#include "claStyleJournal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,21 +13,84 @@ claStylesheets::claStylesheets(claProject* project)
 claStylesheets::~claStylesheets() = default;
 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
+  if (mOpenJournal) return mOpenJournal->AddStyle(ownerId, prefix, std::move(block));
   return mRegistry->AddStyle(ownerId, prefix, std::move(block));
 }
 
 void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
+  if (mOpenJournal) return mOpenJournal->AddPseudoStyle(state, block);
   mRegistry->AddPseudoStyle(state, block);
 }
 
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
+  if (mOpenJournal) return mOpenJournal->AddPseudoStyleDone(ownerId, prefix);
   return mRegistry->AddPseudoStyleDone(ownerId, prefix);
 }
 
-void claStylesheets::AddStyleMq(const QString& block) { mRegistry->AddStyleMq(block); }
+void claStylesheets::AddStyleMq(const QString& block) {
+  if (mOpenJournal) return mOpenJournal->AddStyleMq(block);
+  mRegistry->AddStyleMq(block);
+}
 
 QString claStylesheets::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
+  if (mOpenJournal) return mOpenJournal->AddStyleMqDone(ownerId, prefix);
   return mRegistry->AddStyleMqDone(ownerId, prefix);
+}
+
+claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJournal& journal) : mRegistry(registry) {
+  if (registry.mOpenJournal) throw claException(QStringLiteral("A style journal is open already."));
+  if (&journal.Registry() != &registry) throw claException(QStringLiteral("The style journal is another registry's."));
+  registry.PrepareForJournals();
+  registry.mOpenJournal = &journal;
+}
+
+claStylesheets::JournalScope::~JournalScope() { mRegistry.mOpenJournal = nullptr; }
+
+void claStylesheets::PrepareForJournals() { mRegistry->TakeDigests(); }
+
+claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal) {
+  if (&journal.Registry() != this) throw claException(QStringLiteral("The style journal is another registry's."));
+  if (mOpenJournal) throw claException(QStringLiteral("A style journal is committed while one is open."));
+  Registry& r = *mRegistry;
+  // Names only ever get taken, never given back: a name that was another text's when the journal
+  // asked still is, and only a name that was free then can have been taken since, which none was
+  // where the registry holds as many names as then (a page committed right after it was exported).
+  const bool namesTaken = r.mNameInUse.Size() != journal.mRegistryNames;
+  for (auto it = journal.mTaken.cbegin(); namesTaken && it != journal.mTaken.cend(); ++it) {
+    if (const Registry::TextEntry* owner = r.NameOwner(it.key()); owner && owner->text != it.value()) {
+      ++mRefusedJournals;
+      return CommitEnd::NameTaken;
+    }
+  }
+  r.mCommitting = &journal;
+  struct Done {
+    Registry& r;
+    ~Done() {
+      r.mCommitting = nullptr;
+      r.mHanded = nullptr;
+    }
+  } done{r};
+  using Kind = claStyleJournal::Call::Kind;
+  for (const claStyleJournal::Call& call : journal.mCalls) {
+    QString name;
+    switch (call.kind) {
+      case Kind::Style:
+        r.mHanded = &call.handed;
+        name = r.AddStyle(call.ownerId, call.first, call.second);
+        r.mHanded = nullptr;
+        break;
+      case Kind::PseudoStyle: r.AddPseudoStyle(call.first, call.second); continue;
+      case Kind::PseudoStyleDone: name = r.AddPseudoStyleDone(call.ownerId, call.first); break;
+      case Kind::StyleMq: r.AddStyleMq(call.first); continue;
+      case Kind::StyleMqDone: name = r.AddStyleMqDone(call.ownerId, call.first); break;
+    }
+    // The page is written with the journal's answers: a registry that named a block otherwise
+    // would leave it without its style.
+    if (name != call.answer)
+      throw claException(QStringLiteral("The style registry named a block %1 where the page's journal said %2.")
+                             .arg(name, call.answer));
+  }
+  return CommitEnd::Committed;
 }
 
 QString claStylesheets::ExportStyle() const { return mRegistry->ExportStyle(); }
@@ -161,7 +226,8 @@ quint64 claStylesheets::Registry::CheckHash(QStringView text) {
 claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QString& text, bool* made) {
   // One hash of the text for a known text and a new one alike: most blocks of a page (every item's
   // position) are new, and their text is long enough that hashing it twice shows.
-  const size_t key = KeyHash(text);
+  const HandedBlock* handed = HandedFor(text);
+  const size_t key = handed ? handed->key : KeyHash(text);
   if (TextEntry* known = mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; })) {
     if (made) *made = false;
     return *known;
@@ -172,7 +238,8 @@ claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QStri
   // then lie close together for the stylesheet and cost no free each at the end, and the caller's
   // buffer goes back to be used, still in the cache, for the next block. Literals and kept strings
   // are shared.
-  if ((text.capacity() > 0 && text.isDetached()) || text.capacity() > text.size() + text.size() / 2 + 32)
+  // A journal's blocks are the journal's, which goes once it is committed.
+  if ((text.capacity() > 0 && (text.isDetached() || mCommitting)) || text.capacity() > text.size() + text.size() / 2 + 32)
     entry.text = mTextStore.Keep(text);
   else
     entry.text = text;
@@ -180,6 +247,32 @@ claStylesheets::Registry::TextEntry& claStylesheets::Registry::Entry(const QStri
   mTextIndex.Insert(key, &entry);
   if (made) *made = true;
   return entry;
+}
+
+size_t claStylesheets::Registry::TextKey(QStringView text) { return KeyHash(text); }
+
+const claStylesheets::Registry::TextEntry* claStylesheets::Registry::Known(const QString& text, size_t key) const {
+  return mTextIndex.Find(key, [&text](const TextEntry& e) { return e.text == text; });
+}
+
+bool claStylesheets::Registry::KnownDigest(QStringView text, quint8 halves[8], qsizetype& lineBreaks) const {
+  quint64 check = 0;
+  bool checked = false;
+  return KnownDigest(text, KeyHash(text), check, checked, halves, lineBreaks);
+}
+
+bool claStylesheets::Registry::KnownDigest(QStringView text, size_t key, quint64& check, bool& checked,
+                                           quint8 halves[8], qsizetype& lineBreaks) const {
+  if (!mDigests) return false;
+  if (!checked) {
+    check = CheckHash(text);
+    checked = true;
+  }
+  const claStyleDigestMemo::Known* known = mDigests->Peek(key, check);
+  if (!known) return false;
+  std::memcpy(halves, known->halves, 8);
+  lineBreaks = qsizetype(known->lineBreaks);
+  return true;
 }
 
 const claStylesheets::Registry::TextEntry* claStylesheets::Registry::NameOwner(const QString& name) const {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class claProject;
+class claStyleJournal;
 
 // The CSS class registry of one build run. Exporters hand it a CSS block and get back a class name
 // made from a short hash of the block, so equal blocks share one name and one rule across all
@@ -19,6 +20,9 @@ class claProject;
 //
 // The registry's tables are its own (claStylesheets_Registry.h); a block's digest comes from the
 // digests of earlier runs where they hold it (claBuildCaches).
+//
+// A page may register into a journal of its own (claStyleJournal) instead, which the registry
+// commits after the page; while a JournalScope is open the registry's calls go to that journal.
 class claStylesheets {
  public:
   explicit claStylesheets(claProject* project = nullptr);
@@ -43,6 +47,32 @@ class claStylesheets {
   QByteArray ExportStyleUtf8() const;
 
   static QString CalculateHash(const QString& text);
+
+  // Replays a journal's calls, made against this registry, into it. NameTaken: a name the journal
+  // answered was taken meanwhile for another text by a commit since the journal was made; nothing
+  // of the journal is kept, and the page that filled it must be exported again with a new one.
+  enum class CommitEnd { Committed, NameTaken };
+  CommitEnd Commit(const claStyleJournal& journal);
+  // How many journals Commit refused so far. A memo of names that a journal answered (a class an
+  // item registers once per run) holds while this count stays as it was when the name was kept.
+  quint64 RefusedJournals() const { return mRefusedJournals; }
+
+  // While a scope lives, the registry's AddStyle ... AddStyleMqDone go to its journal: the pages of
+  // a one-thread build reach the registry as they always did. One scope at a time; not while a
+  // journal is filled on another thread.
+  class JournalScope {
+   public:
+    JournalScope(claStylesheets& registry, claStyleJournal& journal);
+    ~JournalScope();
+    JournalScope(const JournalScope&) = delete;
+    JournalScope& operator=(const JournalScope&) = delete;
+
+   private:
+    claStylesheets& mRegistry;
+  };
+  // Takes what journals read of the registry before they are filled (the digests of earlier runs),
+  // so that none of them has to change it. On the thread that commits, before journals are made.
+  void PrepareForJournals();
 
   qsizetype RuleCount() const;
   claProject* Base() const { return mBase; }
@@ -74,7 +104,23 @@ class claStylesheets {
   static void HalvesOf(QStringView text, quint8 halves[8], qsizetype& lineBreaks);
   static HashPart PartOf(const quint8 halves[8]);
 
+  friend class claStyleJournal;
+  // What a journal learnt of an AddStyle block, handed to the registry as the call is replayed:
+  // the block's index key and check hash, and its digest where the journal had it, so that none
+  // is made again.
+  struct HandedBlock {
+    const QChar* data = nullptr;  // the block's own, told by its place
+    qsizetype size = 0;
+    size_t key = 0;
+    quint64 check = 0;
+    bool checked = false;  // `check` made
+    bool digest = false;   // `halves` and `lineBreaks` hold the digest
+    quint8 halves[8] = {};
+    qsizetype lineBreaks = 0;
+  };
   struct Registry;
   std::unique_ptr<Registry> mRegistry;
   claProject* mBase = nullptr;
+  claStyleJournal* mOpenJournal = nullptr;  // see JournalScope
+  quint64 mRefusedJournals = 0;
 };

@@ -1,6 +1,7 @@
 #include "claStylesheets_Registry.h"
 
 #include "claBuildCaches.h"
+#include "claStyleJournal.h"
 #include "claTextKernels.h"
 
 #include <QCryptographicHash>
@@ -47,22 +48,35 @@ claStylesheets::HashPart claStylesheets::HashOf(QStringView text, qsizetype& lin
 
 QString claStylesheets::CalculateHash(const QString& text) { return CalculateHashPart(text).View().toString(); }
 
-claStylesheets::HashPart claStylesheets::Registry::Digest(size_t key, QStringView text, qsizetype& lineBreaks) {
-  if (!mDigestsAsked) {
-    mDigestsAsked = true;
-    mDigests = claBuildCaches::Shared().TakeStyleDigests(mDigestsEpoch);
-  }
+void claStylesheets::Registry::TakeDigests() {
+  if (mDigestsAsked) return;
+  mDigestsAsked = true;
+  mDigests = claBuildCaches::Shared().TakeStyleDigests(mDigestsEpoch);
+}
+
+claStylesheets::HashPart claStylesheets::Registry::Digest(size_t key, const QString& text, qsizetype& lineBreaks) {
+  TakeDigests();
   quint8 halves[8];
+  // The journal being committed made the digest of each text new to it: not made twice.
+  const HandedBlock* handed = HandedFor(text);
+  const auto make = [&] {
+    if (handed && handed->digest) {
+      std::memcpy(halves, handed->halves, 8);
+      lineBreaks = handed->lineBreaks;
+    } else if (!mCommitting || !mCommitting->MadeDigest(text, halves, lineBreaks)) {
+      HalvesOf(text, halves, lineBreaks);
+    }
+  };
   if (!mDigests) {
-    HalvesOf(text, halves, lineBreaks);
+    make();
     return PartOf(halves);
   }
-  const quint64 check = CheckHash(text);
+  const quint64 check = handed && handed->checked ? handed->check : CheckHash(text);
   if (const claStyleDigestMemo::Known* known = mDigests->Find(key, check)) {
     lineBreaks = qsizetype(known->lineBreaks);
     return PartOf(known->halves);
   }
-  HalvesOf(text, halves, lineBreaks);
+  make();
   mDigests->Add(key, check, halves, lineBreaks);
   return PartOf(halves);
 }

@@ -31,8 +31,17 @@ struct claStylesheets::Registry {
   QByteArray ExportStyleUtf8() const;
   qsizetype RuleCount() const { return qsizetype(mRules.size() + mPseudoRules.size()); }
 
-  // HashOf for the text whose index key is `key`, from the digests of earlier runs when they hold it.
-  HashPart Digest(size_t key, QStringView text, qsizetype& lineBreaks);
+  // HashOf for the text whose index key is `key`, from the digests of earlier runs when they hold it,
+  // or from the journal being committed when it made the text's.
+  HashPart Digest(size_t key, const QString& text, qsizetype& lineBreaks);
+  void TakeDigests();
+  const claStyleJournal* mCommitting = nullptr;  // while Commit replays it
+  const HandedBlock* mHanded = nullptr;          // while Commit replays an AddStyle
+  // The hand-over for `text`, or null.
+  const HandedBlock* HandedFor(QStringView text) const {
+    return mHanded && mHanded->data == text.data() && mHanded->size == text.size() ? mHanded : nullptr;
+  }
+  static size_t TextKey(QStringView text);
   // A second hash of a text, of other constants than its index key's: with the key, the 128 bits
   // by which claStyleDigestMemo knows a text.
   static quint64 CheckHash(QStringView text);
@@ -133,6 +142,7 @@ struct claStylesheets::Registry {
       const quint32 number = mIndex.Find(hash, [&](quint32 n) { return match(*mValues[n - 1]); });
       return number ? mValues[number - 1] : nullptr;
     }
+    size_t Size() const { return mValues.size(); }
     // `value` must not be in the index yet.
     void Insert(size_t hash, V* value) {
       mValues.push_back(value);
@@ -164,7 +174,18 @@ struct claStylesheets::Registry {
   }
   // The entry that has taken `name`, or null.
   const TextEntry* NameOwner(const QString& name) const;
+  // Without a change to the registry, for journals: the entry of `text`, or null; the digest of
+  // `text` from the digests of earlier runs, or false.
+  const TextEntry* Known(const QString& text) const { return Known(text, TextKey(text)); }
+  const TextEntry* Known(const QString& text, size_t key) const;
+  bool KnownDigest(QStringView text, quint8 halves[8], qsizetype& lineBreaks) const;
+  // The same, given the text's key; `check` is made unless `checked` already.
+  bool KnownDigest(QStringView text, size_t key, quint64& check, bool& checked, quint8 halves[8],
+                   qsizetype& lineBreaks) const;
   static PlainName* PlainNameOf(TextEntry& entry, const QString& prefix);
+  static const PlainName* PlainNameOf(const TextEntry& entry, const QString& prefix) {
+    return PlainNameOf(const_cast<TextEntry&>(entry), prefix);
+  }
   const NameEntry& ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
   // The name `candidate` for `entry` if it is free or already the entry's, else null; a free name is
   // taken (moved from `candidate`).

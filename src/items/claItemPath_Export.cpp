@@ -47,17 +47,30 @@ const claFont& Template(claProject* project, qint64 id) {
 
 // What an item's export makes the same on every page of a run: its classes and text sizes. The
 // item does not change while the run lasts (the document is blocked), and the run's stylesheet
-// holds the rules of a class once registered.
+// holds the rules of a class once registered. A class is a name a page's style journal answered:
+// it holds while the registry refuses no journal, since a refused page's names are none of the
+// stylesheet's. After a refusal the classes are registered again, which changes nothing for a
+// class a committed page registered.
 struct PathRunMemo {
   struct Item {
     QString linkClass, activeClass, textClass;
     qint64 linkSize = -1, activeSize = -1;
   };
   QHash<const claItemPath*, Item> items;
+  quint64 refusedJournals = 0;  // the registry's count when the classes were kept
 };
 
 PathRunMemo::Item& MemoOf(claCreateWebsite& website, const claItemPath* item) {
-  return website.RunCache.Get<PathRunMemo>().items[item];
+  PathRunMemo& memo = website.RunCache.Get<PathRunMemo>();
+  if (const quint64 refused = website.Style->RefusedJournals(); refused != memo.refusedJournals) {
+    for (PathRunMemo::Item& kept : memo.items) {
+      kept.linkClass.clear();
+      kept.activeClass.clear();
+      kept.textClass.clear();
+    }
+    memo.refusedJournals = refused;
+  }
+  return memo.items[item];
 }
 
 // An entry's title as HTML text.

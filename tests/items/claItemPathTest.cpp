@@ -13,6 +13,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claSpace.h"
+#include "claStyleJournal.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claUsedMedia.h"
@@ -340,4 +341,63 @@ TEST(ItemPath, SitemapOfAReopenedProjectExportsWithTheReadLinkStyles) {
         if (claPageItem* each = area->Space[i]->Item[j].get()) each->CallExport(html, site);
   EXPECT_TRUE(html.BodyText().contains(u"<ul class=\"list"));
   EXPECT_TRUE(site.Style->ExportStyle().contains(u"19px"));
+}
+
+namespace {
+// Every text hashes alike: the second text of a prefix takes a name of its owner's.
+class CollidingRegistry : public claStylesheets {
+ public:
+  using claStylesheets::claStylesheets;
+
+ protected:
+  HashPart HashText(const QString&, const HashPart&) const override { return HashPart(u"abc"); }
+};
+}  // namespace
+
+// Pins a page written with the classes of its refused style journal: names the stylesheet gives
+// another text, and no rules of the item's own.
+TEST(ItemPath, ClassesKeptFromAPageWhoseStyleJournalWasRefusedAreRegisteredAgain) {
+  Site s;
+  claItemPath* item = s.Item(0, 1);
+  claPage* page = s.Page(3);
+  const QString rivalBlock = QStringLiteral("color:#123456;");
+  const auto exportInto = [&](claCreateWebsite& site) {
+    claTextFile file(site.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &s.project);
+    item->CallExport(html, site);
+    return html.BodyText();
+  };
+
+  // The reference: the other page's block registered first, then the item's, straight away.
+  QString serialBody, serialCss;
+  {
+    claCreateWebsite site(&s.project, s.out.path(), BuildKind::Export);
+    site.Style = std::make_unique<CollidingRegistry>(&s.project);
+    site.Style->AddStyle(99, QStringLiteral("fontStyle"), rivalBlock);
+    serialBody = exportInto(site);
+    serialCss = site.Style->ExportStyle();
+  }
+
+  claCreateWebsite site(&s.project, s.out.path(), BuildKind::Export);
+  site.Style = std::make_unique<CollidingRegistry>(&s.project);
+  claStylesheets& css = *site.Style;
+  // Two pages side by side: the other one takes the item's text class for its own block.
+  claStyleJournal rival(css), itemPage(css);
+  rival.AddStyle(99, QStringLiteral("fontStyle"), rivalBlock);
+  {
+    const claStylesheets::JournalScope scope(css, itemPage);
+    exportInto(site);
+  }
+  ASSERT_EQ(css.Commit(rival), claStylesheets::CommitEnd::Committed);
+  ASSERT_EQ(css.Commit(itemPage), claStylesheets::CommitEnd::NameTaken);
+
+  claStyleJournal again(css);
+  QString body;
+  {
+    const claStylesheets::JournalScope scope(css, again);
+    body = exportInto(site);
+  }
+  ASSERT_EQ(css.Commit(again), claStylesheets::CommitEnd::Committed);
+  EXPECT_EQ(body, serialBody);
+  EXPECT_EQ(css.ExportStyle(), serialCss);
 }
