@@ -268,10 +268,11 @@ qint64 claFormFields::DrawRadio(claGraphics& g, qint64 x, qint64 y, const claFon
 
 void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
   const QString target = build.GetSupportFolder() + QStringLiteral("/formFields");
-  if (!build.WrittenFiles.contains(target)) {
+  // Brought up to date once a run.
+  build.WrittenFiles.Once(target, [&] {
     claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("formFields")), target);
-    build.WrittenFiles.insert(target);  // brought up to date once a run
-  }
+    return true;
+  });
   const bool absolute =
       html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
   const QString path =
