@@ -142,7 +142,7 @@ void claCreateWebsite::ApplyToProject() {
 
 
 claPageIndex& claCreateWebsite::Pages() const {
-  if (!mPages) mPages = std::make_unique<claPageIndex>(*Project);
+  std::call_once(mPagesOnce, [this] { mPages = std::make_unique<claPageIndex>(*Project); });
   return *mPages;
 }
 
@@ -161,7 +161,7 @@ bool claCreateWebsite::IsSafePathSegment(const QString& name) {
   return true;
 }
 
-QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& name) {
+QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& name) const {
   if (!IsSafePathSegment(name))
     throw claFormatException(
         QStringLiteral("\"%1\" is not a plain folder name; the site cannot be written there.").arg(name));
@@ -176,7 +176,7 @@ QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& nam
 
 QString claCreateWebsite::GetSupportFolder() const { return mSupportFolder; }
 
-QString claCreateWebsite::GetMediaFolder() {
+QString claCreateWebsite::GetMediaFolder() const {
   // A folder name that is not plain throws and leaves the folder unmade for the next asker.
   std::call_once(mMediaFolderOnce, [this] { mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName()); });
   return mMediaFolder;
@@ -237,7 +237,7 @@ void claCreateWebsite::SetLastBuildErrorData(const QString& key, const QString& 
   mLastBuildErrorData.insert(claDynamicVariables::FoldKey(key), value);
 }
 
-QString claCreateWebsite::RequireSupportResource(const QString& name) {
+QString claCreateWebsite::RequireSupportResource(const QString& name) const {
   if (!IsSafePathSegment(name))
     throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
   const QString target = GetSupportFolder() + QLatin1Char('/') + name;
@@ -251,7 +251,7 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) {
   return target;
 }
 
-const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) {
+const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) const {
   const std::lock_guard<std::mutex> locker(mFolderContentLock);
   auto it = mFolderContent.find(folder);
   if (it == mFolderContent.end()) it = mFolderContent.emplace(folder, claHost::GetFolderContentSorted(folder)).first;

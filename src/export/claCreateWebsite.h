@@ -66,6 +66,10 @@ class claTextFile;
 //   These still need the pages in page order on one thread: a page that writes them on another
 //   thread would make the output depend on timing.
 // - "Closing steps": written after the last page, read by the caller.
+// The members any page may call from any thread as they stand are const (a page thread can be
+// handed a const view of the run), but for ReportError, which is safe on any thread. GetPathToFile and the addresses made with it are not const: in a publish run
+// an absolute address records its page as a placeholder file, in page order, and an address may
+// ask the user for the site's address.
 class claCreateWebsite {
  public:
   claCreateWebsite(claProject* project, const QString& folder, BuildKind kind);
@@ -126,7 +130,7 @@ class claCreateWebsite {
   // Fixed: made with the context.
   virtual QString GetSupportFolder() const;
   // Made by the first to ask, once a run, from any thread: a site without media has none.
-  virtual QString GetMediaFolder();
+  virtual QString GetMediaFolder() const;
   // The folder "saved" in the support folder, where the site's scripts keep visitor data; made
   // owner-writable only (0755): the web server's user is the owner on a typical host. Made by the
   // first to ask, once a run, from any thread; a folder there already keeps its mode.
@@ -146,13 +150,14 @@ class claCreateWebsite {
   // addresses made once, files recorded) are pure functions of their keys, under one lock, and
   // the first pass makes most of them. The numbered files' folders are looked up through a cursor
   // of each thread's own.
-  // The project's page tree as this run sees it: first pass, read by every later step.
+  // The project's page tree as this run sees it: made once, by the first pass (or whoever asks
+  // first, on any thread), read by every later step.
   claPageIndex& Pages() const;
   virtual QString GetCodeFileSuffix(const claPage* page) const;
   // The page's output file; makes the folders above it. Throws claFormatException when a page or
   // folder name is not one plain file name ("..", "a/b", control characters), since that would
   // write outside the site.
-  virtual QString GetFileOfPage(const claPage* page);
+  virtual QString GetFileOfPage(const claPage* page) const;
   virtual QString GetPathToFile(const QString& from, const QString& to, bool absolute, bool shortPaths);
   // A page's output file, and the address by which the output file `from` links to it as a link
   // writes it (empty when the page has no file). Every link of a file to one page has the same
@@ -167,12 +172,12 @@ class claCreateWebsite {
   // only ends the name. RecordWrittenFile(stem + tail) and the address GetHtmlAddressString(
   // GetPathToFile(from, stem + tail, absolute, true)) with the part that depends on the stem made
   // once a run: the address takes the same path apart, field by field, for every one of them.
-  void RecordWrittenFile(const QString& stem, QStringView tail);
+  void RecordWrittenFile(const QString& stem, QStringView tail) const;
   // The numbered file stem + tail written as claTextFile::WriteBytesWhenChanged writes a file, and
   // recorded as above. The stem's folder is opened once a run, and each file is compared through it
   // with what is on disk, without the walk along the whole path for every one.
   void WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
-                                    const QDateTime& date);
+                                    const QDateTime& date) const;
   QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
@@ -187,7 +192,7 @@ class claCreateWebsite {
   void RecordPlaceholderFile(const QString& file);
   // A file the run has just written under an absolute name: its address is known from then on
   // without asking the disk what it is.
-  void RecordWrittenFile(const QString& file);
+  void RecordWrittenFile(const QString& file) const;
   // The site-root files (robots.txt, sitemap.xml) put a path behind the tokens themselves: their
   // tokens are replaced by the address and its path without a closing "/", so that a site in a
   // sub-folder names that folder once. An XML file stays UTF-8 and gets the address XML-escaped.
@@ -304,9 +309,9 @@ class claCreateWebsite {
   // or folder of the data folder) in the support folder, copied when it is not there and brought up
   // to date file by file when it is (a file with the same bytes stays as it is). Looked at on the
   // disk once per run. Throws claIOException when the copy cannot be written.
-  QString RequireSupportResource(const QString& name);
+  QString RequireSupportResource(const QString& name) const;
   // The names in a support folder, sorted; read once per run, by the first to ask on any thread.
-  const QStringList& SupportFolderContent(const QString& folder);
+  const QStringList& SupportFolderContent(const QString& folder) const;
 
   // A new, empty folder for a build in the program run's temporary folder: `prefix` and `digits`
   // random digits ("website_preview_" and 7 for a preview, "publish_temp_" and 5 for a publish).
@@ -322,12 +327,12 @@ class claCreateWebsite {
   static const QString kPageUrlPathToken;
 
  private:
-  QString EnsureFolder(const QString& parent, const QString& name);
+  QString EnsureFolder(const QString& parent, const QString& name) const;
   // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
   // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.
   void ListForManifest(int folderFd, const QString& folder, const QString* rootAddress, const QString& address,
                        claSolvantoInfoFile& manifest);
-  claPage* PageById(qint64 id);
+  claPage* PageById(qint64 id) const;
   QString UrlPath(const QString& item);
   static QString UrlPathOf(const QString& item, bool folder);
   bool UseShortPaths() const;
@@ -337,8 +342,8 @@ class claCreateWebsite {
 
   QString mProjectFolder;
   QString mSupportFolder;  // made by the constructor
-  QString mMediaFolder;    // under mMediaFolderOnce
-  std::once_flag mMediaFolderOnce;
+  mutable QString mMediaFolder;  // under mMediaFolderOnce
+  mutable std::once_flag mMediaFolderOnce;
   mutable QString mSavedFolder;  // under mSavedFolderOnce
   mutable std::once_flag mSavedFolderOnce;
   QDateTime mBuildDate;
@@ -355,23 +360,24 @@ class claCreateWebsite {
   std::optional<bool> mProjectUsesCookies;  // asked once per run
   QSet<QString> mPlaceholderFileSet;
   QHash<QString, bool> mSiteRootPlaceholderFiles;  // path -> is XML
-  claRunClaims mEnsuredFolders;    // folders this run already made or found
-  claRunClaims mSupportResources;  // names of the data folder copied into the support folder
-  std::mutex mFolderContentLock;
+  mutable claRunClaims mEnsuredFolders;    // folders this run already made or found
+  mutable claRunClaims mSupportResources;  // names of the data folder copied into the support folder
+  mutable std::mutex mFolderContentLock;
   // A node map: callers keep the listing by reference while other folders are listed.
-  std::unordered_map<QString, QStringList> mFolderContent;  // under mFolderContentLock
+  mutable std::unordered_map<QString, QStringList> mFolderContent;  // under mFolderContentLock
   // The project's pages by id and their suffixes, for this run: the document is blocked while it
   // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
-  mutable std::unique_ptr<claPageIndex> mPages;
+  mutable std::unique_ptr<claPageIndex> mPages;  // under mPagesOnce
+  mutable std::once_flag mPagesOnce;
   // The address memos below are pure functions of their keys: any thread may look into them and
   // add what it made; two threads that make one entry at once make the same, and the first stays.
   // Nothing is made under the lock, so a memo's maker may ask the others.
   mutable std::shared_mutex mAddressLock;
   mutable QHash<const claPage*, QString> mSuffix;  // under mAddressLock
-  QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk; under mAddressLock
-  QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem; under mAddressLock
+  mutable QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk; under mAddressLock
+  mutable QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem; under mAddressLock
   std::optional<QString> KnownUrlPath(const QString& item) const;
-  void KeepUrlPath(const QString& item, const QString& path);
+  void KeepUrlPath(const QString& item, const QString& path) const;
   struct StemFolder {
     QString urlPath;  // StemUrlPath(stem)
     int fd = -1;      // the stem's folder, open for the run (closed with it); -1 if it could not be
@@ -380,23 +386,23 @@ class claCreateWebsite {
   };
   // Stem of numbered files -> its folder, under mAddressLock. A node map: each thread's cursor
   // (StemCursor) keeps a pointer to the last stem's entry.
-  std::unordered_map<QString, StemFolder> mStemFolders;
+  mutable std::unordered_map<QString, StemFolder> mStemFolders;
   // The numbered files this run found holding what it would write, by folder and name, with what
   // the look at each answered: the manifest's walk lists them from that instead of a stat each.
   // The run's own writers are the only ones to change its output meanwhile; the one that rewrites
   // a numbered file forgets its entry (WriteNumberedFileWhenChanged, PageUrlPlaceHolderReplace).
   // A node map: the stem folders keep pointers to their tables. Under mAddressLock.
-  std::unordered_map<QString, QHash<QByteArray, struct stat>> mHeldFiles;
-  void ForgetHeld(const QString& file);
+  mutable std::unordered_map<QString, QHash<QByteArray, struct stat>> mHeldFiles;
+  void ForgetHeld(const QString& file) const;
   // The files of one kind come one after another on each thread: the stem folder of the last one
   // a thread wrote for this run (by the run's serial number, never reused) is at hand without a
   // look into the table.
-  const StemFolder& StemFolderOf(const QString& stem);
+  const StemFolder& StemFolderOf(const QString& stem) const;
   static quint64 NewSerial();
   const quint64 mSerial = NewSerial();
   // RecordWrittenFile(stem, tail) for `file`, stem + tail, with StemUrlPath(stem) or null.
-  void RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail);
-  QString StemUrlPath(const QString& stem);
+  void RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) const;
+  QString StemUrlPath(const QString& stem) const;
   struct StemAddressMemo {
     QString stem;
     bool absolute = false;

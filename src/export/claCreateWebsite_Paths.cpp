@@ -41,9 +41,9 @@ QString claCreateWebsite::GetCodeFileSuffix(const claPage* page) const {
   return Project->Dyn().GetString(u"CodeFileSuffix");
 }
 
-claPage* claCreateWebsite::PageById(qint64 id) { return Pages().ById(id); }
+claPage* claCreateWebsite::PageById(qint64 id) const { return Pages().ById(id); }
 
-QString claCreateWebsite::GetFileOfPage(const claPage* page) {
+QString claCreateWebsite::GetFileOfPage(const claPage* page) const {
   if (!page) return {};
   // The page and its ancestors, the page first. A damaged file may link parents in a loop; a
   // tree never has a chain longer than the project's page count, so the walk ends there.
@@ -91,7 +91,7 @@ std::optional<QString> claCreateWebsite::KnownUrlPath(const QString& item) const
   return *known;
 }
 
-void claCreateWebsite::KeepUrlPath(const QString& item, const QString& path) {
+void claCreateWebsite::KeepUrlPath(const QString& item, const QString& path) const {
   const std::unique_lock locker(mAddressLock);
   if (!mUrlPaths.contains(item)) mUrlPaths.insert(item, path);
 }
@@ -239,7 +239,7 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
   return address;
 }
 
-void claCreateWebsite::RecordWrittenFile(const QString& file) {
+void claCreateWebsite::RecordWrittenFile(const QString& file) const {
   if (QDir::isAbsolutePath(file) && !KnownUrlPath(file)) KeepUrlPath(file, UrlPathOf(file, false));
 }
 
@@ -265,7 +265,7 @@ bool IsStem(const QString& stem) {
 }
 }  // namespace
 
-QString claCreateWebsite::StemUrlPath(const QString& stem) {
+QString claCreateWebsite::StemUrlPath(const QString& stem) const {
   {
     const std::shared_lock locker(mAddressLock);
     const auto known = mStemUrlPaths.constFind(stem);
@@ -276,11 +276,11 @@ QString claCreateWebsite::StemUrlPath(const QString& stem) {
   return *mStemUrlPaths.insert(stem, path);
 }
 
-void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
+void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) const {
   RecordNumberedFile(stem + tail, IsPlainTail(tail) ? StemUrlPath(stem) : QString(), tail);
 }
 
-void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) {
+void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) const {
   if (stemPath.isNull()) return RecordWrittenFile(file);
   // One look into the table for both the test and the entry: no address the table keeps is null.
   const std::unique_lock locker(mAddressLock);
@@ -288,7 +288,7 @@ void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& st
   if (path.isNull()) path = stemPath + tail;
 }
 
-const claCreateWebsite::StemFolder& claCreateWebsite::StemFolderOf(const QString& stem) {
+const claCreateWebsite::StemFolder& claCreateWebsite::StemFolderOf(const QString& stem) const {
   struct StemCursor {
     quint64 run = 0;  // the serial of the run whose stem folder `folder` is
     QString stem;
@@ -327,7 +327,7 @@ const claCreateWebsite::StemFolder& claCreateWebsite::StemFolderOf(const QString
 }
 
 void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
-                                                    const QDateTime& date) {
+                                                    const QDateTime& date) const {
   const QString file = stem + tail;
   if (!IsPlainTail(tail)) {
     ForgetHeld(file);
@@ -545,7 +545,7 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
   return failed;
 }
 
-void claCreateWebsite::ForgetHeld(const QString& file) {
+void claCreateWebsite::ForgetHeld(const QString& file) const {
   const std::unique_lock locker(mAddressLock);
   if (mHeldFiles.empty()) return;
   const qsizetype slash = file.lastIndexOf(u'/');
