@@ -53,8 +53,9 @@ class claRunClaims {
   // steps write). A name claimed already keeps its claim.
   void MarkMade(const QString& name);
 
-  // The names as a set of done files, for the sites that only test and mark, which one thread
-  // does in order (the closing steps): contains is IsMade, insert is MarkMade.
+  // The names as a set of done files (contains is IsMade, insert is MarkMade), for a site that
+  // tests and marks by itself: it makes the thing outside a claim, so nobody else may make that
+  // name at the same time (it runs on one thread, as the closing steps do).
   bool contains(const QString& name) const { return IsMade(name); }
   void insert(const QString& name) { MarkMade(name); }
 
