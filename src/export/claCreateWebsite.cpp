@@ -178,7 +178,8 @@ QString claCreateWebsite::GetSupportFolder() const { return mSupportFolder; }
 
 QString claCreateWebsite::GetMediaFolder() const {
   // A folder name that is not plain throws and leaves the folder unmade for the next asker.
-  std::call_once(mMediaFolderOnce, [this] { mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName()); });
+  std::call_once(mMediaFolderOnce,
+                 [this] { mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName()); });
   return mMediaFolder;
 }
 

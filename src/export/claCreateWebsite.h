@@ -67,9 +67,10 @@ class claTextFile;
 //   thread would make the output depend on timing.
 // - "Closing steps": written after the last page, read by the caller.
 // The members any page may call from any thread as they stand are const (a page thread can be
-// handed a const view of the run), but for ReportError, which is safe on any thread. GetPathToFile and the addresses made with it are not const: in a publish run
-// an absolute address records its page as a placeholder file, in page order, and an address may
-// ask the user for the site's address.
+// handed a const view of the run), but for ReportError, which is safe on any thread. GetPathToFile
+// and the addresses made with it are not const: in a publish run an absolute address records its
+// page as a placeholder file, in page order, and an address may ask the user for the site's
+// address.
 class claCreateWebsite {
  public:
   claCreateWebsite(claProject* project, const QString& folder, BuildKind kind);
@@ -146,10 +147,11 @@ class claCreateWebsite {
   // failed.
   void KeepOutput();
 
-  // --- Page files and addresses. Any page, any thread: their memos (folders made, paths and
-  // addresses made once, files recorded) are pure functions of their keys, under one lock, and
-  // the first pass makes most of them. The numbered files' folders are looked up through a cursor
-  // of each thread's own.
+  // --- Page files and addresses. Their memos (folders made, paths and addresses made once, files
+  // recorded) are pure functions of their keys, under one lock, and the first pass makes most of
+  // them; the numbered files' folders are looked up through a cursor of each thread's own. The
+  // const members: any page, any thread. The others may record a placeholder file or ask for the
+  // site's address: pages, in page order.
   // The project's page tree as this run sees it: made once, by the first pass (or whoever asks
   // first, on any thread), read by every later step.
   claPageIndex& Pages() const;
@@ -375,7 +377,8 @@ class claCreateWebsite {
   mutable std::shared_mutex mAddressLock;
   mutable QHash<const claPage*, QString> mSuffix;  // under mAddressLock
   mutable QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk; under mAddressLock
-  mutable QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem; under mAddressLock
+  // Stem of numbered files -> UrlPathOf(stem), null if no stem; under mAddressLock.
+  mutable QHash<QString, QString> mStemUrlPaths;
   std::optional<QString> KnownUrlPath(const QString& item) const;
   void KeepUrlPath(const QString& item, const QString& path) const;
   struct StemFolder {

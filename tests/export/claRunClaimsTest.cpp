@@ -108,8 +108,8 @@ TEST(RunClaims, AMakeMayClaimOtherNamesButNotItsOwn) {
     }));
   });
   EXPECT_EQ(folderMade.load(), 1);
-  EXPECT_THROW(claims.Once(QStringLiteral("loop"), [&] { return claims.Once(QStringLiteral("loop"), [] { return true; }); }),
-               std::logic_error);
+  const auto loop = [&] { return claims.Once(QStringLiteral("loop"), [] { return true; }); };
+  EXPECT_THROW(claims.Once(QStringLiteral("loop"), loop), std::logic_error);
 }
 
 TEST(RunClaims, ANameMarkedMadeIsNotMadeAgainAndAClaimKeepsItsOutcome) {
