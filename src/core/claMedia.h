@@ -138,8 +138,9 @@ class claMedia {
 
   // --- Export (the build's thread).
   // Writes the entry's bytes under its name into `folder` and answers the file's path; empty when
-  // there is no entry. Within one build (given `build`) a file is written once per folder; a file
-  // left by an earlier export is replaced. Failures go to the build's errors (or Host().Error).
+  // there is no entry. Within one build (given `build`) a file is written once per folder, by the
+  // first caller, from any thread (a later caller waits for that write); a file left by an earlier
+  // export is replaced. Failures go to the build's errors (or Host().Error), once per build.
   QString ExportMedia(const QString& folder, qint64 key, claCreateWebsite* build = nullptr) const;
   // The file name for a picture derived from the entry named `name`: its stem, "_", a number that
   // is the same for identical pictures within the build, and the extension.

@@ -104,37 +104,42 @@ QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsit
   }
   const QString path = QDir(folder).filePath(name);
   const QString absolute = QFileInfo(path).absoluteFilePath();
-  // Several items of one build use the same entry: one write per folder. A file of that name
-  // that this build did not write is left from an earlier export and is replaced.
-  if (build && build->WrittenFiles.contains(absolute)) return path;
-
-  claOutputBackup::BeforeReplacing(absolute);
-  QSaveFile file(path);
-  bool written = file.open(QIODevice::WriteOnly);
-  if (written) {
-    written = file.write(it->second.bytes) == it->second.bytes.size();
-    written = file.commit() && written;
-  }
-  if (!written) {
-    const QFileInfo target(path);
-    const bool noPermission = file.error() == QFileDevice::PermissionsError ||
-                              (target.exists() && !target.isWritable()) ||
-                              !QFileInfo(QDir(folder).absolutePath()).isWritable();
-    if (noPermission)
-      report(Multilingual::GetString(QStringLiteral("AppFileSaveErrorNoPermissions"), name));
-    else
-      report(Multilingual::GetString(QStringLiteral("AppFileSaveError"), name, QString::number(int(file.error()))));
-    return path;
-  }
-  // The same entry gets the same file dates in every build.
-  const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(GetCreationDate(key).seconds * 1000.0));
-  QFile dated(path);
-  if (dated.open(QIODevice::ReadWrite)) {
-    dated.setFileTime(created, QFileDevice::FileModificationTime);
-    dated.setFileTime(created, QFileDevice::FileBirthTime);  // most Linux file systems refuse; harmless
-    dated.close();
-  }
-  if (build) build->WrittenFiles.insert(absolute);
+  const auto write = [&]() -> bool {
+    claOutputBackup::BeforeReplacing(absolute);
+    QSaveFile file(path);
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+      written = file.write(it->second.bytes) == it->second.bytes.size();
+      written = file.commit() && written;
+    }
+    if (!written) {
+      const QFileInfo target(path);
+      const bool noPermission = file.error() == QFileDevice::PermissionsError ||
+                                (target.exists() && !target.isWritable()) ||
+                                !QFileInfo(QDir(folder).absolutePath()).isWritable();
+      if (noPermission)
+        report(Multilingual::GetString(QStringLiteral("AppFileSaveErrorNoPermissions"), name));
+      else
+        report(Multilingual::GetString(QStringLiteral("AppFileSaveError"), name, QString::number(int(file.error()))));
+      return false;
+    }
+    // The same entry gets the same file dates in every build.
+    const QDateTime created = QDateTime::fromMSecsSinceEpoch(qint64(GetCreationDate(key).seconds * 1000.0));
+    QFile dated(path);
+    if (dated.open(QIODevice::ReadWrite)) {
+      dated.setFileTime(created, QFileDevice::FileModificationTime);
+      dated.setFileTime(created, QFileDevice::FileBirthTime);  // most Linux file systems refuse; harmless
+      dated.close();
+    }
+    return true;
+  };
+  // Several items of one build use the same entry: one write per folder, by the first page that
+  // meets it, which also reports a failure; the others link the file once it is written. A file of
+  // that name that this build did not write is left from an earlier export and is replaced.
+  if (build)
+    build->WrittenFiles.Once(absolute, write);
+  else
+    write();
   return path;
 }
 

@@ -59,9 +59,10 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, B
   // An existing folder keeps everything in it; the context empties nothing.
   if (!QDir().mkpath(mProjectFolder))
     throw claIOException(QStringLiteral("Cannot create the output folder %1.").arg(mProjectFolder));
-  mEnsuredFolders.insert(mProjectFolder);
+  mEnsuredFolders.MarkMade(mProjectFolder);
   if (!mRootWasOurs && !regularFiles.isEmpty()) mBackup = std::make_unique<claOutputBackup>(mProjectFolder, regularFiles);
 
+  mSupportFolder = EnsureFolder(mProjectFolder, project->GetSupportFolderName());
   Style = std::make_unique<claStylesheets>(project);
   // In UTC: the date only stamps the file, and a local time would ask the time zone once more here
   // and again when the file is closed.
@@ -72,7 +73,7 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, B
 
 claCreateWebsite::~claCreateWebsite() {
   KeepOutput();
-  for (const StemFolder& folder : std::as_const(mStemFolders))
+  for (const auto& [stem, folder] : mStemFolders)
     if (folder.fd >= 0) ::close(folder.fd);
 }
 
@@ -141,7 +142,7 @@ void claCreateWebsite::ApplyToProject() {
 
 
 claPageIndex& claCreateWebsite::Pages() const {
-  if (!mPages) mPages = std::make_unique<claPageIndex>(*Project);
+  std::call_once(mPagesOnce, [this] { mPages = std::make_unique<claPageIndex>(*Project); });
   return *mPages;
 }
 
@@ -160,36 +161,38 @@ bool claCreateWebsite::IsSafePathSegment(const QString& name) {
   return true;
 }
 
-QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& name) {
+QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& name) const {
   if (!IsSafePathSegment(name))
     throw claFormatException(
         QStringLiteral("\"%1\" is not a plain folder name; the site cannot be written there.").arg(name));
   const QString path = parent + QLatin1Char('/') + name;
-  if (!mEnsuredFolders.contains(path)) {
-    // A folder that cannot be made shows up as a failed write of the file that goes into it.
+  // A folder that cannot be made shows up as a failed write of the file that goes into it.
+  mEnsuredFolders.Once(path, [&] {
     QDir().mkpath(path);
-    mEnsuredFolders.insert(path);
-  }
+    return true;
+  });
   return path;
 }
 
-QString claCreateWebsite::GetSupportFolder() {
-  if (mSupportFolder.isEmpty()) mSupportFolder = EnsureFolder(GetProjectFolder(), Project->GetSupportFolderName());
-  return mSupportFolder;
-}
+QString claCreateWebsite::GetSupportFolder() const { return mSupportFolder; }
 
-QString claCreateWebsite::GetMediaFolder() {
-  if (mMediaFolder.isEmpty()) mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName());
+QString claCreateWebsite::GetMediaFolder() const {
+  // A folder name that is not plain throws and leaves the folder unmade for the next asker.
+  std::call_once(mMediaFolderOnce,
+                 [this] { mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName()); });
   return mMediaFolder;
 }
 
-QString claCreateWebsite::GetSavedFolder() {
-  mSavedFolder = GetSupportFolder() + QStringLiteral("/saved");
-  if (!QFileInfo::exists(mSavedFolder)) {
-    // Visitor data (guestbook entries, counters) is written by the site's scripts, which run as the
-    // owner of the files on the usual hosts; nobody else needs to write here.
-    if (QDir().mkpath(mSavedFolder)) ::chmod(QFile::encodeName(mSavedFolder).constData(), 0755);
-  }
+QString claCreateWebsite::GetSavedFolder() const {
+  std::call_once(mSavedFolderOnce, [this] {
+    const QString saved = mSupportFolder + QStringLiteral("/saved");
+    if (!QFileInfo::exists(saved)) {
+      // Visitor data (guestbook entries, counters) is written by the site's scripts, which run as
+      // the owner of the files on the usual hosts; nobody else needs to write here.
+      if (QDir().mkpath(saved)) ::chmod(QFile::encodeName(saved).constData(), 0755);
+    }
+    mSavedFolder = saved;
+  });
   return mSavedFolder;
 }
 
@@ -235,24 +238,30 @@ void claCreateWebsite::SetLastBuildErrorData(const QString& key, const QString& 
   mLastBuildErrorData.insert(claDynamicVariables::FoldKey(key), value);
 }
 
-QString claCreateWebsite::RequireSupportResource(const QString& name) {
-  const auto known = mSupportResources.constFind(name);
-  if (known != mSupportResources.cend()) return *known;
+QString claCreateWebsite::RequireSupportResource(const QString& name) const {
   if (!IsSafePathSegment(name))
     throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
-  const QString support = GetSupportFolder();
-  const QString target = support + QLatin1Char('/') + name;
+  const QString target = GetSupportFolder() + QLatin1Char('/') + name;
   // A copy left by an earlier build into this folder may be of an older program: it is brought up to
-  // date, and an unchanged one keeps its date, so that an upload leaves it alone.
-  claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target);
-  mSupportResources.insert(name, target);
+  // date, and an unchanged one keeps its date, so that an upload leaves it alone. A copy that
+  // failed throws again to every later asker.
+  mSupportResources.Once(name, [&] {
+    claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target);
+    return true;
+  });
   return target;
 }
 
-const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) {
+const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) const {
+  const std::lock_guard<std::mutex> locker(mFolderContentLock);
   auto it = mFolderContent.find(folder);
-  if (it == mFolderContent.end()) it = mFolderContent.insert(folder, claHost::GetFolderContentSorted(folder));
-  return *it;
+  if (it == mFolderContent.end()) it = mFolderContent.emplace(folder, claHost::GetFolderContentSorted(folder)).first;
+  return it->second;
+}
+
+quint64 claCreateWebsite::NewSerial() {
+  static std::atomic<quint64> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool claCreateWebsite::ProjectUsesCookies() {

@@ -2,6 +2,7 @@
 
 #include "claBuildKind.h"
 #include "claRunCache.h"
+#include "claRunClaims.h"
 
 #include <QDateTime>
 #include <QByteArray>
@@ -12,7 +13,9 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -41,21 +44,33 @@ class claTextFile;
 // Files and folders are plain absolute paths. Paths compare exactly: file names on Linux are
 // case-sensitive, so "About.html" and "about.html" are two files.
 //
-// Threads: used by the build job's thread. The build-error dialogs run on the main thread while
-// that thread waits, and write CancelBuild and the remembered answers; the publish upload calls
-// GetPageUrl and PageUrlPlaceHolderReplace on the main thread after the job has ended.
+// Threads: made and set up by the build job's thread. The build-error dialogs run on the main
+// thread while the asking thread waits, and write CancelBuild and the remembered answers; the
+// publish upload calls GetPageUrl and PageUrlPlaceHolderReplace on the main thread after the job
+// has ended.
 //
 // Who writes what, by the steps of claSiteBuild: "the round" makes the context and sets it up
-// before anything is built; "the first pass" fixes, before the first page, what every page would
-// otherwise stop for; "the pages" are exported one after another in page order, and what a page
-// finds in a table the pages write depends on the pages before it; "the closing steps" are the
-// style sheet, the site files, the alias copies and the manifest. The private tables are memos of
-// the methods that fill them, written whenever one is called.
+// before anything is built; "the first pass" (one thread, in page order) fixes, before the first
+// page, what depends on the order of the pages and what every page would otherwise stop for;
+// "the pages" are exported after it; "the closing steps" (one thread, after the last page) are the
+// style sheet, the site files, the alias copies and the manifest.
 //
-// Each public member says which of these may write it ("Written by"); a member that says nothing
-// more is written by whichever step calls it, and every call from a page happens in page order on
-// the build's thread. Whatever a page may change is therefore order-dependent state of the run:
-// none of it may be written from another thread while the pages are built one after another.
+// Each member below says which of these may write it:
+// - "Fixed": by the constructor or the round; read-only from the first pass on.
+// - "First pass": written there only; the pages and the closing steps read it.
+// - "Any page, any thread": a pure function of its key, made once a run by whoever asks first,
+//   through one guarded mechanism (claRunClaims for what is written to the disk, a once-flag for a
+//   folder, the address memos' lock, claRunCache for exporters' memos). Which page makes it
+//   changes the work, not the output.
+// - "Pages, in page order": order-dependent state (names handed out, questions, ordered lists).
+//   These still need the pages in page order on one thread: a page that writes them on another
+//   thread would make the output depend on timing.
+// - "Closing steps": written after the last page, read by the caller.
+// The members any page may call from any thread as they stand are const (a page thread can be
+// handed a const view of the run), but for ReportError, which is safe on any thread. GetPathToFile
+// and the addresses made with it are not const: in a publish run an absolute address records its
+// page as a placeholder file, in page order, and an address may ask the user for the site's
+// address.
 class claCreateWebsite {
  public:
   claCreateWebsite(claProject* project, const QString& folder, BuildKind kind);
@@ -63,58 +78,64 @@ class claCreateWebsite {
   claCreateWebsite(const claCreateWebsite&) = delete;
   claCreateWebsite& operator=(const claCreateWebsite&) = delete;
 
-  // Fixed when the context is made; no step writes them.
+  // Fixed.
   claProject* const Project;  // not owned
   const BuildKind Kind;
   const bool Preview;  // Kind is Preview
   const bool Publish;  // Kind is Publish
-  // The run's CSS classes. Written by the pages: names are handed out in the order the pages ask,
+  // The run's CSS classes. Pages, in page order: names are handed out in the order the pages ask,
   // and a name that collides falls back to a counter. Read by the style sheet step.
   std::unique_ptr<claStylesheets> Style;
-  // Written by the manifest step, at the end of a run that is no preview; the publish reads it after.
+  // Closing steps: the manifest, at the end of a run that is no preview; the publish reads it after.
   std::unique_ptr<claSolvantoInfoFile> SolvantoInfoFile;
-  // "global_style.css" in the support folder: made with the context, written and closed by the
-  // style sheet step; the pages read only its name.
+  // "global_style.css" in the support folder: fixed (made with the context), written and closed by
+  // the style sheet step; the pages read only its name.
   std::unique_ptr<claTextFile> StyleFile;
   // Raised by the build-error dialogs (main thread, in any step); once true the run stops at the
-  // site build's next check.
+  // site build's next check. Atomic: any thread reads it.
   std::atomic<bool> CancelBuild{false};
   // Numbering of derived pictures per output name (stem and extension, letter case ignored):
-  // MD5 of the picture -> number, and the next number to hand out; kept by claMedia. Written by
-  // the pages: a picture's number is the order in which the run first met it.
+  // MD5 of the picture -> number, and the next number to hand out; kept by claMedia. Pages, in
+  // page order: a picture's number is the order in which the run first met it.
   struct PictureNumbers {
     QHash<QByteArray, int> numbers;
     int next = 1;
   };
   QHash<QString, PictureNumbers> UniquePictureName;
-  // Absolute paths of the media files this run has written. Written by the pages and the closing
-  // steps as they write them.
-  QSet<QString> WrittenFiles;
+  // Absolute paths of the media and support files and folders this run has written: the writer
+  // claims the path and writes it, a page that meets it meanwhile waits for that write, and a
+  // failed write is its claimer's to report (claRunClaims). Any page, any thread; the closing
+  // steps too.
+  claRunClaims WrittenFiles;
   // Pictures the run has rendered, by everything that decides their pixels (the media bytes' digest,
   // size, crop, flips, format): the file written and its pixel size. A picture that many items or
-  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run. Written
-  // by the pages, the first to show a picture.
+  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run. Pages,
+  // in page order, the first to show a picture: the file's name is a number handed out in order.
   struct RenderedPicture {
     QString file;
     int width = 0;
     int height = 0;
   };
   QHash<QByteArray, RenderedPicture> RenderedPictures;
-  // What exporters keep for the rest of the run, each under a type of its own. Written by the
-  // pages (numbers handed out, files already written, markup made once) and the closing steps.
+  // What exporters keep for the rest of the run, each under a type of its own. Any page, any
+  // thread, may get its object (claRunCache); what the object holds is guarded by its owner, and
+  // an object that hands out numbers or keeps an ordered list is written by the pages in page order.
   claRunCache RunCache;
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
-  // Written by the pages, each as it is closed.
+  // Pages, in page order, each as it is closed.
   QStringList UnplacedCodeSnippets;
 
-  // --- Folders. Written by any step: each folder is made by the first that asks for it.
+  // --- Folders. Each folder is made once a run by the first that asks for it, on any thread.
   virtual QString GetProjectFolder() const { return mProjectFolder; }
   const QString& OutputFolder() const { return mProjectFolder; }
-  virtual QString GetSupportFolder();
-  virtual QString GetMediaFolder();
+  // Fixed: made with the context.
+  virtual QString GetSupportFolder() const;
+  // Made by the first to ask, once a run, from any thread: a site without media has none.
+  virtual QString GetMediaFolder() const;
   // The folder "saved" in the support folder, where the site's scripts keep visitor data; made
-  // owner-writable only (0755): the web server's user is the owner on a typical host.
-  virtual QString GetSavedFolder();
+  // owner-writable only (0755): the web server's user is the owner on a typical host. Made by the
+  // first to ask, once a run, from any thread; a folder there already keeps its mode.
+  virtual QString GetSavedFolder() const;
 
   // Deletes what this run wrote: the whole output root when the run made it or found it empty,
   // otherwise only the files and folders that did not exist when the run began, and puts back the
@@ -122,18 +143,23 @@ class claCreateWebsite {
   // as it was. Symbolic links are removed, never followed.
   void DeleteOwnOutput();
   // The run keeps its output: the copies kept for DeleteOwnOutput go. Both called by the round
-  // once the pages' files are on the disk; KeepOutput also by a run that failed.
+  // once the pages' files are on the disk, while no page is built; KeepOutput also by a run that
+  // failed.
   void KeepOutput();
 
-  // --- Page files and addresses. The memos of these (folders made, paths and addresses made
-  // once, files recorded) are written by any step that asks, the first pass and the pages most.
-  // The project's page tree as this run sees it: made by the first pass, read by every later step.
+  // --- Page files and addresses. Their memos (folders made, paths and addresses made once, files
+  // recorded) are pure functions of their keys, under one lock, and the first pass makes most of
+  // them; the numbered files' folders are looked up through a cursor of each thread's own. The
+  // const members: any page, any thread. The others may record a placeholder file or ask for the
+  // site's address: pages, in page order.
+  // The project's page tree as this run sees it: made once, by the first pass (or whoever asks
+  // first, on any thread), read by every later step.
   claPageIndex& Pages() const;
   virtual QString GetCodeFileSuffix(const claPage* page) const;
   // The page's output file; makes the folders above it. Throws claFormatException when a page or
   // folder name is not one plain file name ("..", "a/b", control characters), since that would
   // write outside the site.
-  virtual QString GetFileOfPage(const claPage* page);
+  virtual QString GetFileOfPage(const claPage* page) const;
   virtual QString GetPathToFile(const QString& from, const QString& to, bool absolute, bool shortPaths);
   // A page's output file, and the address by which the output file `from` links to it as a link
   // writes it (empty when the page has no file). Every link of a file to one page has the same
@@ -148,25 +174,27 @@ class claCreateWebsite {
   // only ends the name. RecordWrittenFile(stem + tail) and the address GetHtmlAddressString(
   // GetPathToFile(from, stem + tail, absolute, true)) with the part that depends on the stem made
   // once a run: the address takes the same path apart, field by field, for every one of them.
-  void RecordWrittenFile(const QString& stem, QStringView tail);
+  void RecordWrittenFile(const QString& stem, QStringView tail) const;
   // The numbered file stem + tail written as claTextFile::WriteBytesWhenChanged writes a file, and
   // recorded as above. The stem's folder is opened once a run, and each file is compared through it
   // with what is on disk, without the walk along the whole path for every one.
   void WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
-                                    const QDateTime& date);
+                                    const QDateTime& date) const;
   QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
   // rewritten (vanished or no longer writable), so the caller can tell the user. Called by the
-  // publish once the run is over; FillSolvantoInfoFile by the manifest step.
+  // publish once the run is over; FillSolvantoInfoFile by the manifest step (closing steps).
   virtual QStringList PageUrlPlaceHolderReplace();
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
+  // Pages, in page order: the list is kept in the order first recorded, and the publish reports
+  // the files it could not rewrite in that order (the list itself is locked).
   void RecordPlaceholderFile(const QString& file);
   // A file the run has just written under an absolute name: its address is known from then on
   // without asking the disk what it is.
-  void RecordWrittenFile(const QString& file);
+  void RecordWrittenFile(const QString& file) const;
   // The site-root files (robots.txt, sitemap.xml) put a path behind the tokens themselves: their
   // tokens are replaced by the address and its path without a closing "/", so that a site in a
   // sub-folder names that folder once. An XML file stays UTF-8 and gets the address XML-escaped.
@@ -182,7 +210,7 @@ class claCreateWebsite {
   // pass of a whole-site run; a one-page run's page asks it first.
   bool ProjectUsesCookies();
   // The areas the run's walk over the items of the pages it builds found without an item that sets
-  // cookies, which ProjectUsesCookies then does not walk a second time. Written by the first pass.
+  // cookies, which ProjectUsesCookies then does not walk a second time. First pass.
   QSet<const claPageArea*> CookieFreeAreas;
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
 
@@ -191,14 +219,14 @@ class claCreateWebsite {
   // by ApplyToProject, at the job's finish, where the user's edits and the paints run.
   // The project's "ModificationDate" as the run sees it: the stored one, or the build time the run
   // moved it to (a new program version, newer statistics templates). No earlier than the stored one.
-  // Moved by the round only, before the first pass: every page's files carry it.
+  // Fixed: moved by the round only, before the first pass; every page's files carry it.
   claDate ProjectModificationDate() const;
   void MoveProjectModificationDate(claDate to);
   // A page's latest change as the run dates its files: claPage::GetModificationDate with the run's
   // project date.
   claDate PageModificationDate(claPage& page) const;
   // The new reference of an alias page whose target the user located anew, by the page's id.
-  // Written by the alias copies' step.
+  // Closing steps: the alias copies.
   void SetPageAlias(const claPage& page, const QString& alias);
   const QHash<qint64, QString>& PageAliases() const { return mPageAliases; }
   // Main thread, once the run is over: stores the moved date and the new alias references (plain
@@ -206,8 +234,9 @@ class claCreateWebsite {
   // that went meanwhile is passed over.
   void ApplyToProject();
 
-  // --- Build errors (reported on the main thread; the caller waits). Written by any step; the
-  // questions of the pages come in page order, and so does the sheet of missing values.
+  // --- Build errors (reported on the main thread; the caller waits). Pages, in page order: the
+  // questions of the pages come in that order, and so does the sheet of missing values; the first
+  // pass is where a question belongs.
   // Problems that do not need an answer (a media file that could not be written): collected, and
   // a run that recorded one has failed. Any thread.
   void ReportError(const QString& text);
@@ -240,11 +269,12 @@ class claCreateWebsite {
   // While set, the property form of BuildError asks nothing: the run goes on without the value
   // and the request is kept (once per setting), so that the user is asked for all of them at once
   // when the run is over. A request with a cancel caption of its own (a choice, not a missing
-  // value) is asked at once as ever. Set by the round, before the first pass.
+  // value) is asked at once as ever. Fixed: set by the round, before the first pass.
   bool CollectMissingValues = false;
   std::vector<MissingValue> MissingValues() const;
 
-  // --- Strings for generated code. Write nothing but the cdate memo, which every step may make.
+  // --- Strings for generated code. Write nothing but the cdate and date memos, which the first
+  // pass makes (a one-page run's page asks first).
   // Text placed into HTML element content or a double-quoted attribute.
   static QString GetHtmlString(const QString& text);
   // Text placed into a double-quoted HTML attribute where blanks must stay blanks (addresses,
@@ -276,13 +306,14 @@ class claCreateWebsite {
   claDate SiteModificationDate() const;
   const QDateTime& BuildDate() const { return mBuildDate; }
 
-  // Support resources of the run, written by any step that asks first: the copy of `name` (a file
+  // Support resources of the run, made by the first to ask on any thread (a second asker waits for
+  // the copy; a copy that failed throws to every asker): the copy of `name` (a file
   // or folder of the data folder) in the support folder, copied when it is not there and brought up
   // to date file by file when it is (a file with the same bytes stays as it is). Looked at on the
   // disk once per run. Throws claIOException when the copy cannot be written.
-  QString RequireSupportResource(const QString& name);
-  // The names in a support folder, sorted; read once per run.
-  const QStringList& SupportFolderContent(const QString& folder);
+  QString RequireSupportResource(const QString& name) const;
+  // The names in a support folder, sorted; read once per run, by the first to ask on any thread.
+  const QStringList& SupportFolderContent(const QString& folder) const;
 
   // A new, empty folder for a build in the program run's temporary folder: `prefix` and `digits`
   // random digits ("website_preview_" and 7 for a preview, "publish_temp_" and 5 for a publish).
@@ -298,12 +329,12 @@ class claCreateWebsite {
   static const QString kPageUrlPathToken;
 
  private:
-  QString EnsureFolder(const QString& parent, const QString& name);
+  QString EnsureFolder(const QString& parent, const QString& name) const;
   // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
   // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.
   void ListForManifest(int folderFd, const QString& folder, const QString* rootAddress, const QString& address,
                        claSolvantoInfoFile& manifest);
-  claPage* PageById(qint64 id);
+  claPage* PageById(qint64 id) const;
   QString UrlPath(const QString& item);
   static QString UrlPathOf(const QString& item, bool folder);
   bool UseShortPaths() const;
@@ -312,9 +343,11 @@ class claCreateWebsite {
   QHash<qint64, QString> mPageAliases;              // page id -> the new alias reference
 
   QString mProjectFolder;
-  QString mSupportFolder;
-  QString mMediaFolder;
-  QString mSavedFolder;
+  QString mSupportFolder;  // made by the constructor
+  mutable QString mMediaFolder;  // under mMediaFolderOnce
+  mutable std::once_flag mMediaFolderOnce;
+  mutable QString mSavedFolder;  // under mSavedFolderOnce
+  mutable std::once_flag mSavedFolderOnce;
   QDateTime mBuildDate;
   mutable QString mCdateParam;  // GetCdateParam, made on first use
   mutable std::optional<claDate> mSiteModificationDate;
@@ -324,52 +357,69 @@ class claCreateWebsite {
   std::vector<MissingValue> mMissingValues;    // in the order the run met them; under mErrorsMutex
   mutable QMutex mErrorsMutex;
   QStringList mErrors;
-  QStringList mPlaceholderFiles;                // in the order first recorded
+  mutable std::mutex mPlaceholderLock;  // over the three placeholder tables
+  QStringList mPlaceholderFiles;        // in the order first recorded
   std::optional<bool> mProjectUsesCookies;  // asked once per run
   QSet<QString> mPlaceholderFileSet;
   QHash<QString, bool> mSiteRootPlaceholderFiles;  // path -> is XML
-  QSet<QString> mEnsuredFolders;                // folders this run already made or found
-  QHash<QString, QString> mSupportResources;    // name -> its copy in the support folder
-  QHash<QString, QStringList> mFolderContent;
+  mutable claRunClaims mEnsuredFolders;    // folders this run already made or found
+  mutable claRunClaims mSupportResources;  // names of the data folder copied into the support folder
+  mutable std::mutex mFolderContentLock;
+  // A node map: callers keep the listing by reference while other folders are listed.
+  mutable std::unordered_map<QString, QStringList> mFolderContent;  // under mFolderContentLock
   // The project's pages by id and their suffixes, for this run: the document is blocked while it
   // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
-  mutable std::unique_ptr<claPageIndex> mPages;
-  mutable QHash<const claPage*, QString> mSuffix;
-  QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk
-  QHash<QString, QString> mStemUrlPaths;  // stem of numbered files -> UrlPathOf(stem), null if no stem
+  mutable std::unique_ptr<claPageIndex> mPages;  // under mPagesOnce
+  mutable std::once_flag mPagesOnce;
+  // The address memos below are pure functions of their keys: any thread may look into them and
+  // add what it made; two threads that make one entry at once make the same, and the first stays.
+  // Nothing is made under the lock, so a memo's maker may ask the others.
+  mutable std::shared_mutex mAddressLock;
+  mutable QHash<const claPage*, QString> mSuffix;  // under mAddressLock
+  mutable QHash<QString, QString> mUrlPaths;  // item -> UrlPath, for items found on the disk; under mAddressLock
+  // Stem of numbered files -> UrlPathOf(stem), null if no stem; under mAddressLock.
+  mutable QHash<QString, QString> mStemUrlPaths;
+  std::optional<QString> KnownUrlPath(const QString& item) const;
+  void KeepUrlPath(const QString& item, const QString& path) const;
   struct StemFolder {
     QString urlPath;  // StemUrlPath(stem)
     int fd = -1;      // the stem's folder, open for the run (closed with it); -1 if it could not be
     QByteArray name;  // the stem's last field, as the file system names it
     QHash<QByteArray, struct stat>* held = nullptr;  // its folder's entry in mHeldFiles
   };
-  QHash<QString, StemFolder> mStemFolders;  // stem of numbered files -> its folder
+  // Stem of numbered files -> its folder, under mAddressLock. A node map: each thread's cursor
+  // (StemCursor) keeps a pointer to the last stem's entry.
+  mutable std::unordered_map<QString, StemFolder> mStemFolders;
   // The numbered files this run found holding what it would write, by folder and name, with what
   // the look at each answered: the manifest's walk lists them from that instead of a stat each.
   // The run's own writers are the only ones to change its output meanwhile; the one that rewrites
   // a numbered file forgets its entry (WriteNumberedFileWhenChanged, PageUrlPlaceHolderReplace).
-  // A node map: the stem folders keep pointers to their tables.
-  std::unordered_map<QString, QHash<QByteArray, struct stat>> mHeldFiles;
-  void ForgetHeld(const QString& file);
-  QString mLastStem;                        // the stem of the last numbered file written
-  const StemFolder* mLastStemFolder = nullptr;
+  // A node map: the stem folders keep pointers to their tables. Under mAddressLock.
+  mutable std::unordered_map<QString, QHash<QByteArray, struct stat>> mHeldFiles;
+  void ForgetHeld(const QString& file) const;
+  // The files of one kind come one after another on each thread: the stem folder of the last one
+  // a thread wrote for this run (by the run's serial number, never reused) is at hand without a
+  // look into the table.
+  const StemFolder& StemFolderOf(const QString& stem) const;
+  static quint64 NewSerial();
+  const quint64 mSerial = NewSerial();
   // RecordWrittenFile(stem, tail) for `file`, stem + tail, with StemUrlPath(stem) or null.
-  void RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail);
-  const QString& StemUrlPath(const QString& stem);
+  void RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) const;
+  QString StemUrlPath(const QString& stem) const;
   struct StemAddressMemo {
     QString stem;
     bool absolute = false;
     bool shortPaths = false;
     QString address;  // null: the address depends on more than the stem, made in full each time
   };
-  QHash<QString, std::vector<StemAddressMemo>> mStemAddresses;  // from -> its stems' addresses
+  QHash<QString, std::vector<StemAddressMemo>> mStemAddresses;  // from -> its stems' addresses; under mAddressLock
   struct PageLinkMemo {
     QString from;
     bool absolute = false;
     bool shortPaths = false;
     PageLinkTarget target;
   };
-  QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses
+  QHash<const claPage*, std::vector<PageLinkMemo>> mPageLinks;  // target page -> its addresses; under mAddressLock
   // What the output root held before the run, relative paths; used by DeleteOwnOutput.
   bool mRootWasOurs = false;
   QStringList mPreexisting;  // looked up only when a cancelled run deletes its output

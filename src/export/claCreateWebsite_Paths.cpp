@@ -29,16 +29,21 @@ bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"U
 QString claCreateWebsite::GetCodeFileSuffix(const claPage* page) const {
   if (Preview) return QStringLiteral("html");
   if (page) {
-    auto it = mSuffix.constFind(page);
-    if (it == mSuffix.cend()) it = mSuffix.insert(page, page->GetSuffix(*this));
-    return *it;
+    {
+      const std::shared_lock locker(mAddressLock);
+      const auto it = mSuffix.constFind(page);
+      if (it != mSuffix.cend()) return *it;
+    }
+    const QString suffix = page->GetSuffix(*this);
+    const std::unique_lock locker(mAddressLock);
+    return *mSuffix.insert(page, suffix);
   }
   return Project->Dyn().GetString(u"CodeFileSuffix");
 }
 
-claPage* claCreateWebsite::PageById(qint64 id) { return Pages().ById(id); }
+claPage* claCreateWebsite::PageById(qint64 id) const { return Pages().ById(id); }
 
-QString claCreateWebsite::GetFileOfPage(const claPage* page) {
+QString claCreateWebsite::GetFileOfPage(const claPage* page) const {
   if (!page) return {};
   // The page and its ancestors, the page first. A damaged file may link parents in a loop; a
   // tree never has a chain longer than the project's page count, so the walk ends there.
@@ -75,8 +80,20 @@ QString claCreateWebsite::GetFileOfPage(const claPage* page) {
   const QString file = folder + QLatin1Char('/') + name;
   // A page's output is a file: its address is known without asking the disk, which saves a look
   // per document (a folder standing in the way makes the page's write fail in any case).
-  if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
+  if (QDir::isAbsolutePath(file) && !KnownUrlPath(file)) KeepUrlPath(file, UrlPathOf(file, false));
   return file;
+}
+
+std::optional<QString> claCreateWebsite::KnownUrlPath(const QString& item) const {
+  const std::shared_lock locker(mAddressLock);
+  const auto known = mUrlPaths.constFind(item);
+  if (known == mUrlPaths.cend()) return std::nullopt;
+  return *known;
+}
+
+void claCreateWebsite::KeepUrlPath(const QString& item, const QString& path) const {
+  const std::unique_lock locker(mAddressLock);
+  if (!mUrlPaths.contains(item)) mUrlPaths.insert(item, path);
 }
 
 // The item's file address without "file:///", percent-encoded as in a link; a folder ends with "/".
@@ -86,11 +103,10 @@ QString claCreateWebsite::UrlPath(const QString& item) {
   // files and folders), so its answer is remembered instead of asking the disk again. An item not
   // there yet is looked at again next time. Relative names depend on the working folder and are
   // never remembered.
-  const auto known = mUrlPaths.constFind(item);
-  if (known != mUrlPaths.cend()) return *known;
+  if (std::optional<QString> known = KnownUrlPath(item)) return *std::move(known);
   const QFileInfo info(item);
   const QString path = UrlPathOf(item, info.isDir());  // QFileInfo keeps what it read for exists()
-  if (info.exists() && info.isAbsolute()) mUrlPaths.insert(item, path);
+  if (info.exists() && info.isAbsolute()) KeepUrlPath(item, path);
   return path;
 }
 
@@ -133,14 +149,23 @@ QString claCreateWebsite::UrlPathOf(const QString& item, bool folder) {
 claCreateWebsite::PageLinkTarget claCreateWebsite::LinkToPage(const QString& from, const claPage* page, bool absolute) {
   // The project's setting is read here as the path itself reads it, so a memo never outlasts it.
   const bool shortPaths = UseShortPaths();
-  std::vector<PageLinkMemo>& known = mPageLinks[page];
-  for (const PageLinkMemo& m : known)
-    if (m.absolute == absolute && m.shortPaths == shortPaths && m.from == from) return m.target;
+  const auto find = [&]() -> const PageLinkMemo* {
+    const auto known = mPageLinks.constFind(page);
+    if (known != mPageLinks.cend())
+      for (const PageLinkMemo& m : *known)
+        if (m.absolute == absolute && m.shortPaths == shortPaths && m.from == from) return &m;
+    return nullptr;
+  };
+  {
+    const std::shared_lock locker(mAddressLock);
+    if (const PageLinkMemo* m = find()) return m->target;
+  }
   // Nothing is kept when the page's file cannot be made (the exception reaches the caller).
   PageLinkTarget target;
   target.file = GetFileOfPage(page);
   if (!target.file.isEmpty()) target.address = GetHtmlAddressString(GetPathToFile(from, target.file, absolute, true));
-  known.push_back(PageLinkMemo{from, absolute, shortPaths, target});
+  const std::unique_lock locker(mAddressLock);
+  if (!find()) mPageLinks[page].push_back(PageLinkMemo{from, absolute, shortPaths, target});
   return target;
 }
 
@@ -214,8 +239,8 @@ QString claCreateWebsite::GetPathToFile(const QString& fromItem, const QString& 
   return address;
 }
 
-void claCreateWebsite::RecordWrittenFile(const QString& file) {
-  if (QDir::isAbsolutePath(file) && !mUrlPaths.contains(file)) mUrlPaths.insert(file, UrlPathOf(file, false));
+void claCreateWebsite::RecordWrittenFile(const QString& file) const {
+  if (QDir::isAbsolutePath(file) && !KnownUrlPath(file)) KeepUrlPath(file, UrlPathOf(file, false));
 }
 
 namespace {
@@ -240,53 +265,76 @@ bool IsStem(const QString& stem) {
 }
 }  // namespace
 
-const QString& claCreateWebsite::StemUrlPath(const QString& stem) {
-  auto known = mStemUrlPaths.constFind(stem);
-  if (known == mStemUrlPaths.cend()) known = mStemUrlPaths.insert(stem, IsStem(stem) ? UrlPathOf(stem, false) : QString());
-  return *known;
+QString claCreateWebsite::StemUrlPath(const QString& stem) const {
+  {
+    const std::shared_lock locker(mAddressLock);
+    const auto known = mStemUrlPaths.constFind(stem);
+    if (known != mStemUrlPaths.cend()) return *known;
+  }
+  const QString path = IsStem(stem) ? UrlPathOf(stem, false) : QString();
+  const std::unique_lock locker(mAddressLock);
+  return *mStemUrlPaths.insert(stem, path);
 }
 
-void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) {
+void claCreateWebsite::RecordWrittenFile(const QString& stem, QStringView tail) const {
   RecordNumberedFile(stem + tail, IsPlainTail(tail) ? StemUrlPath(stem) : QString(), tail);
 }
 
-void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) {
+void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& stemPath, QStringView tail) const {
   if (stemPath.isNull()) return RecordWrittenFile(file);
   // One look into the table for both the test and the entry: no address the table keeps is null.
+  const std::unique_lock locker(mAddressLock);
   QString& path = mUrlPaths[file];
   if (path.isNull()) path = stemPath + tail;
 }
 
+const claCreateWebsite::StemFolder& claCreateWebsite::StemFolderOf(const QString& stem) const {
+  struct StemCursor {
+    quint64 run = 0;  // the serial of the run whose stem folder `folder` is
+    QString stem;
+    const StemFolder* folder = nullptr;
+  };
+  thread_local StemCursor cursor;
+  if (cursor.run == mSerial && cursor.folder && cursor.stem == stem) return *cursor.folder;
+  const StemFolder* found = nullptr;
+  {
+    const std::shared_lock locker(mAddressLock);
+    const auto known = mStemFolders.find(stem);
+    if (known != mStemFolders.end()) found = &known->second;
+  }
+  if (!found) {
+    StemFolder opened;
+    opened.urlPath = StemUrlPath(stem);
+    // A tail of plain characters adds no folder: the file lies in the stem's folder.
+    const qsizetype slash = stem.lastIndexOf(u'/');
+    const QString parent = slash == 0 ? QStringLiteral("/") : stem.left(slash);
+    if (slash >= 0) {
+      const QByteArray path = QFile::encodeName(parent);
+      do {
+        opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      } while (opened.fd < 0 && errno == EINTR);
+      opened.name = QFile::encodeName(stem.sliced(slash + 1));
+    }
+    const std::unique_lock locker(mAddressLock);
+    if (slash >= 0) opened.held = &mHeldFiles[parent];
+    const auto [entry, added] = mStemFolders.emplace(stem, opened);
+    // Another thread opened the same folder meanwhile: its entry stays, this one's handle goes.
+    if (!added && opened.fd >= 0) ::close(opened.fd);
+    found = &entry->second;
+  }
+  cursor = StemCursor{mSerial, stem, found};
+  return *found;
+}
+
 void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QStringView tail, const QByteArray& bytes,
-                                                    const QDateTime& date) {
+                                                    const QDateTime& date) const {
   const QString file = stem + tail;
   if (!IsPlainTail(tail)) {
     ForgetHeld(file);
     claTextFile::WriteBytesWhenChanged(file, bytes, date);  // throws when the file cannot be made
     return RecordWrittenFile(file);
   }
-  // The files of one kind come one after another: the last stem's record is at hand.
-  if (!mLastStemFolder || mLastStem != stem) {
-    auto known = mStemFolders.find(stem);
-    if (known == mStemFolders.end()) {
-      StemFolder opened;
-      opened.urlPath = StemUrlPath(stem);
-      // A tail of plain characters adds no folder: the file lies in the stem's folder.
-      const qsizetype slash = stem.lastIndexOf(u'/');
-      if (slash >= 0) {
-        const QByteArray path = QFile::encodeName(slash == 0 ? QStringLiteral("/") : stem.left(slash));
-        do {
-          opened.fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        } while (opened.fd < 0 && errno == EINTR);
-        opened.name = QFile::encodeName(stem.sliced(slash + 1));
-        opened.held = &mHeldFiles[slash == 0 ? QStringLiteral("/") : stem.left(slash)];
-      }
-      known = mStemFolders.insert(stem, opened);
-    }
-    mLastStem = stem;
-    mLastStemFolder = &*known;  // the table gains no entry until the next stem's look
-  }
-  const StemFolder& folder = *mLastStemFolder;
+  const StemFolder& folder = StemFolderOf(stem);
   // Throws when the file cannot be made.
   if (folder.fd >= 0) {
     QByteArray name(folder.name.size() + tail.size(), Qt::Uninitialized);
@@ -294,7 +342,9 @@ void claCreateWebsite::WriteNumberedFileWhenChanged(const QString& stem, QString
     char* to = name.data() + folder.name.size();
     for (const QChar c : tail) *to++ = char(c.unicode());  // plain ASCII: its own bytes
     struct stat seen {};
-    if (claTextFile::WriteBytesWhenChanged(folder.fd, name, file, bytes, date, &seen))
+    const bool held = claTextFile::WriteBytesWhenChanged(folder.fd, name, file, bytes, date, &seen);
+    const std::unique_lock locker(mAddressLock);
+    if (held)
       folder.held->insert(name, seen);
     else
       folder.held->remove(name);
@@ -310,10 +360,21 @@ QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString
   // An absolute address goes through the site's own address, and may record `from` for it.
   if (from.isEmpty() || (absolute && !Preview) || !IsPlainTail(tail)) return full();
   const bool shortPaths = UseShortPaths();
-  std::vector<StemAddressMemo>& known = mStemAddresses[from];
-  for (const StemAddressMemo& m : known)
-    if (m.absolute == absolute && m.shortPaths == shortPaths && m.stem == stem)
-      return m.address.isNull() ? full() : m.address + tail;
+  const auto find = [&]() -> const StemAddressMemo* {
+    const auto known = mStemAddresses.constFind(from);
+    if (known != mStemAddresses.cend())
+      for (const StemAddressMemo& m : *known)
+        if (m.absolute == absolute && m.shortPaths == shortPaths && m.stem == stem) return &m;
+    return nullptr;
+  };
+  {
+    std::shared_lock locker(mAddressLock);
+    if (const StemAddressMemo* m = find()) {
+      const QString byStem = m->address;
+      locker.unlock();
+      return byStem.isNull() ? full() : byStem + tail;
+    }
+  }
 
   const QString address = full();
   StemAddressMemo memo{stem, absolute, shortPaths, QString()};
@@ -322,7 +383,7 @@ QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString
   // never shared, so only the tail's own characters follow what the stem decides. A shortened
   // address drops a last field that begins with the index name: the stem's name must then neither
   // begin the index name nor begin with it, or the tail decides the shortening.
-  const QString& stemPath = StemUrlPath(stem);
+  const QString stemPath = StemUrlPath(stem);
   bool byStem = !stemPath.isNull() && !UrlPath(from).startsWith(stemPath) && address.endsWith(tail);
   if (byStem && !Preview && shortPaths) {
     const QString index = Project->GetIndexFileName();
@@ -330,13 +391,16 @@ QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString
     byStem = !index.isEmpty() && !name.startsWith(index) && !QStringView(index).startsWith(name);
   }
   if (byStem) memo.address = address.chopped(tail.size());
-  known.push_back(std::move(memo));
+  const std::unique_lock locker(mAddressLock);
+  if (!find()) mStemAddresses[from].push_back(std::move(memo));
   return address;
 }
 
 void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file, bool xml) {
   RecordPlaceholderFile(file);
-  mSiteRootPlaceholderFiles.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()), xml);
+  const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+  const std::lock_guard<std::mutex> locker(mPlaceholderLock);
+  mSiteRootPlaceholderFiles.insert(path, xml);
 }
 
 namespace {
@@ -405,6 +469,7 @@ QString claCreateWebsite::GetXmlString(const QString& text) {
 void claCreateWebsite::RecordPlaceholderFile(const QString& file) {
   if (file.isEmpty() || QFileInfo(file).isDir()) return;
   const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+  const std::lock_guard<std::mutex> locker(mPlaceholderLock);
   if (mPlaceholderFileSet.contains(path)) return;
   mPlaceholderFileSet.insert(path);
   mPlaceholderFiles.append(path);
@@ -480,7 +545,8 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
   return failed;
 }
 
-void claCreateWebsite::ForgetHeld(const QString& file) {
+void claCreateWebsite::ForgetHeld(const QString& file) const {
+  const std::unique_lock locker(mAddressLock);
   if (mHeldFiles.empty()) return;
   const qsizetype slash = file.lastIndexOf(u'/');
   if (slash < 0) return;
@@ -528,7 +594,7 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
           manifest.AddFile(st, isFolder ? field + QLatin1Char('/') : field);
         } else {
           const QString path = pathOf();
-          if (!mUrlPaths.contains(path)) mUrlPaths.insert(path, UrlPathOf(path, isFolder));
+          if (!KnownUrlPath(path)) KeepUrlPath(path, UrlPathOf(path, isFolder));
           manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
         }
       } else {

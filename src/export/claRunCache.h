@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 // What exporters keep for the rest of one build run, one object of each type: a look that many
 // items share is made once a run, in the exporter's own terms. `Get<T>()` answers the run's T,
@@ -11,9 +13,13 @@
 //
 // A type names its slot: an exporter declares a type of its own (in an unnamed namespace) for
 // what it keeps, and two exporters never share one by accident. A lookup is an index into a
-// vector by a number each type draws once per program run.
+// table by a number each type draws once per program run.
 //
-// Threads: one run's cache is used by the run's thread only; types may draw their numbers on any.
+// Threads: `Get` may be called from any number of threads at once; all of them get the one
+// object of the type, made exactly once, and an object never moves while the cache holds it. A
+// found object costs two atomic loads and no lock; making one takes the cache's lock. What the
+// object itself holds is its owner's business: a T that pages change from several threads
+// guards its own members. `Clear` and the destructor run while no `Get` does (between runs).
 class claRunCache {
  public:
   claRunCache() = default;
@@ -22,15 +28,16 @@ class claRunCache {
   claRunCache& operator=(const claRunCache&) = delete;
 
   template <class T> T& Get() {
-    const size_t slot = SlotOf<T>();
-    if (slot >= mSlots.size()) mSlots.resize(slot + 1);
-    std::unique_ptr<Held>& held = mSlots[slot];
-    if (!held) held = std::make_unique<Of<T>>();
+    Held* held = Find(SlotOf<T>());
+    if (!held) held = Make(SlotOf<T>(), [] { return std::unique_ptr<Held>(new Of<T>()); });
     return static_cast<Of<T>&>(*held).value;
   }
 
   // Every object goes; the next Get of each type makes a new one.
   void Clear();
+
+  // How many types a program may keep in run caches.
+  static constexpr size_t kCapacity = 64 * 64;
 
  private:
   struct Held {
@@ -39,11 +46,23 @@ class claRunCache {
   template <class T> struct Of final : Held {
     T value{};
   };
+  // Slots come in blocks that are made when a slot in them is first filled and never move, so
+  // a reader needs no lock to find a filled one.
+  static constexpr size_t kBlock = 64;
+  using Block = std::array<std::atomic<Held*>, kBlock>;
+
+  // Throws std::length_error once kCapacity types have drawn a slot.
   static size_t NextSlot();
   template <class T> static size_t SlotOf() {
     static const size_t slot = NextSlot();
     return slot;
   }
+  Held* Find(size_t slot) const {
+    const Block* block = mBlocks[slot / kBlock].load(std::memory_order_acquire);
+    return block ? (*block)[slot % kBlock].load(std::memory_order_acquire) : nullptr;
+  }
+  Held* Make(size_t slot, std::unique_ptr<Held> (*make)());
 
-  std::vector<std::unique_ptr<Held>> mSlots;
+  std::mutex mMakeLock;  // taken to fill a slot, never to read one
+  std::array<std::atomic<Block*>, kCapacity / kBlock> mBlocks{};
 };

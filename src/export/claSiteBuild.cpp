@@ -339,6 +339,8 @@ void claSiteBuild::FirstPass(Round& round) {
     if (!round.oneThread)
       for (const claItemPicture* item : round.tables->prepared.pictures) round.pictures.Start(*item);
     w.Pages();
+    // The stamp every page document links its style sheet with, fixed before any page reads it.
+    w.GetCdateParam();
     // A one-page preview leaves the cookie walk to the page's notice.
     if (!round.singlePage) w.ProjectUsesCookies();
     // The pages' folders, made here while the texts are built rather than one by one between the

@@ -200,10 +200,15 @@ void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
         website.Preview ? GetPreviewPicture(strip, digits, false).copy(0, 0, int(shownWidth), strip.height()) : strip;
     pictureHeight = published.height();
     pictureFile = QDir(website.GetMediaFolder()).filePath(QStringLiteral("counter_picture_%1.png").arg(id));
-    if (!claGraphicsLibrary().SaveAsPicture(pictureFile, QStringLiteral("png"), published, d.GetDate(u"ModificationDate"))) {
-      website.ReportError(Multilingual::GetString(QStringLiteral("AppFileSaveError"), pictureFile, QString()));
-      return;
-    }
+    // Every page that shows the counter (one of a template) has the same strip: written once a run.
+    const bool saved = website.WrittenFiles.Once(pictureFile, [&] {
+      if (!claGraphicsLibrary().SaveAsPicture(pictureFile, QStringLiteral("png"), published, d.GetDate(u"ModificationDate"))) {
+        website.ReportError(Multilingual::GetString(QStringLiteral("AppFileSaveError"), pictureFile, QString()));
+        return false;
+      }
+      return true;
+    });
+    if (!saved) return;
     website.RecordWrittenFile(pictureFile);
   } else {
     pictureFile = Base()->Media().ExportMedia(website.GetMediaFolder(), d.GetInt(u"FileId"), &website);

@@ -135,10 +135,7 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
   if (!memo.pixel.isNull()) return memo.pixel;
   // Asked by every link area of the site: the name is made without asking the file system.
   const QString path = website.GetSupportFolder() + QStringLiteral("/pixel.png");
-  // The support folder's name is clean already, as the run keeps it: found as it stands.
-  if (website.WrittenFiles.contains(path)) return memo.pixel = path;
   const QString absolute = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : QFileInfo(path).absoluteFilePath();
-  if (website.WrittenFiles.contains(absolute)) return memo.pixel = path;
   static const QByteArray bytes = [] {
     QImage pixel(1, 1, QImage::Format_ARGB32);
     pixel.fill(Qt::transparent);
@@ -149,9 +146,11 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
     return png;
   }();
   // A file of that name left by an earlier build may be anything; only the right bytes stay.
-  if (QString reason; !claSiteFileSync::TryWriteWhenChanged(path, bytes, QDateTime(), &reason))
-    throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, reason));
-  website.WrittenFiles.insert(absolute);
+  website.WrittenFiles.Once(absolute, [&] {
+    if (QString reason; !claSiteFileSync::TryWriteWhenChanged(path, bytes, QDateTime(), &reason))
+      throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, reason));
+    return true;
+  });
   return memo.pixel = path;
 }
 

@@ -32,6 +32,7 @@
 #include <QThreadPool>
 #include <QTimeZone>
 #include <atomic>
+#include <optional>
 #include <cmath>
 #include <future>
 #include <memory>
@@ -141,16 +142,20 @@ struct PictureExport {
     return path;
   }
 
-  // A file of the item's own, rewritten whenever its content changes.
+  // A file of the item's own, rewritten whenever its content changes. Every page that shows the
+  // item (one of a template) has the same picture: the first writes it, once a run.
   QString WriteOwn(const QString& name, const QImage& picture) {
     const QString path = QDir(website.GetMediaFolder()).filePath(name);
-    QString reason;
-    if (picture.isNull() || !WriteIfDifferent(path, library.PictureToBin(picture, QStringLiteral("png")),
-                                              d.GetDate(u"ModificationDate"), &reason)) {
-      Fail(name, Multilingual::GetString(QStringLiteral("PictureProblemWrite"), reason));
-      return {};
-    }
-    return path;
+    const bool written = website.WrittenFiles.Once(path, [&] {
+      QString reason;
+      if (picture.isNull() || !WriteIfDifferent(path, library.PictureToBin(picture, QStringLiteral("png")),
+                                                d.GetDate(u"ModificationDate"), &reason)) {
+        Fail(name, Multilingual::GetString(QStringLiteral("PictureProblemWrite"), reason));
+        return false;
+      }
+      return true;
+    });
+    return written ? path : QString();
   }
 };
 
@@ -249,7 +254,18 @@ qint64 ContentSide(const claDynamicVariables& d, const char16_t* side, const cha
 }  // namespace
 
 struct claItemPicture::PreparedRenderings::Jobs {
-  QHash<QByteArray, std::shared_future<Rendering>> byKey;
+  // Filled by the first pass; each rendering is taken by the first page that shows it, on any
+  // thread, and its bytes go with it.
+  QMutex byKeyLock;
+  QHash<QByteArray, std::shared_future<Rendering>> byKey;  // under byKeyLock
+  std::optional<std::shared_future<Rendering>> Take(const QByteArray& key) {
+    QMutexLocker locker(&byKeyLock);
+    const auto job = byKey.constFind(key);
+    if (job == byKey.constEnd()) return std::nullopt;
+    std::shared_future<Rendering> taken = *job;
+    byKey.erase(job);
+    return taken;
+  }
   // The builds that have renderings prepared; a build's thread asks for its own only, others may
   // ask at the same time.
   static QMutex& Lock() {
@@ -284,6 +300,7 @@ void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
   claMedia& media = project->Media();
   if (!media.HasEntry(fileId)) return;
   const MainPlan plan = PlanMain(d, *project, media.GetName(fileId), media.Digest(fileId), width, height);
+  QMutexLocker locker(&mJobs->byKeyLock);
   if (mWebsite.RenderedPictures.contains(plan.key) || mJobs->byKey.contains(plan.key)) return;
   // The task owns what it reads: the entry's bytes are shared, not copied.
   auto task = std::make_shared<std::packaged_task<Rendering()>>(
@@ -302,6 +319,7 @@ claItemPicture::PreparedRenderings::~PreparedRenderings() {
     QMutexLocker locker(&Jobs::Lock());
     Jobs::Builds().remove(&mWebsite);
   }
+  QMutexLocker locker(&mJobs->byKeyLock);
   for (const auto& job : std::as_const(mJobs->byKey)) job.wait();
 }
 
@@ -346,10 +364,8 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
     }
     PreparedRenderings::Jobs* prepared = mainFile.isEmpty() && !hasShadow && !hasReflection ? PreparedRenderings::Jobs::Of(website) : nullptr;
     if (prepared) {
-      const auto job = prepared->byKey.constFind(key);
-      if (job != prepared->byKey.constEnd()) {
+      if (const std::optional<std::shared_future<Rendering>> job = prepared->Take(key)) {
         const Rendering picture = job->get();
-        prepared->byKey.erase(job);
         if (!picture.bytes.isEmpty()) {
           mainFile = x.WriteEncoded(picture.bytes, picture.width, picture.height, format, key);
           if (mainFile.isEmpty()) return;

@@ -94,27 +94,31 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
   const QString cache = QDir(website.GetSavedFolder()).filePath(QStringLiteral("shariffCache"));
   if (!QDir().mkpath(cache)) throw claIOException(QStringLiteral("The folder %1 could not be made.").arg(cache));
 
-  QFile templateFile(Host().DataFolder().filePath(QStringLiteral("shariffBackend.php")));
-  if (!templateFile.open(QIODevice::ReadOnly))
-    throw claIOException(QStringLiteral("The share counter's template %1 could not be read.").arg(templateFile.fileName()));
-  // Counts are asked for the site's own pages only, by the address the project gives it (a
-  // publish run fills it in once known). Without one the backend counts nothing; the build does
-  // not stop to ask, as the buttons work without counts.
-  const QString site = website.Publish ? website.GetPageUrl(script, false, false)
-                                       : (Base() ? Base()->Dyn().GetString(u"PageUrl") : QString());
-  const QString text = BackendScript(QString::fromUtf8(templateFile.readAll()), counted, site);
+  // Every page that shows the item (one of a template) has the same script: written once a run.
+  website.WrittenFiles.Once(script, [&] {
+    QFile templateFile(Host().DataFolder().filePath(QStringLiteral("shariffBackend.php")));
+    if (!templateFile.open(QIODevice::ReadOnly))
+      throw claIOException(QStringLiteral("The share counter's template %1 could not be read.").arg(templateFile.fileName()));
+    // Counts are asked for the site's own pages only, by the address the project gives it (a
+    // publish run fills it in once known). Without one the backend counts nothing; the build does
+    // not stop to ask, as the buttons work without counts.
+    const QString site = website.Publish ? website.GetPageUrl(script, false, false)
+                                         : (Base() ? Base()->Dyn().GetString(u"PageUrl") : QString());
+    const QString text = BackendScript(QString::fromUtf8(templateFile.readAll()), counted, site);
 
-  // The script changes with the item and with the backend's files: its date is the later of the
-  // two, so that a publish by date uploads it again. The item itself is not touched.
-  const claDate modified = d.GetDate(u"ModificationDate");
-  QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(modified.seconds * 1000.0)), QTimeZone::utc());
-  const QDateTime folderDate = QFileInfo(folder).lastModified().toUTC();
-  if (folderDate.isValid() && folderDate > date) date = folderDate;
-  QStringEncoder encode(Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
-  const QByteArray bytes = encode(text);
-  QString reason;
-  if (!claSiteFileSync::TryWriteWhenChanged(script, bytes, date, &reason))
-    throw claIOException(QStringLiteral("The share counter %1 could not be written: %2").arg(script, reason));
+    // The script changes with the item and with the backend's files: its date is the later of the
+    // two, so that a publish by date uploads it again. The item itself is not touched.
+    const claDate modified = d.GetDate(u"ModificationDate");
+    QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(modified.seconds * 1000.0)), QTimeZone::utc());
+    const QDateTime folderDate = QFileInfo(folder).lastModified().toUTC();
+    if (folderDate.isValid() && folderDate > date) date = folderDate;
+    QStringEncoder encode(Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
+    const QByteArray bytes = encode(text);
+    QString reason;
+    if (!claSiteFileSync::TryWriteWhenChanged(script, bytes, date, &reason))
+      throw claIOException(QStringLiteral("The share counter %1 could not be written: %2").arg(script, reason));
+    return true;
+  });
   website.RecordWrittenFile(script);
   return Address(file, website, script);
 }

@@ -199,12 +199,12 @@ QString claCaptcha::Export(claHtmlFile& html, claCreateWebsite& build, qint64 bo
     if (picture.isNull() || png.isEmpty()) throw claIOException(QStringLiteral("The captcha picture is missing."));
     const QString file = build.GetMediaFolder() + u'/' + theme + QStringLiteral("CaptchaPreview.png");
     // Every captcha of the run shows the same picture: compared with the folder's once a run.
-    if (!build.WrittenFiles.contains(file)) {
+    build.WrittenFiles.Once(file, [&] {
       const claValue date = d.Lookup(u"ModificationDate", claValue());
       claSiteFileSync::WriteWhenChanged(
           file, png, date.IsDate() ? QDateTime::fromMSecsSinceEpoch(qint64(date.ToDate().seconds * 1000.0)) : QDateTime());
-      build.WrittenFiles.insert(file);
-    }
+      return true;
+    });
     const QString address = build.GetPathToFile(html.File->OutputFile(), file, absolute, true);
     return label + caption + QStringLiteral(" *</label>\n") +
            QStringLiteral("<div style=\"position:relative;line-height:0;\" class=\"captchaPreview\">\n") +
@@ -226,10 +226,11 @@ QString claCaptcha::Export(claHtmlFile& html, claCreateWebsite& build, qint64 bo
   if (build.CancelBuild) return {};
 
   const QString folder = build.GetSupportFolder() + QStringLiteral("/reCaptcha");
-  if (!build.WrittenFiles.contains(folder)) {
+  // Brought up to date once a run.
+  build.WrittenFiles.Once(folder, [&] {
     claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("reCaptcha")), folder);
-    build.WrittenFiles.insert(folder);  // brought up to date once a run
-  }
+    return true;
+  });
   const QString script = build.GetPathToFile(html.File->OutputFile(), folder + QStringLiteral("/script.js"), absolute, true);
   html.WriteHeaderLineOnce(QStringLiteral("<script src=\"") + claCreateWebsite::GetHtmlAddressString(ApiScriptAddress()) +
                            QStringLiteral("\"></script>\n<script src=\"") +

@@ -25,6 +25,7 @@
 #include <QPalette>
 #include <QStringEncoder>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -268,10 +269,11 @@ qint64 claFormFields::DrawRadio(claGraphics& g, qint64 x, qint64 y, const claFon
 
 void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
   const QString target = build.GetSupportFolder() + QStringLiteral("/formFields");
-  if (!build.WrittenFiles.contains(target)) {
+  // Brought up to date once a run.
+  build.WrittenFiles.Once(target, [&] {
     claSiteFileSync::CopyFolderWhenChanged(Host().DataFolder().filePath(QStringLiteral("formFields")), target);
-    build.WrittenFiles.insert(target);  // brought up to date once a run
-  }
+    return true;
+  });
   const bool absolute =
       html.UseAbsolutePaths || (html.Page && html.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
   const QString path =
@@ -283,15 +285,19 @@ void claFormFields::Export(claHtmlFile& html, claCreateWebsite& build) {
 namespace {
 // The marks a run has written, by file name, with the colour each was written in and its address:
 // every control of a form asks for its mark twice (page and script copy), and once written in a
-// colour a mark needs no second look at the disk in the same run.
+// colour a mark needs no second look at the disk in the same run. Pages on several threads show
+// the forms of one template: a mark is looked up and written under the lock, so no two write one.
 struct RecolouredMarksOfRun {
-  QHash<QString, std::pair<QString, QString>> written;
+  std::mutex lock;
+  QHash<QString, std::pair<QString, QString>> written;  // under lock
 };
 }  // namespace
 
 QString claFormFields::RecolouredMark(claCreateWebsite& build, const QString& templateName, const QString& fileName) {
   const QString colour = ColorLibrary::GetCodeOfColor(mFont->GetAttribute(claFont::kColor).ToColor(), true);
-  auto& marks = build.RunCache.Get<RecolouredMarksOfRun>().written;
+  RecolouredMarksOfRun& run = build.RunCache.Get<RecolouredMarksOfRun>();
+  const std::lock_guard<std::mutex> locker(run.lock);
+  auto& marks = run.written;
   const auto known = marks.constFind(fileName);
   if (known != marks.cend() && known->first == colour) return known->second;
   QFile source(Host().DataFolder().filePath(templateName));

@@ -115,10 +115,10 @@ QString SiteAddress(claCreateWebsite& website, const QString& scriptFile) {
 // the preview's own over them.
 QString RequirePreviewFolder(claCreateWebsite& website, const QString& resource, const QString& name) {
   const QString folder = website.GetSupportFolder() + u'/' + name;
-  if (!website.WrittenFiles.contains(folder)) {
+  website.WrittenFiles.Once(folder, [&] {
     for (const QString& source : {name, resource}) claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(source), folder);
-    website.WrittenFiles.insert(folder);
-  }
+    return true;
+  });
   return folder;
 }
 

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 const QByteArray kSvg =
@@ -108,6 +111,32 @@ TEST_F(MediaTest, ExportReportsFailuresAndUnsafeNamesToTheBuild) {
   const QString notAFolder = WriteFile(QStringLiteral("plain"), "file");
   m.ExportMedia(notAFolder, ok, &build);
   EXPECT_EQ(build.Errors().size(), 2);
+}
+
+// Pages on several threads show the same media entry: one of them writes it, each links the
+// whole file, and a file that cannot be written is told to the user once, not once a page.
+TEST_F(MediaTest, AnEntryExportedFromSeveralThreadsIsWrittenOnceAndAFailureReportedOnce) {
+  claMedia m(nullptr);
+  const QByteArray bytes(512 * 1024, 'm');
+  const qint64 big = AddEntry(m, QStringLiteral("big.bin"), bytes);
+  claProject buildProject;
+  claCreateWebsite build(&buildProject, Folder(), BuildKind::Export);
+  const QString folder = build.GetMediaFolder();
+  const QString notAFolder = WriteFile(QStringLiteral("plain"), "file");
+  std::atomic<int> whole{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int page = 0; page < 5; ++page) {
+        const QString path = m.ExportMedia(folder, big, &build);
+        if (QFileInfo(path).size() == bytes.size()) ++whole;
+        m.ExportMedia(notAFolder, big, &build);
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(whole.load(), 40);
+  EXPECT_EQ(build.Errors().size(), 1) << build.Errors().join(u'\n').toStdString();
+  EXPECT_FALSE(build.WrittenFiles.IsMade(QFileInfo(notAFolder + QStringLiteral("/big.bin")).absoluteFilePath()));
 }
 
 TEST_F(MediaTest, UniquePictureNamesNumberDistinctPicturesPerOutputName) {

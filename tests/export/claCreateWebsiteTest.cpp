@@ -13,8 +13,11 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -845,4 +848,65 @@ TEST(Manifest, EntriesAreListedByAddressAndALaterEntryReplacesAnEarlierOne) {
   for (const QString& line : manifest.GetData("1").split(u'\r').mid(4, sorted.size()))
     listed << line.section(u'\t', 1, 1);
   EXPECT_EQ(listed, sorted);
+}
+
+// Pages exported on several threads ask one run for the same page files, addresses, folders and
+// numbered files at once: each must get what a run on one thread answers, and every numbered
+// file must be on the disk whole, as the manifest's walk later lists it.
+TEST_F(Addresses, ThreadsAskingAtOnceGetTheAnswersOfOneThread) {
+  project.Dyn().Assign(u"UseShortPaths", true);
+  std::vector<claPage*> pages{AddPage(1, 0, "home")};
+  for (qint64 id = 2; id <= 13; ++id) pages.push_back(AddPage(id, id <= 4 ? 1 : 2 + id % 3, QStringLiteral("p%1").arg(id), id <= 4));
+  const QDateTime date = QDateTime::fromMSecsSinceEpoch(1700000000000, Qt::UTC);
+  constexpr int kThreads = 8;
+  constexpr int kShapes = 24;
+
+  // Everything a page asks, in the order a page asks it, as one string per question.
+  const auto ask = [&](claCreateWebsite& c, size_t first, std::map<QString, QString>& answers) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+      const claPage* from = pages[(first + i) % pages.size()];
+      const QString fromFile = c.GetFileOfPage(from);
+      const QString key = QString::number(from->Dyn().GetInt(u"Id"));
+      for (const claPage* to : pages) {
+        const QString pair = key + u'>' + QString::number(to->Dyn().GetInt(u"Id"));
+        answers[pair] = c.LinkToPage(fromFile, to, false).address;
+        answers[pair + u"/path"] = c.GetPathToFile(fromFile, c.GetFileOfPage(to), false, true);
+      }
+      answers[key + u"/media"] = c.GetPathToFile(fromFile, c.GetMediaFolder(), false, false);
+      answers[key + u"/saved"] = c.GetPathToFile(fromFile, c.GetSavedFolder(), false, false);
+      answers[key + u"/resource"] = c.GetPathToFile(fromFile, c.RequireSupportResource("changeImage.js"), false, true);
+      for (int s = 0; s < kShapes; ++s) {
+        const QString tail = QString::number(s) + QStringLiteral(".svg");
+        const QString stem = c.GetMediaFolder() + (s % 2 ? QStringLiteral("/itemShape") : QStringLiteral("/mark"));
+        c.WriteNumberedFileWhenChanged(stem, tail, QByteArray("<svg id=\"") + tail.toLatin1() + "\"/>", date);
+        answers[key + u"/shape" + tail + (s % 2 ? u"a" : u"b")] = c.NumberedFileAddress(fromFile, stem, tail, false);
+      }
+    }
+  };
+
+  std::map<QString, QString> expected;
+  {
+    claCreateWebsite one(&project, temp.path() + "/one", BuildKind::Export);
+    ask(one, 0, expected);
+  }
+  auto c = Context();
+  std::vector<std::map<QString, QString>> got(kThreads);
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      try {
+        ask(*c, size_t(t) * 5, got[size_t(t)]);
+      } catch (const std::exception&) {
+        ++failures;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_EQ(failures.load(), 0);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(got[size_t(t)], expected) << "thread " << t;
+  for (int s = 0; s < kShapes; ++s) {
+    const QString tail = QString::number(s) + QStringLiteral(".svg");
+    EXPECT_EQ(Read(Out() + (s % 2 ? "/media/itemShape" : "/media/mark") + tail), QByteArray("<svg id=\"") + tail.toLatin1() + "\"/>");
+  }
+  EXPECT_EQ(Mode(Out() + "/support/saved"), 0755);
 }

@@ -1,7 +1,11 @@
 #include "claRunCache.h"
 
 #include <QString>
+#include <atomic>
+#include <latch>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,4 +85,50 @@ TEST(RunCache, EachRunHasItsOwnObjects) {
   b.Get<std::vector<std::string>>().push_back("b");
   EXPECT_EQ(a.Get<std::vector<std::string>>(), std::vector<std::string>{"a"});
   EXPECT_EQ(b.Get<std::vector<std::string>>(), std::vector<std::string>{"b"});
+}
+
+namespace {
+// Many kinds, so that the threads below fill slots in several blocks at once.
+template <size_t N> struct Tally {
+  std::atomic<int> hits{0};
+};
+constexpr size_t kKinds = 150;  // more than two blocks of slots
+
+template <size_t... N> void HitAll(claRunCache& cache, std::vector<void*>& seen, std::index_sequence<N...>) {
+  ((seen[N] = &cache.Get<Tally<N>>(), cache.Get<Tally<N>>().hits.fetch_add(1)), ...);
+}
+}  // namespace
+
+// Pages exported on several threads ask one run's cache for the same kinds at the same moment:
+// each kind must be made once and every thread handed that one object, or a memo's entries would
+// be lost or an object freed under another thread's feet.
+TEST(RunCache, ThreadsAskingAtOnceShareOneObjectOfEachType) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    ResetCounts();
+    claRunCache cache;
+    std::vector<std::vector<void*>> seen(kThreads, std::vector<void*>(kKinds));
+    std::vector<First*> firsts(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        firsts[size_t(t)] = &cache.Get<First>();
+        HitAll(cache, seen[size_t(t)], std::make_index_sequence<kKinds>());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(First::made, 1);
+    for (int t = 1; t < kThreads; ++t) {
+      EXPECT_EQ(firsts[size_t(t)], firsts[0]);
+      EXPECT_EQ(seen[size_t(t)], seen[0]);
+    }
+    std::vector<int> hits;
+    [&]<size_t... N>(std::index_sequence<N...>) {
+      (hits.push_back(cache.Get<Tally<N>>().hits.load()), ...);
+    }(std::make_index_sequence<kKinds>());
+    EXPECT_EQ(hits, std::vector<int>(kKinds, kThreads));
+  }
 }
