@@ -30,11 +30,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QRunnable>
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QTimeZone>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 const QLatin1String kEnd("\n");
@@ -112,13 +112,6 @@ Rendering Render(const RenderInput& in) {
     out.error = QString::fromLocal8Bit(e.what());
   }
   return out;
-}
-
-// A pool of the gallery's own: a build that waits for its pictures must never wait behind work of
-// the global pool, or behind itself when it runs there.
-QThreadPool& GalleryPool() {
-  static QThreadPool pool;
-  return pool;
 }
 
 QString SupportLink(const QString& address, bool closed) {
@@ -342,17 +335,19 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
       firstOf.insert(key, i);
       work.emplace_back(i, std::move(in));
     }
-    // Each task writes only its own slot; the semaphore hands the slots back to this thread.
-    QSemaphore done;
-    for (auto& [index, in] : work) {
-      Rendering* slot = &rendered[size_t(index)];
-      const RenderInput* input = &in;
-      GalleryPool().start(QRunnable::create([slot, input, &done] {
-        *slot = Render(*input);
-        done.release();
-      }));
-    }
-    done.acquire(int(work.size()));
+    // Rendered on threads made for them here, this one among them, each taking the next picture
+    // and writing only its slot: a thread's start and its join hand the inputs and the slots over,
+    // and a page's thread never waits behind work of a pool it may itself be running on.
+    std::atomic<size_t> nextWork{0};
+    const auto render = [&] {
+      for (size_t w = nextWork.fetch_add(1); w < work.size(); w = nextWork.fetch_add(1))
+        rendered[size_t(work[w].first)] = Render(work[w].second);
+    };
+    const size_t threads = std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(render);
+    render();
+    for (std::thread& helper : helpers) helper.join();
     for (qint64 i = 1; i <= count; ++i) {
       const auto first = firstOf.constFind(memoKeys[size_t(i)]);
       if (first != firstOf.cend() && *first != i) rendered[size_t(i)] = rendered[size_t(*first)];
