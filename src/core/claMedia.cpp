@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <limits>
+#include <mutex>
 
 namespace {
 const QRegularExpression& NotNameCharacters() {
@@ -99,10 +100,21 @@ QString claMedia::GetType(qint64 key) const {
   return type == QLatin1String("jpeg") ? QStringLiteral("jpg") : type;
 }
 
+namespace {
+// Digests made on first need, by whichever page of a build asks first.
+std::mutex gDigestMutex;
+}  // namespace
+
 QByteArray claMedia::Digest(qint64 key) const {
   const auto it = mEntries.find(key);
   if (it == mEntries.end()) return {};
-  if (it->second.digest.isEmpty()) it->second.digest = Md5(it->second.bytes);
+  {
+    const std::lock_guard lock(gDigestMutex);
+    if (!it->second.digest.isEmpty()) return it->second.digest;
+  }
+  const QByteArray made = Md5(it->second.bytes);
+  const std::lock_guard lock(gDigestMutex);
+  if (it->second.digest.isEmpty()) it->second.digest = made;
   return it->second.digest;
 }
 

@@ -27,7 +27,9 @@ class claUsedMedia;
 // Threads: editing, import and the dialogs run on the main thread; Load on the thread that opens the
 // project; Save writes without changing anything, so an autosave may serialise the library; the site
 // build calls ResetMemory, ExportMedia and GetUniquePictureName while the document is blocked.
-// There is no lock: only one thread works on a project's library at a time.
+// There is no lock for the entries: only one thread changes a project's library at a time. The
+// build's pages may read it on several threads at once: the digests made on first need and the
+// natural sizes of drawings are guarded, and each page decodes into PagePictures of its own.
 class claMedia {
  public:
   explicit claMedia(claProject* project);
@@ -132,6 +134,17 @@ class claMedia {
   // Why the entry's bytes did not decode at the latest GetPicture, as the user reads it; empty when
   // they did, or were not decoded yet.
   QString PictureDecodeError(qint64 key) const;
+  // While one lives on a thread, the pictures that thread decodes from this library are its own,
+  // and go when it goes: a page exported side by side with others decodes what a page of a build
+  // of one page after the other decodes, which finds the library's pictures released (ResetMemory)
+  // after every page, and no page sees another's.
+  class PagePictures {
+   public:
+    explicit PagePictures(const claMedia& media);
+    ~PagePictures();
+    PagePictures(const PagePictures&) = delete;
+    PagePictures& operator=(const PagePictures&) = delete;
+  };
   // How many decodings the library has run (all libraries of the process); for diagnostics.
   static qint64 PictureDecodings();
   static QImage DamagedFileIcon();

@@ -9,6 +9,7 @@
 #include "claException.h"
 #include "claMediaPictureCodec.h"
 #include "claOutputBackup.h"
+#include "claPageTurns.h"
 #include "claResources.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,8 @@
 #include <QSaveFile>
 #include <QSet>
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 std::atomic<qint64> gDecodings{0};
@@ -46,42 +49,76 @@ QImage claMedia::DamagedFileIcon() {
   return icon;
 }
 
+namespace {
+// A thread's own decoded pictures of one library (claMedia::PagePictures).
+struct Decoded {
+  QImage picture;
+  int width = 0;
+  int height = 0;
+  QString error;
+};
+struct OwnPictures {
+  const claMedia* media = nullptr;
+  std::unordered_map<qint64, Decoded> pictures;
+};
+thread_local OwnPictures* tOwnPictures = nullptr;
+// The natural sizes of drawings, learnt by whichever thread decodes one first.
+std::mutex gNaturalSizeMutex;
+}  // namespace
+
+claMedia::PagePictures::PagePictures(const claMedia& media) { tOwnPictures = new OwnPictures{&media, {}}; }
+
+claMedia::PagePictures::~PagePictures() {
+  delete tOwnPictures;
+  tOwnPictures = nullptr;
+}
+
 QImage claMedia::GetPicture(qint64 key, int width, int height) {
   if (key < 1) return {};
   const auto it = mEntries.find(key);
   if (it == mEntries.end()) return DamagedFileIcon();
   Entry& e = it->second;
+  Decoded* own = tOwnPictures && tOwnPictures->media == this ? &tOwnPictures->pictures[key] : nullptr;
+  QImage& picture = own ? own->picture : e.picture;
+  int& pictureWidth = own ? own->width : e.pictureWidth;
+  int& pictureHeight = own ? own->height : e.pictureHeight;
+  QString& decodeError = own ? own->error : e.decodeError;
   const bool svg = GetType(key) == QLatin1String("svg");
-  if (!e.decodeError.isEmpty() &&
-      (!svg || (e.pictureWidth == std::max(0, width) && e.pictureHeight == std::max(0, height))))
+  if (!decodeError.isEmpty() && (!svg || (pictureWidth == std::max(0, width) && pictureHeight == std::max(0, height))))
     return DamagedFileIcon();
-  if (!e.picture.isNull() && svg) {
+  if (!picture.isNull() && svg) {
     // A raster stays while it is asked for the box it was made for or it has the asked size; a
     // box of other proportions than the drawing thus does not rasterise again at every repaint.
-    bool fits = e.pictureWidth == std::max(0, width) && e.pictureHeight == std::max(0, height);
-    if (!fits && width >= 1 && height >= 1) fits = e.picture.width() == width && e.picture.height() == height;
+    bool fits = pictureWidth == std::max(0, width) && pictureHeight == std::max(0, height);
+    if (!fits && width >= 1 && height >= 1) fits = picture.width() == width && picture.height() == height;
     if (!fits && (width < 1 || height < 1)) {
+      const std::lock_guard lock(gNaturalSizeMutex);
       fits = !mOrgWidth.contains(key) || !mOrgHeight.contains(key) ||
-             (e.picture.width() == mOrgWidth.value(key) && e.picture.height() == mOrgHeight.value(key));
+             (picture.width() == mOrgWidth.value(key) && picture.height() == mOrgHeight.value(key));
     }
-    if (!fits) e.picture = QImage();
+    if (!fits) picture = QImage();
   }
-  if (e.picture.isNull()) {
+  if (picture.isNull()) {
     int orgWidth = 0, orgHeight = 0;
     ++gDecodings;
-    e.picture = claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight, &e.decodeError);
-    if (e.picture.isNull() && e.decodeError.isEmpty()) e.decodeError = QStringLiteral("it cannot be decoded");
-    e.pictureWidth = std::max(0, width);
-    e.pictureHeight = std::max(0, height);
+    picture = claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight, &decodeError);
+    if (picture.isNull() && decodeError.isEmpty()) decodeError = QStringLiteral("it cannot be decoded");
+    pictureWidth = std::max(0, width);
+    pictureHeight = std::max(0, height);
     if (orgWidth >= 1 && orgHeight >= 1) {
+      const std::lock_guard lock(gNaturalSizeMutex);
       mOrgWidth.insert(key, orgWidth);
       mOrgHeight.insert(key, orgHeight);
     }
   }
-  return e.picture.isNull() ? DamagedFileIcon() : e.picture;
+  return picture.isNull() ? DamagedFileIcon() : picture;
 }
 
 QString claMedia::PictureDecodeError(qint64 key) const {
+  if (tOwnPictures && tOwnPictures->media == this) {
+    const auto own = tOwnPictures->pictures.find(key);
+    if (own != tOwnPictures->pictures.end()) return own->second.error;
+  }
   const auto it = mEntries.find(key);
   return it == mEntries.end() ? QString() : it->second.decodeError;
 }
@@ -166,6 +203,11 @@ struct EntryNames {
   qsizetype count = -1;
   QSet<QString> folded;
 };
+
+// The run's numbers of derived pictures, for the pages that export side by side.
+struct PictureNumbersGuard {
+  std::mutex mutex;
+};
 }  // namespace
 
 QString claDerivedPictureName(claCreateWebsite& build, const claMedia& media, const QString& name,
@@ -173,7 +215,18 @@ QString claDerivedPictureName(claCreateWebsite& build, const claMedia& media, co
   const QString stem = name.section(QLatin1Char('.'), 0, 0);
   auto fileName = [&](int n) -> QString { return stem + QLatin1Char('_') + QString::number(n) + QLatin1Char('.') + extension; };
   // Numbered per output name: photo.jpg and photo.png both derive photo_N.png, and must not share N.
-  claCreateWebsite::PictureNumbers& numbers = build.UniquePictureName[QString(stem + QLatin1Char('.') + extension).toCaseFolded()];
+  const QString output = QString(stem + QLatin1Char('.') + extension).toCaseFolded();
+  std::mutex& guard = build.RunCache.Get<PictureNumbersGuard>().mutex;
+  {
+    const std::lock_guard lock(guard);
+    const auto known = build.UniquePictureName.constFind(output);
+    if (known != build.UniquePictureName.cend())
+      if (const int n = known->numbers.value(digest, 0)) return fileName(n);
+  }
+  // A new number goes to the pictures in the order the pages meet them.
+  claPageTurns::AwaitTurn();
+  const std::lock_guard lock(guard);
+  claCreateWebsite::PictureNumbers& numbers = build.UniquePictureName[output];
   int n = numbers.numbers.value(digest, 0);
   if (n == 0) {
     n = numbers.next;

@@ -268,3 +268,15 @@ bool claCreateWebsite::ProjectUsesCookies() {
   if (!mProjectUsesCookies) mProjectUsesCookies = Project && Project->UseCookies(&CookieFreeAreas);
   return *mProjectUsesCookies;
 }
+
+std::optional<claCreateWebsite::RenderedPicture> claCreateWebsite::FindRendered(const QByteArray& key) const {
+  const std::lock_guard lock(mRenderedLock);
+  const auto found = mRenderedPictures.constFind(key);
+  if (found == mRenderedPictures.cend()) return std::nullopt;
+  return *found;
+}
+
+void claCreateWebsite::KeepRendered(const QByteArray& key, RenderedPicture picture) {
+  const std::lock_guard lock(mRenderedLock);
+  mRenderedPictures.insert(key, std::move(picture));
+}

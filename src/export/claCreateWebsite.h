@@ -109,14 +109,17 @@ class claCreateWebsite {
   claRunClaims WrittenFiles;
   // Pictures the run has rendered, by everything that decides their pixels (the media bytes' digest,
   // size, crop, flips, format): the file written and its pixel size. A picture that many items or
-  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run. Pages,
-  // in page order, the first to show a picture: the file's name is a number handed out in order.
+  // pages show is decoded, scaled and encoded once per run; nothing of it outlives the run. Any
+  // page, any thread: a memo a page finds was kept by a page before it, since the file's name is a
+  // number handed out in page order (claDerivedPictureName); two pages that meet one picture at
+  // once may both render it, to the same bytes under the same name.
   struct RenderedPicture {
     QString file;
     int width = 0;
     int height = 0;
   };
-  QHash<QByteArray, RenderedPicture> RenderedPictures;
+  std::optional<RenderedPicture> FindRendered(const QByteArray& key) const;
+  void KeepRendered(const QByteArray& key, RenderedPicture picture);
   // What exporters keep for the rest of the run, each under a type of its own. Any page, any
   // thread, may get its object (claRunCache); what the object holds is guarded by its owner, and
   // an object that hands out numbers or keeps an ordered list is written by the pages in page order.
@@ -329,6 +332,8 @@ class claCreateWebsite {
   static const QString kPageUrlPathToken;
 
  private:
+  mutable std::mutex mRenderedLock;
+  QHash<QByteArray, RenderedPicture> mRenderedPictures;  // under mRenderedLock
   QString EnsureFolder(const QString& parent, const QString& name) const;
   // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
   // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.

@@ -3,6 +3,7 @@
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claPageTurns.h"
 #include "claProject.h"
 #include "claShowBuildError.h"
 #include "claShowPropertyBuildError.h"
@@ -10,6 +11,8 @@
 void claCreateWebsite::BuildError(const QString& message, const QString& explanation, bool showInfoLink) {
   // A cancelled run shows nothing more: at most one dialog per run.
   if (CancelBuild) return;
+  // The question stops the run, and the pages exported meanwhile would be written after it.
+  claPageTurns::OnlyOneAfterTheOther();
   mShowBuildError = std::make_unique<claShowBuildError>(this, message, explanation, showInfoLink);
 }
 
@@ -18,12 +21,19 @@ void claCreateWebsite::BuildError(const QString& message, claDynamicVariables* s
                                   const QString& cueText, const QString& cancelCaption, const QString& explanation) {
   if (CancelBuild) return;
   if (CollectMissingValues && cancelCaption.isEmpty()) {
+    // The sheet lists the values in the order the pages meet them.
+    if (claPageTurns::AtCommit([=, this] {
+          BuildError(message, store, key, caption, type, defaultValue, cueText, cancelCaption, explanation);
+        }))
+      return;
     QMutexLocker lock(&mErrorsMutex);
     for (const MissingValue& known : mMissingValues)
       if (known.store == store && known.key.compare(key, Qt::CaseInsensitive) == 0) return;
     mMissingValues.push_back({message, store, key, caption, type, defaultValue, cueText, explanation});
     return;
   }
+  // The answer goes into the model, which the pages exported meanwhile read.
+  claPageTurns::OnlyOneAfterTheOther();
   mShowPropertyBuildError = std::make_unique<claShowPropertyBuildError>(
       this, message, store, key, caption, type, defaultValue, cueText, cancelCaption, explanation);
 }
@@ -37,6 +47,8 @@ void claCreateWebsite::RequiresAdminPassword() {
 }
 
 void claCreateWebsite::ReportError(const QString& text) {
+  // In the order of the pages: a page's errors join the list when it is committed.
+  if (claPageTurns::AtCommit([this, text] { ReportError(text); })) return;
   QMutexLocker lock(&mErrorsMutex);
   mErrors << text;
 }

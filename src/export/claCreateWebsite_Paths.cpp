@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFolderWalk.h"
+#include "claPageTurns.h"
 #include "claPage.h"
 #include "claPageIndex.h"
 #include "claProject.h"
@@ -467,7 +468,10 @@ QString claCreateWebsite::GetXmlString(const QString& text) {
 }
 
 void claCreateWebsite::RecordPlaceholderFile(const QString& file) {
-  if (file.isEmpty() || QFileInfo(file).isDir()) return;
+  if (file.isEmpty()) return;
+  // Listed in the order of the pages: a page exported side by side adds its files in its turn.
+  if (claPageTurns::AtCommit([this, file] { RecordPlaceholderFile(file); })) return;
+  if (QFileInfo(file).isDir()) return;
   const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
   const std::lock_guard<std::mutex> locker(mPlaceholderLock);
   if (mPlaceholderFileSet.contains(path)) return;

@@ -4,6 +4,7 @@
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "claPageTurns.h"
 #include "claTextFile.h"
 
 claPlaceCodeSnippetEngineTextFile::claPlaceCodeSnippetEngineTextFile(claTextFile* file, claCreateWebsite* website)
@@ -21,7 +22,12 @@ void claPlaceCodeSnippetEngineTextFile::Event_PlaceCodeSnippet(claCodeSnippet& s
   } else if (!placeable) {
     // The generated code changed so much that the snippet's place is gone. The code is left out of
     // this file, but the build keeps a note of it so that the loss can be told.
-    if (c) c->UnplacedCodeSnippets.append(File->OutputFile() + QLatin1Char('\t') + code);
+    // In the order of the pages: a page exported side by side adds its note in its turn.
+    if (c) {
+      QString note = File->OutputFile() + QLatin1Char('\t') + code;
+      claCreateWebsite* const run = c;
+      if (!claPageTurns::AtCommit([run, note] { run->UnplacedCodeSnippets.append(note); })) run->UnplacedCodeSnippets.append(note);
+    }
   } else {
     const qsizetype h = InsertionPoint(buffer, before, after);
     buffer.insert(h, code);

@@ -38,3 +38,13 @@ size_t claRunCache::NextSlot() {
   if (slot >= kCapacity) throw std::length_error("More run cache types than claRunCache::kCapacity.");
   return slot;
 }
+
+namespace {
+thread_local claRunCache* tPageCache = nullptr;
+}  // namespace
+
+claRunCache* claRunCache::PageCache() { return tPageCache; }
+
+claRunCache::PageMemos::PageMemos() : mCache(std::make_unique<claRunCache>()) { tPageCache = mCache.get(); }
+
+claRunCache::PageMemos::~PageMemos() { tPageCache = nullptr; }

@@ -33,6 +33,27 @@ class claRunCache {
     return static_cast<Of<T>&>(*held).value;
   }
 
+  // For what an exporter keeps of its own answers (the last look it wrote, the class names the
+  // registry gave it): the run's T, but on a page exported side by side with others the page's own,
+  // which goes with the page (PageMemos). Such a memo saves work and changes no byte, and a page
+  // that registers a look itself commits it in its own turn; what the run hands out (numbers,
+  // names in the order of first appearance) keeps to Get.
+  template <class T> T& Memo() {
+    claRunCache* own = PageCache();
+    return own ? own->Get<T>() : Get<T>();
+  }
+  // While one lives on a thread, Memo answers the objects of a cache of its own.
+  class PageMemos {
+   public:
+    PageMemos();
+    ~PageMemos();
+    PageMemos(const PageMemos&) = delete;
+    PageMemos& operator=(const PageMemos&) = delete;
+
+   private:
+    std::unique_ptr<claRunCache> mCache;
+  };
+
   // Every object goes; the next Get of each type makes a new one.
   void Clear();
 
@@ -62,6 +83,7 @@ class claRunCache {
     return block ? (*block)[slot % kBlock].load(std::memory_order_acquire) : nullptr;
   }
   Held* Make(size_t slot, std::unique_ptr<Held> (*make)());
+  static claRunCache* PageCache();
 
   std::mutex mMakeLock;  // taken to fill a slot, never to read one
   std::array<std::atomic<Block*>, kCapacity / kBlock> mBlocks{};

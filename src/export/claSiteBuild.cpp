@@ -17,6 +17,7 @@
 #include "claItemWalk.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPageTurns.h"
 #include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
@@ -36,7 +37,10 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -237,7 +241,19 @@ claSiteBuild::Result claSiteBuild::Run() {
     // met; the user fills them all in one sheet, and a second round builds with them. A site that
     // lacks nothing is built once.
     for (int round = 0; round < 2; ++round) {
-      switch (BuildRound(round == 0)) {
+      RoundEnd end;
+      try {
+        end = BuildRound(round == 0);
+      } catch (const OneAfterTheOther&) {
+        // A page met a question (or the like) while others were exported beside it: what the
+        // round wrote goes, and the round is built again, one page after the other, asking it.
+        if (mWebsite) mWebsite->DeleteOwnOutput();
+        mWebsite.reset();
+        mPagesSideBySide = false;
+        --round;
+        continue;
+      }
+      switch (end) {
         case RoundEnd::Built:
           result.ending = Ending::Built;
           result.website = std::move(mWebsite);
@@ -283,6 +299,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
   if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
 
   Round round(w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread);
+  if (round.oneThread || round.singlePage) mPagesSideBySide = false;
   FirstPass(round);
   if (!Pages(round)) return Cancel(round);
   StyleSheet(round);
@@ -370,53 +387,81 @@ bool claSiteBuild::Pages(Round& round) {
   mProgress->Value = 1;
   mProject.Media().ResetMemory();
 
+  std::vector<qint64> rest;
   for (qint64 i = 2; i <= pages; ++i) {
-    claPage& page = *mProject.Page[size_t(i)];
-    if (IsSelected(page, only, w.Preview) && page.Dyn().GetString(u"Alias").isEmpty()) BuildPage(round, page);
-    if (w.CancelBuild) return false;
-    mProgress->Value = i;
-    mProject.Media().ResetMemory();
-    QThread::yieldCurrentThread();
+    const claPage& page = *mProject.Page[size_t(i)];
+    if (IsSelected(page, only, w.Preview) && page.Dyn().GetString(u"Alias").isEmpty()) rest.push_back(i);
   }
+  if (round.writer && mPagesSideBySide && rest.size() > 1) {
+    if (!PagesSideBySide(round, rest)) return false;
+  } else {
+    for (const qint64 i : rest) {
+      BuildPage(round, *mProject.Page[size_t(i)]);
+      if (w.CancelBuild) return false;
+      mProgress->Value = i;
+      mProject.Media().ResetMemory();
+      QThread::yieldCurrentThread();
+    }
+  }
+  mProgress->Value = pages;
   round.LetGo();
   if (round.writer) round.writer->Finish();
   return true;
 }
 
-void claSiteBuild::BuildPage(Round& round, claPage& page) {
-  if (round.window == 0 || round.pagesBuilt == round.tables->windows[round.window - 1].pageEnd) round.NextWindow({});
+void claSiteBuild::PrepareTexts(Round& round, size_t page) {
   // The page's texts that its window has not made (all of them on one thread, those being edited,
   // those that failed), made now: the page's export only reads them.
   const ItemsToPrepare& prepared = round.tables->prepared;
-  if (round.pagesBuilt < prepared.pageTextEnd.size()) {
-    const size_t textEnd = prepared.pageTextEnd[round.pagesBuilt];
-    for (size_t t = round.pagesBuilt ? prepared.pageTextEnd[round.pagesBuilt - 1] : 0; t < textEnd; ++t)
-      prepared.texts[t]->PrepareExport();
-  }
+  if (page >= prepared.pageTextEnd.size()) return;
+  const size_t textEnd = prepared.pageTextEnd[page];
+  for (size_t t = page ? prepared.pageTextEnd[page - 1] : 0; t < textEnd; ++t) prepared.texts[t]->PrepareExport();
+}
+
+void claSiteBuild::BuildPage(Round& round, claPage& page) {
+  if (round.window == 0 || round.pagesBuilt == round.tables->windows[round.window - 1].pageEnd) round.NextWindow({});
+  PrepareTexts(round, round.pagesBuilt);
   claCreateWebsite& w = round.website;
-  // The page registers its styles in a journal of its own, committed into the run's registry when
-  // the page is done. A commit that finds a name of the page taken meanwhile by another text (only
-  // pages exported side by side can meet that) refuses the journal: the page is exported again
-  // against the registry as it now stands, and that journal, with no commit between, is kept.
+  // A commit that finds a name of the page taken meanwhile by another text (only pages exported side
+  // by side can meet that) refuses the journal: the page is exported again against the registry as
+  // it now stands, and that journal, with no commit between, is kept.
   std::optional<claTextFile> file;
   std::optional<claHtmlFile> html;
   for (int attempt = 0;; ++attempt) {
-    html.reset();
-    file.emplace(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
-                 round.writer ? &*round.writer : nullptr);
-    html.emplace(&*file, &page, &mProject);
-    claStyleJournal styles(*w.Style);
-    {
-      const claStylesheets::JournalScope scope(*w.Style, styles);
-      page.Export(*html, w);
-    }
-    if (w.Style->Commit(styles) == claStylesheets::CommitEnd::Committed) break;
+    const std::unique_ptr<claStyleJournal> styles = ExportPage(round, page, file, html);
+    if (w.Style->Commit(*styles) == claStylesheets::CommitEnd::Committed) break;
     if (attempt > 0) throw claException(QStringLiteral("The styles of a page could not be committed."));
   }
   ExportFile(round, page, *file, *html);
 }
 
+// The page registers its styles in a journal of its own, committed into the run's registry when
+// the page is done.
+std::unique_ptr<claStyleJournal> claSiteBuild::ExportPage(Round& round, claPage& page, std::optional<claTextFile>& file,
+                                                          std::optional<claHtmlFile>& html, bool hold) {
+  claCreateWebsite& w = round.website;
+  html.reset();
+  file.emplace(w.GetFileOfPage(&page), ToDateTime(w.PageModificationDate(page)), mProject.GetCodeFileEncoding(),
+               round.writer ? &*round.writer : nullptr);
+  html.emplace(&*file, &page, &mProject);
+  auto styles = std::make_unique<claStyleJournal>(*w.Style);
+  const claStylesheets::JournalScope scope(*w.Style, *styles);
+  page.Export(*html, w);
+  if (hold) {
+    // Its file's own styles (the cookie notice's) follow the page's in the journal, as they
+    // follow them in the registry when the file is made after the commit.
+    file->HoldUntilReleased();
+    ComposeFile(round, page, *file, *html);
+  }
+  return styles;
+}
+
 void claSiteBuild::ExportFile(Round& round, claPage& page, claTextFile& file, claHtmlFile& html) {
+  ComposeFile(round, page, file, html);
+  PageWritten(round);
+}
+
+void claSiteBuild::ComposeFile(Round& round, claPage& page, claTextFile& file, claHtmlFile& html) {
   claCreateWebsite& w = round.website;
   if (!round.singlePage) {
     // The user's snippets belong into the published page only; the code view places them itself.
@@ -424,9 +469,131 @@ void claSiteBuild::ExportFile(Round& round, claPage& page, claTextFile& file, cl
     file.PlaceCodeSnippetsEngine->Snippet = &page.Snippets().Snippet;
   }
   html.ExportFile(w);
+}
+
+void claSiteBuild::PageWritten(Round& round) {
   ++round.pagesBuilt;
   // A page that could not be written ends the run as the failed write of a page always did.
   if (round.writer && round.writer->Failed()) round.writer->Finish();
+}
+
+// The pages after the first, a window of texts at a time, each window's pages exported side by
+// side on the processors and committed in page order: each page takes its turn (claPageTurns) for
+// its styles, its file and whatever else depends on the pages before it. Answers false when the
+// user cancelled the run meanwhile; throws the failure of the first page in page order that failed.
+bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& pages) {
+  claCreateWebsite& w = round.website;
+  const std::vector<claTextWindows::Window>& windows = round.tables->windows;
+  for (size_t at = 0; at < pages.size();) {
+    if (round.window == 0 || round.pagesBuilt == windows[round.window - 1].pageEnd) round.NextWindow({});
+    size_t count = pages.size() - at;
+    if (round.window >= 1 && windows[round.window - 1].pageEnd > round.pagesBuilt)
+      count = std::min(count, windows[round.window - 1].pageEnd - round.pagesBuilt);
+    // What the window's texts left to the build's thread, before the pages read them side by side.
+    for (size_t k = 0; k < count; ++k) PrepareTexts(round, round.pagesBuilt + k);
+
+    const size_t firstNumber = round.pagesBuilt;
+    claPageTurns turns(firstNumber);
+    std::atomic<size_t> next{0};
+    std::mutex failMutex;
+    std::exception_ptr failure;
+    bool oneAfterTheOther = false;
+    const auto work = [&] {
+      claVarSetScope baseValues(0);
+      const claItemText::PreparedExportScope textsPrepared;
+      // A thread takes its pages in page order, so what its memos hold came from pages before.
+      const claRunCache::PageMemos memos;
+      for (;;) {
+        const size_t k = next.fetch_add(1);
+        if (k >= count || turns.IsStopped()) return;
+        const size_t number = firstNumber + k;
+        const claPageTurns::Page current(turns, number);
+        const claMedia::PagePictures pictures(mProject.Media());
+        try {
+          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], number, turns);
+          mProgress->Value = pages[at + k];
+        } catch (const claPageTurns::Stopped&) {
+          return;
+        } catch (const claPageTurns::OneThreadNeeded&) {
+          const std::lock_guard lock(failMutex);
+          oneAfterTheOther = true;
+          turns.Stop();
+          return;
+        } catch (...) {
+          // As one page after the other: the pages before the failed one are written, none after.
+          const std::exception_ptr error = std::current_exception();
+          try {
+            claPageTurns::AwaitTurn();
+            claPageTurns::Commit();
+          } catch (const claPageTurns::Stopped&) {
+            return;
+          } catch (...) {
+          }
+          const std::lock_guard lock(failMutex);
+          if (!failure) failure = error;
+          turns.Stop();
+          return;
+        }
+      }
+    };
+    const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (oneAfterTheOther) throw OneAfterTheOther{};
+    if (failure) std::rethrow_exception(failure);
+    if (w.CancelBuild) return false;
+    at += count;
+  }
+  return true;
+}
+
+void claSiteBuild::ExportSideBySide(Round& round, claPage& page, size_t number, claPageTurns& turns) {
+  claCreateWebsite& w = round.website;
+  std::optional<claTextFile> file;
+  std::optional<claHtmlFile> html;
+  // A page of a run that stopped before its turn came makes no file at all.
+  const auto awaitTurn = [&file] {
+    try {
+      claPageTurns::AwaitTurn();
+    } catch (const claPageTurns::Stopped&) {
+      if (file) file->Discard();
+      throw;
+    }
+  };
+  // The page's file is made up to its last byte before the page's turn; the writer gets it then.
+  const auto exportPage = [&] { return ExportPage(round, page, file, html, true); };
+  std::unique_ptr<claStyleJournal> styles;
+  try {
+    styles = exportPage();
+  } catch (...) {
+    // As one page after the other: the failure counts in the page's turn, and its file is left
+    // empty only then.
+    const std::exception_ptr error = std::current_exception();
+    awaitTurn();
+    std::rethrow_exception(error);
+  }
+  awaitTurn();
+  if (w.CancelBuild) {
+    file->Discard();
+    turns.Stop();
+    return;
+  }
+  if (w.Style->Commit(*styles) != claStylesheets::CommitEnd::Committed) {
+    // A page before it took a name it found free: in its turn, with the pages before it
+    // committed, the page is exported again as one page after the other would export it.
+    claPageTurns::Discard();
+    file->Discard();
+    styles = exportPage();
+    if (w.Style->Commit(*styles) != claStylesheets::CommitEnd::Committed)
+      throw claException(QStringLiteral("The styles of a page could not be committed."));
+  }
+  claPageTurns::Commit();
+  file->Release();
+  PageWritten(round);
+  turns.Done(number);
 }
 
 void claSiteBuild::StyleSheet(Round& round) {

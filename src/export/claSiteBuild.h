@@ -6,12 +6,16 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class claCreateWebsite;
 class claHtmlFile;
+class claPageTurns;
 class claPage;
 class claPerformProgress;
 class claProject;
+class claStyleJournal;
 class claTextFile;
 
 // One build of a project's website into a folder: a whole site, or the one page of a one-page
@@ -24,7 +28,10 @@ class claTextFile;
 // cookie question, the pages' folders); then the pages are exported and written in page order,
 // each window's texts built before its first page, and a page's export only reads its texts. A
 // page registers its styles in a journal of its own (claStyleJournal), which the run's registry
-// commits when the page is done, so that the stylesheet depends on the order of commits alone.
+// commits when the page is done, so that the stylesheet depends on the order of commits alone. On
+// the pool the pages after the first are exported side by side, each committed in its turn in page
+// order (claPageTurns); a page that meets a question makes the round go again one page after the
+// other.
 // The style sheet, the site files (the shop's product list, the search index, robots.txt,
 // sitemap.xml) and the alias copies follow. A round that found settings missing asks for all of
 // them in one sheet, throws its output away, and the next round builds with the answers; a round
@@ -82,12 +89,27 @@ class claSiteBuild {
   struct Round;
   enum class RoundEnd { Built, Cancelled, AskAgain };
 
+  // Thrown by the pages side by side when one meets what only one page after the other may do: the
+  // round is built again so.
+  struct OneAfterTheOther {};
+
   RoundEnd BuildRound(bool collectMissingValues);
   void FirstPass(Round& round);
   bool Pages(Round& round);
+  void PrepareTexts(Round& round, size_t page);
   void BuildPage(Round& round, claPage& page);
+  bool PagesSideBySide(Round& round, const std::vector<qint64>& pages);
+  void ExportSideBySide(Round& round, claPage& page, size_t number, claPageTurns& turns);
+  // The page exported into `file`, its styles into a journal of its own, which it answers. With
+  // `hold` the file is made to its last byte too, held until it is released to the writer.
+  std::unique_ptr<claStyleJournal> ExportPage(Round& round, claPage& page, std::optional<claTextFile>& file,
+                                              std::optional<claHtmlFile>& html, bool hold = false);
   // The page's file made of its export: code snippets placed, written, handed to the writer.
   void ExportFile(Round& round, claPage& page, claTextFile& file, claHtmlFile& html);
+  // The two halves of ExportFile: the file made to its last byte (closed), and the page counted,
+  // with a failed write of the writer's ending the run.
+  void ComposeFile(Round& round, claPage& page, claTextFile& file, claHtmlFile& html);
+  void PageWritten(Round& round);
   void StyleSheet(Round& round);
   void SiteFiles(Round& round);
   bool AliasCopies(Round& round);
@@ -102,4 +124,7 @@ class claSiteBuild {
   // The values the user gave in the sheet of the round before, by key.
   QHash<QString, QString> mAnswered;
   std::unique_ptr<claCreateWebsite> mWebsite;
+  // Whether the pages after the first are exported side by side (a build on the pool; not again
+  // once a round met what only one page after the other may do).
+  bool mPagesSideBySide = true;
 };

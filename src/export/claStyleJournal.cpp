@@ -5,10 +5,16 @@
 #include "claStylesheets_Registry.h"
 
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
+// What a journal reads of its registry it reads while no page's commit writes it.
 claStyleJournal::claStyleJournal(const claStylesheets& registry)
-    : mRegistry(registry), mRegistryNames(registry.mRegistry->mNameInUse.Size()) {}
+    : mRegistry(registry), mRegistryNames([&registry] {
+        const std::shared_lock lock(registry.mJournalsLock);
+        return registry.mRegistry->mNameInUse.Size();
+      }()) {}
 
 claStyleJournal::~claStyleJournal() = default;
 
@@ -99,7 +105,10 @@ QString claStyleJournal::AddStyle(qint64 ownerId, const QString& prefix, QString
   const QString& view = block;
   if (!view.isEmpty() && (view.front().isSpace() || view.back().isSpace())) block = std::move(block).trimmed();
   Call call{Call::Kind::Style, ownerId, prefix, QString(), QString(), {}};
-  call.answer = Name(ownerId, prefix, block, &call.handed);
+  {
+    const std::shared_lock lock(mRegistry.mJournalsLock);
+    call.answer = Name(ownerId, prefix, block, &call.handed);
+  }
   // The block's data stays where the hand-over says: moved, not copied.
   call.second = std::move(block);
   mCalls.push_back(std::move(call));
@@ -118,6 +127,7 @@ QString claStyleJournal::AddPseudoStyleDone(qint64 ownerId, const QString& prefi
     joined += mPendingStates[k];
     joined += mPendingBlocks[k];
   }
+  const std::shared_lock lock(mRegistry.mJournalsLock);
   QString name = Name(ownerId, prefix, joined);
   // The blocks without a state get rules of their own: their digests are made here, on the page's
   // thread, rather than when the journal is committed.
@@ -136,6 +146,7 @@ void claStyleJournal::AddStyleMq(const QString& block) {
 
 QString claStyleJournal::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
   const QString joined = mPendingMq.join(QString());
+  const std::shared_lock lock(mRegistry.mJournalsLock);
   QString name = Name(ownerId, prefix, joined);
   for (const QString& block : std::as_const(mPendingMq)) TextOf(block);  // as for a group's blocks
   mPendingMq.clear();

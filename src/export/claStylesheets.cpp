@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 claStylesheets::claStylesheets(claProject* project)
     : mRegistry(std::make_unique<Registry>(*this)), mBase(project) {}
@@ -13,44 +14,59 @@ claStylesheets::claStylesheets(claProject* project)
 claStylesheets::~claStylesheets() = default;
 
 QString claStylesheets::AddStyle(qint64 ownerId, const QString& prefix, QString block) {
-  if (mOpenJournal) return mOpenJournal->AddStyle(ownerId, prefix, std::move(block));
+  if (claStyleJournal* journal = OpenJournal()) return journal->AddStyle(ownerId, prefix, std::move(block));
   return mRegistry->AddStyle(ownerId, prefix, std::move(block));
 }
 
 void claStylesheets::AddPseudoStyle(const QString& state, const QString& block) {
-  if (mOpenJournal) return mOpenJournal->AddPseudoStyle(state, block);
+  if (claStyleJournal* journal = OpenJournal()) return journal->AddPseudoStyle(state, block);
   mRegistry->AddPseudoStyle(state, block);
 }
 
 QString claStylesheets::AddPseudoStyleDone(qint64 ownerId, const QString& prefix) {
-  if (mOpenJournal) return mOpenJournal->AddPseudoStyleDone(ownerId, prefix);
+  if (claStyleJournal* journal = OpenJournal()) return journal->AddPseudoStyleDone(ownerId, prefix);
   return mRegistry->AddPseudoStyleDone(ownerId, prefix);
 }
 
 void claStylesheets::AddStyleMq(const QString& block) {
-  if (mOpenJournal) return mOpenJournal->AddStyleMq(block);
+  if (claStyleJournal* journal = OpenJournal()) return journal->AddStyleMq(block);
   mRegistry->AddStyleMq(block);
 }
 
 QString claStylesheets::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
-  if (mOpenJournal) return mOpenJournal->AddStyleMqDone(ownerId, prefix);
+  if (claStyleJournal* journal = OpenJournal()) return journal->AddStyleMqDone(ownerId, prefix);
   return mRegistry->AddStyleMqDone(ownerId, prefix);
 }
 
+namespace {
+// The journal open on the thread, and its registry: pages exported side by side each have theirs.
+struct OpenJournal {
+  const claStylesheets* registry = nullptr;
+  claStyleJournal* journal = nullptr;
+};
+thread_local OpenJournal tOpen;
+}  // namespace
+
+claStyleJournal* claStylesheets::OpenJournal() const { return tOpen.registry == this ? tOpen.journal : nullptr; }
+
 claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJournal& journal) : mRegistry(registry) {
-  if (registry.mOpenJournal) throw claException(QStringLiteral("A style journal is open already."));
+  if (tOpen.journal) throw claException(QStringLiteral("A style journal is open already."));
   if (&journal.Registry() != &registry) throw claException(QStringLiteral("The style journal is another registry's."));
-  registry.PrepareForJournals();
-  registry.mOpenJournal = &journal;
+  {
+    const std::unique_lock lock(registry.mJournalsLock);
+    registry.PrepareForJournals();
+  }
+  tOpen = {&registry, &journal};
 }
 
-claStylesheets::JournalScope::~JournalScope() { mRegistry.mOpenJournal = nullptr; }
+claStylesheets::JournalScope::~JournalScope() { tOpen = {}; }
 
 void claStylesheets::PrepareForJournals() { mRegistry->TakeDigests(); }
 
 claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal) {
   if (&journal.Registry() != this) throw claException(QStringLiteral("The style journal is another registry's."));
-  if (mOpenJournal) throw claException(QStringLiteral("A style journal is committed while one is open."));
+  if (OpenJournal()) throw claException(QStringLiteral("A style journal is committed while one is open."));
+  const std::unique_lock lock(mJournalsLock);
   Registry& r = *mRegistry;
   // Names only ever get taken, never given back: a name that was another text's when the journal
   // asked still is, and only a name that was free then can have been taken since, which none was

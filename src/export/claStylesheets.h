@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QtGlobal>
 #include <memory>
+#include <shared_mutex>
 
 class claProject;
 class claStyleJournal;
@@ -121,6 +122,9 @@ class claStylesheets {
   struct Registry;
   std::unique_ptr<Registry> mRegistry;
   claProject* mBase = nullptr;
-  claStyleJournal* mOpenJournal = nullptr;  // see JournalScope
+  // Journals filled on the pages' threads read the registry while a page's commit, in its turn,
+  // writes it.
+  mutable std::shared_mutex mJournalsLock;
+  claStyleJournal* OpenJournal() const;
   quint64 mRefusedJournals = 0;
 };

@@ -112,6 +112,26 @@ claTextFile::~claTextFile() {
   }
 }
 
+void claTextFile::Release() {
+  if (!mHeldReady) return;
+  mHeldReady = false;
+  HandOver();
+}
+
+void claTextFile::Discard() {
+  if (mClosed) return;
+  mHeldReady = false;
+  mChunks.clear();
+  mBytes = QByteArray();
+  mText = QString();
+  mPending = 0;
+  if (mWriter) {
+    mClosed = true;
+    return;
+  }
+  Close();
+}
+
 namespace {
 // The position of the next CR or LF in s[from, n), or n.
 qsizetype NextLineEnd(const char16_t* s, qsizetype from, qsizetype n) {
@@ -484,13 +504,17 @@ bool claTextFile::WriteBytesWhenChanged(int folderFd, const QByteArray& name, co
 }
 
 void claTextFile::Close() {
-  if (mClosed) return;
+  if (mClosed || mHeldReady) return;
   // Only snippets to place need the text; without them a UTF-8 file's bytes go out as they are.
   if (PlaceCodeSnippetsEngine && PlaceCodeSnippetsEngine->Snippet && !PlaceCodeSnippetsEngine->Snippet->empty()) {
     PlaceCodeSnippetsEngine->Text = Buffer();
     PlaceCodeSnippetsEngine->PlaceCodeSnippets();
   }
   if (mWriter) {
+    if (mHold) {
+      mHeldReady = true;
+      return;
+    }
     HandOver();
     return;
   }

@@ -63,6 +63,13 @@ class claTextFile {
   // claIOException on a failed write; the text stays in the file then. A second call does nothing.
   // A file with a writer places the snippets here and leaves the rest to the writer.
   void Close();
+  // A file with a writer: drops what was written, and no file is made (a page of a build that
+  // stopped before the page's turn came). A file without one is closed as it stands.
+  void Discard();
+  // A file with a writer: Close then keeps the finished content until Release hands it over (a page
+  // exported side by side with others, written in its turn).
+  void HoldUntilReleased() { mHold = true; }
+  void Release();
 
   const QString& OutputFile() const { return mOutputFile; }
   QStringConverter::Encoding Enc() const { return mEnc; }
@@ -138,6 +145,8 @@ class claTextFile {
   QDateTime mDate;
   QStringConverter::Encoding mEnc;
   bool mClosed = false;
+  bool mHold = false;      // see HoldUntilReleased
+  bool mHeldReady = false; // closed, held until Release
   // What was written: the file's bytes while mBytesForm (with a waiting half of a pair in mPending),
   // else the text. Large blocks handed over whole (WriteUtf8) stay as they are, in mChunks, with the
   // bytes written before them; mBytes holds what came after.

@@ -380,7 +380,7 @@ QString claButton::Export(claHtmlFile& /*file*/, claCreateWebsite& build) {
   std::array<QString, 4> own;
   // A variant set reads entries of other names: those buttons make their blocks themselves.
   if (claDynamicVariables::VarSet() == 0) {
-    auto& memo = build.RunCache.Get<ButtonBlocksMemo>();
+    auto& memo = build.RunCache.Memo<ButtonBlocksMemo>();
     std::shared_ptr<const claFontList> catalogue = claFontList::Current();
     const qsizetype catalogueSize = catalogue->Count();
     const qsizetype count = d.Count();

@@ -11,6 +11,7 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPageTurns.h"
 #include "claPictureCheck.h"
 #include "claProject.h"
 #include "claPropertySections.h"
@@ -236,6 +237,8 @@ void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   const QString fromRoot = website.GetPathToFile(website.GetProjectFolder(), pictureFile, false, true);
   // The script serves the strips of this run's counters and nothing else of the media folder: a
   // visitor who names a large photo would make it decode the photo whole.
+  // The settings file lists them in the order the pages meet them, and every counter writes it.
+  claPageTurns::AwaitTurn();
   QStringList& strips = website.RunCache.Get<ExportedStrips>().files;
   if (!strips.contains(fromRoot)) strips.append(fromRoot);
   QByteArray list;

@@ -127,7 +127,7 @@ struct LinkAreaMemo {
   QString css;
 };
 
-LinkAreaMemo& MemoOf(claCreateWebsite& website) { return website.RunCache.Get<LinkAreaMemo>(); }
+LinkAreaMemo& MemoOf(claCreateWebsite& website) { return website.RunCache.Memo<LinkAreaMemo>(); }
 }  // namespace
 
 QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {

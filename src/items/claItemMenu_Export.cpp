@@ -63,7 +63,7 @@ struct MenuPageFiles {
 };
 
 const QString& FileOfPage(claCreateWebsite& website, const claPage* page) {
-  QHash<const claPage*, QString>& files = website.RunCache.Get<MenuPageFiles>().files;
+  QHash<const claPage*, QString>& files = website.RunCache.Memo<MenuPageFiles>().files;
   auto it = files.constFind(page);
   if (it == files.cend()) it = files.insert(page, website.GetFileOfPage(page));
   return *it;
@@ -259,12 +259,12 @@ QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, 
   const QByteArray memoKey = QByteArray("menuPicture/") + QByteArray::number(key) + '/' + QByteArray::number(width) +
                              '/' + QByteArray::number(height) + '/' + QByteArray::number(int(retina));
   claCreateWebsite::RenderedPicture rendered;
-  if (auto memo = website.RenderedPictures.constFind(memoKey); memo != website.RenderedPictures.constEnd()) {
+  if (const auto memo = website.FindRendered(memoKey)) {
     rendered = *memo;
   } else {
     const QImage picture = GetMenuPicture(key, width, height, retina);
     if (picture.isNull()) {
-      website.RenderedPictures.insert(memoKey, {});
+      website.KeepRendered(memoKey, {});
       return {};
     }
     const QString mediaType = media.GetType(key).toLower();
@@ -296,7 +296,7 @@ QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, 
       if (bytes.isEmpty() || !claSiteFileSync::TryWriteWhenChanged(path, bytes, when, &reason)) {
         website.ReportError(QStringLiteral("The menu picture \"%1\" could not be written: %2")
                                 .arg(QDir::toNativeSeparators(path), reason));
-        website.RenderedPictures.insert(memoKey, {});
+        website.KeepRendered(memoKey, {});
         return {};
       }
       website.RecordWrittenFile(path);
@@ -304,7 +304,7 @@ QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, 
     }
     rendered.width = picture.width();
     rendered.height = picture.height();
-    website.RenderedPictures.insert(memoKey, rendered);
+    website.KeepRendered(memoKey, rendered);
   }
   if (rendered.file.isEmpty()) return {};
   const QString css = QStringLiteral("border:none;\nmargin-bottom:5px;\nvertical-align:middle;\nwidth:") +

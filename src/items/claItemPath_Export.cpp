@@ -61,7 +61,7 @@ struct PathRunMemo {
 };
 
 PathRunMemo::Item& MemoOf(claCreateWebsite& website, const claItemPath* item) {
-  PathRunMemo& memo = website.RunCache.Get<PathRunMemo>();
+  PathRunMemo& memo = website.RunCache.Memo<PathRunMemo>();
   if (const quint64 refused = website.Style->RefusedJournals(); refused != memo.refusedJournals) {
     for (PathRunMemo::Item& kept : memo.items) {
       kept.linkClass.clear();

@@ -98,10 +98,10 @@ struct PictureExport {
       return false;
     }
     const QByteArray mark = QByteArrayLiteral("checked:") + media.Digest(key);
-    if (website.RenderedPictures.contains(mark)) return true;
+    if (website.FindRendered(mark)) return true;
     const claPictureCheck::Problem problem = claPictureCheck::Check(media.GetMedia(key));
     if (problem == claPictureCheck::Problem::None) {
-      website.RenderedPictures.insert(mark, {});
+      website.KeepRendered(mark, {});
       return true;
     }
     Fail(media.GetName(key), claPictureCheck::Reason(problem));
@@ -138,7 +138,7 @@ struct PictureExport {
       Fail(name, Multilingual::GetString(QStringLiteral("PictureProblemWrite"), reason));
       return {};
     }
-    website.RenderedPictures.insert(memoKey, {path, width, height});
+    website.KeepRendered(memoKey, {path, width, height});
     return path;
   }
 
@@ -254,17 +254,20 @@ qint64 ContentSide(const claDynamicVariables& d, const char16_t* side, const cha
 }  // namespace
 
 struct claItemPicture::PreparedRenderings::Jobs {
-  // Filled by the first pass; each rendering is taken by the first page that shows it, on any
-  // thread, and its bytes go with it.
+  // Filled by the first pass; a rendering is found by every page that shows it before one of them
+  // has written it (pages exported side by side wait for the one rendering), and its bytes go once
+  // its file is kept in the run's memo.
   QMutex byKeyLock;
   QHash<QByteArray, std::shared_future<Rendering>> byKey;  // under byKeyLock
-  std::optional<std::shared_future<Rendering>> Take(const QByteArray& key) {
+  std::optional<std::shared_future<Rendering>> Find(const QByteArray& key) {
     QMutexLocker locker(&byKeyLock);
     const auto job = byKey.constFind(key);
     if (job == byKey.constEnd()) return std::nullopt;
-    std::shared_future<Rendering> taken = *job;
-    byKey.erase(job);
-    return taken;
+    return *job;
+  }
+  void Forget(const QByteArray& key) {
+    QMutexLocker locker(&byKeyLock);
+    byKey.remove(key);
   }
   // The builds that have renderings prepared; a build's thread asks for its own only, others may
   // ask at the same time.
@@ -301,7 +304,7 @@ void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
   if (!media.HasEntry(fileId)) return;
   const MainPlan plan = PlanMain(d, *project, media.GetName(fileId), media.Digest(fileId), width, height);
   QMutexLocker locker(&mJobs->byKeyLock);
-  if (mWebsite.RenderedPictures.contains(plan.key) || mJobs->byKey.contains(plan.key)) return;
+  if (mWebsite.FindRendered(plan.key) || mJobs->byKey.contains(plan.key)) return;
   // The task owns what it reads: the entry's bytes are shared, not copied.
   auto task = std::make_shared<std::packaged_task<Rendering()>>(
       [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
@@ -356,15 +359,14 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   if (calculate) {
     const MainPlan plan = PlanMain(d, *project, x.mediaName, digest, contentWidth, contentHeight);
     const QByteArray& key = plan.key;
-    const auto memo = website.RenderedPictures.constFind(key);
-    if (memo != website.RenderedPictures.constEnd()) {
+    if (const auto memo = website.FindRendered(key)) {
       mainFile = memo->file;
       mainWidth = memo->width;
       mainHeight = memo->height;
     }
     PreparedRenderings::Jobs* prepared = mainFile.isEmpty() && !hasShadow && !hasReflection ? PreparedRenderings::Jobs::Of(website) : nullptr;
     if (prepared) {
-      if (const std::optional<std::shared_future<Rendering>> job = prepared->Take(key)) {
+      if (const std::optional<std::shared_future<Rendering>> job = prepared->Find(key)) {
         const Rendering picture = job->get();
         if (!picture.bytes.isEmpty()) {
           mainFile = x.WriteEncoded(picture.bytes, picture.width, picture.height, format, key);
@@ -372,6 +374,7 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
           mainWidth = picture.width;
           mainHeight = picture.height;
         }
+        prepared->Forget(key);
       }
     }
     if (mainFile.isEmpty() || hasShadow || hasReflection) {
@@ -451,8 +454,7 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
       // Only JPEG and PNG are written; any other entry (GIF, SVG) becomes a PNG named to match.
       const QString zoomFormat = type == u"jpg" ? QStringLiteral("jpg") : QStringLiteral("png");
       const QByteArray key = MemoKey("zoom", digest, {}, zoomFormat, quality);
-      const auto memo = website.RenderedPictures.constFind(key);
-      if (memo != website.RenderedPictures.constEnd()) {
+      if (const auto memo = website.FindRendered(key)) {
         zoomFile = memo->file;
         zoomWidth = memo->width;
         zoomHeight = memo->height;

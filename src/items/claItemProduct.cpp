@@ -18,6 +18,7 @@
 #include "claMedia.h"
 #include "claPadding.h"
 #include "claPage.h"
+#include "claPageTurns.h"
 #include "claProject.h"
 #include "claPropertyRows.h"
 #include "claPropertySections.h"
@@ -261,6 +262,8 @@ void claItemProduct::ShowDoubleProductKeyWarning(claHtmlFile& file, claCreateWeb
   claDynamicVariables& d = Dyn();
   const QString id = d.GetString(u"ProductId");
   if (d.GetString(u"DoubleKeyAlreadyWarnedId") == id) return;
+  // The answer changes the item's store, which pages exported meanwhile read.
+  claPageTurns::OnlyOneAfterTheOther();
   claStoreProducts& products = *Base()->StoreProducts;
   claDoubleProductKeyWarning question(
       Multilingual::GetString(QStringLiteral("ProductDoubleIdWarning"), d.GetString(u"Name").trimmed(), PageLabel(file),
@@ -318,6 +321,9 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   if (website.Preview) return;
 
   if (!project) return;
+  // The shop's list holds the products in the order the pages meet them, and a second item with
+  // an id asks about the first.
+  claPageTurns::AwaitTurn();
   if (!project->StoreProducts) project->StoreProducts = std::make_unique<claStoreProducts>();
   claStoreProducts& products = *project->StoreProducts;
   if (d.GetString(u"ProductId").trimmed().isEmpty()) {

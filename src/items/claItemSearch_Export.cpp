@@ -11,6 +11,7 @@
 #include "claHtmlFile.h"
 #include "claPadding.h"
 #include "claPage.h"
+#include "claPageTurns.h"
 #include "claProject.h"
 #include "claSiteFileSync.h"
 #include "claStylesheets.h"
@@ -24,7 +25,7 @@ namespace {
 // exports, whatever page it stands on, and the index, dated by that item, is written once the
 // pages are (ExportSearchIndex).
 struct SearchSupportDone {
-  bool done = false;
+  std::atomic<bool> done{false};
   claDate date{};
   claProject* project = nullptr;
 };
@@ -83,7 +84,10 @@ QString IndexPath(const char* name) { return QStringLiteral("indexes/") + QLatin
 // older program gets the current script. The files the run writes itself are left out of the copy.
 void claItemSearch::ExportSupportFiles(claCreateWebsite& website) {
   SearchSupportDone& memo = website.RunCache.Get<SearchSupportDone>();
-  if (memo.done) return;
+  if (memo.done.load(std::memory_order_acquire)) return;
+  // The first search item in page order copies them and dates the index.
+  claPageTurns::AwaitTurn();
+  if (memo.done.load(std::memory_order_acquire)) return;
   const QString folder = website.GetSupportFolder() + u'/' + QLatin1String(kSupportFolder);
   const QString index = IndexPath(kIndexFile);
   const QString list = IndexPath(kIndexList);
@@ -95,7 +99,7 @@ void claItemSearch::ExportSupportFiles(claCreateWebsite& website) {
   if (website.Preview) claSiteFileSync::CopyWhenChanged(data.filePath(QStringLiteral("searchPreview")), folder, {index});
   memo.date = Dyn().GetDate(u"ModificationDate");
   memo.project = Base();
-  memo.done = true;
+  memo.done.store(true, std::memory_order_release);
 }
 
 // The index is written anew by each run, since the pages' texts change between runs. It reads every

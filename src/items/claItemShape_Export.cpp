@@ -107,7 +107,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
   const claValue shape = d.ValueRef(kShape);
 
   if (IsTemplate(shape)) {
-    auto& memo = website.RunCache.Get<ShapeFilesMemo>();
+    auto& memo = website.RunCache.Memo<ShapeFilesMemo>();
     ShapeFilesMemo::Key key;
     key.templates = mTemplates.get();
     key.fileName = shape.ToBytes();
@@ -170,7 +170,7 @@ void claItemShape::Event_Export(claHtmlFile& file, claCreateWebsite& website, qi
     if (kind != Rectangle || b >= 1) key.stroke = d.GetColor(kBorderColor).packed;
     if (kind == RoundedRectangle) key.extra = d.GetInt(kArc);
   }
-  auto& memo = website.RunCache.Get<ShapeMarkupMemo>();
+  auto& memo = website.RunCache.Memo<ShapeMarkupMemo>();
   ShapeMarkupMemo::Last& last = memo.last[size_t(kind)];
   bool isNew = false;
   if (!last.made || !(last.key == key)) {

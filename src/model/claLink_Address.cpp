@@ -188,7 +188,7 @@ struct StoredLinkMemo {
 }  // namespace
 
 claLink::Address claLink::StoredAddress(const claValue& stored, claHtmlFile& html, claCreateWebsite& website) const {
-  auto& memo = website.RunCache.Get<StoredLinkMemo>();
+  auto& memo = website.RunCache.Memo<StoredLinkMemo>();
   const QByteArray* bytes = stored.StringPtr();
   const QString from = html.File ? html.File->OutputFile() : QString();
   const bool absolute =

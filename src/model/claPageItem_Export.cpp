@@ -72,7 +72,7 @@ void claPageItem::CallExport(claHtmlFile& file, claCreateWebsite& website) {
   const qint64 height = std::max<qint64>(0, frame.height - border.top - padding.top - padding.bottom - border.bottom);
   const qint64 opacity = d.GetInt(kOpacity), rotation = d.GetInt(kRotation);
 
-  ItemBlocksMemo& memo = website.RunCache.Get<ItemBlocksMemo>();
+  ItemBlocksMemo& memo = website.RunCache.Memo<ItemBlocksMemo>();
   if (!memo.hasLines || !(memo.padding == padding)) {
     memo.paddingLine.resize(0);
     claCssBlock line(memo.paddingLine);

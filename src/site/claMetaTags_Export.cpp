@@ -13,6 +13,7 @@
 #include "claDerivedPictureName.h"
 #include "claGraphicsLibrary.h"
 #include "claPage.h"
+#include "claPageTurns.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <QPainter>
 #include <QTimeZone>
 #include <cmath>
+#include <mutex>
 
 namespace {
 using Web = claCreateWebsite;
@@ -111,6 +113,7 @@ struct IconFiles {
   QString browserConfig;
 };
 struct IconRun {
+  std::mutex mutex;  // pages exported side by side look it up at once
   QHash<QString, IconFiles> byIcon;
 };
 // The variant numbers of the generated text files of a run: base name -> content digest -> number.
@@ -280,8 +283,21 @@ void claMetaTags::ExportIcons(QString& head, qint64 iconKey, const claColor& bac
   IconRun& run = website.RunCache.Get<IconRun>();
   const QString memo = QString::number(iconKey) + u'/' + QString::number(background.packed) + u'/' +
                        QString::number(absolute && !website.Preview);
-  auto found = run.byIcon.constFind(memo);
-  if (found == run.byIcon.cend()) {
+  const auto lookUp = [&](IconFiles& into) {
+    const std::lock_guard lock(run.mutex);
+    const auto known = run.byIcon.constFind(memo);
+    if (known == run.byIcon.cend()) return false;
+    into = *known;
+    return true;
+  };
+  IconFiles icons;
+  // The first page in page order makes them: it numbers the text files and dates them.
+  bool known = lookUp(icons);
+  if (!known) {
+    claPageTurns::AwaitTurn();
+    known = lookUp(icons);
+  }
+  if (!known) {
     IconFiles files;
     claMedia& media = base->Media();
     const QImage icon = media.GetPicture(iconKey, 0, 0);
@@ -351,16 +367,18 @@ void claMetaTags::ExportIcons(QString& head, qint64 iconKey, const claColor& bac
       tile += u"</browserconfig>";
       files.browserConfig = writeText("browserconfig.xml", tile);
     }
-    found = run.byIcon.insert(memo, std::move(files));
+    icons = files;
+    const std::lock_guard lock(run.mutex);
+    run.byIcon.insert(memo, std::move(files));
   }
 
   const auto address = [&](const QString& target) {
     return Web::GetHtmlAddressString(website.GetPathToFile(pageFile, target, absolute, true));
   };
   for (int step = 0; step < 7; ++step)
-    if (kIconPictures[step].line && !found->pictures[step].isEmpty())
-      Line(head, kIconPictures[step].line, address(found->pictures[step]));
-  if (!found->manifest.isEmpty()) Line(head, u"<link rel=\"manifest\" href=\"", address(found->manifest));
-  if (!found->browserConfig.isEmpty())
-    Line(head, u"<meta name=\"msapplication-config\" content=\"", address(found->browserConfig));
+    if (kIconPictures[step].line && !icons.pictures[step].isEmpty())
+      Line(head, kIconPictures[step].line, address(icons.pictures[step]));
+  if (!icons.manifest.isEmpty()) Line(head, u"<link rel=\"manifest\" href=\"", address(icons.manifest));
+  if (!icons.browserConfig.isEmpty())
+    Line(head, u"<meta name=\"msapplication-config\" content=\"", address(icons.browserConfig));
 }

@@ -19,6 +19,10 @@
 #include <QMap>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using claServerFileNames::kManifest;
 
@@ -366,4 +370,57 @@ TEST(SiteWorkers, APageWhoseExportThrowsStopsTheRunWithOneErrorAndNoHalfWrittenP
     EXPECT_TRUE(files.value(QStringLiteral("p4.html")).isEmpty());
     for (int n = 5; n <= 12; ++n) EXPECT_FALSE(files.contains(QStringLiteral("p%1.html").arg(n))) << n;
   }
+}
+
+namespace {
+// Items of two pages that meet while both pages are being exported: the first waits until the
+// second has begun. Pages exported one after the other never meet, and the first gives up.
+struct Meeting {
+  std::mutex lock;
+  std::condition_variable changed;
+  int begun = 0;
+  bool met = false;
+};
+
+class MeetingItem : public claPageItem {
+ public:
+  Meeting* meeting = nullptr;
+  bool waits = false;
+
+ protected:
+  void Event_Construct() override { SetType(QStringLiteral("Shape")); }
+  void Event_Export(claHtmlFile&, claCreateWebsite&, qint64, qint64) override {
+    std::unique_lock lock(meeting->lock);
+    ++meeting->begun;
+    meeting->changed.notify_all();
+    if (waits) meeting->met = meeting->changed.wait_for(lock, std::chrono::seconds(60), [this] { return meeting->begun >= 2; });
+  }
+};
+}  // namespace
+
+// The pool exports the pages side by side, and what they write is still the one-thread run's.
+TEST(SiteWorkers, ThePoolExportsPagesSideBySide) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  QTemporaryDir temp;
+  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
+  {
+    QFile f(brochure);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("%PDF-1.4 a brochure");
+  }
+  Site site(brochure);
+  Meeting meeting;
+  for (const int n : {1, 2}) {
+    claPage* page = site.project->Page[size_t(n + 1)].get();
+    ASSERT_EQ(page->Dyn().GetString(u"Name"), QStringLiteral("p%1").arg(n));
+    auto item = claPageItem::New<MeetingItem>(site.project.get(), nullptr, site.project->GetId());
+    item->meeting = &meeting;
+    item->waits = n == 1;
+    // First on its page: before the pictures, whose new names wait for the pages before.
+    auto& items = site.AreaOf(page).Space[0]->Item;
+    items.insert(items.begin() + 1, std::move(item));
+  }
+  const claSiteBuild::Result result = site.Run(Workers::Pool);
+  ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+  EXPECT_TRUE(meeting.met) << "the first page's export ended before the second page's began";
 }
