@@ -19,6 +19,7 @@
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
+#include "claTestPictures.h"
 #include "claTextFile.h"
 
 #include <QBuffer>
@@ -193,17 +194,6 @@ TEST(SharedItemsExport, TwoPagesOfOneTemplateExportedAtOnceAreEachAsWhenExported
   EXPECT_EQ(site.ItemStores(), stored);
 }
 
-namespace {
-QByteArray Png(QColor colour) {
-  QImage picture(40, 30, QImage::Format_ARGB32);
-  picture.fill(colour);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "PNG");
-  return png;
-}
-}  // namespace
 
 // An undo puts another picture list into a gallery's store; the gallery's export only reads, so the
 // build must bring the list up to date before its pages, or the site would show the list of before.
@@ -213,8 +203,8 @@ TEST(SharedItemsExport, TheSiteBuildExportsAGalleryWithTheListItsStoreHolds) {
     SCOPED_TRACE(grouped ? "in a group" : "alone");
     SharedSite site;
     QTemporaryDir temp;
-    const qint64 red = site.project.Media().InsertMedia(Png(Qt::red), QStringLiteral("red.png"), QImage(), QString());
-    const qint64 blue = site.project.Media().InsertMedia(Png(Qt::blue), QStringLiteral("blue.png"), QImage(), QString());
+    const qint64 red = site.project.Media().InsertMedia(claTestPng(40, 30, Qt::red), QStringLiteral("red.png"), QImage(), QString());
+    const qint64 blue = site.project.Media().InsertMedia(claTestPng(40, 30, Qt::blue), QStringLiteral("blue.png"), QImage(), QString());
     claItemGallery* gallery = nullptr;
     if (grouped) {
       claPageItem* group = site.Add("Group", 260);

@@ -155,19 +155,22 @@ struct Site : claShopFixture {
   }
 };
 
+// The alias page's target in `temp`, dated, as the manifest lists it; empty when it cannot be written.
+QString WriteBrochure(const QTemporaryDir& temp) {
+  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
+  QFile f(brochure);
+  if (!f.open(QIODevice::WriteOnly) || f.write("%PDF-1.4 a brochure") < 0 || !f.flush()) return {};
+  // The copy keeps the date, which the manifest lists.
+  if (!f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime)) return {};
+  return brochure;
+}
+
 // The site of `pages` pages with `texts` texts each, built on one thread (`built[0]`) and on the
 // pool (`built[1]`), each from a project of its own.
 void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) {
   QTemporaryDir temp;
-  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
-  {
-    QFile f(brochure);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("%PDF-1.4 a brochure");
-    ASSERT_TRUE(f.flush());
-    // The copy keeps the date, which the manifest lists.
-    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
-  }
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
   const Workers ways[2] = {Workers::OneThread, Workers::Pool};
   for (int w = 0; w < 2; ++w) {
     SCOPED_TRACE(w == 0 ? "one thread" : "pool");
@@ -283,15 +286,8 @@ std::vector<bool> OwnTextsBuilt(const claProject& project) {
 // the index does not build the texts that the windows let go of.
 TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne) {
   QTemporaryDir temp;
-  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
-  {
-    QFile f(brochure);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("%PDF-1.4 a brochure");
-    ASSERT_TRUE(f.flush());
-    // The copy keeps the date, which the manifest lists.
-    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
-  }
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
   struct Way {
     const char* name;
     Workers workers;
@@ -402,12 +398,8 @@ class MeetingItem : public claPageItem {
 TEST(SiteWorkers, ThePoolExportsPagesSideBySide) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
   QTemporaryDir temp;
-  const QString brochure = temp.path() + QStringLiteral("/brochure.pdf");
-  {
-    QFile f(brochure);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("%PDF-1.4 a brochure");
-  }
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
   Site site(brochure);
   Meeting meeting;
   for (const int n : {1, 2}) {
