@@ -7,7 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SOLVANTO_TSAN_BUILD_DIR:-$root/build-tsan}
-filter=${1:-BuildWhileEditing.*:BuildJobs.*:SiteExport.*:SiteWorkers.*:TextExport.TextsMadeAhead*:PictureExport.*}
+# The gallery test that compares with ImageMagick starts it through QProcess, and clang 14's sanitizer
+# aborts in a forked child: it is left out.
+filter=${1:-BuildWhileEditing.*:BuildJobs.*:SiteExport.*:SiteWorkers.*:SharedItemsExport.*:PageTurns.*:StyleJournal*:RunClaims*:RunCache*:TextExport.TextsMadeAhead*:PictureExport.*:GalleryExport.*-GalleryExport.SlideShowResizesLargeJpegsAndCopiesTheRest}
 export QT_QPA_PLATFORM=offscreen
 if [ "$(id -u)" = 0 ]; then export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --no-sandbox"; fi
 
