@@ -2,6 +2,7 @@
 // platform, with a user interface that records messages instead of showing boxes.
 #include "claApplication.h"
 #include "claHtmTextEdit.h"
+#include "claSftpWorker.h"
 #include "claTestUserInterface.h"
 
 #include <QTemporaryDir>
@@ -40,5 +41,9 @@ int main(int argc, char** argv) {
   app.MediaDialogs.reset();
   app.FontUi.reset();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  // As the program's main: an SFTP session let go at the end of a publish (an extra one still on
+  // its way in, say) may still be saying goodbye on its thread when the process ends.
+  claSftpWorker::EndReleased();
+  return status;
 }
