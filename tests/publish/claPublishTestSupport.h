@@ -456,23 +456,41 @@ class claSshd {
     // Only the test user's entry: nobody's real password hash is copied anywhere.
     WriteAll(folder + QStringLiteral("/shadow"), "site:" + hash + ":19000:0:99999:7:::\n");
     QFile::setPermissions(folder + QStringLiteral("/shadow"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    Port = port ? port : FreePort();
-    const QString config = folder + QStringLiteral("/sshd_config");
-    WriteAll(config, QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile none\nUsePAM no\n"
-                                    "StrictModes no\nPermitRootLogin yes\nPasswordAuthentication yes\n"
-                                    "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
-                                    "AuthorizedKeysFile %3/authorized_keys\nAllowUsers site\n"
-                                    "Subsystem sftp %4\nForceCommand %4\n"
-                                    "LogLevel VERBOSE\n%5")
-                         .arg(Port)
-                         .arg(HostKey, folder, sftp, extra)
-                         .toUtf8());
-    mProcess.Start(RequireProgram(QStringLiteral("unshare")),
-                   {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
-                    "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/sshd && "
-                    "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/shadow && exec \"$3\" -D -e -f \"$4\"",
-                    "sh", folder + QStringLiteral("/passwd"), folder + QStringLiteral("/shadow"), sshd, config});
-    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+    // A free port is free only until someone takes it: tests in other processes start servers too,
+    // and a port answering is not proof that it is this server. The server says it listens on the
+    // port, or that the port was taken, and then another is tried.
+    for (int attempt = 1;; ++attempt) {
+      Port = port ? port : FreePort();
+      const QString config = folder + QStringLiteral("/sshd_config");
+      WriteAll(config, QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile none\nUsePAM no\n"
+                                      "StrictModes no\nPermitRootLogin yes\nPasswordAuthentication yes\n"
+                                      "KbdInteractiveAuthentication no\nPubkeyAuthentication yes\n"
+                                      "AuthorizedKeysFile %3/authorized_keys\nAllowUsers site\n"
+                                      "Subsystem sftp %4\nForceCommand %4\n"
+                                      "LogLevel VERBOSE\n%5")
+                           .arg(Port)
+                           .arg(HostKey, folder, sftp, extra)
+                           .toUtf8());
+      mProcess.Start(RequireProgram(QStringLiteral("unshare")),
+                     {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                      "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/sshd && "
+                      "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/shadow && exec \"$3\" -D -e -f \"$4\"",
+                      "sh", folder + QStringLiteral("/passwd"), folder + QStringLiteral("/shadow"), sshd, config});
+      const QString listening = QStringLiteral("Server listening on 127.0.0.1 port %1").arg(Port);
+      const auto settled = [&] {
+        Log += mProcess.Output();
+        return Log.contains(listening) || mProcess.Process()->state() == QProcess::NotRunning;
+      };
+      EXPECT_TRUE(WaitFor(settled, 10000, "sshd to listen or to end"));
+      if (Log.contains(listening)) break;
+      const bool taken = Log.contains(QStringLiteral("Bind to port")) || Log.contains(QStringLiteral("Address already in use"));
+      if (port || !taken || attempt == 5) {
+        ADD_FAILURE() << "sshd does not listen on port " << Port << ": " << Log.toStdString();
+        break;
+      }
+      mProcess.Stop();
+      Log.clear();
+    }
   }
   ~claSshd() {
     if (mPaused) Signal(SIGCONT);

@@ -699,8 +699,8 @@ TEST_F(SftpPublish, AServerThatAdmitsOneSessionGetsTheWholeSiteOverItAndSaysSoOn
                                      QStringLiteral("MaxStartups 1:100:1\n"));
   ASSERT_NE(server->Port, 0);
   MakeLargerSite();
-  // The connection that found the server up counts as one not logged in until sshd saw it go.
-  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn, "sshd to see the port check's connection end"));
+  // The server is known to be up from its own word, not from a connection that would count as one
+  // not logged in until sshd saw it go.
   server->Log.clear();
   QTcpSocket held;
   beforePublish = [&] {
