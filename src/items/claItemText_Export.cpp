@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -187,7 +188,12 @@ void claItemText::ExportPicture(claHtmlFile& file, claCreateWebsite& website, qi
   const int pw = static_cast<int>(w);
   const int ph = static_cast<int>(h);
 
+  // Drawing the text writes its layout: two pages that show one template text, exported side by
+  // side, draw it one at a time. Nothing in here waits for a page's turn.
+  static std::mutex drawing;
+  std::unique_lock drawn(drawing);
   const QString runs = mText->GetStyledText(0, 0);
+  const QString alt = claCreateWebsite::GetHtmlString(mText->GetText(0, 0)).replace(QChar(13), QLatin1Char(' '));
   const QByteArray digest = QCryptographicHash::hash(runs.toUtf8(), QCryptographicHash::Md5);
   // The same text at another size or scale is another picture.
   QImage picture = CachedRender(digest, pw, ph, scale);
@@ -208,6 +214,7 @@ void claItemText::ExportPicture(claHtmlFile& file, claCreateWebsite& website, qi
     claGraphics g(picture, scale);
     mText->Update(g, 0, 0, static_cast<qint64>(pw / scale), true, 0, 0, 0);
   }
+  drawn.unlock();
 
   const QString baseName = QStringLiteral("renderedText") + QString::number(Dyn().GetInt(u"Id"));
   const QString name = Base() ? Base()->Media().GetUniquePictureName(website, 0, baseName, picture, QStringLiteral("png"))
@@ -227,7 +234,6 @@ void claItemText::ExportPicture(claHtmlFile& file, claCreateWebsite& website, qi
   }
   StoreRender(digest, pw, ph, scale, picture);
 
-  const QString alt = claCreateWebsite::GetHtmlString(mText->GetText(0, 0)).replace(QChar(13), QLatin1Char(' '));
   const QString css = QStringLiteral("width:") + Number(picture.width() / scale) + QStringLiteral("px;\nheight:") +
                       Number(picture.height() / scale) + QStringLiteral("px;");
   const bool absolute = file.UseAbsolutePaths || (file.Page && file.Page->Dyn().Lookup(u"UseAbsolutePaths", false).ToBoolean());
