@@ -444,7 +444,9 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   // The writer is busy with A: B's entry is updated, its flag kept.
   Stall();
   a.timAutosave_Action();
-  mStalled.acquire();
+  // The copy is serialised a slice at a time between events before its pieces are written: the
+  // wait turns the event loop, or a slow machine's copy would never reach its first piece.
+  ASSERT_TRUE(WaitFor([&] { return mStalled.tryAcquire(); }, kEventTurn, "the copy's first piece to be written"));
   EXPECT_FALSE(a.AutosaveContentChanged);
   b.timAutosave_Action();
   EXPECT_TRUE(b.AutosaveContentChanged);
@@ -484,7 +486,9 @@ TEST_F(Autosave, ClosingTheWindowBeingWrittenClosesOnlyItOnceTheWriteStopped) {
   a.SetSaveChanged();
   Stall();
   a.timAutosave_Action();
-  mStalled.acquire();
+  // The copy is serialised a slice at a time between events before its pieces are written: the
+  // wait turns the event loop, or a slow machine's copy would never reach its first piece.
+  ASSERT_TRUE(WaitFor([&] { return mStalled.tryAcquire(); }, kEventTurn, "the copy's first piece to be written"));
   EXPECT_FALSE(a.close()) << "refused while its copy is written";
   EXPECT_EQ(asked, 0) << "without a question";
   EXPECT_TRUE(a.QuitAfterSave);
@@ -510,9 +514,13 @@ TEST_F(Autosave, AQuitHeldBackByAWriteQuitsAgainOnceTheWriteStopped) {
   winDocument& other = Open("other");
   bool quitting = false;
   mAutosave->Quitting = [&] { return quitting; };
+  // One piece a slice, as a busy machine's copy goes: the copy reaches its write between events.
+  mAutosave->SliceMilliseconds = 0;
   Stall();
   a.timAutosave_Action();
-  mStalled.acquire();
+  // The copy is serialised a slice at a time between events before its pieces are written: the
+  // wait turns the event loop, or a slow machine's copy would never reach its first piece.
+  ASSERT_TRUE(WaitFor([&] { return mStalled.tryAcquire(); }, kEventTurn, "the copy's first piece to be written"));
   quitting = true;  // as while the program's quit asks every window
   EXPECT_FALSE(a.close());
   quitting = false;  // the quit was refused and is over
