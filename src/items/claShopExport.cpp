@@ -16,26 +16,22 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
-struct StoreFolderOfRun {
-  QString path;
-};
-}  // namespace
-
 QString claShopExport::RequireStoreFolder(claCreateWebsite& website) {
-  StoreFolderOfRun& run = website.RunCache.Get<StoreFolderOfRun>();
-  if (!run.path.isEmpty()) return run.path;
   const QString target = website.GetSupportFolder() + QStringLiteral("/store");
-  // A preview's shop is the published one with the files of "storePreview" in place of theirs.
-  QStringList sources{QStringLiteral("store")};
-  if (website.Preview) sources << QStringLiteral("storePreview");
-  for (const QString& name : sources) {
-    const QString source = Host().DataFolder().filePath(name);
-    if (!QFileInfo(source).isDir())
-      throw claIOException(QStringLiteral("The shop's support folder %1 is missing.").arg(source));
-    claSiteFileSync::CopyWhenChanged(source, target);
-  }
-  run.path = target;
+  // Copied once a run, by the first page with a shop item to get here; a page that meets it
+  // meanwhile (pages exported side by side) waits for that copy.
+  website.WrittenFiles.Once(QStringLiteral("store folder:") + target, [&] {
+    // A preview's shop is the published one with the files of "storePreview" in place of theirs.
+    QStringList sources{QStringLiteral("store")};
+    if (website.Preview) sources << QStringLiteral("storePreview");
+    for (const QString& name : sources) {
+      const QString source = Host().DataFolder().filePath(name);
+      if (!QFileInfo(source).isDir())
+        throw claIOException(QStringLiteral("The shop's support folder %1 is missing.").arg(source));
+      claSiteFileSync::CopyWhenChanged(source, target);
+    }
+    return true;
+  });
   return target;
 }
 
