@@ -3,7 +3,8 @@
 //
 //   - generated sites of 1,000 and 10,000 files in 50 folders, mixed sizes (1 KB to 120 KB, 20 MB
 //     per 1,000 files), and one of 20 files of 5 MB, with both manifests as a publish build
-//     leaves them, to pyftpdlib on 127.0.0.1 (plain FTP);
+//     leaves them, to pyftpdlib on 127.0.0.1 (plain FTP), and the same to vsftpd (the "_Vsftpd"
+//     cases, anonymous with a writable root, plain FTP);
 //   - ours: login, the folder's manifest and listings, the upload in list order with the probe's
 //     pause (no build: the check goes on at once), the probe's deletion and QUIT, into an emptied
 //     folder every run;
@@ -36,7 +37,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,17 +57,29 @@
 using claServerFileNames::kManifest;
 
 namespace {
-// pyftpdlib on a root of its own, for the whole run; a far one answers 30 ms late.
+// Where a run goes: pyftpdlib, the far pyftpdlib that answers 30 ms late, or vsftpd.
+enum class Peer { Py, Far, Vsftpd };
+
+// A server on a root of its own, for the whole run, with the account both clients log in with.
 struct FtpServer {
   QString root;
   quint16 port = 0;
+  QString user = QStringLiteral("site");
+  QString password = QStringLiteral("pw");
   QProcess process;
-  explicit FtpServer(bool far) : root(BenchTempPath(far ? QStringLiteral("remote-far") : QStringLiteral("remote"))) {
+  explicit FtpServer(Peer peer) {
+    const QString name = peer == Peer::Py ? QStringLiteral("remote") : peer == Peer::Far ? QStringLiteral("remote-far")
+                                                                                       : QStringLiteral("remote-vsftpd");
+    root = BenchTempPath(name);
     QDir().mkpath(root);
-    const QString portFile = BenchTempPath(far ? QStringLiteral("ftp-far.port") : QStringLiteral("ftp.port"));
-    QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, QStringLiteral("site"),
-                     QStringLiteral("pw"), QStringLiteral("--log"), BenchTempPath(QStringLiteral("ftp.log"))};
-    if (far)
+    if (peer == Peer::Vsftpd) {
+      StartVsftpd();
+      return;
+    }
+    const QString portFile = BenchTempPath(peer == Peer::Far ? QStringLiteral("ftp-far.port") : QStringLiteral("ftp.port"));
+    QStringList args{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), root, portFile, user, password,
+                     QStringLiteral("--log"), BenchTempPath(QStringLiteral("ftp.log"))};
+    if (peer == Peer::Far)
       args << QStringLiteral("--delay-ms") << QStringLiteral("30") << QStringLiteral("--rounds")
            << BenchTempPath(QStringLiteral("rounds.log"));
     process.start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}), args);
@@ -78,23 +93,51 @@ struct FtpServer {
     process.terminate();
     process.waitForFinished(3000);
   }
+
+ private:
+  // Plain FTP, as lftp goes here too: anonymous with a writable root, no limit on sessions, the
+  // passive ports on loopback.
+  void StartVsftpd() {
+    const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
+    port = BenchFreePort();
+    user = QStringLiteral("anonymous");
+    password = QStringLiteral("guest");
+    const QString config = BenchTempPath(QStringLiteral("vsftpd.conf"));
+    QFile out(config);
+    out.open(QIODevice::WriteOnly);
+    out.write(QStringLiteral("listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+                             "run_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
+                             "anon_root=%2\nwrite_enable=YES\nanon_upload_enable=YES\nanon_mkdir_write_enable=YES\n"
+                             "anon_other_write_enable=YES\nanon_umask=022\npasv_enable=YES\npasv_address=127.0.0.1\n"
+                             "seccomp_sandbox=NO\nmax_clients=0\nmax_per_ip=0\n")
+                  .arg(port)
+                  .arg(root)
+                  .toUtf8());
+    out.close();
+    process.start(vsftpd, {config});
+    process.waitForStarted();
+    BenchWaitFor([&] { return BenchPortAnswers(port); }, 15000);
+  }
 };
 
-FtpServer& Server(bool far = false) {
-  static FtpServer near(false);
-  if (!far) return near;
-  static FtpServer distant(true);
-  return distant;
+FtpServer& Server(Peer peer = Peer::Py) {
+  static FtpServer near(Peer::Py);
+  if (peer == Peer::Py) return near;
+  if (peer == Peer::Far) {
+    static FtpServer distant(Peer::Far);
+    return distant;
+  }
+  static FtpServer vsftpd(Peer::Vsftpd);
+  return vsftpd;
 }
 
-
-void EmptyRemote(bool far = false) {
-  QDir(Server(far).root).removeRecursively();
-  QDir().mkpath(Server(far).root);
+void EmptyRemote(Peer peer = Peer::Py) {
+  QDir(Server(peer).root).removeRecursively();
+  QDir().mkpath(Server(peer).root);
 }
 
 // One publish run of `site` into the server's root; false when it failed.
-bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, bool far = false) {
+bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer = Peer::Py) {
   BenchPublishWindow window;
   window.build = build;
   claPublishWindowServer client;
@@ -104,9 +147,9 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, bool far = 
       n >= 1 && n <= claFtpSocket::kMaxConnections)
     client.Connections = n;
   client.Address = QStringLiteral("127.0.0.1");
-  client.Port = Server(far).port;
-  client.User = QStringLiteral("site");
-  client.Password = QStringLiteral("pw");
+  client.Port = Server(peer).port;
+  client.User = Server(peer).user;
+  client.Password = Server(peer).password;
   client.SolvantoInfoFile = &site.manifest;
   for (auto it = site.manifest.Entries().cbegin(); it != site.manifest.Entries().cend(); ++it)
     site.manifest.GetFileInfo(it.key())->DoNotOverwrite = false;
@@ -127,18 +170,24 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, bool far = 
   return !build || (client.ServerCheck() && client.ServerCheck()->Result() == claServerCheck::Outcome::Confirmed);
 }
 
-bool LftpOnce(BenchSite& site, int parallel, bool far) {
+bool LftpOnce(BenchSite& site, int parallel, Peer peer) {
   QProcess lftp;
   lftp.start(QStandardPaths::findExecutable(QStringLiteral("lftp")),
-             {QStringLiteral("-u"), QStringLiteral("site,pw"), QStringLiteral("-e"),
+             {QStringLiteral("-u"), Server(peer).user + u',' + Server(peer).password, QStringLiteral("-e"),
               QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; mirror -R --parallel=%1 %2 lftp; bye")
                   .arg(parallel)
                   .arg(site.folder),
-              QStringLiteral("ftp://127.0.0.1:%1").arg(Server(far).port)});
+              QStringLiteral("ftp://127.0.0.1:%1").arg(Server(peer).port)});
   return lftp.waitForFinished(1800000) && lftp.exitStatus() == QProcess::NormalExit && lftp.exitCode() == 0;
 }
 
 std::map<int, double> gOurs;
+
+double MainThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // From the far server's rounds log of one run: the waits of the run's own connection (its first)
 // by command, and those of the connections that store the files, per file they stored.
@@ -178,35 +227,43 @@ void PrintWaits(int files) {
   log.resize(0);  // the server appends to the file it has open
 }
 
-void Upload(benchmark::State& state, int files, bool far = false) {
+void Upload(benchmark::State& state, int files, Peer peer = Peer::Py) {
+  const bool far = peer == Peer::Far;
   BenchSite& site = BenchSiteOf(files);
+  double mainCpu = 0;
+  double wall = 0;
   for (auto _ : state) {
-    EmptyRemote(far);
+    EmptyRemote(peer);
     QFile::resize(BenchTempPath(QStringLiteral("rounds.log")), 0);
     QElapsedTimer clock;
     clock.start();
-    if (!PublishOnce(site, nullptr, far)) state.SkipWithError("the publish failed");
+    const double cpuBefore = MainThreadCpuSeconds();
+    if (!PublishOnce(site, nullptr, peer)) state.SkipWithError("the publish failed");
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     state.SetIterationTime(seconds);
-    if (!far) gOurs[files] = seconds;
+    mainCpu += MainThreadCpuSeconds() - cpuBefore;
+    wall += seconds;
+    if (peer == Peer::Py) gOurs[files] = seconds;
     if (far) PrintWaits(files);
   }
   state.SetBytesProcessed(state.iterations() * site.bytes);
   state.counters["files"] = files;
+  // The share of the run the window's thread was busy: near 1, the client itself is the limit.
+  state.counters["main_busy"] = wall > 0 ? mainCpu / wall : 0;
 }
 
 // lftp's best setting: each of its parallel counts once per iteration, the fastest counts.
-void LftpBest(benchmark::State& state, int files, bool far = false) {
+void LftpBest(benchmark::State& state, int files, Peer peer = Peer::Py) {
   BenchSite& site = BenchSiteOf(files);
   int best = 0;
   for (auto _ : state) {
     double fastest = 0;
     for (const int parallel : {1, 2, 4, 8}) {
-      EmptyRemote(far);
+      EmptyRemote(peer);
       QFile::resize(BenchTempPath(QStringLiteral("rounds.log")), 0);
       QElapsedTimer clock;
       clock.start();
-      if (!LftpOnce(site, parallel, far)) state.SkipWithError("lftp failed");
+      if (!LftpOnce(site, parallel, peer)) state.SkipWithError("lftp failed");
       const double seconds = double(clock.nsecsElapsed()) / 1e9;
       if (fastest == 0 || seconds < fastest) {
         fastest = seconds;
@@ -225,10 +282,16 @@ void BM_Publish10000(benchmark::State& state) { Upload(state, 10000); }
 void BM_Publish10000_Baseline(benchmark::State& state) { LftpBest(state, 10000); }
 void BM_PublishLarge20(benchmark::State& state) { Upload(state, 20); }
 void BM_PublishLarge20_Baseline(benchmark::State& state) { LftpBest(state, 20); }
-void BM_Publish1000_Far(benchmark::State& state) { Upload(state, 1000, true); }
-void BM_Publish1000_Far_Baseline(benchmark::State& state) { LftpBest(state, 1000, true); }
-void BM_PublishLarge20_Far(benchmark::State& state) { Upload(state, 20, true); }
-void BM_PublishLarge20_Far_Baseline(benchmark::State& state) { LftpBest(state, 20, true); }
+void BM_Publish1000_Vsftpd(benchmark::State& state) { Upload(state, 1000, Peer::Vsftpd); }
+void BM_Publish1000_Vsftpd_Baseline(benchmark::State& state) { LftpBest(state, 1000, Peer::Vsftpd); }
+void BM_Publish10000_Vsftpd(benchmark::State& state) { Upload(state, 10000, Peer::Vsftpd); }
+void BM_Publish10000_Vsftpd_Baseline(benchmark::State& state) { LftpBest(state, 10000, Peer::Vsftpd); }
+void BM_PublishLarge20_Vsftpd(benchmark::State& state) { Upload(state, 20, Peer::Vsftpd); }
+void BM_PublishLarge20_Vsftpd_Baseline(benchmark::State& state) { LftpBest(state, 20, Peer::Vsftpd); }
+void BM_Publish1000_Far(benchmark::State& state) { Upload(state, 1000, Peer::Far); }
+void BM_Publish1000_Far_Baseline(benchmark::State& state) { LftpBest(state, 1000, Peer::Far); }
+void BM_PublishLarge20_Far(benchmark::State& state) { Upload(state, 20, Peer::Far); }
+void BM_PublishLarge20_Far_Baseline(benchmark::State& state) { LftpBest(state, 20, Peer::Far); }
 
 // An unchanged re-publish: everything on the server already, the probe checked under php -S.
 void BM_UnchangedRepublish1000(benchmark::State& state) {
@@ -260,6 +323,9 @@ void BM_UnchangedRepublish1000(benchmark::State& state) {
 PUBLISH_PAIR(BM_Publish1000, 3)
 PUBLISH_PAIR(BM_Publish10000, 1)
 PUBLISH_PAIR(BM_PublishLarge20, 3)
+PUBLISH_PAIR(BM_Publish1000_Vsftpd, 3)
+PUBLISH_PAIR(BM_Publish10000_Vsftpd, 1)
+PUBLISH_PAIR(BM_PublishLarge20_Vsftpd, 3)
 PUBLISH_PAIR(BM_Publish1000_Far, 1)
 PUBLISH_PAIR(BM_PublishLarge20_Far, 1)
 BENCHMARK(BM_UnchangedRepublish1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
