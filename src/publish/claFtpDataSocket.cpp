@@ -60,6 +60,7 @@ void claFtpDataSocket::Connect() {
   mReceived = 0;
   mCut = false;
   mWrittenBytes = 0;
+  mSizedStream = nullptr;
   mPercentShown = -1;
   QSslSocket* s = mSocket.get();
   connect(s, &QSslSocket::readyRead, this, &claFtpDataSocket::DataAvailable);
@@ -121,7 +122,7 @@ void claFtpDataSocket::Opened() {
   if (Secure) {
     mPackageSize = 16000;
   } else {
-    const double q = UploadStream ? double(UploadStream->size()) * 0.25 : 0.0;
+    const double q = UploadStream ? double(UploadSize()) * 0.25 : 0.0;
     mPackageSize = q > 64000 ? 64000 : q < 16000 ? 16000 : quint64(q);
   }
   mOpened = true;
@@ -184,7 +185,7 @@ qint64 claFtpDataSocket::Queued() const {
 
 void claFtpDataSocket::SendPackage() {
   if (Mode != Transfer::Upload || !mSocket || mEnded || !mOpened || !mUploadAccepted) return;
-  while (UploadStream && !UploadStream->atEnd() && Queued() < kQueuedBytes) {
+  while (UploadStream && !UploadSent() && Queued() < kQueuedBytes) {
     const QByteArray chunk = UploadStream->read(qint64(mPackageSize));
     if (chunk.isEmpty()) {  // a read error: the file is incomplete; the end step says so
       mSocket->abort();
@@ -195,7 +196,7 @@ void claFtpDataSocket::SendPackage() {
     Log(QStringLiteral("send bytes %1, %2 total").arg(chunk.size()).arg(mWrittenBytes));
     mSocket->write(chunk);
   }
-  if (UploadStream && !UploadStream->atEnd()) return;
+  if (UploadStream && !UploadSent()) return;
   // The close waits until every byte (and, on TLS, every record) has left the program; the
   // socket's next report of bytes written comes back here.
   if (Queued() > 0) return;
@@ -211,6 +212,16 @@ void claFtpDataSocket::SendPackage() {
   Disconnect();
 }
 
+qint64 claFtpDataSocket::UploadSize() {
+  if (mSizedStream != UploadStream.get()) {
+    mSizedStream = UploadStream.get();
+    mUploadSize = UploadStream ? UploadStream->size() : 0;
+  }
+  return mUploadSize;
+}
+
+bool claFtpDataSocket::UploadSent() { return qint64(mWrittenBytes) >= UploadSize(); }
+
 int claFtpDataSocket::DrainAllowanceMs(qint64 unsent) const {
   if (unsent <= 0) return 0;
   constexpr qint64 kMaxAllowanceMs = 10 * 60 * 1000;
@@ -223,9 +234,9 @@ int claFtpDataSocket::DrainAllowanceMs(qint64 unsent) const {
 
 void claFtpDataSocket::ChunkWritten() {
   if (Mode != Transfer::Upload || !mSocket || mEnded) return;
-  if (UploadStream && UploadStream->size() > 0) {
+  if (UploadStream && UploadSize() > 0) {
     const qint64 left = std::max<qint64>(0, Queued());
-    const qint64 percent = std::lround(100.0 * double(qint64(mWrittenBytes) - left) / double(UploadStream->size()));
+    const qint64 percent = std::lround(100.0 * double(qint64(mWrittenBytes) - left) / double(UploadSize()));
     if (percent != mPercentShown) {
       mPercentShown = percent;
       mOwner.UpdateFileSendStatus(percent);
@@ -242,10 +253,11 @@ void claFtpDataSocket::Ended(int code) {
   Log(QStringLiteral("error %1").arg(code));
   mSendPackageTimer.Cancel();
   if (UploadStream) {
-    if (!UploadStream->atEnd()) Log(QStringLiteral("File Incomplete"));
+    if (!UploadSent()) Log(QStringLiteral("File Incomplete"));
     UploadStream->close();
     UploadStream.reset();
   }
+  mSizedStream = nullptr;
   if (mSocket) {
     mSocket->disconnect(this);
     if (mSocket->state() != QAbstractSocket::UnconnectedState) mSocket->abort();

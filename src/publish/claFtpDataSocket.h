@@ -10,7 +10,7 @@
 
 #include "claFtpTimer.h"
 
-class QFile;
+class QIODevice;
 class QSslSocket;
 class claFtpSocket;
 
@@ -49,7 +49,7 @@ class claFtpDataSocket : public QObject {
   QByteArray FileListBuffer;
   QByteArray FileInfoListBuffer;
   bool ListingCut = false;  // a listing buffer holds only its first lines; the owner clears it with them
-  std::unique_ptr<QFile> UploadStream;  // opened by the owner for an Upload; closed here at the end
+  std::unique_ptr<QIODevice> UploadStream;  // opened by the owner for an Upload; closed here at the end
 
   QHostAddress Address;
   quint16 Port = 0;
@@ -84,6 +84,11 @@ class claFtpDataSocket : public QObject {
   void Ended(int code);
   // The bytes in the socket that the kernel has not taken yet.
   qint64 Queued() const;
+  // The size of UploadStream when its upload began, asked of the file once: the upload sends that
+  // many bytes, which the size check after it expects too, and a file that shrinks meanwhile
+  // fails its read. (A file asks the system for its size at every atEnd and size.)
+  qint64 UploadSize();
+  bool UploadSent();
   // How much longer the server's reply may take for the `unsent` bytes the kernel still holds.
   int DrainAllowanceMs(qint64 unsent) const;
   QByteArray* Buffer();
@@ -96,6 +101,8 @@ class claFtpDataSocket : public QObject {
   claFtpTimer mTicketWait;
   QElapsedTimer mTransferClock;  // from the connection's opening
   quint64 mWrittenBytes = 0;     // of the file, into the socket
+  const QIODevice* mSizedStream = nullptr;  // the stream mUploadSize is of
+  qint64 mUploadSize = 0;
   qint64 mPercentShown = -1;
   quint64 mPackageSize = 16000;
   bool mEnded = true;

@@ -4,7 +4,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QSslSocket>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <utility>
 

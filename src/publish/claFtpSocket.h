@@ -604,7 +604,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   qint64 mExpectedSize = -1;    // the bytes of the file being stored
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
-  std::unique_ptr<class QTemporaryFile> mConfirmFile;  // the addition on its way, as APPE reads it
   int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;

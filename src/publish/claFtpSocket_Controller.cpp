@@ -1,9 +1,9 @@
 // The publishing work of the FTP client after the login: folders, listings, the remote manifest,
 // the deletion walk, the upload in list order, permissions and the pause after the server probe.
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslSocket>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <utility>
 
@@ -508,7 +508,7 @@ int claFtpSocket::PermissionsToSet(qsizetype pos) const {
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
     v = e->Permissions;
   } else {
-    const QFileDevice::Permissions p = QFile::permissions(Uploads.Local(pos));
+    const QFileDevice::Permissions p = Uploads.LocalPermissions(pos);
     v = ((p & QFileDevice::ReadOwner) ? 0400 : 0) | ((p & QFileDevice::WriteOwner) ? 0200 : 0) |
         ((p & QFileDevice::ExeOwner) ? 0100 : 0) | ((p & QFileDevice::ReadGroup) ? 040 : 0) |
         ((p & QFileDevice::WriteGroup) ? 020 : 0) | ((p & QFileDevice::ExeGroup) ? 010 : 0) |
@@ -560,7 +560,7 @@ void claFtpSocket::SendNextFile(bool next) {
     EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
     return;
   }
-  if (Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(local).isDir()) {
+  if (Uploads.IsFolder(FileListPos)) {
     mExpectedSize = -1;
     if (mRun.FolderMade(Uploads.Remote(FileListPos))) {
       // The server's final manifest shows the folder made: no MKD to be refused as existing.
@@ -596,7 +596,7 @@ void claFtpSocket::CreateFoldersAhead() {
       const bool elsewhere = InLaneSpan(pos) && (mEntryStates[size_t(pos)] == EntryState::Done ||
                                                  (LanesActive() && IsLaneFile(pos)));
       if (elsewhere || (e && e->DoNotOverwrite)) continue;
-      const bool folder = Uploads.Remote(pos).endsWith(u'/') || QFileInfo(Uploads.Local(pos)).isDir();
+      const bool folder = Uploads.IsFolder(pos);
       if (!folder || mRun.FolderMade(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
           PermissionsToSet(pos) != 0)
         break;
@@ -657,20 +657,11 @@ void claFtpSocket::AfterEntry() {
 }
 
 void claFtpSocket::StartConfirmation() {
-  if (!mConfirmFile) {
-    mConfirmFile = std::make_unique<QTemporaryFile>();
-    if (!mConfirmFile->open()) {
-      mConfirmFile.reset();
-      ConfirmationRefused();
-      return;
-    }
-  }
-  auto stream = std::make_unique<QFile>(mConfirmFile->fileName());
-  if (!mConfirmFile->resize(0) || !mConfirmFile->seek(0) || mConfirmFile->write(mRun.Addition()) != mRun.Addition().size() ||
-      !mConfirmFile->flush() || !stream->open(QIODevice::ReadOnly)) {
-    ConfirmationRefused();
-    return;
-  }
+  // From memory: a file rewritten for every addition costs a flush of its blocks each time it is
+  // emptied (ext4 writes a file truncated to nothing out at once), milliseconds every 1 % of a run.
+  auto stream = std::make_unique<QBuffer>();
+  stream->setData(mRun.Addition());
+  stream->open(QIODevice::ReadOnly);
   mExpectedSize = -1;
   mData->Mode = Transfer::Upload;
   mData->UploadStream = std::move(stream);

@@ -80,7 +80,7 @@ bool claFtpSocket::InLaneSpan(qsizetype pos) const {
 
 bool claFtpSocket::IsLaneFile(qsizetype pos) const {
   if (pos < mLaneSpanBegin || pos >= mLaneSpanEnd) return false;
-  return !Uploads.Remote(pos).endsWith(u'/') && !QFileInfo(Uploads.Local(pos)).isDir();
+  return !Uploads.IsFolder(pos);
 }
 
 // The tiers of the upload list's order: files a page may name, styles and scripts, pages, and
@@ -225,7 +225,7 @@ qsizetype claFtpSocket::ReserveFor(claFtpSocket& lane) {
   if (mRun.Confirms(current))
     if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(current)) : nullptr;
         e && !e->IsFolder)
-      bytes = QFileInfo(Uploads.Local(current)).size();
+      bytes = Uploads.LocalSize(current);
   if (HoldsLane(bytes)) return 0;
   qsizetype pos = 0;
   if (!mRequeued.isEmpty()) {

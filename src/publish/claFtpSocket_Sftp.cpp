@@ -254,7 +254,7 @@ void claFtpSocket::SftpSendEntry() {
   claPublishTransport::Send entry;
   entry.Target = SftpPath(remote);
   entry.Source = UploadSource();
-  entry.Folder = Uploads.Remote(FileListPos).endsWith(u'/') || QFileInfo(Uploads.Local(FileListPos)).isDir();
+  entry.Folder = Uploads.IsFolder(FileListPos);
   entry.Size = entry.Folder ? -1 : QFileInfo(entry.Source).size();
   entry.Permissions = PermissionsToSet();
   // After a broken run the rows the server's updating manifest lacks are added to it: a store

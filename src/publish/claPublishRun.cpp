@@ -241,7 +241,7 @@ void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
   for (qsizetype pos = 2; pos <= mUploads.Count(); ++pos) {
     if (!Confirms(pos)) continue;
     const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(mUploads.Remote(pos)) : nullptr;
-    if (e && !e->IsFolder && !e->DoNotOverwrite) total += QFileInfo(mUploads.Local(pos)).size();
+    if (e && !e->IsFolder && !e->DoNotOverwrite) total += mUploads.LocalSize(pos);
   }
   mBudget = std::max<qint64>(1, total / 100);
 }
@@ -251,7 +251,7 @@ void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local) {
   const QString path = mUploads.Remote(pos);
   if (const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(path) : nullptr; e && !e->IsFolder) {
     mPending += claSolvantoInfoFile::ConfirmedLine(path, *e);
-    mPendingBytes += QFileInfo(mUploads.Local(pos)).size();
+    mPendingBytes += mUploads.LocalSize(pos);
   }
 }
 

@@ -97,9 +97,9 @@ void claPublishUploadList::SetPublishFolder(claFtpSocket& client, const QString&
         website && website->Project ? website->Project->GetIndexFileName() : QStringLiteral("index");
     // A stable order within each tier keeps every folder before what it holds.
     QList<QList<claUploadEntry>> tiers(4);
-    for (const claUploadEntry& e : client.Uploads) {
-      const int tier = UploadTier(e.Remote, e.Remote.endsWith(u'/') || QFileInfo(e.Local).isDir(), indexName);
-      tiers[tier].append(e);
+    for (qsizetype pos = 1; pos <= client.Uploads.Count(); ++pos) {
+      const claUploadEntry& e = client.Uploads.At(pos);
+      tiers[UploadTier(e.Remote, client.Uploads.IsFolder(pos), indexName)].append(e);
     }
     client.Uploads.Clear();
     for (const QList<claUploadEntry>& tier : std::as_const(tiers))

@@ -1,6 +1,29 @@
 #include "claUploadList.h"
 
+#include <QFileInfo>
 #include <algorithm>
+
+const claUploadEntry& claUploadList::Facts(qsizetype pos) const {
+  const claUploadEntry& e = At(pos);
+  if (!e.Known) {
+    const QFileInfo info(e.Local);
+    e.LocalFolder = info.isDir();
+    e.LocalSize = info.size();
+    e.LocalPermissions = info.permissions();
+    e.Known = true;
+  }
+  return e;
+}
+
+bool claUploadList::IsFolder(qsizetype pos) const {
+  return Has(pos) && (At(pos).Remote.endsWith(u'/') || Facts(pos).LocalFolder);
+}
+
+qint64 claUploadList::LocalSize(qsizetype pos) const { return Has(pos) ? Facts(pos).LocalSize : 0; }
+
+QFileDevice::Permissions claUploadList::LocalPermissions(qsizetype pos) const {
+  return Has(pos) ? Facts(pos).LocalPermissions : QFileDevice::Permissions();
+}
 
 void claUploadList::Insert(qsizetype pos, claUploadEntry entry) {
   const qsizetype at = std::clamp<qsizetype>(pos - 1, 0, Count());

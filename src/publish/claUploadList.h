@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -8,7 +9,13 @@
 struct claUploadEntry {
   QString Local;
   QString Remote;  // URL form, relative to the publish folder; a folder's ends with "/"
-  bool operator==(const claUploadEntry&) const = default;
+  bool operator==(const claUploadEntry& other) const { return Local == other.Local && Remote == other.Remote; }
+
+  // What the file system said of Local, asked once (claUploadList's accessors).
+  mutable bool Known = false;
+  mutable bool LocalFolder = false;
+  mutable qint64 LocalSize = 0;
+  mutable QFileDevice::Permissions LocalPermissions;
 };
 
 // The upload list in the order it goes up; each entry keeps its local and its remote path
@@ -26,6 +33,14 @@ class claUploadList {
   QString Local(qsizetype pos) const { return Has(pos) ? At(pos).Local : QString(); }
   QString Remote(qsizetype pos) const { return Has(pos) ? At(pos).Remote : QString(); }
 
+  // The local side of the entry at `pos`, asked of the file system once for the list: a run asks
+  // each of them several times a file (which connection takes it, whether to make a folder, the
+  // bytes it adds to the confirmations, the mode to set), and the build's output stays as it is
+  // while it goes up. Folder: the remote path names a folder, or the local path is one.
+  bool IsFolder(qsizetype pos) const;
+  qint64 LocalSize(qsizetype pos) const;
+  QFileDevice::Permissions LocalPermissions(qsizetype pos) const;
+
   void Append(claUploadEntry entry) { mEntries.push_back(std::move(entry)); }
   // `entry` goes to position `pos` (1 to Count() + 1); the entries from there move one on.
   void Insert(qsizetype pos, claUploadEntry entry);
@@ -40,5 +55,8 @@ class claUploadList {
   auto end() const { return mEntries.cend(); }
 
  private:
+  // The entry at `pos` with its local facts known (Has(pos) must hold).
+  const claUploadEntry& Facts(qsizetype pos) const;
+
   std::vector<claUploadEntry> mEntries;
 };
