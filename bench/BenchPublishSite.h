@@ -8,10 +8,12 @@
 #include <QTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstdio>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
@@ -122,6 +124,21 @@ class BenchPublishWindow : public claPublishWindowServerParent {
     ok = f;
   }
   void tcpServer_FileListReceived(const QString&, const QString&, const QString&) override { ++lists; }
+};
+
+// With SOLVANTO_BENCH_TRACE set, our runs print their protocol log to stderr, each line with
+// the milliseconds since the connect and since the line before: where the time of a run goes.
+struct BenchTraceWindow : BenchPublishWindow {
+  QElapsedTimer clock;
+  qint64 lastUs = 0;
+  BenchTraceWindow() { clock.start(); }
+  void tcpServer_ProtocolMessage(const QString& line) override {
+    static const bool trace = !qEnvironmentVariableIsEmpty("SOLVANTO_BENCH_TRACE");
+    if (!trace) return;
+    const qint64 nowUs = clock.nsecsElapsed() / 1000;
+    std::fprintf(stderr, "%9.1f ms %+8.1f  %s\n", nowUs / 1000.0, (nowUs - lastUs) / 1000.0, qPrintable(line));
+    lastUs = nowUs;
+  }
 };
 
 // The main of an upload benchmark: an offscreen application that finds the program's data

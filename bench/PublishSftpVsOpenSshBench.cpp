@@ -157,25 +157,11 @@ void EmptyRemote() {
   QDir().mkpath(Server().remote);
 }
 
-// With SOLVANTO_BENCH_TRACE set, our runs print their protocol log to stderr, each line with
-// the milliseconds since the connect and since the line before: where the time of a run goes.
-struct TraceWindow : BenchPublishWindow {
-  QElapsedTimer clock;
-  qint64 lastUs = 0;
-  void tcpServer_ProtocolMessage(const QString& line) override {
-    static const bool trace = !qEnvironmentVariableIsEmpty("SOLVANTO_BENCH_TRACE");
-    if (!trace) return;
-    const qint64 nowUs = clock.nsecsElapsed() / 1000;
-    std::fprintf(stderr, "%9.1f ms %+8.1f  %s\n", nowUs / 1000.0, (nowUs - lastUs) / 1000.0, qPrintable(line));
-    lastUs = nowUs;
-  }
-};
-
 // The sessions our runs of the current case go over.
 int gSessions = claFtpSocket::kDefaultConnections;
 
 bool OursOnce(BenchSite& site, bool far) {
-  TraceWindow window;
+  BenchTraceWindow window;
   window.clock.start();
   claPublishWindowServer client;
   client.Parent = &window;

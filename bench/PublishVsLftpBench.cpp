@@ -138,7 +138,7 @@ void EmptyRemote(Peer peer = Peer::Py) {
 
 // One publish run of `site` into the server's root; false when it failed.
 bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer = Peer::Py) {
-  BenchPublishWindow window;
+  BenchTraceWindow window;
   window.build = build;
   claPublishWindowServer client;
   client.Parent = &window;
