@@ -63,9 +63,11 @@ class claSolvantoInfoFile;
 // which compares the two, must not publish. A folder gone during a run ends the run. Every path
 // sent is built by JoinRemotePath.
 //
-// What the run keeps besides its walk (the failed entries and warnings, the updating manifest
-// and its merge, the journal of confirmations, the refused folders, the removal walk's place) is
-// its claPublishRun; this class walks the upload list and talks to the server.
+// What the run keeps and decides (the failed entries and warnings, the updating manifest and its
+// merge, the journal of confirmations, the refused folders, the removal walk's place, and the
+// walk over the upload list: the next step of this connection, the lanes' hand-out, holds and
+// reservations) is its claPublishRun; this class asks it at each step, does what it answers and
+// talks to the server.
 //
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return. Which thread touches what: the
@@ -471,34 +473,25 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // A refusal of USER or PASS that says the server wants TLS first.
   static bool DemandsTls(int code, const QString& line);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
-  // one to send), the file an entry's upload reads and the mode to set after it.
-  // Confirm: the lines of the files stored since the last addition go into the updating manifest
-  // (APPE over FTP, an append over SFTP).
-  // Wait: the lanes still store the span's files, and this connection waits for them.
-  enum class RunStep { Send, Confirm, Removals, End, Wait };
+  // one to send), as the run decides it, the file an entry's upload reads and the mode to set
+  // after it.
+  using RunStep = claPublishRun::Step;
   RunStep AdvanceRun(bool next);
-  RunStep BeginConfirmation();
   QString UploadSource() const;
   int PermissionsToSet() const { return PermissionsToSet(FileListPos); }
   int PermissionsToSet(qsizetype pos) const;
   // The MKD of the folder at FileListPos, with those of the folders that follow it.
   void CreateFoldersAhead();
-  // claFtpSocket_Lanes.cpp: the run's side of the lanes. The span is the part of the upload list
-  // the lanes share (after the twin and the probe, before the final manifest); its files are
-  // this connection's to hand out, its folders this connection's to make.
-  enum class EntryState : unsigned char { Waiting, Handed, Done };
-  bool LanesActive() const { return mLaneSpanEnd > 0; }
-  bool InLaneSpan(qsizetype pos) const;
-  bool IsLaneFile(qsizetype pos) const;
-  int TierOf(qsizetype pos) const;
+  // claFtpSocket_Lanes.cpp: the lanes' connections, which the run's walk (its claPublishRun)
+  // hands files to; this connection makes them, tells the run what they report and does what
+  // it answers.
   void PrepareLanes();
   void OpenLanes();
   void HandOut();
-  bool LanesDone() const;
   void LaneReady(claFtpSocket& lane);
-  void LaneStored(claFtpSocket& lane, qsizetype pos);
+  void LaneStored(claFtpSocket& lane);
   // A lane's file is stored and asks for its check: the run's index of a next file reserved for
-  // it, or 0 when the check's answer may change what the lane gets (tier, hold) or none is due.
+  // it (in the lane's book from then), or 0.
   qsizetype ReserveFor(claFtpSocket& lane);
   // The lane is done with the entry it sent and goes on to the one reserved for it.
   void LaneMovesOn(claFtpSocket& lane);
@@ -506,20 +499,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
   void ResumeParked();
-  // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
-  // storing while an addition is on its way, so a cut may cost the addition and what came since.
-  qint64 ConfirmThreshold() const;
-  // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
-  // on its way and what came since reach the budget.
-  bool HoldsLane(qint64 more = 0) const;
-  // The run's connection sends the confirmations gathered: they reach the threshold, or a held
-  // lane waits for them.
-  bool AdditionDue() const;
   // An addition reached the server: the lanes held for it take files again.
   void ConfirmationSent();
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claFtpSocket& lane);
+  // A lane: what its run's book says of it.
+  const claPublishRun::Lane& LaneBook() const { return mLeader->mRun.LaneBook(mLaneNumber); }
   // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
@@ -626,37 +612,11 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString mAcceptedHostKey;
   QString mPassphraseKey;
   QString mPassphrase;
-  // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run.
+  // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run,
+  // whose claPublishRun keeps the lane's book under mLaneNumber.
   claFtpSocket* mLeader = nullptr;
-  qsizetype mLeaderPos = 0;     // a lane: the run's index of the entry it sends
-  qsizetype mReservedPos = 0;   // a lane: the run's index of the entry reserved to follow it
-  bool mLaneLoggedIn = false;   // a lane: in the run's folder at least once
-  bool mLaneRefused = false;    // a lane: the server refused it a data connection before any file
+  int mLaneNumber = 0;
   int mLaneStored = 0;          // a lane: files stored and checked
-  bool mLaneEnded = false;      // a lane: its end reached the run
-  std::vector<std::unique_ptr<claFtpSocket>> mLanes;  // claFtpLane each
-  std::vector<claFtpSocket*> mIdleLanes;
-  // Lanes whose last file reached the threshold of the unconfirmed bytes: each takes no other
-  // file until the addition that confirms it is up, so that what a cut costs beyond the budget
-  // is only each connection's last file.
-  std::vector<claFtpSocket*> mHeldLanes;
-  int mHoldUntil = 0;           // a lane: the addition (by number) its last file waits for
-  int mAdditionsBegun = 0;
-  int mAdditionsDone = 0;
-  std::vector<EntryState> mEntryStates;  // by upload list index, for the span
-  QList<qsizetype> mRequeued;   // handed to a lane that the server refused
-  qsizetype mLaneSpanBegin = 0;
-  qsizetype mLaneSpanEnd = 0;   // 0: no lanes in this run
-  qsizetype mHandPos = 0;       // the next span entry to hand out
-  int mHandTier = -1;           // the tier being handed out
-  qsizetype mLaneLastPage = -1; // the start page: a tier of its own
-  int mLaneCount = 0;
-  bool mHandingOut = false;
+  std::vector<std::unique_ptr<claFtpSocket>> mLanes;  // claFtpLane each, lane n at n - 1
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
-  int mLanesBusy = 0;
-  int mLanesAlive = 0;
-  bool mLanesOpened = false;
-  bool mParked = false;         // this connection waits for the lanes at the end of the span
-  bool mFewerLogged = false;
-  bool mRewindLanes = false;    // the next step walks the span again for what the lanes left
 };

@@ -120,7 +120,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
     DoNext();
     return true;
   }
-  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && (!mLeader || mLaneLoggedIn))
+  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && (!mLeader || LaneBook().LoggedIn))
     CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
@@ -310,7 +310,7 @@ void claFtpSocket::DeleteNextFile() {
 
 void claFtpSocket::VerifySizeAndPassiveAhead() {
   mCommand = Cmd::VerifySize;
-  const qsizetype next = mLeader && mReservedPos == 0 && PermissionsToSet() == 0 && IsConnected() && !Quitting() &&
+  const qsizetype next = mLeader && LaneBook().Reserved == 0 && PermissionsToSet() == 0 && IsConnected() && !Quitting() &&
                                  !mCancelAfterReply && !mSendPingDone
                              ? mLeader->ReserveFor(*this)
                              : 0;
@@ -318,7 +318,6 @@ void claFtpSocket::VerifySizeAndPassiveAhead() {
     DoNext();
     return;
   }
-  mReservedPos = next;
   Uploads.Append(mLeader->Uploads.At(next));
   const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
   mSendPing.Start();
@@ -387,7 +386,7 @@ bool claFtpSocket::RetryTransient(int code) {
   if (!mPublishing || Quitting() || mData->Mode != Transfer::Upload) return false;
   if (mLeader && mLaneStored == 0 && code == 425 && mCommand == Cmd::SendFile) {
     // A lane the server gives no data connection is one connection too many.
-    mLaneRefused = true;
+    mLeader->mRun.LaneRefused(mLaneNumber);
     RecordError(mLastServerMessage);
     if (mData->IsOpen()) mData->Disconnect();
     SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
@@ -415,87 +414,27 @@ bool claFtpSocket::RetryTransient(int code) {
   return true;
 }
 
-// The confirmations gathered so far go up as the next addition to the updating manifest.
-claFtpSocket::RunStep claFtpSocket::BeginConfirmation() {
-  mRun.BeginAddition();
-  ++mAdditionsBegun;
-  mFileRetries = 0;
-  return RunStep::Confirm;
-}
-
 claFtpSocket::RunStep claFtpSocket::AdvanceRun(bool next) {
-  // A retry or a new connection: the confirmation goes again, not the file it confirms.
-  if (mRun.AdditionUnderWay() && !next) return RunStep::Confirm;
-  if (next && InLaneSpan(FileListPos)) mEntryStates[size_t(FileListPos)] = EntryState::Done;
-  if (mRewindLanes) {
-    // The lanes are gone: the walk takes up what this connection passed over for them.
-    mRewindLanes = false;
-    FileListPos = mLaneSpanBegin - 1;
-    next = true;
+  const claPublishRun::Walk walk = mRun.WalkOn(FileListPos, next, SolvantoInfoFile);
+  if (walk.ConfirmAgain) return RunStep::Confirm;
+  FileListPos = walk.Pos;
+  if (walk.MovedOn) mFileRetries = 0;
+  if (walk.OpenLanes) OpenLanes();
+  if (walk.HandOut) {
+    mAdvancing = true;
+    HandOut();
+    mAdvancing = false;
   }
-  if (next) {
-    mFileRetries = 0;
-    ++FileListPos;
-    while (FileListPos <= Uploads.Count()) {
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(FileListPos)) : nullptr;
-      if (IsFinalManifest(FileListPos)) break;
-      // The span's files are the lanes'; what a lane or this connection finished stays done.
-      const bool elsewhere = InLaneSpan(FileListPos) && (mEntryStates[size_t(FileListPos)] == EntryState::Done ||
-                                                         (LanesActive() && IsLaneFile(FileListPos)));
-      if (!elsewhere && (!e || !e->DoNotOverwrite)) break;
-      ++FileListPos;
-    }
-  }
-  if (LanesActive()) {
-    if (!mLanesOpened && FileListPos >= mLaneSpanBegin) OpenLanes();
-    if (FileListPos >= mLaneSpanEnd) {
-      if (!mParked) {
-        mParked = true;
-        mAdvancing = true;
-        HandOut();
-        mAdvancing = false;
-      }
-      if (LanesActive() && !LanesDone()) {
-        if (!mRun.HasPending() || !mRun.TakesConfirmations() || !AdditionDue()) return RunStep::Wait;
-        return BeginConfirmation();
-      }
-      if (LanesActive()) {
-        EndLanes();
-        mLaneSpanEnd = 0;
-      }
-      mParked = false;
-    }
-  }
-  if (mRun.HasPending() &&
-      (mRun.PendingBytes() >= mRun.Budget() || FileListPos > Uploads.Count() || IsFinalManifest(FileListPos))) {
-    // Before the next file, so that the file in flight is never also one whose line is on its
-    // way: a cut here costs the files stored since the last addition, the last of them and less
-    // than the budget before it.
-    return BeginConfirmation();
-  }
-  if (FileListPos <= Uploads.Count() && IsFinalManifest(FileListPos)) {
-    for (qsizetype pos = 0; pos < qsizetype(mEntryStates.size()); ++pos) {
-      // Whatever the walk, the final manifest names nothing the run did not send.
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
-      if (!InLaneSpan(pos) || mEntryStates[size_t(pos)] == EntryState::Done || (e && e->DoNotOverwrite)) continue;
-      mRun.EntryFailed(Uploads.Remote(pos));
-      mLife.RecordEntryError(QStringLiteral("%1 was not sent").arg(Uploads.Remote(pos)));
-    }
-    for (const auto& [folder, reply] : mRun.TakeRefusedFolders()) {
-      mRun.EntryFailed(folder);
-      mLife.RecordEntryError(QStringLiteral("The server refused the folder %1: %2").arg(folder, reply));
-    }
-    if (mRun.AnyFailed()) {
-      // The server keeps the "updating" manifest: the next publish sends what is missing.
-      CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mRun.FailedEntries().size()));
-      ++FileListPos;
-    } else if (!mRemovalsDone && RemoteSolvantoInfoFile) {
-      return RunStep::Removals;
-    }
-  }
-  if (FileListPos > Uploads.Count())
-    return !mRun.AnyFailed() && !mRemovalsDone && RemoteSolvantoInfoFile ? RunStep::Removals : RunStep::End;
-  return RunStep::Send;
+  const bool removalsDue = !mRemovalsDone && RemoteSolvantoInfoFile;
+  const claPublishRun::Decision step = mRun.StepAt(FileListPos, SolvantoInfoFile, removalsDue);
+  if (step.EndLanes) EndLanes();
+  for (const QString& reason : step.EntryErrors) mLife.RecordEntryError(reason);
+  if (step.FinalWithheld)
+    CallProtocolMessage(QStringLiteral("FTP: final manifest not sent, %1 entries missing").arg(mRun.FailedEntries().size()));
+  FileListPos = step.Pos;
+  // The confirmations gathered so far go up as the next addition to the updating manifest.
+  if (step.Kind == RunStep::Confirm) mFileRetries = 0;
+  return step.Kind;
 }
 
 QString claFtpSocket::UploadSource() const {
@@ -524,7 +463,7 @@ void claFtpSocket::SendNextFile(bool next) {
     SftpSendNext(next);
     return;
   }
-  if (mLeader && next && mReservedPos > 0) mLeader->LaneMovesOn(*this);
+  if (mLeader && next && LaneBook().Reserved > 0) mLeader->LaneMovesOn(*this);
   mData->Mode = Transfer::Upload;
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
@@ -591,11 +530,8 @@ void claFtpSocket::CreateFoldersAhead() {
     // The walk AdvanceRun takes: what it passes over is passed over here, and the first entry it
     // would stop at that is not a plain folder ends the look ahead.
     for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() < kFoldersAhead; ++pos) {
-      if (IsFinalManifest(pos) || (LanesActive() && pos >= mLaneSpanEnd)) break;
-      const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(Uploads.Remote(pos)) : nullptr;
-      const bool elsewhere = InLaneSpan(pos) && (mEntryStates[size_t(pos)] == EntryState::Done ||
-                                                 (LanesActive() && IsLaneFile(pos)));
-      if (elsewhere || (e && e->DoNotOverwrite)) continue;
+      if (IsFinalManifest(pos) || (mRun.LanesActive() && pos >= mRun.SpanEnd())) break;
+      if (mRun.PassesOver(pos, SolvantoInfoFile)) continue;
       const bool folder = Uploads.IsFolder(pos);
       if (!folder || mRun.FolderMade(Uploads.Remote(pos)) || SafeRemotePath(Uploads.Remote(pos)).isNull() ||
           PermissionsToSet(pos) != 0)
@@ -648,7 +584,7 @@ void claFtpSocket::AfterEntry() {
   }
   if (mLeader) {
     ++mLaneStored;
-    mLeader->LaneStored(*this, mLeaderPos);
+    mLeader->LaneStored(*this);
     SendNextFile(true);
     return;
   }

@@ -1,8 +1,8 @@
 #include "claPublishRun.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
@@ -12,6 +12,18 @@
 
 namespace {
 const QString kManifestName{claServerFileNames::kManifest};
+const QString kProbeName{claServerFileNames::kServerCheck};
+
+bool IsStyleOrScript(const QString& path) {
+  for (const char* suffix : {".css", ".js", ".mjs"})
+    if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+bool Unchanged(const claUploadList& uploads, qsizetype pos, claSolvantoInfoFile* local) {
+  const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(uploads.Remote(pos)) : nullptr;
+  return e && e->DoNotOverwrite;
+}
 
 QString Shortened(const QString& path) {
   constexpr qsizetype kShown = 80;
@@ -259,6 +271,7 @@ void claPublishRun::BeginAddition() {
   mAddition = std::exchange(mPending, QByteArray());
   mAdditionBytes = std::exchange(mPendingBytes, 0);
   mConfirming = true;
+  ++mAdditionsBegun;
 }
 
 void claPublishRun::AdditionUp() {
@@ -274,4 +287,368 @@ void claPublishRun::ConfirmationsRefused() {
   mAdditionBytes = 0;
   mPending.clear();
   mPendingBytes = 0;
+}
+
+bool claPublishRun::InLaneSpan(qsizetype pos) const {
+  return !mEntryStates.empty() && pos >= mSpanBegin && pos < qsizetype(mEntryStates.size()) &&
+         pos < (mSpanEnd > 0 ? mSpanEnd : mUploads.Count() + 1) && !IsFinalManifest(pos);
+}
+
+bool claPublishRun::IsLaneFile(qsizetype pos) const {
+  if (pos < mSpanBegin || pos >= mSpanEnd) return false;
+  return !mUploads.IsFolder(pos);
+}
+
+int claPublishRun::TierOf(qsizetype pos) const {
+  const QString path = mUploads.Remote(pos);
+  if (claPublishUploadList::IsPage(path)) return pos == mLastPage ? 3 : 2;
+  return IsStyleOrScript(path) ? 1 : 0;
+}
+
+claPublishRun::EntryState claPublishRun::StateOf(qsizetype pos) const {
+  return pos >= 0 && pos < qsizetype(mEntryStates.size()) ? mEntryStates[size_t(pos)] : EntryState::Waiting;
+}
+
+bool claPublishRun::PassesOver(qsizetype pos, claSolvantoInfoFile* local) const {
+  // The span's files are the lanes'; what a lane or the run's connection finished stays done.
+  const bool elsewhere =
+      InLaneSpan(pos) && (mEntryStates[size_t(pos)] == EntryState::Done || (LanesActive() && IsLaneFile(pos)));
+  return elsewhere || Unchanged(mUploads, pos, local);
+}
+
+void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
+  mLanes.clear();
+  mIdleLanes.clear();
+  mHeldLanes.clear();
+  mAdditionsBegun = mAdditionsDone = 0;
+  mEntryStates.clear();
+  mRequeued.clear();
+  mSpanBegin = mSpanEnd = 0;
+  mLanesBusy = mLanesAlive = 0;
+  mLanesOpened = mParked = mFewerSaid = mRewindLanes = mHandingOut = false;
+  mHandTier = -1;
+  mLastPage = -1;
+  mLaneCount = 0;
+  if (connections < 2) return;
+  qsizetype begin = 1;
+  if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
+  if (mUploads.Remote(begin) == kProbeName) ++begin;
+  qsizetype end = mUploads.Count() + 1;
+  if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
+  mSpanBegin = begin;
+  mSpanEnd = end;
+  int files = 0;
+  for (qsizetype pos = begin; pos < end; ++pos) {
+    if (Unchanged(mUploads, pos, local) || !IsLaneFile(pos)) continue;
+    ++files;
+    if (claPublishUploadList::IsPage(mUploads.Remote(pos))) mLastPage = pos;
+  }
+  // One file gains nothing from a connection of its own.
+  if (files < 2) {
+    mSpanBegin = mSpanEnd = 0;
+    mLaneCount = 0;
+    return;
+  }
+  mLaneCount = std::min({connections, claFtpSocket::kMaxConnections, files});
+  mLanes.assign(size_t(mLaneCount), Lane());
+  mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
+  mHandPos = begin;
+}
+
+claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoInfoFile* local) {
+  Walk walk;
+  walk.Pos = pos;
+  // A retry or a new connection: the confirmation goes again, not the file it confirms.
+  if (AdditionUnderWay() && !next) {
+    walk.ConfirmAgain = true;
+    return walk;
+  }
+  if (next && InLaneSpan(walk.Pos)) mEntryStates[size_t(walk.Pos)] = EntryState::Done;
+  if (mRewindLanes) {
+    // The lanes are gone: the walk takes up what the run's connection passed over for them.
+    mRewindLanes = false;
+    walk.Pos = mSpanBegin - 1;
+    next = true;
+  }
+  if (next) {
+    walk.MovedOn = true;
+    ++walk.Pos;
+    while (walk.Pos <= mUploads.Count() && !IsFinalManifest(walk.Pos) && PassesOver(walk.Pos, local)) ++walk.Pos;
+  }
+  if (LanesActive()) {
+    if (!mLanesOpened && walk.Pos >= mSpanBegin) {
+      mLanesOpened = true;
+      mLanesAlive = mLaneCount;
+      walk.OpenLanes = true;
+    }
+    if (walk.Pos >= mSpanEnd && !mParked) {
+      mParked = true;
+      walk.HandOut = true;
+    }
+  }
+  return walk;
+}
+
+claPublishRun::Decision claPublishRun::StepAt(qsizetype pos, claSolvantoInfoFile* local, bool removalsDue) {
+  Decision step;
+  step.Pos = pos;
+  const auto confirm = [&] {
+    BeginAddition();
+    step.Kind = Step::Confirm;
+    return step;
+  };
+  if (LanesActive() && pos >= mSpanEnd) {
+    if (!LanesDone()) {
+      if (!HasPending() || !TakesConfirmations() || !AdditionDue()) {
+        step.Kind = Step::Wait;
+        return step;
+      }
+      return confirm();
+    }
+    step.EndLanes = true;
+    mSpanEnd = 0;
+    mParked = false;
+  }
+  const qsizetype last = mUploads.Count();
+  if (HasPending() && (PendingBytes() >= Budget() || pos > last || IsFinalManifest(pos))) {
+    // Before the next file, so that the file in flight is never also one whose line is on its
+    // way: a cut here costs the files stored since the last addition, the last of them and less
+    // than the budget before it.
+    return confirm();
+  }
+  if (pos <= last && IsFinalManifest(pos)) {
+    for (qsizetype at = 0; at < qsizetype(mEntryStates.size()); ++at) {
+      // Whatever the walk, the final manifest names nothing the run did not send.
+      if (!InLaneSpan(at) || mEntryStates[size_t(at)] == EntryState::Done || Unchanged(mUploads, at, local)) continue;
+      EntryFailed(mUploads.Remote(at));
+      step.EntryErrors.append(QStringLiteral("%1 was not sent").arg(mUploads.Remote(at)));
+    }
+    for (const auto& [folder, reply] : TakeRefusedFolders()) {
+      EntryFailed(folder);
+      step.EntryErrors.append(QStringLiteral("The server refused the folder %1: %2").arg(folder, reply));
+    }
+    if (AnyFailed()) {
+      // The server keeps the "updating" manifest: the next publish sends what is missing.
+      step.FinalWithheld = true;
+      ++step.Pos;
+    } else if (removalsDue) {
+      step.Kind = Step::Removals;
+      return step;
+    }
+  }
+  if (step.Pos > last) step.Kind = !AnyFailed() && removalsDue ? Step::Removals : Step::End;
+  return step;
+}
+
+const claPublishRun::Lane& claPublishRun::LaneBook(int lane) const {
+  static const Lane kNone;
+  return lane >= 1 && lane <= qsizetype(mLanes.size()) ? mLanes[size_t(lane - 1)] : kNone;
+}
+
+claPublishRun::Lane* claPublishRun::Book(int lane) {
+  return lane >= 1 && lane <= qsizetype(mLanes.size()) ? &mLanes[size_t(lane - 1)] : nullptr;
+}
+
+void claPublishRun::LanesEnded() {
+  mLanesOpened = false;
+  mIdleLanes.clear();
+  mHeldLanes.clear();
+}
+
+bool claPublishRun::LanesDone() const {
+  return mHandPos >= mSpanEnd && mRequeued.isEmpty() && mLanesBusy == 0;
+}
+
+bool claPublishRun::ParkedMayGoOn() const {
+  return LanesDone() || (TakesConfirmations() && HasPending() && AdditionDue());
+}
+
+bool claPublishRun::BeginHandOut() {
+  if (!mParked || !LanesActive() || mHandingOut) return false;
+  mHandingOut = true;
+  return true;
+}
+
+bool claPublishRun::SeekHandOut(claSolvantoInfoFile* local) {
+  while (mHandPos < mSpanEnd) {
+    if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !Unchanged(mUploads, mHandPos, local))
+      return true;
+    ++mHandPos;
+  }
+  return false;
+}
+
+std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvantoInfoFile* local) {
+  if (mIdleLanes.empty()) return std::nullopt;
+  qsizetype pos = -1;
+  if (!mRequeued.isEmpty()) {
+    pos = mRequeued.takeFirst();
+  } else {
+    if (!SeekHandOut(local)) return std::nullopt;
+    const int tier = TierOf(mHandPos);
+    if (tier != mHandTier) {
+      // The tier before is stored and checked on every lane first.
+      if (mLanesBusy > 0) return std::nullopt;
+      mHandTier = tier;
+    }
+    pos = mHandPos++;
+  }
+  const int lane = mIdleLanes.back();
+  mIdleLanes.pop_back();
+  ++mLanesBusy;
+  mEntryStates[size_t(pos)] = EntryState::Handed;
+  mLanes[size_t(lane - 1)].Entry = pos;
+  return Assignment{lane, pos};
+}
+
+void claPublishRun::LaneReady(int lane) {
+  Lane* book = Book(lane);
+  if (!book) return;
+  book->LoggedIn = true;
+  if (book->Entry > 0) {
+    mEntryStates[size_t(book->Entry)] = EntryState::Done;
+    book->Entry = 0;
+    --mLanesBusy;
+  }
+  auto& rest = book->HoldUntil > mAdditionsDone ? mHeldLanes : mIdleLanes;
+  if (std::find(rest.begin(), rest.end(), lane) == rest.end()) rest.push_back(lane);
+}
+
+qsizetype claPublishRun::ReserveFor(int lane, claSolvantoInfoFile* local) {
+  Lane* book = Book(lane);
+  if (!book || !mLanesOpened || !mParked || mHandingOut || !LanesActive() || book->Ended) return 0;
+  const qsizetype current = book->Entry;
+  if (current <= 0 || book->HoldUntil > mAdditionsDone) return 0;
+  // Reserved only when the check's pass cannot hold the lane: it would confirm these bytes.
+  qint64 bytes = 0;
+  if (Confirms(current))
+    if (const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(mUploads.Remote(current)) : nullptr; e && !e->IsFolder)
+      bytes = mUploads.LocalSize(current);
+  if (HoldsLane(bytes)) return 0;
+  qsizetype pos = 0;
+  if (!mRequeued.isEmpty()) {
+    pos = mRequeued.takeFirst();
+  } else {
+    // A later tier waits for this file's check like for every other of its tier.
+    if (!SeekHandOut(local) || TierOf(mHandPos) != mHandTier) return 0;
+    pos = mHandPos++;
+  }
+  ++mLanesBusy;
+  mEntryStates[size_t(pos)] = EntryState::Handed;
+  book->Reserved = pos;
+  return pos;
+}
+
+void claPublishRun::LaneMovesOn(int lane) {
+  Lane* book = Book(lane);
+  if (!book) return;
+  const qsizetype reserved = std::exchange(book->Reserved, 0);
+  if (mLanesOpened && book->Entry > 0) {
+    mEntryStates[size_t(book->Entry)] = EntryState::Done;
+    --mLanesBusy;
+  }
+  book->Entry = reserved;
+}
+
+bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
+  Lane* book = Book(lane);
+  if (!book) return false;
+  const qsizetype pos = book->Entry;
+  StoredInside(mUploads.Remote(pos));
+  Stored(pos, local);
+  // The lane's file is among those since the addition on its way: the next addition names it.
+  book->HoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
+  if (book->HoldUntil == 0 || book->Reserved <= 0) return false;
+  // Another lane's file brought the budget on while this check was on its way: the lane stops
+  // here and the file reserved for it goes back (the passive connection it opened waits for its
+  // next file).
+  const qsizetype back = std::exchange(book->Reserved, 0);
+  --mLanesBusy;
+  mEntryStates[size_t(back)] = EntryState::Waiting;
+  mRequeued.prepend(back);
+  return true;
+}
+
+void claPublishRun::LaneRefused(int lane) {
+  if (Lane* book = Book(lane)) book->Refused = true;
+}
+
+std::pair<qsizetype, qsizetype> claPublishRun::TakeOut(int lane) {
+  Lane* book = Book(lane);
+  if (!book) return {0, 0};
+  book->Ended = true;
+  mIdleLanes.erase(std::remove(mIdleLanes.begin(), mIdleLanes.end(), lane), mIdleLanes.end());
+  mHeldLanes.erase(std::remove(mHeldLanes.begin(), mHeldLanes.end(), lane), mHeldLanes.end());
+  --mLanesAlive;
+  const qsizetype pos = std::exchange(book->Entry, 0);
+  if (pos > 0) --mLanesBusy;
+  // A file reserved for the lane was not begun: it goes to another.
+  const qsizetype reserved = std::exchange(book->Reserved, 0);
+  if (reserved > 0) {
+    --mLanesBusy;
+    mEntryStates[size_t(reserved)] = EntryState::Waiting;
+  }
+  return {pos, reserved};
+}
+
+void claPublishRun::LaneLeaves(int lane) { TakeOut(lane); }
+
+claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane) {
+  LaneEnd end;
+  const Lane* book = Book(lane);
+  if (!book) return end;
+  const auto [pos, reserved] = TakeOut(lane);
+  if (!book->LoggedIn || book->Refused) {
+    // Refused, not failed: its file goes over another connection.
+    if (pos > 0) {
+      mEntryStates[size_t(pos)] = EntryState::Waiting;
+      mRequeued.append(pos);
+    }
+    if (reserved > 0) mRequeued.append(reserved);
+    end.SayFewer = !std::exchange(mFewerSaid, true);
+  } else {
+    if (pos > 0) mEntryStates[size_t(pos)] = EntryState::Done;
+    end.Then = AfterLane::FailRun;
+    return end;
+  }
+  if (mLanesAlive > 0) return end;
+  // No lane left: the run's connection sends the rest itself, in list order.
+  for (const qsizetype back : std::as_const(mRequeued)) mEntryStates[size_t(back)] = EntryState::Waiting;
+  mRequeued.clear();
+  mSpanEnd = 0;
+  mRewindLanes = true;
+  end.Then = mParked ? AfterLane::RunAlone : AfterLane::RunAloneLater;
+  mParked = false;
+  return end;
+}
+
+qint64 claPublishRun::ConfirmThreshold() const {
+  return LanesActive() ? std::max<qint64>(1, Budget() / 2) : Budget();
+}
+
+bool claPublishRun::HoldsLane(qint64 more) const {
+  return TakesConfirmations() && PendingBytes() + AdditionBytes() + more >= Budget();
+}
+
+bool claPublishRun::AdditionDue() const {
+  if (PendingBytes() >= ConfirmThreshold()) return true;
+  // A held lane waits for the next addition, which names its file: it goes now, however small.
+  return std::any_of(mLanes.cbegin(), mLanes.cend(),
+                     [this](const Lane& lane) { return !lane.Ended && lane.HoldUntil > mAdditionsDone; });
+}
+
+bool claPublishRun::AdditionConfirmed() {
+  ++mAdditionsDone;
+  if (!mLanesOpened || mHeldLanes.empty()) return false;
+  for (auto it = mHeldLanes.begin(); it != mHeldLanes.end();) {
+    Lane& lane = mLanes[size_t(*it - 1)];
+    if (!TakesConfirmations() || lane.HoldUntil <= mAdditionsDone) {
+      lane.HoldUntil = 0;
+      mIdleLanes.push_back(*it);
+      it = mHeldLanes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
 }

@@ -7,22 +7,28 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class QTemporaryFile;
 class claSolvantoInfoFile;
 class claUploadList;
 
-// What a publish run keeps besides its walk over the upload list: the book of the entries it
-// failed to store and of what it passed over, the server's "updating" manifest as this run
-// sends it, and the journal of the confirmations it adds to that manifest as files are stored. The walk, the transfers and the events stay with the client that drives the run
-// (claFtpSocket); this class decides nothing about order or time, so each of its rules has a
-// test of its own without a server.
+// What a publish run keeps and decides besides the conversation with its servers: the book of
+// the entries it failed to store and of what it passed over, the server's "updating" manifest as
+// this run sends it, the journal of the confirmations it adds to that manifest as files are
+// stored, and its walk over the upload list: where the run's connection goes next, which file
+// each lane stores, which lane waits for an addition. The transfers, the timers and the events
+// stay with the client that drives the run (claFtpSocket), which asks the run at each step and
+// does what it answers; this class talks to no server and knows no time, so each of its rules has
+// a test of its own without a server.
 //
 // The upload list is the client's (it outlives the run and changes only between runs); the
 // manifests are passed to each call, as the client replaces the remote one while it browses.
 // Main thread: made, used and destroyed with the client that drives it. A connection of the run
-// other than its first (a lane) keeps its own record, which the run takes over (Take).
+// other than its first (a lane) keeps its own record, which the run takes over (Take); the run
+// knows its lanes by number (1 to LaneCount), the client holds the connections.
 class claPublishRun {
  public:
   explicit claPublishRun(const claUploadList& uploads);
@@ -120,7 +126,8 @@ class claPublishRun {
   void Stored(qsizetype pos, claSolvantoInfoFile* local);
   bool HasPending() const { return !mPending.isEmpty(); }
   qint64 PendingBytes() const { return mPendingBytes; }
-  // The lines gathered so far become the addition on its way.
+  // The lines gathered so far become the addition on its way, the run's next by number (which a
+  // held lane waits for).
   void BeginAddition();
   bool AdditionUnderWay() const { return mConfirming; }
   const QByteArray& Addition() const { return mAddition; }
@@ -132,7 +139,136 @@ class claPublishRun {
   // before (only a cut would cost more).
   void ConfirmationsRefused();
 
+  // The walk. The span is the part of the upload list the lanes share (after the twin and the
+  // probe, before the final manifest); its files are the run's to hand out to the lanes, its
+  // folders the run's connection's to make. The upload order holds across the lanes in tiers:
+  // files a page may name, styles and scripts, pages, and the start page (the last page of the
+  // list); a file of a later tier is handed out only once every file of the tier before is
+  // stored and checked.
+  enum class EntryState : unsigned char { Waiting, Handed, Done };
+  // Where the run's connection goes after an entry. Confirm: the lines of the files stored since
+  // the last addition go into the updating manifest (APPE over FTP, an append over SFTP).
+  // Wait: the lanes still store the span's files, and the run's connection waits for them.
+  enum class Step { Send, Confirm, Removals, End, Wait };
+
+  // A new walk over `connections` transfers at once (1: the run's connection alone): the span,
+  // its tiers and the lane count, an empty lanes' book. No lanes when the span holds fewer than
+  // two files to send (`local` marks the unchanged ones).
+  void PlanLanes(int connections, claSolvantoInfoFile* local);
+  bool LanesActive() const { return mSpanEnd > 0; }
+  int LaneCount() const { return mLaneCount; }
+  qsizetype SpanBegin() const { return mSpanBegin; }
+  qsizetype SpanEnd() const { return mSpanEnd; }
+  bool InLaneSpan(qsizetype pos) const;
+  bool IsLaneFile(qsizetype pos) const;
+  int TierOf(qsizetype pos) const;
+  EntryState StateOf(qsizetype pos) const;
+  // The run's connection passes over the entry at `pos`: a lane's or done already, or unchanged.
+  bool PassesOver(qsizetype pos, claSolvantoInfoFile* local) const;
+
+  // The first half of a step of the run's connection, after the entry at `pos` (`next`: that
+  // entry is through, else it goes again): where the walk stands now, and what the client does
+  // before it asks for the step (StepAt).
+  struct Walk {
+    qsizetype Pos = 0;
+    bool ConfirmAgain = false;  // a retry or a new connection: the addition goes again, not a file
+    bool MovedOn = false;       // a new entry: its tries start anew
+    bool OpenLanes = false;     // the walk reached the span: the lanes connect
+    bool HandOut = false;       // the walk reached the span's end: the idle lanes get files
+  };
+  Walk WalkOn(qsizetype pos, bool next, claSolvantoInfoFile* local);
+  // The second half: the step at `pos` (where WalkOn left the walk). `removalsDue`: the server's
+  // manifest names entries to remove and their walk has not been taken.
+  struct Decision {
+    Step Kind = Step::Send;
+    qsizetype Pos = 0;
+    bool EndLanes = false;  // the lanes are through: the client ends their connections
+    // Why entries count as failed: the final manifest names nothing the run did not send.
+    QStringList EntryErrors;
+    bool FinalWithheld = false;  // entries are missing: the final manifest is passed over
+  };
+  Decision StepAt(qsizetype pos, claSolvantoInfoFile* local, bool removalsDue);
+
+  // The lanes' book, each lane by its number.
+  struct Lane {
+    qsizetype Entry = 0;     // the run's index of the entry it sends
+    qsizetype Reserved = 0;  // the run's index of the entry reserved to follow it
+    int HoldUntil = 0;       // the addition (by number) its last file waits for
+    bool LoggedIn = false;   // in the run's folder at least once
+    bool Refused = false;    // the server refused it a data connection before any file
+    bool Ended = false;      // its end reached the run
+  };
+  // A number that is no lane's has an empty book.
+  const Lane& LaneBook(int lane) const;
+  // From the walk's OpenLanes to LanesEnded.
+  bool LanesOpen() const { return mLanesOpened; }
+  // The client ended the lanes' connections: none is idle or held any longer.
+  void LanesEnded();
+  // The run's connection waits for the lanes at the end of the span.
+  bool Parked() const { return mParked; }
+  bool LanesDone() const;
+  // The parked connection goes on: the lanes are through, or a confirmation is due.
+  bool ParkedMayGoOn() const;
+
+  // The hand-out: between BeginHandOut (false: nothing may be handed out now, or a hand-out is
+  // under way further up) and EndHandOut, each NextAssignment gives the next entry in list order
+  // to an idle lane, as long as one is idle and the tiers allow. A lane may come back idle while
+  // the client hands it its entry; the next assignment can then be its again.
+  struct Assignment {
+    int Lane = 0;
+    qsizetype Pos = 0;
+  };
+  bool BeginHandOut();
+  std::optional<Assignment> NextAssignment(claSolvantoInfoFile* local);
+  void EndHandOut() { mHandingOut = false; }
+  // The lane is in the run's folder and done with its entry: idle, or held when its last file
+  // waits for an addition.
+  void LaneReady(int lane);
+  // The lane's file is stored and asks for its check: the run's index of a next file reserved for
+  // it, or 0 when the check's answer may change what the lane gets (tier, hold) or none is due.
+  qsizetype ReserveFor(int lane, claSolvantoInfoFile* local);
+  // The lane is done with the entry it sent and goes on to the one reserved for it.
+  void LaneMovesOn(int lane);
+  // The lane's entry is stored and checked: its line joins the journal, and the lane is held
+  // when the unconfirmed bytes reach the budget. True when that hold gives the entry reserved
+  // for the lane back (the client drops it from the lane's list).
+  bool LaneStored(int lane, claSolvantoInfoFile* local);
+  // The server refused the lane a data connection before any file: one connection too many.
+  void LaneRefused(int lane);
+  // What the run does when a lane's connection ended.
+  enum class AfterLane {
+    HandOut,        // the others take its entries
+    FailRun,        // it failed once logged in, as the same failure on the run's connection would
+    RunAlone,       // no lane left: the run's connection takes the rest of the span now
+    RunAloneLater,  // no lane left: the step after the entry under way takes the walk back
+  };
+  struct LaneEnd {
+    AfterLane Then = AfterLane::HandOut;
+    bool SayFewer = false;  // the first refused lane of the run: the run says it goes over fewer
+  };
+  LaneEnd LaneEnded(int lane);
+  // The lane's connection ended while the run quits: it leaves the book, nothing goes back.
+  void LaneLeaves(int lane);
+  // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
+  // storing while an addition is on its way, so a cut may cost the addition and what came since.
+  qint64 ConfirmThreshold() const;
+  // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
+  // on its way and what came since reach the budget.
+  bool HoldsLane(qint64 more = 0) const;
+  // The run's connection sends the confirmations gathered: they reach the threshold, or a held
+  // lane waits for them.
+  bool AdditionDue() const;
+  // An addition reached the server (or the server takes none): the lanes held for it take files
+  // again. True when lanes were held, and the client hands out.
+  bool AdditionConfirmed();
+
  private:
+  // The lane leaves the book: the entries it sent and had reserved, as far as begun.
+  std::pair<qsizetype, qsizetype> TakeOut(int lane);
+  // Moves the hand position to the next span file to hand out; false when none is left.
+  bool SeekHandOut(claSolvantoInfoFile* local);
+  Lane* Book(int lane);
+
   const claUploadList& mUploads;
   QStringList mFailedEntries;
   QStringList mWarnings;
@@ -152,4 +288,27 @@ class claPublishRun {
   QByteArray mPending;  // the lines of the files stored since the last addition
   qint64 mPendingBytes = 0;
   qint64 mBudget = 1;
+  std::vector<EntryState> mEntryStates;  // by upload list index, for the span
+  QList<qsizetype> mRequeued;   // handed to a lane that the server refused
+  qsizetype mSpanBegin = 0;
+  qsizetype mSpanEnd = 0;       // 0: no lanes in this run
+  qsizetype mHandPos = 0;       // the next span entry to hand out
+  int mHandTier = -1;           // the tier being handed out
+  qsizetype mLastPage = -1;     // the start page: a tier of its own
+  int mLaneCount = 0;
+  std::vector<Lane> mLanes;     // lane n at n - 1
+  std::vector<int> mIdleLanes;
+  // Lanes whose last file reached the threshold of the unconfirmed bytes: each takes no other
+  // file until the addition that confirms it is up, so that what a cut costs beyond the budget
+  // is only each connection's last file.
+  std::vector<int> mHeldLanes;
+  int mAdditionsBegun = 0;
+  int mAdditionsDone = 0;
+  bool mHandingOut = false;
+  int mLanesBusy = 0;
+  int mLanesAlive = 0;
+  bool mLanesOpened = false;
+  bool mParked = false;         // the run's connection waits for the lanes at the end of the span
+  bool mFewerSaid = false;
+  bool mRewindLanes = false;    // the next step walks the span again for what the lanes left
 };

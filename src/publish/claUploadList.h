@@ -15,7 +15,7 @@ struct claUploadEntry {
   mutable bool Known = false;
   mutable bool LocalFolder = false;
   mutable qint64 LocalSize = 0;
-  mutable QFileDevice::Permissions LocalPermissions;
+  mutable QFileDevice::Permissions LocalPermissions{};
 };
 
 // The upload list in the order it goes up; each entry keeps its local and its remote path

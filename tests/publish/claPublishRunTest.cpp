@@ -1,7 +1,9 @@
 // The run's record without a server: the updating manifest it sends as the next run will read it
 // (removals named, unchanged files confirmed, a broken run's copy added to rather than emptied),
-// the marks it drops, the removals it names, its journal of confirmations and its book of failed
-// entries.
+// the marks it drops, the removals it names, its journal of confirmations, its book of failed
+// entries, and its walk over the upload list: the files the lanes get, in tiers, held and
+// reserved, and what becomes of a lane's entries when it ends.
+#include <algorithm>
 #include <optional>
 
 #include "claPublishRun.h"
@@ -10,6 +12,7 @@
 #include "claUploadList.h"
 
 using claServerFileNames::kManifest;
+using claServerFileNames::kServerCheck;
 using claServerFileNames::kUpdatingManifest;
 
 namespace {
@@ -381,5 +384,368 @@ TEST_F(PublishRun, TheBookNamesEachFailedEntryOnceAndTakesALanesOver) {
   run.Begin();
   EXPECT_FALSE(run.AnyFailed());
   EXPECT_TRUE(run.Warnings().isEmpty());
+}
+
+// The walk over a site of pictures, a style, pages and the start page, as a client drives it:
+// the run's connection walks and waits where the run says, the lanes log in at once, store what
+// they get and come back for more. Every assignment is checked against the upload order.
+class PublishWalk : public PublishRun {
+ protected:
+  // The positions of the list below.
+  enum Pos : qsizetype { kTwin = 1, kProbe, kMedia, kA, kB, kC, kStyle, kOther, kPage, kStart, kFinal };
+
+  void SetUp() override {
+    PublishRun::SetUp();
+    // Small files beside one large page: a store of a picture alone stays below the budget
+    // (1 % of the run's bytes), two of them reach it.
+    site.Write(QStringLiteral("media/a.png"), QByteArray(30, 'a'));
+    site.Write(QStringLiteral("media/b.png"), QByteArray(30, 'b'));
+    site.Write(QStringLiteral("media/c.png"), QByteArray(10, 'c'));
+    site.Write(QStringLiteral("other.html"), QByteArray(10, 'o'));
+    site.Write(QStringLiteral("page.html"), QByteArray(4800, 'p'));
+    site.Finish();
+    WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
+    uploads.Clear();
+    uploads.Append({site.folder + u'/' + kUpdatingManifest, QString(kManifest)});
+    uploads.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
+    uploads.Append({site.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+    for (const char* name : {"media/a.png", "media/b.png", "media/c.png", "keep.css", "other.html", "page.html", "index.html"})
+      uploads.Append({site.folder + u'/' + QString::fromLatin1(name), QString::fromLatin1(name)});
+    uploads.Append({site.folder + u'/' + kManifest, QString(kManifest)});
+    ASSERT_EQ(uploads.Count(), kFinal);
+  }
+
+  // A run as the client drives it, each lane logged in as soon as it is opened.
+  struct Drive {
+    claPublishRun& run;
+    claSolvantoInfoFile* local;
+    const claUploadList& list;
+    qsizetype pos = 0;
+    QList<qsizetype> sentByRun{};  // what the run's connection stored, in order
+    QList<qsizetype> storedByLanes{};
+    QStringList errors{};
+    int additions = 0;
+    bool stalled = false;
+
+    claPublishRun::Step Advance(bool next) {
+      const claPublishRun::Walk walk = run.WalkOn(pos, next, local);
+      if (walk.ConfirmAgain) return claPublishRun::Step::Confirm;
+      pos = walk.Pos;
+      if (walk.OpenLanes)
+        for (int n = 1; n <= run.LaneCount(); ++n) run.LaneReady(n);
+      if (walk.HandOut) HandOut();
+      const claPublishRun::Decision step = run.StepAt(pos, local, false);
+      pos = step.Pos;
+      errors += step.EntryErrors;
+      if (step.EndLanes) run.LanesEnded();
+      return step.Kind;
+    }
+
+    void HandOut() {
+      if (!run.BeginHandOut()) return;
+      while (const std::optional<claPublishRun::Assignment> a = run.NextAssignment(local)) CheckOrder(*a);
+      run.EndHandOut();
+    }
+
+    // The upload order of the list: pictures, the style, the pages, the start page.
+    static int Tier(qsizetype pos) { return pos <= kC ? 0 : pos == kStyle ? 1 : pos < kStart ? 2 : 3; }
+
+    // A file of a later tier only once every file of the tiers before is stored.
+    void CheckOrder(const claPublishRun::Assignment& a) const {
+      EXPECT_EQ(run.StateOf(a.Pos), claPublishRun::EntryState::Handed);
+      EXPECT_EQ(run.LaneBook(a.Lane).Entry, a.Pos);
+      for (qsizetype before = kA; before <= kStart; ++before) {
+        const claSolvantoInfoFile::Entry* e = local->GetFileInfo(list.Remote(before));
+        if (Tier(before) >= Tier(a.Pos) || (e && e->DoNotOverwrite)) continue;
+        EXPECT_EQ(run.StateOf(before), claPublishRun::EntryState::Done)
+            << a.Pos << " handed out while " << before << " of an earlier tier is not through";
+      }
+    }
+
+    // The lane that holds the lowest entry stores it and asks for more.
+    bool StoreOnALane() {
+      int lane = 0;
+      for (int n = 1; n <= run.LaneCount(); ++n)
+        if (run.LaneBook(n).Entry > 0 && (lane == 0 || run.LaneBook(n).Entry < run.LaneBook(lane).Entry)) lane = n;
+      if (lane == 0) return false;
+      storedByLanes.append(run.LaneBook(lane).Entry);
+      run.LaneStored(lane, local);
+      run.LaneReady(lane);
+      HandOut();
+      return true;
+    }
+
+    void ToTheEnd() {
+      claPublishRun::Step step = Advance(true);
+      for (int guard = 0; guard < 200; ++guard) {
+        switch (step) {
+          case claPublishRun::Step::Send:
+            sentByRun.append(pos);
+            run.StoredInside(list.Remote(pos));
+            run.Stored(pos, local);
+            step = Advance(true);
+            continue;
+          case claPublishRun::Step::Confirm:
+            ++additions;
+            run.AdditionUp();
+            if (run.AdditionConfirmed()) HandOut();
+            step = Advance(false);
+            continue;
+          case claPublishRun::Step::Wait:
+            if (!StoreOnALane()) {
+              stalled = true;
+              return;
+            }
+            if (run.Parked() && run.ParkedMayGoOn()) step = Advance(false);
+            continue;
+          case claPublishRun::Step::Removals:
+          case claPublishRun::Step::End: return;
+        }
+      }
+      stalled = true;
+    }
+  };
+};
+
+TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
+  struct Case {
+    const char* name;
+    int connections;
+    bool confirms;          // the server takes confirmations (and lanes are held for them)
+    const char* unchanged;  // on the server unchanged, or empty
+    int lanes;
+  };
+  const Case cases[] = {
+      {"one connection walks alone", 1, true, "", 0},
+      {"two lanes", 2, false, "", 2},
+      {"three lanes", 3, false, "", 3},
+      {"four lanes pass over an unchanged picture", 4, false, "media/b.png", 4},
+      {"four lanes held for additions", 4, true, "", 4},
+      {"more connections than files", 16, false, "", 7},
+      {"bad input: no connection at all", 0, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.Finish();
+    if (*c.unchanged) site.manifest.GetFileInfo(QString::fromLatin1(c.unchanged))->DoNotOverwrite = true;
+    claPublishRun run(uploads);
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    if (!c.confirms) run.ConfirmationsRefused();
+    run.PlanLanes(c.connections, &site.manifest);
+    EXPECT_EQ(run.LaneCount(), c.lanes);
+    EXPECT_EQ(run.LanesActive(), c.lanes > 0);
+    Drive drive{.run = run, .local = &site.manifest, .list = uploads};
+    drive.ToTheEnd();
+    ASSERT_FALSE(drive.stalled) << "the walk ends";
+    EXPECT_TRUE(drive.errors.isEmpty()) << drive.errors.join(u'\n').toStdString();
+    EXPECT_FALSE(run.AnyFailed());
+    EXPECT_FALSE(run.LanesOpen());
+    EXPECT_TRUE(std::is_sorted(drive.sentByRun.cbegin(), drive.sentByRun.cend())) << "the run's connection walks in list order";
+    EXPECT_EQ(drive.sentByRun.last(), kFinal) << "the final manifest last";
+    QList<qsizetype> sent = drive.sentByRun + drive.storedByLanes;
+    std::sort(sent.begin(), sent.end());
+    QList<qsizetype> expected;
+    for (qsizetype pos = kTwin; pos <= kFinal; ++pos)
+      if (!*c.unchanged || uploads.Remote(pos) != QString::fromLatin1(c.unchanged)) expected.append(pos);
+    EXPECT_EQ(sent, expected) << "each entry once, the unchanged one never";
+    if (c.lanes == 0) {
+      EXPECT_TRUE(drive.storedByLanes.isEmpty());
+      continue;
+    }
+    EXPECT_EQ(drive.sentByRun, (QList<qsizetype>{kTwin, kProbe, kMedia, kFinal})) << "the lanes store every file";
+    EXPECT_EQ(drive.storedByLanes.last(), kStart) << "the start page after every other file";
+    if (c.confirms) {
+      EXPECT_GT(drive.additions, 0);
+    }
+  }
+}
+
+TEST_F(PublishWalk, AHeldLaneWaitsForTheAdditionAndGivesItsReservedFileBack) {
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanConfirmations(&site.manifest);
+  ASSERT_EQ(run.Budget(), (30 + 30 + 10 + 6 + 10 + 4800 + 17) / 100);
+  run.PlanLanes(2, &site.manifest);
+  // The run's connection sends the twin, the probe and the folder, then waits at the span's end.
+  qsizetype pos = 0;
+  for (const qsizetype expected : {kTwin, kProbe, kMedia}) {
+    const claPublishRun::Walk walk = run.WalkOn(pos, true, &site.manifest);
+    pos = walk.Pos;
+    ASSERT_EQ(pos, expected);
+    if (walk.OpenLanes)
+      for (int n = 1; n <= run.LaneCount(); ++n) run.LaneReady(n);
+    EXPECT_EQ(run.StepAt(pos, &site.manifest, false).Kind, claPublishRun::Step::Send);
+  }
+  EXPECT_TRUE(run.LanesOpen()) << "the lanes connect once the walk is in the span";
+  const claPublishRun::Walk parked = run.WalkOn(pos, true, &site.manifest);
+  EXPECT_EQ(parked.Pos, kFinal) << "the span's files are the lanes'";
+  ASSERT_TRUE(parked.HandOut);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto first = run.NextAssignment(&site.manifest);
+  const auto second = run.NextAssignment(&site.manifest);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Pos, kA);
+  EXPECT_EQ(second->Pos, kB);
+  EXPECT_FALSE(run.NextAssignment(&site.manifest)) << "no lane idle";
+  run.EndHandOut();
+  EXPECT_EQ(run.StepAt(kFinal, &site.manifest, false).Kind, claPublishRun::Step::Wait);
+
+  // a.png's store stays below the budget: the next picture is reserved while its check goes.
+  EXPECT_EQ(run.ReserveFor(first->Lane, &site.manifest), kC);
+  EXPECT_EQ(run.LaneBook(first->Lane).Reserved, kC);
+  EXPECT_EQ(run.ReserveFor(second->Lane, &site.manifest), 0) << "the style waits for the pictures' checks";
+  // b.png's store comes first and brings the budget only with a.png's: no hold yet.
+  EXPECT_FALSE(run.LaneStored(second->Lane, &site.manifest));
+  EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 0);
+  // a.png's store reaches the budget: its lane is held and gives c.png back.
+  EXPECT_TRUE(run.LaneStored(first->Lane, &site.manifest));
+  EXPECT_EQ(run.LaneBook(first->Lane).Reserved, 0);
+  EXPECT_EQ(run.StateOf(kC), claPublishRun::EntryState::Waiting);
+  EXPECT_GT(run.LaneBook(first->Lane).HoldUntil, 0);
+  run.LaneReady(first->Lane);
+  run.LaneReady(second->Lane);
+  // c.png goes back to the other lane; the held one gets nothing.
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto third = run.NextAssignment(&site.manifest);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->Lane, second->Lane);
+  EXPECT_EQ(third->Pos, kC);
+  EXPECT_FALSE(run.NextAssignment(&site.manifest)) << "the held lane waits for the addition";
+  run.EndHandOut();
+  // The unconfirmed bytes reach the threshold and a lane waits: the parked connection confirms.
+  EXPECT_TRUE(run.AdditionDue());
+  ASSERT_TRUE(run.ParkedMayGoOn());
+  EXPECT_EQ(run.StepAt(kFinal, &site.manifest, false).Kind, claPublishRun::Step::Confirm);
+  EXPECT_TRUE(run.AdditionUnderWay());
+  EXPECT_EQ(run.StepAt(kFinal, &site.manifest, false).Kind, claPublishRun::Step::Wait) << "one addition at a time";
+  EXPECT_TRUE(run.WalkOn(kFinal, false, &site.manifest).ConfirmAgain) << "a retry sends the addition again";
+  run.AdditionUp();
+  EXPECT_TRUE(run.AdditionConfirmed());
+  EXPECT_EQ(run.LaneBook(first->Lane).HoldUntil, 0);
+  ASSERT_TRUE(run.BeginHandOut());
+  // The tier of c.png is not through: the style waits for it.
+  EXPECT_FALSE(run.NextAssignment(&site.manifest));
+  run.EndHandOut();
+  run.LaneStored(third->Lane, &site.manifest);
+  run.LaneReady(third->Lane);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto style = run.NextAssignment(&site.manifest);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->Pos, kStyle);
+  run.EndHandOut();
+}
+
+TEST_F(PublishWalk, ALanesEndGivesItsEntriesToTheOthersOrFailsTheRun) {
+  enum class Ends { RefusedDataConnection, NeverLoggedIn, FailedLoggedIn, LastRefusedParked };
+  struct Case {
+    const char* name;
+    Ends ends;
+    claPublishRun::AfterLane then;
+    bool sayFewer;
+  };
+  const Case cases[] = {
+      {"a lane refused a data connection: its file goes to another", Ends::RefusedDataConnection,
+       claPublishRun::AfterLane::HandOut, true},
+      {"a lane the server never let in", Ends::NeverLoggedIn, claPublishRun::AfterLane::HandOut, true},
+      {"a lane failing once logged in fails the run", Ends::FailedLoggedIn, claPublishRun::AfterLane::FailRun, false},
+      {"no lane left: the run's connection takes the rest", Ends::LastRefusedParked, claPublishRun::AfterLane::RunAlone, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claPublishRun run(uploads);
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    run.ConfirmationsRefused();
+    run.PlanLanes(2, &site.manifest);
+    ASSERT_EQ(run.LaneCount(), 2);
+    qsizetype pos = 0;
+    for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+    ASSERT_EQ(pos, kMedia);
+    // Lane 2 is in; lane 1 only when the case lets it.
+    run.LaneReady(2);
+    if (c.ends != Ends::NeverLoggedIn) run.LaneReady(1);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    pos = kFinal;
+    ASSERT_TRUE(run.BeginHandOut());
+    while (run.NextAssignment(&site.manifest)) {
+    }
+    run.EndHandOut();
+    const qsizetype entry = run.LaneBook(1).Entry;
+    EXPECT_EQ(entry > 0, c.ends != Ends::NeverLoggedIn);
+    if (c.ends == Ends::RefusedDataConnection || c.ends == Ends::LastRefusedParked) run.LaneRefused(1);
+    if (c.ends == Ends::LastRefusedParked) {
+      // Lane 2 went first, refused as well, before it stored anything.
+      run.LaneRefused(2);
+      EXPECT_TRUE(run.LaneEnded(2).SayFewer);
+    }
+    const claPublishRun::LaneEnd end = run.LaneEnded(1);
+    EXPECT_EQ(end.Then, c.then);
+    EXPECT_EQ(end.SayFewer, c.sayFewer && c.ends != Ends::LastRefusedParked) << "said once a run";
+    EXPECT_TRUE(run.LaneBook(1).Ended);
+    EXPECT_EQ(run.LaneBook(1).Entry, 0);
+    switch (c.ends) {
+      case Ends::RefusedDataConnection: {
+        EXPECT_EQ(run.StateOf(entry), claPublishRun::EntryState::Waiting);
+        // Lane 2 stores its file and gets lane 1's.
+        run.LaneStored(2, &site.manifest);
+        run.LaneReady(2);
+        ASSERT_TRUE(run.BeginHandOut());
+        const auto next = run.NextAssignment(&site.manifest);
+        run.EndHandOut();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->Lane, 2);
+        EXPECT_EQ(next->Pos, entry);
+        break;
+      }
+      case Ends::NeverLoggedIn: EXPECT_FALSE(run.LanesDone()); break;
+      case Ends::FailedLoggedIn: EXPECT_EQ(run.StateOf(entry), claPublishRun::EntryState::Done); break;
+      case Ends::LastRefusedParked: {
+        EXPECT_FALSE(run.LanesActive());
+        EXPECT_FALSE(run.Parked());
+        // The walk goes back over the span for every file, in list order.
+        QList<qsizetype> walked;
+        claPublishRun::Walk walk = run.WalkOn(pos, false, &site.manifest);
+        while (walk.Pos < kFinal) {
+          walked.append(walk.Pos);
+          ASSERT_LT(walked.size(), 20);
+          walk = run.WalkOn(walk.Pos, true, &site.manifest);
+        }
+        EXPECT_EQ(walked, (QList<qsizetype>{kA, kB, kC, kStyle, kOther, kPage, kStart}));
+        EXPECT_EQ(run.StepAt(walk.Pos, &site.manifest, false).Kind, claPublishRun::Step::Send) << "then the final manifest";
+        EXPECT_TRUE(run.StepAt(walk.Pos, &site.manifest, false).EntryErrors.isEmpty());
+        break;
+      }
+    }
+  }
+  // Bad input: a lane number the run never gave has an empty book and changes nothing.
+  claPublishRun run(uploads);
+  run.PlanLanes(2, &site.manifest);
+  run.LaneReady(9);
+  EXPECT_FALSE(run.LaneBook(9).LoggedIn);
+  EXPECT_EQ(run.ReserveFor(0, &site.manifest), 0);
+}
+
+// Whatever the walk left, the final manifest names nothing the run did not send.
+TEST_F(PublishWalk, AFileNoConnectionSentKeepsTheFinalManifestBack) {
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanLanes(2, &site.manifest);
+  run.FolderRefused(QStringLiteral("media/"), QStringLiteral("550 Permission denied"));
+  qsizetype pos = 0;
+  for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+  ASSERT_TRUE(run.LanesOpen());
+  // Both lanes go before they are in, while the run's connection is at the folder.
+  EXPECT_EQ(run.LaneEnded(1).Then, claPublishRun::AfterLane::HandOut);
+  EXPECT_EQ(run.LaneEnded(2).Then, claPublishRun::AfterLane::RunAloneLater);
+  const claPublishRun::Decision step = run.StepAt(kFinal, &site.manifest, true);
+  EXPECT_TRUE(step.FinalWithheld);
+  EXPECT_EQ(step.Pos, kFinal + 1);
+  EXPECT_EQ(step.Kind, claPublishRun::Step::End) << "no removals after a failure";
+  // The folder, the pictures, the style and the pages, and the folder's refusal.
+  EXPECT_EQ(step.EntryErrors.size(), kStart - kMedia + 2) << step.EntryErrors.join(u'\n').toStdString();
+  EXPECT_TRUE(step.EntryErrors.contains(QStringLiteral("index.html was not sent")));
+  EXPECT_EQ(run.FailedEntries().count(QStringLiteral("media/")), 1);
+  EXPECT_TRUE(run.FailedEntries().contains(QStringLiteral("index.html")));
 }
 }  // namespace
