@@ -22,6 +22,7 @@
 
 class QSslSocket;
 class claFtpLane;
+class claSftpLane;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -72,10 +73,10 @@ class claSolvantoInfoFile;
 // Everything runs on the main thread in socket and timer events; the Event_ handlers are called
 // synchronously and the controller goes on when they return. Which thread touches what: the
 // client, its lanes, its data connections, its timers and its life (the phase and the record of
-// failures) only the thread that made the client, the main thread; the SFTP session only its
-// worker, which the client reaches through its transport (claSftpTransport) alone and whose
-// results come back as queued events on the client's thread, dropped when they are of an ended
-// connection.
+// failures) only the thread that made the client, the main thread; each SFTP session only its
+// worker, which the client or the lane reaches through its transport (claSftpTransport) alone and
+// whose results come back as queued events on the client's thread, dropped when they are of an
+// ended connection.
 //
 // The client's life is one phase (claPublishLife: connecting, securing, logging in, browsing,
 // uploading, removing, confirming, quitting, ended), changed only through SetPhase, which logs
@@ -142,14 +143,18 @@ class claSolvantoInfoFile;
 // not logged (a wrong one asks again, up to kPassphraseTries; none given ends the login).
 //
 // Over SFTP too the files go over up to Connections sessions at once, lanes as over FTP: each
-// extra session is an SSH connection of its own with its own worker (a libssh session serves one
-// thread), logged in with what the user settled for the first one (the host key it accepted, the
-// passphrase it gave, held in memory only while the first session lasts) and never asking
+// extra session is a transport of its own, made by the same maker as this one's, that a small
+// lane of this client (claSftpLane) drives, asking the run's book what to store; over
+// claSftpTransport an SSH connection with its own worker (a libssh session serves one thread).
+// It logs in with what the user settled for the first one (the host key it accepted, the
+// passphrase it gave, held in memory only while the first session lasts) and never asks
 // again: a key other than the accepted one, or a passphrase that does not open, refuses that
 // session. The order, the holds and the confirmations are the FTP lanes' (each session's store
 // answered before its file is confirmed); a session the server refuses (a closed or refused
 // connection, a refused login, no SFTP channel) makes the run go on over fewer, said once, and
-// never fails it.
+// never fails it; one that fails once logged in fails the run, the file it was storing counted
+// as failed. The run's end (its last step, a failure, a Cancel) ends its sessions: one logged in
+// ends as any, one still on its way in is dropped.
 //
 // The SFTP run goes on in queued events when a step's result arrives: the window's thread
 // never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
@@ -244,8 +249,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // Initalize.
   int Connections = kDefaultConnections;
   // The SFTP conversation a run with UseSftp goes over: claSftpTransport, unless a test gives a
-  // stand-in here (before Connect). `make` gets the client as the transport's owner; the run's
-  // extra sessions are made by it too.
+  // stand-in here (before Connect). `make` gets the transport's owner: the client for the run's
+  // own session, a claSftpLane for each of its extra sessions.
   using TransportMaker = std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)>;
   void SetSftpTransport(const TransportMaker& make);
 
@@ -409,6 +414,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
 
  private:
   friend class claFtpLane;
+  friend class claSftpLane;
   void SocketConnected();
   void SocketEncrypted();
   void SocketError();
@@ -489,13 +495,21 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void OpenLanes();
   void HandOut();
   void LaneReady(claFtpSocket& lane);
+  void LaneReady(claSftpLane& lane);
   void LaneStored(claFtpSocket& lane);
+  void LaneStored(claSftpLane& lane);
   // A lane's file is stored and asks for its check: the run's index of a next file reserved for
   // it (in the lane's book from then), or 0.
   qsizetype ReserveFor(claFtpSocket& lane);
   // The lane is done with the entry it sent and goes on to the one reserved for it.
   void LaneMovesOn(claFtpSocket& lane);
   void LaneEnded(claFtpLane* lane);
+  void LaneEnded(claSftpLane* lane);
+  // What the run does once the lane `number` ended with `reason`; `takeRecord` folds what the lane
+  // recorded into the run's.
+  void LaneEnded(int number, const QString& reason, const std::function<void()>& takeRecord);
+  // The progress a lane's stored entry at `pos` shows, and the parked walk going on.
+  void AfterLaneStored(qsizetype pos);
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
   void ResumeParked();
@@ -504,6 +518,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claFtpSocket& lane);
+  void TakeLaneRecord(claSftpLane& lane);
   // A lane: what its run's book says of it.
   const claPublishRun::Lane& LaneBook() const { return mLeader->mRun.LaneBook(mLaneNumber); }
   // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
@@ -612,11 +627,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString mAcceptedHostKey;
   QString mPassphraseKey;
   QString mPassphrase;
-  // The lanes of a run (claFtpSocket_Lanes.cpp); a lane's mLeader is the connection of its run,
-  // whose claPublishRun keeps the lane's book under mLaneNumber.
+  // The lanes of a run (claFtpSocket_Lanes.cpp): over FTP each a client of its own (claFtpLane)
+  // whose mLeader is the connection of its run, whose claPublishRun keeps the lane's book under
+  // mLaneNumber; over SFTP each a transport of its own, driven by a claSftpLane.
   claFtpSocket* mLeader = nullptr;
   int mLaneNumber = 0;
   int mLaneStored = 0;          // a lane: files stored and checked
-  std::vector<std::unique_ptr<claFtpSocket>> mLanes;  // claFtpLane each, lane n at n - 1
+  std::vector<std::unique_ptr<claFtpSocket>> mLanes;  // FTP: claFtpLane each, lane n at n - 1
+  std::vector<std::unique_ptr<claSftpLane>> mSftpLanes;  // SFTP: lane n at n - 1
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

@@ -1,7 +1,8 @@
-// The lanes of a run: extra FTP control connections or SFTP sessions that store the files of the
-// upload list's span while this connection, the run's, makes the folders, confirms and walks on.
-// Which lane stores what, and when, is the run's walk (claPublishRun); here the connections are
-// made, told their files and ended. Everything runs on the main thread; a lane calls into its run
+// The lanes of a run: extra FTP control connections (claFtpLane, a client of its own each) or
+// SFTP sessions (claSftpLane, a transport of its own each) that store the files of the upload
+// list's span while this connection, the run's, makes the folders, confirms and walks on. Which
+// lane stores what, and when, is the run's walk (claPublishRun); here the lanes are made, told
+// their files and ended. Everything runs on the main thread; a lane calls into its run
 // synchronously, except for its end, which comes queued so that the run never removes a lane from
 // inside the lane's own event.
 #include <QFileInfo>
@@ -14,10 +15,11 @@
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
 #include "claServerFileNames.h"
+#include "claSftpLane.h"
 #include "claSolvantoInfoFile.h"
 
-// One extra connection of a run. Its own upload list grows by one entry at each hand-out; what
-// the window would hear of goes to the run's protocol, marked with the lane's number.
+// One extra FTP connection of a run. Its own upload list grows by one entry at each hand-out;
+// what the window would hear of goes to the run's protocol, marked with the lane's number.
 class claFtpLane final : public claFtpSocket {
  public:
   claFtpLane(claFtpSocket& run, int number) : mPrefix(QStringLiteral("[%1] ").arg(number)) {
@@ -43,22 +45,6 @@ class claFtpLane final : public claFtpSocket {
     return code == FtpError::FileRefused || code == FtpError::UploadAborted ? mLeader->Event_FtpError(code) : true;
   }
   void Event_CheckServer() override {}
-  // An extra SFTP session takes the key the user accepted for the run's first one, and no other;
-  // it asks nobody.
-  CertificateAnswer Event_HostKeyQuestion(const QString& /*host*/, quint16 /*port*/, const QString& fingerprint) override {
-    return !fingerprint.isEmpty() && fingerprint == mLeader->mAcceptedHostKey ? CertificateAnswer::AcceptOnce
-                                                                              : CertificateAnswer::Refuse;
-  }
-  PassphraseAnswer Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) override {
-    PassphraseAnswer answer;
-    if (!wrongBefore && keyFile == mLeader->mPassphraseKey && !mLeader->mPassphrase.isEmpty()) {
-      answer.Given = true;
-      answer.Passphrase = mLeader->mPassphrase;
-    } else {
-      answer.Refusal = QStringLiteral("The key %1 of an extra session needs a passphrase the run does not hold").arg(keyFile);
-    }
-    return answer;
-  }
   void Event_PublishFinished(bool /*finished*/) override {
     QMetaObject::invokeMethod(
         mLeader, [run = mLeader, lane = QPointer<claFtpLane>(this)] { run->LaneEnded(lane.data()); }, Qt::QueuedConnection);
@@ -71,20 +57,21 @@ class claFtpLane final : public claFtpSocket {
 void claFtpSocket::PrepareLanes() {
   EndLanes();
   mLanes.clear();
+  mSftpLanes.clear();
   mRun.PlanLanes(mLeader ? 1 : Connections, SolvantoInfoFile);
 }
 
 void claFtpSocket::OpenLanes() {
+  if (UseSftp) {
+    for (int n = 1; n <= mRun.LaneCount(); ++n) {
+      mSftpLanes.push_back(std::make_unique<claSftpLane>(*this, n));
+      mSftpLanes.back()->Connect();
+    }
+    return;
+  }
   for (int n = 1; n <= mRun.LaneCount(); ++n) {
     auto lane = std::make_unique<claFtpLane>(*this, n);
     lane->Initalize();
-    if (UseSftp) {
-      lane->UseSftp = true;
-      lane->KnownHostsFile = KnownHostsFile;
-      lane->KeyFolder = KeyFolder;
-      lane->PrivateKeyFile = PrivateKeyFile;
-      if (mMakeTransport) lane->SetSftpTransport(mMakeTransport);
-    }
     lane->Address = Address;
     lane->Port = Port;
     lane->User = User;
@@ -109,8 +96,10 @@ void claFtpSocket::OpenLanes() {
 
 void claFtpSocket::HandOut() {
   if (!mRun.BeginHandOut()) return;
-  while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile))
-    static_cast<claFtpLane&>(*mLanes[size_t(next->Lane - 1)]).Take(next->Pos);
+  while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile)) {
+    if (UseSftp) mSftpLanes[size_t(next->Lane - 1)]->Take(next->Pos);
+    else static_cast<claFtpLane&>(*mLanes[size_t(next->Lane - 1)]).Take(next->Pos);
+  }
   mRun.EndHandOut();
   if (mRun.LanesDone()) ResumeParked();
 }
@@ -119,6 +108,13 @@ void claFtpSocket::LaneReady(claFtpSocket& lane) {
   if (!mRun.LanesOpen() || Quitting()) return;
   TakeLaneRecord(lane);
   mRun.LaneReady(lane.mLaneNumber);
+  HandOut();
+}
+
+void claFtpSocket::LaneReady(claSftpLane& lane) {
+  if (!mRun.LanesOpen() || Quitting()) return;
+  TakeLaneRecord(lane);
+  mRun.LaneReady(lane.Number());
   HandOut();
 }
 
@@ -146,28 +142,50 @@ void claFtpSocket::LaneStored(claFtpSocket& lane) {
   // A reserved file given back leaves the lane's list (the passive connection it opened waits
   // for its next file).
   if (mRun.LaneStored(lane.mLaneNumber, SolvantoInfoFile)) lane.Uploads.RemoveLast();
+  AfterLaneStored(pos);
+}
+
+void claFtpSocket::LaneStored(claSftpLane& lane) {
+  if (!mRun.LanesOpen() || Quitting()) return;
+  const qsizetype pos = mRun.LaneBook(lane.Number()).Entry;
+  // A session asks for its next file only once its store was answered: nothing is reserved for
+  // it, so nothing goes back.
+  mRun.LaneStored(lane.Number(), SolvantoInfoFile);
+  AfterLaneStored(pos);
+}
+
+void claFtpSocket::AfterLaneStored(qsizetype pos) {
   Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, Uploads.Count() * 100, QFileInfo(Uploads.Local(pos)).fileName(),
                       100);
   ResumeParked();
 }
 
 void claFtpSocket::LaneEnded(claFtpLane* lane) {
-  if (!lane || !mRun.LanesOpen() || lane->LaneBook().Ended) return;
+  if (!lane) return;
+  LaneEnded(lane->mLaneNumber, lane->LastError(), [this, lane] { TakeLaneRecord(*lane); });
+}
+
+void claFtpSocket::LaneEnded(claSftpLane* lane) {
+  if (!lane) return;
+  LaneEnded(lane->Number(), lane->LastError(), [this, lane] { TakeLaneRecord(*lane); });
+}
+
+void claFtpSocket::LaneEnded(int number, const QString& reason, const std::function<void()>& takeRecord) {
+  if (!mRun.LanesOpen() || mRun.LaneBook(number).Ended) return;
   if (Quitting()) {
-    mRun.LaneLeaves(lane->mLaneNumber);
+    mRun.LaneLeaves(number);
     return;
   }
-  const claPublishRun::LaneEnd end = mRun.LaneEnded(lane->mLaneNumber);
+  const claPublishRun::LaneEnd end = mRun.LaneEnded(number);
   if (end.SayFewer)
     CallProtocolMessage(
-        UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(lane->LastError())
-                : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
-                      .arg(lane->LastError()));
+        UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(reason)
+                : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer").arg(reason));
   switch (end.Then) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
     case claPublishRun::AfterLane::FailRun:
-      TakeLaneRecord(*lane);
-      FailRun(lane->LastError().isEmpty() ? QStringLiteral("A connection of the upload ended") : lane->LastError());
+      takeRecord();
+      FailRun(reason.isEmpty() ? QStringLiteral("A connection of the upload ended") : reason);
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back
     case claPublishRun::AfterLane::RunAlone:
@@ -186,19 +204,10 @@ void claFtpSocket::ResumeParked() {
 void claFtpSocket::EndLanes() {
   if (!mRun.LanesOpen()) return;
   mRun.LanesEnded();
+  for (const auto& lane : mSftpLanes)
+    if (!mRun.LaneBook(lane->Number()).Ended) lane->End();
   for (const auto& lane : mLanes) {
     if (lane->LaneBook().Ended || lane->Quitting()) continue;
-    if (lane->UseSftp) {
-      // Logged in, the session ends as any (the transfer under way stops at its next chunk); one
-      // still on its way in holds nothing of the run and is let go.
-      if (lane->LaneBook().LoggedIn && lane->IsConnected()) {
-        lane->Cancel();
-      } else {
-        lane->SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
-        lane->SftpDrop();
-      }
-      continue;
-    }
     if (lane->LaneBook().LoggedIn && lane->IsConnected()) {
       lane->Cancel();  // its QUIT, after the transfer under way is cut
       continue;
@@ -215,5 +224,10 @@ void claFtpSocket::EndLanes() {
 
 void claFtpSocket::TakeLaneRecord(claFtpSocket& lane) {
   mRun.Take(lane.mRun);
+  if (!lane.LastError().isEmpty() && mRun.AnyFailed()) mLife.RecordEntryError(lane.LastError());
+}
+
+void claFtpSocket::TakeLaneRecord(claSftpLane& lane) {
+  for (const QString& entry : lane.TakeFailed()) mRun.EntryFailed(entry);
   if (!lane.LastError().isEmpty() && mRun.AnyFailed()) mLife.RecordEntryError(lane.LastError());
 }

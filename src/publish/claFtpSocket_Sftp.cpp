@@ -1,11 +1,11 @@
 // The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests
 // and the confirmations added to the updating one, unchanged-file marks, the removals after the
-// upload, size checks, permissions, the pause after the server probe, the extra sessions that
-// store files as the FTP lanes do), its conversation with the server through the SFTP transport
-// (claSftpTransport). Each step hands the transport one call and
-// goes on when its result arrives in an event of its own, the way the FTP transport goes on at a
-// socket's signal; a result of a connection that has ended, or of a step that the end of the run
-// overtook, never arrives.
+// upload, size checks, permissions, the pause after the server probe), its conversation with the
+// server through the SFTP transport (claSftpTransport). The run's extra sessions store files as
+// the FTP lanes do, each a transport of its own driven by a claSftpLane (claFtpSocket_Lanes.cpp).
+// Each step hands the transport one call and goes on when its result arrives in an event of its
+// own, the way the FTP transport goes on at a socket's signal; a result of a connection that has
+// ended, or of a step that the end of the run overtook, never arrives.
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -68,7 +68,7 @@ claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QStrin
   // The extra sessions log in with the same key once the probe check is through: what opened it
   // (the last one given, as a wrong one asks again) is what they get.
   ForgetPassphrase();
-  if (answer.Given && !mLeader && Connections > 1) {
+  if (answer.Given && Connections > 1) {
     mPassphraseKey = keyFile;
     mPassphrase = answer.Passphrase;
   }
@@ -85,10 +85,8 @@ void claFtpSocket::SftpConnect() {
   account.KnownHostsFile = KnownHostsFile;
   account.KeyFolder = KeyFolder;
   account.PrivateKeyFile = PrivateKeyFile;
-  if (!mLeader) {
-    mAcceptedHostKey.clear();
-    ForgetPassphrase();
-  }
+  mAcceptedHostKey.clear();
+  ForgetPassphrase();
   mSftp->Connect(account, [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
       SftpLoggedIn(result);
@@ -109,13 +107,6 @@ void claFtpSocket::SftpConnect() {
 void claFtpSocket::SftpLoggedIn(const claPublishTransport::LoginResult& result) {
   CallProtocolMessage(QStringLiteral("SFTP: logged in"));
   SetPhase(Phase::Browsing, QStringLiteral("logged in"));
-  if (mLeader) {
-    // An extra session of a run stores into the run's folder, named from the server's root as
-    // the run has it: no listing, it asks the run for a file at once.
-    mPathPrefix.clear();
-    SftpSendNext(false);
-    return;
-  }
   // SFTP names every folder from the server's root, so that the browser can go above the login
   // folder (a web root in /var/www) and the status line names the folder as the server does.
   QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
@@ -201,11 +192,6 @@ void claFtpSocket::SftpSendNext(bool next) {
     case RunStep::Wait: return;
     case RunStep::Removals: mSftp->Later([this] { SftpRemovals(); }); return;
     case RunStep::End:
-      if (mLeader) {
-        // An extra session has stored what it was given: it asks its run for more.
-        mLeader->LaneReady(*this);
-        return;
-      }
       mSftp->Later([this] {
         mFinished = true;
         Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
