@@ -558,7 +558,7 @@ void claFtpSocket::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
   if (Uploads.Has(FileListPos))
     mRun.EntryFailed(Uploads.Remote(FileListPos));
-  CallProtocolMessage(QStringLiteral("FTP: ") + reason);
+  CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + reason);
   SendNextFile(true);
 }
 

@@ -145,7 +145,7 @@ void claSftpLane::Ready() {
 void claSftpLane::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
   if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
-  Log(QStringLiteral("FTP: ") + reason);
+  Log(QStringLiteral("SFTP: ") + reason);
   if (!mTransport->Active() || mTransport->Ending()) return;
   Ready();
 }
