@@ -528,6 +528,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
+  // The account every session of the run logs in with.
+  claPublishTransport::Account SftpAccount() const;
+  // Why a stored entry fails its size check: the server holds `held` (-1: unknown) of `size`.
+  static QString HeldShort(qint64 held, qint64 size, const QString& entry);
   void SftpConnect();
   void SftpLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.

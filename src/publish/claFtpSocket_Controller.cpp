@@ -332,6 +332,13 @@ void claFtpSocket::VerifySizeAndPassiveAhead() {
   Write(QStringLiteral("PASV") + separator);
 }
 
+QString claFtpSocket::HeldShort(qint64 held, qint64 size, const QString& entry) {
+  return QStringLiteral("The server holds %1 of the %2 bytes of %3")
+      .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
+      .arg(size)
+      .arg(entry);
+}
+
 void claFtpSocket::SizeReplied(int code) {
   const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
@@ -341,10 +348,7 @@ void claFtpSocket::SizeReplied(int code) {
       CheckPermissions();
       return;
     }
-    EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
-                    .arg(ok ? QString::number(size) : QStringLiteral("an unknown number"))
-                    .arg(mExpectedSize)
-                    .arg(entry));
+    EntryFailed(HeldShort(ok ? size : -1, mExpectedSize, entry));
     return;
   }
   if (code == 500 || code == 502 || code == 504) {

@@ -75,8 +75,7 @@ claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QStrin
   return answer;
 }
 
-void claFtpSocket::SftpConnect() {
-  SftpDrop();
+claPublishTransport::Account claFtpSocket::SftpAccount() const {
   claPublishTransport::Account account;
   account.Host = Address;
   account.Port = Port;
@@ -85,9 +84,14 @@ void claFtpSocket::SftpConnect() {
   account.KnownHostsFile = KnownHostsFile;
   account.KeyFolder = KeyFolder;
   account.PrivateKeyFile = PrivateKeyFile;
+  return account;
+}
+
+void claFtpSocket::SftpConnect() {
+  SftpDrop();
   mAcceptedHostKey.clear();
   ForgetPassphrase();
-  mSftp->Connect(account, [this](claPublishTransport::LoginResult result) {
+  mSftp->Connect(SftpAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
       SftpLoggedIn(result);
       return;
@@ -283,10 +287,7 @@ void claFtpSocket::SftpSendEntry() {
       return;
     }
     if (!folder && result.Held != size) {
-      EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
-                      .arg(result.Held < 0 ? QStringLiteral("an unknown number") : QString::number(result.Held))
-                      .arg(size)
-                      .arg(Uploads.Remote(FileListPos)));
+      EntryFailed(HeldShort(result.Held, size, Uploads.Remote(FileListPos)));
       return;
     }
     // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.

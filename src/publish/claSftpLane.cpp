@@ -25,15 +25,7 @@ QStringList claSftpLane::TakeFailed() { return std::exchange(mFailed, {}); }
 
 void claSftpLane::Connect() {
   mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.Address).arg(mClient.Port));
-  claPublishTransport::Account account;
-  account.Host = mClient.Address;
-  account.Port = mClient.Port;
-  account.User = mClient.User;
-  account.Password = mClient.Password;
-  account.KnownHostsFile = mClient.KnownHostsFile;
-  account.KeyFolder = mClient.KeyFolder;
-  account.PrivateKeyFile = mClient.PrivateKeyFile;
-  mTransport->Connect(account, [this](claPublishTransport::LoginResult result) {
+  mTransport->Connect(mClient.SftpAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
       LoggedIn();
       return;
@@ -122,10 +114,7 @@ void claSftpLane::SendEntry() {
       return;
     }
     if (!folder && result.Held != size) {
-      EntryFailed(QStringLiteral("The server holds %1 of the %2 bytes of %3")
-                      .arg(result.Held < 0 ? QStringLiteral("an unknown number") : QString::number(result.Held))
-                      .arg(size)
-                      .arg(uploads.Remote(mPos)));
+      EntryFailed(claFtpSocket::HeldShort(result.Held, size, uploads.Remote(mPos)));
       return;
     }
     Log(folder ? QStringLiteral("SFTP: made folder %1").arg(remote) : QStringLiteral("SFTP: stored %1").arg(remote));
