@@ -1,6 +1,5 @@
 #include "claSftpLane.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <utility>
 
@@ -92,7 +91,7 @@ void claSftpLane::SendEntry() {
   entry.Target = claFtpSocket::JoinRemotePath({mFolder, remote});
   entry.Source = uploads.Local(mPos);
   entry.Folder = uploads.IsFolder(mPos);
-  entry.Size = entry.Folder ? -1 : QFileInfo(entry.Source).size();
+  entry.Size = entry.Folder ? -1 : uploads.LocalSize(mPos);
   entry.Permissions = mClient.PermissionsToSet(mPos);
   mTransport->SendEntry(entry, [this, remote, folder = entry.Folder, size = entry.Size](claPublishTransport::Stored result) {
     const claUploadList& uploads = mClient.Uploads;
