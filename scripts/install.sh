@@ -50,7 +50,7 @@ packages=(
   python3-pyftpdlib python3-openssl vsftpd lftp openssl
   # SFTP publishing goes through libssh; its tests run against a real OpenSSH server, and its
   # benchmark against OpenSSH's sftp and rsync over ssh.
-  libssh-dev openssh-server openssh-client rsync
+  libssh-dev libssl-dev openssh-server openssh-client rsync
   # The publish run on a display records its notifications on a private session bus.
   python3-dbus python3-gi
   # The exported scripts are also served by the web servers hosts run: Apache with mod_php and

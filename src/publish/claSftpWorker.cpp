@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <openssl/crypto.h>
 
 std::mutex claSftpWorker::sEndingLock;
 std::set<claSftpWorker*> claSftpWorker::sEnding;
@@ -49,6 +50,10 @@ void claSftpWorker::run() {
     task();
   }
   mClient.Disconnect();
+  // The thread's own encryption state (its random generator, its error queue) goes now, not in
+  // the thread's exit: QThread says it finished before that exit has run, and a process that
+  // ends meanwhile has the library torn down first, leaving the state of this thread unfreed.
+  OPENSSL_thread_stop();
 }
 
 void claSftpWorker::Release(int waitMs) {
