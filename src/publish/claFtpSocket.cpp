@@ -9,7 +9,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claServerFileNames.h"
-#include "claSftpLane.h"
+#include "claPublishLane.h"
 #include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
 

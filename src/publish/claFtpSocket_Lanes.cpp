@@ -15,7 +15,7 @@
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
 #include "claServerFileNames.h"
-#include "claSftpLane.h"
+#include "claPublishLane.h"
 #include "claSolvantoInfoFile.h"
 
 // One extra FTP connection of a run. Its own upload list grows by one entry at each hand-out;

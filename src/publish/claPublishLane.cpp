@@ -1,4 +1,4 @@
-#include "claSftpLane.h"
+#include "claPublishLane.h"
 
 #include <QPointer>
 #include <utility>
