@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "claFtpDataSocket.h"
-#include "claServerFileNames.h"
 #include "claPublishLane.h"
+#include "claServerFileNames.h"
 #include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
 
