@@ -743,6 +743,11 @@ void claFtpSocket::ParseData(const QString& line) {
       AskedSizeReplied(code);
       return;
     }
+    if (mCommand == Cmd::Driver && code != 421) {
+      mCommand = Cmd::None;
+      DriverReplied(code, line);
+      return;
+    }
     if ((mCommand == Cmd::User || mCommand == Cmd::Password) && code >= 400 && code != 421) {
       // Whatever the code, a refused USER or PASS is a refused login: nothing of the work may
       // follow it (a PASV after "550 SSL/TLS required" would), and a server that wants TLS first
@@ -826,11 +831,12 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
       if (mRun.AdditionUnderWay() || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
-      return QStringLiteral("STOR ") + CurrentPath();
+      return (DrivenRows(FileListPos) ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::AskSize: return QStringLiteral("SIZE ") + SafeRemotePath(mSizeAsked);
     case Cmd::MakeWorkingFolder: return QStringLiteral("MKD ") + JoinRemotePath({mPathPrefix, mFolderToMake.chopped(1)});
+    case Cmd::Driver: return mDriverLine;
     case Cmd::None: break;
   }
   return {};

@@ -188,7 +188,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
+    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder,
+    Driver  // a line of the driver's own (mDriverLine), whose reply goes to DriverReplied
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   using Phase = claPublishLife::Phase;
@@ -542,6 +543,11 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   virtual void DrivenIdle() {}
   // Driven: the mode to set after the entry at `pos`, as the driver asked.
   virtual int DrivenPermissions(qsizetype /*pos*/) const { return 0; }
+  // Driven: the rows the entry at `pos` adds at the end of its file on the server (APPE, from
+  // memory), or null for an entry stored from its local file.
+  virtual const QByteArray* DrivenRows(qsizetype /*pos*/) const { return nullptr; }
+  // Driven: the final reply to the driver's line (Cmd::Driver); the connection is idle again.
+  virtual void DriverReplied(int /*code*/, const QString& /*line*/) {}
   // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
@@ -594,6 +600,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
   QString mFolderToMake;  // of CreateWorkingFolder
+  QString mDriverLine;    // of Cmd::Driver
   bool mFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;

@@ -511,6 +511,16 @@ void claFtpSocket::SendNextFile(bool next) {
     else DoNext();
     return;
   }
+  if (const QByteArray* rows = DrivenRows(FileListPos)) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(*rows);
+    buffer->open(QIODevice::ReadOnly);
+    mExpectedSize = -1;  // rows added have no size of their own to check
+    mData->UploadStream = std::move(buffer);
+    mCommand = Cmd::PrepareData;
+    DoNext();
+    return;
+  }
   auto stream = std::make_unique<QFile>(UploadSource());
   if (!stream->open(QIODevice::ReadOnly)) {
     EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
@@ -854,6 +864,16 @@ bool claFtpSocket::ControllerWork() {
       if (mCommand == Cmd::Chmod) {
         if (mode == Transfer::Upload) AfterEntry();
         else DoNext();
+        return true;
+      }
+      if (Driven() && mode == Transfer::Upload && mCommand == Cmd::SendFile) {
+        // A server that takes no such store (an APPE) refuses that entry only.
+        if (mData->IsOpen()) mData->Disconnect();
+        claPublishTransport::Stored result;
+        result.Connected = true;
+        result.Error = mLastServerMessage;
+        EntryEnded(result);
+        SendNextFile(true);
         return true;
       }
       if (mCommand == Cmd::FileList && mFileListCommand != u"NLST") {

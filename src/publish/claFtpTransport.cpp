@@ -1,5 +1,6 @@
 #include "claFtpTransport.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 #include <optional>
@@ -42,12 +43,22 @@ class claFtpTransport::Connection final : public claFtpSocket {
     DoNext();
   }
 
-  void Store(const claUploadEntry& entry, int permissions) {
+  // `rows` (when given) go at the end of the entry's file on the server.
+  void Store(const claUploadEntry& entry, int permissions, const QByteArray* rows = nullptr) {
     Uploads.Append(entry);
     mPermissionsOf.push_back(permissions);
+    if (rows) mRows.insert(Uploads.Count(), *rows);
     mPending.reset();
     mNextAsked = false;
     SendNextFile(false);
+  }
+
+  // DELE or RMD of each in order; one the server refuses stays, and the rest go on.
+  void RemoveAll(const QList<Removal>& removals) {
+    mRemovals = removals;
+    mRemoved = Removals{};
+    mRemoving = true;
+    RemoveNext();
   }
 
   // The run ends the connection: the transfer under way is cut and its reply awaited, then QUIT.
@@ -132,12 +143,47 @@ class claFtpTransport::Connection final : public claFtpSocket {
     mPending = result;
   }
   void DrivenIdle() override {
+    if (mRemoving) {
+      // Back after a lost connection: the removal under way goes again.
+      mCommand = Cmd::Driver;
+      DoNext();
+      return;
+    }
     if (mPending) {
       const Stored result = *std::exchange(mPending, std::nullopt);
       mTransport.Finish(result);
       return;
     }
     if (mTransport.mEnterDone) mTransport.Entered();
+  }
+  const QByteArray* DrivenRows(qsizetype pos) const override {
+    const auto it = mRows.constFind(pos);
+    return it == mRows.cend() ? nullptr : &*it;
+  }
+  void DriverReplied(int code, const QString& line) override {
+    if (!mRemoving || mRemovals.isEmpty()) return;
+    const Removal removal = mRemovals.takeFirst();
+    if (code == 250) mRemoved.Removed.append(removal.Name);
+    else mRemoved.Refusals.append({removal.Name, line});
+    RemoveNext();
+  }
+  void RemoveNext() {
+    while (!mRemovals.isEmpty()) {
+      const Removal& removal = mRemovals.first();
+      const QString path = SafeRemotePath(mTransport.Relative(removal.Path));
+      if (!path.isNull()) {
+        mDriverLine = (removal.Folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path;
+        mData->Mode = claFtpDataSocket::Transfer::Manifest;
+        mCommand = Cmd::Driver;
+        DoNext();
+        return;
+      }
+      mRemoved.Refusals.append({removal.Name, QStringLiteral("The path %1 cannot be sent").arg(removal.Path)});
+      mRemovals.removeFirst();
+    }
+    mRemoving = false;
+    mRemoved.Ok = mRemoved.Connected = true;
+    mTransport.RemovalsEnded(mRemoved);
   }
   int DrivenPermissions(qsizetype pos) const override {
     return pos >= 1 && pos <= qsizetype(mPermissionsOf.size()) ? mPermissionsOf[size_t(pos - 1)] : 0;
@@ -146,6 +192,10 @@ class claFtpTransport::Connection final : public claFtpSocket {
   claFtpTransport& mTransport;
   std::optional<Stored> mPending;  // the entry's result, told once the connection is idle
   std::vector<int> mPermissionsOf;  // by position
+  QHash<qsizetype, QByteArray> mRows;  // by position, of the entries that add rows
+  QList<Removal> mRemovals;  // the one under way first
+  Removals mRemoved;
+  bool mRemoving = false;
   int mStored = 0;
   bool mNextAsked = false;  // for the entry under way
   bool mInRun = false;      // in the run's folder once
@@ -249,20 +299,34 @@ void claFtpTransport::MakeFolder(const QString& path, std::function<void(Status)
   SendEntry(folder, [done = std::move(done)](Stored result) { done(result); });
 }
 
-void claFtpTransport::Remove(const QList<Removal>& /*removals*/, std::function<void(Removals)> done) {
+void claFtpTransport::Remove(const QList<Removal>& removals, std::function<void(Removals)> done) {
   if (!mActive || mEnding) return;
-  Removals result;
-  result.Connected = Connected();
-  result.Error = QStringLiteral("Removals go over the run's own connection");
+  mRemovalsDone = std::move(done);
+  if (mConnection->Ended()) {
+    ConnectionEnded();
+    return;
+  }
+  mConnection->RemoveAll(removals);
+}
+
+void claFtpTransport::RemovalsEnded(const Removals& result) {
+  auto done = std::exchange(mRemovalsDone, nullptr);
+  if (!done) return;
   Post([done = std::move(done), result] { done(result); });
 }
 
-void claFtpTransport::Confirm(const QString& /*target*/, const QByteArray& /*rows*/, std::function<void(Status)> done) {
+void claFtpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
   if (!mActive || mEnding) return;
-  Status result;
-  result.Connected = Connected();
-  result.Error = QStringLiteral("Confirmations go over the run's own connection");
-  Post([done = std::move(done), result] { done(result); });
+  mSendDone = [done = std::move(done)](Stored result) { done(result); };
+  if (mConnection->Ended()) {
+    ConnectionEnded();
+    return;
+  }
+  mDeniedLast = false;
+  claUploadEntry upload;
+  upload.Remote = Relative(target);
+  upload.Known = true;
+  mConnection->Store(upload, 0, &rows);
 }
 
 void claFtpTransport::Finish(const Stored& result) {
@@ -292,6 +356,12 @@ void claFtpTransport::ConnectionEnded() {
     Post([done = std::move(done), result] { done(result); });
     return;
   }
+  if (auto done = std::exchange(mRemovalsDone, nullptr)) {
+    Removals result;
+    result.Error = reason;
+    Post([done = std::move(done), result] { done(result); });
+    return;
+  }
   if (auto done = std::exchange(mSendDone, nullptr)) {
     Stored result;
     result.Error = reason;
@@ -317,6 +387,7 @@ void claFtpTransport::End(const QString& /*probe*/, int graceMs, std::function<v
   mConnectDone = nullptr;
   mEnterDone = nullptr;
   mSendDone = nullptr;
+  mRemovalsDone = nullptr;
   mEnding = true;
   if (!mConnection || mConnection->Ended() || mConnection->Gone()) {
     if (mConnection && !mConnection->Ended()) mConnection->LetGo();
@@ -341,6 +412,7 @@ void claFtpTransport::Drop(int /*waitMs*/) {
   mConnectDone = nullptr;
   mEnterDone = nullptr;
   mSendDone = nullptr;
+  mRemovalsDone = nullptr;
   mEndDone = nullptr;
   mActive = mEnding = false;
   if (mConnection && !mConnection->Ended()) mConnection->LetGo();

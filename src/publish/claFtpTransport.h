@@ -38,9 +38,9 @@
 // for kAheadKeptMs; servers close a passive port nobody connects to).
 //
 // End: the transfer under way is cut, the server's answer to it awaited, then QUIT; a connection
-// already gone ends at once. MakeFolder is a SendEntry of the folder (MKD). Removals and
-// confirmations stay with the run's own connection (claFtpSocket), which walks them against the
-// manifests: here they are refused as steps, the connection staying.
+// already gone ends at once. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
+// RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
+// rows at the end of the file with APPE, from memory.
 //
 // Main thread only; every `done` runs in an event of its own, never after Drop or after End began
 // (End's own excepted).
@@ -82,6 +82,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
 
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
+  void RemovalsEnded(const Removals& result);
   void LoggedIn(const QString& home);
   void Entered();
   // The connection ended on its own (its run failed, the server refused it or went).
@@ -103,7 +104,6 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   std::function<void(LoginResult)> mConnectDone;
   std::function<void(Listing)> mEnterDone;
   std::function<void(Stored)> mSendDone;
-  std::function<void(Status)> mStatusDone;
   std::function<void(Removals)> mRemovalsDone;
   std::function<void(bool)> mEndDone;
 };

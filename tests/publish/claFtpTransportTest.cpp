@@ -2,8 +2,10 @@
 // (pyftpdlib): how a login ends (through, refused, never reached, a certificate not settled),
 // what a store tells (the size the server holds, a file it cut short, one it refuses for want
 // of permission, a server that tells no sizes), a folder made, the next file's PASV sent along
-// with the SIZE check when the owner says one follows, and the QUIT at the end.
+// with the SIZE check when the owner says one follows, removals in order past a refused one,
+// rows added at the end of a file, and the QUIT at the end.
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTcpSocket>
 
@@ -267,4 +269,63 @@ TEST_F(FtpTransport, OverTlsOnlyTheCertificateTheRunSettledOnIsTaken) {
     }
     EXPECT_TRUE(EndConnection(transport));
   }
+}
+
+// Removals go in the order given; one the server refuses stays, with the server's words, and
+// the rest go on over the same connection.
+TEST_F(FtpTransport, RemovalsGoInOrderAndARefusedOneStaysWhileTheRestGoOn) {
+  const QString lock = mTemp.filePath(QStringLiteral("refuse"));
+  WriteAll(lock, "while this is here");
+  Start({QStringLiteral("--refuse-dele"), QStringLiteral("www/keep.txt"), lock});
+  WriteAll(remote + QStringLiteral("/www/a.txt"), "a");
+  WriteAll(remote + QStringLiteral("/www/keep.txt"), "keep");
+  QDir().mkpath(remote + QStringLiteral("/www/old"));
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  const QList<claPublishTransport::Removal> removals{{QStringLiteral("a.txt"), QStringLiteral("/www/a.txt"), false},
+                                                     {QStringLiteral("keep.txt"), QStringLiteral("/www/keep.txt"), false},
+                                                     {QStringLiteral("old/"), QStringLiteral("/www/old"), true},
+                                                     {QStringLiteral("gone.txt"), QStringLiteral("/www/gone.txt"), false},
+                                                     {QStringLiteral("bad"), QStringLiteral("/www/../x"), false}};
+  std::optional<claPublishTransport::Removals> result;
+  transport.Remove(removals, [&](claPublishTransport::Removals r) { result = r; });
+  ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the removals' end")) << Protocol();
+  EXPECT_TRUE(result->Ok);
+  EXPECT_EQ(result->Removed, (QStringList{QStringLiteral("a.txt"), QStringLiteral("old/")}));
+  QStringList refused;
+  for (const auto& [name, why] : result->Refusals) refused.append(name);
+  EXPECT_EQ(refused, (QStringList{QStringLiteral("keep.txt"), QStringLiteral("gone.txt"), QStringLiteral("bad")}));
+  EXPECT_TRUE(result->Refusals.value(0).second.startsWith(QStringLiteral("550"))) << result->Refusals.value(0).second.toStdString();
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/www/a.txt")));
+  EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/www/keep.txt")));
+  EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("/www/old")));
+  const QStringList sent = ServerLog().filter(QRegularExpression(QStringLiteral("^(DELE|RMD) ")));
+  EXPECT_EQ(sent, (QStringList{QStringLiteral("DELE a.txt"), QStringLiteral("DELE keep.txt"), QStringLiteral("RMD old"),
+                               QStringLiteral("DELE gone.txt")}))
+      << "a path that may not be sent never goes";
+  // The connection goes on: a store after the removals.
+  EXPECT_TRUE(Send(transport, QStringLiteral("after.txt"), "after").Ok);
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// Confirmations go at the end of the manifest the server holds, from memory, one addition after
+// the other.
+TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
+  Start();
+  WriteAll(remote + QStringLiteral("/www/list.txt"), "head\r");
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  for (const QByteArray rows : {QByteArray("one\rtwo\r"), QByteArray("three\r")}) {
+    std::optional<claPublishTransport::Status> result;
+    transport.Confirm(QStringLiteral("/www/list.txt"), rows, [&](claPublishTransport::Status s) { result = s; });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the addition's end")) << Protocol();
+    EXPECT_TRUE(result->Ok) << result->Error.toStdString();
+  }
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/list.txt")) == "head\rone\rtwo\rthree\r")
+      << ReadAll(remote + QStringLiteral("/www/list.txt")).toStdString();
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("APPE list.txt")).size(), 2);
+  EXPECT_TRUE(ServerLog().filter(QStringLiteral("SIZE list.txt")).isEmpty()) << "an addition has no size of its own";
+  EXPECT_TRUE(EndConnection(transport));
 }
