@@ -300,7 +300,9 @@ bool claFtpSocket::SendRawCommand(const QString& line) {
   return true;
 }
 
-void claFtpSocket::FailRun(const QString& reason) {
+void claFtpSocket::FailRun(const QString& reason) { FailRunAt(reason, FailMoment::InItsStep); }
+
+void claFtpSocket::FailRunAt(const QString& reason, FailMoment moment) {
   RecordError(reason);
   EndLanes();
   if (Uploads.Has(FileListPos)) {
@@ -314,8 +316,17 @@ void claFtpSocket::FailRun(const QString& reason) {
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
   if (IsConnected()) {
-    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
     mFileToDelete = claServerFileNames::kServerCheck;
+    if (moment == FailMoment::BetweenReplies && mAwaitingReply) {
+      // The transfer under way is cut and the reply due awaited, so that the DELE and QUIT are
+      // not taken for its answer; a server that sends none is cut off at the reply time-out.
+      mRetryPause.Cancel();
+      mCancelAfterReply = true;
+      mData->Disconnect();
+      StartReplyTimeout();
+      return;
+    }
+    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
     DoNext();
   } else {
     Disconnect();

@@ -436,6 +436,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool ControllerWork();
   void DoNext();
   void Write(const QString& line);
+  // Where this connection's conversation is when the run fails: in the step that failed (its
+  // reply handled), or anywhere between its replies (a lane's end), a reply perhaps still due.
+  enum class FailMoment { InItsStep, BetweenReplies };
+  void FailRunAt(const QString& reason, FailMoment moment);
   bool SetPhase(Phase phase, const QString& why) { return mLife.SetPhase(phase, why); }
   // The phase of the run's stage (uploading, removing, confirming), set only once logged in: a
   // connection still on its way in keeps its phase until the login takes the run up again.

@@ -111,7 +111,9 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
     case claPublishRun::AfterLane::FailRun:
       TakeLaneRecord(*lane);
-      FailRun(reason.isEmpty() ? QStringLiteral("A connection of the upload ended") : reason);
+      // This connection may be anywhere in its conversation now, a reply still due.
+      FailRunAt(reason.isEmpty() ? QStringLiteral("A connection of the upload ended") : reason,
+                FailMoment::BetweenReplies);
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back
     case claPublishRun::AfterLane::RunAlone:

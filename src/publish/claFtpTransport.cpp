@@ -368,7 +368,9 @@ void claFtpTransport::ConnectionEnded() {
     result.Aborted = mConnection && mConnection->Aborted();
     result.Refused = mConnection && mConnection->RefusedTransfer();
     Post([done = std::move(done), result] { done(result); });
+    return;
   }
+  Post([this, reason] { mOwner.TransportLost(reason); });
 }
 
 void claFtpTransport::ConnectionGone() {

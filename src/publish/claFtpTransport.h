@@ -32,6 +32,8 @@
 // A connection the server refuses the data connection of its first transfer (425) ends as one
 // too many (Refused).
 //
+// An idle connection lost and not to be had again is told as TransportLost.
+//
 // When a store's 226 has come and before its check, the transport asks the owner whether another
 // file follows at once (TransportNextFollows): then the PASV for it goes with the SIZE, and the
 // next SendEntry takes the passive connection already open (a reply that came before it is kept

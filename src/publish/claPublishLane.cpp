@@ -74,6 +74,12 @@ bool claPublishLane::TransportNextFollows() {
   return mClient.ReserveFor(*this) > 0;
 }
 
+// An idle connection that ends fails the lane as one that ends while it stores would.
+void claPublishLane::TransportLost(const QString& reason) {
+  if (Quitting()) return;
+  Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
+}
+
 void claPublishLane::LoggedIn() {
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
   mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));

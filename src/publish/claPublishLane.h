@@ -63,6 +63,7 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   claPublishTransport::PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
   bool TransportNextFollows() override;
+  void TransportLost(const QString& reason) override;
 
   void Log(const QString& line);
   void LoggedIn();

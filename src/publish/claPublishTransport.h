@@ -56,6 +56,9 @@ class claPublishTransport {
     // file for this transport already, which may then open its way for it along with the check
     // (FTP: the next PASV with the SIZE).
     virtual bool TransportNextFollows() { return false; }
+    // The connection ended on its own, `reason` saying why, while no operation was under way
+    // (a transport that keeps an idle connection up, and gives up on it, tells so here).
+    virtual void TransportLost(const QString& /*reason*/) {}
   };
 
   // What every step tells besides its own result. Not Ok and not Connected: the connection is

@@ -3,9 +3,9 @@
 // same server folder, and fails or is refused as a case says. What a real server rarely does on
 // cue is staged here: extra connections refused before their login (the run goes on over fewer,
 // says so once, and the server ends up holding the site), one that fails once logged in (the run
-// fails, its file counted as failed), and a file reserved for a lane that another lane's hold
-// gives back (stored once all the same). The real transport meets real servers in the publish
-// tests.
+// fails, its file counted as failed; so does one lost while idle), and a file reserved for a lane
+// that another lane's hold gives back (stored once all the same). The real transport meets real
+// servers in its own tests and in the publish tests.
 #include <QTimer>
 
 #include "claPublishTestSupport.h"
@@ -22,6 +22,8 @@ struct Lanes {
   int admitted = 1000;  // extra connections the server takes; those past it are refused
   Refusal refusal = Refusal::Login;
   bool failFirstStore = false;  // a connection logged in is lost at its first store
+  bool loseWhenIdle = false;    // ... or once idle after its first store
+  int lostIdle = 0;
   int made = 0;
   int loggedIn = 0;
   QStringList stored;     // the targets, in the order they were told stored
@@ -60,6 +62,7 @@ class LaneStandIn : public claPublishTransport {
   void MakeFolder(const QString&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane made a folder"; }
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
     if (mInDone) ++mLanes.movedOn;
+    mBusy = true;
     if (mLanes.failFirstStore) {
       mLanes.lost.append(entry.Target);
       mGone = true;
@@ -80,9 +83,16 @@ class LaneStandIn : public claPublishTransport {
     const int turns = bytes.size() < 1000 ? 3 : 1;
     Post([this, done = std::move(done), result, target = entry.Target] {
       mLanes.stored.append(target);
+      mBusy = false;
       mInDone = true;
       done(result);
       mInDone = false;
+      if (mLanes.loseWhenIdle && !mBusy && !mGone) {
+        // Its reconnections given up while it waited for a file.
+        mGone = true;
+        ++mLanes.lostIdle;
+        Post([this] { mOwner.TransportLost(QStringLiteral("The server closed the connection 3 times")); });
+      }
     }, turns);
   }
   void Remove(const QList<Removal>&, std::function<void(Removals)>) override { ADD_FAILURE() << "a lane removed"; }
@@ -127,6 +137,7 @@ class LaneStandIn : public claPublishTransport {
   bool mEnding = false;
   bool mGone = false;  // the connection ended on its own
   bool mInDone = false;
+  bool mBusy = false;  // a store is under way
 };
 
 class FtpLanesOverTransport : public ::testing::Test {
@@ -267,4 +278,16 @@ TEST_F(FtpLanesOverTransport, AFileReservedForAConnectionThatAHoldStopsIsGivenBa
   for (const QString& target : std::as_const(lanes.stored)) all.append(target.mid(1));
   for (int i = 0; i < 40; ++i) EXPECT_EQ(all.count(QStringLiteral("media/s%1.txt").arg(i, 2, 10, QLatin1Char('0'))), 1) << i;
   EXPECT_EQ(all.count(QStringLiteral("media/large.bin")), 1);
+}
+
+// An idle extra connection that is lost for good fails the run as a lost store would, and the
+// run ends although its own connection awaits a reply then (its QUIT follows that reply; sent
+// at once, it was taken for the reply's answer and the run never ended).
+TEST_F(FtpLanesOverTransport, AnIdleExtraConnectionLostForGoodFailsTheRun) {
+  MakeSite();
+  lanes.loseWhenIdle = true;
+  EXPECT_FALSE(Publish(4));
+  EXPECT_GT(lanes.lostIdle, 0);
+  EXPECT_EQ(lastError, QStringLiteral("The server closed the connection 3 times"));
+  EXPECT_TRUE(protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty());
 }

@@ -31,6 +31,8 @@ class Owner : public claPublishTransport::Owner {
     ++nextAsked;
     return nextFollows;
   }
+  void TransportLost(const QString& reason) override { lost.append(reason); }
+  QStringList lost;
   QStringList protocol;
   bool nextFollows = false;
   int nextAsked = 0;
@@ -327,5 +329,20 @@ TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
       << ReadAll(remote + QStringLiteral("/www/list.txt")).toStdString();
   EXPECT_EQ(ServerLog().filter(QStringLiteral("APPE list.txt")).size(), 2);
   EXPECT_TRUE(ServerLog().filter(QStringLiteral("SIZE list.txt")).isEmpty()) << "an addition has no size of its own";
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// An idle connection whose server goes is resumed a few times, then told lost, with why.
+TEST_F(FtpTransport, AnIdleConnectionWhoseServerGoesIsToldLost) {
+  Start();
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  server.reset();
+  ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
+  EXPECT_EQ(owner.lost.size(), 1);
+  EXPECT_FALSE(owner.lost.first().isEmpty());
+  EXPECT_FALSE(transport.Connected());
+  EXPECT_TRUE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
   EXPECT_TRUE(EndConnection(transport));
 }
