@@ -527,10 +527,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claPublishLane& lane);
-  // A connection that a transport drives (claFtpTransport's) instead of a run: its upload list
-  // grows by one entry at each store asked of it, it tells the transport how each entry, the
-  // login and the entering of the folder ended, and it makes no folders ahead. This connection,
-  // the run's, answers the defaults.
+  // A connection that a transport drives (claFtpTransport's) walks no run: its upload list grows
+  // by one entry at each store asked of it, it tells the transport how each entry, the login and
+  // the entering of the folder ended, and it makes no folders ahead. The run's own connection
+  // answers the defaults.
   virtual bool Driven() const { return false; }
   // The login is through (the PWD answered) on the first connection: true when the driver takes
   // it from here.

@@ -1,11 +1,10 @@
 #include "claFtpTransport.h"
 
 #include <QHash>
-#include <QPointer>
 #include <QTimer>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "claFtpSocket.h"
 
