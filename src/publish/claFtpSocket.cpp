@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "claFtpDataSocket.h"
+#include "claPublishLane.h"
 #include "claServerFileNames.h"
-#include "claSftpLane.h"
 #include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
 
@@ -300,7 +300,9 @@ bool claFtpSocket::SendRawCommand(const QString& line) {
   return true;
 }
 
-void claFtpSocket::FailRun(const QString& reason) {
+void claFtpSocket::FailRun(const QString& reason) { FailRunAt(reason, FailMoment::InItsStep); }
+
+void claFtpSocket::FailRunAt(const QString& reason, FailMoment moment) {
   RecordError(reason);
   EndLanes();
   if (Uploads.Has(FileListPos)) {
@@ -314,8 +316,17 @@ void claFtpSocket::FailRun(const QString& reason) {
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
   SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
   if (IsConnected()) {
-    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
     mFileToDelete = claServerFileNames::kServerCheck;
+    if (moment == FailMoment::BetweenReplies && mAwaitingReply) {
+      // The transfer under way is cut and the reply due awaited, so that the DELE and QUIT are
+      // not taken for its answer; a server that sends none is cut off at the reply time-out.
+      mRetryPause.Cancel();
+      mCancelAfterReply = true;
+      mData->Disconnect();
+      StartReplyTimeout();
+      return;
+    }
+    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
     DoNext();
   } else {
     Disconnect();
@@ -743,6 +754,11 @@ void claFtpSocket::ParseData(const QString& line) {
       AskedSizeReplied(code);
       return;
     }
+    if (mCommand == Cmd::Driver && code != 421) {
+      mCommand = Cmd::None;
+      DriverReplied(code, line);
+      return;
+    }
     if ((mCommand == Cmd::User || mCommand == Cmd::Password) && code >= 400 && code != 421) {
       // Whatever the code, a refused USER or PASS is a refused login: nothing of the work may
       // follow it (a PASV after "550 SSL/TLS required" would), and a server that wants TLS first
@@ -826,11 +842,12 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
       if (mRun.AdditionUnderWay() || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
-      return QStringLiteral("STOR ") + CurrentPath();
+      return (DrivenRows(FileListPos) ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::AskSize: return QStringLiteral("SIZE ") + SafeRemotePath(mSizeAsked);
     case Cmd::MakeWorkingFolder: return QStringLiteral("MKD ") + JoinRemotePath({mPathPrefix, mFolderToMake.chopped(1)});
+    case Cmd::Driver: return mDriverLine;
     case Cmd::None: break;
   }
   return {};

@@ -21,8 +21,7 @@
 #include "claUploadList.h"
 
 class QSslSocket;
-class claFtpLane;
-class claSftpLane;
+class claPublishLane;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -97,34 +96,38 @@ class claSolvantoInfoFile;
 // final one is not sent), and ends with Event_PublishFinished(false); FailedEntries() and
 // LastError() say what and why.
 //
-// Over FTP the files go over up to Connections control connections at once: this one and lanes it
-// opens after the probe check (claFtpSocket_Lanes.cpp), each logged in on its own (TLS, its own
-// data connections resuming its own session) and in the run's folder. This connection stays the
-// run's: the manifests, the probe, every folder, the confirmations and the removals go over it,
-// in list order; the lanes only store files, one at a time each, handed out in list order. The
-// upload order holds across them: a file of a later tier (styles and scripts, then pages, then the
-// start page) is handed out only once every file of the tier before is stored and checked. A
-// lane reports each file it stored and checked, and only then does its line join the
-// confirmations that this connection adds to the updating manifest, in additions of half the
-// budget; a lane whose file brings the unconfirmed bytes (those of the addition on its way and
-// those stored since) to the whole budget takes no other file until the addition naming its file
-// is up. A cut so costs each connection's last file and the 1 % budget
-// (the addition on its way and what came since). A server that refuses a lane (421 or 530 before
-// its login is through, a refused connection or data connection) gets fewer; the run says so once
-// and goes on over what it has, over this connection alone when no lane is left. A lane that
-// fails once logged in fails the run, as the same failure on this connection would.
+// Over FTP the files go over up to Connections control connections at once: this one and extra
+// ones it opens after the probe check, each an FTP transport of its own (claFtpTransport, this
+// client's conversation behind claPublishTransport) that a lane of this client (claPublishLane)
+// drives, asking the run's book what to store. Each logs in on its own (TLS with the certificate
+// this connection settled on, its own data connections resuming its own session) and enters the
+// run's folder. This connection stays the run's: the manifests, the probe, every folder, the
+// confirmations and the removals go over it, in list order; the lanes only store files, one at a
+// time each, handed out in list order. The upload order holds across them: a file of a later
+// tier (styles and scripts, then pages, then the start page) is handed out only once every file
+// of the tier before is stored and checked. A lane reports each file it stored and checked, and
+// only then does its line join the confirmations that this connection adds to the updating
+// manifest, in additions of half the budget; a lane whose file brings the unconfirmed bytes
+// (those of the addition on its way and those stored since) to the whole budget takes no other
+// file until the addition naming its file is up. A cut so costs each connection's last file and
+// the 1 % budget (the addition on its way and what came since). A server that refuses a lane
+// (421 or 530 before its login is through, a refused connection or data connection) gets fewer;
+// the run says so once and goes on over what it has, over this connection alone when no lane is
+// left. A lane that fails once logged in fails the run, as the same failure on this connection
+// would.
 //
-// A lane does not wait for a file's size check before it asks for the next data connection:
-// once the server's 226 has come (never before it: a server may close the data connection of a
-// transfer it is still reading when a PASV arrives), the SIZE of the file just stored and the PASV
-// of the next one go together, when the run has a next file for the lane that the check cannot
+// A lane's transport does not wait for a file's size check before it asks for the next data
+// connection: once the server's 226 has come (never before it: a server may close the data
+// connection of a transfer it is still reading when a PASV arrives), it asks its lane whether a
+// next file follows (TransportNextFollows), and the SIZE of the file just stored and the PASV of
+// the next one go together when the run has a next file for the lane that the check cannot
 // change: same tier, no hold for the bytes the check would confirm. The run reserves that file
 // for the lane then; the check's answer still decides whether the stored one counts, and its
-// confirmation joins the additions only then, as before. A lane that another lane's file brings
-// to the hold meanwhile gives the reserved file back. Replies come in order, so the PASV's is
-// the one after the SIZE's; a command the controller wants to send before it has come waits for
-// it (as one waits for a NOOP's), and a reply that comes before the transfer is asked for is kept
-// for it (PassiveAhead), for kAheadKeptMs at most: servers close a passive port nobody connects to.
+// confirmation joins the additions only then. A lane that another lane's file brings to the hold
+// meanwhile gives the reserved file back. Replies come in order, so the PASV's is the one after
+// the SIZE's; a command the controller wants to send before it has come waits for it (as one
+// waits for a NOOP's), and a reply that comes before the transfer is asked for is kept for it
+// (PassiveAhead), for kAheadKeptMs at most: servers close a passive port nobody connects to.
 //
 // The run's connection makes the folders of the upload list one after another, nothing between
 // them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
@@ -143,8 +146,8 @@ class claSolvantoInfoFile;
 // not logged (a wrong one asks again, up to kPassphraseTries; none given ends the login).
 //
 // Over SFTP too the files go over up to Connections sessions at once, lanes as over FTP: each
-// extra session is a transport of its own, made by the same maker as this one's, that a small
-// lane of this client (claSftpLane) drives, asking the run's book what to store; over
+// extra session is a transport of its own, made by the same maker as this one's, that a lane of
+// this client (claPublishLane) drives, asking the run's book what to store; over
 // claSftpTransport an SSH connection with its own worker (a libssh session serves one thread).
 // It logs in with what the user settled for the first one (the host key it accepted, the
 // passphrase it gave, held in memory only while the first session lasts) and never asks
@@ -185,7 +188,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
+    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder,
+    Driver  // a line of the driver's own (mDriverLine), whose reply goes to DriverReplied
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   using Phase = claPublishLife::Phase;
@@ -250,9 +254,14 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   int Connections = kDefaultConnections;
   // The SFTP conversation a run with UseSftp goes over: claSftpTransport, unless a test gives a
   // stand-in here (before Connect). `make` gets the transport's owner: the client for the run's
-  // own session, a claSftpLane for each of its extra sessions.
+  // own session, a claPublishLane for each of its extra sessions.
   using TransportMaker = std::function<std::unique_ptr<claPublishTransport>(claPublishTransport::Owner&)>;
   void SetSftpTransport(const TransportMaker& make);
+  // The conversation of each extra FTP connection: claFtpTransport with what this connection
+  // settled (TLS, the certificate, the time-outs), unless a test gives a stand-in here (before
+  // PublishWebsite). `make` gets the claPublishLane that drives it. This connection stays the
+  // client's own.
+  void SetFtpTransport(const TransportMaker& make) { mMakeFtpTransport = make; }
 
   // The upload list, and the position in it of the entry being sent (0: none yet).
   claUploadList Uploads;
@@ -413,8 +422,9 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void RecordError(const QString& reason) { mLife.RecordError(reason); }
 
  private:
-  friend class claFtpLane;
-  friend class claSftpLane;
+  friend class claPublishLane;
+  // Its connection is one of this class's, driven (the hooks below).
+  friend class claFtpTransport;
   void SocketConnected();
   void SocketEncrypted();
   void SocketError();
@@ -426,7 +436,11 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool ControllerWork();
   void DoNext();
   void Write(const QString& line);
-  void SetPhase(Phase phase, const QString& why) { mLife.SetPhase(phase, why); }
+  // Where this connection's conversation is when the run fails: in the step that failed (its
+  // reply handled), or anywhere between its replies (a lane's end), a reply perhaps still due.
+  enum class FailMoment { InItsStep, BetweenReplies };
+  void FailRunAt(const QString& reason, FailMoment moment);
+  bool SetPhase(Phase phase, const QString& why) { return mLife.SetPhase(phase, why); }
   // The phase of the run's stage (uploading, removing, confirming), set only once logged in: a
   // connection still on its way in keeps its phase until the login takes the run up again.
   void SetRunPhase(Phase phase, const QString& why);
@@ -488,26 +502,21 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   int PermissionsToSet(qsizetype pos) const;
   // The MKD of the folder at FileListPos, with those of the folders that follow it.
   void CreateFoldersAhead();
-  // claFtpSocket_Lanes.cpp: the lanes' connections, which the run's walk (its claPublishRun)
-  // hands files to; this connection makes them, tells the run what they report and does what
-  // it answers.
+  // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
+  // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
   void OpenLanes();
   void HandOut();
-  void LaneReady(claFtpSocket& lane);
-  void LaneReady(claSftpLane& lane);
-  void LaneStored(claFtpSocket& lane);
-  void LaneStored(claSftpLane& lane);
+  // The transport of an extra connection, made by the maker for the run's protocol.
+  std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane);
+  void LaneReady(claPublishLane& lane);
+  void LaneStored(claPublishLane& lane);
   // A lane's file is stored and asks for its check: the run's index of a next file reserved for
   // it (in the lane's book from then), or 0.
-  qsizetype ReserveFor(claFtpSocket& lane);
+  qsizetype ReserveFor(claPublishLane& lane);
   // The lane is done with the entry it sent and goes on to the one reserved for it.
-  void LaneMovesOn(claFtpSocket& lane);
-  void LaneEnded(claFtpLane* lane);
-  void LaneEnded(claSftpLane* lane);
-  // What the run does once the lane `number` ended with `reason`; `takeRecord` folds what the lane
-  // recorded into the run's.
-  void LaneEnded(int number, const QString& reason, const std::function<void()>& takeRecord);
+  void LaneMovesOn(claPublishLane& lane);
+  void LaneEnded(claPublishLane* lane);
   // The progress a lane's stored entry at `pos` shows, and the parked walk going on.
   void AfterLaneStored(qsizetype pos);
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
@@ -517,10 +526,32 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void ConfirmationSent();
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
-  void TakeLaneRecord(claFtpSocket& lane);
-  void TakeLaneRecord(claSftpLane& lane);
-  // A lane: what its run's book says of it.
-  const claPublishRun::Lane& LaneBook() const { return mLeader->mRun.LaneBook(mLaneNumber); }
+  void TakeLaneRecord(claPublishLane& lane);
+  // A connection that a transport drives (claFtpTransport's) walks no run: its upload list grows
+  // by one entry at each store asked of it, it tells the transport how each entry, the login and
+  // the entering of the folder ended, and it makes no folders ahead. The run's own connection
+  // answers the defaults.
+  virtual bool Driven() const { return false; }
+  // The login is through (the PWD answered) on the first connection: true when the driver takes
+  // it from here.
+  virtual bool LoginThrough() { return false; }
+  // In the run's folder before: a login now is a reconnection's.
+  virtual bool InRunBefore() const { return true; }
+  // Driven: a store's 226 came; true sends the PASV of a next file along with the SIZE.
+  virtual bool NextFollows() { return false; }
+  // Driven: the server refuses the first transfer a data connection (425); true when this
+  // connection is one too many for it.
+  virtual bool FirstTransferRefused() { return false; }
+  // Driven: how the entry went; told once the connection is idle (DrivenIdle).
+  virtual void EntryEnded(const claPublishTransport::Stored& /*result*/) {}
+  virtual void DrivenIdle() {}
+  // Driven: the mode to set after the entry at `pos`, as the driver asked.
+  virtual int DrivenPermissions(qsizetype /*pos*/) const { return 0; }
+  // Driven: the rows the entry at `pos` adds at the end of its file on the server (APPE, from
+  // memory), or null for an entry stored from its local file.
+  virtual const QByteArray* DrivenRows(qsizetype /*pos*/) const { return nullptr; }
+  // Driven: the final reply to the driver's line (Cmd::Driver); the connection is idle again.
+  virtual void DriverReplied(int /*code*/, const QString& /*line*/) {}
   // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
@@ -552,8 +583,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void ForgetPassphrase();
 
   claPublishLife mLife;
-  // The run's book of failures and warnings and its updating manifest (a lane: its own, which
-  // the run takes over).
+  // The run's book of failures and warnings, its updating manifest and its walk.
   claPublishRun mRun{Uploads};
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
@@ -574,6 +604,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
   QString mFolderToMake;  // of CreateWorkingFolder
+  QString mDriverLine;    // of Cmd::Driver
   bool mFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;
@@ -622,7 +653,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool mIssuesTickets = false;
   // The SFTP conversation, made with the client; a session only from SftpConnect to its end.
   std::unique_ptr<claPublishTransport> mSftp;
-  TransportMaker mMakeTransport;  // empty: claSftpTransport
+  TransportMaker mMakeTransport;     // empty: claSftpTransport
+  TransportMaker mMakeFtpTransport;  // empty: claFtpTransport
   bool mSftpProbeInFlight = false;
   // What the user settled for the run's first session, which its extra sessions reuse without
   // asking: the host key accepted once (one accepted always is in the known hosts), and the
@@ -631,13 +663,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString mAcceptedHostKey;
   QString mPassphraseKey;
   QString mPassphrase;
-  // The lanes of a run (claFtpSocket_Lanes.cpp): over FTP each a client of its own (claFtpLane)
-  // whose mLeader is the connection of its run, whose claPublishRun keeps the lane's book under
-  // mLaneNumber; over SFTP each a transport of its own, driven by a claSftpLane.
-  claFtpSocket* mLeader = nullptr;
-  int mLaneNumber = 0;
-  int mLaneStored = 0;          // a lane: files stored and checked
-  std::vector<std::unique_ptr<claFtpSocket>> mLanes;  // FTP: claFtpLane each, lane n at n - 1
-  std::vector<std::unique_ptr<claSftpLane>> mSftpLanes;  // SFTP: lane n at n - 1
+  // The lanes of a run (claFtpSocket_Lanes.cpp), over either protocol: lane n at n - 1.
+  std::vector<std::unique_ptr<claPublishLane>> mLanes;
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

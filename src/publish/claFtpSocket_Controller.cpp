@@ -92,6 +92,7 @@ void claFtpSocket::AfterCurrentDir() {
   mPathPrefix = close > open ? reply.mid(open + 1, close - open - 1) : QString();
   if (mPathPrefix == u"/") mPathPrefix.clear();
   while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+  if (LoginThrough()) return;
   if (WorkingDirectoryPath == u"/") {
     if (HasCommandAfterLogin()) return;
     mData->Mode = Transfer::Manifest;
@@ -120,7 +121,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
     DoNext();
     return true;
   }
-  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && (!mLeader || LaneBook().LoggedIn))
+  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && InRunBefore())
     CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
@@ -310,15 +311,11 @@ void claFtpSocket::DeleteNextFile() {
 
 void claFtpSocket::VerifySizeAndPassiveAhead() {
   mCommand = Cmd::VerifySize;
-  const qsizetype next = mLeader && LaneBook().Reserved == 0 && PermissionsToSet() == 0 && IsConnected() && !Quitting() &&
-                                 !mCancelAfterReply && !mSendPingDone
-                             ? mLeader->ReserveFor(*this)
-                             : 0;
-  if (next <= 0) {
+  if (!Driven() || PermissionsToSet() != 0 || !IsConnected() || Quitting() || mCancelAfterReply || mSendPingDone ||
+      !NextFollows()) {
     DoNext();
     return;
   }
-  Uploads.Append(mLeader->Uploads.At(next));
   const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
   mSendPing.Start();
   StartReplyTimeout();
@@ -388,9 +385,8 @@ void claFtpSocket::AskedSizeReplied(int code) {
 
 bool claFtpSocket::RetryTransient(int code) {
   if (!mPublishing || Quitting() || mData->Mode != Transfer::Upload) return false;
-  if (mLeader && mLaneStored == 0 && code == 425 && mCommand == Cmd::SendFile) {
+  if (code == 425 && mCommand == Cmd::SendFile && FirstTransferRefused()) {
     // A lane the server gives no data connection is one connection too many.
-    mLeader->mRun.LaneRefused(mLaneNumber);
     RecordError(mLastServerMessage);
     if (mData->IsOpen()) mData->Disconnect();
     SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
@@ -446,6 +442,7 @@ QString claFtpSocket::UploadSource() const {
 }
 
 int claFtpSocket::PermissionsToSet(qsizetype pos) const {
+  if (Driven()) return DrivenPermissions(pos);
   const QString path = Uploads.Remote(pos);
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
@@ -467,17 +464,16 @@ void claFtpSocket::SendNextFile(bool next) {
     SftpSendNext(next);
     return;
   }
-  if (mLeader && next && LaneBook().Reserved > 0) mLeader->LaneMovesOn(*this);
   mData->Mode = Transfer::Upload;
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
     mCommand = Cmd::None;
     return;
   }
-  if (step == RunStep::End && mLeader) {
-    // A lane has sent what it was given: it asks its run for more.
+  if (step == RunStep::End && Driven()) {
+    // Sent what it was given: its driver hears how it went.
     mCommand = Cmd::None;
-    mLeader->LaneReady(*this);
+    DrivenIdle();
     return;
   }
   if (step == RunStep::Confirm) {
@@ -511,8 +507,18 @@ void claFtpSocket::SendNextFile(bool next) {
       return;
     }
     mCommand = Cmd::CreateFolder;
-    if (mFoldersAhead.isEmpty() && !mLeader) CreateFoldersAhead();
+    if (mFoldersAhead.isEmpty() && !Driven()) CreateFoldersAhead();
     else DoNext();
+    return;
+  }
+  if (const QByteArray* rows = DrivenRows(FileListPos)) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(*rows);
+    buffer->open(QIODevice::ReadOnly);
+    mExpectedSize = -1;  // rows added have no size of their own to check
+    mData->UploadStream = std::move(buffer);
+    mCommand = Cmd::PrepareData;
+    DoNext();
     return;
   }
   auto stream = std::make_unique<QFile>(UploadSource());
@@ -559,6 +565,15 @@ void claFtpSocket::CreateFoldersAhead() {
 }
 
 void claFtpSocket::EntryFailed(const QString& reason) {
+  if (Driven()) {
+    // The driver records and tells it.
+    claPublishTransport::Stored result;
+    result.Connected = true;
+    result.Failed = reason;
+    EntryEnded(result);
+    SendNextFile(true);
+    return;
+  }
   mLife.RecordEntryError(reason);
   if (Uploads.Has(FileListPos))
     mRun.EntryFailed(Uploads.Remote(FileListPos));
@@ -586,9 +601,12 @@ void claFtpSocket::AfterEntry() {
     Event_CheckServer();
     return;
   }
-  if (mLeader) {
-    ++mLaneStored;
-    mLeader->LaneStored(*this);
+  if (Driven()) {
+    claPublishTransport::Stored result;
+    result.Ok = result.Connected = true;
+    // Checked with SIZE where the server tells sizes.
+    result.Held = Uploads.IsFolder(FileListPos) || !mSizeSupported ? -1 : mExpectedSize;
+    EntryEnded(result);
     SendNextFile(true);
     return;
   }
@@ -779,6 +797,14 @@ bool claFtpSocket::ControllerWork() {
           PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::CreateFolder: {
+          if (Driven()) {
+            claPublishTransport::Stored result;
+            result.Connected = true;
+            result.Error = mLastServerMessage;
+            EntryEnded(result);
+            SendNextFile(true);
+            return true;
+          }
           mRun.FolderRefused(Uploads.Remote(FileListPos), mLastServerMessage);
           SendNextFile(true);
           return true;
@@ -803,6 +829,16 @@ bool claFtpSocket::ControllerWork() {
         const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
+        if (Driven()) {
+          // Whether a refusal for want of permission stops the run is the driver's question.
+          claPublishTransport::Stored result;
+          result.Connected = true;
+          result.Denied = text.contains(QStringLiteral("permission"), Qt::CaseInsensitive);
+          result.Error = line;
+          EntryEnded(result);
+          SendNextFile(true);
+          return true;
+        }
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
           mRefusedFile = Uploads.Local(FileListPos);
           if (Event_FtpError(FtpError::FileRefused)) {
@@ -828,6 +864,16 @@ bool claFtpSocket::ControllerWork() {
       if (mCommand == Cmd::Chmod) {
         if (mode == Transfer::Upload) AfterEntry();
         else DoNext();
+        return true;
+      }
+      if (Driven() && mode == Transfer::Upload && mCommand == Cmd::SendFile) {
+        // A server that takes no such store (an APPE) refuses that entry only.
+        if (mData->IsOpen()) mData->Disconnect();
+        claPublishTransport::Stored result;
+        result.Connected = true;
+        result.Error = mLastServerMessage;
+        EntryEnded(result);
+        SendNextFile(true);
         return true;
       }
       if (mCommand == Cmd::FileList && mFileListCommand != u"NLST") {

@@ -26,9 +26,9 @@ class claUploadList;
 //
 // The upload list is the client's (it outlives the run and changes only between runs); the
 // manifests are passed to each call, as the client replaces the remote one while it browses.
-// Main thread: made, used and destroyed with the client that drives it. A connection of the run
-// other than its first (a lane) keeps its own record, which the run takes over (Take); the run
-// knows its lanes by number (1 to LaneCount), the client holds the connections.
+// Main thread: made, used and destroyed with the client that drives it. The run knows its lanes
+// by number (1 to LaneCount); the client holds the connections, and folds what each lane failed
+// into this book.
 class claPublishRun {
  public:
   explicit claPublishRun(const claUploadList& uploads);
@@ -231,7 +231,7 @@ class claPublishRun {
   void LaneMovesOn(int lane);
   // The lane's entry is stored and checked: its line joins the journal, and the lane is held
   // when the unconfirmed bytes reach the budget. True when that hold gives the entry reserved
-  // for the lane back (the client drops it from the lane's list).
+  // for the lane back (held, the lane takes files again once the addition is up).
   bool LaneStored(int lane, claSolvantoInfoFile* local);
   // The server refused the lane a data connection before any file: one connection too many.
   void LaneRefused(int lane);

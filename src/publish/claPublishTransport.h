@@ -12,7 +12,8 @@
 // upload list, removes entries, adds confirmations to the updating manifest and ends. What to
 // send, in which order, and what a result means for the run (the manifests, the failed entries,
 // the probe's pause) are the run's; a transport only talks to its server and tells what came of
-// each step.
+// each step. One run drives several at once: its own connection's (over SFTP) and one for each
+// extra connection (claPublishLane), over SFTP (claSftpTransport) or FTP (claFtpTransport).
 //
 // Threads: a transport is made, driven and destroyed on the run's thread. Every operation returns
 // at once; its `done` runs later on the same thread, in an event of its own, and never after the
@@ -20,9 +21,9 @@
 // connection is no news to the run. One operation at a time: the run asks for the next step from
 // the result of the last one.
 //
-// The owner's questions (a host key to accept, a key's passphrase) are asked synchronously from
-// inside an operation; the owner may drop the transport while it answers, which the transport
-// notices before it goes on.
+// The owner's questions (a host key to accept, a key's passphrase, whether a next file follows)
+// are asked synchronously from inside an operation; the owner may drop the transport while it
+// answers, which the transport notices before it goes on.
 class claPublishTransport {
  public:
   // How many passphrases that do not open a key a login takes before it ends.
@@ -51,6 +52,13 @@ class claPublishTransport {
     virtual PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) = 0;
     // False once the run quits: a transport that asked a question stops there.
     virtual bool TransportGoesOn() const = 0;
+    // A file's store is through and its check about to go: true when the owner has the next
+    // file for this transport already, which may then open its way for it along with the check
+    // (FTP: the next PASV with the SIZE).
+    virtual bool TransportNextFollows() { return false; }
+    // The connection ended on its own, `reason` saying why, while no operation was under way
+    // (a transport that keeps an idle connection up, and gives up on it, tells so here).
+    virtual void TransportLost(const QString& /*reason*/) {}
   };
 
   // What every step tells besides its own result. Not Ok and not Connected: the connection is
@@ -111,10 +119,16 @@ class claPublishTransport {
     QByteArray Rows;  // what Append adds
   };
   // Held: the bytes the server holds of a file once stored (-1 unknown); PermissionsError: the
-  // server kept its own mode.
+  // server kept its own mode. Failed: the entry failed before it reached the server or in the
+  // transport's own check of it (why; the connection goes on). Aborted: the server aborted the
+  // upload. Refused: the server gave the connection's first transfer no data connection, one
+  // connection too many (the connection is gone).
   struct Stored : Status {
     qint64 Held = -1;
     QString PermissionsError;
+    QString Failed;
+    bool Aborted = false;
+    bool Refused = false;
   };
 
   // Removals go in the order given; one the server refuses leaves the entry and the rest go on.

@@ -1,4 +1,4 @@
-#include "claSftpLane.h"
+#include "claPublishLane.h"
 
 #include <QPointer>
 #include <utility>
@@ -6,55 +6,59 @@
 #include "claFtpSocket.h"
 #include "claSftpTransport.h"
 
-claSftpLane::claSftpLane(claFtpSocket& client, int number)
+claPublishLane::claPublishLane(claFtpSocket& client, int number)
     : mClient(client),
       mNumber(number),
       mPrefix(QStringLiteral("[%1] ").arg(number)),
+      mName(client.UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")),
+      mTransportTells(!client.UseSftp),
       mFolder(client.WorkingDirectoryPath),
-      mLife([this](const QString& line) { Log(QStringLiteral("SFTP: ") + line); }) {
-  auto& owner = static_cast<claPublishTransport::Owner&>(*this);
-  mTransport = client.mMakeTransport ? client.mMakeTransport(owner) : std::make_unique<claSftpTransport>(owner);
+      mLife([this](const QString& line) {
+        if (!mTransportTells) Log(mName + line);
+      }) {
+  mTransport = client.MakeLaneTransport(static_cast<claPublishTransport::Owner&>(*this));
 }
 
-claSftpLane::~claSftpLane() { mTransport->Drop(claSftpTransport::kCloseGraceMs); }
+claPublishLane::~claPublishLane() { mTransport->Drop(claSftpTransport::kCloseGraceMs); }
 
-void claSftpLane::Log(const QString& line) { mClient.CallProtocolMessage(mPrefix + line); }
+void claPublishLane::Log(const QString& line) { mClient.CallProtocolMessage(mPrefix + line); }
 
-QStringList claSftpLane::TakeFailed() { return std::exchange(mFailed, {}); }
+QStringList claPublishLane::TakeFailed() { return std::exchange(mFailed, {}); }
 
-void claSftpLane::Connect() {
+void claPublishLane::Connect() {
   mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.Address).arg(mClient.Port));
   mTransport->Connect(mClient.SftpAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
       LoggedIn();
       return;
     }
-    if (!result.Refused) {
+    // An FTP connection refused its login has ended, and told why.
+    if (!result.Refused || mTransportTells) {
       Close(result.Error);
       return;
     }
     mLife.RecordError(QStringLiteral("The server refused the login of %1: %2").arg(mClient.User, result.Error));
-    Log(QStringLiteral("SFTP: login refused"));
+    Log(mName + QStringLiteral("login refused"));
     if (mTransport->Active() && !Quitting()) Close(QString());
   });
 }
 
-void claSftpLane::TransportMessage(const QString& line) { Log(line); }
+void claPublishLane::TransportMessage(const QString& line) { Log(line); }
 
-void claSftpLane::TransportConnected(const QString& hostKey) {
-  Log(QStringLiteral("SFTP: connected, host key %1").arg(hostKey));
+void claPublishLane::TransportConnected(const QString& hostKey) {
+  Log(mName + QStringLiteral("connected, host key %1").arg(hostKey));
 }
 
-void claSftpLane::TransportLoggingIn() {
+void claPublishLane::TransportLoggingIn() {
   mLife.SetPhase(claPublishLife::Phase::LoggingIn, QStringLiteral("the host key is known"));
 }
 
-claPublishTransport::KeyAnswer claSftpLane::TransportHostKeyQuestion(const QString& fingerprint) {
+claPublishTransport::KeyAnswer claPublishLane::TransportHostKeyQuestion(const QString& fingerprint) {
   return !fingerprint.isEmpty() && fingerprint == mClient.mAcceptedHostKey ? claPublishTransport::KeyAnswer::AcceptOnce
                                                                         : claPublishTransport::KeyAnswer::Refuse;
 }
 
-claPublishTransport::PassphraseAnswer claSftpLane::TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) {
+claPublishTransport::PassphraseAnswer claPublishLane::TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) {
   claPublishTransport::PassphraseAnswer answer;
   if (!wrongBefore && keyFile == mClient.mPassphraseKey && !mClient.mPassphrase.isEmpty()) {
     answer.Given = true;
@@ -65,21 +69,43 @@ claPublishTransport::PassphraseAnswer claSftpLane::TransportKeyPassphrase(const 
   return answer;
 }
 
-void claSftpLane::LoggedIn() {
-  Log(QStringLiteral("SFTP: logged in"));
-  mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
-  // No listing: the lane stores into the run's folder, named from the server's root as the run
-  // has it, and asks the run for a file at once.
-  Ready();
+bool claPublishLane::TransportNextFollows() {
+  if (Quitting() || mPos <= 0 || mClient.mRun.LaneBook(mNumber).Reserved > 0) return false;
+  return mClient.ReserveFor(*this) > 0;
 }
 
-void claSftpLane::Take(qsizetype pos) {
+// An idle connection that ends fails the lane as one that ends while it stores would.
+void claPublishLane::TransportLost(const QString& reason) {
+  if (Quitting()) return;
+  Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
+}
+
+void claPublishLane::LoggedIn() {
+  if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
+  mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
+  if (!mTransportTells) {
+    // No listing: the lane stores into the run's folder, named from the server's root as the
+    // run has it, and asks the run for a file at once.
+    Ready();
+    return;
+  }
+  // Into the run's folder, from where the run's connection names its files too; no listing.
+  mTransport->EnterFolder(mFolder, QString(), QString(), [this](claPublishTransport::Listing result) {
+    if (!result.Ok) {
+      Close(result.Error.isEmpty() ? QStringLiteral("The folder %1 was not entered").arg(mFolder) : result.Error);
+      return;
+    }
+    Ready();
+  });
+}
+
+void claPublishLane::Take(qsizetype pos) {
   mPos = pos;
   if (!mTransport->Active() || mTransport->Ending()) return;
   mTransport->Later([this] { SendEntry(); });
 }
 
-void claSftpLane::SendEntry() {
+void claPublishLane::SendEntry() {
   const claUploadList& uploads = mClient.Uploads;
   const QString remote = uploads.Has(mPos) ? claFtpSocket::SafeRemotePath(uploads.Remote(mPos)) : QString();
   if (remote.isNull()) {
@@ -95,13 +121,23 @@ void claSftpLane::SendEntry() {
   entry.Permissions = mClient.PermissionsToSet(mPos);
   mTransport->SendEntry(entry, [this, remote, folder = entry.Folder, size = entry.Size](claPublishTransport::Stored result) {
     const claUploadList& uploads = mClient.Uploads;
+    if (result.Aborted) {
+      mClient.Event_FtpError(claFtpSocket::FtpError::UploadAborted);
+      if (!mTransport->Active() || Quitting()) return;
+    }
     if (!result.Ok) {
       if (!result.Connected) {
+        // The server gave the first transfer no data connection: one connection too many.
+        if (result.Refused) mClient.mRun.LaneRefused(mNumber);
         Close(result.Error);
         return;
       }
+      if (!result.Failed.isEmpty()) {
+        EntryFailed(result.Failed);
+        return;
+      }
       const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(mPos), result.Error);
-      // A file denied is the run's question, as on its own session.
+      // A file denied is the run's question, as on its own connection.
       if (result.Denied) mClient.mRefusedFile = uploads.Local(mPos);
       if (result.Denied && mClient.Event_FtpError(claFtpSocket::FtpError::FileRefused)) {
         if (!mTransport->Active() || Quitting()) return;
@@ -112,12 +148,15 @@ void claSftpLane::SendEntry() {
       EntryFailed(refused);
       return;
     }
-    if (!folder && result.Held != size) {
+    // The FTP transport checked the size itself, where the server tells sizes.
+    if (!folder && !mTransportTells && result.Held != size) {
       EntryFailed(claFtpSocket::HeldShort(result.Held, size, uploads.Remote(mPos)));
       return;
     }
-    Log(folder ? QStringLiteral("SFTP: made folder %1").arg(remote) : QStringLiteral("SFTP: stored %1").arg(remote));
-    if (!result.PermissionsError.isEmpty()) Log(QStringLiteral("SFTP: ") + result.PermissionsError);
+    if (!mTransportTells) {
+      Log(folder ? mName + QStringLiteral("made folder %1").arg(remote) : mName + QStringLiteral("stored %1").arg(remote));
+      if (!result.PermissionsError.isEmpty()) Log(mName + result.PermissionsError);
+    }
     if (!mTransport->Active() || Quitting()) return;
     mClient.LaneStored(*this);
     if (!mTransport->Active() || mTransport->Ending()) return;
@@ -125,20 +164,27 @@ void claSftpLane::SendEntry() {
   });
 }
 
-void claSftpLane::Ready() {
+void claPublishLane::Ready() {
   mPos = 0;
+  if (mClient.mRun.LaneBook(mNumber).Reserved > 0) {
+    // The passive connection for it is open already: it goes now, in this event.
+    mClient.LaneMovesOn(*this);
+    mPos = mClient.mRun.LaneBook(mNumber).Entry;
+    SendEntry();
+    return;
+  }
   mClient.LaneReady(*this);
 }
 
-void claSftpLane::EntryFailed(const QString& reason) {
+void claPublishLane::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
   if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
-  Log(QStringLiteral("SFTP: ") + reason);
+  Log(mName + reason);
   if (!mTransport->Active() || mTransport->Ending()) return;
   Ready();
 }
 
-void claSftpLane::End() {
+void claPublishLane::End() {
   if (Quitting()) return;
   if (mClient.mRun.LaneBook(mNumber).LoggedIn && mTransport->Active() && mTransport->Connected()) {
     mLife.RecordCancel();
@@ -149,11 +195,12 @@ void claSftpLane::End() {
   mTransport->Drop();
 }
 
-void claSftpLane::Close(const QString& reason) {
+void claPublishLane::Close(const QString& reason) {
   if (!mTransport->Active() || mTransport->Ending()) return;
   if (!reason.isEmpty()) {
     mLife.RecordError(reason);
-    Log(QStringLiteral("SFTP: ") + reason);
+    // A connection that ended on its own has told why.
+    if (!mTransportTells || mTransport->Connected()) Log(mName + reason);
     // The entry in flight is in doubt: it counts as failed.
     if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
   }
@@ -162,13 +209,14 @@ void claSftpLane::Close(const QString& reason) {
   mTransport->End(QString(), mClient.ReplyTimeout(), [this](bool) { Closed(); });
 }
 
-void claSftpLane::Closed() {
+void claPublishLane::Closed() {
   mTransport->Drop();
   if (!mLife.Canceled() || mLife.RunFailed()) Finish();
 }
 
-void claSftpLane::Finish() {
+void claPublishLane::Finish() {
   if (!mLife.End(false, QStringLiteral("the run is over"))) return;
   QMetaObject::invokeMethod(
-      &mClient, [client = &mClient, lane = QPointer<claSftpLane>(this)] { client->LaneEnded(lane.data()); }, Qt::QueuedConnection);
+      &mClient, [client = &mClient, lane = QPointer<claPublishLane>(this)] { client->LaneEnded(lane.data()); },
+      Qt::QueuedConnection);
 }

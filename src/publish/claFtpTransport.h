@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "claPublishTransport.h"
+
+// One FTP or FTPS (explicit TLS) control connection behind claPublishTransport: the conversation
+// of claFtpSocket (its reply-driven state machine, kept whole inside), driven one operation at a
+// time. Whatever the connection does on its own stays as on the run's connection: the greeting
+// within the reply time-out, TLS before USER and PASS when wished, every data connection resuming
+// the control connection's TLS session, the transient refusals tried again after a pause, a lost
+// connection resumed a few times (the entry under way starting again from its PASV), the SIZE
+// check of every file where the server tells sizes, and the keep-alive NOOP of an idle
+// connection. Its protocol lines reach the owner as TransportMessage, its phases among them.
+//
+// The certificate: only the one the run settled on (Settings), or one the run's owner trusts for
+// good; nobody is asked. The login's result tells a server that refused this connection (a 421
+// or a 530 before the login was through: Refused) from one never reached (a refused TCP
+// connection: not Reached); either way the connection has ended when Connect's `done` runs.
+//
+// EnterFolder enters `path` (it must be there) and lists nothing: the listing and the manifest
+// are the run's connection's. A later entry's Target is then sent relative to that folder, as
+// the run's connection names its files. SendEntry stores one file or makes one folder, and
+// checks a stored file with SIZE: Held is what the server told (-1 where it tells no sizes, the
+// store then taken on its word); a size other than the file's, or a check the server does not
+// answer, fails that entry only (Failed says why), and the connection goes on. A refusal for
+// want of permission is Denied; the server aborting an upload ends the connection (Aborted).
+// A connection the server refuses the data connection of its first transfer (425) ends as one
+// too many (Refused).
+//
+// An idle connection lost and not to be had again is told as TransportLost.
+//
+// When a store's 226 has come and before its check, the transport asks the owner whether another
+// file follows at once (TransportNextFollows): then the PASV for it goes with the SIZE, and the
+// next SendEntry takes the passive connection already open (a reply that came before it is kept
+// for kAheadKeptMs; servers close a passive port nobody connects to).
+//
+// End: the transfer under way is cut, the server's answer to it awaited, then QUIT; a connection
+// already gone ends at once. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
+// RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
+// rows at the end of the file with APPE, from memory.
+//
+// Main thread only; every `done` runs in an event of its own, never after Drop or after End began
+// (End's own excepted).
+class claFtpTransport final : public QObject, public claPublishTransport {
+ public:
+  // What the run settled that its extra connections take over without asking.
+  struct Settings {
+    bool Tls = false;
+    bool TlsSupported = true;  // false: the user chose plain text for this server
+    bool Passive = true;
+    QByteArray AcceptedFingerprint;  // SHA-256 of the certificate accepted for this run
+    // A certificate the run's owner accepts for good (host, port, SHA-256).
+    std::function<bool(const QString&, quint16, const QByteArray&)> Trusted;
+    int ReplyTimeoutMs = 5000;
+    int KeepAliveMs = 60000;
+  };
+
+  claFtpTransport(Owner& owner, Settings settings);
+  ~claFtpTransport() override;
+
+  void Connect(const Account& account, std::function<void(LoginResult)> done) override;
+  void EnterFolder(const QString& path, const QString& alternative, const QString& current,
+                   std::function<void(Listing)> done) override;
+  void MakeFolder(const QString& path, std::function<void(Status)> done) override;
+  void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
+  void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
+  void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override;
+  void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) override;
+  void Later(std::function<void()> step) override;
+  void Drop(int waitMs = 0) override;
+
+  bool Active() const override { return mActive; }
+  bool Connected() const override;
+  bool Ending() const override { return mEnding; }
+
+ private:
+  class Connection;
+  friend class Connection;
+
+  // The step under way is over with `result`: its `done` follows in an event of its own.
+  void Finish(const Stored& result);
+  void RemovalsEnded(const Removals& result);
+  void LoggedIn(const QString& home);
+  void Entered();
+  // The connection ended on its own (its run failed, the server refused it or went).
+  void ConnectionEnded();
+  void ConnectionGone();
+  void Post(std::function<void()> step);
+  // The path of `target` below the folder entered, in the form the connection's list keeps.
+  QString Relative(const QString& target) const;
+
+  Owner& mOwner;
+  const Settings mSettings;
+  std::unique_ptr<Connection> mConnection;
+  int mGeneration = 0;
+  bool mActive = false;
+  bool mEnding = false;
+  QString mFolder;  // entered, "/" first and last
+  bool mDeniedLast = false;  // the last store told was Denied
+  // The operation under way, at most one.
+  std::function<void(LoginResult)> mConnectDone;
+  std::function<void(Listing)> mEnterDone;
+  std::function<void(Stored)> mSendDone;
+  std::function<void(Removals)> mRemovalsDone;
+  std::function<void(bool)> mEndDone;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "claPublishLife.h"
+#include "claPublishTransport.h"
+
+class claFtpSocket;
+
+// One extra connection of a publish run, FTP or SFTP: a transport of its own, made by the run's
+// maker for its protocol, that this lane owns and drives. It stores the files the run's walk hands
+// it, one at a time, and asks the run (the lanes' book of the client's claPublishRun) what to send
+// next; the manifests, the folders, the probe, the confirmations and the removals stay on the
+// run's own connection.
+//
+// It logs in with what the user settled for the run's first connection and asks nobody: over
+// SFTP the host key accepted there and no other, the passphrase given there for that key and no
+// other, never a second try; over FTP the certificate settled on there (the transport holds it).
+// Whatever it logs goes to the run's protocol marked "[n] " with its number. An FTP connection
+// tells its own phases and the failures of its conversation there; the lane adds what it decides.
+//
+// Over FTP the lane answers, once a file's 226 has come, whether a next file follows at once: the
+// run reserves one for it when the check cannot change what the lane gets (same tier, no hold),
+// and the lane goes on to it once the check is through; a hold that another lane's file brings
+// meanwhile gives it back.
+//
+// How it ends decides what the run does (the run's LaneEnded): a connection refused before its
+// login is through (a closed or refused connection, a refused login, over SFTP no channel, over
+// FTP no data connection for its first file) leaves its files to the others; one that fails once
+// logged in fails the run, and the file it was storing counts as failed. Its end reaches the run
+// in an event of its own, never from inside the lane's. The run ends its lanes with its run: a
+// lane logged in ends its connection (the store under way is cut), one still on its way in is
+// let go; neither tells the run.
+//
+// Main thread only, as the client that makes it; the client outlives its lanes.
+class claPublishLane final : public QObject, private claPublishTransport::Owner {
+ public:
+  claPublishLane(claFtpSocket& client, int number);
+  ~claPublishLane() override;
+
+  int Number() const { return mNumber; }
+  // Opens the connection with the run's account.
+  void Connect();
+  // The run handed the lane the entry at `pos` of its upload list (its book names it).
+  void Take(qsizetype pos);
+  // The run needs the lane no longer.
+  void End();
+
+  bool Quitting() const { return mLife.Quitting(); }
+  // The first reason the lane recorded, for the run's messages.
+  QString LastError() const { return mLife.Reason(); }
+  // The entries the lane failed to store since the run took them last, each once.
+  QStringList TakeFailed();
+
+ private:
+  void TransportMessage(const QString& line) override;
+  void TransportConnected(const QString& hostKey) override;
+  void TransportLoggingIn() override;
+  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
+  claPublishTransport::PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  bool TransportGoesOn() const override { return !Quitting(); }
+  bool TransportNextFollows() override;
+  void TransportLost(const QString& reason) override;
+
+  void Log(const QString& line);
+  void LoggedIn();
+  void SendEntry();
+  // The entry is through: the lane goes on to the file reserved for it, else asks the run for
+  // more, unless its connection ends.
+  void Ready();
+  void EntryFailed(const QString& reason);
+  // Ends the connection; a non-empty `reason` fails the lane, and the entry in flight with it.
+  void Close(const QString& reason);
+  void Closed();
+  // The lane's life is over: the run hears of it in an event of its own.
+  void Finish();
+
+  claFtpSocket& mClient;
+  const int mNumber;
+  const QString mPrefix;
+  // "FTP: " or "SFTP: ", before each line of the lane's own.
+  const QString mName;
+  // An FTP connection tells its phases, its reasons and what it stores in the protocol itself,
+  // and checks what it stored; an SFTP session leaves them to the lane.
+  const bool mTransportTells;
+  QString mFolder;  // the run's folder on the server, "/" first and last
+  claPublishLife mLife;
+  std::unique_ptr<claPublishTransport> mTransport;
+  qsizetype mPos = 0;  // the run's index of the entry being stored, 0 between entries
+  QStringList mFailed;
+};

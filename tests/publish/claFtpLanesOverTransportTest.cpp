@@ -1,0 +1,293 @@
+// An FTP run whose extra connections are stand-in transports: the run's own connection talks to a
+// real FTP server (pyftpdlib) while each lane's transport writes the files it is given into the
+// same server folder, and fails or is refused as a case says. What a real server rarely does on
+// cue is staged here: extra connections refused before their login (the run goes on over fewer,
+// says so once, and the server ends up holding the site), one that fails once logged in (the run
+// fails, its file counted as failed; so does one lost while idle), and a file reserved for a lane
+// that another lane's hold gives back (stored once all the same). The real transport meets real
+// servers in its own tests and in the publish tests.
+#include <QTimer>
+
+#include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kUpdatingManifest;
+
+namespace {
+// The extra connections' side, owned by the test so that it outlives each of them.
+struct Lanes {
+  QString root;  // the FTP server's folder
+  enum class Refusal { Login, Connection };
+  int admitted = 1000;  // extra connections the server takes; those past it are refused
+  Refusal refusal = Refusal::Login;
+  bool failFirstStore = false;  // a connection logged in is lost at its first store
+  bool loseWhenIdle = false;    // ... or once idle after its first store
+  int lostIdle = 0;
+  int made = 0;
+  int loggedIn = 0;
+  QStringList stored;     // the targets, in the order they were told stored
+  QStringList lost;       // the targets whose store lost its connection
+  int reserved = 0;       // stores after which the owner said a next file follows
+  int movedOn = 0;        // ... and sent it at once, with the passive connection open
+};
+
+class LaneStandIn : public claPublishTransport {
+ public:
+  LaneStandIn(Owner& owner, Lanes& lanes) : mOwner(owner), mLanes(lanes) {}
+  ~LaneStandIn() override { Drop(); }
+
+  void Connect(const Account&, std::function<void(LoginResult)> done) override {
+    mActive = true;
+    LoginResult result;
+    if (++mLanes.made > mLanes.admitted) {
+      // As an FTP connection refused: it has ended when it tells so.
+      const bool login = mLanes.refusal == Lanes::Refusal::Login;
+      result.Reached = result.Refused = login;
+      result.Error = login ? QStringLiteral("The server refused the login: 530 Too many connections")
+                           : QStringLiteral("Cannot connect to 127.0.0.1: the server refused the connection");
+      mGone = true;
+    } else {
+      ++mLanes.loggedIn;
+      result.Ok = result.Connected = result.Reached = true;
+      result.Home = QStringLiteral("/");
+    }
+    Post([done = std::move(done), result] { done(result); });
+  }
+  void EnterFolder(const QString&, const QString&, const QString&, std::function<void(Listing)> done) override {
+    Listing result;
+    result.Ok = result.Connected = result.Exists = true;
+    Post([done = std::move(done), result] { done(result); });
+  }
+  void MakeFolder(const QString&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane made a folder"; }
+  void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
+    if (mInDone) ++mLanes.movedOn;
+    mBusy = true;
+    if (mLanes.failFirstStore) {
+      mLanes.lost.append(entry.Target);
+      mGone = true;
+      Stored result;
+      result.Error = QStringLiteral("The connection ended: the server closed the connection");
+      Post([done = std::move(done), result] { done(result); });
+      return;
+    }
+    const QByteArray bytes = ReadAll(entry.Source);
+    WriteAll(mLanes.root + entry.Target, bytes);
+    // Asked once the store's 226 would have come, before its check.
+    if (mOwner.TransportNextFollows()) ++mLanes.reserved;
+    Stored result;
+    result.Ok = result.Connected = true;
+    result.Held = bytes.size();
+    // A small file's check takes longer than a large one's: a small store then comes back after a
+    // large store that went after it, whose hold may take back what was reserved for the small.
+    const int turns = bytes.size() < 1000 ? 3 : 1;
+    Post([this, done = std::move(done), result, target = entry.Target] {
+      mLanes.stored.append(target);
+      mBusy = false;
+      mInDone = true;
+      done(result);
+      mInDone = false;
+      if (mLanes.loseWhenIdle && !mBusy && !mGone) {
+        // Its reconnections given up while it waited for a file.
+        mGone = true;
+        ++mLanes.lostIdle;
+        Post([this] { mOwner.TransportLost(QStringLiteral("The server closed the connection 3 times")); });
+      }
+    }, turns);
+  }
+  void Remove(const QList<Removal>&, std::function<void(Removals)>) override { ADD_FAILURE() << "a lane removed"; }
+  void Confirm(const QString&, const QByteArray&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane confirmed"; }
+  void End(const QString&, int, std::function<void(bool)> done) override {
+    if (mGone) {
+      Drop();
+      done(false);
+      return;
+    }
+    mEnding = true;
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, done = std::move(done)] {
+      if (generation != mGeneration) return;
+      Drop();
+      done(false);
+    });
+  }
+  void Later(std::function<void()> step) override { Post(std::move(step)); }
+  void Drop(int = 0) override {
+    ++mGeneration;
+    mActive = mEnding = false;
+  }
+  bool Active() const override { return mActive; }
+  bool Connected() const override { return mActive && !mGone; }
+  bool Ending() const override { return mEnding; }
+
+ private:
+  // As a real transport: in an event of its own (after `turns` of them), never once ended.
+  void Post(std::function<void()> step, int turns = 1) {
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, step = std::move(step), turns]() mutable {
+      if (generation != mGeneration || !mActive || mEnding) return;
+      if (turns > 1) Post(std::move(step), turns - 1);
+      else step();
+    });
+  }
+
+  Owner& mOwner;
+  Lanes& mLanes;
+  QObject mEvents;
+  int mGeneration = 0;
+  bool mActive = false;
+  bool mEnding = false;
+  bool mGone = false;  // the connection ended on its own
+  bool mInDone = false;
+  bool mBusy = false;  // a store is under way
+};
+
+class FtpLanesOverTransport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    remote = mTemp.filePath(QStringLiteral("remote"));
+    log = mTemp.filePath(QStringLiteral("server.log"));
+    QDir().mkpath(site.folder);
+    QDir().mkpath(remote);
+    lanes.root = remote;
+    server = std::make_unique<claPyFtpd>(remote, log);
+    ASSERT_NE(server->Port, 0);
+  }
+
+  void MakeSite() {
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Write(QStringLiteral("about.html"), "<html>about</html>");
+    site.Write(QStringLiteral("media/logo.png"), QByteArray(5000, 'p'));
+    site.Write(QStringLiteral("media/font.woff"), QByteArray(3000, 'f'));
+    site.Write(QStringLiteral("media/photo.jpg"), QByteArray(4000, 'j'));
+    site.Write(QStringLiteral("support/style.css"), "body{}");
+    site.Write(QStringLiteral("support/menu.js"), "let a;");
+    site.Finish();
+  }
+
+  bool Publish(int connections) {
+    claRecordingWindow window;
+    claPublishWindowServer client;
+    PrepareClient(client, window, server->Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+    client.SetFtpTransport([this](claPublishTransport::Owner& owner) { return std::make_unique<LaneStandIn>(owner, lanes); });
+    client.Connections = connections;
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    client.Connect();
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the folder's listing"));
+    if (window.finished) return false;
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+    failed = client.FailedEntries();
+    lastError = client.LastError();
+    protocol = window.protocol;
+    return window.finishedOk;
+  }
+
+  static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(6000).toStdString(); }
+
+  // The server holds the build, byte for byte, with the final manifest.
+  void ExpectServerHoldsTheSite() {
+    QMap<QString, QByteArray> expected;
+    const QMap<QString, QByteArray> built = Tree(site.folder);
+    for (auto it = built.cbegin(); it != built.cend(); ++it)
+      if (Published(it.key())) expected.insert(it.key(), it.value());
+    expected.remove(QString(kUpdatingManifest));
+    const QMap<QString, QByteArray> actual = Tree(remote);
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+  QString remote;
+  QString log;
+  std::unique_ptr<claPyFtpd> server;
+  Lanes lanes;
+  QStringList failed;
+  QString lastError;
+  QStringList protocol;
+};
+}  // namespace
+
+// Refused before its login is through, an extra connection leaves its files to the others.
+TEST_F(FtpLanesOverTransport, ExtraConnectionsRefusedBeforeTheLoginLeaveTheRunToTheOthersToldOnce) {
+  struct Case {
+    const char* name;
+    int admitted;
+    Lanes::Refusal refusal;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"every login refused", 0, Lanes::Refusal::Login, "The server refused the login: 530 Too many connections"},
+                        Case{"no connection taken", 0, Lanes::Refusal::Connection,
+                             "Cannot connect to 127.0.0.1: the server refused the connection"},
+                        Case{"two of four taken", 2, Lanes::Refusal::Login, "The server refused the login: 530 Too many connections"}}) {
+    SCOPED_TRACE(c.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    lanes = Lanes{};
+    lanes.root = remote;
+    lanes.admitted = c.admitted;
+    lanes.refusal = c.refusal;
+    MakeSite();
+    ASSERT_TRUE(Publish(4)) << lastError.toStdString() << protocol.join(u'\n').toStdString();
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+    ExpectServerHoldsTheSite();
+    const QString fewer = QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
+                              .arg(QLatin1String(c.reason));
+    EXPECT_EQ(protocol.count(fewer), 1) << protocol.join(u'\n').toStdString();
+    EXPECT_EQ(protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1);
+    EXPECT_EQ(lanes.loggedIn, c.admitted);
+    // The files the lanes stored are the site's own, each once.
+    EXPECT_EQ(lanes.stored.removeDuplicates(), 0);
+  }
+}
+
+// A connection lost once logged in fails the run, and the file it was storing counts as failed:
+// the server keeps the updating manifest, never the final one.
+TEST_F(FtpLanesOverTransport, AnExtraConnectionLostOnceLoggedInFailsTheRunWithItsFile) {
+  MakeSite();
+  lanes.failFirstStore = true;
+  EXPECT_FALSE(Publish(4));
+  ASSERT_FALSE(lanes.lost.isEmpty());
+  EXPECT_TRUE(failed.contains(lanes.lost.first().mid(1))) << failed.join(u' ').toStdString() << " lacks "
+                                                          << lanes.lost.first().toStdString();
+  EXPECT_EQ(lastError, QStringLiteral("The connection ended: the server closed the connection"));
+  EXPECT_TRUE(protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty());
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+  EXPECT_TRUE(left.Updating) << "the final manifest went up";
+}
+
+// Many small files and one large one in the same group over three extra connections: the large
+// one's hold takes back a file reserved for another connection, which goes all the same, once,
+// as does everything else.
+TEST_F(FtpLanesOverTransport, AFileReservedForAConnectionThatAHoldStopsIsGivenBackAndStoredOnce) {
+  for (int i = 0; i < 40; ++i) site.Write(QStringLiteral("media/s%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray(100, 's'));
+  site.Write(QStringLiteral("media/large.bin"), QByteArray(300000, 'l'));
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Finish();
+  ASSERT_TRUE(Publish(3)) << lastError.toStdString() << protocol.join(u'\n').toStdString();
+  ExpectServerHoldsTheSite();
+  EXPECT_GT(lanes.movedOn, 0) << "no file went at once on a passive connection opened ahead";
+  EXPECT_GT(lanes.reserved, lanes.movedOn) << "no reserved file was given back";
+  // Whoever stored it, every site file went once: the lanes' stores and the server's own log.
+  QStringList all = StoredInServerLog(log);
+  for (const QString& target : std::as_const(lanes.stored)) all.append(target.mid(1));
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(all.count(QStringLiteral("media/s%1.txt").arg(i, 2, 10, QLatin1Char('0'))), 1) << i;
+  EXPECT_EQ(all.count(QStringLiteral("media/large.bin")), 1);
+}
+
+// An idle extra connection that is lost for good fails the run as a lost store would, and the
+// run ends although its own connection awaits a reply then (its QUIT follows that reply; sent
+// at once, it was taken for the reply's answer and the run never ended).
+TEST_F(FtpLanesOverTransport, AnIdleExtraConnectionLostForGoodFailsTheRun) {
+  MakeSite();
+  lanes.loseWhenIdle = true;
+  EXPECT_FALSE(Publish(4));
+  EXPECT_GT(lanes.lostIdle, 0);
+  EXPECT_EQ(lastError, QStringLiteral("The server closed the connection 3 times"));
+  EXPECT_TRUE(protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty());
+}

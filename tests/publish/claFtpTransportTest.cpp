@@ -1,0 +1,348 @@
+// One FTP control connection behind the transport interface, against a real FTP/FTPS server
+// (pyftpdlib): how a login ends (through, refused, never reached, a certificate not settled),
+// what a store tells (the size the server holds, a file it cut short, one it refuses for want
+// of permission, a server that tells no sizes), a folder made, the next file's PASV sent along
+// with the SIZE check when the owner says one follows, removals in order past a refused one,
+// rows added at the end of a file, and the QUIT at the end.
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSslCertificate>
+#include <QTcpSocket>
+
+#include "claFtpTransport.h"
+#include "claPublishTestSupport.h"
+
+namespace {
+class Owner : public claPublishTransport::Owner {
+ public:
+  void TransportMessage(const QString& line) override { protocol.append(line); }
+  void TransportConnected(const QString&) override {}
+  void TransportLoggingIn() override {}
+  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString&) override {
+    ADD_FAILURE() << "an FTP connection asked for a host key";
+    return claPublishTransport::KeyAnswer::Refuse;
+  }
+  claPublishTransport::PassphraseAnswer TransportKeyPassphrase(const QString&, bool) override {
+    ADD_FAILURE() << "an FTP connection asked for a passphrase";
+    return {};
+  }
+  bool TransportGoesOn() const override { return true; }
+  bool TransportNextFollows() override {
+    ++nextAsked;
+    return nextFollows;
+  }
+  void TransportLost(const QString& reason) override { lost.append(reason); }
+  QStringList lost;
+  QStringList protocol;
+  bool nextFollows = false;
+  int nextAsked = 0;
+};
+
+class FtpTransport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    remote = mTemp.filePath(QStringLiteral("remote"));
+    log = mTemp.filePath(QStringLiteral("server.log"));
+    QDir().mkpath(remote + QStringLiteral("/www"));
+  }
+  void Start(const QStringList& faults = {}, bool tls = false) {
+    if (tls) pem = MakeCertificate(mTemp.path());
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    ASSERT_NE(server->Port, 0);
+    account.Host = QStringLiteral("127.0.0.1");
+    account.Port = server->Port;
+    account.User = claPyFtpd::User();
+    account.Password = claPyFtpd::Password();
+    settings.Tls = tls;
+    settings.ReplyTimeoutMs = 5000;
+  }
+  QString Local(const QString& name, const QByteArray& bytes) {
+    const QString path = mTemp.filePath(QStringLiteral("build/") + name);
+    WriteAll(path, bytes);
+    return path;
+  }
+
+  claPublishTransport::LoginResult Login(claFtpTransport& transport) {
+    std::optional<claPublishTransport::LoginResult> result;
+    transport.Connect(account, [&](claPublishTransport::LoginResult r) { result = r; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the login's end")) << Protocol();
+    return result.value_or(claPublishTransport::LoginResult{});
+  }
+  bool Enter(claFtpTransport& transport, const QString& folder) {
+    std::optional<claPublishTransport::Listing> result;
+    transport.EnterFolder(folder, {}, {}, [&](claPublishTransport::Listing r) { result = r; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the folder entered")) << Protocol();
+    return result && result->Ok;
+  }
+  claPublishTransport::Stored Send(claFtpTransport& transport, const QString& name, const QByteArray& bytes) {
+    claPublishTransport::Send entry;
+    entry.Target = QStringLiteral("/www/") + name;
+    entry.Source = Local(name, bytes);
+    entry.Size = bytes.size();
+    std::optional<claPublishTransport::Stored> result;
+    transport.SendEntry(entry, [&](claPublishTransport::Stored r) { result = r; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the store's end")) << Protocol();
+    return result.value_or(claPublishTransport::Stored{});
+  }
+  bool EndConnection(claFtpTransport& transport) {
+    bool ended = false;
+    transport.End(QString(), settings.ReplyTimeoutMs, [&](bool) { ended = true; });
+    return bool(WaitFor([&] { return ended; }, kEventTurn, "the connection's end"));
+  }
+  QStringList ServerLog() const { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); }
+  QString LastCommand() const {
+    const QStringList lines = ServerLog();
+    return lines.isEmpty() ? QString() : lines.last();
+  }
+  std::string Protocol() const { return owner.protocol.join(u'\n').right(4000).toStdString(); }
+
+  QTemporaryDir mTemp;
+  QString remote;
+  QString log;
+  QString pem;
+  std::unique_ptr<claPyFtpd> server;
+  claPublishTransport::Account account;
+  claFtpTransport::Settings settings;
+  Owner owner;
+};
+}  // namespace
+
+TEST_F(FtpTransport, ALoginEndsThroughRefusedOrUnreachedAsTheServerAnswers) {
+  struct Case {
+    const char* name;
+    const char* password;
+    bool noServer;
+    bool holdOne;  // another connection holds the one the server allows
+    bool ok, reached, refused;
+    const char* error;
+  };
+  for (const Case& c : {Case{"through", nullptr, false, false, true, true, false, ""},
+                        Case{"a wrong password", "wrong", false, false, false, true, true, "The server refused the login: 530"},
+                        Case{"one connection too many", nullptr, false, true, false, true, true,
+                             "The server refused the connection: 421"},
+                        Case{"no server", nullptr, true, false, false, false, false, "Cannot connect to 127.0.0.1"}}) {
+    SCOPED_TRACE(c.name);
+    owner.protocol.clear();
+    Start({QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
+    if (c.password) account.Password = QString::fromLatin1(c.password);
+    QTcpSocket holder;
+    if (c.holdOne) {
+      holder.connectToHost(QStringLiteral("127.0.0.1"), server->Port);
+      ASSERT_TRUE(holder.waitForReadyRead(10000));  // greeted: the server counts it
+    }
+    if (c.noServer) {
+      server.reset();
+      account.Port = FreePort();
+    }
+    claFtpTransport transport(owner, settings);
+    const claPublishTransport::LoginResult result = Login(transport);
+    EXPECT_EQ(result.Ok, c.ok) << Protocol();
+    EXPECT_EQ(result.Reached, c.reached);
+    EXPECT_EQ(result.Refused, c.refused);
+    if (c.ok) EXPECT_TRUE(result.Error.isEmpty()) << result.Error.toStdString();
+    else EXPECT_TRUE(result.Error.startsWith(QLatin1String(c.error))) << result.Error.toStdString();
+    EXPECT_EQ(transport.Connected(), c.ok);
+    EXPECT_TRUE(EndConnection(transport));
+    EXPECT_FALSE(transport.Active());
+    if (c.ok) EXPECT_EQ(LastCommand(), QStringLiteral("QUIT"));
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
+TEST_F(FtpTransport, AStoreTellsWhatTheServerHoldsAndAFailedCheckLeavesTheConnectionGoingOn) {
+  Start({QStringLiteral("--truncate-once"), QStringLiteral("www/cut.bin"), QStringLiteral("--refuse-stor"),
+         QStringLiteral("www/denied.txt")});
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  const QByteArray bytes(70000, 'x');
+
+  claPublishTransport::Stored stored = Send(transport, QStringLiteral("whole.bin"), bytes);
+  EXPECT_TRUE(stored.Ok) << stored.Error.toStdString() << stored.Failed.toStdString();
+  EXPECT_EQ(stored.Held, bytes.size());
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/whole.bin")) == bytes);
+  EXPECT_TRUE(ServerLog().contains(QStringLiteral("STOR whole.bin"))) << "relative to the folder entered";
+
+  stored = Send(transport, QStringLiteral("cut.bin"), bytes);
+  EXPECT_FALSE(stored.Ok);
+  EXPECT_TRUE(stored.Connected);
+  EXPECT_EQ(stored.Failed, QStringLiteral("The server holds 35000 of the 70000 bytes of cut.bin"));
+
+  stored = Send(transport, QStringLiteral("denied.txt"), "no");
+  EXPECT_FALSE(stored.Ok);
+  EXPECT_TRUE(stored.Connected);
+  EXPECT_TRUE(stored.Denied) << stored.Error.toStdString();
+  EXPECT_TRUE(stored.Failed.isEmpty());
+
+  // A folder, and a file inside it: the connection went on after both failures.
+  std::optional<claPublishTransport::Status> made;
+  transport.MakeFolder(QStringLiteral("/www/sub"), [&](claPublishTransport::Status s) { made = s; });
+  ASSERT_TRUE(WaitFor([&] { return made.has_value(); }, kEventTurn, "the folder made"));
+  EXPECT_TRUE(made->Ok) << made->Error.toStdString();
+  EXPECT_TRUE(QFileInfo(remote + QStringLiteral("/www/sub")).isDir());
+  stored = Send(transport, QStringLiteral("sub/in.txt"), "inside");
+  EXPECT_TRUE(stored.Ok);
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/sub/in.txt")) == "inside");
+  EXPECT_TRUE(EndConnection(transport));
+  EXPECT_EQ(LastCommand(), QStringLiteral("QUIT"));
+}
+
+TEST_F(FtpTransport, AServerThatTellsNoSizesHasItsStoresTakenOnItsWord) {
+  Start({QStringLiteral("--no-size")});
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  for (const char* name : {"a.txt", "b.txt"}) {
+    const claPublishTransport::Stored stored = Send(transport, QLatin1String(name), "bytes");
+    EXPECT_TRUE(stored.Ok) << stored.Failed.toStdString();
+    EXPECT_EQ(stored.Held, -1);
+  }
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("SIZE ")).size(), 1) << "asked again after the server said it tells none";
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// Over a link of some round trip, the PASV of the next file goes with the SIZE of the one just
+// stored exactly when the owner says a next file follows, and the next store takes that
+// passive connection.
+TEST_F(FtpTransport, TheNextFilesPasvGoesWithTheSizeCheckWhenTheOwnerSaysOneFollows) {
+  for (const bool follows : {true, false}) {
+    SCOPED_TRACE(follows ? "a next file follows" : "none follows");
+    const QString rounds = mTemp.filePath(QStringLiteral("rounds-%1.log").arg(follows));
+    Start({QStringLiteral("--delay-ms"), QStringLiteral("30"), QStringLiteral("--rounds"), rounds});
+    owner = Owner{};
+    owner.nextFollows = follows;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+    EXPECT_TRUE(Send(transport, QStringLiteral("one.txt"), "1").Ok);
+    EXPECT_TRUE(Send(transport, QStringLiteral("two.txt"), "22").Ok);
+    EXPECT_TRUE(EndConnection(transport));
+    EXPECT_EQ(owner.nextAsked, 2);
+    // "CONNECTION WAITED CMD": the PASV after the first SIZE came before the SIZE's reply left.
+    const QStringList lines = QString::fromUtf8(ReadAll(rounds)).split(u'\n', Qt::SkipEmptyParts);
+    qsizetype size = -1;
+    for (qsizetype i = 0; i < lines.size() && size < 0; ++i)
+      if (lines[i].endsWith(QStringLiteral(" SIZE"))) size = i;
+    ASSERT_GE(size, 0);
+    ASSERT_LT(size + 2, lines.size());
+    EXPECT_EQ(lines[size + 1], follows ? QStringLiteral("1 0 PASV") : QStringLiteral("1 1 PASV"));
+    EXPECT_EQ(lines[size + 2], QStringLiteral("1 1 STOR")) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/two.txt")) == "22");
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
+// Over TLS only the certificate the run settled on, or one its owner trusts for good, is taken:
+// nobody is asked, and a certificate neither names ends the login before any password goes.
+TEST_F(FtpTransport, OverTlsOnlyTheCertificateTheRunSettledOnIsTaken) {
+  Start({}, true);
+  const QList<QSslCertificate> certificates = QSslCertificate::fromPath(pem);
+  ASSERT_FALSE(certificates.isEmpty());
+  const QByteArray fingerprint = certificates.last().digest(QCryptographicHash::Sha256);
+  struct Case {
+    const char* name;
+    bool settled, trusted, ok;
+  };
+  for (const Case& c : {Case{"settled on by the run", true, false, true}, Case{"trusted for good", false, true, true},
+                        Case{"neither", false, false, false}}) {
+    SCOPED_TRACE(c.name);
+    owner.protocol.clear();
+    QFile::resize(log, 0);
+    settings.AcceptedFingerprint = c.settled ? fingerprint : QByteArray();
+    int trustAsked = 0;
+    settings.Trusted = [&](const QString&, quint16, const QByteArray& sha256) {
+      ++trustAsked;
+      return c.trusted && sha256 == fingerprint;
+    };
+    claFtpTransport transport(owner, settings);
+    const claPublishTransport::LoginResult result = Login(transport);
+    EXPECT_EQ(result.Ok, c.ok) << Protocol();
+    EXPECT_EQ(trustAsked, c.settled ? 0 : 1);
+    if (c.ok) {
+      ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+      EXPECT_TRUE(Send(transport, QStringLiteral("secret.txt"), "over TLS").Ok) << Protocol();
+      EXPECT_TRUE(ServerLog().contains(QStringLiteral("PROT P")));
+    } else {
+      EXPECT_TRUE(result.Error.startsWith(QStringLiteral("The server's certificate was refused"))) << result.Error.toStdString();
+      EXPECT_TRUE(ServerLog().filter(QStringLiteral("PASS")).isEmpty());
+    }
+    EXPECT_TRUE(EndConnection(transport));
+  }
+}
+
+// Removals go in the order given; one the server refuses stays, with the server's words, and
+// the rest go on over the same connection.
+TEST_F(FtpTransport, RemovalsGoInOrderAndARefusedOneStaysWhileTheRestGoOn) {
+  const QString lock = mTemp.filePath(QStringLiteral("refuse"));
+  WriteAll(lock, "while this is here");
+  Start({QStringLiteral("--refuse-dele"), QStringLiteral("www/keep.txt"), lock});
+  WriteAll(remote + QStringLiteral("/www/a.txt"), "a");
+  WriteAll(remote + QStringLiteral("/www/keep.txt"), "keep");
+  QDir().mkpath(remote + QStringLiteral("/www/old"));
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  const QList<claPublishTransport::Removal> removals{{QStringLiteral("a.txt"), QStringLiteral("/www/a.txt"), false},
+                                                     {QStringLiteral("keep.txt"), QStringLiteral("/www/keep.txt"), false},
+                                                     {QStringLiteral("old/"), QStringLiteral("/www/old"), true},
+                                                     {QStringLiteral("gone.txt"), QStringLiteral("/www/gone.txt"), false},
+                                                     {QStringLiteral("bad"), QStringLiteral("/www/../x"), false}};
+  std::optional<claPublishTransport::Removals> result;
+  transport.Remove(removals, [&](claPublishTransport::Removals r) { result = r; });
+  ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the removals' end")) << Protocol();
+  EXPECT_TRUE(result->Ok);
+  EXPECT_EQ(result->Removed, (QStringList{QStringLiteral("a.txt"), QStringLiteral("old/")}));
+  QStringList refused;
+  for (const auto& [name, why] : result->Refusals) refused.append(name);
+  EXPECT_EQ(refused, (QStringList{QStringLiteral("keep.txt"), QStringLiteral("gone.txt"), QStringLiteral("bad")}));
+  EXPECT_TRUE(result->Refusals.value(0).second.startsWith(QStringLiteral("550"))) << result->Refusals.value(0).second.toStdString();
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/www/a.txt")));
+  EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/www/keep.txt")));
+  EXPECT_FALSE(QFileInfo::exists(remote + QStringLiteral("/www/old")));
+  const QStringList sent = ServerLog().filter(QRegularExpression(QStringLiteral("^(DELE|RMD) ")));
+  EXPECT_EQ(sent, (QStringList{QStringLiteral("DELE a.txt"), QStringLiteral("DELE keep.txt"), QStringLiteral("RMD old"),
+                               QStringLiteral("DELE gone.txt")}))
+      << "a path that may not be sent never goes";
+  // The connection goes on: a store after the removals.
+  EXPECT_TRUE(Send(transport, QStringLiteral("after.txt"), "after").Ok);
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// Confirmations go at the end of the manifest the server holds, from memory, one addition after
+// the other.
+TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
+  Start();
+  WriteAll(remote + QStringLiteral("/www/list.txt"), "head\r");
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  for (const QByteArray rows : {QByteArray("one\rtwo\r"), QByteArray("three\r")}) {
+    std::optional<claPublishTransport::Status> result;
+    transport.Confirm(QStringLiteral("/www/list.txt"), rows, [&](claPublishTransport::Status s) { result = s; });
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the addition's end")) << Protocol();
+    EXPECT_TRUE(result->Ok) << result->Error.toStdString();
+  }
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/list.txt")) == "head\rone\rtwo\rthree\r")
+      << ReadAll(remote + QStringLiteral("/www/list.txt")).toStdString();
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("APPE list.txt")).size(), 2);
+  EXPECT_TRUE(ServerLog().filter(QStringLiteral("SIZE list.txt")).isEmpty()) << "an addition has no size of its own";
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// An idle connection whose server goes is resumed a few times, then told lost, with why.
+TEST_F(FtpTransport, AnIdleConnectionWhoseServerGoesIsToldLost) {
+  Start();
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  server.reset();
+  ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
+  EXPECT_EQ(owner.lost.size(), 1);
+  EXPECT_FALSE(owner.lost.first().isEmpty());
+  EXPECT_FALSE(transport.Connected());
+  EXPECT_TRUE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
+  EXPECT_TRUE(EndConnection(transport));
+}
