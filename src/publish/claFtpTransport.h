@@ -40,7 +40,8 @@
 // for kAheadKeptMs; servers close a passive port nobody connects to).
 //
 // End: the transfer under way is cut, the server's answer to it awaited, then QUIT; a connection
-// already gone ends at once. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
+// already gone ends at once. It removes no probe: the probe is the run's own connection's, and
+// `done` says false. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
 // RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
 // rows at the end of the file with APPE, from memory.
 //
