@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <exception>
+#include <future>
+#include <mutex>
 #include <vector>
 
 class claPage;
@@ -39,13 +42,29 @@ class claPageIndex {
   // The page's counterpart on the other site, the same answer as claPage::GuessCorrespondingPage.
   claPage* Counterpart(const claPage* page, bool& mobile) const;
 
-  // A password hash of this run for the seed and password, made by `make` the first time.
+  // A password hash of this run for the seed and password, made by `make` the first time. Pages
+  // built side by side ask at once: one of them makes the hash, outside the lock since it is slow
+  // by design, and the others asking for the same one wait for it.
   template <class Make>
   QString CachedPasswordHash(const QByteArray& seed, const QByteArray& password, Make make) {
     const QByteArray key = seed + '\0' + password;
-    auto it = mPasswordHashes.constFind(key);
-    if (it == mPasswordHashes.cend()) it = mPasswordHashes.insert(key, make());
-    return *it;
+    std::promise<QString> mine;
+    std::shared_future<QString> theirs;
+    {
+      const std::lock_guard<std::mutex> lock(mPasswordHashLock);
+      const auto it = mPasswordHashes.constFind(key);
+      if (it != mPasswordHashes.cend()) theirs = *it;
+      else mPasswordHashes.insert(key, mine.get_future().share());
+    }
+    if (theirs.valid()) return theirs.get();
+    try {
+      QString made = make();
+      mine.set_value(made);
+      return made;
+    } catch (...) {
+      mine.set_exception(std::current_exception());
+      throw;
+    }
   }
 
  private:
@@ -65,7 +84,8 @@ class claPageIndex {
   QHash<qint64, std::vector<claPage*>> mChildren;  // by "Parent"
   std::vector<claPage*> mNoChildren;
   claPage* mStart = nullptr;
-  QHash<QByteArray, QString> mPasswordHashes;
+  std::mutex mPasswordHashLock;
+  QHash<QByteArray, std::shared_future<QString>> mPasswordHashes;  // under mPasswordHashLock
 
   // First page of each kind by name and title (letter case ignored).
   QHash<QString, qsizetype> mFirstDesktopByPair;

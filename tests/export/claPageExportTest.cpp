@@ -11,6 +11,7 @@
 #include "claHtmlFile.h"
 #include "claPageArea.h"
 #include "claPageIndex.h"
+#include "claPasswordHash.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claTestTools.h"
@@ -21,6 +22,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <array>
+#include <atomic>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -454,6 +459,35 @@ TEST_F(PageExport, ThePageTablesAnswerAsTheListScanDoesOnAnyTree) {
       ASSERT_EQ(index.ProtectionParent(p), project.GetPasswordProtecionParent(p));
     }
   }
+}
+
+// Pages built side by side ask for the hash of a protection they share at the same moment: it is
+// made once, and every page gets that one.
+TEST_F(PageExport, PagesBuiltSideBySideShareEachPasswordHashMadeOnce) {
+  claPageIndex index(project);
+  constexpr int kThreads = 8;
+  constexpr int kKeys = 4;
+  std::array<std::atomic<int>, kKeys> made{};
+  std::array<QString, kKeys> expected;
+  for (int k = 0; k < kKeys; ++k) expected[size_t(k)] = claPasswordHash::Bcrypt("secret", QByteArray::number(k));
+  std::latch start(kThreads);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> pages;
+  for (int t = 0; t < kThreads; ++t)
+    pages.emplace_back([&] {
+      start.arrive_and_wait();
+      for (int k = 0; k < kKeys; ++k) {
+        const QByteArray seed = QByteArray::number(k);
+        const QString hash = index.CachedPasswordHash(seed, "secret", [&] {
+          ++made[size_t(k)];
+          return claPasswordHash::Bcrypt("secret", seed);
+        });
+        if (hash != expected[size_t(k)]) ++wrong;
+      }
+    });
+  for (std::thread& page : pages) page.join();
+  EXPECT_EQ(wrong.load(), 0);
+  for (int k = 0; k < kKeys; ++k) EXPECT_EQ(made[size_t(k)].load(), 1) << "hash " << k;
 }
 
 // --- What the build asks of a page.
