@@ -544,6 +544,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   virtual bool FirstTransferRefused() { return false; }
   // Driven: how the entry went; told once the connection is idle (DrivenIdle).
   virtual void EntryEnded(const claPublishTransport::Stored& /*result*/) {}
+  // Driven: the entry ended as `result` says, the connection staying; the walk goes on.
+  void DrivenEntryEnded(claPublishTransport::Stored result);
   virtual void DrivenIdle() {}
   // Driven: the mode to set after the entry at `pos`, as the driver asked.
   virtual int DrivenPermissions(qsizetype /*pos*/) const { return 0; }

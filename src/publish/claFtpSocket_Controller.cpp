@@ -564,14 +564,18 @@ void claFtpSocket::CreateFoldersAhead() {
   for (const qsizetype pos : std::as_const(ahead)) Write(QStringLiteral("MKD ") + SafeRemotePath(Uploads.Remote(pos)) + separator);
 }
 
+void claFtpSocket::DrivenEntryEnded(claPublishTransport::Stored result) {
+  result.Connected = true;
+  EntryEnded(result);
+  SendNextFile(true);
+}
+
 void claFtpSocket::EntryFailed(const QString& reason) {
   if (Driven()) {
     // The driver records and tells it.
     claPublishTransport::Stored result;
-    result.Connected = true;
     result.Failed = reason;
-    EntryEnded(result);
-    SendNextFile(true);
+    DrivenEntryEnded(result);
     return;
   }
   mLife.RecordEntryError(reason);
@@ -603,11 +607,10 @@ void claFtpSocket::AfterEntry() {
   }
   if (Driven()) {
     claPublishTransport::Stored result;
-    result.Ok = result.Connected = true;
+    result.Ok = true;
     // Checked with SIZE where the server tells sizes.
     result.Held = Uploads.IsFolder(FileListPos) || !mSizeSupported ? -1 : mExpectedSize;
-    EntryEnded(result);
-    SendNextFile(true);
+    DrivenEntryEnded(result);
     return;
   }
   mRun.Stored(FileListPos, SolvantoInfoFile);
@@ -799,10 +802,8 @@ bool claFtpSocket::ControllerWork() {
         case Cmd::CreateFolder: {
           if (Driven()) {
             claPublishTransport::Stored result;
-            result.Connected = true;
             result.Error = mLastServerMessage;
-            EntryEnded(result);
-            SendNextFile(true);
+            DrivenEntryEnded(result);
             return true;
           }
           mRun.FolderRefused(Uploads.Remote(FileListPos), mLastServerMessage);
@@ -832,11 +833,9 @@ bool claFtpSocket::ControllerWork() {
         if (Driven()) {
           // Whether a refusal for want of permission stops the run is the driver's question.
           claPublishTransport::Stored result;
-          result.Connected = true;
           result.Denied = text.contains(QStringLiteral("permission"), Qt::CaseInsensitive);
           result.Error = line;
-          EntryEnded(result);
-          SendNextFile(true);
+          DrivenEntryEnded(result);
           return true;
         }
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
@@ -870,10 +869,8 @@ bool claFtpSocket::ControllerWork() {
         // A server that takes no such store (an APPE) refuses that entry only.
         if (mData->IsOpen()) mData->Disconnect();
         claPublishTransport::Stored result;
-        result.Connected = true;
         result.Error = mLastServerMessage;
-        EntryEnded(result);
-        SendNextFile(true);
+        DrivenEntryEnded(result);
         return true;
       }
       if (mCommand == Cmd::FileList && mFileListCommand != u"NLST") {

@@ -3,9 +3,10 @@
 // upload, size checks, permissions, the pause after the server probe), its conversation with the
 // server through the SFTP transport (claSftpTransport). The run's extra sessions store files as
 // the FTP lanes do, each a transport of its own driven by a claPublishLane
-// (claFtpSocket_Lanes.cpp). Each step hands the transport one call and goes on when its result arrives in an event of its
-// own, the way the FTP transport goes on at a socket's signal; a result of a connection that has
-// ended, or of a step that the end of the run overtook, never arrives.
+// (claFtpSocket_Lanes.cpp). Each step hands the transport one call and goes on when its result
+// arrives in an event of its own, the way the FTP transport goes on at a socket's signal; a
+// result of a connection that has ended, or of a step that the end of the run overtook, never
+// arrives.
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
