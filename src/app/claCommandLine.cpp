@@ -42,8 +42,19 @@
 
 namespace {
 
+// One message; its own line ends stay, any other control character that reached it (from a
+// server's reply, say) is written as an escape, so that it neither moves the cursor nor cuts the
+// message at a NUL.
 void Print(const QString& line) {
-  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  QString shown;
+  shown.reserve(line.size() + 1);
+  for (const QChar c : line) {
+    if (c == u'\n' || c == u'\t') shown += c;
+    else shown += claPublishTransport::Shown(QStringView(&c, 1));
+  }
+  shown += u'\n';
+  const QByteArray bytes = shown.toLocal8Bit();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
   std::fflush(stderr);
 }
 
@@ -473,7 +484,17 @@ int Publish(ConsoleApplication& app, const QString& file) {
                                  : QStringLiteral("The server check file was removed."));
     return 128 + signals.Signal();
   }
-  if (!published) return claCommandLine::kFailed;
+  if (!published && run.CertificateAsked())
+    Print(QStringLiteral("To trust this server's certificate for --publish, publish once from the program's window and "
+                         "choose \"%1\" there (the program keeps the certificate's fingerprint, which --publish reads), or "
+                         "add the certificate to the system's certificate authorities (update-ca-certificates).")
+              .arg(Multilingual::GetString(QStringLiteral("ButtonAcceptAlways"))));
+  if (!published) {
+    // The reason was told; whether the probe, which tells anyone the server's PHP version, went
+    // with the run is told too (its being left is part of the reason).
+    if (client.ProbeRemoved() && !client.ProbeOnServer()) Print(QStringLiteral("The server check file was removed."));
+    return claCommandLine::kFailed;
+  }
   const QString shownServer = server.isEmpty() ? user : server;
   const QString shownPath = server.isEmpty() ? QString() : path;
   Print(QStringLiteral("Published to %1").arg(shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
@@ -585,6 +606,10 @@ QString HelpText(const QString& program) {
                      "it from the environment variable %1; without it the run fails (nothing is asked on the "
                      "terminal).")
           .arg(QString::fromLatin1(kPassphraseVariable)),
+      QStringLiteral("Over FTPS a server certificate that no authority signed is refused by --publish (nobody is "
+                     "there to accept it) unless it was accepted always in the program's publish window, which "
+                     "keeps its fingerprint for --publish too, or is added to the system's certificate "
+                     "authorities (update-ca-certificates)."),
       QStringLiteral("A file name after \"--\" always opens as a file."),
   };
   text += u'\n';

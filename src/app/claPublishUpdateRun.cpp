@@ -7,6 +7,8 @@
 #include "claHost.h"
 #include "claPasswordManager.h"
 #include "claPreferences.h"
+#include "claProject.h"
+#include "claDynamicVariables.h"
 #include "claPublishDialogRules.h"
 #include "claPublishUploadList.h"
 #include "claResources.h"
@@ -41,6 +43,8 @@ claPublishUpdateRun::claPublishUpdateRun(claPreferences& preferences, claPasswor
   timPublish.setInterval(500);
   QObject::connect(&timStart, &QTimer::timeout, &timStart, [this] { timStart_Action(); });
   QObject::connect(&timPublish, &QTimer::timeout, &timPublish, [this] { timPublish_Action(); });
+  mCloseWait.setSingleShot(true);
+  QObject::connect(&mCloseWait, &QTimer::timeout, &mCloseWait, [this] { FinishCancelled(true); });
 }
 
 claPublishUpdateRun::~claPublishUpdateRun() {
@@ -76,6 +80,8 @@ void claPublishUpdateRun::Start() {
 
 void claPublishUpdateRun::End(Result result) {
   mEnded = true;
+  mOver = true;
+  mCloseWait.stop();
   mResult = result;
   mActivity.reset();
   mView.RunEnded(result);
@@ -87,13 +93,36 @@ void claPublishUpdateRun::EndCancelled(const QString& message) {
   timStart.stop();
   timPublish.stop();
   mHosting->Disconnect();
-  QString shown = message;
-  if (!mServer->ProbeOnServer()) {
-    mServer->Cancel();
-  } else if (!mServer->CancelAndWait(claFtpSocket::kProbeRemovalMs)) {
-    // One message says all: the reason the run ended and the probe it could not take along.
-    shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
+  mEndMessage = message;
+  // Waiting here could run inside the client's own read handler: the reply that ends the wait
+  // would never be read, and the socket could be replaced under its own signal.
+  QTimer::singleShot(0, &mCloseWait, [this] { StopServer(); });
+}
+
+void claPublishUpdateRun::StopServer() {
+  if (mOver) return;
+  mServer->Cancel();
+  mCloseWait.start(claFtpSocket::kProbeRemovalMs);
+  FinishCancelled(false);
+}
+
+void claPublishUpdateRun::QueueCloseCheck() {
+  if (mOver || !mEnded) return;
+  QTimer::singleShot(0, &mCloseWait, [this] {
+    if (mCloseWait.isActive()) FinishCancelled(false);
+  });
+}
+
+void claPublishUpdateRun::FinishCancelled(bool waitOver) {
+  if (mOver || (!waitOver && !mServer->Closed())) return;
+  QString shown = mEndMessage;
+  if (mEndTellsRun) {
+    if (!mServer->LastError().isEmpty()) shown += u'\n' + mServer->LastError();
+    if (!mServer->FailedEntries().isEmpty()) shown += u'\n' + mServer->FailedEntries().join(QStringLiteral(", "));
   }
+  // One message says all: the reason the run ended and the probe it could not take along.
+  if (mServer->ProbeOnServer())
+    shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
   if (!shown.isEmpty()) Host().Error(shown);
   End(Result::Cancelled);
 }
@@ -123,6 +152,20 @@ void claPublishUpdateRun::timStart_Action() {
   mServer->PassiveMode = true;
   mServer->Connections = int(mPreferences.FtpConnections);
   mServer->UseSsl = rules::WantsTls(LoginProtocol, mPreferences.FtpSsl);
+  ConnectServer();
+}
+
+void claPublishUpdateRun::ConnectServer() {
+  // The server check and the pages' links need the site's address. Nobody can be asked for one
+  // without a window: such a run fails before anything goes to the server (a hosting folder's
+  // alias may still give the address).
+  const QString address = CreateWebsite && CreateWebsite->Project
+                              ? CreateWebsite->Project->Dyn().GetString(u"PageUrl").trimmed()
+                              : QString();
+  if (!mAttended && CreateWebsite && address.isEmpty() && mAliasNames.isEmpty()) {
+    EndCancelled(Text("PublishErrorNoPageUrlBefore"));
+    return;
+  }
   mServer->ConnectAccount();
 }
 
@@ -167,7 +210,7 @@ void claPublishUpdateRun::timPublish_Action() {
       const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
       claPublishUploadList::SyncWebsite(*local, *remote, media, false, false, Host().LongVersion());
     } else if (!Host().Question(Text("PublishWebsiteOverwriteMessage"),
-                                Text("PublishWebsiteOverwriteExplanation", remote->WebsiteName), QString())) {
+                                Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Shown(remote->WebsiteName)), QString())) {
       EndCancelled(QString());
       return;
     }
@@ -203,7 +246,11 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
       QTimer::singleShot(0, &timStart, [this] { EndCancelled(QString()); });
       return true;
     }
-    case Error::UploadAborted: EndCancelled(Text("PublishErrorTransferAborted")); return true;
+    case Error::UploadAborted:
+      // The client names the file and the server's reply once it has ended the run.
+      mEndTellsRun = true;
+      EndCancelled(Text("PublishErrorTransferAborted"));
+      return true;
     case Error::ConnectionRefused: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
     case Error::TlsRequired:
       EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
@@ -228,6 +275,7 @@ claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_CertificateQuesti
                                                                                    const QByteArray& sha256,
                                                                                    const QStringList& errors) {
   if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
+  mCertificateAsked = true;
   return rules::AskCertificate(host, port, sha256, errors);
 }
 
@@ -251,6 +299,7 @@ void claPublishUpdateRun::tcpServer_TrustCertificate(const QString& host, quint1
 }
 
 void claPublishUpdateRun::tcpServer_Disconnected() {
+  QueueCloseCheck();
   // A quit the run did not ask for (refused TLS, a refused service) ends it.
   if (mEnded || !mServer->QuitConnection() || mServer->Canceled() || mUploading) return;
   const QString reason = mServer->LastError();
@@ -258,6 +307,7 @@ void claPublishUpdateRun::tcpServer_Disconnected() {
 }
 
 void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
+  QueueCloseCheck();
   if (mEnded) return;
   if (!finished) {
     QString reason = mServer->LastError();
@@ -316,7 +366,7 @@ void claPublishUpdateRun::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString
   mServer->PassiveMode = true;
   mServer->Connections = int(mPreferences.FtpConnections);
   mServer->UseSsl = true;
-  mServer->ConnectAccount();
+  ConnectServer();
   mPreferences.trevaluxCloudRegistered = true;
 }
 

@@ -78,9 +78,14 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   void Start();
   // The user's Stop: the probe removed, the connection closed, nothing counts as published.
   void Stop() { EndCancelled(QString()); }
-  bool Ended() const { return mEnded; }
+  // RunEnded was told: the server answered the probe's removal and the QUIT, or the wait for
+  // them is over.
+  bool Ended() const { return mOver; }
   Result RunResult() const { return mResult; }
 
+  // The server showed a certificate that no authority signed and that was not trusted before:
+  // the question went to whoever shows the run.
+  bool CertificateAsked() const { return mCertificateAsked; }
   claPublishWindowServer& Server() { return *mServer; }
   claPublishHostingLogin& Hosting() { return *mHosting; }
   QHash<QString, QString> AliasNames() const { return mAliasNames; }
@@ -118,7 +123,16 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
  private:
   void timStart_Action();
   void timPublish_Action();
+  // Connects to the server the run settled, unless the run can already tell it must fail.
+  void ConnectServer();
+  // Ends the run as cancelled with `message` (empty: nothing to tell). It may be asked from
+  // inside one of the client's own events (a refusal the client reports): the client is told to
+  // stop only once that event has returned, and the run ends once the connection is gone.
   void EndCancelled(const QString& message);
+  void StopServer();
+  // The end goes on once the client's connection is gone or `waitOver`.
+  void FinishCancelled(bool waitOver);
+  void QueueCloseCheck();
   void End(Result result);
 
   claPreferences& mPreferences;
@@ -132,8 +146,14 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   std::unique_ptr<QTemporaryDir> mProbeFolder;
   Result mResult = Result::Cancelled;
   bool mReady = false;
-  bool mEnded = false;
+  bool mEnded = false;  // the end began: the client's news is no longer the run's
+  bool mOver = false;   // RunEnded was told
+  QString mEndMessage;
+  bool mEndTellsRun = false;  // the end's message adds the client's reason and failed entries
+  // How long a cancelled run waits for the server's answers to the probe's DELE and the QUIT.
+  QTimer mCloseWait;
   bool mUploading = false;
+  bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made
 };

@@ -481,7 +481,8 @@ void winPublish::Connect() {
 }
 
 void winPublish::StartLogin() {
-  ClearPublishUpdateData();
+  // The project keeps the target it last published to until another publish is through: a run
+  // that fails on the way leaves the quick re-publish as it was.
   setFocus();
   mLstFolder->setEnabled(true);
   mPusOK->setEnabled(false);
@@ -498,7 +499,7 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
     const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
     claPublishUploadList::SyncWebsite(*local, *remote, media, force, withMedia, Host().LongVersion());
   } else if (remote) {
-    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", remote->WebsiteName),
+    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Shown(remote->WebsiteName)),
                          QString()))
       return;
   } else if (!DoReallyPublishQuestion()) {

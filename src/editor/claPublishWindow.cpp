@@ -27,5 +27,3 @@ void claPublishWindow::SetPublishUpdateData(const QString& server, const QString
   // The target is part of the project: a changed one has to reach the file with the next save.
   if (changed) Document->SetContentsChanged(true);
 }
-
-void claPublishWindow::ClearPublishUpdateData() { SetPublishUpdateData(QString(), QString(), QString()); }

@@ -61,6 +61,4 @@ class claPublishWindow {
   // differs marks the document changed.
   void SetPublishUpdateData(const QString& server, const QString& user, const QString& path,
                             const QString& protocol = {});
-  // The project forgets its target (a new connection is being made from the publish dialog).
-  void ClearPublishUpdateData();
 };

@@ -83,8 +83,9 @@ QString claFtpSocket::SafeRemotePath(const QString& urlFormPath) {
   if (path.isEmpty()) return {};
   const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
   for (const QString* text : {static_cast<const QString*>(&path), &decoded}) {
-    // Absolute in any server's reading: "/x", "C:/x", "C:x" (a drive letter's own folder).
-    if (text->startsWith(u'/')) return {};
+    // Absolute in any server's reading: "/x", "C:/x", "C:x" (a drive letter's own folder), and
+    // "~/x" or "~user/x", which servers and shells read from a home folder.
+    if (text->startsWith(u'/') || text->startsWith(u'~')) return {};
     if (text->size() >= 2 && (*text)[0].isLetter() && (*text)[0].unicode() < 0x80 && (*text)[1] == u':') return {};
     for (const QChar c : *text)
       if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\\') return {};
@@ -151,6 +152,7 @@ void claFtpSocket::Initalize() {
   mRun.Begin();
   mLastErrorText.clear();
   mResuming = false;
+  mIdleGone = false;
   mCancelAtLogin = false;
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
@@ -177,6 +179,10 @@ void claFtpSocket::Connect() {
 bool claFtpSocket::IsConnected() const {
   if (UseSftp) return mSftp->Active() && mSftp->Connected();
   return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool claFtpSocket::Closed() const {
+  return (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) && !mSftp->Active();
 }
 
 bool claFtpSocket::IsSecure() const { return UseSftp ? IsConnected() : mSocket && mSocket->isEncrypted(); }
@@ -265,6 +271,13 @@ void claFtpSocket::Cancel() {
     return;
   }
   EndLanes();
+  if (!Quitting() && mIdleGone) {
+    // The server closed the connection while it waited: made again, it removes the probe.
+    mLife.RecordCancel();
+    mCancelAtLogin = true;
+    ReopenIdle();
+    return;
+  }
   if (!Quitting() && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
     // A reconnection under way: once it is back in the run's folder the probe goes, and the
     // connection with it.
@@ -314,6 +327,12 @@ void claFtpSocket::FailRunAt(const QString& reason, FailMoment moment) {
     return;
   }
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);
+  if (mIdleGone) {
+    // Made again only to remove the probe and say goodbye.
+    mCancelAtLogin = true;
+    ReopenIdle();
+    return;
+  }
   SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
   if (IsConnected()) {
     mFileToDelete = claServerFileNames::kServerCheck;
@@ -460,6 +479,10 @@ void claFtpSocket::SocketError() {
     Finish();
     return;
   }
+  if (!awaited && IdleInRun()) {
+    IdleConnectionGone(reason);
+    return;
+  }
   if (awaited || mPublishing) {
     // Resumed on a new connection: no error for the user unless the resumption gives up, and
     // then the end of the run says why.
@@ -477,9 +500,34 @@ bool claFtpSocket::CancelAndWait(int ms) {
 
 bool claFtpSocket::WaitForClose(int ms) {
   QDeadlineTimer deadline(ms);
-  while (((mSocket && mSocket->state() != QAbstractSocket::UnconnectedState) || mSftp->Active()) && !deadline.hasExpired())
+  while (!Closed() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   return !mProbeOnServer;
+}
+
+bool claFtpSocket::IdleInRun() const {
+  return mPublishing && !Quitting() && !mResuming && mRun.Parked() && (!mAwaitingReply || mSendPingDone) &&
+         !mRetryPause.Running();
+}
+
+void claFtpSocket::IdleConnectionGone(const QString& reason) {
+  CallProtocolMessage(
+      QStringLiteral("FTP: the server closed the idle connection (%1); it is made again when the run goes on").arg(reason));
+  mConnectionTimeout.Cancel();
+  mSendPing.Cancel();
+  mSendPingNow = mSendPingDone = mSendAfterPing = false;
+  mAwaitingReply = false;
+  mCommand = Cmd::None;
+  mData->Disconnect();
+  if (mSocket->state() != QAbstractSocket::UnconnectedState) CloseSocket();
+  mSslEstablished = false;
+  mIdleGone = true;
+}
+
+bool claFtpSocket::ReopenIdle() {
+  if (!std::exchange(mIdleGone, false)) return false;
+  DoNext();  // not connected, publishing: the connection is made again and the run goes on
+  return true;
 }
 
 void claFtpSocket::NoGreeting(const QString& reason) {
@@ -622,7 +670,9 @@ void claFtpSocket::DataAvailable() {
   while (!BufferEmpty()) {
     const qsizetype at = mBuffer.indexOf(mSeparator);
     if (at > kMaxLineBytes) break;
-    const QString line = QString::fromUtf8(mBuffer.constData(), at);
+    // What the server says goes into the log and into messages: a control character in a line
+    // (a lone line end, a NUL) would forge lines there or cut them.
+    const QString line = claPublishTransport::Shown(QString::fromUtf8(mBuffer.constData(), at));
     mBuffer.remove(0, at + mSeparator.size());
     ParseData(line);
     if (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
@@ -683,6 +733,10 @@ void claFtpSocket::ParseData(const QString& line) {
     const bool stray = code != 421 && (!mAwaitingReply || (!transfer && (code < 200 || code == 226)));
     if (stray) {
       CallProtocolMessage(QStringLiteral("FTP: a reply no command awaits, skipped"));
+      return;
+    }
+    if (code == 421 && IdleInRun()) {
+      IdleConnectionGone(line);
       return;
     }
     mLastServerCode = code;

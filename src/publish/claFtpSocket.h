@@ -166,7 +166,8 @@ class claSolvantoInfoFile;
 class claFtpSocket : public QObject, private claPublishTransport::Owner {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
-  static constexpr int kKeepAliveMs = 60000;
+  // Well below the idle limits of common servers and routers (60 s and less).
+  static constexpr int kKeepAliveMs = 30000;
   // The final reply to a STOR may take a while once the file's bytes have all left: servers scan
   // or move an upload before they confirm it.
   static constexpr int kStoreReplyFactor = 6;
@@ -317,10 +318,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
   void SetReplyTimeout(int ms);
   int ReplyTimeout() const { return mReplyTimeoutMs; }
-  // The keep-alive period (60 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
+  // The keep-alive period (30 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
   void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
 
   bool IsConnected() const;
+  // No connection of the client's own is open or opening (its lanes aside): what the server had
+  // to answer has been read, or the connection was cut.
+  bool Closed() const;
   bool IsSecure() const;
   QStringList FailedEntries() const { return mRun.FailedEntries(); }
   // What a run passed over and the user should hear of although it is no failure: rows of the
@@ -350,8 +354,9 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool Canceled() const { return mLife.Canceled(); }
   bool InitialConnected() const { return mInitialConnected; }
 
-  // A remote path from a manifest or a listing that may be sent: relative, no empty, "." or ".."
-  // segment, no "\" or control character, also after percent-decoding. Answers the decoded path
+  // A remote path from a manifest or a listing that may be sent: relative (no leading "/", "~"
+  // or drive), no empty, "." or ".." segment, no "\" or control character, also after
+  // percent-decoding. Answers the decoded path
   // (without a folder's closing "/"), or a null string when it must be skipped.
   static QString SafeRemotePath(const QString& urlFormPath);
   // The longest remote path and the longest name in it that the client sends: more than common
@@ -485,6 +490,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void Reconnect();
   // The connection ended before the server greeted: the run fails with `reason`.
   void NoGreeting(const QString& reason);
+  // The run's connection waits for its lanes, nothing asked of the server: a server (or a router)
+  // that closes quiet sessions may end it now without harm to the run.
+  bool IdleInRun() const;
+  // It did (`reason`): the connection is made again only when the run has something to send.
+  void IdleConnectionGone(const QString& reason);
+  // Makes the connection that went idle again; false when none went.
+  bool ReopenIdle();
   bool IsProbe() const;
   bool IsFinalManifest(qsizetype pos) const;
   QString CurrentPath() const;  // the decoded remote path of FileListPos
@@ -563,8 +575,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool TransportGoesOn() const override { return !Quitting(); }
   // The account every session of the run logs in with.
   claPublishTransport::Account SftpAccount() const;
-  // Why a stored entry fails its size check: the server holds `held` (-1: unknown) of `size`.
-  static QString HeldShort(qint64 held, qint64 size, const QString& entry);
   void SftpConnect();
   void SftpLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
@@ -649,6 +659,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // (Reconnect bounds its tries; a Cancel meanwhile waits for the folder).
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
+  bool mIdleGone = false;       // closed by the server while it waited for the lanes (IdleInRun)
   QString mRefusedFile;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;

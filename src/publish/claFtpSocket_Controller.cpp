@@ -329,23 +329,17 @@ void claFtpSocket::VerifySizeAndPassiveAhead() {
   Write(QStringLiteral("PASV") + separator);
 }
 
-QString claFtpSocket::HeldShort(qint64 held, qint64 size, const QString& entry) {
-  return QStringLiteral("The server holds %1 of the %2 bytes of %3")
-      .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
-      .arg(size)
-      .arg(entry);
-}
-
 void claFtpSocket::SizeReplied(int code) {
   const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
     bool ok = false;
     const qint64 size = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
-    if (ok && size == mExpectedSize) {
+    const QString short_ = claPublishTransport::SizeCheck(ok ? size : -1, mExpectedSize, entry);
+    if (short_.isEmpty()) {
       CheckPermissions();
       return;
     }
-    EntryFailed(HeldShort(ok ? size : -1, mExpectedSize, entry));
+    EntryFailed(short_);
     return;
   }
   if (code == 500 || code == 502 || code == 504) {
@@ -610,6 +604,7 @@ void claFtpSocket::AfterEntry() {
     result.Ok = true;
     // Checked with SIZE where the server tells sizes.
     result.Held = Uploads.IsFolder(FileListPos) || !mSizeSupported ? -1 : mExpectedSize;
+    result.Sent = Uploads.IsFolder(FileListPos) ? -1 : mExpectedSize;
     DrivenEntryEnded(result);
     return;
   }

@@ -50,6 +50,9 @@ void claFtpSocket::HandOut() {
   while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile))
     mLanes[size_t(next->Lane - 1)]->Take(next->Pos);
   mRun.EndHandOut();
+  // A connection with nothing left to store goes: idle, it would only wait for the server (or a
+  // router) to close it.
+  for (const int number : mRun.TakeIdleLanesWithoutWork(SolvantoInfoFile)) mLanes[size_t(number - 1)]->End();
   if (mRun.LanesDone()) ResumeParked();
 }
 
@@ -102,13 +105,27 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
     mRun.LaneLeaves(number);
     return;
   }
-  const claPublishRun::LaneEnd end = mRun.LaneEnded(number);
+  const claPublishRun::LaneEnd end =
+      mRun.LaneEnded(number, lane->Lost() ? claPublishRun::LaneExit::Lost : claPublishRun::LaneExit::Failed);
+  if (!end.GaveUp.isEmpty()) {
+    const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(end.GaveUp).arg(claPublishRun::kMaxCuts);
+    mLife.RecordEntryError(why);
+    CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + why);
+  }
   if (end.SayFewer)
     CallProtocolMessage(
         UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(reason)
                 : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer").arg(reason));
   switch (end.Then) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
+    case claPublishRun::AfterLane::Reopen: {
+      CallProtocolMessage(QStringLiteral("[%1] %2: the connection is made again").arg(number).arg(reason));
+      // The ended lane may still be on the stack of the event that told its end.
+      mLanes[size_t(number - 1)].release()->deleteLater();
+      mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(*this, number);
+      mLanes[size_t(number - 1)]->Connect();
+      return;
+    }
     case claPublishRun::AfterLane::FailRun:
       TakeLaneRecord(*lane);
       // This connection may be anywhere in its conversation now, a reply still due.
@@ -117,16 +134,19 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back
     case claPublishRun::AfterLane::RunAlone:
-      if (!mAwaitingReply && !mRun.AdditionUnderWay() && !mRetryPause.Running() && IsConnected()) SendNextFile(false);
+      if (mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() || ReopenIdle()) return;
+      if (IsConnected()) SendNextFile(false);
       return;
   }
 }
 
 void claFtpSocket::ResumeParked() {
-  if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() ||
-      !IsConnected())
+  if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running())
     return;
-  if (mRun.ParkedMayGoOn()) SendNextFile(false);
+  if (!mRun.ParkedMayGoOn()) return;
+  // Closed by the server while it waited: made again now that there is something to send.
+  if (ReopenIdle()) return;
+  if (IsConnected()) SendNextFile(false);
 }
 
 void claFtpSocket::EndLanes() {

@@ -261,8 +261,7 @@ void claFtpSocket::SftpSendEntry() {
   }
   // Once its upload began the probe may be on the server, whatever becomes of the run.
   mSftpProbeInFlight = IsProbe();
-  mSftp->SendEntry(entry, [this, remote, folder = entry.Folder, size = entry.Size,
-                           append = entry.Append](claPublishTransport::Stored result) {
+  mSftp->SendEntry(entry, [this, remote, folder = entry.Folder, append = entry.Append](claPublishTransport::Stored result) {
     mSftpProbeInFlight = false;
     if (!result.Ok) {
       if (!result.Connected) {
@@ -287,9 +286,12 @@ void claFtpSocket::SftpSendEntry() {
       EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
       return;
     }
-    if (!folder && result.Held != size) {
-      EntryFailed(HeldShort(result.Held, size, Uploads.Remote(FileListPos)));
-      return;
+    if (!folder && !append) {
+      if (const QString short_ = claPublishTransport::SizeCheck(result.Held, result.Sent, Uploads.Remote(FileListPos));
+          !short_.isEmpty()) {
+        EntryFailed(short_);
+        return;
+      }
     }
     // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
     CallProtocolMessage(folder   ? QStringLiteral("SFTP: made folder %1").arg(remote)
@@ -364,6 +366,7 @@ void claFtpSocket::SftpEnd(const QString& reason) {
     if (probeRemoved) {
       mProbeOnServer = false;
       CallProtocolMessage(QStringLiteral("SFTP: removed %1").arg(kProbeName));
+      Event_ProbeRemoved();
     }
     SftpClosed();
   });

@@ -58,7 +58,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     // A certificate the run's owner accepts for good (host, port, SHA-256).
     std::function<bool(const QString&, quint16, const QByteArray&)> Trusted;
     int ReplyTimeoutMs = 5000;
-    int KeepAliveMs = 60000;
+    int KeepAliveMs = 30000;
   };
 
   claFtpTransport(Owner& owner, Settings settings);

@@ -26,6 +26,7 @@ void claPublishLane::Log(const QString& line) { mClient.CallProtocolMessage(mPre
 QStringList claPublishLane::TakeFailed() { return std::exchange(mFailed, {}); }
 
 void claPublishLane::Connect() {
+  mLost = false;
   mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.Address).arg(mClient.Port));
   mTransport->Connect(mClient.SftpAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
@@ -74,9 +75,10 @@ bool claPublishLane::TransportNextFollows() {
   return mClient.ReserveFor(*this) > 0;
 }
 
-// An idle connection that ends fails the lane as one that ends while it stores would.
+// An idle connection that ends is just gone: servers and routers close quiet sessions.
 void claPublishLane::TransportLost(const QString& reason) {
   if (Quitting()) return;
+  mLost = true;
   Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
 }
 
@@ -119,16 +121,15 @@ void claPublishLane::SendEntry() {
   entry.Folder = uploads.IsFolder(mPos);
   entry.Size = entry.Folder ? -1 : uploads.LocalSize(mPos);
   entry.Permissions = mClient.PermissionsToSet(mPos);
-  mTransport->SendEntry(entry, [this, remote, folder = entry.Folder, size = entry.Size](claPublishTransport::Stored result) {
+  mTransport->SendEntry(entry, [this, remote, folder = entry.Folder](claPublishTransport::Stored result) {
     const claUploadList& uploads = mClient.Uploads;
-    if (result.Aborted) {
-      mClient.Event_FtpError(claFtpSocket::FtpError::UploadAborted);
-      if (!mTransport->Active() || Quitting()) return;
-    }
     if (!result.Ok) {
       if (!result.Connected) {
         // The server gave the first transfer no data connection: one connection too many.
         if (result.Refused) mClient.mRun.LaneRefused(mNumber);
+        // Otherwise the connection went with the transfer (cut, or aborted by the server): the
+        // file goes over another one.
+        else mLost = true;
         Close(result.Error);
         return;
       }
@@ -149,9 +150,12 @@ void claPublishLane::SendEntry() {
       return;
     }
     // The FTP transport checked the size itself, where the server tells sizes.
-    if (!folder && !mTransportTells && result.Held != size) {
-      EntryFailed(claFtpSocket::HeldShort(result.Held, size, uploads.Remote(mPos)));
-      return;
+    if (!folder && !mTransportTells) {
+      if (const QString short_ = claPublishTransport::SizeCheck(result.Held, result.Sent, uploads.Remote(mPos));
+          !short_.isEmpty()) {
+        EntryFailed(short_);
+        return;
+      }
     }
     if (!mTransportTells) {
       Log(folder ? mName + QStringLiteral("made folder %1").arg(remote) : mName + QStringLiteral("stored %1").arg(remote));

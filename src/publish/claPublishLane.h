@@ -29,9 +29,11 @@ class claFtpSocket;
 //
 // How it ends decides what the run does (the run's LaneEnded): a connection refused before its
 // login is through (a closed or refused connection, a refused login, over SFTP no channel, over
-// FTP no data connection for its first file) leaves its files to the others; one that fails once
-// logged in fails the run, and the file it was storing counts as failed. Its end reaches the run
-// in an event of its own, never from inside the lane's. The run ends its lanes with its run: a
+// FTP no data connection for its first file) leaves its files to the others; one lost once
+// logged in (gone while idle, or with the transfer under way cut or aborted) gives the file it
+// was storing back, and the run may make the connection anew; one that fails otherwise (a file
+// refused for good and the user's stop) fails the run, and the file it was storing counts as
+// failed. Its end reaches the run in an event of its own, never from inside the lane's. The run ends its lanes with its run: a
 // lane logged in ends its connection (the store under way is cut), one still on its way in is
 // let go; neither tells the run.
 //
@@ -52,6 +54,9 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   bool Quitting() const { return mLife.Quitting(); }
   // The first reason the lane recorded, for the run's messages.
   QString LastError() const { return mLife.Reason(); }
+  // The lane ended because its connection went (idle, or with a transfer cut), not because the
+  // run failed: the run hands its file on (claPublishRun::LaneExit::Lost).
+  bool Lost() const { return mLost; }
   // The entries the lane failed to store since the run took them last, each once.
   QStringList TakeFailed();
 
@@ -91,4 +96,5 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   std::unique_ptr<claPublishTransport> mTransport;
   qsizetype mPos = 0;  // the run's index of the entry being stored, 0 between entries
   QStringList mFailed;
+  bool mLost = false;
 };

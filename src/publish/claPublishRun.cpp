@@ -25,8 +25,10 @@ bool Unchanged(const claUploadList& uploads, qsizetype pos, claSolvantoInfoFile*
   return e && e->DoNotOverwrite;
 }
 
-QString Shortened(const QString& path) {
+// A name from the server's manifest as a warning shows it: escaped, and long ones shortened.
+QString Shortened(const QString& name) {
   constexpr qsizetype kShown = 80;
+  const QString path = claPublishTransport::Shown(name);
   return path.size() <= kShown ? path : path.left(kShown / 2) + QStringLiteral("…") + path.right(kShown / 2 - 1);
 }
 }  // namespace
@@ -74,7 +76,8 @@ QString claPublishRun::RemovalRefused(const QString& key, const QString& reason)
   for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
     if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
   const QString warning =
-      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest").arg(Shortened(key), reason);
+      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest")
+          .arg(Shortened(key), claPublishTransport::Shown(reason));
   Warn(warning);
   return warning;
 }
@@ -322,6 +325,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mHeldLanes.clear();
   mAdditionsBegun = mAdditionsDone = 0;
   mEntryStates.clear();
+  mCuts.clear();
   mRequeued.clear();
   mSpanBegin = mSpanEnd = 0;
   mLanesBusy = mLanesAlive = 0;
@@ -593,10 +597,10 @@ std::pair<qsizetype, qsizetype> claPublishRun::TakeOut(int lane) {
 
 void claPublishRun::LaneLeaves(int lane) { TakeOut(lane); }
 
-claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane) {
+claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   LaneEnd end;
-  const Lane* book = Book(lane);
-  if (!book) return end;
+  Lane* book = Book(lane);
+  if (!book || book->Ended) return end;
   const auto [pos, reserved] = TakeOut(lane);
   if (!book->LoggedIn || book->Refused) {
     // Refused, not failed: its file goes over another connection.
@@ -606,6 +610,26 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane) {
     }
     if (reserved > 0) mRequeued.append(reserved);
     end.SayFewer = !std::exchange(mFewerSaid, true);
+  } else if (how == LaneExit::Lost) {
+    if (pos > 0 && ++mCuts[pos] >= kMaxCuts) {
+      EntryFailed(mUploads.Remote(pos));
+      mEntryStates[size_t(pos)] = EntryState::Done;
+      end.GaveUp = mUploads.Remote(pos);
+    } else if (pos > 0) {
+      // First in line again: it is the oldest file of its tier still out.
+      mEntryStates[size_t(pos)] = EntryState::Waiting;
+      mRequeued.prepend(pos);
+    }
+    if (reserved > 0) mRequeued.append(reserved);
+    const bool workLeft = !mRequeued.isEmpty() || mHandPos < mSpanEnd;
+    if (workLeft && book->Reopened < kMaxReopens) {
+      const int reopened = book->Reopened + 1;
+      *book = Lane();
+      book->Reopened = reopened;
+      ++mLanesAlive;
+      end.Then = AfterLane::Reopen;
+      return end;
+    }
   } else {
     if (pos > 0) mEntryStates[size_t(pos)] = EntryState::Done;
     end.Then = AfterLane::FailRun;
@@ -620,6 +644,14 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane) {
   end.Then = mParked ? AfterLane::RunAlone : AfterLane::RunAloneLater;
   mParked = false;
   return end;
+}
+
+std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* local) {
+  std::vector<int> quitting;
+  if (!mLanesOpened || !mParked || mHandingOut || !mRequeued.isEmpty() || SeekHandOut(local)) return quitting;
+  quitting = std::exchange(mIdleLanes, {});
+  for (const int lane : quitting) TakeOut(lane);
+  return quitting;
 }
 
 qint64 claPublishRun::ConfirmThreshold() const {

@@ -197,6 +197,7 @@ class claPublishRun {
     bool LoggedIn = false;   // in the run's folder at least once
     bool Refused = false;    // the server refused it a data connection before any file
     bool Ended = false;      // its end reached the run
+    int Reopened = 0;        // how often its connection was made again after a loss
   };
   // A number that is no lane's has an empty book.
   const Lane& LaneBook(int lane) const;
@@ -235,18 +236,37 @@ class claPublishRun {
   bool LaneStored(int lane, claSolvantoInfoFile* local);
   // The server refused the lane a data connection before any file: one connection too many.
   void LaneRefused(int lane);
+  // How a lane that was in the run's folder ended. Failed: as the same failure on the run's
+  // connection would fail the run (a file refused for good, the user's stop). Lost: its
+  // connection went, idle (a server or a router that closes quiet sessions) or mid-file (a
+  // transfer cut, a server gone): nothing of the run failed, and the file in flight goes to
+  // another connection.
+  enum class LaneExit { Failed, Lost };
   // What the run does when a lane's connection ended.
   enum class AfterLane {
     HandOut,        // the others take its entries
     FailRun,        // it failed once logged in, as the same failure on the run's connection would
     RunAlone,       // no lane left: the run's connection takes the rest of the span now
     RunAloneLater,  // no lane left: the step after the entry under way takes the walk back
+    Reopen,         // lost while work is left: a new connection takes the lane's place
   };
   struct LaneEnd {
     AfterLane Then = AfterLane::HandOut;
     bool SayFewer = false;  // the first refused lane of the run: the run says it goes over fewer
+    // The file the lane lost was cut kMaxCuts times now, on any connection: it counts as failed
+    // (FailedEntries), named here, and is not handed out again.
+    QString GaveUp;
   };
-  LaneEnd LaneEnded(int lane);
+  // How often a lane's connection is made again after a loss, and how often one file may be cut
+  // before it counts as failed: a file that ends every connection it goes over must not go round
+  // for ever.
+  static constexpr int kMaxReopens = 3;
+  static constexpr int kMaxCuts = 3;
+  LaneEnd LaneEnded(int lane, LaneExit how = LaneExit::Failed);
+  // The idle lanes once nothing is left to hand out (none waiting, none given back): the client
+  // ends their connections, which leave the book here. Lanes still storing stay; a file one of
+  // them gives back later goes to a lane made anew (Reopen) or to the run's connection.
+  std::vector<int> TakeIdleLanesWithoutWork(claSolvantoInfoFile* local);
   // The lane's connection ended while the run quits: it leaves the book, nothing goes back.
   void LaneLeaves(int lane);
   // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
@@ -289,6 +309,7 @@ class claPublishRun {
   qint64 mPendingBytes = 0;
   qint64 mBudget = 1;
   std::vector<EntryState> mEntryStates;  // by upload list index, for the span
+  QHash<qsizetype, int> mCuts;  // how often the entry at a position was lost with its lane
   QList<qsizetype> mRequeued;   // handed to a lane that the server refused
   qsizetype mSpanBegin = 0;
   qsizetype mSpanEnd = 0;       // 0: no lanes in this run

@@ -125,6 +125,9 @@ class claPublishTransport {
   // connection too many (the connection is gone).
   struct Stored : Status {
     qint64 Held = -1;
+    // The bytes of the file this run read and sent for the entry (-1 for a folder or rows added):
+    // what the server must hold, whatever the upload list said of the file when it was made.
+    qint64 Sent = -1;
     QString PermissionsError;
     QString Failed;
     bool Aborted = false;
@@ -141,6 +144,14 @@ class claPublishTransport {
     QList<std::pair<QString, QString>> Refusals;  // the name, and why
     QStringList Removed;
   };
+
+  // Why a stored file does not count (empty when it does): the server holds `held` (-1: it
+  // told nothing) and this run sent `sent` bytes of the entry. One check for every protocol.
+  static QString SizeCheck(qint64 held, qint64 sent, const QString& entry);
+  // A name or a text from a server as a message or a log line may show it: every control
+  // character (line ends and NUL among them, which would forge lines or cut the message) written
+  // as an escape (\n, \0, \x1b, \u2028).
+  static QString Shown(QStringView fromServer);
 
   virtual ~claPublishTransport() = default;
 

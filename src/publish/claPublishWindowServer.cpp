@@ -23,6 +23,8 @@ void claPublishWindowServer::ContinuePublish() {
       FailRun(QStringLiteral("The page address cannot be filled into %1").arg(failed.join(QStringLiteral(", "))));
       return;
     }
+    // The address is in the files now, which so changed their sizes.
+    Uploads.ForgetFacts();
   }
   SendNextFile(true);
 }
@@ -30,6 +32,7 @@ void claPublishWindowServer::ContinuePublish() {
 void claPublishWindowServer::ConnectAccount() {
   LeftProbe = LeftProbes ? claPublishDialogRules::LeftProbe(*LeftProbes, Address, Port, User) : QString();
   mLeftProbeAsked = LeftProbe;
+  mProbeRemoved = false;
   Connect();
 }
 
@@ -40,13 +43,13 @@ void claPublishWindowServer::KeepLeftProbe() {
 }
 
 void claPublishWindowServer::Event_ProbeRemoved() {
-  if (!LeftProbes) return;
   if (!mLeftProbeAsked.isEmpty() && LeftProbe.isEmpty()) {
-    claPublishDialogRules::ForgetLeftProbe(*LeftProbes, Address, Port, User, mLeftProbeAsked);
+    if (LeftProbes) claPublishDialogRules::ForgetLeftProbe(*LeftProbes, Address, Port, User, mLeftProbeAsked);
     mLeftProbeAsked.clear();
     return;
   }
-  claPublishDialogRules::ForgetLeftProbe(*LeftProbes, Address, Port, User, ProbePath());
+  mProbeRemoved = true;
+  if (LeftProbes) claPublishDialogRules::ForgetLeftProbe(*LeftProbes, Address, Port, User, ProbePath());
 }
 
 bool claPublishWindowServer::Event_SslNotSupportedStop() { return Parent ? Parent->tcpServer_SslNotSupportedStop() : true; }

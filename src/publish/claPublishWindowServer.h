@@ -92,6 +92,8 @@ class claPublishWindowServer : public claFtpSocket {
   // The damaged entries the protocol view names one by one.
   static constexpr qsizetype kRepairLinesLogged = 100;
   bool CheckingServerFiles() const { return mRepair != nullptr; }
+  // This run's probe went up and the server has removed it again.
+  bool ProbeRemoved() const { return mProbeRemoved; }
 
  protected:
   void Event_CheckServer() override;
@@ -124,6 +126,7 @@ class claPublishWindowServer : public claFtpSocket {
   std::unique_ptr<claServerCheck> mServerCheck;
   std::unique_ptr<claServerCheck> mEndedCheck;  // kept until its own handler has returned
   QString mLeftProbeAsked;                       // the LeftProbe of ConnectAccount, until its removal is forgotten
+  bool mProbeRemoved = false;
   std::unique_ptr<claServerRepair> mRepair;      // the check of the server under way
   QString mRepairMedia;
   QString mRepairVersion;

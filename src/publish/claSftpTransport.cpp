@@ -280,9 +280,9 @@ void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> 
         if (!ok) return result;
         // Only a file of the size sent counts as stored (an addition checks its own). The server
         // confirmed each write and the close, which is that size without asking once more.
-        if (!entry.Folder) result.Held = entry.Append ? entry.Size : ssh.StoredBytes();
+        if (!entry.Folder && !entry.Append) result.Held = result.Sent = ssh.StoredBytes();
         // A server that does not take the mode keeps its own.
-        if ((entry.Folder || result.Held == entry.Size) && entry.Permissions &&
+        if ((entry.Folder || result.Held == result.Sent) && entry.Permissions &&
             !ssh.SetPermissions(entry.Target, entry.Permissions))
           result.PermissionsError = ssh.LastError();
         result.Connected = ssh.Connected();

@@ -25,6 +25,10 @@ QFileDevice::Permissions claUploadList::LocalPermissions(qsizetype pos) const {
   return Has(pos) ? Facts(pos).LocalPermissions : QFileDevice::Permissions();
 }
 
+void claUploadList::ForgetFacts() {
+  for (const claUploadEntry& e : mEntries) e.Known = false;
+}
+
 void claUploadList::Insert(qsizetype pos, claUploadEntry entry) {
   const qsizetype at = std::clamp<qsizetype>(pos - 1, 0, Count());
   mEntries.insert(mEntries.begin() + at, std::move(entry));

@@ -745,19 +745,125 @@ TEST_F(CommandLine, PublishEndsWithTheReasonWhenTheServerDoesNotGreet) {
 }
 
 // Without a website address and nobody to ask for one the run fails at once, says where to set
-// it, and leaves no server check file behind.
+// it, and writes nothing to the server: it does not even connect.
 TEST_F(CommandLine, PublishWithoutAWebsiteAddressFailsAtOnceSayingWhereToSetIt) {
   const QString remote = mTemp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/site"));
-  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log);
   SaveFtpProject(server.Port, QStringLiteral("/site/"), QString());
   ASSERT_FALSE(HasFatalFailure());
   const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
-  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrl"))))
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrlBefore"))))
       << outcome.errors.toStdString();
-  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
+  EXPECT_TRUE(Tree(remote + QStringLiteral("/site")).isEmpty()) << "nothing written to the server";
+  EXPECT_TRUE(ReadAll(log).isEmpty()) << ReadAll(log).toStdString();
   EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
+}
+
+// A site with a blog over SFTP, its extra sessions among it: the blog's scripts get the site's
+// address once the server check is through, which changes their sizes after the upload list was
+// made; every file reaches the server whole and the run succeeds.
+TEST_F(CommandLine, PublishOverSftpOfASiteWithABlogHoldsEveryFile) {
+  SftpSite site(mTemp);
+  {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(site.server.Port));
+    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+    project.Dyn().SetValue(u"PageUrl", (site.web.Address() + u'/').toUtf8());
+    project.Dyn().Assign(u"AdminPassword", QStringLiteral("Blog-Admin-1"));
+    claPage* index = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+    claSiteFixtures::AddArea(project, *index, 980, 200);
+    claPageArea* blog = claSiteFixtures::AddArea(project, *index, 600, 400);
+    blog->Dyn().Assign(u"Blog", true);
+    blog->Dyn().Assign(u"BlogDataSource", QStringLiteral("blog"));
+    claSiteFixtures::AddPage(project, 0, QStringLiteral("about"), QStringLiteral("about"));
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, SftpUser(site.server));
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
+  const QMap<QString, QByteArray> tree = Tree(site.remote);
+  QStringList blogScripts;
+  for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+    if (it.key().startsWith(QStringLiteral("support/blog/")) && it.key().endsWith(QStringLiteral(".php"))) blogScripts << it.key();
+  EXPECT_FALSE(blogScripts.isEmpty()) << tree.keys().join(u' ').toStdString();
+  // The manifest the run left lists every file with what the server holds of it.
+  claSolvantoInfoFile manifest;
+  manifest.SetData(QString::fromUtf8(tree.value(QString(kManifest))));
+  EXPECT_FALSE(manifest.Updating) << "the final manifest came last";
+  for (const QString& script : std::as_const(blogScripts)) {
+    EXPECT_TRUE(manifest.GetFileInfo(script)) << script.toStdString() << " is not in the manifest";
+    EXPECT_FALSE(tree.value(script).contains("PLACEHOLDER")) << script.toStdString() << " went up without the address";
+  }
+  EXPECT_FALSE(tree.contains(QString(kServerCheck)));
+}
+
+// A file the server refuses for now, again and again (451), on the run's only connection (the
+// host takes one connection per address): the run ends as failed, says the server check file
+// was removed, and closes with QUIT, every time.
+TEST_F(CommandLine, AFileRefusedForNowAgainAndAgainEndsTheRunWithTheProbeRemovedAndAQuit) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log, {}, 0,
+                   {QStringLiteral("--busy-stor"), QStringLiteral("site/about.html"), QStringLiteral("--max-cons-per-ip"),
+                    QStringLiteral("1")});
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    QFile::resize(log, 0);
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("about.html"))) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("The server check file was removed."))) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))))
+        << outcome.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
+    const QStringList commands = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(commands.count(QStringLiteral("STOR about.html")), 1 + claFtpSocket::kMaxFileRetries)
+        << commands.join(u'\n').toStdString();
+    EXPECT_TRUE(commands.contains(QStringLiteral("DELE ") + kServerCheck)) << commands.join(u'\n').toStdString();
+    EXPECT_EQ(commands.value(commands.size() - 1), QStringLiteral("QUIT")) << commands.join(u'\n').toStdString();
+  }
+}
+
+// Rows of the server's manifest are the server's words: one that leads into a home folder ("~")
+// is never sent, and a name with a line end or a NUL is printed escaped, so that it neither
+// forges an output line nor cuts one short.
+TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log);
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
+  const QString manifest = QStringLiteral("Solvanto 2.5\r4711\rSite\r2020-01-01 00:00:00\r") + QStringLiteral("File\t~/x") + d +
+                           QStringLiteral("File\t%7E/y") + d + QStringLiteral("File\tx\nForged: all is well") + d +
+                           QStringLiteral("File\tcut") + QChar(0) + QStringLiteral("after-the-nul") + d;
+  WriteAll(remote + QStringLiteral("/site/") + kManifest, manifest.toUtf8());
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  const QStringList lines = outcome.errors.split(u'\n');
+  EXPECT_TRUE(lines.filter(QStringLiteral("Forged")).size() == 1 && !lines.filter(QStringLiteral("Forged")).first().startsWith(QStringLiteral("Forged")))
+      << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(QStringLiteral("x\\nForged: all is well"))) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(QStringLiteral("cut\\0after-the-nul"))) << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(QChar(0)));
+  for (const char* row : {"~/x", "%7E/y"})
+    EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).filter(QString::fromLatin1(row)).size(), 1)
+        << row << " is warned of once; " << outcome.errors.toStdString();
+  const QByteArray commands = ReadAll(log);
+  EXPECT_FALSE(commands.contains("DELE ~")) << commands.toStdString();
+  EXPECT_FALSE(commands.contains("DELE x")) << commands.toStdString();
 }
 
 // The remembered folder, with or without its closing "/", is where the site goes; one the
@@ -935,6 +1041,7 @@ TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
     project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
     project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
     project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftps"));
+    project.Dyn().SetValue(u"PageUrl", QByteArray("http://127.0.0.1:9/"));
   });
   Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_TRUE(ReadAll(log).startsWith("AUTH TLS")) << ReadAll(log).toStdString();

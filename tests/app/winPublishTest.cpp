@@ -4,6 +4,9 @@
 #include "publish/claPublishTestSupport.h"
 
 #include "claApplication.h"
+#include "claDynamicVariables.h"
+#include "claProject.h"
+#include "winDocument.h"
 #include "Multilingual.h"
 #include "canSslStatus.h"
 #include "claComboBox.h"
@@ -219,6 +222,37 @@ TEST_F(PublishDialog, WrongPasswordResetsToTheLoginForm) {
   EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
   EXPECT_TRUE(w->pusOK()->isEnabled());
   EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+}
+
+// A publish that fails on its way (a refused login here) leaves the project the target it
+// remembers for the quick re-publish: only a finished publish replaces it.
+TEST_F(PublishDialog, AFailedLoginKeepsTheTargetTheProjectRemembers) {
+  StartServer(false);
+  QPointer<winDocument> document = static_cast<claApplication&>(*qApp).NewFile();
+  ASSERT_TRUE(document);
+  document->timDesigns.stop();
+  claDynamicVariables& d = document->Project()->Dyn();
+  d.Assign(u"LastPublishServer", QStringLiteral("ftp.example.com"));
+  d.Assign(u"LastPublishUser", QStringLiteral("owner"));
+  d.Assign(u"LastPublishPath", QStringLiteral("/www/"));
+  d.Assign(u"LastPublishProtocol", QStringLiteral("ftps"));
+  {
+    auto w = Dialog();
+    w->Document = document;
+    FillFtp(*w, false, QStringLiteral("wrong"));
+    w->pusOK_Action();
+    const qsizetype before = TestUserInterface().Messages().size();
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; }, kPublishRun, "the refused login"));
+    ASSERT_TRUE(WaitFor([&] { return !w->lstFolder()->isEnabled(); }, kEventTurn, "the login form back"));
+    w->pusCancel_Action();
+    EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+  }
+  EXPECT_EQ(d.GetString(u"LastPublishServer"), QStringLiteral("ftp.example.com"));
+  EXPECT_EQ(d.GetString(u"LastPublishUser"), QStringLiteral("owner"));
+  EXPECT_EQ(d.GetString(u"LastPublishPath"), QStringLiteral("/www/"));
+  EXPECT_EQ(d.GetString(u"LastPublishProtocol"), QStringLiteral("ftps"));
+  document->SetContentsChanged(false);
+  document->close();
 }
 
 TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
@@ -585,8 +619,9 @@ TEST_F(PublishDialog, QuickRepublishCloseBoxIsNotPublished) {
   prefs.FtpSsl = false;
   auto w = Quick(QStringLiteral("/existing/"));
   w->close();
+  // The window goes once the connection has said goodbye.
+  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }, kEventTurn, "the window's end"));
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
-  EXPECT_FALSE(w->isVisible());
 }
 
 // ---------------------------------------------------------------------------------------------

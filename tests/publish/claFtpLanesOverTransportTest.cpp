@@ -2,9 +2,10 @@
 // real FTP server (pyftpdlib) while each lane's transport writes the files it is given into the
 // same server folder, and fails or is refused as a case says. What a real server rarely does on
 // cue is staged here: extra connections refused before their login (the run goes on over fewer,
-// says so once, and the server ends up holding the site), one that fails once logged in (the run
-// fails, its file counted as failed; so does one lost while idle), and a file reserved for a lane
-// that another lane's hold gives back (stored once all the same). The real transport meets real
+// says so once, and the server ends up holding the site), one lost once logged in (its file goes
+// to another connection; one lost while idle is just gone), a file that every connection loses
+// (it counts as failed, named), and a file reserved for a lane that another lane's hold gives
+// back (stored once all the same). The real transport meets real
 // servers in its own tests and in the publish tests.
 #include <QTimer>
 
@@ -22,6 +23,7 @@ struct Lanes {
   int admitted = 1000;  // extra connections the server takes; those past it are refused
   Refusal refusal = Refusal::Login;
   bool failFirstStore = false;  // a connection logged in is lost at its first store
+  int cutConnection = 0;        // ... only the connection made as this one (from 1), at every store
   bool loseWhenIdle = false;    // ... or once idle after its first store
   int lostIdle = 0;
   int made = 0;
@@ -49,6 +51,7 @@ class LaneStandIn : public claPublishTransport {
       mGone = true;
     } else {
       ++mLanes.loggedIn;
+      mNumber = mLanes.made;
       result.Ok = result.Connected = result.Reached = true;
       result.Home = QStringLiteral("/");
     }
@@ -63,7 +66,7 @@ class LaneStandIn : public claPublishTransport {
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
     if (mInDone) ++mLanes.movedOn;
     mBusy = true;
-    if (mLanes.failFirstStore) {
+    if (mLanes.failFirstStore || (mLanes.cutConnection > 0 && mNumber == mLanes.cutConnection)) {
       mLanes.lost.append(entry.Target);
       mGone = true;
       Stored result;
@@ -138,6 +141,7 @@ class LaneStandIn : public claPublishTransport {
   bool mGone = false;  // the connection ended on its own
   bool mInDone = false;
   bool mBusy = false;  // a store is under way
+  int mNumber = 0;     // which connection made, from 1
 };
 
 class FtpLanesOverTransport : public ::testing::Test {
@@ -245,16 +249,33 @@ TEST_F(FtpLanesOverTransport, ExtraConnectionsRefusedBeforeTheLoginLeaveTheRunTo
   }
 }
 
-// A connection lost once logged in fails the run, and the file it was storing counts as failed:
-// the server keeps the updating manifest, never the final one.
-TEST_F(FtpLanesOverTransport, AnExtraConnectionLostOnceLoggedInFailsTheRunWithItsFile) {
+// A connection lost once logged in, at every store it tries, gives its file to the others: the
+// run publishes the whole site, the file the lost connection held among it, and nothing fails.
+TEST_F(FtpLanesOverTransport, AConnectionWhoseEveryStoreIsCutHandsItsFileOnAndTheRunPublishes) {
+  MakeSite();
+  lanes.cutConnection = 1;
+  ASSERT_TRUE(Publish(4)) << lastError.toStdString() << protocol.join(u'\n').toStdString();
+  ASSERT_FALSE(lanes.lost.isEmpty());
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+  ExpectServerHoldsTheSite();
+  const QString handedOn = lanes.lost.first();
+  QStringList all = StoredInServerLog(log);
+  for (const QString& target : std::as_const(lanes.stored)) all.append(target.mid(1));
+  EXPECT_EQ(all.count(handedOn.mid(1)), 1) << handedOn.toStdString() << " went over another connection";
+  EXPECT_TRUE(protocol.filter(QStringLiteral("the connection is made again")).size() > 0) << protocol.join(u'\n').toStdString();
+}
+
+// A file that every connection loses does not go round for ever: cut on three connections it
+// counts as failed, named, and the server keeps the updating manifest, never the final one.
+TEST_F(FtpLanesOverTransport, AFileEveryConnectionLosesFailsTheRunNamed) {
   MakeSite();
   lanes.failFirstStore = true;
   EXPECT_FALSE(Publish(4));
   ASSERT_FALSE(lanes.lost.isEmpty());
-  EXPECT_TRUE(failed.contains(lanes.lost.first().mid(1))) << failed.join(u' ').toStdString() << " lacks "
-                                                          << lanes.lost.first().toStdString();
-  EXPECT_EQ(lastError, QStringLiteral("The connection ended: the server closed the connection"));
+  ASSERT_FALSE(failed.isEmpty());
+  for (const QString& entry : failed)
+    EXPECT_GE(lanes.lost.count(u'/' + entry), claPublishRun::kMaxCuts) << entry.toStdString() << " failed before its cuts";
+  EXPECT_TRUE(lastError.contains(QStringLiteral("was cut off on 3 connections"))) << lastError.toStdString();
   EXPECT_TRUE(protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty());
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
@@ -280,14 +301,13 @@ TEST_F(FtpLanesOverTransport, AFileReservedForAConnectionThatAHoldStopsIsGivenBa
   EXPECT_EQ(all.count(QStringLiteral("media/large.bin")), 1);
 }
 
-// An idle extra connection that is lost for good fails the run as a lost store would, and the
-// run ends although its own connection awaits a reply then (its QUIT follows that reply; sent
-// at once, it was taken for the reply's answer and the run never ended).
-TEST_F(FtpLanesOverTransport, AnIdleExtraConnectionLostForGoodFailsTheRun) {
+// An idle extra connection that is lost (a server or router closing quiet sessions) is just
+// gone: the run goes on over the others, made anew while work is left, and publishes the site.
+TEST_F(FtpLanesOverTransport, AnIdleExtraConnectionLostIsJustGone) {
   MakeSite();
   lanes.loseWhenIdle = true;
-  EXPECT_FALSE(Publish(4));
+  ASSERT_TRUE(Publish(4)) << lastError.toStdString() << protocol.join(u'\n').toStdString();
   EXPECT_GT(lanes.lostIdle, 0);
-  EXPECT_EQ(lastError, QStringLiteral("The server closed the connection 3 times"));
-  EXPECT_TRUE(protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty());
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+  ExpectServerHoldsTheSite();
 }

@@ -761,6 +761,25 @@ TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce
   EXPECT_EQ(stored.size(), 1 + 18) << stored.join(u',').toStdString();
 }
 
+// A connection whose every transfer the server cuts (426) hands its file to the others, which
+// store it, and the run publishes the whole site.
+TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
+  MakeSite();
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/p%1.jpg").arg(i), QByteArray(3000 * (i + 1), 'p'));
+  site.Finish();
+  server.reset();
+  // The run's own connection is the first; the second is its first extra one.
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--cut-stor-of", "2"});
+  claRecordingWindow window = TrustingWindow();
+  std::unique_ptr<claPublishWindowServer> client;
+  ASSERT_TRUE(Publish(window, &client)) << lastError.toStdString() << Protocol(window);
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+  ExpectRemoteIsTheBuild();
+  const QStringList cut = QString::fromUtf8(ReadAll(log)).split(u'\n').filter(QRegularExpression(QStringLiteral("^CUT ")));
+  ASSERT_FALSE(cut.isEmpty()) << "the second connection stored nothing";
+  EXPECT_TRUE(Stored().contains(cut.first().mid(4))) << cut.first().toStdString() << " went over another connection";
+}
+
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
 
@@ -910,6 +929,34 @@ TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plain, FtpResume, ::testing::Values(false));
+
+namespace {
+// Over plain FTP only: the throttling stand-in server reads its data connections without TLS.
+class FtpQuietSessions : public FtpPublish {};
+}  // namespace
+
+// A server that closes every quiet session (as hosts and routers do) while two large files go
+// up slowly over their connections: a connection with nothing left goes, one closed while idle
+// is just gone, the run's own is made again where it waited, and the whole site arrives, its
+// large files whole.
+TEST_P(FtpQuietSessions, AServerClosingQuietSessionsGetsTheWholeSiteOverSeveralConnections) {
+  MakeSite();
+  for (int i = 0; i < 10; ++i) site.Write(QStringLiteral("media/s%1.jpg").arg(i), QByteArray(2000 + 100 * i, 's'));
+  site.Write(QStringLiteral("media/large1.bin"), QByteArray(1500000, 'x'));
+  site.Write(QStringLiteral("media/large2.bin"), QByteArray(1200000, 'y'));
+  site.Finish();
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                       QStringList{"--idle-close", "2", "--throttle", "300000", "--rcvbuf", "65536"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window, nullptr, kPublishRun.ms)) << lastError.toStdString() << Protocol(window);
+  EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+  ExpectRemoteIsTheBuild();
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("QUIT"))) << "a connection with nothing left goes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plain, FtpQuietSessions, ::testing::Values(false));
+
 
 // A certificate that does not verify is refused unless the user accepts it: no login goes out.
 TEST(FtpsCertificate, AnUnverifiedCertificateIsRefusedByDefault) {

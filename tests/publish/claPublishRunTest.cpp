@@ -726,6 +726,164 @@ TEST_F(PublishWalk, ALanesEndGivesItsEntriesToTheOthersOrFailsTheRun) {
   EXPECT_EQ(run.ReserveFor(0, &site.manifest), 0);
 }
 
+// A lane whose connection went once it was in (idle, or with its transfer cut) fails nothing:
+// its file goes first in line again and the lane is made anew while work is left; a file lost
+// kMaxCuts times counts as failed and goes no more; a lane lost with nothing left is just gone.
+TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
+  struct Case {
+    const char* name;
+    bool busy;      // lane 1 holds a file when it is lost
+    int cutBefore;  // how often that file was lost before
+    bool workLeft;  // files still wait to be handed out
+    claPublishRun::AfterLane then;
+    bool gaveUp;
+  };
+  const Case cases[] = {
+      {"lost mid-file: the file goes back, the lane anew", true, 0, true, claPublishRun::AfterLane::Reopen, false},
+      {"lost while idle with files waiting: made anew", false, 0, true, claPublishRun::AfterLane::Reopen, false},
+      {"lost mid-file, the last file out: made anew for it", true, 0, false, claPublishRun::AfterLane::Reopen, false},
+      {"lost while idle, nothing left: gone", false, 0, false, claPublishRun::AfterLane::HandOut, false},
+      // The later tiers wait for the pictures' tier: the lane is made anew for them.
+      {"the file's third loss: it fails, named", true, claPublishRun::kMaxCuts - 1, false,
+       claPublishRun::AfterLane::Reopen, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claPublishRun run(uploads);
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    run.ConfirmationsRefused();
+    run.PlanLanes(2, &site.manifest);
+    ASSERT_EQ(run.LaneCount(), 2);
+    qsizetype pos = 0;
+    for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+    run.LaneReady(1);
+    run.LaneReady(2);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    // The pictures' tier, one to each lane, c.png waiting.
+    ASSERT_TRUE(run.BeginHandOut());
+    const auto first = run.NextAssignment(&site.manifest);
+    const auto second = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(first && second);
+    const int lost = 1;
+    const int other = 2;
+    const qsizetype held = run.LaneBook(lost).Entry;
+    ASSERT_GT(held, 0);
+    for (int cut = 0; cut < c.cutBefore; ++cut) {
+      // Lost before, on connections made anew for it, each time handed out again to this lane.
+      ASSERT_EQ(run.LaneEnded(lost, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::Reopen);
+      run.LaneReady(lost);
+      ASSERT_TRUE(run.BeginHandOut());
+      const auto again = run.NextAssignment(&site.manifest);
+      run.EndHandOut();
+      ASSERT_TRUE(again);
+      ASSERT_EQ(again->Pos, held) << "a file given back goes first";
+    }
+    if (!c.busy) {
+      run.LaneStored(lost, &site.manifest);
+      run.LaneReady(lost);
+    }
+    if (!c.workLeft) {
+      // The other lane takes every file left, up to the start page, its tier last.
+      run.LaneStored(other, &site.manifest);
+      run.LaneReady(other);
+      for (int guard = 0; guard < 20; ++guard) {
+        ASSERT_TRUE(run.BeginHandOut());
+        const auto next = run.NextAssignment(&site.manifest);
+        run.EndHandOut();
+        if (!next) break;
+        if (next->Lane == lost) {
+          // The idle lost lane must not take work here: give it back as a loss would.
+          FAIL() << "the idle lane took a file";
+        }
+        run.LaneStored(other, &site.manifest);
+        run.LaneReady(other);
+      }
+    }
+    const claPublishRun::LaneEnd end = run.LaneEnded(lost, claPublishRun::LaneExit::Lost);
+    EXPECT_EQ(end.Then, c.then);
+    EXPECT_FALSE(end.SayFewer) << "a lost lane is no refused one";
+    EXPECT_EQ(end.GaveUp.isEmpty(), !c.gaveUp);
+    EXPECT_EQ(run.FailedEntries().contains(uploads.Remote(held)), c.gaveUp && c.busy);
+    if (c.busy && !c.gaveUp) {
+      EXPECT_EQ(run.StateOf(held), claPublishRun::EntryState::Waiting);
+      EXPECT_FALSE(run.LanesDone()) << "the file given back is still to store";
+    }
+    if (c.gaveUp) EXPECT_EQ(run.StateOf(held), claPublishRun::EntryState::Done);
+    if (end.Then == claPublishRun::AfterLane::Reopen) {
+      // The lane's book starts anew: in once its new connection is, and it takes the file.
+      EXPECT_FALSE(run.LaneBook(lost).Ended);
+      EXPECT_FALSE(run.LaneBook(lost).LoggedIn);
+      EXPECT_EQ(run.LaneBook(lost).Reopened, c.cutBefore + 1);
+      run.LaneReady(lost);
+      if (c.busy && !c.gaveUp) {
+        ASSERT_TRUE(run.BeginHandOut());
+        const auto back = run.NextAssignment(&site.manifest);
+        run.EndHandOut();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Lane, lost);
+        EXPECT_EQ(back->Pos, held);
+      }
+    } else {
+      EXPECT_TRUE(run.LaneBook(lost).Ended);
+    }
+  }
+  // Made anew kMaxReopens times, a lane lost again is gone; the other one carries the rest.
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanLanes(2, &site.manifest);
+  qsizetype pos = 0;
+  for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+  run.LaneReady(2);
+  ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+  for (int reopen = 0; reopen < claPublishRun::kMaxReopens; ++reopen) {
+    run.LaneReady(1);
+    ASSERT_EQ(run.LaneEnded(1, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::Reopen);
+  }
+  run.LaneReady(1);
+  EXPECT_EQ(run.LaneEnded(1, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::HandOut);
+  EXPECT_TRUE(run.LaneBook(1).Ended);
+  EXPECT_EQ(run.LaneEnded(1, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::HandOut)
+      << "an end told twice changes nothing";
+}
+
+// Once nothing is left to hand out, the idle lanes quit: they would only wait for the server to
+// close them. A busy lane stays, and while files wait none quits.
+TEST_F(PublishWalk, IdleLanesQuitOnceNothingIsLeftToHandOut) {
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanConfirmations(&site.manifest);
+  run.ConfirmationsRefused();
+  run.PlanLanes(3, &site.manifest);
+  ASSERT_EQ(run.LaneCount(), 3);
+  qsizetype pos = 0;
+  for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+  for (int lane = 1; lane <= 3; ++lane) run.LaneReady(lane);
+  ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+  EXPECT_TRUE(run.TakeIdleLanesWithoutWork(&site.manifest).empty()) << "files wait";
+  // Walk every file out, lane by lane, until only the start page is out on one lane.
+  for (int guard = 0; guard < 30; ++guard) {
+    ASSERT_TRUE(run.BeginHandOut());
+    std::vector<int> busy;
+    while (const auto next = run.NextAssignment(&site.manifest)) busy.push_back(next->Lane);
+    run.EndHandOut();
+    if (run.LaneBook(1).Entry == kStart || run.LaneBook(2).Entry == kStart || run.LaneBook(3).Entry == kStart) break;
+    for (int lane = 1; lane <= 3; ++lane)
+      if (run.LaneBook(lane).Entry > 0) {
+        run.LaneStored(lane, &site.manifest);
+        run.LaneReady(lane);
+      }
+  }
+  const std::vector<int> quit = run.TakeIdleLanesWithoutWork(&site.manifest);
+  EXPECT_EQ(quit.size(), 2u);
+  for (const int lane : quit) {
+    EXPECT_TRUE(run.LaneBook(lane).Ended);
+    EXPECT_NE(run.LaneBook(lane).Entry, kStart);
+  }
+  EXPECT_FALSE(run.LanesDone()) << "the start page is still out";
+}
+
 // Whatever the walk left, the final manifest names nothing the run did not send.
 TEST_F(PublishWalk, AFileNoConnectionSentKeepsTheFinalManifestBack) {
   claPublishRun run(uploads);

@@ -150,6 +150,11 @@ TEST(RemotePath, ServerTextThatWouldLeaveTheFolderOrMakeACommandIsRefused) {
       {"a:b/c.html", nullptr},
       {"notes:2024.txt", "notes:2024.txt"},
       {"media/C:x", "media/C:x"},
+      {"~/x", nullptr},
+      {"~", nullptr},
+      {"~root/.ssh/authorized_keys", nullptr},
+      {"%7E/x", nullptr},
+      {"media/~x.jpg", "media/~x.jpg"},
       {"", nullptr},
   };
   for (const Row& r : rows) {
@@ -171,4 +176,30 @@ TEST(HostingReply, LineEndsBlankLinesAndSeparatorsReadAlike) {
     EXPECT_FALSE(settings.contains("empty"));
     EXPECT_TRUE(aliases.contains("shop"));
   }
+}
+
+// A name from a server goes into messages and the log with its control characters escaped: a
+// line end there would forge an output line, a NUL would cut the message.
+TEST(ServerText, ControlCharactersAreShownEscaped) {
+  const struct {
+    const char16_t* text;
+    const char16_t* shown;
+  } rows[] = {
+      {u"index.html", u"index.html"},
+      {u"a\nWarning: all is well", u"a\\nWarning: all is well"},
+      {u"a\r\nb", u"a\\r\\nb"},
+      {u"tab\there", u"tab\\there"},
+      {u"\x1b[2Jcleared", u"\\x1b[2Jcleared"},
+      {u"del\x7f", u"del\\x7f"},
+      {u"c1\x85", u"c1\\x85"},
+      {u"sep\u2028x", u"sep\\u2028x"},
+      {u"C:\\www", u"C:\\www"},
+      {u"Café", u"Café"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(claPublishTransport::Shown(QString::fromUtf16(r.text)), QString::fromUtf16(r.shown))
+        << QString::fromUtf16(r.text).toStdString();
+  // A NUL inside: the rest of the text is still there.
+  const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("rest");
+  EXPECT_EQ(claPublishTransport::Shown(withNul), QStringLiteral("a\\0rest"));
 }

@@ -99,6 +99,7 @@ class StandIn : public claPublishTransport {
       if (entry.Append) held += entry.Rows;
       else held = ReadAll(entry.Source);
       result.Held = entry.Append ? entry.Size : held.size();
+      result.Sent = entry.Append ? -1 : held.size();
     }
     Answer(std::move(done), result, [this, name, ok = result.Ok] {
       if (ok) mServer.calls.append(QStringLiteral("stored ") + name);

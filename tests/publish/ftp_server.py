@@ -5,7 +5,8 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--throttle BYTES_PER_S] [--rcvbuf BYTES] [--truncate-once PATH] [--stray-226]
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
-              [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE]
+              [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
+              [--idle-close SECONDS] [--cut-stor-of N]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -24,6 +25,13 @@ closes the control connection at the first command that begins with the first li
 SWITCH once that file exists, unanswered or after the reply its second line gives, and removes
 SWITCH (a connection lost at a chosen moment); --tls-required (with --tls) refuses a login in plain text
 ("550 SSL/TLS required on the control channel.", as pyftpdlib says it).
+
+--busy-stor answers every STOR of PATH with "451 Requested action aborted: local error in processing.",
+a refusal for now that never ends; --idle-close closes a control connection that sent no command
+for SECONDS ("421 Control connection timed out.", pyftpdlib's own words; a transfer under way keeps
+it open), as servers and routers end quiet sessions; --cut-stor-of answers every STOR on the N-th
+control connection (counted from 1 as they come) with "426 Connection closed; transfer aborted."
+and closes its data connection: a connection whose every transfer is cut.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -75,6 +83,9 @@ p.add_argument("--tls-required", action="store_true")
 p.add_argument("--delay-ms", type=float, default=0)
 p.add_argument("--max-cons-per-ip", type=int, default=0)
 p.add_argument("--rounds")
+p.add_argument("--busy-stor")
+p.add_argument("--idle-close", type=float, default=0)
+p.add_argument("--cut-stor-of", type=int, default=0)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -89,6 +100,7 @@ if a.tls:
 log = open(a.log, "a", buffering=1) if a.log else None
 rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
 connections = [0]
+connections_seen = [0]
 
 
 truncated = set()
@@ -97,6 +109,11 @@ truncated = set()
 class Handler(base):
     _owed = 0  # replies made and not sent yet (FarHandler)
     _number = 0
+    _counted = 0  # this control connection's place in the order they came
+
+    def on_connect(self):
+        connections_seen[0] += 1
+        self._counted = connections_seen[0]
 
     def pre_process_command(self, line, cmd, arg):
         if rounds:
@@ -124,6 +141,19 @@ class Handler(base):
     def ftp_STOR(self, file, mode="w"):
         if a.refuse_stor and os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.refuse_stor)):
             self.respond("550 Permission denied.")
+            return
+        if a.busy_stor and os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.busy_stor)):
+            self.respond("451 Requested action aborted: local error in processing.")
+            return
+        if a.cut_stor_of and self._counted == a.cut_stor_of:
+            if log:
+                log.write("CUT " + os.path.relpath(file, a.root) + "\n")
+            if self._dtp_acceptor is not None:
+                self._dtp_acceptor.close()
+                self._dtp_acceptor = None
+            if self.data_channel is not None:
+                self.data_channel.close()
+            self.respond("426 Connection closed; transfer aborted.")
             return
         return super().ftp_STOR(file, mode)
 
@@ -229,6 +259,8 @@ if a.delay_ms:
     FarHandler.dtp_handler = FarDTP
     Handler = FarHandler
 Handler.authorizer = auth
+if a.idle_close:
+    Handler.timeout = a.idle_close
 Handler.passive_ports = None
 Handler.permit_foreign_addresses = False
 if a.tls:
@@ -243,6 +275,7 @@ with open(a.portfile + ".tmp", "w") as f:
     f.write(str(server.address[1]))
 os.rename(a.portfile + ".tmp", a.portfile)
 try:
-    server.serve_forever(handle_exit=True)
+    # The loop wakes for its timers (the idle limit, the throttle) only with a bound on each wait.
+    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle else None, handle_exit=True)
 except KeyboardInterrupt:
     pass

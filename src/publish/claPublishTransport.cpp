@@ -1,0 +1,31 @@
+#include "claPublishTransport.h"
+
+QString claPublishTransport::SizeCheck(qint64 held, qint64 sent, const QString& entry) {
+  if (held >= 0 && held == sent) return {};
+  return QStringLiteral("The server holds %1 of the %2 bytes of %3")
+      .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
+      .arg(sent)
+      .arg(entry);
+}
+
+QString claPublishTransport::Shown(QStringView fromServer) {
+  QString shown;
+  shown.reserve(fromServer.size());
+  for (const QChar c : fromServer) {
+    const char16_t u = c.unicode();
+    switch (u) {
+      case u'\n': shown += QStringLiteral("\\n"); continue;
+      case u'\r': shown += QStringLiteral("\\r"); continue;
+      case u'\t': shown += QStringLiteral("\\t"); continue;
+      case u'\0': shown += QStringLiteral("\\0"); continue;
+      default: break;
+    }
+    if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+      shown += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+    else if (u == 0x2028 || u == 0x2029)
+      shown += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
+    else
+      shown += c;
+  }
+  return shown;
+}
