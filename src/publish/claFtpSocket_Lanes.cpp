@@ -48,7 +48,7 @@ void claFtpSocket::OpenLanes() {
 void claFtpSocket::HandOut() {
   if (!mRun.BeginHandOut()) return;
   while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile))
-    mLanes[size_t(next->Lane - 1)]->Take(next->Pos);
+    for (const qsizetype pos : next->Entries) mLanes[size_t(next->Lane - 1)]->Take(pos);
   mRun.EndHandOut();
   if (mRun.LanesDone()) ResumeParked();
 }
@@ -85,6 +85,14 @@ void claFtpSocket::LaneStored(claPublishLane& lane) {
   // connection the lane opened for it waits for its next file).
   mRun.LaneStored(lane.Number(), SolvantoInfoFile);
   AfterLaneStored(pos);
+}
+
+void claFtpSocket::LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored) {
+  if (!mRun.LanesOpen() || Quitting()) return;
+  // A failed entry reaches the run's record at once: the lane may still be storing when the run ends.
+  TakeLaneRecord(lane);
+  mRun.LaneEntryThrough(lane.Number(), pos, stored, SolvantoInfoFile);
+  if (stored) AfterLaneStored(pos);
 }
 
 void claFtpSocket::AfterLaneStored(qsizetype pos) {
@@ -133,7 +141,11 @@ void claFtpSocket::EndLanes() {
   if (!mRun.LanesOpen()) return;
   mRun.LanesEnded();
   for (const auto& lane : mLanes)
-    if (!mRun.LaneBook(lane->Number()).Ended) lane->End();
+    if (!mRun.LaneBook(lane->Number()).Ended) {
+      lane->End();
+      // What a batch had in flight is in doubt: the run names it among the entries not sent.
+      for (const QString& entry : lane->TakeFailed()) mRun.EntryFailed(entry);
+    }
 }
 
 void claFtpSocket::TakeLaneRecord(claPublishLane& lane) {

@@ -8,6 +8,7 @@
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
+#include "claSftpUploadBatch.h"
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
@@ -473,8 +474,10 @@ TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
 
 // A first publish cut off (the server and its sessions killed) once half its files are stored,
 // the next run cut off again, then a whole run: the server's updating manifest keeps its heading
-// and confirms what each broken run stored, the file in flight and the last addition's files
-// aside, and no later run writes a file a confirmation names. The end is the build.
+// and confirms what each broken run stored, the batch in flight of each session and the last
+// addition's files aside, and no later run writes a file a confirmation names. The end is the
+// build. The cuts come over one session and over several, whose batches are told through one
+// by one while an addition is on its way.
 TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   QStringList files;
@@ -490,16 +493,22 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
       if (confirmed.contains(path)) again << path;
     return again;
   };
-  for (const int cut : {150, 60}) {
-    SCOPED_TRACE("cut after " + std::to_string(cut) + " files");
+  struct Cut {
+    int after;
+    int sessions;
+  };
+  for (const Cut cut : {Cut{150, claFtpSocket::kDefaultConnections}, Cut{60, 1}}) {
+    SCOPED_TRACE("cut after " + std::to_string(cut.after) + " files over " + std::to_string(cut.sessions));
+    connections = cut.sessions;
     AgeRemote();
     claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
     int stored = 0;
     broken.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString&, qint64 percent) {
-      if (status == claFtpSocket::ConnectionStatus::Uploading && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
+      if (status == claFtpSocket::ConnectionStatus::Uploading && percent == 100 && ++stored == cut.after)
+        server->Signal(SIGKILL);
     };
     EXPECT_FALSE(Publish(broken));
-    ASSERT_GE(stored, cut) << "the run reached the point";
+    ASSERT_GE(stored, cut.after) << "the run reached the point";
     EXPECT_EQ(resent(), QStringList());
     claSolvantoInfoFile left;
     left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
@@ -508,16 +517,20 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     const qsizetype before = confirmed.size();
     for (const QString& path : std::as_const(files))
       if (left.OnServer(path)) confirmed.insert(path);
-    // Of the files this run stored, the file in flight of each session, the probe, the twin and
-    // at most 1 % of the run's bytes (a few files here) wait for the next addition.
-    EXPECT_GE(confirmed.size() - before, cut - 10 - (claFtpSocket::kDefaultConnections - 1)) << Protocol(broken);
+    // Of the files this run stored, the probe, the twin, at most 1 % of the run's bytes (a few
+    // files here) and what the extra sessions' batches stored while a hold waited for an
+    // addition wait for the next addition.
+    const int batches = cut.sessions > 1 ? cut.sessions * claSftpUploadBatch::kFilesInFlight : 0;
+    EXPECT_GE(confirmed.size() - before, cut.after - 10 - batches) << Protocol(broken);
     RestartServer();
   }
+  connections = claFtpSocket::kDefaultConnections;
   AgeRemote();
   claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(last)) << lastError.toStdString() << Protocol(last);
   EXPECT_EQ(resent(), QStringList());
-  EXPECT_LE(WrittenSinceAged().size(), 300 - 200 + 20);
+  // What the broken runs confirmed is not written again; the rest and the manifests are.
+  EXPECT_LE(WrittenSinceAged().size(), 300 - confirmed.size() + 20);
   ExpectRemoteIsTheBuild();
 }
 
@@ -533,6 +546,8 @@ TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   for (int i = 0; i < 20; ++i) site.Write(QStringLiteral("d/f%1.jpg").arg(i), QByteArray(3000 + i, char('a' + i)));
   site.Finish();
+  // Over the run's own session alone, each file reaches the budget and is confirmed by itself.
+  connections = 1;
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();
