@@ -406,8 +406,9 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   Prepare(client, window, Login{true, {}, {}});
   // One session: the window hears of the big file's start, which an extra session tells nobody.
   client.Connections = 1;
-  // The grace the probe's removal gets once Cancel was pressed.
-  client.SetReplyTimeout(1000);
+  // The grace the probe's removal gets once Cancel was pressed, and the session's own wait for
+  // each answer: long enough for the window's ticks below to come first on a busy machine.
+  client.SetReplyTimeout(3000);
   bool stalled = false;
   // Stopped as the client turns to the big file, before it hands the upload to its session.
   window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
@@ -441,6 +442,36 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   // The probe could not be removed from a server that does not answer, and the client says so
   // (the window keeps it to be removed by the next run).
   EXPECT_TRUE(client.ProbeOnServer());
+  server->Signal(SIGCONT);
+}
+
+// A server that stops answering in the middle of an upload ends the run at the reply time-out,
+// as an FTP server does, with the reason; libssh's own time-out of a call is far longer.
+TEST_F(SftpPublish, AServerThatStopsAnsweringEndsTheRunAtTheReplyTimeOut) {
+  site.Write(QStringLiteral("media/big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
+  MakeSite();
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}, {}});
+  client.Connections = 1;
+  client.SetReplyTimeout(1000);
+  bool stalled = false;
+  window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !stalled) {
+      server->Signal(SIGSTOP);
+      stalled = true;
+    }
+  };
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return stalled || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(stalled) << Protocol(window);
+  EXPECT_TRUE(WaitFor([&] { return window.finished; }, 20 * client.ReplyTimeout())) << Protocol(window);
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_FALSE(client.Canceled());
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("did not answer"))) << client.LastError().toStdString();
   server->Signal(SIGCONT);
 }
 
