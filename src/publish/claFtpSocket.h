@@ -531,6 +531,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void LaneEnded(claPublishLane* lane);
   // The progress a lane's stored entry at `pos` shows, and the parked walk going on.
   void AfterLaneStored(qsizetype pos);
+  // An entry of the lane's batch is through, stored and checked or failed.
+  void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored);
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
   void ResumeParked();

@@ -48,7 +48,7 @@ void claFtpSocket::OpenLanes() {
 void claFtpSocket::HandOut() {
   if (!mRun.BeginHandOut()) return;
   while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile))
-    mLanes[size_t(next->Lane - 1)]->Take(next->Pos);
+    for (const qsizetype pos : next->Entries) mLanes[size_t(next->Lane - 1)]->Take(pos);
   mRun.EndHandOut();
   // A connection with nothing left to store goes: idle, it would only wait for the server (or a
   // router) to close it.
@@ -90,6 +90,14 @@ void claFtpSocket::LaneStored(claPublishLane& lane) {
   AfterLaneStored(pos);
 }
 
+void claFtpSocket::LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored) {
+  if (!mRun.LanesOpen() || Quitting()) return;
+  // A failed entry reaches the run's record at once: the lane may still be storing when the run ends.
+  TakeLaneRecord(lane);
+  mRun.LaneEntryThrough(lane.Number(), pos, stored, SolvantoInfoFile);
+  if (stored) AfterLaneStored(pos);
+}
+
 void claFtpSocket::AfterLaneStored(qsizetype pos) {
   Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, Uploads.Count() * 100, QFileInfo(Uploads.Local(pos)).fileName(),
                       100);
@@ -107,8 +115,8 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
   }
   const claPublishRun::LaneEnd end =
       mRun.LaneEnded(number, lane->Lost() ? claPublishRun::LaneExit::Lost : claPublishRun::LaneExit::Failed);
-  if (!end.GaveUp.isEmpty()) {
-    const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(end.GaveUp).arg(claPublishRun::kMaxCuts);
+  for (const QString& entry : end.GaveUp) {
+    const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
     mLife.RecordEntryError(why);
     CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + why);
   }
@@ -153,7 +161,11 @@ void claFtpSocket::EndLanes() {
   if (!mRun.LanesOpen()) return;
   mRun.LanesEnded();
   for (const auto& lane : mLanes)
-    if (!mRun.LaneBook(lane->Number()).Ended) lane->End();
+    if (!mRun.LaneBook(lane->Number()).Ended) {
+      lane->End();
+      // What a batch had in flight is in doubt: the run names it among the entries not sent.
+      for (const QString& entry : lane->TakeFailed()) mRun.EntryFailed(entry);
+    }
 }
 
 void claFtpSocket::TakeLaneRecord(claPublishLane& lane) {

@@ -85,6 +85,7 @@ claPublishTransport::Account claFtpSocket::SftpAccount() const {
   account.KnownHostsFile = KnownHostsFile;
   account.KeyFolder = KeyFolder;
   account.PrivateKeyFile = PrivateKeyFile;
+  account.ReplyTimeoutMs = mReplyTimeoutMs;
   return account;
 }
 

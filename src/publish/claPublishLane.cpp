@@ -84,6 +84,8 @@ void claPublishLane::TransportLost(const QString& reason) {
 
 void claPublishLane::LoggedIn() {
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
+  mBatches = mTransport->EntriesAtOnce() > 1;
+  mClient.mRun.LaneTakesAtOnce(mNumber, mTransport->EntriesAtOnce());
   mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
   if (!mTransportTells) {
     // No listing: the lane stores into the run's folder, named from the server's root as the
@@ -102,6 +104,12 @@ void claPublishLane::LoggedIn() {
 }
 
 void claPublishLane::Take(qsizetype pos) {
+  if (mBatches) {
+    // The entries of one hand-out go together, once it is over.
+    mQueued.append(pos);
+    if (mQueued.size() == 1 && mTransport->Active() && !mTransport->Ending()) mTransport->Later([this] { SendBatch(); });
+    return;
+  }
   mPos = pos;
   if (!mTransport->Active() || mTransport->Ending()) return;
   mTransport->Later([this] { SendEntry(); });
@@ -168,6 +176,84 @@ void claPublishLane::SendEntry() {
   });
 }
 
+void claPublishLane::SendBatch() {
+  if (!mTransport->Active() || Quitting()) return;
+  const claUploadList& uploads = mClient.Uploads;
+  QList<claPublishTransport::Send> entries;
+  mBatch.clear();
+  for (const qsizetype pos : std::exchange(mQueued, {})) {
+    const QString remote = uploads.Has(pos) ? claFtpSocket::SafeRemotePath(uploads.Remote(pos)) : QString();
+    if (remote.isNull()) {
+      BatchEntryFailed(pos, QStringLiteral("The path %1 cannot be sent").arg(uploads.Remote(pos)));
+      if (!mTransport->Active() || Quitting()) return;
+      continue;
+    }
+    claPublishTransport::Send entry;
+    entry.Target = claFtpSocket::JoinRemotePath({mFolder, remote});
+    entry.Source = uploads.Local(pos);
+    entry.Size = uploads.LocalSize(pos);
+    entry.Permissions = mClient.PermissionsToSet(pos);
+    entries.append(entry);
+    mBatch.append(pos);
+  }
+  if (entries.isEmpty()) {
+    Ready();
+    return;
+  }
+  mTransport->SendEntries(entries, [this, batch = mBatch](qsizetype i, claPublishTransport::Stored result) {
+    BatchEntryEnded(batch.at(i), result);
+  });
+}
+
+void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::Stored& result) {
+  const claUploadList& uploads = mClient.Uploads;
+  if (!result.Ok && !result.Connected) {
+    // The connection went with the batch: what was not told through goes over another one.
+    mLost = true;
+    Close(result.Error);
+    return;
+  }
+  mBatch.removeOne(pos);
+  if (!result.Ok) {
+    if (!result.Failed.isEmpty()) {
+      BatchEntryFailed(pos, result.Failed);
+    } else {
+      const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(pos), result.Error);
+      // A file denied is the run's question, as on its own connection.
+      if (result.Denied) mClient.mRefusedFile = uploads.Local(pos);
+      if (result.Denied && mClient.Event_FtpError(claFtpSocket::FtpError::FileRefused)) {
+        if (!mTransport->Active() || Quitting()) return;
+        mBatch.prepend(pos);
+        Close(refused);
+        return;
+      }
+      if (!mTransport->Active() || Quitting()) return;
+      BatchEntryFailed(pos, refused);
+    }
+  } else if (const QString short_ = claPublishTransport::SizeCheck(result.Held, result.Sent, uploads.Remote(pos));
+             !short_.isEmpty()) {
+    BatchEntryFailed(pos, short_);
+  } else {
+    Log(mName + QStringLiteral("stored %1").arg(claFtpSocket::SafeRemotePath(uploads.Remote(pos))));
+    if (!result.PermissionsError.isEmpty()) Log(mName + result.PermissionsError);
+    mClient.LaneEntryThrough(*this, pos, true);
+  }
+  if (!mTransport->Active() || Quitting() || mTransport->Ending()) return;
+  if (mBatch.isEmpty()) Ready();
+}
+
+void claPublishLane::BatchEntryFailed(qsizetype pos, const QString& reason) {
+  mLife.RecordEntryError(reason);
+  if (mClient.Uploads.Has(pos) && !mFailed.contains(mClient.Uploads.Remote(pos))) mFailed.append(mClient.Uploads.Remote(pos));
+  Log(mName + reason);
+  mClient.LaneEntryThrough(*this, pos, false);
+}
+
+void claPublishLane::BatchInDoubt() {
+  for (const qsizetype pos : std::exchange(mBatch, {}) + std::exchange(mQueued, {}))
+    if (mClient.Uploads.Has(pos) && !mFailed.contains(mClient.Uploads.Remote(pos))) mFailed.append(mClient.Uploads.Remote(pos));
+}
+
 void claPublishLane::Ready() {
   mPos = 0;
   if (mClient.mRun.LaneBook(mNumber).Reserved > 0) {
@@ -191,6 +277,7 @@ void claPublishLane::EntryFailed(const QString& reason) {
 void claPublishLane::End() {
   if (Quitting()) return;
   if (mClient.mRun.LaneBook(mNumber).LoggedIn && mTransport->Active() && mTransport->Connected()) {
+    BatchInDoubt();
     mLife.RecordCancel();
     Close(QString());
     return;
@@ -205,8 +292,12 @@ void claPublishLane::Close(const QString& reason) {
     mLife.RecordError(reason);
     // A connection that ended on its own has told why.
     if (!mTransportTells || mTransport->Connected()) Log(mName + reason);
-    // The entry in flight is in doubt: it counts as failed.
-    if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
+    // The entries in flight are in doubt: they count as failed, unless the connection was lost,
+    // when the run gives them to another one.
+    if (!mLost) {
+      if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
+      BatchInDoubt();
+    }
   }
   mLife.SetPhase(claPublishLife::Phase::Quitting,
                  reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));

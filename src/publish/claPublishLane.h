@@ -27,6 +27,11 @@ class claFtpSocket;
 // and the lane goes on to it once the check is through; a hold that another lane's file brings
 // meanwhile gives it back.
 //
+// A transport that sends several entries at once (claPublishTransport::EntriesAtOnce, SFTP) gets
+// a batch of them from the run's book instead: they go as one operation, each told through as its
+// result comes, and the lane asks for more once the whole batch is through. A cut then costs the
+// entries of the batch not told yet, which count as failed.
+//
 // How it ends decides what the run does (the run's LaneEnded): a connection refused before its
 // login is through (a closed or refused connection, a refused login, over SFTP no channel, over
 // FTP no data connection for its first file) leaves its files to the others; one lost once
@@ -73,6 +78,11 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   void Log(const QString& line);
   void LoggedIn();
   void SendEntry();
+  void SendBatch();
+  void BatchEntryEnded(qsizetype pos, const claPublishTransport::Stored& result);
+  void BatchEntryFailed(qsizetype pos, const QString& reason);
+  // The batch's entries not told through are in doubt: they count as failed.
+  void BatchInDoubt();
   // The entry is through: the lane goes on to the file reserved for it, else asks the run for
   // more, unless its connection ends.
   void Ready();
@@ -95,6 +105,9 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   claPublishLife mLife;
   std::unique_ptr<claPublishTransport> mTransport;
   qsizetype mPos = 0;  // the run's index of the entry being stored, 0 between entries
+  bool mBatches = false;      // the transport sends several entries at once
+  QList<qsizetype> mQueued;   // handed to the lane, their send still to go
+  QList<qsizetype> mBatch;    // sent and not yet told through, in list order
   QStringList mFailed;
   bool mLost = false;
 };

@@ -333,6 +333,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mHandTier = -1;
   mLastPage = -1;
   mLaneCount = 0;
+  std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
   if (connections < 2) return;
   qsizetype begin = 1;
   if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
@@ -357,6 +358,19 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLanes.assign(size_t(mLaneCount), Lane());
   mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
   mHandPos = begin;
+  for (qsizetype pos = begin; pos < end; ++pos)
+    if (!Unchanged(mUploads, pos, local) && IsLaneFile(pos)) ++mWaitingInTier[TierOf(pos)];
+}
+
+void claPublishRun::Hand(qsizetype pos) {
+  mEntryStates[size_t(pos)] = EntryState::Handed;
+  qsizetype& waiting = mWaitingInTier[TierOf(pos)];
+  if (waiting > 0) --waiting;
+}
+
+void claPublishRun::Unhand(qsizetype pos) {
+  mEntryStates[size_t(pos)] = EntryState::Waiting;
+  ++mWaitingInTier[TierOf(pos)];
 }
 
 claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoInfoFile* local) {
@@ -499,16 +513,59 @@ std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvan
   }
   const int lane = mIdleLanes.back();
   mIdleLanes.pop_back();
+  Lane& book = mLanes[size_t(lane - 1)];
+  // What the tier has left, this entry with it, shared out over the lanes there are.
+  const qsizetype left = mWaitingInTier[TierOf(pos)];
+  const qsizetype share = std::max<qsizetype>(1, (left + mLanesAlive - 1) / std::max(1, mLanesAlive));
+  Assignment assignment{lane, pos, {pos}};
   ++mLanesBusy;
-  mEntryStates[size_t(pos)] = EntryState::Handed;
-  mLanes[size_t(lane - 1)].Entry = pos;
-  return Assignment{lane, pos};
+  Hand(pos);
+  if (book.AtOnce <= 1) {
+    book.Entry = pos;
+    return assignment;
+  }
+  book.Batch = {pos};
+  while (assignment.Entries.size() < std::min<qsizetype>(book.AtOnce, share)) {
+    qsizetype more = 0;
+    if (!mRequeued.isEmpty()) {
+      more = mRequeued.takeFirst();
+    } else {
+      if (!SeekHandOut(local) || TierOf(mHandPos) != mHandTier) break;
+      more = mHandPos++;
+    }
+    ++mLanesBusy;
+    Hand(more);
+    book.Batch.append(more);
+    assignment.Entries.append(more);
+  }
+  return assignment;
+}
+
+void claPublishRun::LaneTakesAtOnce(int lane, int entries) {
+  if (Lane* book = Book(lane)) book->AtOnce = std::max(1, entries);
+}
+
+void claPublishRun::LaneEntryThrough(int lane, qsizetype pos, bool stored, claSolvantoInfoFile* local) {
+  Lane* book = Book(lane);
+  if (!book || !book->Batch.removeOne(pos)) return;
+  mEntryStates[size_t(pos)] = EntryState::Done;
+  --mLanesBusy;
+  if (!stored) return;
+  StoredInside(mUploads.Remote(pos));
+  Stored(pos, local);
+  // The entry is among those since the addition on its way: the next addition names it.
+  book->HoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
 }
 
 void claPublishRun::LaneReady(int lane) {
   Lane* book = Book(lane);
   if (!book) return;
   book->LoggedIn = true;
+  // A batch's entries not told through count as done, as a single entry does here.
+  for (const qsizetype pos : std::exchange(book->Batch, {})) {
+    mEntryStates[size_t(pos)] = EntryState::Done;
+    --mLanesBusy;
+  }
   if (book->Entry > 0) {
     mEntryStates[size_t(book->Entry)] = EntryState::Done;
     book->Entry = 0;
@@ -520,7 +577,7 @@ void claPublishRun::LaneReady(int lane) {
 
 qsizetype claPublishRun::ReserveFor(int lane, claSolvantoInfoFile* local) {
   Lane* book = Book(lane);
-  if (!book || !mLanesOpened || !mParked || mHandingOut || !LanesActive() || book->Ended) return 0;
+  if (!book || !mLanesOpened || !mParked || mHandingOut || !LanesActive() || book->Ended || book->AtOnce > 1) return 0;
   const qsizetype current = book->Entry;
   if (current <= 0 || book->HoldUntil > mAdditionsDone) return 0;
   // Reserved only when the check's pass cannot hold the lane: it would confirm these bytes.
@@ -538,7 +595,7 @@ qsizetype claPublishRun::ReserveFor(int lane, claSolvantoInfoFile* local) {
     pos = mHandPos++;
   }
   ++mLanesBusy;
-  mEntryStates[size_t(pos)] = EntryState::Handed;
+  Hand(pos);
   book->Reserved = pos;
   return pos;
 }
@@ -568,7 +625,7 @@ bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
   // next file).
   const qsizetype back = std::exchange(book->Reserved, 0);
   --mLanesBusy;
-  mEntryStates[size_t(back)] = EntryState::Waiting;
+  Unhand(back);
   mRequeued.prepend(back);
   return true;
 }
@@ -577,22 +634,24 @@ void claPublishRun::LaneRefused(int lane) {
   if (Lane* book = Book(lane)) book->Refused = true;
 }
 
-std::pair<qsizetype, qsizetype> claPublishRun::TakeOut(int lane) {
+claPublishRun::Out claPublishRun::TakeOut(int lane) {
+  Out out;
   Lane* book = Book(lane);
-  if (!book) return {0, 0};
+  if (!book) return out;
   book->Ended = true;
   mIdleLanes.erase(std::remove(mIdleLanes.begin(), mIdleLanes.end(), lane), mIdleLanes.end());
   mHeldLanes.erase(std::remove(mHeldLanes.begin(), mHeldLanes.end(), lane), mHeldLanes.end());
   --mLanesAlive;
-  const qsizetype pos = std::exchange(book->Entry, 0);
-  if (pos > 0) --mLanesBusy;
+  out.Begun = std::exchange(book->Batch, {});
+  if (const qsizetype pos = std::exchange(book->Entry, 0); pos > 0) out.Begun.append(pos);
+  mLanesBusy -= int(out.Begun.size());
   // A file reserved for the lane was not begun: it goes to another.
-  const qsizetype reserved = std::exchange(book->Reserved, 0);
-  if (reserved > 0) {
+  out.Reserved = std::exchange(book->Reserved, 0);
+  if (out.Reserved > 0) {
     --mLanesBusy;
-    mEntryStates[size_t(reserved)] = EntryState::Waiting;
+    Unhand(out.Reserved);
   }
-  return {pos, reserved};
+  return out;
 }
 
 void claPublishRun::LaneLeaves(int lane) { TakeOut(lane); }
@@ -601,26 +660,30 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   LaneEnd end;
   Lane* book = Book(lane);
   if (!book || book->Ended) return end;
-  const auto [pos, reserved] = TakeOut(lane);
+  const Out out = TakeOut(lane);
   if (!book->LoggedIn || book->Refused) {
-    // Refused, not failed: its file goes over another connection.
-    if (pos > 0) {
-      mEntryStates[size_t(pos)] = EntryState::Waiting;
+    // Refused, not failed: its files go over another connection.
+    for (const qsizetype pos : out.Begun) {
+      Unhand(pos);
       mRequeued.append(pos);
     }
-    if (reserved > 0) mRequeued.append(reserved);
+    if (out.Reserved > 0) mRequeued.append(out.Reserved);
     end.SayFewer = !std::exchange(mFewerSaid, true);
   } else if (how == LaneExit::Lost) {
-    if (pos > 0 && ++mCuts[pos] >= kMaxCuts) {
-      EntryFailed(mUploads.Remote(pos));
-      mEntryStates[size_t(pos)] = EntryState::Done;
-      end.GaveUp = mUploads.Remote(pos);
-    } else if (pos > 0) {
-      // First in line again: it is the oldest file of its tier still out.
-      mEntryStates[size_t(pos)] = EntryState::Waiting;
-      mRequeued.prepend(pos);
+    // First in line again: they are the oldest files of their tier still out.
+    QList<qsizetype> back;
+    for (const qsizetype pos : out.Begun) {
+      if (++mCuts[pos] >= kMaxCuts) {
+        EntryFailed(mUploads.Remote(pos));
+        mEntryStates[size_t(pos)] = EntryState::Done;
+        end.GaveUp.append(mUploads.Remote(pos));
+      } else {
+        Unhand(pos);
+        back.append(pos);
+      }
     }
-    if (reserved > 0) mRequeued.append(reserved);
+    mRequeued = back + mRequeued;
+    if (out.Reserved > 0) mRequeued.append(out.Reserved);
     const bool workLeft = !mRequeued.isEmpty() || mHandPos < mSpanEnd;
     if (workLeft && book->Reopened < kMaxReopens) {
       const int reopened = book->Reopened + 1;
@@ -631,7 +694,8 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
       return end;
     }
   } else {
-    if (pos > 0) mEntryStates[size_t(pos)] = EntryState::Done;
+    // The lane names them among its failed entries.
+    for (const qsizetype pos : out.Begun) mEntryStates[size_t(pos)] = EntryState::Done;
     end.Then = AfterLane::FailRun;
     return end;
   }

@@ -198,6 +198,10 @@ class claPublishRun {
     bool Refused = false;    // the server refused it a data connection before any file
     bool Ended = false;      // its end reached the run
     int Reopened = 0;        // how often its connection was made again after a loss
+    int AtOnce = 1;          // the entries it takes at once
+    // Of a lane that takes several at once (Entry and Reserved stay 0): the entries handed to it
+    // and not yet through, in list order.
+    QList<qsizetype> Batch;
   };
   // A number that is no lane's has an empty book.
   const Lane& LaneBook(int lane) const;
@@ -215,9 +219,13 @@ class claPublishRun {
   // under way further up) and EndHandOut, each NextAssignment gives the next entry in list order
   // to an idle lane, as long as one is idle and the tiers allow. A lane may come back idle while
   // the client hands it its entry; the next assignment can then be its again.
+  // A lane that takes several entries at once (LaneTakesAtOnce) gets up to that many of the tier
+  // being handed out, its share of what the tier has left, so that the last files of a tier
+  // spread over the lanes.
   struct Assignment {
     int Lane = 0;
-    qsizetype Pos = 0;
+    qsizetype Pos = 0;              // the first entry handed
+    QList<qsizetype> Entries;       // every entry handed, in list order, Pos first
   };
   bool BeginHandOut();
   std::optional<Assignment> NextAssignment(claSolvantoInfoFile* local);
@@ -228,6 +236,13 @@ class claPublishRun {
   // The lane's file is stored and asks for its check: the run's index of a next file reserved for
   // it, or 0 when the check's answer may change what the lane gets (tier, hold) or none is due.
   qsizetype ReserveFor(int lane, claSolvantoInfoFile* local);
+  // The lane's transport sends up to `entries` at once (1, as it starts: one file and one
+  // reserved). What a cut costs is then each lane's batch in flight plus the budget.
+  void LaneTakesAtOnce(int lane, int entries);
+  // One entry of the lane's batch is through, `stored` and checked or not: a stored one's line
+  // joins the journal, and the lane is held when the unconfirmed bytes reach the budget (its
+  // batch goes on; it takes no new one until the addition is up).
+  void LaneEntryThrough(int lane, qsizetype pos, bool stored, claSolvantoInfoFile* local);
   // The lane is done with the entry it sent and goes on to the one reserved for it.
   void LaneMovesOn(int lane);
   // The lane's entry is stored and checked: its line joins the journal, and the lane is held
@@ -253,9 +268,9 @@ class claPublishRun {
   struct LaneEnd {
     AfterLane Then = AfterLane::HandOut;
     bool SayFewer = false;  // the first refused lane of the run: the run says it goes over fewer
-    // The file the lane lost was cut kMaxCuts times now, on any connection: it counts as failed
-    // (FailedEntries), named here, and is not handed out again.
-    QString GaveUp;
+    // Files the lane lost that were cut kMaxCuts times now, on any connection: each counts as
+    // failed (FailedEntries), named here, and is not handed out again.
+    QStringList GaveUp;
   };
   // How often a lane's connection is made again after a loss, and how often one file may be cut
   // before it counts as failed: a file that ends every connection it goes over must not go round
@@ -283,8 +298,16 @@ class claPublishRun {
   bool AdditionConfirmed();
 
  private:
-  // The lane leaves the book: the entries it sent and had reserved, as far as begun.
-  std::pair<qsizetype, qsizetype> TakeOut(int lane);
+  // The lane leaves the book: the entries it had begun (every one of a batch), and the one
+  // reserved for it, which goes back.
+  struct Out {
+    QList<qsizetype> Begun;
+    qsizetype Reserved = 0;
+  };
+  Out TakeOut(int lane);
+  // The entry at `pos` leaves the waiting ones for a lane, or comes back to them.
+  void Hand(qsizetype pos);
+  void Unhand(qsizetype pos);
   // Moves the hand position to the next span file to hand out; false when none is left.
   bool SeekHandOut(claSolvantoInfoFile* local);
   Lane* Book(int lane);
@@ -319,6 +342,8 @@ class claPublishRun {
   int mLaneCount = 0;
   std::vector<Lane> mLanes;     // lane n at n - 1
   std::vector<int> mIdleLanes;
+  // The lane files of each tier not handed out (for a lane's share of a tier).
+  qsizetype mWaitingInTier[4] = {};
   // Lanes whose last file reached the threshold of the unconfirmed bytes: each takes no other
   // file until the addition that confirms it is up, so that what a cut costs beyond the budget
   // is only each connection's last file.

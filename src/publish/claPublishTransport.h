@@ -79,6 +79,8 @@ class claPublishTransport {
     QString KnownHostsFile;  // empty: the user's own
     QString KeyFolder;       // empty: the user's own
     QString PrivateKeyFile;  // empty: the agent's keys and those of the key folder
+    // How long the connection waits for each answer of the server; 0: the transport's own.
+    int ReplyTimeoutMs = 0;
   };
   // Ok: logged in, Home the login folder. Refused: the server refused the login and the
   // connection stays; otherwise the login ended with Error saying why, before the server was
@@ -118,8 +120,10 @@ class claPublishTransport {
     bool Append = false;
     QByteArray Rows;  // what Append adds
   };
-  // Held: the bytes the server holds of a file once stored (-1 unknown); PermissionsError: the
-  // server kept its own mode. Failed: the entry failed before it reached the server or in the
+  // Held: the bytes the server holds of a file once stored (-1 unknown); Sent: the bytes this
+  // send read from the local file and wrote (-1 unknown), what Held is checked against, since
+  // the file may have changed since the upload list was made; PermissionsError: the server kept
+  // its own mode. Failed: the entry failed before it reached the server or in the
   // transport's own check of it (why; the connection goes on). Aborted: the server aborted the
   // upload. Refused: the server gave the connection's first transfer no data connection, one
   // connection too many (the connection is gone).
@@ -162,6 +166,15 @@ class claPublishTransport {
                            std::function<void(Listing)> done) = 0;
   virtual void MakeFolder(const QString& path, std::function<void(Status)> done) = 0;
   virtual void SendEntry(const Send& entry, std::function<void(Stored)> done) = 0;
+  // How many entries SendEntries takes at once to gain from it; 1: one at a time is as good.
+  virtual int EntriesAtOnce() const { return 1; }
+  // Sends `entries` (at most EntriesAtOnce) as one operation, in order, with as many in flight as
+  // the transport can: `told(i, result)` comes for each entry in order as soon as its end is
+  // known. The operation ends with the last entry's, or with the first that is neither Ok nor
+  // Connected: the connection is gone, the entries after it were not stored and are told no more.
+  virtual void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) {
+    if (entries.size() == 1) SendEntry(entries.first(), [told = std::move(told)](Stored result) { told(0, std::move(result)); });
+  }
   virtual void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) = 0;
   // Adds `rows` at the end of the manifest at `target`.
   virtual void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) = 0;

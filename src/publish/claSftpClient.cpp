@@ -49,7 +49,7 @@ bool claSftpClient::OpenSocket() {
     mError = where + QStringLiteral(": ") + QString::fromLocal8Bit(::gai_strerror(rc));
     return false;
   }
-  const QDeadlineTimer deadline(qint64(TimeoutSeconds) * 1000);
+  const QDeadlineTimer deadline{qint64(TimeoutMs)};
   int error = ETIMEDOUT;
   bool connected = false;
   for (addrinfo* address = found; address && !connected && !mAborted; address = address->ai_next) {
@@ -111,7 +111,7 @@ void claSftpClient::CloseSocket() {
   mSocket = -1;
 }
 
-bool claSftpClient::Connected() const { return mSession && ssh_is_connected(mSession); }
+bool claSftpClient::Connected() const { return mSession && !mAborted && ssh_is_connected(mSession); }
 
 bool claSftpClient::Fail(const QString& what) {
   mDenied = mSftp && sftp_get_error(mSftp) == SSH_FX_PERMISSION_DENIED;
@@ -147,8 +147,11 @@ claSftpClient::HostKey claSftpClient::Connect() {
   const QByteArray keys =
       (KeyFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : KeyFolder).toLocal8Bit();
   ssh_options_set(mSession, SSH_OPTIONS_SSH_DIR, keys.constData());
-  const long timeout = TimeoutSeconds;
-  ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT, &timeout);
+  // libssh adds the two: whole seconds, and the microseconds beyond them.
+  const long seconds = TimeoutMs / 1000;
+  const long microseconds = long(TimeoutMs % 1000) * 1000;
+  ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT, &seconds);
+  ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
   if (!OpenSocket()) return mHostKey = HostKey::Failed;
   // libssh gets a duplicate; ours stays open until the session is freed, for Abort.
   int theirs = ::fcntl(mSocket, F_DUPFD_CLOEXEC, 0);
@@ -407,15 +410,41 @@ bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
 
 bool claSftpClient::Upload(const QString& local, const QString& remote, int permissions) {
   mStoredBytes = -1;
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
-  QFile in(local);
-  if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("Cannot read %1: %2").arg(local, in.errorString()));
-  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, mode_t(permissions));
-  if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
-  claSftpWriteWindow window(out, TimeoutSeconds * 1000);
-  const bool ok = Send(window, out, in, remote);
-  if (ok) mStoredBytes = window.Acknowledged();
-  return ok;
+  BatchFile file;
+  file.Local = local;
+  file.Remote = remote;
+  file.Mode = permissions;
+  BatchResult result;
+  if (!UploadBatch({file}, [&result](qsizetype, const BatchResult& told) { result = told; })) return false;
+  switch (result.How) {
+    case claSftpUploadBatch::End::Stored: mStoredBytes = result.Held; return true;
+    case claSftpUploadBatch::End::Unreadable: return FailWith(0, result.Error);
+    case claSftpUploadBatch::End::Stopped: return FailWith(0, QStringLiteral("The upload of %1 was stopped").arg(remote));
+    default: return FailWith(result.Code, QStringLiteral("The file %1 was not written whole (%2)").arg(remote, result.Error));
+  }
+}
+
+bool claSftpClient::FailWith(quint32 code, const QString& what) {
+  mDenied = code == SSH_FX_PERMISSION_DENIED;
+  mError = what;
+  return false;
+}
+
+bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told) {
+  if (!mSftp) {
+    Fail(QStringLiteral("Not logged in"));
+    BatchResult none;
+    none.Error = mError;
+    for (qsizetype i = 0; i < files.size(); ++i) told(i, none);
+    return false;
+  }
+  mDenied = false;
+  claSftpUploadBatch batch(mSftp, TimeoutMs);
+  if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
+  mError = QStringLiteral("The upload failed: %1").arg(batch.ConnectionError());
+  // Answers may still be on their way: nothing more may be asked of this session.
+  Abort();
+  return false;
 }
 
 bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIODevice& in, const QString& remote) {
@@ -451,7 +480,7 @@ bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
   QBuffer in;
   in.setData(bytes);
   in.open(QIODevice::ReadOnly);
-  claSftpWriteWindow window(out, TimeoutSeconds * 1000);
+  claSftpWriteWindow window(out, TimeoutMs);
   window.StartAt(before);
   window.AskSizeBeforeClose();
   if (!Send(window, out, in, remote)) return false;

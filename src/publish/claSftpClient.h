@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
+
+#include "claSftpUploadBatch.h"
 
 class QIODevice;
 class claSftpWriteWindow;
@@ -36,8 +39,8 @@ class claSftpClient {
   QString KnownHostsFile;
   // Where the user's own keys are looked for; empty: "~/.ssh".
   QString KeyFolder;
-  // How long one call waits for the server before it fails.
-  int TimeoutSeconds = 30;
+  // How long one call waits for the server before it fails (each answer of a transfer, too).
+  int TimeoutMs = 30000;
 
   // Connects and checks the host key.
   HostKey Connect();
@@ -82,11 +85,18 @@ class claSftpClient {
   qint64 FileSize(const QString& remote);
   bool List(const QString& remote, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
-  // Several writes are in flight at once (claSftpWriteWindow). After an upload that succeeded,
+  // Several writes are in flight at once (claSftpUploadBatch). After an upload that succeeded,
   // StoredBytes() is what the server confirmed holding (every write answered, the close too);
   // -1 after one that failed.
   bool Upload(const QString& local, const QString& remote, int permissions = 0644);
   qint64 StoredBytes() const { return mStoredBytes; }
+  // Several files at once over this session, the opens of the next ones in flight with the writes
+  // of the earlier ones (claSftpUploadBatch says what counts as stored). `told` comes for each
+  // file in order as its end is known. False when the connection failed (LastError says why):
+  // the session is then good only for its end. Stop ends the batch between two requests.
+  using BatchFile = claSftpUploadBatch::File;
+  using BatchResult = claSftpUploadBatch::Result;
+  bool UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told);
   // Adds `bytes` at the end of the file `remote`, which must be there: they go at the size the
   // server tells, and only a file grown by exactly them counts (its size, asked right behind the
   // writes in the same round trip, tells a server that wrote them anywhere else). Three round
@@ -112,6 +122,8 @@ class claSftpClient {
 
  private:
   bool Fail(const QString& what);
+  // A refusal the client read itself, by its SFTP status code.
+  bool FailWith(quint32 code, const QString& what);
   // The host key is known or was accepted: a login may go out.
   bool LoginAllowed() const;
   bool StartSftp();

@@ -1,6 +1,8 @@
 #include "claSftpTransport.h"
 
 #include <QTimer>
+#include <libssh/sftp.h>
+#include <memory>
 #include <utility>
 
 #include "claFtpDataSocket.h"
@@ -48,6 +50,55 @@ void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QStr
   Take(result, ssh, in);
   if (in) result.Home = ssh.HomeFolder();
   result.Connected = ssh.Connected();
+}
+
+using Stored = claPublishTransport::Stored;
+using Send = claPublishTransport::Send;
+
+bool IsPlainFile(const Send& entry) { return !entry.Folder && !entry.Append; }
+
+// A folder or an addition, each a call of its own.
+Stored SendOne(claSftpClient& ssh, const Send& entry) {
+  Stored result;
+  const bool ok = entry.Folder ? ssh.MakeFolder(entry.Target) : ssh.Append(entry.Rows, entry.Target);
+  Take(result, ssh, ok);
+  if (!ok) return result;
+  // An addition checks its own size: what the server holds of it is what went.
+  if (entry.Append) result.Held = result.Sent = entry.Rows.size();
+  // A server that does not take the mode keeps its own.
+  if (entry.Folder && entry.Permissions && !ssh.SetPermissions(entry.Target, entry.Permissions))
+    result.PermissionsError = ssh.LastError();
+  result.Connected = ssh.Connected();
+  return result;
+}
+
+Stored FromBatch(const Send& entry, const claSftpClient::BatchResult& told) {
+  using End = claSftpUploadBatch::End;
+  Stored result;
+  result.Ok = told.How == End::Stored;
+  result.Connected = told.How != End::NotConfirmed;
+  result.Denied = told.How == End::Refused && told.Code == SSH_FX_PERMISSION_DENIED;
+  result.Sent = told.Sent;
+  result.Held = told.Held;
+  result.PermissionsError = told.PermissionsError;
+  switch (told.How) {
+    case End::Stored: break;
+    case End::Unreadable: result.Failed = told.Error; break;
+    case End::Stopped: result.Error = QStringLiteral("The upload of %1 was stopped").arg(entry.Target); break;
+    case End::Refused:
+      result.Error = QStringLiteral("The file %1 was not written whole (%2)").arg(entry.Target, told.Error);
+      break;
+    case End::NotConfirmed: result.Error = QStringLiteral("The upload failed: %1").arg(told.Error); break;
+  }
+  return result;
+}
+
+claSftpClient::BatchFile BatchFileOf(const Send& entry) {
+  claSftpClient::BatchFile file;
+  file.Local = entry.Source;
+  file.Remote = entry.Target;
+  file.Permissions = entry.Permissions;
+  return file;
 }
 
 QString InFolder(const QString& folder, const QString& name) {
@@ -98,12 +149,13 @@ void claSftpTransport::Connect(const Account& account, std::function<void(LoginR
   mWorker = new claSftpWorker;
   Call(
       [host = account.Host, port = account.Port, user = account.User, known = account.KnownHostsFile,
-       keys = account.KeyFolder](claSftpClient& ssh) {
+       keys = account.KeyFolder, timeoutMs = account.ReplyTimeoutMs](claSftpClient& ssh) {
         ssh.Host = host;
         ssh.Port = port;
         ssh.User = user;
         ssh.KnownHostsFile = known;
         ssh.KeyFolder = keys;
+        if (timeoutMs > 0) ssh.TimeoutMs = timeoutMs;
         ConnectResult result;
         result.Key = ssh.Connect();
         result.Fingerprint = ssh.HostKeyFingerprint();
@@ -272,23 +324,58 @@ void claSftpTransport::MakeFolder(const QString& path, std::function<void(Status
 void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> done) {
   Call(
       [entry](claSftpClient& ssh) {
+        if (!IsPlainFile(entry)) return SendOne(ssh, entry);
         Stored result;
-        const bool ok = entry.Folder   ? ssh.MakeFolder(entry.Target)
-                        : entry.Append ? ssh.Append(entry.Rows, entry.Target)
-                                       : ssh.Upload(entry.Source, entry.Target);
-        Take(result, ssh, ok);
-        if (!ok) return result;
-        // Only a file of the size sent counts as stored (an addition checks its own). The server
-        // confirmed each write and the close, which is that size without asking once more.
-        if (!entry.Folder && !entry.Append) result.Held = result.Sent = ssh.StoredBytes();
-        // A server that does not take the mode keeps its own.
-        if ((entry.Folder || result.Held == result.Sent) && entry.Permissions &&
-            !ssh.SetPermissions(entry.Target, entry.Permissions))
-          result.PermissionsError = ssh.LastError();
-        result.Connected = ssh.Connected();
+        ssh.UploadBatch({BatchFileOf(entry)},
+                        [&](qsizetype, const claSftpClient::BatchResult& told) { result = FromBatch(entry, told); });
+        if (!result.Ok && result.Connected) result.Connected = ssh.Connected();
         return result;
       },
       std::move(done));
+}
+
+int claSftpTransport::EntriesAtOnce() const { return claSftpUploadBatch::kFilesInFlight; }
+
+void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) {
+  // On the run's thread: each result as it arrives, none after the connection's end or after the
+  // one that told that the connection is gone.
+  auto over = std::make_shared<bool>(false);
+  auto tell = [this, generation = mGeneration, told = std::move(told), over](qsizetype i, Stored result) {
+    if (generation != mGeneration || !mWorker || *over) return;
+    mConnected = result.Connected;
+    if (!result.Ok && !result.Connected) *over = true;
+    told(i, std::move(result));
+  };
+  Call(
+      [entries, worker = mWorker, tell = std::move(tell)](claSftpClient& ssh) {
+        const auto news = [&](qsizetype i, Stored result) { worker->Tell([tell, i, result] { tell(i, result); }); };
+        qsizetype at = 0;
+        bool connected = true;
+        while (at < entries.size() && connected) {
+          if (!IsPlainFile(entries.at(at))) {
+            Stored result = SendOne(ssh, entries.at(at));
+            connected = result.Ok || result.Connected;
+            news(at++, std::move(result));
+            continue;
+          }
+          // The plain files up to the next folder or addition go together.
+          QList<claSftpClient::BatchFile> files;
+          const qsizetype first = at;
+          for (; at < entries.size() && IsPlainFile(entries.at(at)); ++at) files.append(BatchFileOf(entries.at(at)));
+          connected = ssh.UploadBatch(files, [&](qsizetype i, const claSftpClient::BatchResult& result) {
+            news(first + i, FromBatch(entries.at(first + i), result));
+          });
+        }
+        for (; at < entries.size(); ++at) {
+          Stored result;
+          result.Error = ssh.LastError();
+          news(at, std::move(result));
+        }
+        Status status;
+        Take(status, ssh, connected);
+        return status;
+      },
+      [](Status) {});
 }
 
 void claSftpTransport::Remove(const QList<Removal>& removals, std::function<void(Removals)> done) {

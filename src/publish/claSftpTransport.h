@@ -33,6 +33,8 @@ class claSftpTransport : public QObject, public claPublishTransport {
                    std::function<void(Listing)> done) override;
   void MakeFolder(const QString& path, std::function<void(Status)> done) override;
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
+  int EntriesAtOnce() const override;
+  void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override;
   void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) override;

@@ -47,6 +47,18 @@ class claSftpWorker : public QThread {
     });
   }
 
+  // From the worker thread, inside a call: `news` runs on the owner's thread after what was told
+  // before and before the call's result, unless the worker was released meanwhile. For a call
+  // that tells its steps as they end (each file of a batch).
+  void Tell(std::function<void()> news) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, news = std::move(news)] {
+          if (!mReleased) news();
+        },
+        Qt::QueuedConnection);
+  }
+
   // A call under way: true from Call until its result reached the owner's thread.
   bool Busy() const { return mPending > 0; }
   // The transfer under way ends between two chunks; the session stays usable.

@@ -907,3 +907,103 @@ TEST_F(PublishWalk, AFileNoConnectionSentKeepsTheFinalManifestBack) {
   EXPECT_TRUE(run.FailedEntries().contains(QStringLiteral("index.html")));
 }
 }  // namespace
+
+// Lanes whose transport sends several entries at once: each hand-out gives a lane its share of
+// what the tier has left (at most what it takes at once), in list order and of one tier, and a
+// later tier only once every entry of the one before is through. A lane refused before its first
+// file gives its whole batch back to the others; one that fails logged in keeps it (the lane
+// names those entries as failed) and fails the run.
+TEST_F(PublishWalk, LanesTakingSeveralAtOnceShareEachTierAndGiveBackOrKeepTheirBatch) {
+  enum class Ends { None, Refused, FailedLoggedIn };
+  struct Case {
+    const char* name;
+    int atOnce;
+    Ends end;  // of the lane holding the pictures' first batch
+    QList<qsizetype> firstBatch;   // of the first hand-out
+    QList<qsizetype> secondBatch;  // of the same hand-out, to the other lane
+  };
+  const Case cases[] = {
+      {"four at once share the pictures", 4, Ends::None, {kA, kB}, {kC}},
+      {"one at a time", 1, Ends::None, {kA}, {kB}},
+      {"a lane refused gives its batch back", 4, Ends::Refused, {kA, kB}, {kC}},
+      {"a lane failing logged in keeps its batch", 4, Ends::FailedLoggedIn, {kA, kB}, {kC}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.Finish();
+    claPublishRun run(uploads);
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    run.ConfirmationsRefused();
+    run.PlanLanes(2, &site.manifest);
+    ASSERT_EQ(run.LaneCount(), 2);
+    qsizetype pos = 0;
+    claPublishRun::Walk walk;
+    do {
+      walk = run.WalkOn(pos, true, &site.manifest);
+      pos = walk.Pos;
+      if (walk.OpenLanes)
+        for (int n = 1; n <= 2; ++n) {
+          run.LaneTakesAtOnce(n, c.atOnce);
+          run.LaneReady(n);
+        }
+    } while (!walk.HandOut);
+    QList<claPublishRun::Assignment> handed;
+    const auto handOut = [&] {
+      if (!run.BeginHandOut()) return;
+      while (const auto a = run.NextAssignment(&site.manifest)) {
+        EXPECT_LE(a->Entries.size(), c.atOnce);
+        EXPECT_EQ(a->Entries.first(), a->Pos);
+        EXPECT_TRUE(std::is_sorted(a->Entries.cbegin(), a->Entries.cend()));
+        for (const qsizetype entry : a->Entries) {
+          EXPECT_EQ(run.StateOf(entry), claPublishRun::EntryState::Handed);
+          EXPECT_EQ(Drive::Tier(entry), Drive::Tier(a->Pos)) << "a batch of one tier";
+          for (qsizetype before = kA; before <= kStart; ++before)
+            if (Drive::Tier(before) < Drive::Tier(entry)) EXPECT_EQ(run.StateOf(before), claPublishRun::EntryState::Done);
+        }
+        handed.append(*a);
+      }
+      run.EndHandOut();
+    };
+    handOut();
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed[0].Entries, c.firstBatch);
+    EXPECT_EQ(handed[1].Entries, c.secondBatch);
+    QList<qsizetype> stored;
+    // Each lane's batch told through, stored, in order; the lane then asks for more.
+    const auto through = [&](const claPublishRun::Assignment& a) {
+      for (const qsizetype entry : a.Entries) {
+        if (c.atOnce > 1) {
+          run.LaneEntryThrough(a.Lane, entry, true, &site.manifest);
+        } else {
+          run.LaneStored(a.Lane, &site.manifest);
+        }
+        stored.append(entry);
+      }
+      run.LaneReady(a.Lane);
+      handOut();
+    };
+    if (c.end != Ends::None) {
+      const int lane = handed[0].Lane;
+      if (c.end == Ends::Refused) run.LaneRefused(lane);
+      const claPublishRun::LaneEnd end = run.LaneEnded(lane);
+      if (c.end == Ends::FailedLoggedIn) {
+        EXPECT_EQ(end.Then, claPublishRun::AfterLane::FailRun);
+        for (const qsizetype entry : c.firstBatch) EXPECT_EQ(run.StateOf(entry), claPublishRun::EntryState::Done);
+        continue;
+      }
+      EXPECT_EQ(end.Then, claPublishRun::AfterLane::HandOut);
+      for (const qsizetype entry : c.firstBatch) EXPECT_EQ(run.StateOf(entry), claPublishRun::EntryState::Waiting);
+      handed.removeFirst();
+      handOut();
+      ASSERT_EQ(handed.size(), 1) << "the other lane is busy";
+      through(handed.takeFirst());
+      ASSERT_FALSE(handed.isEmpty());
+      EXPECT_EQ(handed.first().Entries, c.firstBatch) << "the batch given back goes whole to the lane left";
+    }
+    for (int guard = 0; guard < 20 && !handed.isEmpty(); ++guard) through(handed.takeFirst());
+    EXPECT_TRUE(run.LanesDone());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (QList<qsizetype>{kA, kB, kC, kStyle, kOther, kPage, kStart})) << "each lane file once";
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
+#include "claSftpUploadBatch.h"
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
@@ -405,8 +406,9 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   Prepare(client, window, Login{true, {}, {}});
   // One session: the window hears of the big file's start, which an extra session tells nobody.
   client.Connections = 1;
-  // The grace the probe's removal gets once Cancel was pressed.
-  client.SetReplyTimeout(1000);
+  // The grace the probe's removal gets once Cancel was pressed, and the session's own wait for
+  // each answer: long enough for the window's ticks below to come first on a busy machine.
+  client.SetReplyTimeout(3000);
   bool stalled = false;
   // Stopped as the client turns to the big file, before it hands the upload to its session.
   window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
@@ -443,6 +445,36 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
   server->Signal(SIGCONT);
 }
 
+// A server that stops answering in the middle of an upload ends the run at the reply time-out,
+// as an FTP server does, with the reason; libssh's own time-out of a call is far longer.
+TEST_F(SftpPublish, AServerThatStopsAnsweringEndsTheRunAtTheReplyTimeOut) {
+  site.Write(QStringLiteral("media/big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
+  MakeSite();
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}, {}});
+  client.Connections = 1;
+  client.SetReplyTimeout(1000);
+  bool stalled = false;
+  window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !stalled) {
+      server->Signal(SIGSTOP);
+      stalled = true;
+    }
+  };
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return stalled || window.finished; }, 20000)) << Protocol(window);
+  ASSERT_TRUE(stalled) << Protocol(window);
+  EXPECT_TRUE(WaitFor([&] { return window.finished; }, 20 * client.ReplyTimeout())) << Protocol(window);
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_FALSE(client.Canceled());
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("did not answer"))) << client.LastError().toStdString();
+  server->Signal(SIGCONT);
+}
+
 // A server that accepts the connection and then says nothing (stopped before its greeting):
 // the window's thread goes on while the client waits for it, and a Cancel ends the connection
 // at once, there being no probe on the server to remove.
@@ -473,8 +505,10 @@ TEST_F(SftpPublish, ACancelWhileTheServerNeverGreetsEndsTheConnection) {
 
 // A first publish cut off (the server and its sessions killed) once half its files are stored,
 // the next run cut off again, then a whole run: the server's updating manifest keeps its heading
-// and confirms what each broken run stored, the file in flight and the last addition's files
-// aside, and no later run writes a file a confirmation names. The end is the build.
+// and confirms what each broken run stored, the batch in flight of each session and the last
+// addition's files aside, and no later run writes a file a confirmation names. The end is the
+// build. The cuts come over one session and over several, whose batches are told through one
+// by one while an addition is on its way.
 TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   QStringList files;
@@ -490,16 +524,22 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
       if (confirmed.contains(path)) again << path;
     return again;
   };
-  for (const int cut : {150, 60}) {
-    SCOPED_TRACE("cut after " + std::to_string(cut) + " files");
+  struct Cut {
+    int after;
+    int sessions;
+  };
+  for (const Cut cut : {Cut{150, claFtpSocket::kDefaultConnections}, Cut{60, 1}}) {
+    SCOPED_TRACE("cut after " + std::to_string(cut.after) + " files over " + std::to_string(cut.sessions));
+    connections = cut.sessions;
     AgeRemote();
     claRecordingWindow broken = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
     int stored = 0;
     broken.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString&, qint64 percent) {
-      if (status == claFtpSocket::ConnectionStatus::Uploading && percent == 100 && ++stored == cut) server->Signal(SIGKILL);
+      if (status == claFtpSocket::ConnectionStatus::Uploading && percent == 100 && ++stored == cut.after)
+        server->Signal(SIGKILL);
     };
     EXPECT_FALSE(Publish(broken));
-    ASSERT_GE(stored, cut) << "the run reached the point";
+    ASSERT_GE(stored, cut.after) << "the run reached the point";
     EXPECT_EQ(resent(), QStringList());
     claSolvantoInfoFile left;
     left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
@@ -508,16 +548,20 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
     const qsizetype before = confirmed.size();
     for (const QString& path : std::as_const(files))
       if (left.OnServer(path)) confirmed.insert(path);
-    // Of the files this run stored, the file in flight of each session, the probe, the twin and
-    // at most 1 % of the run's bytes (a few files here) wait for the next addition.
-    EXPECT_GE(confirmed.size() - before, cut - 10 - (claFtpSocket::kDefaultConnections - 1)) << Protocol(broken);
+    // Of the files this run stored, the probe, the twin, at most 1 % of the run's bytes (a few
+    // files here) and what the extra sessions' batches stored while a hold waited for an
+    // addition wait for the next addition.
+    const int batches = cut.sessions > 1 ? cut.sessions * claSftpUploadBatch::kFilesInFlight : 0;
+    EXPECT_GE(confirmed.size() - before, cut.after - 10 - batches) << Protocol(broken);
     RestartServer();
   }
+  connections = claFtpSocket::kDefaultConnections;
   AgeRemote();
   claRecordingWindow last = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(last)) << lastError.toStdString() << Protocol(last);
   EXPECT_EQ(resent(), QStringList());
-  EXPECT_LE(WrittenSinceAged().size(), 300 - 200 + 20);
+  // What the broken runs confirmed is not written again; the rest and the manifests are.
+  EXPECT_LE(WrittenSinceAged().size(), 300 - confirmed.size() + 20);
   ExpectRemoteIsTheBuild();
 }
 
@@ -533,6 +577,8 @@ TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
   site.Write(QStringLiteral("index.html"), "<html>home</html>");
   for (int i = 0; i < 20; ++i) site.Write(QStringLiteral("d/f%1.jpg").arg(i), QByteArray(3000 + i, char('a' + i)));
   site.Finish();
+  // Over the run's own session alone, each file reaches the budget and is confirmed by itself.
+  connections = 1;
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
   ExpectRemoteIsTheBuild();

@@ -214,6 +214,89 @@ TEST_F(SftpTransport, ALoginEndsAsTheServerAndTheOwnerSay) {
   }
 }
 
+// Many small files and a few large ones as one operation: each is told in order with the bytes
+// the server holds and the bytes sent; a folder the server may not write into fails only its own
+// file; a connection cut under way leaves every file not confirmed by then not stored, and tells
+// nothing after the first of them.
+TEST_F(SftpTransport, ABatchTellsEachFileAsTheServerHoldsIt) {
+  struct Case {
+    const char* name;
+    bool deniedFolder;  // the files of "locked/" go where the server may not write
+    bool cut;           // the connection is cut once the first file is told
+  };
+  const Case cases[] = {
+      {"every file stored", false, false},
+      {"a folder the server may not write into", true, false},
+      {"a cut under way", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A server that does not override file permissions, as a hosting account's does not.
+    server.reset();
+    server = std::make_unique<claSshd>(
+        home, ssh, 0,
+        QStringLiteral("setpriv --bounding-set -dac_override,-dac_read_search,-fowner /usr/lib/openssh/sftp-server"));
+    const QString www = home + QStringLiteral("/www");
+    QDir(www).removeRecursively();
+    QDir().mkpath(www + QStringLiteral("/locked"));
+    QFile::setPermissions(www + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QList<Transport::Send> entries;
+    QList<QByteArray> contents;
+    for (int i = 0; i < 60; ++i) {
+      // A few large files among the small ones, each in a pattern that shows a chunk out of place.
+      const qsizetype size = i % 20 == 7 ? 3000000 + i : 100 + 37 * i;
+      QByteArray bytes(size, Qt::Uninitialized);
+      for (qsizetype b = 0; b < size; ++b) bytes[b] = char((b * 131 + i) % 251);
+      const QString name = c.deniedFolder && i == 30 ? QStringLiteral("locked/f%1.bin").arg(i) : QStringLiteral("f%1.bin").arg(i);
+      WriteAll(mTemp.filePath(QStringLiteral("f%1.bin").arg(i)), bytes);
+      Transport::Send entry;
+      entry.Source = mTemp.filePath(QStringLiteral("f%1.bin").arg(i));
+      entry.Target = www + u'/' + name;
+      entry.Size = size;
+      entries.append(entry);
+      contents.append(bytes);
+    }
+    Owner owner;
+    claSftpTransport transport(owner);
+    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    QList<std::pair<qsizetype, Transport::Stored>> told;
+    transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) {
+      told.append({i, result});
+      if (c.cut && told.size() == 1) server->Signal(SIGKILL);
+    });
+    ASSERT_TRUE(WaitFor(
+        [&] { return told.size() == entries.size() || (!told.isEmpty() && !told.last().second.Ok && !told.last().second.Connected); },
+        kEventTurn, "the batch's end"));
+    for (qsizetype k = 0; k < told.size(); ++k) {
+      const auto& [i, result] = told.at(k);
+      SCOPED_TRACE(entries.at(i).Target.toStdString());
+      EXPECT_EQ(i, k) << "told in order";
+      const bool denied = c.deniedFolder && i == 30;
+      if (c.cut && !result.Ok) {
+        EXPECT_FALSE(result.Connected);
+        EXPECT_EQ(k, told.size() - 1) << "nothing is told after the connection's end";
+        continue;
+      }
+      EXPECT_EQ(result.Ok, !denied) << result.Error.toStdString();
+      EXPECT_TRUE(result.Connected);
+      EXPECT_EQ(result.Denied, denied);
+      if (denied) {
+        EXPECT_FALSE(QFileInfo::exists(entries.at(i).Target));
+        continue;
+      }
+      EXPECT_EQ(result.Sent, contents.at(i).size());
+      EXPECT_EQ(result.Held, contents.at(i).size());
+      EXPECT_TRUE(ReadAll(entries.at(i).Target) == contents.at(i));
+    }
+    if (c.cut) {
+      ASSERT_LT(told.size(), entries.size()) << "the cut came before the batch's end";
+      EXPECT_FALSE(told.last().second.Ok);
+      EXPECT_FALSE(transport.Connected());
+    }
+    QFile::setPermissions(www + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+}
+
 TEST_F(SftpTransport, AHostKeyAcceptedForGoodIsNotAskedAgain) {
   for (const int round : {1, 2}) {
     SCOPED_TRACE(round);

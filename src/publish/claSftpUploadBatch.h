@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <deque>
+#include <functional>
+#include <memory>
+
+struct sftp_session_struct;
+
+// Uploads several files over one SFTP session with many of them in flight at once: the opens of
+// the next files go out while the writes and closes of earlier ones are still unanswered, so that
+// a batch of small files costs a few round trips instead of two for each file. Each file is
+// opened (write, create, truncate), written in requests of kRequestBytes, asked for its size
+// right behind its last write and closed in the same round trip; a mode to set goes as a
+// SETSTAT once the close confirmed the file whole.
+//
+// What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
+// files (kFilesInFlight); every answer makes room for the next request.
+//
+// Like claSftpWriteWindow it reads and writes the session's channel directly, beside libssh's own
+// calls: sound only because no libssh call waits for an answer meanwhile (one thread, one call at
+// a time) and because Run reads the answer of every request it sent before it returns, unless
+// the connection itself failed; the session is then good for nothing but its end.
+//
+// A file counts as stored only when every write and the close were answered OK: Held is then
+// what the server told as its size after the writes (the bytes acknowledged when it told none),
+// Sent what was read from the local file and written, for the caller's check of the two.
+class claSftpUploadBatch {
+ public:
+  static constexpr qint64 kRequestBytes = 32 * 1024;
+  static constexpr int kRequestsInFlight = 64;
+  static constexpr qint64 kBytesInFlight = kRequestBytes * kRequestsInFlight;
+  static constexpr int kFilesInFlight = 32;
+
+  struct File {
+    QString Local;
+    QString Remote;
+    int Mode = 0644;      // of a file the open creates
+    int Permissions = 0;  // set once the file is whole; 0: the server's own
+  };
+  enum class End {
+    Stored,
+    Refused,       // the server refused a request of this file (Code says why)
+    Unreadable,    // the local file could not be read; nothing of it went
+    Stopped,       // the batch was stopped before the file was whole
+    NotConfirmed,  // the connection failed before the server confirmed the file
+  };
+  struct Result {
+    End How = End::NotConfirmed;
+    qint64 Sent = 0;   // bytes read from the local file and written
+    qint64 Held = -1;  // when stored
+    quint32 Code = 0;  // the SFTP status of a refusal
+    QString Error;
+    QString PermissionsError;  // stored, but the server kept its own mode
+  };
+
+  claSftpUploadBatch(sftp_session_struct* sftp, int timeoutMs);
+  ~claSftpUploadBatch();
+
+  // Uploads `files` in order. `told(index, result)` comes once for each file, in order, as soon
+  // as its end is known (and before Run returns); `stopped` is asked before each open and write,
+  // and true ends the batch: what is whole by then counts, the rest is Stopped. False when the
+  // connection failed: every file not confirmed by then is told NotConfirmed.
+  bool Run(const QList<File>& files, const std::function<bool()>& stopped,
+           const std::function<void(qsizetype, const Result&)>& told);
+  QString ConnectionError() const { return mConnectionError; }
+
+ private:
+  struct Slot;
+  struct Pending {
+    Slot* To;
+    quint8 Type;
+    qint64 Bytes;  // of a write
+  };
+  bool Open(Slot& slot, const File& file);
+  // Sends what the slot may send now: writes while there is room, then its size request and close.
+  bool Feed(Slot& slot, const std::function<bool()>& stopped);
+  bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);
+  bool ReadAnswer();
+  bool Answered(Slot& slot, const Pending& request, quint8 type, const char* at, quint32 length);
+  void Refused(Slot& slot, quint32 code, const char* at, quint32 length);
+  bool ReadExactly(char* into, quint32 size);
+  bool Failed(const QString& why);
+
+  sftp_session_struct* mSftp;
+  int mTimeoutMs;
+  QHash<quint32, Pending> mPending;
+  qint64 mBytesOut = 0;
+  int mWritesOut = 0;
+  QString mConnectionError;
+  QByteArray mChunk;
+};
