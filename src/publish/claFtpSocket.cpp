@@ -153,6 +153,8 @@ void claFtpSocket::Initalize() {
   mLastErrorText.clear();
   mResuming = false;
   mIdleGone = false;
+  mEnteringRemembered = false;
+  mFolderMissing.clear();
   mCancelAtLogin = false;
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();

@@ -298,6 +298,9 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // when it cannot be asked: not connected, busy or publishing, or a path that may not be sent.
   bool CreateWorkingFolder(const QString& folder);
   void WorkingDirectoryUp();
+  // Uploads the upload list into the current folder. When the folder the connection was made for
+  // (WorkingDirectoryPath at Connect) is not on the server, the run fails at once and nothing is
+  // sent, whoever asks: the site never lands in the login folder instead.
   void PublishWebsite();
   void SendNextFile(bool next);
   // One raw command line of the debug protocol view: refused when it holds a line end or NUL.
@@ -662,6 +665,11 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   bool mIdleGone = false;       // closed by the server while it waited for the lanes (IdleInRun)
+  // The folder the connection was made for (WorkingDirectoryPath at Connect), while it is being
+  // entered, and once the server said it lacks it: PublishWebsite then sends nothing, until
+  // another folder is entered.
+  bool mEnteringRemembered = false;
+  QString mFolderMissing;
   QString mRefusedFile;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;

@@ -102,6 +102,7 @@ void claFtpSocket::AfterCurrentDir() {
   }
   mWorkingDirectoryPathTemp = WorkingDirectoryPath;
   WorkingDirectoryPath = QStringLiteral("/");
+  mEnteringRemembered = true;
   mData->Mode = Transfer::Manifest;
   mCommand = Cmd::Cwd;
   DoNext();
@@ -263,6 +264,14 @@ bool claFtpSocket::IsTransferCommand() const {
 }
 
 void claFtpSocket::PublishWebsite() {
+  if (!mFolderMissing.isEmpty()) {
+    // Whoever asks: the site never goes into the login folder instead of the one named.
+    mPublishing = true;
+    mFinished = false;
+    mLife.BeginRun();
+    FailRun(QStringLiteral("The folder %1 is not on the server: nothing was sent").arg(mFolderMissing));
+    return;
+  }
   mPublishing = true;
   mFinished = false;
   mLife.BeginRun();
@@ -728,10 +737,13 @@ bool claFtpSocket::ControllerWork() {
       switch (mCommand) {
         case Cmd::Cdup:
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
+          mFolderMissing.clear();
           PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::Cwd:
           WorkingDirectoryPath = mWorkingDirectoryPathTemp;
+          mEnteringRemembered = false;
+          mFolderMissing.clear();
           if (HasCommandAfterLogin()) return true;
           PrepareDataFor(Transfer::Manifest);
           return true;
@@ -792,6 +804,8 @@ bool claFtpSocket::ControllerWork() {
             return true;
           }
           // Browsing: the listing stays that of the current folder, which the owner tells apart.
+          // The folder the connection was made for is missing: nothing may go up here.
+          if (std::exchange(mEnteringRemembered, false)) mFolderMissing = mWorkingDirectoryPathTemp;
           PrepareDataFor(Transfer::Manifest);
           return true;
         case Cmd::CreateFolder: {

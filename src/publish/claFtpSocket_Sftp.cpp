@@ -132,6 +132,7 @@ void claFtpSocket::SftpLoggedIn(const claPublishTransport::LoginResult& result) 
     SftpEnter(home);
     return;
   }
+  mEnteringRemembered = true;
   if (!remembered.startsWith(u'/')) {
     SftpEnter(home + remembered);
     return;
@@ -150,6 +151,10 @@ void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) 
       JoinRemotePath({mPathPrefix, WorkingDirectoryPath}), [this, folder, other](claPublishTransport::Listing result) {
         if (result.Exists) WorkingDirectoryPath = RemoteFolder(result.Alternative ? other : folder);
         else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
+        // The folder the session was made for is missing: nothing may go up where it is instead.
+        if (result.Exists) mFolderMissing.clear();
+        else if (std::exchange(mEnteringRemembered, false)) mFolderMissing = folder;
+        mEnteringRemembered = false;
         if (!result.Ok) {
           SftpEnd(result.Error);
           return;

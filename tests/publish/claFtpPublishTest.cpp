@@ -780,6 +780,33 @@ TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
   EXPECT_TRUE(Stored().contains(cut.first().mid(4))) << cut.first().toStdString() << " went over another connection";
 }
 
+// A client asked to publish into a folder the server lacks sends nothing, whoever asks it: not
+// into the login folder it lists instead, and the run ends as failed, naming the folder.
+TEST_P(FtpPublish, AFolderTheServerLacksGetsNothingWhoeverAsks) {
+  MakeSite();
+  claRecordingWindow window = TrustingWindow();
+  auto client = std::make_unique<claPublishWindowServer>();
+  client->Parent = &window;
+  client->Initalize();
+  client->Address = QStringLiteral("127.0.0.1");
+  client->Port = server->Port;
+  client->User = claPyFtpd::User();
+  client->Password = claPyFtpd::Password();
+  client->UseSsl = Tls();
+  client->SolvantoInfoFile = &site.manifest;
+  client->WorkingDirectoryPath = QStringLiteral("/gone/");
+  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
+  claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
+  client->Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the login folder's listing"));
+  client->PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_TRUE(client->LastError().contains(QStringLiteral("/gone/"))) << client->LastError().toStdString();
+  EXPECT_TRUE(Stored().isEmpty()) << Stored().join(u' ').toStdString();
+  EXPECT_TRUE(Tree(remote).isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Plain, FtpPublish, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(Tls, FtpPublish, ::testing::Values(true));
 

@@ -186,6 +186,26 @@ claRecordingWindow Accepting(claFtpSocket::CertificateAnswer answer) {
 }
 }  // namespace
 
+// A client asked to publish into a folder the server lacks sends nothing, whoever asks it: not
+// into the home folder it lists instead, and the run ends as failed, naming the folder.
+TEST_F(SftpPublish, AFolderTheServerLacksGetsNothingWhoeverAsks) {
+  MakeSite();
+  claRecordingWindow window;
+  window.hostKeyAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  claPublishWindowServer client;
+  Prepare(client, window, Login{true, {}, {}});
+  client.WorkingDirectoryPath = QStringLiteral("/gone/");
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the home folder's listing"))
+      << Protocol(window);
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("/gone/"))) << client.LastError().toStdString();
+  QMap<QString, QByteArray> left = Tree(home);
+  EXPECT_TRUE(left.isEmpty() || left.keys() == QStringList{QStringLiteral("www/")}) << left.keys().join(u' ').toStdString();
+}
+
 TEST_F(SftpPublish, AFirstSeenKeyIsShownByItsFingerprintAndAcceptedAlwaysOnlyOnce) {
   MakeSite();
   claRecordingWindow first = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
