@@ -276,6 +276,8 @@ void claPublishLane::EntryFailed(const QString& reason) {
 
 void claPublishLane::End() {
   if (Quitting()) return;
+  // What it was storing is in doubt: the run names it among the entries not sent.
+  if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
   if (mClient.mRun.LaneBook(mNumber).LoggedIn && mTransport->Active() && mTransport->Connected()) {
     BatchInDoubt();
     mLife.RecordCancel();

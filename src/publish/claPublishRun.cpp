@@ -654,7 +654,16 @@ claPublishRun::Out claPublishRun::TakeOut(int lane) {
   return out;
 }
 
-void claPublishRun::LaneLeaves(int lane) { TakeOut(lane); }
+QStringList claPublishRun::LaneLeaves(int lane) {
+  const Lane* book = Book(lane);
+  if (!book || book->Ended) return {};
+  QStringList unfinished;
+  for (const qsizetype pos : TakeOut(lane).Begun) {
+    EntryFailed(mUploads.Remote(pos));
+    unfinished.append(mUploads.Remote(pos));
+  }
+  return unfinished;
+}
 
 claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   LaneEnd end;

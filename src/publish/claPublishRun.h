@@ -282,8 +282,9 @@ class claPublishRun {
   // ends their connections, which leave the book here. Lanes still storing stay; a file one of
   // them gives back later goes to a lane made anew (Reopen) or to the run's connection.
   std::vector<int> TakeIdleLanesWithoutWork(claSolvantoInfoFile* local);
-  // The lane's connection ended while the run quits: it leaves the book, nothing goes back.
-  void LaneLeaves(int lane);
+  // The lane's connection ended while the run quits: it leaves the book, nothing goes back, and
+  // what it had begun and not told through counts as failed (answered, for the run's messages).
+  QStringList LaneLeaves(int lane);
   // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
   // storing while an addition is on its way, so a cut may cost the addition and what came since.
   qint64 ConfirmThreshold() const;

@@ -427,6 +427,8 @@ TEST_F(RunOverTransport, ACutWithSeveralStoresUnderWayCostsOnlyThose) {
            server.calls.contains(QStringLiteral("confirm media/font.woff"));
   };
   EXPECT_FALSE(Publish(4, cut));
+  // The run names every entry it left unfinished.
+  for (const QString& name : inFlight) EXPECT_TRUE(failed.contains(name)) << failed.join(u' ').toStdString();
   const QStringList first = SentSiteFiles();
   server.held.clear();
   ASSERT_TRUE(Publish(4)) << protocol.join(u'\n').toStdString();
