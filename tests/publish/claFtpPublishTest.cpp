@@ -46,7 +46,9 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   // the server holds unchanged, publish, wait for the end.
   // A client for `window` with the site and this run's probe, connecting; `leftProbes` stands
   // for the preferences' probes left on servers.
-  std::unique_ptr<claPublishWindowServer> Connect(claRecordingWindow& window, QStringList* leftProbes = nullptr) {
+  // `remembered`: the folder the client is made for (the login folder when empty).
+  std::unique_ptr<claPublishWindowServer> Connect(claRecordingWindow& window, QStringList* leftProbes = nullptr,
+                                                  const QString& remembered = {}) {
     auto client = std::make_unique<claPublishWindowServer>();
     client->Parent = &window;
     client->Initalize();
@@ -60,6 +62,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
     client->LeftProbes = leftProbes;
+    if (!remembered.isEmpty()) client->WorkingDirectoryPath = remembered;
     client->ConnectAccount();
     return client;
   }
@@ -785,19 +788,7 @@ TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
 TEST_P(FtpPublish, AFolderTheServerLacksGetsNothingWhoeverAsks) {
   MakeSite();
   claRecordingWindow window = TrustingWindow();
-  auto client = std::make_unique<claPublishWindowServer>();
-  client->Parent = &window;
-  client->Initalize();
-  client->Address = QStringLiteral("127.0.0.1");
-  client->Port = server->Port;
-  client->User = claPyFtpd::User();
-  client->Password = claPyFtpd::Password();
-  client->UseSsl = Tls();
-  client->SolvantoInfoFile = &site.manifest;
-  client->WorkingDirectoryPath = QStringLiteral("/gone/");
-  const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
-  claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
-  client->Connect();
+  auto client = Connect(window, nullptr, QStringLiteral("/gone/"));
   ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the login folder's listing"));
   client->PublishWebsite();
   ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);

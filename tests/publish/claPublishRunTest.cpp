@@ -415,6 +415,19 @@ class PublishWalk : public PublishRun {
     ASSERT_EQ(uploads.Count(), kFinal);
   }
 
+  // A new run over `lanes` lanes that takes no confirmations, walked up to the folder before the
+  // span's files (`pos`), its lanes opened and none of them in yet.
+  void WalkToTheSpan(claPublishRun& run, int lanes, qsizetype& pos) {
+    run.Begin();
+    run.PlanConfirmations(&site.manifest);
+    run.ConfirmationsRefused();
+    run.PlanLanes(lanes, &site.manifest);
+    ASSERT_EQ(run.LaneCount(), lanes);
+    pos = 0;
+    for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+    ASSERT_EQ(pos, kMedia);
+  }
+
   // A run as the client drives it, each lane logged in as soon as it is opened.
   struct Drive {
     claPublishRun& run;
@@ -654,13 +667,8 @@ TEST_F(PublishWalk, ALanesEndGivesItsEntriesToTheOthersOrFailsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     claPublishRun run(uploads);
-    run.Begin();
-    run.PlanConfirmations(&site.manifest);
-    run.ConfirmationsRefused();
-    run.PlanLanes(2, &site.manifest);
-    ASSERT_EQ(run.LaneCount(), 2);
     qsizetype pos = 0;
-    for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
     ASSERT_EQ(pos, kMedia);
     // Lane 2 is in; lane 1 only when the case lets it.
     run.LaneReady(2);
@@ -750,13 +758,8 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     claPublishRun run(uploads);
-    run.Begin();
-    run.PlanConfirmations(&site.manifest);
-    run.ConfirmationsRefused();
-    run.PlanLanes(2, &site.manifest);
-    ASSERT_EQ(run.LaneCount(), 2);
     qsizetype pos = 0;
-    for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
     run.LaneReady(1);
     run.LaneReady(2);
     ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
@@ -852,13 +855,8 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
 // close them. A busy lane stays, and while files wait none quits.
 TEST_F(PublishWalk, IdleLanesQuitOnceNothingIsLeftToHandOut) {
   claPublishRun run(uploads);
-  run.Begin();
-  run.PlanConfirmations(&site.manifest);
-  run.ConfirmationsRefused();
-  run.PlanLanes(3, &site.manifest);
-  ASSERT_EQ(run.LaneCount(), 3);
   qsizetype pos = 0;
-  for (int step = 0; step < 3; ++step) pos = run.WalkOn(pos, true, &site.manifest).Pos;
+  ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 3, pos));
   for (int lane = 1; lane <= 3; ++lane) run.LaneReady(lane);
   ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
   EXPECT_TRUE(run.TakeIdleLanesWithoutWork(&site.manifest).empty()) << "files wait";
