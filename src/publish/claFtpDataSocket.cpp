@@ -9,7 +9,6 @@
 #include <linux/sockios.h>
 #endif
 
-#include "claFtpSocket.h"
 
 namespace {
 // The bytes the kernel still holds for the peer (not yet acknowledged), or 0 where the system
@@ -25,7 +24,7 @@ qint64 UnsentBytes(qintptr descriptor) {
 }
 }  // namespace
 
-claFtpDataSocket::claFtpDataSocket(claFtpSocket& owner)
+claFtpDataSocket::claFtpDataSocket(Owner& owner)
     : mOwner(owner),
       mSendPackageTimer(0, [this] { SendPackage(); }),
       mTimeOut(kIdleTimeoutMs, [this] { Disconnect(); }),
@@ -44,6 +43,17 @@ claFtpDataSocket::~claFtpDataSocket() {
 void claFtpDataSocket::Log(const QString& line) { mOwner.CallProtocolMessage(QStringLiteral("Data: ") + line); }
 
 bool claFtpDataSocket::IsOpen() const { return !mEnded; }
+
+void claFtpDataSocket::ResumeSessionOf(const QSslSocket& control, const QString& peerName, const QByteArray& controlTicket,
+                                       bool issuesTickets) {
+  Secure = control.isEncrypted();
+  if (!Secure) return;
+  QSslConfiguration tls = control.sslConfiguration();
+  tls.setSessionTicket(mLatestTicket.isEmpty() ? controlTicket : mLatestTicket);
+  TlsConfiguration = tls;
+  PeerName = peerName;
+  ExpectTicket = issuesTickets && control.sessionProtocol() == QSsl::TlsV1_3;
+}
 
 void claFtpDataSocket::Connect() {
   if (mSocket) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "claFtpDataSocket.h"
+#include "claFtpReplyReader.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
 #include "claPublishRun.h"
@@ -163,7 +164,7 @@ class claSolvantoInfoFile;
 // never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
 // the probe; when the server does not answer within the reply time-out the connection is cut and
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
-class claFtpSocket : public QObject, private claPublishTransport::Owner {
+class claFtpSocket : public QObject, private claPublishTransport::Owner, private claFtpDataSocket::Owner {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   static constexpr int kKeepAliveMs = 60000;
@@ -173,8 +174,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // How often one file is tried again after a transient refusal, and the pause before each try.
   static constexpr int kMaxFileRetries = 3;
   static constexpr int kRetryPauseMs = 2000;
-  static constexpr qsizetype kMaxLineBytes = 64 * 1024;
-  static constexpr int kMaxContinuationLines = 10000;
+  static constexpr qsizetype kMaxLineBytes = claFtpReplyReader::kMaxLineBytes;
+  static constexpr int kMaxContinuationLines = claFtpReplyReader::kMaxContinuationLines;
   // Reconnections and silent-server resumptions a run makes before it gives up.
   static constexpr int kMaxResumes = 3;
   // How long a window that goes waits for the probe's removal and the QUIT.
@@ -316,7 +317,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // The reply time-out (5 s; the retry pause follows it). Tests shorten it here or, for a whole
   // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
   void SetReplyTimeout(int ms);
-  int ReplyTimeout() const { return mReplyTimeoutMs; }
+  int ReplyTimeout() const override { return mReplyTimeoutMs; }
   // The keep-alive period (60 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
   void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
 
@@ -366,15 +367,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // A folder as WorkingDirectoryPath holds it: "/" first and last, no empty segment.
   static QString RemoteFolder(QStringView folder);
 
-  // For the data connection.
-  void CallProtocolMessage(const QString& line);
-  void UpdateFileSendStatus(qint64 percent);
-  void StartReplyTimeout();
-  // The STOR's bytes have all left the program: its final reply gets the longer time-out, and
-  // `extraMs` more for what the kernel still holds for a slow link.
-  void StartStoreReplyTimeout(int extraMs = 0);
-  void DataConnectionEnded();
-  bool AcceptsDataCertificate(const QSslCertificate& certificate) const;
+  // A line for the protocol log (Event_ProtocolMessage); the lanes' and the data connections' too.
+  void CallProtocolMessage(const QString& line) override;
 
  protected:
   // What the owner answers; the defaults refuse every question.
@@ -425,6 +419,12 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   friend class claPublishLane;
   // Its connection is one of this class's, driven (the hooks below).
   friend class claFtpTransport;
+  // claFtpDataSocket::Owner
+  void UpdateFileSendStatus(qint64 percent) override;
+  void StartStoreReplyTimeout(int extraMs) override;
+  void DataConnectionEnded() override;
+  bool AcceptsDataCertificate(const QSslCertificate& certificate) const override;
+  void StartReplyTimeout();
   void SocketConnected();
   void SocketEncrypted();
   void SocketError();
@@ -447,9 +447,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   Phase RunPhase() const;
   bool Quitting() const { return mLife.Quitting(); }
   QString LineOf(Cmd command) const;
-  bool BufferEmpty() const;
-  // A whole line with the final reply `code` waits in the buffer.
-  bool BufferHoldsReply(int code) const;
   void LoginComplete();
   void AfterCurrentDir();
   void LoadFolder();
@@ -490,8 +487,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString CurrentPath() const;  // the decoded remote path of FileListPos
   QString FolderName() const;
   static Reply ReplyOf(int code);
-  // A refusal of USER or PASS that says the server wants TLS first.
-  static bool DemandsTls(int code, const QString& line);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
   // one to send), as the run decides it, the file an entry's upload reads and the mode to set
   // after it.
@@ -591,15 +586,12 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpTimer mConnectionTimeout;
   claFtpTimer mSendPing;
-  QByteArray mBuffer;
-  QByteArray mSeparator;
+  claFtpReplyReader mReader;
   Cmd mCommand = Cmd::None;
   Reply mStatus = Reply::None;
   QString mLastServerMessage;
   int mLastServerCode = 0;
   QString mLastServerAdditionalMessage;
-  int mContinuationLines = 0;
-  int mOpenReplyCode = 0;  // the code of a multi-line reply whose last line has not come
   QString mPathPrefix;
   QString mFileListCommand = QStringLiteral("MLSD");
   QString mWorkingDirectoryPathTemp;

@@ -86,12 +86,7 @@ void claFtpSocket::WorkingDirectoryUp() {
 void claFtpSocket::AfterCurrentDir() {
   // A stored folder may lack its closing "/"; every path of the run is built on this form.
   WorkingDirectoryPath = RemoteFolder(WorkingDirectoryPath);
-  const QString reply = mLastServerMessage;
-  const qsizetype open = reply.indexOf(u'"');
-  const qsizetype close = open < 0 ? -1 : reply.indexOf(u'"', open + 1);
-  mPathPrefix = close > open ? reply.mid(open + 1, close - open - 1) : QString();
-  if (mPathPrefix == u"/") mPathPrefix.clear();
-  while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
+  mPathPrefix = claFtpReplyReader::QuotedFolder(mLastServerMessage);
   if (LoginThrough()) return;
   if (WorkingDirectoryPath == u"/") {
     if (HasCommandAfterLogin()) return;
@@ -165,17 +160,7 @@ void claFtpSocket::PrepareDataFor(Transfer mode) {
 }
 
 void claFtpSocket::ActivateDataSocket() {
-  mData->Secure = mSocket->isEncrypted();
-  if (mData->Secure) {
-    QSslConfiguration tls = mSocket->sslConfiguration();
-    // Each data connection resumes the session of the one before: servers that require reuse
-    // accept a TLS 1.3 ticket only once.
-    const QByteArray ticket = mData->LatestSessionTicket().isEmpty() ? mSessionTicket : mData->LatestSessionTicket();
-    tls.setSessionTicket(ticket);
-    mData->TlsConfiguration = tls;
-    mData->PeerName = Address;
-    mData->ExpectTicket = mIssuesTickets && mSocket->sessionProtocol() == QSsl::TlsV1_3;
-  }
+  mData->ResumeSessionOf(*mSocket, Address, mSessionTicket, mIssuesTickets);
   mData->Connect();
 }
 
@@ -316,7 +301,7 @@ void claFtpSocket::VerifySizeAndPassiveAhead() {
     DoNext();
     return;
   }
-  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  const QString separator = mReader.LineEnd();
   mSendPing.Start();
   StartReplyTimeout();
   mAwaitingReply = true;
@@ -339,13 +324,12 @@ QString claFtpSocket::HeldShort(qint64 held, qint64 size, const QString& entry) 
 void claFtpSocket::SizeReplied(int code) {
   const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
-    bool ok = false;
-    const qint64 size = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
-    if (ok && size == mExpectedSize) {
+    const std::optional<qint64> size = claFtpReplyReader::SizeOf(mLastServerMessage);
+    if (size && *size == mExpectedSize) {
       CheckPermissions();
       return;
     }
-    EntryFailed(HeldShort(ok ? size : -1, mExpectedSize, entry));
+    EntryFailed(HeldShort(size.value_or(-1), mExpectedSize, entry));
     return;
   }
   if (code == 500 || code == 502 || code == 504) {
@@ -371,9 +355,7 @@ void claFtpSocket::AskedSizeReplied(int code) {
   mCommand = Cmd::None;
   qint64 size = kSizeNotTold;
   if (code == 213) {
-    bool ok = false;
-    const qint64 told = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
-    if (ok && told >= 0) size = told;
+    if (const std::optional<qint64> told = claFtpReplyReader::SizeOf(mLastServerMessage); told && *told >= 0) size = *told;
   } else if (code == 550) {
     size = kNoSuchFile;
   } else if (code == 500 || code == 502 || code == 504) {
@@ -553,7 +535,7 @@ void claFtpSocket::CreateFoldersAhead() {
     DoNext();
     return;
   }
-  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  const QString separator = mReader.LineEnd();
   mSendPing.Start();
   StartReplyTimeout();
   mAwaitingReply = true;
@@ -693,21 +675,16 @@ bool claFtpSocket::ControllerWork() {
     case Reply::EnteringPassiveMode: {
       // The data connection goes to the control connection's peer: a 227 may name any host.
       const QString reply = mLastServerMessage;
-      const qsizetype open = reply.indexOf(u'(');
-      const qsizetype close = reply.indexOf(u')', open + 1);
-      const QStringList fields = open >= 0 && close > open ? reply.mid(open + 1, close - open - 1).split(u',') : QStringList();
-      bool okHigh = false;
-      bool okLow = false;
-      const int high = fields.value(4).trimmed().toInt(&okHigh);
-      const int low = fields.value(5).trimmed().toInt(&okLow);
-      if (fields.size() != 6 || !okHigh || !okLow || high < 0 || high > 255 || low < 0 || low > 255) {
+      QString named;
+      const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
+      if (!port) {
         FailRun(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(reply));
         return true;
       }
-      if (fields.mid(0, 4).join(u'.') != mSocket->peerAddress().toString())
+      if (named != mSocket->peerAddress().toString())
         CallProtocolMessage(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
       mData->Address = mSocket->peerAddress();
-      mData->Port = quint16(high * 256 + low);
+      mData->Port = *port;
       switch (mode) {
         case Transfer::Manifest: mCommand = Cmd::LoadInfoFile; break;
         case Transfer::NameListing: mCommand = Cmd::FileList; break;
