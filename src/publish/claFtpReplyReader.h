@@ -44,6 +44,8 @@ class claFtpReplyReader {
   static QString QuotedFolder(const QString& reply);
   // The size a 213 reply tells, or none.
   static std::optional<qint64> SizeOf(const QString& reply);
+  // A reply to SIZE that says the server tells no sizes at all (not that one file is missing).
+  static bool TellsNoSizes(int code) { return code == 500 || code == 502 || code == 504; }
   // A refusal of USER or PASS that says the server wants TLS first.
   static bool DemandsTls(int code, const QString& line);
 

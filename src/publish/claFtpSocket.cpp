@@ -16,13 +16,21 @@
 namespace {
 const QString kManifestName{claServerFileNames::kManifest};
 
-bool HasLineBreakOrNul(QStringView text) {
+// A test setting in milliseconds, or 0 when unset or unusable.
+int MsFromEnvironment(const char* name) {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue(name, &ok);
+  return ok && ms > 0 ? ms : 0;
+}
+}  // namespace
+
+bool claFtpSocket::HasLineBreakOrNul(QStringView text) {
   for (const QChar c : text)
     if (c == u'\r' || c == u'\n' || c == u'\0') return true;
   return false;
 }
 
-QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
+QString claFtpSocket::SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
   switch (error) {
     case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("the server refused the connection");
     case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
@@ -37,14 +45,6 @@ QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fall
     default: return fallback.isEmpty() ? QStringLiteral("the connection failed") : fallback;
   }
 }
-
-// A test setting in milliseconds, or 0 when unset or unusable.
-int MsFromEnvironment(const char* name) {
-  bool ok = false;
-  const int ms = qEnvironmentVariableIntValue(name, &ok);
-  return ok && ms > 0 ? ms : 0;
-}
-}  // namespace
 
 claFtpSocket::claFtpSocket()
     : mLife([this](const QString& line) {
@@ -208,9 +208,6 @@ void claFtpSocket::NewSocket() {
   tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
   mSocket->setSslConfiguration(tls);
   mReader.Clear();
-  mPassiveAhead = PassiveAhead::None;
-  mAheadBefore = 0;
-  mAheadReply.clear();
   mSendAfterAhead = false;
   mFoldersAhead.clear();
   mDrainFolders = false;
@@ -638,7 +635,7 @@ claFtpSocket::Reply claFtpSocket::ReplyOf(int code) {
 }
 
 void claFtpSocket::ParseData(const QString& line) {
-  if (!std::exchange(mReplaying, false)) CallProtocolMessage(QStringLiteral("<- ") + line);
+  CallProtocolMessage(QStringLiteral("<- ") + line);
   // A reply opened by "ddd-" ends only at a line of the same code and a space (RFC 959): a line
   // inside it that looks like another reply ("230 ...") is text, whichever chunk it came in.
   const int code = mReader.Final(line);
@@ -669,21 +666,8 @@ void claFtpSocket::ParseData(const QString& line) {
       if (std::exchange(mSendAfterAhead, false)) DoNext();
       return;
     }
-    if (mPassiveAhead == PassiveAhead::Sent) {
-      if (mAheadBefore > 0) {
-        --mAheadBefore;  // the SIZE's; the PASV's comes next
-      } else if (mCommand == Cmd::PrepareData || mCancelAfterReply) {
-        mPassiveAhead = PassiveAhead::None;  // its transfer (or the Cancel) waits for it: its reply now
-      } else {
-        mPassiveAhead = PassiveAhead::Ready;
-        mAheadReply = line;
-        mAwaitingReply = false;
-        if (std::exchange(mSendAfterAhead, false)) DoNext();
-        return;
-      }
-    }
     mAwaitingReply = false;
-    if (mPassiveAhead == PassiveAhead::Sent || !mFoldersAhead.isEmpty()) {
+    if (!mFoldersAhead.isEmpty()) {
       // A reply to a command sent ahead is still due.
       mAwaitingReply = true;
       StartReplyTimeout();
@@ -717,11 +701,6 @@ void claFtpSocket::ParseData(const QString& line) {
     }
     if (mCommand == Cmd::AskSize && code != 421) {
       AskedSizeReplied(code);
-      return;
-    }
-    if (mCommand == Cmd::Driver && code != 421) {
-      mCommand = Cmd::None;
-      DriverReplied(code, line);
       return;
     }
     if ((mCommand == Cmd::User || mCommand == Cmd::Password) && code >= 400 && code != 421) {
@@ -799,12 +778,11 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
       if (mRun.AdditionUnderWay() || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
-      return (DrivenRows(FileListPos) ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + CurrentPath();
+      return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::AskSize: return QStringLiteral("SIZE ") + SafeRemotePath(mSizeAsked);
     case Cmd::MakeWorkingFolder: return QStringLiteral("MKD ") + JoinRemotePath({mPathPrefix, mFolderToMake.chopped(1)});
-    case Cmd::Driver: return mDriverLine;
     case Cmd::None: break;
   }
   return {};
@@ -845,24 +823,6 @@ void claFtpSocket::DoNext() {
       mSendAfterAhead = true;
     }
     return;
-  }
-  if (mPassiveAhead != PassiveAhead::None && !mSendPingNow) {
-    if (mPassiveAhead == PassiveAhead::Sent) {
-      // Its reply is on the way: the transfer takes it when it comes, anything else goes after it.
-      if (mCommand == Cmd::PrepareData) mAwaitingReply = true;
-      else if (mCommand != Cmd::None) mSendAfterAhead = true;
-      return;
-    }
-    mPassiveAhead = PassiveAhead::None;
-    const QString reply = std::exchange(mAheadReply, QString());
-    if (mCommand == Cmd::PrepareData && !mAheadSince.hasExpired(kAheadKeptMs)) {
-      mAwaitingReply = true;
-      mReplaying = true;
-      ParseData(reply);
-      return;
-    }
-    // Another command first, or kept too long: that passive connection goes unused, and the
-    // transfer asks anew.
   }
   QString line;
   if (mSendPingNow) {

@@ -2,7 +2,6 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -125,10 +124,9 @@ class claSolvantoInfoFile;
 // change: same tier, no hold for the bytes the check would confirm. The run reserves that file
 // for the lane then; the check's answer still decides whether the stored one counts, and its
 // confirmation joins the additions only then. A lane that another lane's file brings to the hold
-// meanwhile gives the reserved file back. Replies come in order, so the PASV's is the one after
-// the SIZE's; a command the controller wants to send before it has come waits for it (as one
-// waits for a NOOP's), and a reply that comes before the transfer is asked for is kept for it
-// (PassiveAhead), for kAheadKeptMs at most: servers close a passive port nobody connects to.
+// meanwhile gives the reserved file back. The transport keeps a passive reply that comes before
+// the next store asks for it for kAheadKeptMs at most: servers close a passive port nobody
+// connects to.
 //
 // The run's connection makes the folders of the upload list one after another, nothing between
 // them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
@@ -189,8 +187,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder,
-    Driver  // a line of the driver's own (mDriverLine), whose reply goes to DriverReplied
+    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   using Phase = claPublishLife::Phase;
@@ -366,6 +363,12 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   static QString JoinRemotePath(std::initializer_list<QStringView> parts);
   // A folder as WorkingDirectoryPath holds it: "/" first and last, no empty segment.
   static QString RemoteFolder(QStringView folder);
+  // A command argument that would end the line (CR, LF) or cut it (NUL): never sent.
+  static bool HasLineBreakOrNul(QStringView text);
+  // A socket error in words ("the server refused the connection"); `fallback` for the others.
+  static QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback);
+  // Why a stored entry fails its size check: the server holds `held` (-1: unknown) of `size`.
+  static QString HeldShort(qint64 held, qint64 size, const QString& entry);
 
   // A line for the protocol log (Event_ProtocolMessage); the lanes' and the data connections' too.
   void CallProtocolMessage(const QString& line) override;
@@ -417,8 +420,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
 
  private:
   friend class claPublishLane;
-  // Its connection is one of this class's, driven (the hooks below).
-  friend class claFtpTransport;
   // claFtpDataSocket::Owner
   void UpdateFileSendStatus(qint64 percent) override;
   void StartStoreReplyTimeout(int extraMs) override;
@@ -458,9 +459,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void WarnUnsendableRemovals();
   void RemovalRefused(const QString& key, const QString& reason);
   void SizeReplied(int code);
-  // The SIZE check of the file just stored and, when the run reserves the lane's next file, the
-  // PASV for that file in one go.
-  void VerifySizeAndPassiveAhead();
   void AskedSizeReplied(int code);
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
@@ -522,33 +520,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claPublishLane& lane);
-  // A connection that a transport drives (claFtpTransport's) walks no run: its upload list grows
-  // by one entry at each store asked of it, it tells the transport how each entry, the login and
-  // the entering of the folder ended, and it makes no folders ahead. The run's own connection
-  // answers the defaults.
-  virtual bool Driven() const { return false; }
-  // The login is through (the PWD answered) on the first connection: true when the driver takes
-  // it from here.
-  virtual bool LoginThrough() { return false; }
-  // In the run's folder before: a login now is a reconnection's.
-  virtual bool InRunBefore() const { return true; }
-  // Driven: a store's 226 came; true sends the PASV of a next file along with the SIZE.
-  virtual bool NextFollows() { return false; }
-  // Driven: the server refuses the first transfer a data connection (425); true when this
-  // connection is one too many for it.
-  virtual bool FirstTransferRefused() { return false; }
-  // Driven: how the entry went; told once the connection is idle (DrivenIdle).
-  virtual void EntryEnded(const claPublishTransport::Stored& /*result*/) {}
-  // Driven: the entry ended as `result` says, the connection staying; the walk goes on.
-  void DrivenEntryEnded(claPublishTransport::Stored result);
-  virtual void DrivenIdle() {}
-  // Driven: the mode to set after the entry at `pos`, as the driver asked.
-  virtual int DrivenPermissions(qsizetype /*pos*/) const { return 0; }
-  // Driven: the rows the entry at `pos` adds at the end of its file on the server (APPE, from
-  // memory), or null for an entry stored from its local file.
-  virtual const QByteArray* DrivenRows(qsizetype /*pos*/) const { return nullptr; }
-  // Driven: the final reply to the driver's line (Cmd::Driver); the connection is idle again.
-  virtual void DriverReplied(int /*code*/, const QString& /*line*/) {}
   // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
@@ -558,8 +529,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   bool TransportGoesOn() const override { return !Quitting(); }
   // The account every session of the run logs in with.
   claPublishTransport::Account SftpAccount() const;
-  // Why a stored entry fails its size check: the server holds `held` (-1: unknown) of `size`.
-  static QString HeldShort(qint64 held, qint64 size, const QString& entry);
   void SftpConnect();
   void SftpLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
@@ -598,7 +567,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
   QString mFolderToMake;  // of CreateWorkingFolder
-  QString mDriverLine;    // of Cmd::Driver
   bool mFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;
@@ -609,15 +577,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   bool mSendPingNow = false;
   bool mSendPingDone = false;
   bool mSendAfterPing = false;  // a command waits for the NOOP's reply
-  // A PASV sent ahead, with the SIZE check before it: Sent until its reply comes (after
-  // mAheadBefore other replies), Ready when that reply came before the transfer asked for it.
-  enum class PassiveAhead { None, Sent, Ready };
-  PassiveAhead mPassiveAhead = PassiveAhead::None;
-  int mAheadBefore = 0;
-  QString mAheadReply;
-  QElapsedTimer mAheadSince;     // the PASV sent ahead went
-  bool mSendAfterAhead = false;  // a command waits for the reply of the PASV sent ahead
-  bool mReplaying = false;       // ParseData of a reply kept for later: logged when it came
+  bool mSendAfterAhead = false;  // a command waits for the replies of the folders asked for ahead
   QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come
   bool mDrainFolders = false;      // another command waits: those replies are passed over
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it

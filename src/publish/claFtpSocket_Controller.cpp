@@ -87,7 +87,6 @@ void claFtpSocket::AfterCurrentDir() {
   // A stored folder may lack its closing "/"; every path of the run is built on this form.
   WorkingDirectoryPath = RemoteFolder(WorkingDirectoryPath);
   mPathPrefix = claFtpReplyReader::QuotedFolder(mLastServerMessage);
-  if (LoginThrough()) return;
   if (WorkingDirectoryPath == u"/") {
     if (HasCommandAfterLogin()) return;
     mData->Mode = Transfer::Manifest;
@@ -116,7 +115,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
     DoNext();
     return true;
   }
-  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && InRunBefore())
+  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None))
     CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
@@ -224,7 +223,8 @@ void claFtpSocket::TransferComplete() {
         return;
       }
       if (mSizeSupported && mExpectedSize >= 0) {
-        VerifySizeAndPassiveAhead();
+        mCommand = Cmd::VerifySize;
+        DoNext();
         return;
       }
       CheckPermissions();
@@ -294,26 +294,6 @@ void claFtpSocket::DeleteNextFile() {
   DoNext();
 }
 
-void claFtpSocket::VerifySizeAndPassiveAhead() {
-  mCommand = Cmd::VerifySize;
-  if (!Driven() || PermissionsToSet() != 0 || !IsConnected() || Quitting() || mCancelAfterReply || mSendPingDone ||
-      !NextFollows()) {
-    DoNext();
-    return;
-  }
-  const QString separator = mReader.LineEnd();
-  mSendPing.Start();
-  StartReplyTimeout();
-  mAwaitingReply = true;
-  mPassiveAhead = PassiveAhead::Sent;
-  mAheadSince.start();
-  mAheadBefore = 1;
-  mSendAfterAhead = false;
-  // The path is a SafeRemotePath: no line end can be in it.
-  Write(LineOf(Cmd::VerifySize) + separator);
-  Write(QStringLiteral("PASV") + separator);
-}
-
 QString claFtpSocket::HeldShort(qint64 held, qint64 size, const QString& entry) {
   return QStringLiteral("The server holds %1 of the %2 bytes of %3")
       .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
@@ -332,7 +312,7 @@ void claFtpSocket::SizeReplied(int code) {
     EntryFailed(HeldShort(size.value_or(-1), mExpectedSize, entry));
     return;
   }
-  if (code == 500 || code == 502 || code == 504) {
+  if (claFtpReplyReader::TellsNoSizes(code)) {
     // The server cannot tell a file's size: its 226 is all there is.
     CallProtocolMessage(QStringLiteral("FTP: the server does not tell file sizes, uploads are not checked"));
     mSizeSupported = false;
@@ -358,7 +338,7 @@ void claFtpSocket::AskedSizeReplied(int code) {
     if (const std::optional<qint64> told = claFtpReplyReader::SizeOf(mLastServerMessage); told && *told >= 0) size = *told;
   } else if (code == 550) {
     size = kNoSuchFile;
-  } else if (code == 500 || code == 502 || code == 504) {
+  } else if (claFtpReplyReader::TellsNoSizes(code)) {
     CallProtocolMessage(QStringLiteral("FTP: the server does not tell file sizes"));
     mSizeSupported = false;
   }
@@ -367,15 +347,6 @@ void claFtpSocket::AskedSizeReplied(int code) {
 
 bool claFtpSocket::RetryTransient(int code) {
   if (!mPublishing || Quitting() || mData->Mode != Transfer::Upload) return false;
-  if (code == 425 && mCommand == Cmd::SendFile && FirstTransferRefused()) {
-    // A lane the server gives no data connection is one connection too many.
-    RecordError(mLastServerMessage);
-    if (mData->IsOpen()) mData->Disconnect();
-    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
-    mCommand = Cmd::Quit;
-    DoNext();
-    return true;
-  }
   if (mCommand != Cmd::SendFile && mCommand != Cmd::PrepareData && mCommand != Cmd::VerifySize) return false;
   if (code != 421 && code != 425 && code != 426 && code != 450 && code != 451) return false;
   if (++mFileRetries > kMaxFileRetries) return false;
@@ -424,7 +395,6 @@ QString claFtpSocket::UploadSource() const {
 }
 
 int claFtpSocket::PermissionsToSet(qsizetype pos) const {
-  if (Driven()) return DrivenPermissions(pos);
   const QString path = Uploads.Remote(pos);
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
@@ -450,12 +420,6 @@ void claFtpSocket::SendNextFile(bool next) {
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
     mCommand = Cmd::None;
-    return;
-  }
-  if (step == RunStep::End && Driven()) {
-    // Sent what it was given: its driver hears how it went.
-    mCommand = Cmd::None;
-    DrivenIdle();
     return;
   }
   if (step == RunStep::Confirm) {
@@ -489,18 +453,8 @@ void claFtpSocket::SendNextFile(bool next) {
       return;
     }
     mCommand = Cmd::CreateFolder;
-    if (mFoldersAhead.isEmpty() && !Driven()) CreateFoldersAhead();
+    if (mFoldersAhead.isEmpty()) CreateFoldersAhead();
     else DoNext();
-    return;
-  }
-  if (const QByteArray* rows = DrivenRows(FileListPos)) {
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(*rows);
-    buffer->open(QIODevice::ReadOnly);
-    mExpectedSize = -1;  // rows added have no size of their own to check
-    mData->UploadStream = std::move(buffer);
-    mCommand = Cmd::PrepareData;
-    DoNext();
     return;
   }
   auto stream = std::make_unique<QFile>(UploadSource());
@@ -517,8 +471,7 @@ void claFtpSocket::SendNextFile(bool next) {
 
 void claFtpSocket::CreateFoldersAhead() {
   QList<qsizetype> ahead;
-  if (PermissionsToSet() == 0 && IsConnected() && !Quitting() && !mCancelAfterReply && !mSendPingDone &&
-      mPassiveAhead == PassiveAhead::None) {
+  if (PermissionsToSet() == 0 && IsConnected() && !Quitting() && !mCancelAfterReply && !mSendPingDone) {
     // The walk AdvanceRun takes: what it passes over is passed over here, and the first entry it
     // would stop at that is not a plain folder ends the look ahead.
     for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() < kFoldersAhead; ++pos) {
@@ -546,20 +499,7 @@ void claFtpSocket::CreateFoldersAhead() {
   for (const qsizetype pos : std::as_const(ahead)) Write(QStringLiteral("MKD ") + SafeRemotePath(Uploads.Remote(pos)) + separator);
 }
 
-void claFtpSocket::DrivenEntryEnded(claPublishTransport::Stored result) {
-  result.Connected = true;
-  EntryEnded(result);
-  SendNextFile(true);
-}
-
 void claFtpSocket::EntryFailed(const QString& reason) {
-  if (Driven()) {
-    // The driver records and tells it.
-    claPublishTransport::Stored result;
-    result.Failed = reason;
-    DrivenEntryEnded(result);
-    return;
-  }
   mLife.RecordEntryError(reason);
   if (Uploads.Has(FileListPos))
     mRun.EntryFailed(Uploads.Remote(FileListPos));
@@ -585,14 +525,6 @@ void claFtpSocket::AfterEntry() {
   if (IsProbe()) {
     mCommand = Cmd::None;
     Event_CheckServer();
-    return;
-  }
-  if (Driven()) {
-    claPublishTransport::Stored result;
-    result.Ok = true;
-    // Checked with SIZE where the server tells sizes.
-    result.Held = Uploads.IsFolder(FileListPos) || !mSizeSupported ? -1 : mExpectedSize;
-    DrivenEntryEnded(result);
     return;
   }
   mRun.Stored(FileListPos, SolvantoInfoFile);
@@ -776,17 +708,10 @@ bool claFtpSocket::ControllerWork() {
           // Browsing: the listing stays that of the current folder, which the owner tells apart.
           PrepareDataFor(Transfer::Manifest);
           return true;
-        case Cmd::CreateFolder: {
-          if (Driven()) {
-            claPublishTransport::Stored result;
-            result.Error = mLastServerMessage;
-            DrivenEntryEnded(result);
-            return true;
-          }
+        case Cmd::CreateFolder:
           mRun.FolderRefused(Uploads.Remote(FileListPos), mLastServerMessage);
           SendNextFile(true);
           return true;
-        }
         case Cmd::Chmod:
           if (mode == Transfer::Upload) AfterEntry();
           else DoNext();
@@ -807,14 +732,6 @@ bool claFtpSocket::ControllerWork() {
         const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
-        if (Driven()) {
-          // Whether a refusal for want of permission stops the run is the driver's question.
-          claPublishTransport::Stored result;
-          result.Denied = text.contains(QStringLiteral("permission"), Qt::CaseInsensitive);
-          result.Error = line;
-          DrivenEntryEnded(result);
-          return true;
-        }
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
           mRefusedFile = Uploads.Local(FileListPos);
           if (Event_FtpError(FtpError::FileRefused)) {
@@ -840,14 +757,6 @@ bool claFtpSocket::ControllerWork() {
       if (mCommand == Cmd::Chmod) {
         if (mode == Transfer::Upload) AfterEntry();
         else DoNext();
-        return true;
-      }
-      if (Driven() && mode == Transfer::Upload && mCommand == Cmd::SendFile) {
-        // A server that takes no such store (an APPE) refuses that entry only.
-        if (mData->IsOpen()) mData->Disconnect();
-        claPublishTransport::Stored result;
-        result.Error = mLastServerMessage;
-        DrivenEntryEnded(result);
         return true;
       }
       if (mCommand == Cmd::FileList && mFileListCommand != u"NLST") {

@@ -8,14 +8,18 @@
 
 #include "claPublishTransport.h"
 
-// One FTP or FTPS (explicit TLS) control connection behind claPublishTransport: the conversation
-// of claFtpSocket (its reply-driven state machine, kept whole inside), driven one operation at a
-// time. Whatever the connection does on its own stays as on the run's connection: the greeting
-// within the reply time-out, TLS before USER and PASS when wished, every data connection resuming
-// the control connection's TLS session, the transient refusals tried again after a pause, a lost
-// connection resumed a few times (the entry under way starting again from its PASV), the SIZE
+// One FTP or FTPS (explicit TLS) control connection behind claPublishTransport, with a
+// conversation of its own, one operation at a time. It talks as the run's connection does: the
+// greeting within the reply time-out, TLS before USER and PASS when wished (AUTH TLS, PBSZ 0,
+// PROT P), every data connection going to the control connection's peer (the 227's address is
+// ignored) and resuming the control connection's TLS session, the transient refusals (421, 425,
+// 426, 450, 451) tried again after a pause up to claFtpSocket::kMaxFileRetries times, the SIZE
 // check of every file where the server tells sizes, and the keep-alive NOOP of an idle
-// connection. Its protocol lines reach the owner as TransportMessage, its phases among them.
+// connection. A connection lost, or a server gone silent, while an operation is under way is
+// resumed a few times (claFtpSocket::kMaxResumes): the login again, back into the folder, and
+// the operation from its start, a store from its PASV. Its protocol lines reach the owner as
+// TransportMessage, its phases among them. Server input is read as the run's connection reads
+// it (claFtpReplyReader), and every path sent is a claFtpSocket::SafeRemotePath.
 //
 // The certificate: only the one the run settled on (Settings), or one the run's owner trusts for
 // good; nobody is asked. The login's result tells a server that refused this connection (a 421
@@ -32,7 +36,9 @@
 // A connection the server refuses the data connection of its first transfer (425) ends as one
 // too many (Refused).
 //
-// An idle connection lost and not to be had again is told as TransportLost.
+// An idle connection lost (the server's 421, a close or silence while no operation is under way)
+// is told once as TransportLost, and not reconnected: whether another is worth having is the
+// owner's question.
 //
 // When a store's 226 has come and before its check, the transport asks the owner whether another
 // file follows at once (TransportNextFollows): then the PASV for it goes with the SIZE, and the
@@ -58,7 +64,8 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     // A certificate the run's owner accepts for good (host, port, SHA-256).
     std::function<bool(const QString&, quint16, const QByteArray&)> Trusted;
     int ReplyTimeoutMs = 5000;
-    int KeepAliveMs = 60000;
+    // Common servers and NATs close a session idle for 60 s or less.
+    int KeepAliveMs = 30000;
   };
 
   claFtpTransport(Owner& owner, Settings settings);
@@ -80,24 +87,25 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   bool Ending() const override { return mEnding; }
 
  private:
-  class Connection;
-  friend class Connection;
+  class Conversation;
+  friend class Conversation;
 
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
   void RemovalsEnded(const Removals& result);
   void LoggedIn(const QString& home);
   void Entered();
-  // The connection ended on its own (its run failed, the server refused it or went).
+  // The connection ended on its own (it failed, the server refused it or went).
   void ConnectionEnded();
   void ConnectionGone();
   void Post(std::function<void()> step);
-  // The path of `target` below the folder entered, in the form the connection's list keeps.
+  // The path of `target` below the folder entered, in URL form ("%" as "%25"), as SafeRemotePath
+  // reads it.
   QString Relative(const QString& target) const;
 
   Owner& mOwner;
   const Settings mSettings;
-  std::unique_ptr<Connection> mConnection;
+  std::unique_ptr<Conversation> mConversation;
   int mGeneration = 0;
   bool mActive = false;
   bool mEnding = false;

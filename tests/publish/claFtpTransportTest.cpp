@@ -332,17 +332,40 @@ TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
   EXPECT_TRUE(EndConnection(transport));
 }
 
-// An idle connection whose server goes is resumed a few times, then told lost, with why.
+// An idle connection lost is told lost once, with why, and not reconnected by the transport
+// (whether another is worth having is its owner's question): a server gone, one that closes
+// the connection at the keep-alive, one that answers it with 421.
 TEST_F(FtpTransport, AnIdleConnectionWhoseServerGoesIsToldLost) {
-  Start();
-  claFtpTransport transport(owner, settings);
-  ASSERT_TRUE(Login(transport).Ok) << Protocol();
-  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
-  server.reset();
-  ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
-  EXPECT_EQ(owner.lost.size(), 1);
-  EXPECT_FALSE(owner.lost.first().isEmpty());
-  EXPECT_FALSE(transport.Connected());
-  EXPECT_TRUE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
-  EXPECT_TRUE(EndConnection(transport));
+  struct Case {
+    const char* name;
+    const char* dropAt;  // the keep-alive's drop, with the reply before it; null: the server goes
+  };
+  for (const Case& c : {Case{"the server gone", nullptr}, Case{"closed at the keep-alive", "NOOP\n"},
+                        Case{"421 at the keep-alive", "NOOP\n421 Idle too long, closing"}}) {
+    SCOPED_TRACE(c.name);
+    owner = Owner{};
+    const QString drop = mTemp.filePath(QStringLiteral("drop"));
+    if (c.dropAt) WriteAll(drop, c.dropAt);
+    Start(c.dropAt ? QStringList{QStringLiteral("--drop-once"), drop} : QStringList{});
+    settings.KeepAliveMs = 200;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+    if (!c.dropAt) server.reset();
+    ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
+    EXPECT_EQ(owner.lost.size(), 1);
+    EXPECT_FALSE(owner.lost.first().isEmpty());
+    if (c.dropAt && QByteArray(c.dropAt).contains("421"))
+      EXPECT_TRUE(owner.lost.first().contains(QStringLiteral("421 Idle too long"))) << owner.lost.first().toStdString();
+    EXPECT_FALSE(transport.Connected());
+    EXPECT_FALSE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
+    if (c.dropAt) {
+      EXPECT_FALSE(QFile::exists(drop)) << "the keep-alive never went";
+      EXPECT_EQ(ServerLog().filter(QStringLiteral("USER ")).size(), 1) << "logged in again on its own";
+    }
+    EXPECT_TRUE(EndConnection(transport));
+    EXPECT_EQ(owner.lost.size(), 1) << "told again at the end";
+    server.reset();
+    QFile::remove(log);
+  }
 }
