@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSslSocket>
@@ -15,6 +16,8 @@
 #include "claFtpSocket.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
+#include "claServerFileNames.h"
+#include "claServerRepair.h"
 
 namespace {
 using Phase = claPublishLife::Phase;
@@ -69,6 +72,19 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void Enter(const QString& folder) {
     mFolder = folder;
     mOp = Op::Enter;
+    mTries.clear();
+    SendCwd();
+  }
+
+  // Enters the first of `tries` the server has (the folder, its alternative, the one the run was
+  // in: `existing` of them count as there) and lists it; its manifest is read when listed.
+  void EnterAndList(const QStringList& tries, int existing) {
+    mTries = tries;
+    mExisting = existing;
+    mTry = 0;
+    mListing = Listing{};
+    mFolder = mTries.value(0);
+    mOp = Op::Enter;
     SendCwd();
   }
 
@@ -88,22 +104,27 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   // The transport ends the connection: what is under way is cut and the replies due awaited,
-  // then QUIT. `failed`: its owner failed the run, and the end is told as a failure's.
-  void Quit(bool failed) {
+  // then the DELE of `probe` (a path that may be sent, or none), then QUIT. `failed`: its owner
+  // failed the run, and the end is told as a failure's.
+  void Quit(bool failed, const QString& probe = {}) {
     mEnded = true;
     if (mLife.Quitting()) return;  // on its way out already: its end is awaited
-    mOp = Op::None;
+    mProbe = probe;
+    // A login under way goes on: the probe goes once it is back in the folder.
+    if (!mProbe.isEmpty() && mResuming) mOp = Op::Quit;
+    else mOp = Op::None;
     if (failed) mLife.RecordError(QStringLiteral("the run failed"));
     else mLife.RecordCancel();
     mLife.SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
     mRetryPause.Cancel();
     mQueued.clear();
+    if (mOp == Op::Quit) return;
     if (!mAwaiting.empty() || mAhead == Ahead::Sent) {
       mQuitAfterReplies = true;
       mData->Disconnect();
       return;
     }
-    SendQuit();
+    SendProbeOrQuit();
   }
 
   // Lets go without waiting for the server.
@@ -126,10 +147,14 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool RefusedLogin() const { return mRefusedLogin; }
   bool RefusedTransfer() const { return mRefusedTransfer; }
   bool Aborted() const { return mAborted; }
+  // The server answered the end's DELE of the probe with 2xx.
+  bool ProbeRemoved() const { return mProbeRemoved; }
   QString LastError() const { return mLife.Reason(); }
 
  private:
-  enum class Op { None, Login, Enter, Store, Remove };
+  enum class Op { None, Login, Enter, Store, Remove, Quit };
+  // What a data connection of a listing brings.
+  enum class Download { None, Names, Details, Manifest };
   using Handler = void (Conversation::*)(int code, const QString& line);
   struct Awaited {
     Handler Then = nullptr;
@@ -147,7 +172,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs * claFtpSocket::kStoreReplyFactor + extraMs);
     mReplyTimer.Start();
   }
-  void DataConnectionEnded() override {}  // the transport only uploads: a store's end is its 226
+  void DataConnectionEnded() override {
+    mDataEnded = true;
+    if (mDownload != Download::None && mDownloadReplied && mOp == Op::Enter && !mLife.Quitting()) Downloaded();
+  }
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const override {
     return !mAcceptedFingerprint.isEmpty() && certificate.digest(QCryptographicHash::Sha256) == mAcceptedFingerprint;
   }
@@ -455,7 +483,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (mQuitAfterReplies) {
       if (!mAwaiting.empty()) return;
       mQuitAfterReplies = false;
-      SendQuit();
+      SendProbeOrQuit();
       return;
     }
     const std::shared_ptr<bool> alive = mAlive;
@@ -597,7 +625,13 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mResuming = false;
     if (mInRun) Message(QStringLiteral("FTP: reconnected"));
     switch (mOp) {
-      case Op::Enter: SendCwd(); return;
+      case Op::Enter:
+        mTry = 0;
+        mListing = Listing{};
+        mFolder = mTries.isEmpty() ? mFolder : mTries.first();
+        SendCwd();
+        return;
+      case Op::Quit: SendProbeOrQuit(); return;
       case Op::Store: StartEntry(); return;
       case Op::Remove: RemoveNext(); return;
       case Op::Login:
@@ -609,12 +643,145 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void CwdReplied(int code, const QString& line) {
     if (code < 200 || code >= 300) {
+      if (code != 421 && code >= 400 && mTry + 1 < mTries.size()) {
+        mFolder = mTries[++mTry];
+        SendCwd();
+        return;
+      }
       FolderRefused(code, line);
       return;
     }
-    mOp = Op::None;
     mInRun = true;
-    mTransport.Entered();
+    if (mTries.isEmpty()) {
+      mOp = Op::None;
+      mTransport.Entered();
+      return;
+    }
+    mListing.Exists = mTry < mExisting;
+    mListing.Alternative = mListing.Exists && mTry == 1;
+    mNames.clear();
+    ListNames();
+  }
+
+  // ---- listings
+
+  // MLSD, else (a server that knows none) NLST and LIST, for good.
+  void ListNames() { Fetch(Download::Names, mNamesByNlst ? QStringLiteral("NLST") : QStringLiteral("MLSD")); }
+
+  void Fetch(Download what, const QString& command) {
+    mDownload = what;
+    mFetchCommand = command;
+    Send(QStringLiteral("PASV"), &Conversation::FetchPassive);
+  }
+
+  void FetchPassive(int code, const QString& line) {
+    if (code != 227) {
+      Refused(code, line);
+      return;
+    }
+    QString named;
+    const std::optional<quint16> port = claFtpReplyReader::PassivePort(line, &named);
+    if (!port) {
+      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(line));
+      return;
+    }
+    if (named != mSocket->peerAddress().toString())
+      Message(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
+    mData->Mode = mDownload == Download::Manifest ? Transfer::Manifest
+                  : mDownload == Download::Details ? Transfer::DetailedListing
+                                                   : Transfer::NameListing;
+    mData->Address = mSocket->peerAddress();
+    mData->Port = *port;
+    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
+    mDataEnded = mDownloadReplied = false;
+    mData->Connect();
+    Send(mFetchCommand, &Conversation::FetchReplied, true);
+  }
+
+  void FetchReplied(int code, const QString& line) {
+    if (code == 226 || code == 250) {
+      mDownloadReplied = true;
+      if (mDataEnded || !mData->IsOpen()) Downloaded();
+      return;
+    }
+    const Download what = std::exchange(mDownload, Download::None);
+    if (mData->IsOpen()) mData->Disconnect();
+    if (what == Download::Names && !mNamesByNlst && (code == 500 || code == 502)) {
+      mNamesByNlst = true;
+      ListNames();
+      return;
+    }
+    if (code == 450 || (code == 550 && what != Download::Manifest)) {
+      // An empty folder, as some servers tell it.
+      Listed(QString(), QString());
+      return;
+    }
+    if (what == Download::Manifest && code == 550) {
+      ListingDone();
+      return;
+    }
+    Refused(code, line);
+  }
+
+  // The data connection and the final reply of a download are both in, in either order.
+  void Downloaded() {
+    const Download what = std::exchange(mDownload, Download::None);
+    if (what == Download::Manifest) {
+      if (mData->Overflowed()) {
+        mListing.ManifestTooLarge = true;
+      } else {
+        mListing.HasManifest = true;
+        mListing.Manifest = std::exchange(mData->SolvantoInfoFileBuffer, {});
+      }
+      mData->SolvantoInfoFileBuffer.clear();
+      ListingDone();
+      return;
+    }
+    if (mData->Overflowed()) {
+      Fail(QStringLiteral("The server sent more than %1 MB for one listing").arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
+      return;
+    }
+    if (what == Download::Names) {
+      mNames = QString::fromUtf8(std::exchange(mData->FileListBuffer, {}));
+      if (mNamesByNlst) {
+        Fetch(Download::Details, QStringLiteral("LIST"));
+        return;
+      }
+      Listed(mNames, QString());
+      return;
+    }
+    Listed(mNames, QString::fromUtf8(std::exchange(mData->FileInfoListBuffer, {})));
+  }
+
+  void Listed(const QString& names, const QString& details) {
+    mData->ListingCut = false;
+    const QString manifest{claServerFileNames::kManifest};
+    bool manifestListed = false;
+    const claServerRepair::Tree tree = claServerRepair::ParseListing(names, details);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+      Entry entry;
+      entry.Name = it.key();
+      entry.Folder = it->Folder;
+      entry.Size = it->Size;
+      // MLSD's "modify" fact is UTC (RFC 3659); LIST gives no date the listing keeps.
+      entry.Modified = QDateTime::fromString(it->Modified.left(14), QStringLiteral("yyyyMMddHHmmss"));
+      entry.Modified.setTimeSpec(Qt::UTC);
+      mListing.Entries.append(entry);
+      manifestListed = manifestListed || (!entry.Folder && entry.Name == manifest);
+    }
+    if (manifestListed) {
+      mData->SolvantoInfoFileBuffer.clear();
+      Fetch(Download::Manifest, QStringLiteral("RETR ") + manifest);
+      return;
+    }
+    ListingDone();
+  }
+
+  void ListingDone() {
+    mOp = Op::None;
+    Listing listing = std::exchange(mListing, Listing{});
+    listing.Ok = listing.Connected = true;
+    mTransport.Listed(mFolder, listing);
   }
 
   void FolderRefused(int code, const QString& line) {
@@ -661,6 +828,19 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     }
     CloseSocket();
     Closed();
+  }
+
+  void SendProbeOrQuit() {
+    if (mProbe.isEmpty() || !IsConnected()) {
+      SendQuit();
+      return;
+    }
+    Send(QStringLiteral("DELE ") + std::exchange(mProbe, QString()), &Conversation::ProbeReplied);
+  }
+
+  void ProbeReplied(int code, const QString&) {
+    mProbeRemoved = code >= 200 && code < 300;
+    SendQuit();
   }
 
   void QuitReplied(int code, const QString&) {
@@ -1011,6 +1191,18 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QString mAppendPath;  // the item's path as sent
   std::unique_ptr<QIODevice> mStream;
   qint64 mExpectedSize = -1;
+  QStringList mTries;  // the folders EnterAndList tries, in order; empty: Enter's one
+  int mExisting = 0;   // how many of them count as the folder asked for
+  int mTry = 0;
+  Listing mListing;
+  Download mDownload = Download::None;
+  QString mFetchCommand;
+  QString mNames;  // the name listing, while the details come
+  bool mNamesByNlst = false;
+  bool mDataEnded = false;
+  bool mDownloadReplied = false;
+  QString mProbe;  // the end's DELE, still to go
+  bool mProbeRemoved = false;
   QList<Removal> mRemovals;  // the one under way first
   Removals mRemoved;
   Ahead mAhead = Ahead::None;
@@ -1073,12 +1265,20 @@ void claFtpTransport::LoggedIn(const QString& home) {
   Post([done = std::move(done), result] { done(result); });
 }
 
-void claFtpTransport::EnterFolder(const QString& path, const QString& /*alternative*/, const QString& /*current*/,
+void claFtpTransport::EnterFolder(const QString& path, const QString& alternative, const QString& current,
                                   std::function<void(Listing)> done) {
   if (!mActive || mEnding) return;
   mEnterDone = std::move(done);
   if (mConversation->Ended()) {
     ConnectionEnded();
+    return;
+  }
+  if (mSettings.Lists) {
+    QStringList tries{claFtpSocket::RemoteFolder(path)};
+    if (!alternative.isEmpty()) tries.append(claFtpSocket::RemoteFolder(alternative));
+    const int existing = int(tries.size());
+    if (!current.isEmpty()) tries.append(claFtpSocket::RemoteFolder(current));
+    mConversation->EnterAndList(tries, existing);
     return;
   }
   mFolder = claFtpSocket::RemoteFolder(path);
@@ -1096,6 +1296,13 @@ void claFtpTransport::Entered() {
   Listing result;
   result.Ok = result.Connected = result.Exists = true;
   Post([done = std::move(done), result] { done(result); });
+}
+
+void claFtpTransport::Listed(const QString& folder, const Listing& listing) {
+  mFolder = folder;
+  auto done = std::exchange(mEnterDone, nullptr);
+  if (!done) return;
+  Post([done = std::move(done), listing] { done(listing); });
 }
 
 QString claFtpTransport::Relative(const QString& target) const {
@@ -1206,14 +1413,15 @@ void claFtpTransport::ConnectionEnded() {
 void claFtpTransport::ConnectionGone() {
   auto done = std::exchange(mEndDone, nullptr);
   if (!done) return;
+  const bool removed = mConversation && mConversation->ProbeRemoved();
   // Told from the connection's own event: the transport goes once that is over.
-  QTimer::singleShot(0, this, [this, done = std::move(done)] {
+  QTimer::singleShot(0, this, [this, done = std::move(done), removed] {
     mActive = mEnding = false;
-    done(false);
+    done(removed);
   });
 }
 
-void claFtpTransport::End(const QString& /*probe*/, int graceMs, std::function<void(bool)> done) {
+void claFtpTransport::End(const QString& probe, int graceMs, std::function<void(bool)> done) {
   if (!mActive || mEnding) return;
   ++mGeneration;
   mConnectDone = nullptr;
@@ -1230,7 +1438,7 @@ void claFtpTransport::End(const QString& /*probe*/, int graceMs, std::function<v
   mEndDone = std::move(done);
   // After a Denied store the owner ends the connection only to fail the run: it ends as a failed
   // run's.
-  mConversation->Quit(mDeniedLast);
+  mConversation->Quit(mDeniedLast, probe.isEmpty() ? QString() : claFtpSocket::SafeRemotePath(Relative(probe)));
   // A server that does not answer within the grace has its connection cut.
   QTimer::singleShot(2 * graceMs, this, [this, generation = mGeneration] {
     if (generation != mGeneration || !mEnding || !mConversation) return;

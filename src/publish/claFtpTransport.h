@@ -26,9 +26,12 @@
 // or a 530 before the login was through: Refused) from one never reached (a refused TCP
 // connection: not Reached); either way the connection has ended when Connect's `done` runs.
 //
-// EnterFolder enters `path` (it must be there) and lists nothing: the listing and the manifest
-// are the run's connection's. A later entry's Target is then sent relative to that folder, as
-// the run's connection names its files. SendEntry stores one file or makes one folder, and
+// EnterFolder enters `path` (it must be there) and lists nothing, as the lanes want: the listing
+// and the manifest are the run's connection's. With Settings.Lists it enters `path`, else
+// `alternative`, else `current`, as the interface says, and lists it (MLSD, else NLST and LIST
+// from then on), reading the manifest when the listing holds it (RETR, at most
+// claFtpDataSocket::kMaxDownloadBytes: ManifestTooLarge beyond). A later entry's Target is then
+// sent relative to the folder entered, as the run's connection names its files. SendEntry stores one file or makes one folder, and
 // checks a stored file with SIZE: Held is what the server told (-1 where it tells no sizes, the
 // store then taken on its word); a size other than the file's, or a check the server does not
 // answer, fails that entry only (Failed says why), and the connection goes on. A refusal for
@@ -45,8 +48,9 @@
 // next SendEntry takes the passive connection already open (a reply that came before it is kept
 // for kAheadKeptMs; servers close a passive port nobody connects to).
 //
-// End: the transfer under way is cut, the server's answer to it awaited, then QUIT; a connection
-// already gone ends at once. It removes no probe: the probe is the run's own connection's, and
+// End: the transfer under way is cut, the server's answer to it awaited, then the DELE of
+// `probe` when one is given (`done` says whether the server answered it with 2xx; a connection
+// on its way back in logs in first), then QUIT; a connection already gone ends at once, and
 // `done` says false. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
 // RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
 // rows at the end of the file with APPE, from memory.
@@ -64,6 +68,8 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     // A certificate the run's owner accepts for good (host, port, SHA-256).
     std::function<bool(const QString&, quint16, const QByteArray&)> Trusted;
     int ReplyTimeoutMs = 5000;
+    // EnterFolder lists the folder and reads its manifest, as the run's own connection needs.
+    bool Lists = false;
     // Common servers and NATs close a session idle for 60 s or less.
     int KeepAliveMs = 30000;
   };
@@ -95,6 +101,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   void RemovalsEnded(const Removals& result);
   void LoggedIn(const QString& home);
   void Entered();
+  void Listed(const QString& folder, const Listing& listing);
   // The connection ended on its own (it failed, the server refused it or went).
   void ConnectionEnded();
   void ConnectionGone();
