@@ -679,22 +679,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Refused(code, line);
       return;
     }
-    QString named;
-    const std::optional<quint16> port = claFtpReplyReader::PassivePort(line, &named);
-    if (!port) {
-      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(line));
-      return;
-    }
-    if (named != mSocket->peerAddress().toString())
-      Message(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
-    mData->Mode = mDownload == Download::Manifest ? Transfer::Manifest
-                  : mDownload == Download::Details ? Transfer::DetailedListing
-                                                   : Transfer::NameListing;
-    mData->Address = mSocket->peerAddress();
-    mData->Port = *port;
-    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
     mDataEnded = mDownloadReplied = false;
-    mData->Connect();
+    if (!OpenData(line, mDownload == Download::Manifest  ? Transfer::Manifest
+                        : mDownload == Download::Details ? Transfer::DetailedListing
+                                                         : Transfer::NameListing))
+      return;
     Send(mFetchCommand, &Conversation::FetchReplied, true);
   }
 
@@ -927,6 +916,25 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Send(QStringLiteral("PASV"), &Conversation::PassiveReplied);
   }
 
+  // Opens the data connection a 227 reply offers for `mode`; false when the connection failed.
+  bool OpenData(const QString& reply, Transfer mode) {
+    QString named;
+    const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
+    if (!port) {
+      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(reply));
+      return false;
+    }
+    // The data connection goes to the control connection's peer: a 227 may name any host.
+    if (named != mSocket->peerAddress().toString())
+      Message(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
+    mData->Mode = mode;
+    mData->Address = mSocket->peerAddress();
+    mData->Port = *port;
+    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
+    mData->Connect();
+    return true;
+  }
+
   void AheadReplied(int code, const QString& line) {
     mAhead = Ahead::None;
     if (std::exchange(mStoreTakesAhead, false)) {
@@ -943,21 +951,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       StoreRefused(code, line);
       return;
     }
-    QString named;
-    const std::optional<quint16> port = claFtpReplyReader::PassivePort(line, &named);
-    if (!port) {
-      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(line));
-      return;
-    }
-    // The data connection goes to the control connection's peer: a 227 may name any host.
-    if (named != mSocket->peerAddress().toString())
-      Message(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
-    mData->Mode = Transfer::Upload;
-    mData->Address = mSocket->peerAddress();
-    mData->Port = *port;
     mData->UploadStream = std::move(mStream);
-    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
-    mData->Connect();
+    if (!OpenData(line, Transfer::Upload)) return;
     Send((mItem.Append ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + mAppendPath, &Conversation::StoreReplied, true);
   }
 

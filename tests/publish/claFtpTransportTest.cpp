@@ -87,6 +87,12 @@ class FtpTransport : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the store's end")) << Protocol();
     return result.value_or(claPublishTransport::Stored{});
   }
+  claPublishTransport::Listing List(claFtpTransport& transport, const QString& folder, const QString& alternative = {}) {
+    std::optional<claPublishTransport::Listing> result;
+    transport.EnterFolder(folder, alternative, QStringLiteral("/"), [&](claPublishTransport::Listing r) { result = r; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the listing")) << Protocol();
+    return result.value_or(claPublishTransport::Listing{});
+  }
   bool EndConnection(claFtpTransport& transport) {
     bool ended = false;
     transport.End(QString(), settings.ReplyTimeoutMs, [&](bool) { ended = true; });
@@ -415,10 +421,7 @@ TEST_F(FtpTransport, EnterFolderListsTheFolderEnteredAndReadsTheManifestOnlyWhen
     settings.Lists = true;
     claFtpTransport transport(owner, settings);
     ASSERT_TRUE(Login(transport).Ok) << Protocol();
-    std::optional<claPublishTransport::Listing> listing;
-    transport.EnterFolder(QLatin1String(c.path), QLatin1String(c.alternative), QStringLiteral("/"),
-                          [&](claPublishTransport::Listing r) { listing = r; });
-    ASSERT_TRUE(WaitFor([&] { return listing.has_value(); }, kEventTurn, "the listing")) << Protocol();
+    const std::optional<claPublishTransport::Listing> listing = List(transport, QLatin1String(c.path), QLatin1String(c.alternative));
     EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
     EXPECT_EQ(listing->Exists, c.exists);
     EXPECT_EQ(listing->Alternative, c.isAlternative);
@@ -457,9 +460,7 @@ TEST_F(FtpTransport, AManifestLargerThanKeptIsToldTooLargeAndTheConnectionGoesOn
   settings.Lists = true;
   claFtpTransport transport(owner, settings);
   ASSERT_TRUE(Login(transport).Ok) << Protocol();
-  std::optional<claPublishTransport::Listing> listing;
-  transport.EnterFolder(QStringLiteral("/www/"), {}, QStringLiteral("/"), [&](claPublishTransport::Listing r) { listing = r; });
-  ASSERT_TRUE(WaitFor([&] { return listing.has_value(); }, kEventTurn, "the listing")) << Protocol();
+  const std::optional<claPublishTransport::Listing> listing = List(transport, QStringLiteral("/www/"));
   EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
   EXPECT_TRUE(listing->ManifestTooLarge);
   EXPECT_FALSE(listing->HasManifest);
@@ -568,9 +569,7 @@ TEST_F(FtpTransport, AListingCutByALostConnectionGoesAgainOnANewOne) {
     settings.Lists = true;
     claFtpTransport transport(owner, settings);
     ASSERT_TRUE(Login(transport).Ok) << Protocol();
-    std::optional<claPublishTransport::Listing> listing;
-    transport.EnterFolder(QStringLiteral("/www/"), {}, QStringLiteral("/"), [&](claPublishTransport::Listing r) { listing = r; });
-    ASSERT_TRUE(WaitFor([&] { return listing.has_value(); }, kEventTurn, "the listing")) << Protocol();
+    const std::optional<claPublishTransport::Listing> listing = List(transport, QStringLiteral("/www/"));
     EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
     EXPECT_EQ(ShownAll(*listing), (QStringList{QStringLiteral("a.txt 3"), QStringLiteral("solvanto_info.txt 9")}));
     EXPECT_EQ(listing->Manifest, QByteArray("manifest\r"));
