@@ -92,9 +92,14 @@ class claFtpDataSocket : public QObject {
   void ResumeSessionOf(const QSslSocket& control, const QString& peerName, const QByteArray& controlTicket,
                        bool issuesTickets);
   void Connect();
+  // Active mode (PORT): waits on `local`, the control connection's own address, for the server to
+  // connect, and takes only a connection from Address; answers the port, 0 when none could be had
+  // (the connection has ended then). What follows is as after Connect.
+  quint16 Listen(const QHostAddress& local);
   void Disconnect();
-  // The server accepted the STOR (its 1xx reply): only now may the file's bytes go, since a
-  // server that has not taken the connection for the transfer yet may drop what arrives early.
+  // The server accepted the transfer (its 1xx reply): only now may a file's bytes go, since a
+  // server that has not taken the connection for the transfer yet may drop what arrives early;
+  // likewise a TLS connection the server made (Listen) begins its handshake only now.
   void BeginUpload();
   bool IsOpen() const;
   // The session the last TLS data connection was given by the server (TLS 1.3 tickets are good
@@ -104,6 +109,12 @@ class claFtpDataSocket : public QObject {
   bool Overflowed() const { return mOverflow; }
 
  private:
+  class Listener;
+  // A new connection: nothing of the last one's state carries over.
+  void Begin();
+  QSslSocket* NewSocket();
+  void Accept(qintptr descriptor);
+  void StopListening();
   void Opened();
   void DataAvailable();
   void ChunkWritten();
@@ -123,6 +134,7 @@ class claFtpDataSocket : public QObject {
 
   Owner& mOwner;
   std::unique_ptr<QSslSocket> mSocket;
+  std::unique_ptr<Listener> mListener;
   claFtpTimer mSendPackageTimer;
   claFtpTimer mTimeOut;
   claFtpTimer mTicketWait;
@@ -135,6 +147,8 @@ class claFtpDataSocket : public QObject {
   bool mEnded = true;
   bool mOpened = false;
   bool mUploadAccepted = false;
+  bool mTransferBegun = false;   // BeginUpload came, for any transfer
+  bool mHandshakeWaits = false;  // a connection taken by Listen waits for BeginUpload to start TLS
   bool mTicketReceived = false;
   bool mOverflow = false;
   qint64 mReceived = 0;  // the bytes of this connection's download, kept or not

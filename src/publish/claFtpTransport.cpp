@@ -671,19 +671,24 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void Fetch(Download what, const QString& command) {
     mDownload = what;
     mFetchCommand = command;
-    Send(QStringLiteral("PASV"), &Conversation::FetchPassive);
+    mDataEnded = mDownloadReplied = false;
+    AskData(FetchMode(), &Conversation::FetchWayReplied);
   }
 
-  void FetchPassive(int code, const QString& line) {
-    if (code != 227) {
+  Transfer FetchMode() const {
+    return mDownload == Download::Manifest  ? Transfer::Manifest
+           : mDownload == Download::Details ? Transfer::DetailedListing
+                                            : Transfer::NameListing;
+  }
+
+  void FetchWayReplied(int code, const QString& line) {
+    if (!DataWayOffered(code)) {
+      mDownload = Download::None;
+      mData->Disconnect();
       Refused(code, line);
       return;
     }
-    mDataEnded = mDownloadReplied = false;
-    if (!OpenData(line, mDownload == Download::Manifest  ? Transfer::Manifest
-                        : mDownload == Download::Details ? Transfer::DetailedListing
-                                                         : Transfer::NameListing))
-      return;
+    if (mSettings.Passive && !OpenData(line, FetchMode())) return;
     Send(mFetchCommand, &Conversation::FetchReplied, true);
   }
 
@@ -908,13 +913,45 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mAhead = Ahead::None;
       const QString reply = std::exchange(mAheadReply, QString());
       if (!mAheadSince.hasExpired(claFtpSocket::kAheadKeptMs)) {
-        PassiveReplied(227, reply);
+        StoreWayReplied(227, reply);
         return;
       }
       // Kept too long: servers close a passive port nobody connects to.
     }
-    Send(QStringLiteral("PASV"), &Conversation::PassiveReplied);
+    AskData(Transfer::Upload, &Conversation::StoreWayReplied);
   }
+
+  // Asks for the way of the next data connection: PASV, or without passive mode PORT (EPRT over
+  // IPv6) with a port of this side that the server connects to.
+  void AskData(Transfer mode, Handler replied) {
+    if (mSettings.Passive) {
+      Send(QStringLiteral("PASV"), replied);
+      return;
+    }
+    mData->Mode = mode;
+    mData->Address = mSocket->peerAddress();
+    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
+    const QHostAddress local = mSocket->localAddress();
+    const quint16 port = mData->Listen(local);
+    if (port == 0) {
+      Fail(QStringLiteral("No port of this computer takes the server's data connection"));
+      return;
+    }
+    bool v4 = false;
+    const quint32 ip = local.toIPv4Address(&v4);
+    Send(v4 ? QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                  .arg(ip >> 24)
+                  .arg((ip >> 16) & 0xff)
+                  .arg((ip >> 8) & 0xff)
+                  .arg(ip & 0xff)
+                  .arg(port >> 8)
+                  .arg(port & 0xff)
+            : QStringLiteral("EPRT |2|%1|%2|").arg(local.toString()).arg(port),
+         replied);
+  }
+
+  // The reply to PASV or PORT opens the way.
+  bool DataWayOffered(int code) const { return mSettings.Passive ? code == 227 : code == 200; }
 
   // Opens the data connection a 227 reply offers for `mode`; false when the connection failed.
   bool OpenData(const QString& reply, Transfer mode) {
@@ -938,7 +975,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void AheadReplied(int code, const QString& line) {
     mAhead = Ahead::None;
     if (std::exchange(mStoreTakesAhead, false)) {
-      PassiveReplied(code, line);
+      StoreWayReplied(code, line);
       return;
     }
     if (code != 227) return;  // the store asks anew
@@ -946,13 +983,14 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mAheadReply = line;
   }
 
-  void PassiveReplied(int code, const QString& line) {
-    if (code != 227) {
+  void StoreWayReplied(int code, const QString& line) {
+    if (!DataWayOffered(code)) {
+      mData->Disconnect();
       StoreRefused(code, line);
       return;
     }
     mData->UploadStream = std::move(mStream);
-    if (!OpenData(line, Transfer::Upload)) return;
+    if (mSettings.Passive && !OpenData(line, Transfer::Upload)) return;
     Send((mItem.Append ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + mAppendPath, &Conversation::StoreReplied, true);
   }
 
@@ -1031,7 +1069,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void SizeCheck() {
     const QString size = QStringLiteral("SIZE ") + mAppendPath;
     bool follows = false;
-    if (mItem.Permissions == 0 && mAwaiting.empty() && IsConnected() && !std::exchange(mNextAsked, true)) {
+    if (mSettings.Passive && mItem.Permissions == 0 && mAwaiting.empty() && IsConnected() &&
+        !std::exchange(mNextAsked, true)) {
       const std::shared_ptr<bool> alive = mAlive;
       follows = mTransport.mOwner.TransportNextFollows();
       // The owner may have let the connection go while it answered.

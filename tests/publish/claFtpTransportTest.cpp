@@ -581,3 +581,38 @@ TEST_F(FtpTransport, AListingCutByALostConnectionGoesAgainOnANewOne) {
     QFile::remove(log);
   }
 }
+
+// Without passive mode the server connects to a port of this side (PORT) for every transfer, a
+// listing's and a store's, plain and over TLS, and no PASV goes.
+TEST_F(FtpTransport, WithoutPassiveModeTheServerConnectsToThePortGivenWithPort) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    owner = Owner{};
+    WriteAll(remote + QStringLiteral("/www/solvanto_info.txt"), "manifest\r");
+    Start({}, tls);
+    if (tls) settings.AcceptedFingerprint = QSslCertificate::fromPath(pem).last().digest(QCryptographicHash::Sha256);
+    settings.Passive = false;
+    settings.Lists = true;
+    owner.nextFollows = true;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    const std::optional<claPublishTransport::Listing> listing = List(transport, QStringLiteral("/www/"));
+    EXPECT_TRUE(listing->Ok) << listing->Error.toStdString() << Protocol();
+    EXPECT_EQ(listing->Manifest, QByteArray("manifest\r"));
+    const QByteArray bytes(70000, 'x');
+    for (const char* name : {"one.bin", "two.bin"}) {
+      const claPublishTransport::Stored stored = Send(transport, QLatin1String(name), bytes);
+      EXPECT_TRUE(stored.Ok) << stored.Error.toStdString() << stored.Failed.toStdString() << Protocol();
+      EXPECT_EQ(stored.Held, bytes.size());
+      EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/") + QLatin1String(name)) == bytes);
+    }
+    EXPECT_TRUE(EndConnection(transport));
+    EXPECT_EQ(ServerLog().filter(QRegularExpression(QStringLiteral("^PORT 127,0,0,1,\\d+,\\d+$"))).size(), 4)
+        << ServerLog().join(u'\n').toStdString();
+    EXPECT_TRUE(ServerLog().filter(QStringLiteral("PASV")).isEmpty());
+    EXPECT_EQ(owner.nextAsked, 0) << "no passive connection to open ahead";
+    if (tls) EXPECT_TRUE(ServerLog().contains(QStringLiteral("PROT P")));
+    server.reset();
+    QFile::remove(log);
+  }
+}
