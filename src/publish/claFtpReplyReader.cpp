@@ -11,9 +11,15 @@ void claFtpReplyReader::Clear() {
 void claFtpReplyReader::Append(const QByteArray& bytes) {
   mBuffer.append(bytes);
   if (!mSeparator.isEmpty()) return;
-  if (mBuffer.contains("\r\n")) mSeparator = "\r\n";
-  else if (mBuffer.contains('\r')) mSeparator = "\r";
-  else if (mBuffer.contains('\n')) mSeparator = "\n";
+  // A CR that the chunk ends with may be the first half of CR LF: the next byte tells.
+  const qsizetype cr = mBuffer.indexOf('\r');
+  const qsizetype lf = mBuffer.indexOf('\n');
+  if (cr >= 0 && (lf < 0 || cr < lf)) {
+    if (cr + 1 == mBuffer.size()) return;
+    mSeparator = lf == cr + 1 ? QByteArray("\r\n") : QByteArray("\r");
+  } else if (lf >= 0) {
+    mSeparator = "\n";
+  }
 }
 
 bool claFtpReplyReader::Empty() const { return mSeparator.isEmpty() || !mBuffer.contains(mSeparator); }
