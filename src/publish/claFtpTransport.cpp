@@ -174,7 +174,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
   void DataConnectionEnded() override {
     mDataEnded = true;
-    if (mDownload != Download::None && mDownloadReplied && mOp == Op::Enter && !mLife.Quitting()) Downloaded();
+    if (mDownload == Download::None || mOp != Op::Enter || mLife.Quitting()) return;
+    if (mDownloadReplied) Downloaded();
+    else StartReplyTimeout();  // the bytes are in: the final reply is due within a reply's time
   }
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const override {
     return !mAcceptedFingerprint.isEmpty() && certificate.digest(QCryptographicHash::Sha256) == mAcceptedFingerprint;
