@@ -2,14 +2,15 @@
 
 #include <QFile>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <sys/ioctl.h>
 #if __has_include(<linux/sockios.h>)
 #include <linux/sockios.h>
 #endif
 
-#include "claFtpSocket.h"
 
 namespace {
 // The bytes the kernel still holds for the peer (not yet acknowledged), or 0 where the system
@@ -25,7 +26,20 @@ qint64 UnsentBytes(qintptr descriptor) {
 }
 }  // namespace
 
-claFtpDataSocket::claFtpDataSocket(claFtpSocket& owner)
+// Hands the descriptor of each connection it takes to its owner, who makes the socket for it (a
+// QSslSocket, which a QTcpServer's own sockets are not).
+class claFtpDataSocket::Listener final : public QTcpServer {
+ public:
+  explicit Listener(std::function<void(qintptr)> take) : mTake(std::move(take)) {}
+
+ protected:
+  void incomingConnection(qintptr descriptor) override { mTake(descriptor); }
+
+ private:
+  std::function<void(qintptr)> mTake;
+};
+
+claFtpDataSocket::claFtpDataSocket(Owner& owner)
     : mOwner(owner),
       mSendPackageTimer(0, [this] { SendPackage(); }),
       mTimeOut(kIdleTimeoutMs, [this] { Disconnect(); }),
@@ -35,6 +49,7 @@ claFtpDataSocket::claFtpDataSocket(claFtpSocket& owner)
       }) {}
 
 claFtpDataSocket::~claFtpDataSocket() {
+  StopListening();
   if (mSocket) {
     mSocket->disconnect(this);
     mSocket->abort();
@@ -45,16 +60,29 @@ void claFtpDataSocket::Log(const QString& line) { mOwner.CallProtocolMessage(QSt
 
 bool claFtpDataSocket::IsOpen() const { return !mEnded; }
 
-void claFtpDataSocket::Connect() {
+void claFtpDataSocket::ResumeSessionOf(const QSslSocket& control, const QString& peerName, const QByteArray& controlTicket,
+                                       bool issuesTickets) {
+  Secure = control.isEncrypted();
+  if (!Secure) return;
+  QSslConfiguration tls = control.sslConfiguration();
+  tls.setSessionTicket(mLatestTicket.isEmpty() ? controlTicket : mLatestTicket);
+  TlsConfiguration = tls;
+  PeerName = peerName;
+  ExpectTicket = issuesTickets && control.sessionProtocol() == QSsl::TlsV1_3;
+}
+
+void claFtpDataSocket::Begin() {
+  StopListening();
   if (mSocket) {
     mSocket->disconnect(this);
     mSocket->abort();
     mSocket.release()->deleteLater();
   }
-  mSocket = std::make_unique<QSslSocket>();
   mEnded = false;
   mOpened = false;
   mUploadAccepted = false;
+  mTransferBegun = false;
+  mHandshakeWaits = false;
   mTicketReceived = false;
   mOverflow = false;
   mReceived = 0;
@@ -62,6 +90,10 @@ void claFtpDataSocket::Connect() {
   mWrittenBytes = 0;
   mSizedStream = nullptr;
   mPercentShown = -1;
+}
+
+QSslSocket* claFtpDataSocket::NewSocket() {
+  mSocket = std::make_unique<QSslSocket>();
   QSslSocket* s = mSocket.get();
   connect(s, &QSslSocket::readyRead, this, &claFtpDataSocket::DataAvailable);
   connect(s, &QSslSocket::disconnected, this, [this] { Ended(102); });
@@ -86,16 +118,72 @@ void claFtpDataSocket::Connect() {
       if (mOwner.AcceptsDataCertificate(s->peerCertificate())) s->ignoreSslErrors(errors);
     });
     s->setSslConfiguration(TlsConfiguration);
-    s->connectToHostEncrypted(Address.toString(), Port, PeerName);
   } else {
     connect(s, &QSslSocket::connected, this, &claFtpDataSocket::Opened);
     connect(s, &QSslSocket::bytesWritten, this, &claFtpDataSocket::ChunkWritten);
-    s->connectToHost(Address, Port);
   }
+  return s;
+}
+
+void claFtpDataSocket::Connect() {
+  Begin();
+  QSslSocket* s = NewSocket();
+  if (Secure) s->connectToHostEncrypted(Address.toString(), Port, PeerName);
+  else s->connectToHost(Address, Port);
+}
+
+quint16 claFtpDataSocket::Listen(const QHostAddress& local) {
+  Begin();
+  mListener = std::make_unique<Listener>([this](qintptr descriptor) { Accept(descriptor); });
+  if (!mListener->listen(local, 0)) {
+    Log(QStringLiteral("no port to listen on: %1").arg(mListener->errorString()));
+    Ended(100 + int(mListener->serverError()));
+    return 0;
+  }
+  return mListener->serverPort();
+}
+
+void claFtpDataSocket::Accept(qintptr descriptor) {
+  if (mSocket || mEnded) {
+    QTcpSocket().setSocketDescriptor(descriptor);  // closed with the socket at once
+    return;
+  }
+  QSslSocket* s = NewSocket();
+  if (!s->setSocketDescriptor(descriptor) || s->peerAddress() != Address) {
+    // Only the server may bring the data: anyone else who finds the port is turned away.
+    Log(QStringLiteral("a connection from %1 turned away").arg(s->peerAddress().toString()));
+    s->disconnect(this);
+    s->abort();
+    mSocket.release()->deleteLater();
+    return;
+  }
+  StopListening();
+  if (Secure) {
+    s->setPeerVerifyName(PeerName);
+    // A server reads nothing on a data connection it made before the transfer is under way: the
+    // handshake waits for the transfer's 1xx reply.
+    if (mTransferBegun) s->startClientEncryption();
+    else mHandshakeWaits = true;
+    return;
+  }
+  // Taken connected: no `connected` follows.
+  QTimer::singleShot(0, this, [this, s] {
+    if (mSocket.get() == s && !mEnded) Opened();
+  });
+}
+
+void claFtpDataSocket::StopListening() {
+  if (!mListener) return;
+  mListener->close();
+  mListener.release()->deleteLater();
 }
 
 void claFtpDataSocket::Disconnect() {
-  if (!mSocket || mEnded) return;
+  if (mEnded) return;
+  if (!mSocket) {  // listening, or not yet connected
+    Ended(102);
+    return;
+  }
   if (mSocket->state() == QAbstractSocket::ConnectedState) {
     mSocket->disconnectFromHost();
     // Closed at once when nothing waited to be written (the end step may have run already);
@@ -130,7 +218,10 @@ void claFtpDataSocket::Opened() {
 }
 
 void claFtpDataSocket::BeginUpload() {
-  if (Mode != Transfer::Upload || mEnded || mUploadAccepted) return;
+  if (mEnded) return;
+  mTransferBegun = true;
+  if (std::exchange(mHandshakeWaits, false) && mSocket) mSocket->startClientEncryption();
+  if (Mode != Transfer::Upload || mUploadAccepted) return;
   mUploadAccepted = true;
   if (mOpened) SendPackage();
 }
@@ -258,6 +349,7 @@ void claFtpDataSocket::Ended(int code) {
     UploadStream.reset();
   }
   mSizedStream = nullptr;
+  StopListening();
   if (mSocket) {
     mSocket->disconnect(this);
     if (mSocket->state() != QAbstractSocket::UnconnectedState) mSocket->abort();

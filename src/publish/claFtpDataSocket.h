@@ -11,8 +11,8 @@
 #include "claFtpTimer.h"
 
 class QIODevice;
+class QSslCertificate;
 class QSslSocket;
-class claFtpSocket;
 
 // The data connection of one FTP control connection: downloads of the remote manifest and of the
 // two listings into their buffers, and the upload of one file in chunks. It sends no FTP command;
@@ -33,13 +33,34 @@ class claFtpSocket;
 // sends what it holds, then the end) and the wait for the server's reply starts, given as much
 // longer as the bytes the kernel still held take at the pace the server took the rest: on a slow
 // link that queue holds megabytes, which would otherwise count against the reply time-out.
+//
+// Its owner is the conversation on the control connection (the run's client, or an FTP
+// transport's), which outlives it and is called synchronously from its socket events.
 class claFtpDataSocket : public QObject {
  public:
   static constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
   static constexpr qint64 kMaxListingBytes = 4 * kMaxDownloadBytes;
   static constexpr int kIdleTimeoutMs = 5000;
 
-  explicit claFtpDataSocket(claFtpSocket& owner);
+  // What a data connection tells and asks the control connection it belongs to.
+  class Owner {
+   public:
+    virtual ~Owner() = default;
+    // A line for the protocol log.
+    virtual void CallProtocolMessage(const QString& line) = 0;
+    // How much of the file being uploaded has reached the server, in percent.
+    virtual void UpdateFileSendStatus(qint64 percent) = 0;
+    virtual int ReplyTimeout() const = 0;
+    // The upload's bytes have all left the program: the store's final reply gets the longer
+    // time-out, and `extraMs` more for what the kernel still holds for a slow link.
+    virtual void StartStoreReplyTimeout(int extraMs) = 0;
+    // A download's connection ended (its bytes are in the buffer, or it overflowed).
+    virtual void DataConnectionEnded() = 0;
+    // The certificate a TLS data connection shows is the one the control connection settled on.
+    virtual bool AcceptsDataCertificate(const QSslCertificate& certificate) const = 0;
+  };
+
+  explicit claFtpDataSocket(Owner& owner);
   ~claFtpDataSocket() override;
 
   // What the next connection carries: a download into its buffer, or the upload of UploadStream.
@@ -64,10 +85,21 @@ class claFtpDataSocket : public QObject {
   static constexpr int kTicketWaitMs = 2000;
   static constexpr qint64 kQueuedBytes = 256 * 1024;
 
+  // Takes TLS from the control connection `control` when it is encrypted: its configuration, the
+  // name `peerName` the certificate must carry, and the session to resume, the one the last data
+  // connection was given, else the control connection's `controlTicket` (servers that require
+  // reuse accept a TLS 1.3 ticket only once). `issuesTickets`: the control connection had one.
+  void ResumeSessionOf(const QSslSocket& control, const QString& peerName, const QByteArray& controlTicket,
+                       bool issuesTickets);
   void Connect();
+  // Active mode (PORT): waits on `local`, the control connection's own address, for the server to
+  // connect, and takes only a connection from Address; answers the port, 0 when none could be had
+  // (the connection has ended then). What follows is as after Connect.
+  quint16 Listen(const QHostAddress& local);
   void Disconnect();
-  // The server accepted the STOR (its 1xx reply): only now may the file's bytes go, since a
-  // server that has not taken the connection for the transfer yet may drop what arrives early.
+  // The server accepted the transfer (its 1xx reply): only now may a file's bytes go, since a
+  // server that has not taken the connection for the transfer yet may drop what arrives early;
+  // likewise a TLS connection the server made (Listen) begins its handshake only now.
   void BeginUpload();
   bool IsOpen() const;
   // The session the last TLS data connection was given by the server (TLS 1.3 tickets are good
@@ -77,6 +109,12 @@ class claFtpDataSocket : public QObject {
   bool Overflowed() const { return mOverflow; }
 
  private:
+  class Listener;
+  // A new connection: nothing of the last one's state carries over.
+  void Begin();
+  QSslSocket* NewSocket();
+  void Accept(qintptr descriptor);
+  void StopListening();
   void Opened();
   void DataAvailable();
   void ChunkWritten();
@@ -94,8 +132,9 @@ class claFtpDataSocket : public QObject {
   QByteArray* Buffer();
   void Log(const QString& line);
 
-  claFtpSocket& mOwner;
+  Owner& mOwner;
   std::unique_ptr<QSslSocket> mSocket;
+  std::unique_ptr<Listener> mListener;
   claFtpTimer mSendPackageTimer;
   claFtpTimer mTimeOut;
   claFtpTimer mTicketWait;
@@ -108,6 +147,8 @@ class claFtpDataSocket : public QObject {
   bool mEnded = true;
   bool mOpened = false;
   bool mUploadAccepted = false;
+  bool mTransferBegun = false;   // BeginUpload came, for any transfer
+  bool mHandshakeWaits = false;  // a connection taken by Listen waits for BeginUpload to start TLS
   bool mTicketReceived = false;
   bool mOverflow = false;
   qint64 mReceived = 0;  // the bytes of this connection's download, kept or not

@@ -16,13 +16,21 @@
 namespace {
 const QString kManifestName{claServerFileNames::kManifest};
 
-bool HasLineBreakOrNul(QStringView text) {
+// A test setting in milliseconds, or 0 when unset or unusable.
+int MsFromEnvironment(const char* name) {
+  bool ok = false;
+  const int ms = qEnvironmentVariableIntValue(name, &ok);
+  return ok && ms > 0 ? ms : 0;
+}
+}  // namespace
+
+bool claFtpSocket::HasLineBreakOrNul(QStringView text) {
   for (const QChar c : text)
     if (c == u'\r' || c == u'\n' || c == u'\0') return true;
   return false;
 }
 
-QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
+QString claFtpSocket::SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
   switch (error) {
     case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("the server refused the connection");
     case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
@@ -37,14 +45,6 @@ QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fall
     default: return fallback.isEmpty() ? QStringLiteral("the connection failed") : fallback;
   }
 }
-
-// A test setting in milliseconds, or 0 when unset or unusable.
-int MsFromEnvironment(const char* name) {
-  bool ok = false;
-  const int ms = qEnvironmentVariableIntValue(name, &ok);
-  return ok && ms > 0 ? ms : 0;
-}
-}  // namespace
 
 claFtpSocket::claFtpSocket()
     : mLife([this](const QString& line) {
@@ -145,8 +145,8 @@ void claFtpSocket::Initalize() {
   mStatus = Reply::None;
   mCommand = Cmd::None;
   FileListPos = 0;
-  mData = std::make_unique<claFtpDataSocket>(*this);
-  mBuffer.clear();
+  mData = std::make_unique<claFtpDataSocket>(static_cast<claFtpDataSocket::Owner&>(*this));
+  mReader.Clear();
   mAwaitingReply = mPublishing = mProbeOnServer = false;
   mResumes = 0;
   mRun.Begin();
@@ -169,8 +169,7 @@ void claFtpSocket::Connect() {
     SftpConnect();
     return;
   }
-  mBuffer.clear();
-  mOpenReplyCode = 0;
+  mReader.Clear();
   mAwaitingReply = true;  // the greeting
   // Neither a host that never takes the connection nor a server that takes it and never greets
   // holds the run longer than a reply would.
@@ -216,11 +215,7 @@ void claFtpSocket::NewSocket() {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
   mSocket->setSslConfiguration(tls);
-  mBuffer.clear();
-  mOpenReplyCode = 0;
-  mPassiveAhead = PassiveAhead::None;
-  mAheadBefore = 0;
-  mAheadReply.clear();
+  mReader.Clear();
   mSendAfterAhead = false;
   mFoldersAhead.clear();
   mDrainFolders = false;
@@ -311,7 +306,7 @@ void claFtpSocket::Cancel() {
 
 bool claFtpSocket::SendRawCommand(const QString& line) {
   if (UseSftp || line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
-  Write(line + QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator));
+  Write(line + mReader.LineEnd());
   return true;
 }
 
@@ -652,37 +647,14 @@ void claFtpSocket::UpdateSslStatus() {
 // ---------------------------------------------------------------------------------------------
 // Lines
 
-bool claFtpSocket::BufferEmpty() const { return mSeparator.isEmpty() || !mBuffer.contains(mSeparator); }
-
-bool claFtpSocket::BufferHoldsReply(int code) const {
-  if (BufferEmpty()) return false;
-  const QByteArray final = QByteArray::number(code) + ' ';
-  for (const QByteArray& line : mBuffer.split(mSeparator.back()))
-    if (line.startsWith(final)) return true;
-  return false;
-}
-
 void claFtpSocket::DataAvailable() {
-  mBuffer.append(mSocket->readAll());
-  if (mSeparator.isEmpty()) {
-    if (mBuffer.contains("\r\n")) mSeparator = "\r\n";
-    else if (mBuffer.contains('\r')) mSeparator = "\r";
-    else if (mBuffer.contains('\n')) mSeparator = "\n";
-  }
-  while (!BufferEmpty()) {
-    const qsizetype at = mBuffer.indexOf(mSeparator);
-    if (at > kMaxLineBytes) break;
-    // What the server says goes into the log and into messages: a control character in a line
-    // (a lone line end, a NUL) would forge lines there or cut them.
-    const QString line = claPublishTransport::Shown(QString::fromUtf8(mBuffer.constData(), at));
-    mBuffer.remove(0, at + mSeparator.size());
-    ParseData(line);
+  mReader.Append(mSocket->readAll());
+  while (const std::optional<QString> line = mReader.TakeLine()) {
+    ParseData(*line);
     if (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
   }
-  const qsizetype pending = mSeparator.isEmpty() ? mBuffer.size() : mBuffer.indexOf(mSeparator) < 0 ? mBuffer.size()
-                                                                                                    : mBuffer.indexOf(mSeparator);
-  if (pending > kMaxLineBytes) {
-    mBuffer.clear();
+  if (mReader.Overlong()) {
+    mReader.Clear();
     FailRun(QStringLiteral("The server sent a reply line longer than %1 KB").arg(kMaxLineBytes / 1024));
   }
 }
@@ -713,23 +685,11 @@ claFtpSocket::Reply claFtpSocket::ReplyOf(int code) {
 }
 
 void claFtpSocket::ParseData(const QString& line) {
-  if (!std::exchange(mReplaying, false)) CallProtocolMessage(QStringLiteral("<- ") + line);
-  const QString field = line.section(u' ', 0, 0);
-  bool numeric = false;
-  int code = field.toInt(&numeric);
-  numeric = numeric && field.size() == 3;
+  CallProtocolMessage(QStringLiteral("<- ") + line);
   // A reply opened by "ddd-" ends only at a line of the same code and a space (RFC 959): a line
   // inside it that looks like another reply ("230 ...") is text, whichever chunk it came in.
-  if (mOpenReplyCode != 0) {
-    if (numeric && code == mOpenReplyCode) mOpenReplyCode = 0;
-    else numeric = false;
-  } else if (!numeric && line.size() > 3 && line[3] == u'-') {
-    bool opens = false;
-    const int opened = line.left(3).toInt(&opens);
-    if (opens && opened >= 100 && opened <= 599) mOpenReplyCode = opened;
-  }
-  if (numeric) {
-    mContinuationLines = 0;
+  const int code = mReader.Final(line);
+  if (code != 0) {
     const bool transfer = IsTransferCommand() && !mSendPingDone;
     // A 421 may come at any moment: the server is closing.
     const bool stray = code != 421 && (!mAwaitingReply || (!transfer && (code < 200 || code == 226)));
@@ -760,21 +720,8 @@ void claFtpSocket::ParseData(const QString& line) {
       if (std::exchange(mSendAfterAhead, false)) DoNext();
       return;
     }
-    if (mPassiveAhead == PassiveAhead::Sent) {
-      if (mAheadBefore > 0) {
-        --mAheadBefore;  // the SIZE's; the PASV's comes next
-      } else if (mCommand == Cmd::PrepareData || mCancelAfterReply) {
-        mPassiveAhead = PassiveAhead::None;  // its transfer (or the Cancel) waits for it: its reply now
-      } else {
-        mPassiveAhead = PassiveAhead::Ready;
-        mAheadReply = line;
-        mAwaitingReply = false;
-        if (std::exchange(mSendAfterAhead, false)) DoNext();
-        return;
-      }
-    }
     mAwaitingReply = false;
-    if (mPassiveAhead == PassiveAhead::Sent || !mFoldersAhead.isEmpty()) {
+    if (!mFoldersAhead.isEmpty()) {
       // A reply to a command sent ahead is still due.
       mAwaitingReply = true;
       StartReplyTimeout();
@@ -810,16 +757,11 @@ void claFtpSocket::ParseData(const QString& line) {
       AskedSizeReplied(code);
       return;
     }
-    if (mCommand == Cmd::Driver && code != 421) {
-      mCommand = Cmd::None;
-      DriverReplied(code, line);
-      return;
-    }
     if ((mCommand == Cmd::User || mCommand == Cmd::Password) && code >= 400 && code != 421) {
       // Whatever the code, a refused USER or PASS is a refused login: nothing of the work may
       // follow it (a PASV after "550 SSL/TLS required" would), and a server that wants TLS first
       // is told apart from a wrong password.
-      if (DemandsTls(code, line)) {
+      if (claFtpReplyReader::DemandsTls(code, line)) {
         mCommand = Cmd::Quit;
         RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line));
         SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
@@ -846,26 +788,18 @@ void claFtpSocket::ParseData(const QString& line) {
     DoNext();
     return;
   }
-  if (++mContinuationLines > kMaxContinuationLines) {
+  if (mReader.TooLong()) {
     FailRun(QStringLiteral("The server sent a reply of more than %1 lines").arg(kMaxContinuationLines));
     return;
   }
   const QString c = line.section(u'-', 0, 0);
+  bool numeric = false;
   c.toInt(&numeric);
   if (numeric && c == mLastServerAdditionalMessage.section(u'-', 0, 0) &&
       mLastServerAdditionalMessage.size() < kMaxLineBytes * 4)
     mLastServerAdditionalMessage += line + u'\n';
   else
     mLastServerAdditionalMessage = line;
-}
-
-bool claFtpSocket::DemandsTls(int code, const QString& line) {
-  // 534 is RFC 4217's refusal by the security policy; other codes say it in their text.
-  if (code == 534) return true;
-  const QString text = line.mid(4);
-  for (const char* word : {"TLS", "SSL", "encrypt"})
-    if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
-  return false;
 }
 
 QString claFtpSocket::CurrentPath() const {
@@ -898,12 +832,11 @@ QString claFtpSocket::LineOf(Cmd command) const {
     case Cmd::DeleteLeftProbe: return QStringLiteral("DELE ") + LeftProbe;
     case Cmd::SendFile:
       if (mRun.AdditionUnderWay() || (FileListPos == 1 && mRun.AppendsTwin())) return QStringLiteral("APPE ") + kManifestName;
-      return (DrivenRows(FileListPos) ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + CurrentPath();
+      return QStringLiteral("STOR ") + CurrentPath();
     case Cmd::Chmod: return QStringLiteral("SITE chmod ") + QString::number(mPermissions, 8) + u' ' + CurrentPath();
     case Cmd::VerifySize: return QStringLiteral("SIZE ") + CurrentPath();
     case Cmd::AskSize: return QStringLiteral("SIZE ") + SafeRemotePath(mSizeAsked);
     case Cmd::MakeWorkingFolder: return QStringLiteral("MKD ") + JoinRemotePath({mPathPrefix, mFolderToMake.chopped(1)});
-    case Cmd::Driver: return mDriverLine;
     case Cmd::None: break;
   }
   return {};
@@ -945,24 +878,6 @@ void claFtpSocket::DoNext() {
     }
     return;
   }
-  if (mPassiveAhead != PassiveAhead::None && !mSendPingNow) {
-    if (mPassiveAhead == PassiveAhead::Sent) {
-      // Its reply is on the way: the transfer takes it when it comes, anything else goes after it.
-      if (mCommand == Cmd::PrepareData) mAwaitingReply = true;
-      else if (mCommand != Cmd::None) mSendAfterAhead = true;
-      return;
-    }
-    mPassiveAhead = PassiveAhead::None;
-    const QString reply = std::exchange(mAheadReply, QString());
-    if (mCommand == Cmd::PrepareData && !mAheadSince.hasExpired(kAheadKeptMs)) {
-      mAwaitingReply = true;
-      mReplaying = true;
-      ParseData(reply);
-      return;
-    }
-    // Another command first, or kept too long: that passive connection goes unused, and the
-    // transfer asks anew.
-  }
   QString line;
   if (mSendPingNow) {
     mSendPingNow = false;
@@ -989,14 +904,14 @@ void claFtpSocket::DoNext() {
     StartReplyTimeout();
   }
   mAwaitingReply = true;
-  Write(line + QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator));
+  Write(line + mReader.LineEnd());
 }
 
 void claFtpSocket::Write(const QString& line) {
   if (line.startsWith(QStringLiteral("PASS ")))
     CallProtocolMessage(QStringLiteral("-> PASS ****"));
   else
-    CallProtocolMessage(QStringLiteral("-> ") + QString(line).remove(QString::fromLatin1(mSeparator.isEmpty() ? "\r\n" : mSeparator.constData())));
+    CallProtocolMessage(QStringLiteral("-> ") + QString(line).remove(mReader.LineEnd()));
   mSocket->write(line.toUtf8());
 }
 
@@ -1030,7 +945,7 @@ void claFtpSocket::Controller() {
 }
 
 void claFtpSocket::LoginComplete() {
-  if (BufferHoldsReply(230)) {
+  if (mReader.HoldsFinal(230)) {
     // More lines came with this one: the last of them goes on.
     mCommand = Cmd::None;
     mAwaitingReply = true;
@@ -1073,7 +988,7 @@ void claFtpSocket::ControllerLogin() {
         DoNext();
         return;
       }
-      if (BufferHoldsReply(220)) {
+      if (mReader.HoldsFinal(220)) {
         // A greeting of several final lines: the login starts after the last.
         mCommand = Cmd::None;
         mAwaitingReply = true;
@@ -1153,7 +1068,7 @@ void claFtpSocket::ControllerLogin() {
       if (IsConnected()) DoNext();
       return;
     case Reply::Goodbye:
-      if (BufferEmpty()) {
+      if (mReader.Empty()) {
         SetPhase(Phase::Quitting, QStringLiteral("goodbye"));
         Disconnect();
         if (!Canceled() || mLife.RunFailed()) Finish();

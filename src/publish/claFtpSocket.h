@@ -2,7 +2,6 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "claFtpDataSocket.h"
+#include "claFtpReplyReader.h"
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
 #include "claPublishRun.h"
@@ -97,8 +97,8 @@ class claSolvantoInfoFile;
 // LastError() say what and why.
 //
 // Over FTP the files go over up to Connections control connections at once: this one and extra
-// ones it opens after the probe check, each an FTP transport of its own (claFtpTransport, this
-// client's conversation behind claPublishTransport) that a lane of this client (claPublishLane)
+// ones it opens after the probe check, each an FTP transport of its own (claFtpTransport, with a
+// conversation of its own behind claPublishTransport) that a lane of this client (claPublishLane)
 // drives, asking the run's book what to store. Each logs in on its own (TLS with the certificate
 // this connection settled on, its own data connections resuming its own session) and enters the
 // run's folder. This connection stays the run's: the manifests, the probe, every folder, the
@@ -124,10 +124,9 @@ class claSolvantoInfoFile;
 // change: same tier, no hold for the bytes the check would confirm. The run reserves that file
 // for the lane then; the check's answer still decides whether the stored one counts, and its
 // confirmation joins the additions only then. A lane that another lane's file brings to the hold
-// meanwhile gives the reserved file back. Replies come in order, so the PASV's is the one after
-// the SIZE's; a command the controller wants to send before it has come waits for it (as one
-// waits for a NOOP's), and a reply that comes before the transfer is asked for is kept for it
-// (PassiveAhead), for kAheadKeptMs at most: servers close a passive port nobody connects to.
+// meanwhile gives the reserved file back. The transport keeps a passive reply that comes before
+// the next store asks for it for kAheadKeptMs at most: servers close a passive port nobody
+// connects to.
 //
 // The run's connection makes the folders of the upload list one after another, nothing between
 // them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
@@ -163,7 +162,7 @@ class claSolvantoInfoFile;
 // never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
 // the probe; when the server does not answer within the reply time-out the connection is cut and
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
-class claFtpSocket : public QObject, private claPublishTransport::Owner {
+class claFtpSocket : public QObject, private claPublishTransport::Owner, private claFtpDataSocket::Owner {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   // Well below the idle limits of common servers and routers (60 s and less).
@@ -174,8 +173,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // How often one file is tried again after a transient refusal, and the pause before each try.
   static constexpr int kMaxFileRetries = 3;
   static constexpr int kRetryPauseMs = 2000;
-  static constexpr qsizetype kMaxLineBytes = 64 * 1024;
-  static constexpr int kMaxContinuationLines = 10000;
+  static constexpr qsizetype kMaxLineBytes = claFtpReplyReader::kMaxLineBytes;
+  static constexpr int kMaxContinuationLines = claFtpReplyReader::kMaxContinuationLines;
   // Reconnections and silent-server resumptions a run makes before it gives up.
   static constexpr int kMaxResumes = 3;
   // How long a window that goes waits for the probe's removal and the QUIT.
@@ -189,8 +188,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   enum class Cmd {
     None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
     FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder,
-    Driver  // a line of the driver's own (mDriverLine), whose reply goes to DriverReplied
+    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
   };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   using Phase = claPublishLife::Phase;
@@ -320,7 +318,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // The reply time-out (5 s; the retry pause follows it). Tests shorten it here or, for a whole
   // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
   void SetReplyTimeout(int ms);
-  int ReplyTimeout() const { return mReplyTimeoutMs; }
+  int ReplyTimeout() const override { return mReplyTimeoutMs; }
   // The keep-alive period (30 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
   void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
 
@@ -373,16 +371,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   static QString JoinRemotePath(std::initializer_list<QStringView> parts);
   // A folder as WorkingDirectoryPath holds it: "/" first and last, no empty segment.
   static QString RemoteFolder(QStringView folder);
+  // A command argument that would end the line (CR, LF) or cut it (NUL): never sent.
+  static bool HasLineBreakOrNul(QStringView text);
+  // A socket error in words ("the server refused the connection"); `fallback` for the others.
+  static QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback);
 
-  // For the data connection.
-  void CallProtocolMessage(const QString& line);
-  void UpdateFileSendStatus(qint64 percent);
-  void StartReplyTimeout();
-  // The STOR's bytes have all left the program: its final reply gets the longer time-out, and
-  // `extraMs` more for what the kernel still holds for a slow link.
-  void StartStoreReplyTimeout(int extraMs = 0);
-  void DataConnectionEnded();
-  bool AcceptsDataCertificate(const QSslCertificate& certificate) const;
+  // A line for the protocol log (Event_ProtocolMessage); the lanes' and the data connections' too.
+  void CallProtocolMessage(const QString& line) override;
 
  protected:
   // What the owner answers; the defaults refuse every question.
@@ -431,8 +426,12 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
 
  private:
   friend class claPublishLane;
-  // Its connection is one of this class's, driven (the hooks below).
-  friend class claFtpTransport;
+  // claFtpDataSocket::Owner
+  void UpdateFileSendStatus(qint64 percent) override;
+  void StartStoreReplyTimeout(int extraMs) override;
+  void DataConnectionEnded() override;
+  bool AcceptsDataCertificate(const QSslCertificate& certificate) const override;
+  void StartReplyTimeout();
   void SocketConnected();
   void SocketEncrypted();
   void SocketError();
@@ -455,9 +454,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   Phase RunPhase() const;
   bool Quitting() const { return mLife.Quitting(); }
   QString LineOf(Cmd command) const;
-  bool BufferEmpty() const;
-  // A whole line with the final reply `code` waits in the buffer.
-  bool BufferHoldsReply(int code) const;
   void LoginComplete();
   void AfterCurrentDir();
   void LoadFolder();
@@ -469,9 +465,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void WarnUnsendableRemovals();
   void RemovalRefused(const QString& key, const QString& reason);
   void SizeReplied(int code);
-  // The SIZE check of the file just stored and, when the run reserves the lane's next file, the
-  // PASV for that file in one go.
-  void VerifySizeAndPassiveAhead();
   void AskedSizeReplied(int code);
   void LeftProbeReplied(int code);
   bool RetryTransient(int code);
@@ -505,8 +498,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QString CurrentPath() const;  // the decoded remote path of FileListPos
   QString FolderName() const;
   static Reply ReplyOf(int code);
-  // A refusal of USER or PASS that says the server wants TLS first.
-  static bool DemandsTls(int code, const QString& line);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
   // one to send), as the run decides it, the file an entry's upload reads and the mode to set
   // after it.
@@ -544,33 +535,6 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claPublishLane& lane);
-  // A connection that a transport drives (claFtpTransport's) walks no run: its upload list grows
-  // by one entry at each store asked of it, it tells the transport how each entry, the login and
-  // the entering of the folder ended, and it makes no folders ahead. The run's own connection
-  // answers the defaults.
-  virtual bool Driven() const { return false; }
-  // The login is through (the PWD answered) on the first connection: true when the driver takes
-  // it from here.
-  virtual bool LoginThrough() { return false; }
-  // In the run's folder before: a login now is a reconnection's.
-  virtual bool InRunBefore() const { return true; }
-  // Driven: a store's 226 came; true sends the PASV of a next file along with the SIZE.
-  virtual bool NextFollows() { return false; }
-  // Driven: the server refuses the first transfer a data connection (425); true when this
-  // connection is one too many for it.
-  virtual bool FirstTransferRefused() { return false; }
-  // Driven: how the entry went; told once the connection is idle (DrivenIdle).
-  virtual void EntryEnded(const claPublishTransport::Stored& /*result*/) {}
-  // Driven: the entry ended as `result` says, the connection staying; the walk goes on.
-  void DrivenEntryEnded(claPublishTransport::Stored result);
-  virtual void DrivenIdle() {}
-  // Driven: the mode to set after the entry at `pos`, as the driver asked.
-  virtual int DrivenPermissions(qsizetype /*pos*/) const { return 0; }
-  // Driven: the rows the entry at `pos` adds at the end of its file on the server (APPE, from
-  // memory), or null for an entry stored from its local file.
-  virtual const QByteArray* DrivenRows(qsizetype /*pos*/) const { return nullptr; }
-  // Driven: the final reply to the driver's line (Cmd::Driver); the connection is idle again.
-  virtual void DriverReplied(int /*code*/, const QString& /*line*/) {}
   // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
@@ -606,22 +570,18 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpTimer mConnectionTimeout;
   claFtpTimer mSendPing;
-  QByteArray mBuffer;
-  QByteArray mSeparator;
+  claFtpReplyReader mReader;
   Cmd mCommand = Cmd::None;
   Reply mStatus = Reply::None;
   QString mLastServerMessage;
   int mLastServerCode = 0;
   QString mLastServerAdditionalMessage;
-  int mContinuationLines = 0;
-  int mOpenReplyCode = 0;  // the code of a multi-line reply whose last line has not come
   QString mPathPrefix;
   QString mFileListCommand = QStringLiteral("MLSD");
   QString mWorkingDirectoryPathTemp;
   QString mFileToDelete;
   QString mSizeAsked;  // the manifest key of AskFileSize
   QString mFolderToMake;  // of CreateWorkingFolder
-  QString mDriverLine;    // of Cmd::Driver
   bool mFinished = false;
   Cmd mCommandAfterLogin = Cmd::None;
   QString mWorkingDirectoryPathAfterLogin;
@@ -632,15 +592,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   bool mSendPingNow = false;
   bool mSendPingDone = false;
   bool mSendAfterPing = false;  // a command waits for the NOOP's reply
-  // A PASV sent ahead, with the SIZE check before it: Sent until its reply comes (after
-  // mAheadBefore other replies), Ready when that reply came before the transfer asked for it.
-  enum class PassiveAhead { None, Sent, Ready };
-  PassiveAhead mPassiveAhead = PassiveAhead::None;
-  int mAheadBefore = 0;
-  QString mAheadReply;
-  QElapsedTimer mAheadSince;     // the PASV sent ahead went
-  bool mSendAfterAhead = false;  // a command waits for the reply of the PASV sent ahead
-  bool mReplaying = false;       // ParseData of a reply kept for later: logged when it came
+  bool mSendAfterAhead = false;  // a command waits for the replies of the folders asked for ahead
   QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come
   bool mDrainFolders = false;      // another command waits: those replies are passed over
   bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it

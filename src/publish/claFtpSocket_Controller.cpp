@@ -86,13 +86,7 @@ void claFtpSocket::WorkingDirectoryUp() {
 void claFtpSocket::AfterCurrentDir() {
   // A stored folder may lack its closing "/"; every path of the run is built on this form.
   WorkingDirectoryPath = RemoteFolder(WorkingDirectoryPath);
-  const QString reply = mLastServerMessage;
-  const qsizetype open = reply.indexOf(u'"');
-  const qsizetype close = open < 0 ? -1 : reply.indexOf(u'"', open + 1);
-  mPathPrefix = close > open ? reply.mid(open + 1, close - open - 1) : QString();
-  if (mPathPrefix == u"/") mPathPrefix.clear();
-  while (mPathPrefix.endsWith(u'/')) mPathPrefix.chop(1);
-  if (LoginThrough()) return;
+  mPathPrefix = claFtpReplyReader::QuotedFolder(mLastServerMessage);
   if (WorkingDirectoryPath == u"/") {
     if (HasCommandAfterLogin()) return;
     mData->Mode = Transfer::Manifest;
@@ -122,7 +116,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
     DoNext();
     return true;
   }
-  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None) && InRunBefore())
+  if ((FileListPos > 0 || mCommandAfterLogin != Cmd::None))
     CallProtocolMessage(QStringLiteral("FTP: reconnected"));
   if (FileListPos > 0) {
     mCommand = Cmd::None;
@@ -166,17 +160,7 @@ void claFtpSocket::PrepareDataFor(Transfer mode) {
 }
 
 void claFtpSocket::ActivateDataSocket() {
-  mData->Secure = mSocket->isEncrypted();
-  if (mData->Secure) {
-    QSslConfiguration tls = mSocket->sslConfiguration();
-    // Each data connection resumes the session of the one before: servers that require reuse
-    // accept a TLS 1.3 ticket only once.
-    const QByteArray ticket = mData->LatestSessionTicket().isEmpty() ? mSessionTicket : mData->LatestSessionTicket();
-    tls.setSessionTicket(ticket);
-    mData->TlsConfiguration = tls;
-    mData->PeerName = Address;
-    mData->ExpectTicket = mIssuesTickets && mSocket->sessionProtocol() == QSsl::TlsV1_3;
-  }
+  mData->ResumeSessionOf(*mSocket, Address, mSessionTicket, mIssuesTickets);
   mData->Connect();
 }
 
@@ -240,7 +224,8 @@ void claFtpSocket::TransferComplete() {
         return;
       }
       if (mSizeSupported && mExpectedSize >= 0) {
-        VerifySizeAndPassiveAhead();
+        mCommand = Cmd::VerifySize;
+        DoNext();
         return;
       }
       CheckPermissions();
@@ -318,32 +303,11 @@ void claFtpSocket::DeleteNextFile() {
   DoNext();
 }
 
-void claFtpSocket::VerifySizeAndPassiveAhead() {
-  mCommand = Cmd::VerifySize;
-  if (!Driven() || PermissionsToSet() != 0 || !IsConnected() || Quitting() || mCancelAfterReply || mSendPingDone ||
-      !NextFollows()) {
-    DoNext();
-    return;
-  }
-  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
-  mSendPing.Start();
-  StartReplyTimeout();
-  mAwaitingReply = true;
-  mPassiveAhead = PassiveAhead::Sent;
-  mAheadSince.start();
-  mAheadBefore = 1;
-  mSendAfterAhead = false;
-  // The path is a SafeRemotePath: no line end can be in it.
-  Write(LineOf(Cmd::VerifySize) + separator);
-  Write(QStringLiteral("PASV") + separator);
-}
-
 void claFtpSocket::SizeReplied(int code) {
   const QString entry = Uploads.Remote(FileListPos);
   if (code == 213) {
-    bool ok = false;
-    const qint64 size = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
-    const QString short_ = claPublishTransport::SizeCheck(ok ? size : -1, mExpectedSize, entry);
+    const std::optional<qint64> size = claFtpReplyReader::SizeOf(mLastServerMessage);
+    const QString short_ = claPublishTransport::SizeCheck(size.value_or(-1), mExpectedSize, entry);
     if (short_.isEmpty()) {
       CheckPermissions();
       return;
@@ -351,7 +315,7 @@ void claFtpSocket::SizeReplied(int code) {
     EntryFailed(short_);
     return;
   }
-  if (code == 500 || code == 502 || code == 504) {
+  if (claFtpReplyReader::TellsNoSizes(code)) {
     // The server cannot tell a file's size: its 226 is all there is.
     CallProtocolMessage(QStringLiteral("FTP: the server does not tell file sizes, uploads are not checked"));
     mSizeSupported = false;
@@ -374,12 +338,10 @@ void claFtpSocket::AskedSizeReplied(int code) {
   mCommand = Cmd::None;
   qint64 size = kSizeNotTold;
   if (code == 213) {
-    bool ok = false;
-    const qint64 told = mLastServerMessage.section(u' ', 1, 1).trimmed().toLongLong(&ok);
-    if (ok && told >= 0) size = told;
+    if (const std::optional<qint64> told = claFtpReplyReader::SizeOf(mLastServerMessage); told && *told >= 0) size = *told;
   } else if (code == 550) {
     size = kNoSuchFile;
-  } else if (code == 500 || code == 502 || code == 504) {
+  } else if (claFtpReplyReader::TellsNoSizes(code)) {
     CallProtocolMessage(QStringLiteral("FTP: the server does not tell file sizes"));
     mSizeSupported = false;
   }
@@ -388,15 +350,6 @@ void claFtpSocket::AskedSizeReplied(int code) {
 
 bool claFtpSocket::RetryTransient(int code) {
   if (!mPublishing || Quitting() || mData->Mode != Transfer::Upload) return false;
-  if (code == 425 && mCommand == Cmd::SendFile && FirstTransferRefused()) {
-    // A lane the server gives no data connection is one connection too many.
-    RecordError(mLastServerMessage);
-    if (mData->IsOpen()) mData->Disconnect();
-    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
-    mCommand = Cmd::Quit;
-    DoNext();
-    return true;
-  }
   if (mCommand != Cmd::SendFile && mCommand != Cmd::PrepareData && mCommand != Cmd::VerifySize) return false;
   if (code != 421 && code != 425 && code != 426 && code != 450 && code != 451) return false;
   if (++mFileRetries > kMaxFileRetries) return false;
@@ -445,7 +398,6 @@ QString claFtpSocket::UploadSource() const {
 }
 
 int claFtpSocket::PermissionsToSet(qsizetype pos) const {
-  if (Driven()) return DrivenPermissions(pos);
   const QString path = Uploads.Remote(pos);
   int v = 0;
   if (const claSolvantoInfoFile::Entry* e = SolvantoInfoFile ? SolvantoInfoFile->GetFileInfo(path) : nullptr) {
@@ -471,12 +423,6 @@ void claFtpSocket::SendNextFile(bool next) {
   const RunStep step = AdvanceRun(next);
   if (step == RunStep::Wait) {
     mCommand = Cmd::None;
-    return;
-  }
-  if (step == RunStep::End && Driven()) {
-    // Sent what it was given: its driver hears how it went.
-    mCommand = Cmd::None;
-    DrivenIdle();
     return;
   }
   if (step == RunStep::Confirm) {
@@ -510,18 +456,8 @@ void claFtpSocket::SendNextFile(bool next) {
       return;
     }
     mCommand = Cmd::CreateFolder;
-    if (mFoldersAhead.isEmpty() && !Driven()) CreateFoldersAhead();
+    if (mFoldersAhead.isEmpty()) CreateFoldersAhead();
     else DoNext();
-    return;
-  }
-  if (const QByteArray* rows = DrivenRows(FileListPos)) {
-    auto buffer = std::make_unique<QBuffer>();
-    buffer->setData(*rows);
-    buffer->open(QIODevice::ReadOnly);
-    mExpectedSize = -1;  // rows added have no size of their own to check
-    mData->UploadStream = std::move(buffer);
-    mCommand = Cmd::PrepareData;
-    DoNext();
     return;
   }
   auto stream = std::make_unique<QFile>(UploadSource());
@@ -538,8 +474,7 @@ void claFtpSocket::SendNextFile(bool next) {
 
 void claFtpSocket::CreateFoldersAhead() {
   QList<qsizetype> ahead;
-  if (PermissionsToSet() == 0 && IsConnected() && !Quitting() && !mCancelAfterReply && !mSendPingDone &&
-      mPassiveAhead == PassiveAhead::None) {
+  if (PermissionsToSet() == 0 && IsConnected() && !Quitting() && !mCancelAfterReply && !mSendPingDone) {
     // The walk AdvanceRun takes: what it passes over is passed over here, and the first entry it
     // would stop at that is not a plain folder ends the look ahead.
     for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() < kFoldersAhead; ++pos) {
@@ -556,7 +491,7 @@ void claFtpSocket::CreateFoldersAhead() {
     DoNext();
     return;
   }
-  const QString separator = QString::fromLatin1(mSeparator.isEmpty() ? QByteArray("\r\n") : mSeparator);
+  const QString separator = mReader.LineEnd();
   mSendPing.Start();
   StartReplyTimeout();
   mAwaitingReply = true;
@@ -567,20 +502,7 @@ void claFtpSocket::CreateFoldersAhead() {
   for (const qsizetype pos : std::as_const(ahead)) Write(QStringLiteral("MKD ") + SafeRemotePath(Uploads.Remote(pos)) + separator);
 }
 
-void claFtpSocket::DrivenEntryEnded(claPublishTransport::Stored result) {
-  result.Connected = true;
-  EntryEnded(result);
-  SendNextFile(true);
-}
-
 void claFtpSocket::EntryFailed(const QString& reason) {
-  if (Driven()) {
-    // The driver records and tells it.
-    claPublishTransport::Stored result;
-    result.Failed = reason;
-    DrivenEntryEnded(result);
-    return;
-  }
   mLife.RecordEntryError(reason);
   if (Uploads.Has(FileListPos))
     mRun.EntryFailed(Uploads.Remote(FileListPos));
@@ -606,15 +528,6 @@ void claFtpSocket::AfterEntry() {
   if (IsProbe()) {
     mCommand = Cmd::None;
     Event_CheckServer();
-    return;
-  }
-  if (Driven()) {
-    claPublishTransport::Stored result;
-    result.Ok = true;
-    // Checked with SIZE where the server tells sizes.
-    result.Held = Uploads.IsFolder(FileListPos) || !mSizeSupported ? -1 : mExpectedSize;
-    result.Sent = Uploads.IsFolder(FileListPos) ? -1 : mExpectedSize;
-    DrivenEntryEnded(result);
     return;
   }
   mRun.Stored(FileListPos, SolvantoInfoFile);
@@ -697,21 +610,16 @@ bool claFtpSocket::ControllerWork() {
     case Reply::EnteringPassiveMode: {
       // The data connection goes to the control connection's peer: a 227 may name any host.
       const QString reply = mLastServerMessage;
-      const qsizetype open = reply.indexOf(u'(');
-      const qsizetype close = reply.indexOf(u')', open + 1);
-      const QStringList fields = open >= 0 && close > open ? reply.mid(open + 1, close - open - 1).split(u',') : QStringList();
-      bool okHigh = false;
-      bool okLow = false;
-      const int high = fields.value(4).trimmed().toInt(&okHigh);
-      const int low = fields.value(5).trimmed().toInt(&okLow);
-      if (fields.size() != 6 || !okHigh || !okLow || high < 0 || high > 255 || low < 0 || low > 255) {
+      QString named;
+      const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
+      if (!port) {
         FailRun(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(reply));
         return true;
       }
-      if (fields.mid(0, 4).join(u'.') != mSocket->peerAddress().toString())
+      if (named != mSocket->peerAddress().toString())
         CallProtocolMessage(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
       mData->Address = mSocket->peerAddress();
-      mData->Port = quint16(high * 256 + low);
+      mData->Port = *port;
       switch (mode) {
         case Transfer::Manifest: mCommand = Cmd::LoadInfoFile; break;
         case Transfer::NameListing: mCommand = Cmd::FileList; break;
@@ -808,17 +716,10 @@ bool claFtpSocket::ControllerWork() {
           if (std::exchange(mEnteringRemembered, false)) mFolderMissing = mWorkingDirectoryPathTemp;
           PrepareDataFor(Transfer::Manifest);
           return true;
-        case Cmd::CreateFolder: {
-          if (Driven()) {
-            claPublishTransport::Stored result;
-            result.Error = mLastServerMessage;
-            DrivenEntryEnded(result);
-            return true;
-          }
+        case Cmd::CreateFolder:
           mRun.FolderRefused(Uploads.Remote(FileListPos), mLastServerMessage);
           SendNextFile(true);
           return true;
-        }
         case Cmd::Chmod:
           if (mode == Transfer::Upload) AfterEntry();
           else DoNext();
@@ -839,14 +740,6 @@ bool claFtpSocket::ControllerWork() {
         const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
-        if (Driven()) {
-          // Whether a refusal for want of permission stops the run is the driver's question.
-          claPublishTransport::Stored result;
-          result.Denied = text.contains(QStringLiteral("permission"), Qt::CaseInsensitive);
-          result.Error = line;
-          DrivenEntryEnded(result);
-          return true;
-        }
         if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
           mRefusedFile = Uploads.Local(FileListPos);
           if (Event_FtpError(FtpError::FileRefused)) {
@@ -872,14 +765,6 @@ bool claFtpSocket::ControllerWork() {
       if (mCommand == Cmd::Chmod) {
         if (mode == Transfer::Upload) AfterEntry();
         else DoNext();
-        return true;
-      }
-      if (Driven() && mode == Transfer::Upload && mCommand == Cmd::SendFile) {
-        // A server that takes no such store (an APPE) refuses that entry only.
-        if (mData->IsOpen()) mData->Disconnect();
-        claPublishTransport::Stored result;
-        result.Error = mLastServerMessage;
-        DrivenEntryEnded(result);
         return true;
       }
       if (mCommand == Cmd::FileList && mFileListCommand != u"NLST") {

@@ -7,6 +7,7 @@
 // removes a lane from inside the lane's own event.
 #include <QFileInfo>
 #include <QSslSocket>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -34,7 +35,8 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishT
     return Event_CertificateTrusted(host, port, sha256);
   };
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
-  settings.KeepAliveMs = mSendPing.Period();
+  // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
+  settings.KeepAliveMs = std::min(settings.KeepAliveMs, mSendPing.Period());
   return std::make_unique<claFtpTransport>(lane, std::move(settings));
 }
 

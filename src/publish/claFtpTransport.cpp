@@ -1,203 +1,1268 @@
 #include "claFtpTransport.h"
 
-#include <QHash>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslSocket>
 #include <QTimer>
+#include <deque>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "claFtpDataSocket.h"
+#include "claFtpReplyReader.h"
 #include "claFtpSocket.h"
+#include "claFtpTimer.h"
+#include "claPublishLife.h"
+#include "claServerFileNames.h"
+#include "claServerRepair.h"
 
-// The client's conversation, driven: its upload list grows by one entry at each SendEntry, and
-// the end of each entry, of the login and of the connection goes to the transport.
-class claFtpTransport::Connection final : public claFtpSocket {
+namespace {
+using Phase = claPublishLife::Phase;
+using Transfer = claFtpDataSocket::Transfer;
+
+bool Transient(int code) { return code == 421 || code == 425 || code == 426 || code == 450 || code == 451; }
+}  // namespace
+
+// The control connection and its data connections, one operation at a time. Each command sent
+// waits for its final reply in order (a SIZE and the PASV sent ahead with it are two); what the
+// operation wants to send while a keep-alive's or a sent-ahead PASV's reply is due goes once
+// that reply has come. An operation under way when the connection is lost, or the server goes
+// silent, is resumed on a new connection (the login again, back into the folder, then the
+// operation from its start); an idle connection lost ends and the transport tells so.
+class claFtpTransport::Conversation final : public QObject, private claFtpDataSocket::Owner {
  public:
-  explicit Connection(claFtpTransport& transport) : mTransport(transport) { Connections = 1; }
+  // One entry to store: a folder to make, a file, or rows to add at the end of a file.
+  struct Item {
+    QString Key;  // relative to the folder entered, in URL form ("%" as "%25"), as messages name it
+    QString Local;
+    bool Folder = false;
+    int Permissions = 0;
+    bool Append = false;
+    QByteArray Rows;
+  };
 
-  // Set up before Connect, as the run settled it.
-  void Prepare(const Account& account, const Settings& settings) {
-    Address = account.Host;
-    Port = account.Port;
-    User = account.User;
-    Password = account.Password;
-    PassiveMode = settings.Passive;
-    UseSsl = settings.Tls;
-    mSslSupported = settings.TlsSupported;
-    mAcceptedFingerprint = settings.AcceptedFingerprint;
-    SetReplyTimeout(settings.ReplyTimeoutMs);
-    SetKeepAlive(settings.KeepAliveMs);
-    WorkingDirectoryPath = QStringLiteral("/");
-    Uploads.Clear();
-    // At the first position, which each entry fills: a lost connection resumes what it was
-    // sending, or nothing.
-    FileListPos = 1;
-    mPublishing = true;
+  Conversation(claFtpTransport& transport, const Account& account)
+      : mTransport(transport),
+        mSettings(transport.mSettings),
+        mAccount(account),
+        mLife([this](const QString& line) { Message(QStringLiteral("FTP: ") + line); }),
+        mReplyTimer(mSettings.ReplyTimeoutMs, [this] { ReplyTimedOut(); }),
+        mKeepAlive(mSettings.KeepAliveMs, [this] { KeepAlive(); }),
+        mRetryPause(int(qint64(claFtpSocket::kRetryPauseMs) * mSettings.ReplyTimeoutMs / claFtpSocket::kReplyTimeoutMs),
+                    [this] { RetryNow(); }),
+        mData(std::make_unique<claFtpDataSocket>(static_cast<claFtpDataSocket::Owner&>(*this))),
+        mAcceptedFingerprint(mSettings.AcceptedFingerprint) {}
+
+  ~Conversation() override {
+    mAlive->Yes = false;
+    if (mSocket) {
+      mSocket->disconnect(this);
+      mSocket->abort();
+    }
+  }
+
+  void Open() {
+    mOp = Op::Login;
+    Dial();
   }
 
   void Enter(const QString& folder) {
-    mWorkingDirectoryPathTemp = folder;
-    WorkingDirectoryPath = QStringLiteral("/");
-    mData->Mode = claFtpDataSocket::Transfer::Manifest;
-    mCommand = Cmd::Cwd;
-    DoNext();
+    mFolder = folder;
+    mOp = Op::Enter;
+    mTries.clear();
+    SendCwd();
   }
 
-  // `rows` (when given) go at the end of the entry's file on the server.
-  void Store(const claUploadEntry& entry, int permissions, const QByteArray* rows = nullptr) {
-    Uploads.Append(entry);
-    mPermissionsOf.push_back(permissions);
-    if (rows) mRows.insert(Uploads.Count(), *rows);
-    mPending.reset();
+  // Enters the first of `tries` the server has (the folder, its alternative, the one the run was
+  // in: `existing` of them count as there) and lists it; its manifest is read when listed.
+  void EnterAndList(const QStringList& tries, int existing) {
+    mTries = tries;
+    mExisting = existing;
+    mTry = 0;
+    mListing = Listing{};
+    mFolder = mTries.value(0);
+    mOp = Op::Enter;
+    SendCwd();
+  }
+
+  void Store(Item item) {
+    mItem = std::move(item);
+    mOp = Op::Store;
+    mFileRetries = 0;
     mNextAsked = false;
-    SendNextFile(false);
+    StartEntry();
   }
 
-  // DELE or RMD of each in order; one the server refuses stays, and the rest go on.
   void RemoveAll(const QList<Removal>& removals) {
     mRemovals = removals;
     mRemoved = Removals{};
-    mRemoving = true;
+    mOp = Op::Remove;
     RemoveNext();
   }
 
-  // The run ends the connection: the transfer under way is cut and its reply awaited, then QUIT.
-  // `failed`: the connection's owner failed the run (its end is then told as a failure's).
-  void EndRun(bool failed) {
+  // The transport ends the connection: what is under way is cut and the replies due awaited,
+  // then the DELE of `probe` (a path that may be sent, or none), then QUIT. `failed`: its owner
+  // failed the run, and the end is told as a failure's.
+  void Quit(bool failed, const QString& probe = {}) {
     mEnded = true;
-    if (Quitting()) return;  // on its way out already: its end is awaited
-    if (failed) RecordError(QStringLiteral("the run failed"));
+    if (mLife.Quitting()) return;  // on its way out already: its end is awaited
+    mProbe = probe;
+    // A login under way goes on: the probe goes once it is back in the folder.
+    if (!mProbe.isEmpty() && mResuming) mOp = Op::Quit;
+    else mOp = Op::None;
+    if (failed) mLife.RecordError(QStringLiteral("the run failed"));
     else mLife.RecordCancel();
-    SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
+    mLife.SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
     mRetryPause.Cancel();
-    if (mAwaitingReply) {
-      mCancelAfterReply = true;
+    mQueued.clear();
+    if (mOp == Op::Quit) return;
+    if (!mAwaiting.empty() || mAhead == Ahead::Sent) {
+      mQuitAfterReplies = true;
       mData->Disconnect();
       return;
     }
-    mCommand = Cmd::Quit;
-    DoNext();
+    SendProbeOrQuit();
   }
 
-  // Let go without waiting for the server.
+  // Lets go without waiting for the server.
   void LetGo() {
     mEnded = true;
-    SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
-    mConnectionTimeout.Cancel();
-    mSendPing.Cancel();
-    mRetryPause.Cancel();
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
+    StopTimers();
     mData->Disconnect();
     CloseSocket();
   }
 
+  // In the run's folder from the start: a login from now on is a reconnection's.
+  void InRun() { mInRun = true; }
+
   bool Gone() const { return !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState; }
+  bool IsConnected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
+  bool Quitting() const { return mLife.Quitting(); }
+  bool Ended() const { return mEnded; }
   bool Reached() const { return mReached; }
   bool RefusedLogin() const { return mRefusedLogin; }
   bool RefusedTransfer() const { return mRefusedTransfer; }
   bool Aborted() const { return mAborted; }
-  void Entered() { mInRun = true; }
-  bool Ended() const { return mEnded; }
-  bool QuittingNow() const { return Quitting(); }
+  // The server answered the end's DELE of the probe with 2xx.
+  bool ProbeRemoved() const { return mProbeRemoved; }
+  QString LastError() const { return mLife.Reason(); }
 
- protected:
-  void Event_ProtocolMessage(const QString& line) override { mTransport.mOwner.TransportMessage(line); }
-  bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override {
-    return mTransport.mSettings.Trusted && mTransport.mSettings.Trusted(host, port, sha256);
+ private:
+  enum class Op { None, Login, Enter, Store, Remove, Quit };
+  // What a data connection of a listing brings.
+  enum class Download { None, Names, Details, Manifest };
+  using Handler = void (Conversation::*)(int code, const QString& line);
+  struct Awaited {
+    Handler Then = nullptr;
+    bool Transfer = false;  // a 1xx and a 226 belong to it
+  };
+  // A PASV sent ahead with a SIZE: Sent until its reply comes, Ready when that came before the
+  // store asked for it.
+  enum class Ahead { None, Sent, Ready };
+
+  // claFtpDataSocket::Owner
+  void CallProtocolMessage(const QString& line) override { Message(line); }
+  void UpdateFileSendStatus(qint64) override {}
+  int ReplyTimeout() const override { return mSettings.ReplyTimeoutMs; }
+  void StartStoreReplyTimeout(int extraMs) override {
+    mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs * claFtpSocket::kStoreReplyFactor + extraMs);
+    mReplyTimer.Start();
   }
-  bool Event_FtpError(FtpError code) override {
-    if (code == FtpError::LoginRefused || code == FtpError::ConnectionRefused) mRefusedLogin = !mInRun;
-    if (code == FtpError::UploadAborted) mAborted = true;
-    return true;
+  void DataConnectionEnded() override {
+    mDataEnded = true;
+    if (mDownload == Download::None || mOp != Op::Enter || mLife.Quitting()) return;
+    if (mDownloadReplied) Downloaded();
+    else StartReplyTimeout();  // the bytes are in: the final reply is due within a reply's time
   }
-  void Event_StatusChanged(ConnectionStatus status, qint64, qint64, const QString&, qint64) override {
-    if (status == ConnectionStatus::Connecting) mReached = true;
+  bool AcceptsDataCertificate(const QSslCertificate& certificate) const override {
+    return !mAcceptedFingerprint.isEmpty() && certificate.digest(QCryptographicHash::Sha256) == mAcceptedFingerprint;
   }
-  void Event_CheckServer() override {}
-  void Event_PublishFinished(bool) override {
+
+  void Message(const QString& line) { mTransport.mOwner.TransportMessage(line); }
+  bool TlsWished() const { return mSettings.Tls && mSettings.TlsSupported; }
+
+  void StartReplyTimeout() {
+    mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs);
+    mReplyTimer.Start();
+  }
+  void StopTimers() {
+    mReplyTimer.Cancel();
+    mKeepAlive.Cancel();
+    mRetryPause.Cancel();
+  }
+
+  // ---- the control connection
+
+  // Every connection gets a socket of its own: nothing of the last one's TLS or bytes carries over.
+  void Dial() {
+    CloseSocket();
+    mSocket = std::make_unique<QSslSocket>();
+    QSslSocket* s = mSocket.get();
+    connect(s, &QSslSocket::connected, this, &Conversation::SocketConnected);
+    connect(s, &QSslSocket::encrypted, this, &Conversation::SocketEncrypted);
+    connect(s, &QSslSocket::readyRead, this, &Conversation::DataAvailable);
+    connect(s, &QSslSocket::errorOccurred, this, [this] { SocketError(); });
+    connect(s, &QSslSocket::sslErrors, this, &Conversation::SslErrors);
+    connect(s, &QSslSocket::newSessionTicketReceived, this, [this] {
+      mSessionTicket = mSocket->sslConfiguration().sessionTicket();
+      mIssuesTickets = true;
+    });
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    s->setSslConfiguration(tls);
+    mReader.Clear();
+    mAwaiting.clear();
+    mQueued.clear();
+    mAhead = Ahead::None;
+    mStoreTakesAhead = false;
+    mHandshaking = false;
+    mLife.SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(mAccount.Host).arg(mAccount.Port));
+    // Neither a host that never takes the connection nor a server that takes it and never greets
+    // holds the operation longer than a reply would.
+    mAwaiting.push_back({&Conversation::Greeted});
+    StartReplyTimeout();
+    s->connectToHost(mAccount.Host, mAccount.Port);
+  }
+
+  void CloseSocket() {
+    if (!mSocket) return;
+    mSocket->disconnect(this);
+    mSocket->abort();
+    mSocket.release()->deleteLater();
+  }
+
+  void SocketConnected() {
+    if (!mInitialConnected) mReached = true;
+    mInitialConnected = true;
+    Message(QStringLiteral("FTP: connected"));
+  }
+
+  void SocketEncrypted() {
+    mReplyTimer.Cancel();
+    mHandshaking = false;
+    Message(QStringLiteral("FTP: connected"));
+    mSessionTicket = mSocket->sslConfiguration().sessionTicket();
+    mLife.SetPhase(Phase::LoggingIn, QStringLiteral("TLS is up"));
+    Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
+  }
+
+  // Only the certificate the run settled on, or one the owner trusts for good: nobody is asked.
+  void SslErrors(const QList<QSslError>& errors) {
+    const QByteArray fingerprint = mSocket->peerCertificate().digest(QCryptographicHash::Sha256);
+    if (!fingerprint.isEmpty() && fingerprint == mAcceptedFingerprint) {
+      mSocket->ignoreSslErrors(errors);
+      return;
+    }
+    if (!fingerprint.isEmpty() && mSettings.Trusted && mSettings.Trusted(mAccount.Host, mAccount.Port, fingerprint)) {
+      mAcceptedFingerprint = fingerprint;
+      mSocket->ignoreSslErrors(errors);
+      return;
+    }
+    QStringList texts;
+    for (const QSslError& e : errors) texts.append(e.errorString());
+    mReplyTimer.Cancel();
+    mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+    // The handshake fails; SocketError ends the connection.
+  }
+
+  void SocketError() {
+    const QAbstractSocket::SocketError error = mSocket->error();
+    const QString words = claFtpSocket::SocketErrorWords(error, mSocket->errorString());
+    Message(QStringLiteral("FTP: error %1 (%2)").arg(claFtpSocket::LogNumber(error)).arg(words));
+    mData->Disconnect();
+    CloseSocket();
+    mReplyTimer.Cancel();
+    if (mLife.Quitting()) {
+      StopTimers();
+      if (mLife.Reason().isEmpty() && !mLife.Canceled() && !mQuitSent)
+        mLife.RecordError(QStringLiteral("The connection ended: %1").arg(words));
+      Closed();
+      return;
+    }
+    if (mLife.Current() == Phase::Connecting) {
+      if (mResuming) {
+        Message(QStringLiteral("FTP: no connection again (%1)").arg(words));
+        Resume();
+        return;
+      }
+      NoGreeting(mInitialConnected || error == QAbstractSocket::RemoteHostClosedError
+                     ? QStringLiteral("The server %1 ended the connection before it greeted: %2").arg(mAccount.Host, words)
+                     : QStringLiteral("Cannot connect to %1: %2").arg(mAccount.Host, words));
+      return;
+    }
+    if (mOp == Op::None) {
+      Lost(QStringLiteral("The connection ended: %1").arg(words), QStringLiteral("FTP: connection lost (%1)").arg(words));
+      return;
+    }
+    Message(QStringLiteral("FTP: connection lost (%1), reconnecting").arg(words));
+    Resume();
+  }
+
+  // The first connection ended before the server greeted.
+  void NoGreeting(const QString& reason) {
+    Message(QStringLiteral("FTP: ") + reason);
+    CloseSocket();
+    mData->Disconnect();
+    StopTimers();
+    mLife.RecordError(reason);
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
+    Finish();
+  }
+
+  // An idle connection is gone: told once, never reconnected here.
+  void Lost(const QString& reason, const QString& line) {
+    Message(line);
+    CloseSocket();
+    mData->Disconnect();
+    StopTimers();
+    mLife.RecordError(reason);
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("connection lost"));
+    Finish();
+  }
+
+  // A new connection for the operation under way, a few times per stored file.
+  void Resume() {
+    CloseSocket();
+    if (++mResumes > claFtpSocket::kMaxResumes) {
+      mLife.RecordError(QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
+                            .arg(claFtpSocket::kMaxResumes)
+                            .arg(mLastReply));
+      mLife.SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
+      StopTimers();
+      Finish();
+      return;
+    }
+    Message(QStringLiteral("FTP: reconnecting"));
+    mResuming = true;
+    mRetryPause.Cancel();
+    Dial();
+  }
+
+  void ReplyTimedOut() {
+    if (mLife.Current() == Phase::Connecting) {
+      if (mResuming) {
+        Message(QStringLiteral("FTP: no greeting within %1 ms, reconnecting").arg(mReplyTimer.Period()));
+        Resume();
+        return;
+      }
+      const QString seconds = QString::number(mReplyTimer.Period() / 1000.0, 'g', 3);
+      NoGreeting(IsConnected() ? QStringLiteral("The server %1 took the connection but sent no greeting within %2 s")
+                                     .arg(mAccount.Host, seconds)
+                               : QStringLiteral("Cannot connect to %1: no answer within %2 s").arg(mAccount.Host, seconds));
+      return;
+    }
+    if (mLife.Quitting()) {
+      // A server that does not answer QUIT: the connection is over either way.
+      CloseSocket();
+      Closed();
+      return;
+    }
+    if (mHandshaking) {
+      mLife.RecordError(QStringLiteral("The server accepted TLS but the handshake did not complete"));
+      mLife.SetPhase(Phase::Quitting, QStringLiteral("no TLS"));
+      CloseSocket();
+      StopTimers();
+      Finish();
+      return;
+    }
+    Message(QStringLiteral("FTP: no reply within %1 ms").arg(mReplyTimer.Period()));
+    mData->Disconnect();
+    const QString reason = QStringLiteral("The server stopped answering; its last reply was: %1").arg(mLastReply);
+    if (mOp == Op::None) {
+      Lost(reason, QStringLiteral("FTP: ") + reason);
+      return;
+    }
+    if (mResumes >= claFtpSocket::kMaxResumes) {
+      Fail(reason);
+      CloseSocket();
+      Closed();
+      return;
+    }
+    Resume();
+  }
+
+  void KeepAlive() {
+    if (mLife.Quitting() || !IsConnected()) return;
+    if (!mAwaiting.empty() || mAhead == Ahead::Sent || mData->IsOpen() || mRetryPause.Running()) {
+      mKeepAlive.Start();  // busy: the keep-alive waits for an idle moment
+      return;
+    }
+    Send(QStringLiteral("NOOP"), &Conversation::NoopReplied);
+  }
+
+  // ---- lines
+
+  void Send(const QString& line, Handler then, bool transfer = false) {
+    if (!mAwaiting.empty()) {
+      // A reply sent for ahead is still due: this goes after it.
+      mQueued.push_back({line, {then, transfer}});
+      return;
+    }
+    if (claFtpSocket::HasLineBreakOrNul(line)) {
+      Fail(QStringLiteral("A command argument holds a line end: not sent"));
+      return;
+    }
+    if (!IsConnected()) return;
+    mKeepAlive.Start();
+    StartReplyTimeout();
+    mAwaiting.push_back({then, transfer});
+    Write(line);
+  }
+
+  void Write(const QString& line) {
+    Message(line.startsWith(QStringLiteral("PASS ")) ? QStringLiteral("-> PASS ****") : QStringLiteral("-> ") + line);
+    mSocket->write((line + mReader.LineEnd()).toUtf8());
+  }
+
+  void SendQuit() {
+    mQuitSent = true;
+    if (!IsConnected()) {
+      CloseSocket();
+      Closed();
+      return;
+    }
+    mAwaiting.clear();
+    mQueued.clear();
+    StartReplyTimeout();
+    mAwaiting.push_back({&Conversation::QuitReplied});
+    Write(QStringLiteral("QUIT"));
+  }
+
+  void DataAvailable() {
+    mReader.Append(mSocket->readAll());
+    const std::shared_ptr<Alive> alive = mAlive;
+    while (std::optional<QString> line = mReader.TakeLine()) {
+      Line(*line);
+      if (!alive->Yes || !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
+    }
+    if (mReader.Overlong()) {
+      mReader.Clear();
+      Fail(QStringLiteral("The server sent a reply line longer than %1 KB").arg(claFtpReplyReader::kMaxLineBytes / 1024));
+    }
+  }
+
+  void Line(const QString& line) {
+    Message(QStringLiteral("<- ") + line);
+    const int code = mReader.Final(line);
+    if (code == 0) {
+      if (mReader.TooLong()) {
+        Fail(QStringLiteral("The server sent a reply of more than %1 lines").arg(claFtpReplyReader::kMaxContinuationLines));
+        return;
+      }
+      if (mContinuation.size() < claFtpReplyReader::kMaxLineBytes * 4) mContinuation += line + u'\n';
+      return;
+    }
+    const std::shared_ptr<Alive> alive = mAlive;
+    Reply(code, line);
+    if (alive->Yes) mContinuation.clear();
+  }
+
+  void Reply(int code, const QString& line) {
+    const bool transfer = !mAwaiting.empty() && mAwaiting.front().Transfer;
+    // A 421 may come at any moment: the server is closing.
+    if (code != 421 && (mAwaiting.empty() || (!transfer && (code < 200 || code == 226)))) {
+      Message(QStringLiteral("FTP: a reply no command awaits, skipped"));
+      return;
+    }
+    mLastReply = line;
+    mReplyTimer.Cancel();
+    if (code < 200) {  // preliminary: the final reply decides
+      if (transfer && !mQuitAfterReplies) mData->BeginUpload();
+      return;
+    }
+    if (mAwaiting.empty()) {  // a 421 of a server closing an idle connection
+      ServerCloses(line);
+      return;
+    }
+    const Awaited awaited = mAwaiting.front();
+    mAwaiting.pop_front();
+    if (!mAwaiting.empty()) StartReplyTimeout();
+    if (mQuitAfterReplies) {
+      if (!mAwaiting.empty()) return;
+      mQuitAfterReplies = false;
+      SendProbeOrQuit();
+      return;
+    }
+    const std::shared_ptr<Alive> alive = mAlive;
+    (this->*awaited.Then)(code, line);
+    if (!alive->Yes) return;
+    if (mAwaiting.empty() && !mQueued.empty() && IsConnected() && !mLife.Quitting()) {
+      auto [queued, then] = mQueued.front();
+      mQueued.pop_front();
+      Send(queued, then.Then, then.Transfer);
+    }
+  }
+
+  // ---- the login
+
+  void Greeted(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code != 220) {
+      if (code >= 400) Fail(QStringLiteral("The server refused: %1").arg(line));
+      else Expect(&Conversation::Greeted);
+      return;
+    }
+    if (mReader.HoldsFinal(220)) {
+      // A greeting of several final lines: the login starts after the last.
+      Expect(&Conversation::Greeted);
+      return;
+    }
+    mLife.SetPhase(TlsWished() ? Phase::Securing : Phase::LoggingIn, QStringLiteral("greeted"));
+    mKeepAlive.Start();
+    if (TlsWished()) Send(QStringLiteral("AUTH TLS"), &Conversation::AuthReplied);
+    else Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
+  }
+
+  // Waits for another final reply of the same command.
+  void Expect(Handler then) {
+    mAwaiting.push_front({then});
+    StartReplyTimeout();
+  }
+
+  void AuthReplied(int code, const QString& line) {
+    if (code == 234) {
+      StartReplyTimeout();
+      mHandshaking = true;
+      mSocket->setPeerVerifyName(mAccount.Host);
+      mSocket->startClientEncryption();
+      return;
+    }
+    if (code == 500 || code == 502) {
+      mLife.RecordError(QStringLiteral("The server refused TLS: %1").arg(line));
+      mLife.SetPhase(Phase::Quitting, QStringLiteral("TLS refused"));
+      SendQuit();
+      return;
+    }
+    Refused(code, line);
+  }
+
+  void UserReplied(int code, const QString& line) {
+    if (code == 331) {
+      if (TlsWished() && !mSocket->isEncrypted()) {
+        Fail(QStringLiteral("The password is not sent before TLS is up"));
+        return;
+      }
+      Send(QStringLiteral("PASS ") + mAccount.Password, &Conversation::UserReplied);
+      return;
+    }
+    if (code == 230) {
+      if (mReader.HoldsFinal(230)) {
+        Expect(&Conversation::UserReplied);
+        return;
+      }
+      if (mSocket->isEncrypted()) Send(QStringLiteral("PBSZ 0"), &Conversation::PbszReplied);
+      else LoginComplete();
+      return;
+    }
+    if (code >= 400 && code != 421) {
+      // Whatever the code, a refused USER or PASS is a refused login, and a server that wants
+      // TLS first is told apart from a wrong password.
+      if (claFtpReplyReader::DemandsTls(code, line)) {
+        mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line));
+        mLife.SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
+      } else {
+        mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(line));
+        mLife.SetPhase(Phase::Quitting, QStringLiteral("login refused"));
+        mRefusedLogin = !mInRun;
+      }
+      SendQuit();
+      return;
+    }
+    Refused(code, line);
+  }
+
+  void PbszReplied(int code, const QString& line) {
+    if (code == 200) Send(QStringLiteral("PROT P"), &Conversation::ProtReplied);
+    else Refused(code, line);
+  }
+
+  void ProtReplied(int code, const QString& line) {
+    if (code == 200) LoginComplete();
+    else Refused(code, line);
+  }
+
+  void LoginComplete() {
+    mLife.SetPhase(Phase::Uploading, QStringLiteral("logged in"));
+    Send(QStringLiteral("TYPE I"), &Conversation::TypeReplied);
+  }
+
+  void TypeReplied(int code, const QString& line) {
+    if (code == 200) Send(QStringLiteral("PWD"), &Conversation::PwdReplied);
+    else Refused(code, line);
+  }
+
+  void PwdReplied(int code, const QString& line) {
+    if (code != 257) {
+      Refused(code, line);
+      return;
+    }
+    mHome = claFtpReplyReader::QuotedFolder(line);
+    if (mOp == Op::Login) {
+      mOp = Op::None;
+      mResuming = false;
+      mTransport.LoggedIn(mHome);
+      return;
+    }
+    if (mFolder != u"/" && mOp != Op::Enter) {
+      // Back into the run's folder before the operation goes on.
+      Send(QStringLiteral("CWD ") + claFtpSocket::JoinRemotePath({mHome, mFolder}), &Conversation::BackIn);
+      return;
+    }
+    BackIn(250, QString());
+  }
+
+  void BackIn(int code, const QString& line) {
+    if (code != 250) {
+      FolderRefused(code, line);
+      return;
+    }
+    mResuming = false;
+    if (mInRun) Message(QStringLiteral("FTP: reconnected"));
+    switch (mOp) {
+      case Op::Enter:
+        mTry = 0;
+        mListing = Listing{};
+        mFolder = mTries.isEmpty() ? mFolder : mTries.first();
+        SendCwd();
+        return;
+      case Op::Quit: SendProbeOrQuit(); return;
+      case Op::Store: StartEntry(); return;
+      case Op::Remove: RemoveNext(); return;
+      case Op::Login:
+      case Op::None: return;
+    }
+  }
+
+  void SendCwd() { Send(QStringLiteral("CWD ") + claFtpSocket::JoinRemotePath({mHome, mFolder}), &Conversation::CwdReplied); }
+
+  void CwdReplied(int code, const QString& line) {
+    if (code < 200 || code >= 300) {
+      if (code != 421 && code >= 400 && mTry + 1 < mTries.size()) {
+        mFolder = mTries[++mTry];
+        SendCwd();
+        return;
+      }
+      FolderRefused(code, line);
+      return;
+    }
+    mInRun = true;
+    if (mTries.isEmpty()) {
+      mOp = Op::None;
+      mTransport.Entered();
+      return;
+    }
+    mListing.Exists = mTry < mExisting;
+    mListing.Alternative = mListing.Exists && mTry == 1;
+    mNames.clear();
+    ListNames();
+  }
+
+  // ---- listings
+
+  // MLSD, else (a server that knows none) NLST and LIST, for good.
+  void ListNames() { Fetch(Download::Names, mNamesByNlst ? QStringLiteral("NLST") : QStringLiteral("MLSD")); }
+
+  void Fetch(Download what, const QString& command) {
+    mDownload = what;
+    mFetchCommand = command;
+    mDataEnded = mDownloadReplied = false;
+    AskData(FetchMode(), &Conversation::FetchWayReplied);
+  }
+
+  Transfer FetchMode() const {
+    return mDownload == Download::Manifest  ? Transfer::Manifest
+           : mDownload == Download::Details ? Transfer::DetailedListing
+                                            : Transfer::NameListing;
+  }
+
+  void FetchWayReplied(int code, const QString& line) {
+    if (!DataWayOffered(code)) {
+      mDownload = Download::None;
+      mData->Disconnect();
+      Refused(code, line);
+      return;
+    }
+    if (mSettings.Passive && !OpenData(line, FetchMode())) return;
+    Send(mFetchCommand, &Conversation::FetchReplied, true);
+  }
+
+  void FetchReplied(int code, const QString& line) {
+    if (code == 226 || code == 250) {
+      mDownloadReplied = true;
+      if (mDataEnded || !mData->IsOpen()) Downloaded();
+      return;
+    }
+    const Download what = std::exchange(mDownload, Download::None);
+    if (mData->IsOpen()) mData->Disconnect();
+    if (what == Download::Names && !mNamesByNlst && (code == 500 || code == 502)) {
+      mNamesByNlst = true;
+      ListNames();
+      return;
+    }
+    if (code == 450 || (code == 550 && what != Download::Manifest)) {
+      // An empty folder, as some servers tell it.
+      Listed(QString(), QString());
+      return;
+    }
+    if (what == Download::Manifest && code == 550) {
+      ListingDone();
+      return;
+    }
+    Refused(code, line);
+  }
+
+  // The data connection and the final reply of a download are both in, in either order.
+  void Downloaded() {
+    const Download what = std::exchange(mDownload, Download::None);
+    if (what == Download::Manifest) {
+      if (mData->Overflowed()) {
+        mListing.ManifestTooLarge = true;
+      } else {
+        mListing.HasManifest = true;
+        mListing.Manifest = std::exchange(mData->SolvantoInfoFileBuffer, {});
+      }
+      mData->SolvantoInfoFileBuffer.clear();
+      ListingDone();
+      return;
+    }
+    if (mData->Overflowed()) {
+      Fail(QStringLiteral("The server sent more than %1 MB for one listing").arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
+      return;
+    }
+    if (what == Download::Names) {
+      mNames = QString::fromUtf8(std::exchange(mData->FileListBuffer, {}));
+      if (mNamesByNlst) {
+        Fetch(Download::Details, QStringLiteral("LIST"));
+        return;
+      }
+      Listed(mNames, QString());
+      return;
+    }
+    Listed(mNames, QString::fromUtf8(std::exchange(mData->FileInfoListBuffer, {})));
+  }
+
+  void Listed(const QString& names, const QString& details) {
+    mData->ListingCut = false;
+    const QString manifest{claServerFileNames::kManifest};
+    bool manifestListed = false;
+    const claServerRepair::Tree tree = claServerRepair::ParseListing(names, details);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+      Entry entry;
+      entry.Name = it.key();
+      entry.Folder = it->Folder;
+      entry.Size = it->Size;
+      // MLSD's "modify" fact is UTC (RFC 3659); LIST gives no date the listing keeps.
+      entry.Modified = QDateTime::fromString(it->Modified.left(14), QStringLiteral("yyyyMMddHHmmss"));
+      entry.Modified.setTimeSpec(Qt::UTC);
+      mListing.Entries.append(entry);
+      manifestListed = manifestListed || (!entry.Folder && entry.Name == manifest);
+    }
+    if (manifestListed) {
+      mData->SolvantoInfoFileBuffer.clear();
+      Fetch(Download::Manifest, QStringLiteral("RETR ") + manifest);
+      return;
+    }
+    ListingDone();
+  }
+
+  void ListingDone() {
+    mOp = Op::None;
+    Listing listing = std::exchange(mListing, Listing{});
+    listing.Ok = listing.Connected = true;
+    mTransport.Listed(mFolder, listing);
+  }
+
+  void FolderRefused(int code, const QString& line) {
+    if (code == 421 || code < 400) {
+      Refused(code, line);
+      return;
+    }
+    // Nothing may go up into another folder, least of all the login folder.
+    Fail(QStringLiteral("The folder %1 is no longer on the server: %2").arg(mFolder, line));
+  }
+
+  // A reply that ends the connection: a 421 (the server closes it), or a refusal nothing follows.
+  void Refused(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code >= 400) {
+      Fail(QStringLiteral("The server refused: %1").arg(line));
+      return;
+    }
+    Fail(QStringLiteral("The server answered what was not asked: %1").arg(line));
+  }
+
+  void ServerCloses(const QString& line) {
+    mLife.RecordError(QStringLiteral("The server refused the connection: %1").arg(line));
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("connection refused"));
+    mRefusedLogin = !mInRun;
+    mOp = Op::None;
+    SendQuit();
+  }
+
+  // The connection fails with `reason`: QUIT when connected, the end once it is gone.
+  void Fail(const QString& reason) {
+    mLife.RecordError(reason);
+    Message(QStringLiteral("FTP: ") + reason);
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
+    mOp = Op::None;
+    mRetryPause.Cancel();
+    if (mData->IsOpen()) mData->Disconnect();
+    if (IsConnected()) {
+      SendQuit();
+      return;
+    }
+    CloseSocket();
+    Closed();
+  }
+
+  void SendProbeOrQuit() {
+    if (mProbe.isEmpty() || !IsConnected()) {
+      SendQuit();
+      return;
+    }
+    Send(QStringLiteral("DELE ") + std::exchange(mProbe, QString()), &Conversation::ProbeReplied);
+  }
+
+  void ProbeReplied(int code, const QString&) {
+    mProbeRemoved = code >= 200 && code < 300;
+    SendQuit();
+  }
+
+  void QuitReplied(int code, const QString&) {
+    if (code != 221) {
+      Expect(&Conversation::QuitReplied);
+      return;
+    }
+    if (!mReader.Empty()) return;
+    CloseSocket();
+    Closed();
+  }
+
+  // The connection is gone after its QUIT, a failure or a cut.
+  void Closed() {
+    StopTimers();
+    mData->Disconnect();
+    if (mEnded && mLife.Canceled() && !mLife.RunFailed()) {
+      mTransport.ConnectionGone();
+      return;
+    }
+    Finish();
+  }
+
+  void Finish() {
+    if (!mLife.End(false, QStringLiteral("the run is over"))) return;
     mEnded = true;
     mTransport.ConnectionEnded();
   }
-  void Event_Disconnected() override {
-    if (mEnded && Quitting()) mTransport.ConnectionGone();
+
+  void NoopReplied(int code, const QString& line) {
+    if (code == 421) ServerCloses(line);
   }
 
- private:
-  bool Driven() const override { return true; }
-  bool LoginThrough() override {
-    if (!mTransport.mConnectDone) return false;
-    mTransport.LoggedIn(mPathPrefix);
-    return true;
-  }
-  bool InRunBefore() const override { return mInRun; }
-  bool NextFollows() override {
-    if (std::exchange(mNextAsked, true)) return false;
-    return mTransport.mOwner.TransportNextFollows();
-  }
-  bool FirstTransferRefused() override {
-    if (mStored > 0) return false;
-    mRefusedTransfer = true;
-    return true;
-  }
-  void EntryEnded(const Stored& result) override {
-    if (result.Ok) ++mStored;
-    mPending = result;
-  }
-  void DrivenIdle() override {
-    if (mRemoving) {
-      // Back after a lost connection: the removal under way goes again.
-      mCommand = Cmd::Driver;
-      DoNext();
+  // ---- entries
+
+  void StartEntry() {
+    mAppendPath = claFtpSocket::SafeRemotePath(mItem.Key);
+    if (mAppendPath.isNull()) {
+      Stored failed;
+      failed.Failed = QStringLiteral("The path %1 cannot be sent").arg(mItem.Key);
+      EntryEnded(failed);
       return;
     }
-    if (mPending) {
-      const Stored result = *std::exchange(mPending, std::nullopt);
-      mTransport.Finish(result);
+    if (mItem.Folder) {
+      mExpectedSize = -1;
+      Send(QStringLiteral("MKD ") + mAppendPath, &Conversation::MkdReplied);
       return;
     }
-    if (mTransport.mEnterDone) mTransport.Entered();
+    if (mItem.Append) {
+      auto buffer = std::make_unique<QBuffer>();
+      buffer->setData(mItem.Rows);
+      buffer->open(QIODevice::ReadOnly);
+      mExpectedSize = -1;  // rows added have no size of their own to check
+      mStream = std::move(buffer);
+    } else {
+      auto file = std::make_unique<QFile>(mItem.Local);
+      if (!file->open(QIODevice::ReadOnly)) {
+        Stored failed;
+        failed.Failed = QStringLiteral("Cannot read %1: %2").arg(mItem.Local, file->errorString());
+        EntryEnded(failed);
+        return;
+      }
+      mExpectedSize = file->size();
+      mStream = std::move(file);
+    }
+    Passive();
   }
-  const QByteArray* DrivenRows(qsizetype pos) const override {
-    const auto it = mRows.constFind(pos);
-    return it == mRows.cend() ? nullptr : &*it;
+
+  void Passive() {
+    if (mAhead == Ahead::Sent) {
+      // Its reply is on the way: the store takes it when it comes.
+      mStoreTakesAhead = true;
+      return;
+    }
+    if (mAhead == Ahead::Ready) {
+      mAhead = Ahead::None;
+      const QString reply = std::exchange(mAheadReply, QString());
+      if (!mAheadSince.hasExpired(claFtpSocket::kAheadKeptMs)) {
+        StoreWayReplied(227, reply);
+        return;
+      }
+      // Kept too long: servers close a passive port nobody connects to.
+    }
+    AskData(Transfer::Upload, &Conversation::StoreWayReplied);
   }
-  void DriverReplied(int code, const QString& line) override {
-    if (!mRemoving || mRemovals.isEmpty()) return;
-    const Removal removal = mRemovals.takeFirst();
-    if (code == 250) mRemoved.Removed.append(removal.Name);
-    else mRemoved.Refusals.append({removal.Name, line});
-    RemoveNext();
+
+  // Asks for the way of the next data connection: PASV, or without passive mode PORT (EPRT over
+  // IPv6) with a port of this side that the server connects to.
+  void AskData(Transfer mode, Handler replied) {
+    if (mSettings.Passive) {
+      Send(QStringLiteral("PASV"), replied);
+      return;
+    }
+    mData->Mode = mode;
+    mData->Address = mSocket->peerAddress();
+    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
+    const QHostAddress local = mSocket->localAddress();
+    const quint16 port = mData->Listen(local);
+    if (port == 0) {
+      Fail(QStringLiteral("No port of this computer takes the server's data connection"));
+      return;
+    }
+    bool v4 = false;
+    const quint32 ip = local.toIPv4Address(&v4);
+    Send(v4 ? QStringLiteral("PORT %1,%2,%3,%4,%5,%6")
+                  .arg(ip >> 24)
+                  .arg((ip >> 16) & 0xff)
+                  .arg((ip >> 8) & 0xff)
+                  .arg(ip & 0xff)
+                  .arg(port >> 8)
+                  .arg(port & 0xff)
+            : QStringLiteral("EPRT |2|%1|%2|").arg(local.toString()).arg(port),
+         replied);
   }
+
+  // The reply to PASV or PORT opens the way.
+  bool DataWayOffered(int code) const { return mSettings.Passive ? code == 227 : code == 200; }
+
+  // Opens the data connection a 227 reply offers for `mode`; false when the connection failed.
+  bool OpenData(const QString& reply, Transfer mode) {
+    QString named;
+    const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
+    if (!port) {
+      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(reply));
+      return false;
+    }
+    // The data connection goes to the control connection's peer: a 227 may name any host.
+    if (named != mSocket->peerAddress().toString())
+      Message(QStringLiteral("FTP: passive address ignored, data goes to the server's own"));
+    mData->Mode = mode;
+    mData->Address = mSocket->peerAddress();
+    mData->Port = *port;
+    mData->ResumeSessionOf(*mSocket, mAccount.Host, mSessionTicket, mIssuesTickets);
+    mData->Connect();
+    return true;
+  }
+
+  void AheadReplied(int code, const QString& line) {
+    mAhead = Ahead::None;
+    if (std::exchange(mStoreTakesAhead, false)) {
+      StoreWayReplied(code, line);
+      return;
+    }
+    if (code != 227) return;  // the store asks anew
+    mAhead = Ahead::Ready;
+    mAheadReply = line;
+  }
+
+  void StoreWayReplied(int code, const QString& line) {
+    if (!DataWayOffered(code)) {
+      mData->Disconnect();
+      StoreRefused(code, line);
+      return;
+    }
+    mData->UploadStream = std::move(mStream);
+    if (mSettings.Passive && !OpenData(line, Transfer::Upload)) return;
+    Send((mItem.Append ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + mAppendPath, &Conversation::StoreReplied, true);
+  }
+
+  void StoreReplied(int code, const QString& line) {
+    if (code == 425 && mStoredOk == 0) {
+      // The server gives this connection no data connection at all: one connection too many.
+      if (mData->IsOpen()) mData->Disconnect();
+      mRefusedTransfer = true;
+      mLife.RecordError(line);
+      mLife.SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
+      mOp = Op::None;
+      SendQuit();
+      return;
+    }
+    if (code != 226) {
+      if (mData->IsOpen()) mData->Disconnect();
+      StoreRefused(code, line);
+      return;
+    }
+    // An upload's connection is closing already when the server confirms it.
+    if (mData->IsOpen()) mData->Disconnect();
+    mResumes = 0;
+    if (mSizeSupported && mExpectedSize >= 0) {
+      SizeCheck();
+      return;
+    }
+    Checked();
+  }
+
+  // A store's PASV, STOR, APPE or SIZE refused.
+  void StoreRefused(int code, const QString& line) {
+    if (Transient(code) && ++mFileRetries <= claFtpSocket::kMaxFileRetries) {
+      Message(QStringLiteral("FTP: %1 refused for now (%2), try %3 of %4")
+                  .arg(mItem.Key, line)
+                  .arg(mFileRetries)
+                  .arg(claFtpSocket::kMaxFileRetries));
+      if (mData->IsOpen()) mData->Disconnect();
+      if (code == 421) {
+        // The server closes this connection: the file goes again on the next one.
+        Resume();
+        return;
+      }
+      mRetryPause.Start();
+      return;
+    }
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code == 451) {
+      mAborted = true;
+      Fail(QStringLiteral("The server aborted the upload: %1").arg(line));
+      return;
+    }
+    if (code == 550 || code == 553 || code == 500 || code == 502) {
+      // That entry only: the connection goes on.
+      Stored refused;
+      refused.Denied = (code == 550 || code == 553) &&
+                       QString(line + u'\n' + mContinuation).contains(QStringLiteral("permission"), Qt::CaseInsensitive);
+      refused.Error = line;
+      EntryEnded(refused);
+      return;
+    }
+    Refused(code, line);
+  }
+
+  void RetryNow() {
+    if (mLife.Quitting() || mOp != Op::Store) return;
+    if (IsConnected()) StartEntry();
+    else Resume();
+  }
+
+  // The SIZE check and, when the owner has the next file for this connection, the PASV for it
+  // in one go. Never before the 226: a server may close the data connection of a transfer it is
+  // still reading when a PASV arrives.
+  void SizeCheck() {
+    const QString size = QStringLiteral("SIZE ") + mAppendPath;
+    bool follows = false;
+    if (mSettings.Passive && mItem.Permissions == 0 && mAwaiting.empty() && IsConnected() &&
+        !std::exchange(mNextAsked, true)) {
+      const std::shared_ptr<Alive> alive = mAlive;
+      follows = mTransport.mOwner.TransportNextFollows();
+      // The owner may have let the connection go while it answered.
+      if (!alive->Yes) return;
+      follows = follows && IsConnected() && !mLife.Quitting();
+    }
+    if (!follows) {
+      Send(size, &Conversation::SizeReplied);
+      return;
+    }
+    mKeepAlive.Start();
+    StartReplyTimeout();
+    mAwaiting.push_back({&Conversation::SizeReplied});
+    mAwaiting.push_back({&Conversation::AheadReplied});
+    mAhead = Ahead::Sent;
+    mAheadSince.start();
+    mStoreTakesAhead = false;
+    // The path is a SafeRemotePath: no line end can be in it.
+    Write(size);
+    Write(QStringLiteral("PASV"));
+  }
+
+  void SizeReplied(int code, const QString& line) {
+    if (code == 213) {
+      const std::optional<qint64> size = claFtpReplyReader::SizeOf(line);
+      const QString short_ = claPublishTransport::SizeCheck(size.value_or(-1), mExpectedSize, mItem.Key);
+      if (short_.isEmpty()) {
+        Checked();
+        return;
+      }
+      Stored failed;
+      failed.Failed = short_;
+      EntryEnded(failed);
+      return;
+    }
+    if (claFtpReplyReader::TellsNoSizes(code)) {
+      // The server cannot tell a file's size: its 226 is all there is.
+      Message(QStringLiteral("FTP: the server does not tell file sizes, uploads are not checked"));
+      mSizeSupported = false;
+      Checked();
+      return;
+    }
+    if (Transient(code)) {
+      StoreRefused(code, line);
+      return;
+    }
+    Stored failed;
+    failed.Failed = QStringLiteral("The server does not confirm %1: %2").arg(mItem.Key, line);
+    EntryEnded(failed);
+  }
+
+  void MkdReplied(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code >= 200 && code < 300) {
+      Checked();
+      return;
+    }
+    Stored refused;
+    refused.Error = line;
+    EntryEnded(refused);
+  }
+
+  void Checked() {
+    if (mItem.Permissions != 0) {
+      Send(QStringLiteral("SITE chmod %1 %2").arg(QString::number(mItem.Permissions, 8), mAppendPath),
+           &Conversation::ChmodReplied);
+      return;
+    }
+    EntryStored(QString());
+  }
+
+  void ChmodReplied(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    EntryStored(code >= 200 && code < 300 ? QString()
+                                          : QStringLiteral("The server kept its own mode for %1: %2").arg(mItem.Key, line));
+  }
+
+  void EntryStored(const QString& permissionsError) {
+    ++mStoredOk;
+    Stored stored;
+    stored.Ok = true;
+    // Checked with SIZE where the server tells sizes.
+    stored.Held = mItem.Folder || !mSizeSupported ? -1 : mExpectedSize;
+    stored.Sent = mItem.Folder ? -1 : mExpectedSize;
+    stored.PermissionsError = permissionsError;
+    EntryEnded(stored);
+  }
+
+  void EntryEnded(Stored result) {
+    result.Connected = true;
+    mOp = Op::None;
+    mStream.reset();
+    mTransport.Finish(result);
+  }
+
+  // ---- removals
+
   void RemoveNext() {
     while (!mRemovals.isEmpty()) {
       const Removal& removal = mRemovals.first();
-      const QString path = SafeRemotePath(mTransport.Relative(removal.Path));
+      const QString path = claFtpSocket::SafeRemotePath(mTransport.Relative(removal.Path));
       if (!path.isNull()) {
-        mDriverLine = (removal.Folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path;
-        mData->Mode = claFtpDataSocket::Transfer::Manifest;
-        mCommand = Cmd::Driver;
-        DoNext();
+        Send((removal.Folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path, &Conversation::RemovalReplied);
         return;
       }
       mRemoved.Refusals.append({removal.Name, QStringLiteral("The path %1 cannot be sent").arg(removal.Path)});
       mRemovals.removeFirst();
     }
-    mRemoving = false;
+    mOp = Op::None;
     mRemoved.Ok = mRemoved.Connected = true;
     mTransport.RemovalsEnded(mRemoved);
   }
-  int DrivenPermissions(qsizetype pos) const override {
-    return pos >= 1 && pos <= qsizetype(mPermissionsOf.size()) ? mPermissionsOf[size_t(pos - 1)] : 0;
+
+  void RemovalReplied(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    const Removal removal = mRemovals.takeFirst();
+    if (code == 250) mRemoved.Removed.append(removal.Name);
+    else mRemoved.Refusals.append({removal.Name, line});
+    RemoveNext();
   }
 
   claFtpTransport& mTransport;
-  std::optional<Stored> mPending;  // the entry's result, told once the connection is idle
-  std::vector<int> mPermissionsOf;  // by position
-  QHash<qsizetype, QByteArray> mRows;  // by position, of the entries that add rows
+  const Settings& mSettings;
+  const Account mAccount;
+  claPublishLife mLife;
+  claFtpTimer mReplyTimer;
+  claFtpTimer mKeepAlive;
+  claFtpTimer mRetryPause;
+  std::unique_ptr<QSslSocket> mSocket;
+  std::unique_ptr<claFtpDataSocket> mData;
+  claFtpReplyReader mReader;
+  std::deque<Awaited> mAwaiting;  // the replies due, in order
+  std::deque<std::pair<QString, Awaited>> mQueued;  // lines that go once the replies due are in
+  // Cleared when the conversation goes: an owner's answer or a line's handling may end it.
+  // A type of our own: a shared bool's control block is a template that other libraries
+  // instantiate too, and the sanitizer build then meets another library's copy of its vtable.
+  struct Alive {
+    bool Yes = true;
+  };
+  std::shared_ptr<Alive> mAlive = std::make_shared<Alive>();
+  QByteArray mAcceptedFingerprint;
+  QByteArray mSessionTicket;
+  bool mIssuesTickets = false;
+  QString mHome;  // the login folder, no closing "/"; empty for the root
+  QString mFolder = QStringLiteral("/");  // the run's folder, "/" first and last
+  QString mLastReply;
+  QString mContinuation;  // the lines inside the reply under way, before its final line
+  Op mOp = Op::None;
+  Item mItem;
+  QString mAppendPath;  // the item's path as sent
+  std::unique_ptr<QIODevice> mStream;
+  qint64 mExpectedSize = -1;
+  QStringList mTries;  // the folders EnterAndList tries, in order; empty: Enter's one
+  int mExisting = 0;   // how many of them count as the folder asked for
+  int mTry = 0;
+  Listing mListing;
+  Download mDownload = Download::None;
+  QString mFetchCommand;
+  QString mNames;  // the name listing, while the details come
+  bool mNamesByNlst = false;
+  bool mDataEnded = false;
+  bool mDownloadReplied = false;
+  QString mProbe;  // the end's DELE, still to go
+  bool mProbeRemoved = false;
   QList<Removal> mRemovals;  // the one under way first
   Removals mRemoved;
-  bool mRemoving = false;
-  int mStored = 0;
+  Ahead mAhead = Ahead::None;
+  QString mAheadReply;
+  QElapsedTimer mAheadSince;
+  bool mStoreTakesAhead = false;
   bool mNextAsked = false;  // for the entry under way
-  bool mInRun = false;      // in the run's folder once
+  bool mQuitAfterReplies = false;
+  bool mQuitSent = false;
+  bool mHandshaking = false;
+  bool mInitialConnected = false;
+  bool mResuming = false;
+  bool mInRun = false;  // in the run's folder once
+  bool mSizeSupported = true;
+  int mFileRetries = 0;
+  int mResumes = 0;
+  int mStoredOk = 0;
   bool mReached = false;
   bool mRefusedLogin = false;
   bool mRefusedTransfer = false;
@@ -210,7 +1275,7 @@ claFtpTransport::claFtpTransport(Owner& owner, Settings settings) : mOwner(owner
 claFtpTransport::~claFtpTransport() { Drop(); }
 
 bool claFtpTransport::Connected() const {
-  return mActive && mConnection && !mConnection->Ended() && mConnection->IsConnected() && !mConnection->QuittingNow();
+  return mActive && mConversation && !mConversation->Ended() && mConversation->IsConnected() && !mConversation->Quitting();
 }
 
 void claFtpTransport::Post(std::function<void()> step) {
@@ -229,66 +1294,81 @@ void claFtpTransport::Connect(const Account& account, std::function<void(LoginRe
   mActive = true;
   mEnding = false;
   mFolder = QStringLiteral("/");
-  mConnection = std::make_unique<Connection>(*this);
-  mConnection->Prepare(account, mSettings);
+  mConversation = std::make_unique<Conversation>(*this, account);
   mConnectDone = std::move(done);
-  mConnection->Connect();
+  mConversation->Open();
 }
 
 void claFtpTransport::LoggedIn(const QString& home) {
   auto done = std::exchange(mConnectDone, nullptr);
+  if (!done) return;
   LoginResult result;
   result.Ok = result.Connected = result.Reached = true;
   result.Home = home.isEmpty() ? QStringLiteral("/") : home;
   Post([done = std::move(done), result] { done(result); });
 }
 
-void claFtpTransport::EnterFolder(const QString& path, const QString& /*alternative*/, const QString& /*current*/,
+void claFtpTransport::EnterFolder(const QString& path, const QString& alternative, const QString& current,
                                   std::function<void(Listing)> done) {
   if (!mActive || mEnding) return;
   mEnterDone = std::move(done);
-  if (mConnection->Ended()) {
+  if (mConversation->Ended()) {
     ConnectionEnded();
+    return;
+  }
+  if (mSettings.Lists) {
+    QStringList tries{claFtpSocket::RemoteFolder(path)};
+    if (!alternative.isEmpty()) tries.append(claFtpSocket::RemoteFolder(alternative));
+    const int existing = int(tries.size());
+    if (!current.isEmpty()) tries.append(claFtpSocket::RemoteFolder(current));
+    mConversation->EnterAndList(tries, existing);
     return;
   }
   mFolder = claFtpSocket::RemoteFolder(path);
   if (mFolder == u"/") {
+    mConversation->InRun();
     Entered();
     return;
   }
-  mConnection->Enter(mFolder);
+  mConversation->Enter(mFolder);
 }
 
 void claFtpTransport::Entered() {
   auto done = std::exchange(mEnterDone, nullptr);
-  mConnection->Entered();
+  if (!done) return;
   Listing result;
   result.Ok = result.Connected = result.Exists = true;
   Post([done = std::move(done), result] { done(result); });
 }
 
+void claFtpTransport::Listed(const QString& folder, const Listing& listing) {
+  mFolder = folder;
+  auto done = std::exchange(mEnterDone, nullptr);
+  if (!done) return;
+  Post([done = std::move(done), listing] { done(listing); });
+}
+
 QString claFtpTransport::Relative(const QString& target) const {
   QString relative = target.startsWith(mFolder) ? target.mid(mFolder.size()) : target;
   while (relative.endsWith(u'/')) relative.chop(1);
-  // The connection's list holds paths in URL form, which it decodes before it sends one.
+  // In URL form, as SafeRemotePath reads a path, which it decodes.
   return relative.replace(u'%', QStringLiteral("%25"));
 }
 
 void claFtpTransport::SendEntry(const Send& entry, std::function<void(Stored)> done) {
   if (!mActive || mEnding) return;
   mSendDone = std::move(done);
-  if (mConnection->Ended()) {
+  if (mConversation->Ended()) {
     ConnectionEnded();
     return;
   }
   mDeniedLast = false;
-  claUploadEntry upload;
-  upload.Local = entry.Source;
-  upload.Remote = Relative(entry.Target) + (entry.Folder ? QStringLiteral("/") : QString());
-  upload.Known = true;
-  upload.LocalFolder = entry.Folder;
-  upload.LocalSize = entry.Folder ? 0 : entry.Size;
-  mConnection->Store(upload, entry.Permissions);
+  Conversation::Item item;
+  item.Key = Relative(entry.Target) + (entry.Folder ? QStringLiteral("/") : QString());
+  item.Local = entry.Source;
+  item.Folder = entry.Folder;
+  item.Permissions = entry.Permissions;
+  mConversation->Store(std::move(item));
 }
 
 void claFtpTransport::MakeFolder(const QString& path, std::function<void(Status)> done) {
@@ -301,11 +1381,11 @@ void claFtpTransport::MakeFolder(const QString& path, std::function<void(Status)
 void claFtpTransport::Remove(const QList<Removal>& removals, std::function<void(Removals)> done) {
   if (!mActive || mEnding) return;
   mRemovalsDone = std::move(done);
-  if (mConnection->Ended()) {
+  if (mConversation->Ended()) {
     ConnectionEnded();
     return;
   }
-  mConnection->RemoveAll(removals);
+  mConversation->RemoveAll(removals);
 }
 
 void claFtpTransport::RemovalsEnded(const Removals& result) {
@@ -317,15 +1397,16 @@ void claFtpTransport::RemovalsEnded(const Removals& result) {
 void claFtpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
   if (!mActive || mEnding) return;
   mSendDone = [done = std::move(done)](Stored result) { done(result); };
-  if (mConnection->Ended()) {
+  if (mConversation->Ended()) {
     ConnectionEnded();
     return;
   }
   mDeniedLast = false;
-  claUploadEntry upload;
-  upload.Remote = Relative(target);
-  upload.Known = true;
-  mConnection->Store(upload, 0, &rows);
+  Conversation::Item item;
+  item.Key = Relative(target);
+  item.Append = true;
+  item.Rows = rows;
+  mConversation->Store(std::move(item));
 }
 
 void claFtpTransport::Finish(const Stored& result) {
@@ -340,11 +1421,11 @@ void claFtpTransport::ConnectionEnded() {
     ConnectionGone();
     return;
   }
-  const QString reason = mConnection ? mConnection->LastError() : QString();
+  const QString reason = mConversation ? mConversation->LastError() : QString();
   if (auto done = std::exchange(mConnectDone, nullptr)) {
     LoginResult result;
-    result.Reached = mConnection && mConnection->Reached();
-    result.Refused = mConnection && mConnection->RefusedLogin();
+    result.Reached = mConversation && mConversation->Reached();
+    result.Refused = mConversation && mConversation->RefusedLogin();
     result.Error = reason;
     Post([done = std::move(done), result] { done(result); });
     return;
@@ -364,8 +1445,8 @@ void claFtpTransport::ConnectionEnded() {
   if (auto done = std::exchange(mSendDone, nullptr)) {
     Stored result;
     result.Error = reason;
-    result.Aborted = mConnection && mConnection->Aborted();
-    result.Refused = mConnection && mConnection->RefusedTransfer();
+    result.Aborted = mConversation && mConversation->Aborted();
+    result.Refused = mConversation && mConversation->RefusedTransfer();
     Post([done = std::move(done), result] { done(result); });
     return;
   }
@@ -375,14 +1456,15 @@ void claFtpTransport::ConnectionEnded() {
 void claFtpTransport::ConnectionGone() {
   auto done = std::exchange(mEndDone, nullptr);
   if (!done) return;
+  const bool removed = mConversation && mConversation->ProbeRemoved();
   // Told from the connection's own event: the transport goes once that is over.
-  QTimer::singleShot(0, this, [this, done = std::move(done)] {
+  QTimer::singleShot(0, this, [this, done = std::move(done), removed] {
     mActive = mEnding = false;
-    done(false);
+    done(removed);
   });
 }
 
-void claFtpTransport::End(const QString& /*probe*/, int graceMs, std::function<void(bool)> done) {
+void claFtpTransport::End(const QString& probe, int graceMs, std::function<void(bool)> done) {
   if (!mActive || mEnding) return;
   ++mGeneration;
   mConnectDone = nullptr;
@@ -390,8 +1472,8 @@ void claFtpTransport::End(const QString& /*probe*/, int graceMs, std::function<v
   mSendDone = nullptr;
   mRemovalsDone = nullptr;
   mEnding = true;
-  if (!mConnection || mConnection->Ended() || mConnection->Gone()) {
-    if (mConnection && !mConnection->Ended()) mConnection->LetGo();
+  if (!mConversation || mConversation->Ended() || mConversation->Gone()) {
+    if (mConversation && !mConversation->Ended()) mConversation->LetGo();
     mActive = mEnding = false;
     done(false);
     return;
@@ -399,11 +1481,11 @@ void claFtpTransport::End(const QString& /*probe*/, int graceMs, std::function<v
   mEndDone = std::move(done);
   // After a Denied store the owner ends the connection only to fail the run: it ends as a failed
   // run's.
-  mConnection->EndRun(mDeniedLast);
+  mConversation->Quit(mDeniedLast, probe.isEmpty() ? QString() : claFtpSocket::SafeRemotePath(Relative(probe)));
   // A server that does not answer within the grace has its connection cut.
   QTimer::singleShot(2 * graceMs, this, [this, generation = mGeneration] {
-    if (generation != mGeneration || !mEnding || !mConnection) return;
-    mConnection->LetGo();
+    if (generation != mGeneration || !mEnding || !mConversation) return;
+    mConversation->LetGo();
     ConnectionGone();
   });
 }
@@ -416,6 +1498,6 @@ void claFtpTransport::Drop(int /*waitMs*/) {
   mRemovalsDone = nullptr;
   mEndDone = nullptr;
   mActive = mEnding = false;
-  if (mConnection && !mConnection->Ended()) mConnection->LetGo();
-  mConnection.reset();
+  if (mConversation && !mConversation->Ended()) mConversation->LetGo();
+  mConversation.reset();
 }

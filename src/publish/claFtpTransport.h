@@ -8,23 +8,30 @@
 
 #include "claPublishTransport.h"
 
-// One FTP or FTPS (explicit TLS) control connection behind claPublishTransport: the conversation
-// of claFtpSocket (its reply-driven state machine, kept whole inside), driven one operation at a
-// time. Whatever the connection does on its own stays as on the run's connection: the greeting
-// within the reply time-out, TLS before USER and PASS when wished, every data connection resuming
-// the control connection's TLS session, the transient refusals tried again after a pause, a lost
-// connection resumed a few times (the entry under way starting again from its PASV), the SIZE
+// One FTP or FTPS (explicit TLS) control connection behind claPublishTransport, with a
+// conversation of its own, one operation at a time. It talks as the run's connection does: the
+// greeting within the reply time-out, TLS before USER and PASS when wished (AUTH TLS, PBSZ 0,
+// PROT P), every data connection going to the control connection's peer (the 227's address is
+// ignored) and resuming the control connection's TLS session, the transient refusals (421, 425,
+// 426, 450, 451) tried again after a pause up to claFtpSocket::kMaxFileRetries times, the SIZE
 // check of every file where the server tells sizes, and the keep-alive NOOP of an idle
-// connection. Its protocol lines reach the owner as TransportMessage, its phases among them.
+// connection. A connection lost, or a server gone silent, while an operation is under way is
+// resumed a few times (claFtpSocket::kMaxResumes): the login again, back into the folder, and
+// the operation from its start, a store from its PASV. Its protocol lines reach the owner as
+// TransportMessage, its phases among them. Server input is read as the run's connection reads
+// it (claFtpReplyReader), and every path sent is a claFtpSocket::SafeRemotePath.
 //
 // The certificate: only the one the run settled on (Settings), or one the run's owner trusts for
 // good; nobody is asked. The login's result tells a server that refused this connection (a 421
 // or a 530 before the login was through: Refused) from one never reached (a refused TCP
 // connection: not Reached); either way the connection has ended when Connect's `done` runs.
 //
-// EnterFolder enters `path` (it must be there) and lists nothing: the listing and the manifest
-// are the run's connection's. A later entry's Target is then sent relative to that folder, as
-// the run's connection names its files. SendEntry stores one file or makes one folder, and
+// EnterFolder enters `path` (it must be there) and lists nothing, as the lanes want: the listing
+// and the manifest are the run's connection's. With Settings.Lists it enters `path`, else
+// `alternative`, else `current`, as the interface says, and lists it (MLSD, else NLST and LIST
+// from then on), reading the manifest when the listing holds it (RETR, at most
+// claFtpDataSocket::kMaxDownloadBytes: ManifestTooLarge beyond). A later entry's Target is then
+// sent relative to the folder entered, as the run's connection names its files. SendEntry stores one file or makes one folder, and
 // checks a stored file with SIZE: Held is what the server told (-1 where it tells no sizes, the
 // store then taken on its word); a size other than the file's, or a check the server does not
 // answer, fails that entry only (Failed says why), and the connection goes on. A refusal for
@@ -32,15 +39,18 @@
 // A connection the server refuses the data connection of its first transfer (425) ends as one
 // too many (Refused).
 //
-// An idle connection lost and not to be had again is told as TransportLost.
+// An idle connection lost (the server's 421, a close or silence while no operation is under way)
+// is told once as TransportLost, and not reconnected: whether another is worth having is the
+// owner's question.
 //
 // When a store's 226 has come and before its check, the transport asks the owner whether another
 // file follows at once (TransportNextFollows): then the PASV for it goes with the SIZE, and the
 // next SendEntry takes the passive connection already open (a reply that came before it is kept
 // for kAheadKeptMs; servers close a passive port nobody connects to).
 //
-// End: the transfer under way is cut, the server's answer to it awaited, then QUIT; a connection
-// already gone ends at once. It removes no probe: the probe is the run's own connection's, and
+// End: the transfer under way is cut, the server's answer to it awaited, then the DELE of
+// `probe` when one is given (`done` says whether the server answered it with 2xx; a connection
+// on its way back in logs in first), then QUIT; a connection already gone ends at once, and
 // `done` says false. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
 // RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
 // rows at the end of the file with APPE, from memory.
@@ -58,6 +68,9 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     // A certificate the run's owner accepts for good (host, port, SHA-256).
     std::function<bool(const QString&, quint16, const QByteArray&)> Trusted;
     int ReplyTimeoutMs = 5000;
+    // EnterFolder lists the folder and reads its manifest, as the run's own connection needs.
+    bool Lists = false;
+    // Common servers and NATs close a session idle for 60 s or less.
     int KeepAliveMs = 30000;
   };
 
@@ -80,24 +93,26 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   bool Ending() const override { return mEnding; }
 
  private:
-  class Connection;
-  friend class Connection;
+  class Conversation;
+  friend class Conversation;
 
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
   void RemovalsEnded(const Removals& result);
   void LoggedIn(const QString& home);
   void Entered();
-  // The connection ended on its own (its run failed, the server refused it or went).
+  void Listed(const QString& folder, const Listing& listing);
+  // The connection ended on its own (it failed, the server refused it or went).
   void ConnectionEnded();
   void ConnectionGone();
   void Post(std::function<void()> step);
-  // The path of `target` below the folder entered, in the form the connection's list keeps.
+  // The path of `target` below the folder entered, in URL form ("%" as "%25"), as SafeRemotePath
+  // reads it.
   QString Relative(const QString& target) const;
 
   Owner& mOwner;
   const Settings mSettings;
-  std::unique_ptr<Connection> mConnection;
+  std::unique_ptr<Conversation> mConversation;
   int mGeneration = 0;
   bool mActive = false;
   bool mEnding = false;

@@ -339,11 +339,16 @@ int claSftpTransport::EntriesAtOnce() const { return claSftpUploadBatch::kFilesI
 void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) {
   // On the run's thread: each result as it arrives, none after the connection's end or after the
   // one that told that the connection is gone.
-  auto over = std::make_shared<bool>(false);
+  // A type of our own: a shared bool's control block is a template that other libraries
+  // instantiate too, and the sanitizer build then meets another library's copy of its vtable.
+  struct Over {
+    bool Told = false;
+  };
+  auto over = std::make_shared<Over>();
   auto tell = [this, generation = mGeneration, told = std::move(told), over](qsizetype i, Stored result) {
-    if (generation != mGeneration || !mWorker || *over) return;
+    if (generation != mGeneration || !mWorker || over->Told) return;
     mConnected = result.Connected;
-    if (!result.Ok && !result.Connected) *over = true;
+    if (!result.Ok && !result.Connected) over->Told = true;
     told(i, std::move(result));
   };
   Call(

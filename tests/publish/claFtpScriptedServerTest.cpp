@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include "claFtpDataSocket.h"
+#include "claFtpTransport.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 
@@ -23,6 +24,8 @@ class ScriptedFtp : public QObject {
   QByteArray greeting = "220 ready\r\n";
   QByteArray passiveHost = "127,0,0,1";
   QByteArray listing = "type=file; a.txt\r\n";
+  // A listing's data is followed by its 226; false withholds it (a server that forgets it).
+  bool finalAfterData = true;
   QStringList commands;
   // Commands that came between a STOR and the server's final reply to it.
   QStringList commandsDuringUpload;
@@ -155,7 +158,7 @@ class ScriptedFtp : public QObject {
     if (!mEndless) {
       s->write(mPendingData);
       s->disconnectFromHost();
-      Reply("226 done");
+      if (finalAfterData) Reply("226 done");
       return;
     }
     // Keeps about a megabyte queued until the client hangs up.
@@ -847,4 +850,55 @@ TEST(ScriptedKeepAlive, CancelWhileTheNoopIsAnsweredQuitsAfterItsReply) {
   ASSERT_TRUE(WaitFor([&] { return server.Count(QStringLiteral("QUIT")) == 1; }, 5000)) << server.commands.join(u'|').toStdString();
   ASSERT_TRUE(WaitFor([&] { return !client.IsConnected(); }, 5000));
   EXPECT_EQ(server.Count(QStringLiteral("NOOP")), 1);
+}
+
+namespace {
+class TransportOwner : public claPublishTransport::Owner {
+ public:
+  void TransportMessage(const QString& line) override { protocol.append(line); }
+  void TransportConnected(const QString&) override {}
+  void TransportLoggingIn() override {}
+  claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString&) override { return {}; }
+  claPublishTransport::PassphraseAnswer TransportKeyPassphrase(const QString&, bool) override { return {}; }
+  bool TransportGoesOn() const override { return true; }
+  QStringList protocol;
+};
+}  // namespace
+
+// A listing whose data came but whose 226 never does is a server gone silent: the transport
+// waits a reply's time for it, then lists again on a new connection.
+TEST(ScriptedTransport, AListingWhoseFinalReplyNeverComesIsListedAgainOnANewConnection) {
+  ScriptedFtp server;
+  server.listing = "type=file;size=3; a.txt\r\n";
+  server.hook = [](ScriptedFtp& s, const QString& verb, const QString&) {
+    if (verb == u"MLSD") s.finalAfterData = s.Count(QStringLiteral("MLSD")) > 1;
+    return false;
+  };
+  TransportOwner owner;
+  claFtpTransport::Settings settings;
+  settings.Lists = true;
+  settings.ReplyTimeoutMs = 400;
+  claFtpTransport transport(owner, settings);
+  claPublishTransport::Account account;
+  account.Host = QStringLiteral("127.0.0.1");
+  account.Port = server.Port();
+  account.User = QStringLiteral("u");
+  account.Password = QStringLiteral("secret");
+  std::optional<claPublishTransport::LoginResult> login;
+  transport.Connect(account, [&](claPublishTransport::LoginResult r) { login = r; });
+  ASSERT_TRUE(WaitFor([&] { return login.has_value(); }, kEventTurn, "the login"));
+  ASSERT_TRUE(login->Ok) << login->Error.toStdString();
+  std::optional<claPublishTransport::Listing> listing;
+  transport.EnterFolder(QStringLiteral("/www/"), {}, QStringLiteral("/"), [&](claPublishTransport::Listing r) { listing = r; });
+  ASSERT_TRUE(WaitFor([&] { return listing.has_value(); }, kEventTurn, "the listing")) << owner.protocol.join(u'\n').toStdString();
+  EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
+  ASSERT_EQ(listing->Entries.size(), 1);
+  EXPECT_EQ(listing->Entries.first().Name, QStringLiteral("a.txt"));
+  EXPECT_EQ(listing->Entries.first().Size, 3);
+  EXPECT_EQ(server.Count(QStringLiteral("MLSD")), 2);
+  EXPECT_EQ(server.connections, 2);
+  EXPECT_TRUE(owner.protocol.contains(QStringLiteral("FTP: no reply within 400 ms"))) << owner.protocol.join(u'\n').toStdString();
+  bool ended = false;
+  transport.End(QString(), settings.ReplyTimeoutMs, [&](bool) { ended = true; });
+  EXPECT_TRUE(WaitFor([&] { return ended; }, kEventTurn, "the end"));
 }

@@ -9,6 +9,8 @@
 #include <QSslCertificate>
 #include <QTcpSocket>
 
+#include "claFtpDataSocket.h"
+#include "claFtpSocket.h"
 #include "claFtpTransport.h"
 #include "claPublishTestSupport.h"
 
@@ -84,6 +86,12 @@ class FtpTransport : public ::testing::Test {
     transport.SendEntry(entry, [&](claPublishTransport::Stored r) { result = r; });
     EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the store's end")) << Protocol();
     return result.value_or(claPublishTransport::Stored{});
+  }
+  claPublishTransport::Listing List(claFtpTransport& transport, const QString& folder, const QString& alternative = {}) {
+    std::optional<claPublishTransport::Listing> result;
+    transport.EnterFolder(folder, alternative, QStringLiteral("/"), [&](claPublishTransport::Listing r) { result = r; });
+    EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the listing")) << Protocol();
+    return result.value_or(claPublishTransport::Listing{});
   }
   bool EndConnection(claFtpTransport& transport) {
     bool ended = false;
@@ -332,17 +340,279 @@ TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
   EXPECT_TRUE(EndConnection(transport));
 }
 
-// An idle connection whose server goes is resumed a few times, then told lost, with why.
+// An idle connection lost is told lost once, with why, and not reconnected by the transport
+// (whether another is worth having is its owner's question): a server gone, one that closes
+// the connection at the keep-alive, one that answers it with 421.
 TEST_F(FtpTransport, AnIdleConnectionWhoseServerGoesIsToldLost) {
+  struct Case {
+    const char* name;
+    const char* dropAt;  // the keep-alive's drop, with the reply before it; null: the server goes
+  };
+  for (const Case& c : {Case{"the server gone", nullptr}, Case{"closed at the keep-alive", "NOOP\n"},
+                        Case{"421 at the keep-alive", "NOOP\n421 Idle too long, closing"}}) {
+    SCOPED_TRACE(c.name);
+    owner = Owner{};
+    const QString drop = mTemp.filePath(QStringLiteral("drop"));
+    if (c.dropAt) WriteAll(drop, c.dropAt);
+    Start(c.dropAt ? QStringList{QStringLiteral("--drop-once"), drop} : QStringList{});
+    settings.KeepAliveMs = 200;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+    if (!c.dropAt) server.reset();
+    ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
+    EXPECT_EQ(owner.lost.size(), 1);
+    EXPECT_FALSE(owner.lost.first().isEmpty());
+    if (c.dropAt && QByteArray(c.dropAt).contains("421"))
+      EXPECT_TRUE(owner.lost.first().contains(QStringLiteral("421 Idle too long"))) << owner.lost.first().toStdString();
+    EXPECT_FALSE(transport.Connected());
+    EXPECT_FALSE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
+    if (c.dropAt) {
+      EXPECT_FALSE(QFile::exists(drop)) << "the keep-alive never went";
+      EXPECT_EQ(ServerLog().filter(QStringLiteral("USER ")).size(), 1) << "logged in again on its own";
+    }
+    EXPECT_TRUE(EndConnection(transport));
+    EXPECT_EQ(owner.lost.size(), 1) << "told again at the end";
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
+namespace {
+// What a listing shows of one entry, for comparing with what the server holds.
+QString Shown(const claPublishTransport::Entry& e) {
+  return e.Name + (e.Folder ? QStringLiteral("/") : QStringLiteral(" %1").arg(e.Size));
+}
+QStringList ShownAll(const claPublishTransport::Listing& listing) {
+  QStringList shown;
+  for (const claPublishTransport::Entry& e : listing.Entries) shown.append(Shown(e));
+  shown.sort();
+  return shown;
+}
+}  // namespace
+
+// With Lists, EnterFolder enters the folder asked for, else the alternative, else the one the run
+// was in, and lists it; the manifest is read exactly when the listing holds it.
+TEST_F(FtpTransport, EnterFolderListsTheFolderEnteredAndReadsTheManifestOnlyWhenListed) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* alternative;
+    bool exists, isAlternative;
+    QStringList shown;
+    bool manifest;
+  };
+  const QStringList www{QStringLiteral("a.txt 3"), QStringLiteral("solvanto_info.txt 9"), QStringLiteral("sub/")};
+  const QStringList old{QStringLiteral("b.txt 2")};
+  const QStringList root{QStringLiteral("old/"), QStringLiteral("www/")};
+  for (const Case& c : {Case{"the folder asked for", "/www/", "", true, false, www, true},
+                        Case{"no manifest listed", "/old/", "", true, false, old, false},
+                        Case{"the alternative", "/gone/", "/old", true, true, old, false},
+                        Case{"neither: the current folder", "/gone/", "/lost/", false, false, root, false}}) {
+    SCOPED_TRACE(c.name);
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/www/sub"));
+    QDir().mkpath(remote + QStringLiteral("/old"));
+    WriteAll(remote + QStringLiteral("/www/a.txt"), "aaa");
+    WriteAll(remote + QStringLiteral("/www/solvanto_info.txt"), "manifest\r");
+    WriteAll(remote + QStringLiteral("/old/b.txt"), "bb");
+    owner = Owner{};
+    Start();
+    settings.Lists = true;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    const std::optional<claPublishTransport::Listing> listing = List(transport, QLatin1String(c.path), QLatin1String(c.alternative));
+    EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
+    EXPECT_EQ(listing->Exists, c.exists);
+    EXPECT_EQ(listing->Alternative, c.isAlternative);
+    EXPECT_EQ(ShownAll(*listing), c.shown);
+    EXPECT_EQ(listing->HasManifest, c.manifest);
+    EXPECT_EQ(listing->Manifest, c.manifest ? QByteArray("manifest\r") : QByteArray());
+    EXPECT_EQ(ServerLog().filter(QStringLiteral("RETR ")).size(), c.manifest ? 1 : 0);
+    EXPECT_TRUE(ServerLog().filter(QStringLiteral("NLST")).isEmpty()) << "a server with MLSD is asked for names again";
+    for (const claPublishTransport::Entry& e : listing->Entries) {
+      EXPECT_TRUE(e.Modified.isValid()) << e.Name.toStdString();
+      EXPECT_EQ(e.Modified.timeSpec(), Qt::UTC);
+    }
+    // The stores that follow go into the folder entered.
+    if (c.exists) {
+      const QString folder = QLatin1String(c.isAlternative ? c.alternative : c.path);
+      claPublishTransport::Send entry;
+      entry.Target = claFtpSocket::JoinRemotePath({folder, u"new.txt"});
+      entry.Source = Local(QStringLiteral("new.txt"), "new");
+      entry.Size = 3;
+      std::optional<claPublishTransport::Stored> stored;
+      transport.SendEntry(entry, [&](claPublishTransport::Stored r) { stored = r; });
+      ASSERT_TRUE(WaitFor([&] { return stored.has_value(); }, kEventTurn, "the store"));
+      EXPECT_TRUE(stored->Ok);
+      EXPECT_TRUE(ReadAll(remote + claFtpSocket::JoinRemotePath({folder, u"new.txt"})) == "new");
+    }
+    EXPECT_TRUE(EndConnection(transport));
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
+// A manifest larger than the client reads is told, never held, and the connection goes on.
+TEST_F(FtpTransport, AManifestLargerThanKeptIsToldTooLargeAndTheConnectionGoesOn) {
+  WriteAll(remote + QStringLiteral("/www/solvanto_info.txt"), QByteArray(claFtpDataSocket::kMaxDownloadBytes + 1, 'm'));
   Start();
+  settings.Lists = true;
   claFtpTransport transport(owner, settings);
   ASSERT_TRUE(Login(transport).Ok) << Protocol();
-  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
-  server.reset();
-  ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
-  EXPECT_EQ(owner.lost.size(), 1);
-  EXPECT_FALSE(owner.lost.first().isEmpty());
-  EXPECT_FALSE(transport.Connected());
-  EXPECT_TRUE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
+  const std::optional<claPublishTransport::Listing> listing = List(transport, QStringLiteral("/www/"));
+  EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
+  EXPECT_TRUE(listing->ManifestTooLarge);
+  EXPECT_FALSE(listing->HasManifest);
+  EXPECT_TRUE(listing->Manifest.isEmpty());
+  EXPECT_TRUE(Send(transport, QStringLiteral("after.txt"), "after").Ok) << Protocol();
   EXPECT_TRUE(EndConnection(transport));
+}
+
+// vsftpd knows no MLSD: the names come from NLST and their kinds and sizes from LIST, over TLS.
+TEST(FtpTransportVsftpd, AServerWithoutMlsdIsListedByNlstAndList) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/www/sub"));
+  WriteAll(remote + QStringLiteral("/www/a.txt"), "aaa");
+  WriteAll(remote + QStringLiteral("/www/solvanto_info.txt"), "manifest\r");
+  claVsftpd server(remote, temp.path());
+  const QList<QSslCertificate> certificates = QSslCertificate::fromPath(temp.filePath(QStringLiteral("vs-cert.pem")));
+  ASSERT_FALSE(certificates.isEmpty());
+  Owner owner;
+  claFtpTransport::Settings settings;
+  settings.Tls = true;
+  settings.Lists = true;
+  settings.AcceptedFingerprint = certificates.first().digest(QCryptographicHash::Sha256);
+  claFtpTransport transport(owner, settings);
+  claPublishTransport::Account account;
+  account.Host = QStringLiteral("127.0.0.1");
+  account.Port = server.Port;
+  account.User = QStringLiteral("anonymous");
+  account.Password = QStringLiteral("guest-secret");
+  std::optional<claPublishTransport::LoginResult> login;
+  transport.Connect(account, [&](claPublishTransport::LoginResult r) { login = r; });
+  ASSERT_TRUE(WaitFor([&] { return login.has_value(); }, kEventTurn, "the login")) << owner.protocol.join(u'\n').toStdString();
+  ASSERT_TRUE(login->Ok) << login->Error.toStdString();
+  for (int round = 0; round < 2; ++round) {
+    std::optional<claPublishTransport::Listing> listing;
+    transport.EnterFolder(QStringLiteral("/www/"), {}, QStringLiteral("/"), [&](claPublishTransport::Listing r) { listing = r; });
+    ASSERT_TRUE(WaitFor([&] { return listing.has_value(); }, kEventTurn, "the listing")) << owner.protocol.join(u'\n').toStdString();
+    EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
+    EXPECT_TRUE(listing->Exists);
+    EXPECT_EQ(ShownAll(*listing), (QStringList{QStringLiteral("a.txt 3"), QStringLiteral("solvanto_info.txt 9"), QStringLiteral("sub/")}));
+    EXPECT_TRUE(listing->HasManifest);
+    EXPECT_EQ(listing->Manifest, QByteArray("manifest\r"));
+  }
+  const QString protocol = server.Protocol();
+  EXPECT_EQ(protocol.count(QStringLiteral("\"MLSD\"")), 1) << "asked again after the server said it knows none";
+  EXPECT_EQ(protocol.count(QStringLiteral("\"NLST\"")), 2);
+  EXPECT_EQ(protocol.count(QStringLiteral("\"LIST\"")), 2);
+  bool ended = false;
+  transport.End(QString(), settings.ReplyTimeoutMs, [&](bool) { ended = true; });
+  EXPECT_TRUE(WaitFor([&] { return ended; }, kEventTurn, "the end"));
+}
+
+// The end removes the probe when it is given one and says whether the server took its DELE,
+// and QUIT goes last every time.
+TEST_F(FtpTransport, TheEndRemovesTheProbeAsAskedAndTellsWhetherTheServerDidAndQuits) {
+  const QString lock = mTemp.filePath(QStringLiteral("refuse"));
+  struct Case {
+    const char* name;
+    const char* probe;
+    bool there, refused, removed;
+  };
+  for (const Case& c : {Case{"removed", "/www/check.php", true, false, true},
+                        Case{"not there", "/www/check.php", false, false, false},
+                        Case{"refused", "/www/check.php", true, true, false},
+                        Case{"none asked", "", true, false, false},
+                        Case{"a path that may not be sent", "/www/../check.php", true, false, false}}) {
+    SCOPED_TRACE(c.name);
+    owner = Owner{};
+    if (c.refused) WriteAll(lock, "while this is here");
+    else QFile::remove(lock);
+    Start({QStringLiteral("--refuse-dele"), QStringLiteral("www/check.php"), lock});
+    QFile::remove(remote + QStringLiteral("/www/check.php"));
+    if (c.there) WriteAll(remote + QStringLiteral("/www/check.php"), "<?php");
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+    std::optional<bool> removed;
+    transport.End(QLatin1String(c.probe), settings.ReplyTimeoutMs, [&](bool r) { removed = r; });
+    ASSERT_TRUE(WaitFor([&] { return removed.has_value(); }, kEventTurn, "the end")) << Protocol();
+    EXPECT_EQ(*removed, c.removed);
+    EXPECT_EQ(QFile::exists(remote + QStringLiteral("/www/check.php")), c.there && !c.removed);
+    const QStringList sent = ServerLog().filter(QRegularExpression(QStringLiteral("^(DELE|QUIT)")));
+    const bool deleAsked = QByteArray(c.probe).contains("check") && !QByteArray(c.probe).contains("..");
+    const QStringList expected =
+        deleAsked ? QStringList{QStringLiteral("DELE check.php"), QStringLiteral("QUIT")} : QStringList{QStringLiteral("QUIT")};
+    EXPECT_EQ(sent, expected);
+    EXPECT_FALSE(transport.Active());
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
+// A connection lost while a listing is under way is resumed: the login again, and the folder
+// entered and listed from the start.
+TEST_F(FtpTransport, AListingCutByALostConnectionGoesAgainOnANewOne) {
+  for (const char* at : {"MLSD", "RETR"}) {
+    SCOPED_TRACE(at);
+    owner = Owner{};
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/www"));
+    WriteAll(remote + QStringLiteral("/www/a.txt"), "aaa");
+    WriteAll(remote + QStringLiteral("/www/solvanto_info.txt"), "manifest\r");
+    const QString drop = mTemp.filePath(QStringLiteral("drop"));
+    WriteAll(drop, QByteArray(at) + '\n');
+    Start({QStringLiteral("--drop-once"), drop});
+    settings.Lists = true;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    const std::optional<claPublishTransport::Listing> listing = List(transport, QStringLiteral("/www/"));
+    EXPECT_TRUE(listing->Ok) << listing->Error.toStdString();
+    EXPECT_EQ(ShownAll(*listing), (QStringList{QStringLiteral("a.txt 3"), QStringLiteral("solvanto_info.txt 9")}));
+    EXPECT_EQ(listing->Manifest, QByteArray("manifest\r"));
+    EXPECT_FALSE(QFile::exists(drop)) << "the connection was never cut";
+    EXPECT_EQ(ServerLog().filter(QStringLiteral("USER ")).size(), 2);
+    EXPECT_EQ(ServerLog().filter(QStringLiteral("CWD /www/")).size(), 2);
+    EXPECT_TRUE(EndConnection(transport));
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
+// Without passive mode the server connects to a port of this side (PORT) for every transfer, a
+// listing's and a store's, plain and over TLS, and no PASV goes.
+TEST_F(FtpTransport, WithoutPassiveModeTheServerConnectsToThePortGivenWithPort) {
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    owner = Owner{};
+    WriteAll(remote + QStringLiteral("/www/solvanto_info.txt"), "manifest\r");
+    Start({}, tls);
+    if (tls) settings.AcceptedFingerprint = QSslCertificate::fromPath(pem).last().digest(QCryptographicHash::Sha256);
+    settings.Passive = false;
+    settings.Lists = true;
+    owner.nextFollows = true;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    const std::optional<claPublishTransport::Listing> listing = List(transport, QStringLiteral("/www/"));
+    EXPECT_TRUE(listing->Ok) << listing->Error.toStdString() << Protocol();
+    EXPECT_EQ(listing->Manifest, QByteArray("manifest\r"));
+    const QByteArray bytes(70000, 'x');
+    for (const char* name : {"one.bin", "two.bin"}) {
+      const claPublishTransport::Stored stored = Send(transport, QLatin1String(name), bytes);
+      EXPECT_TRUE(stored.Ok) << stored.Error.toStdString() << stored.Failed.toStdString() << Protocol();
+      EXPECT_EQ(stored.Held, bytes.size());
+      EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/") + QLatin1String(name)) == bytes);
+    }
+    EXPECT_TRUE(EndConnection(transport));
+    EXPECT_EQ(ServerLog().filter(QRegularExpression(QStringLiteral("^PORT 127,0,0,1,\\d+,\\d+$"))).size(), 4)
+        << ServerLog().join(u'\n').toStdString();
+    EXPECT_TRUE(ServerLog().filter(QStringLiteral("PASV")).isEmpty());
+    EXPECT_EQ(owner.nextAsked, 0) << "no passive connection to open ahead";
+    if (tls) EXPECT_TRUE(ServerLog().contains(QStringLiteral("PROT P")));
+    server.reset();
+    QFile::remove(log);
+  }
 }

@@ -222,7 +222,7 @@ TEST_F(SftpTransport, ABatchTellsEachFileAsTheServerHoldsIt) {
   struct Case {
     const char* name;
     bool deniedFolder;  // the files of "locked/" go where the server may not write
-    bool cut;           // the connection is cut once the first file is told
+    bool cut;           // the connection is cut once the server has begun the first large file
   };
   const Case cases[] = {
       {"every file stored", false, false},
@@ -260,10 +260,14 @@ TEST_F(SftpTransport, ABatchTellsEachFileAsTheServerHoldsIt) {
     claSftpTransport transport(owner);
     ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
     QList<std::pair<qsizetype, Transport::Stored>> told;
-    transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) {
-      told.append({i, result});
-      if (c.cut && told.size() == 1) server->Signal(SIGKILL);
-    });
+    transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) { told.append({i, result}); });
+    if (c.cut) {
+      // Cut once the server has begun the first large file: the batch is under way, with most
+      // of its bytes still to come, however quickly this thread hears of the files before it.
+      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(www + QStringLiteral("/f7.bin")) || told.size() == entries.size(); },
+                          kEventTurn, "the first large file begun"));
+      server->Signal(SIGKILL);
+    }
     ASSERT_TRUE(WaitFor(
         [&] { return told.size() == entries.size() || (!told.isEmpty() && !told.last().second.Ok && !told.last().second.Connected); },
         kEventTurn, "the batch's end"));
