@@ -2,6 +2,8 @@
 // OpenSSH server: what each step leaves on the server and tells the run, how a login ends, and
 // that an end removes the probe before the connection goes.
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <optional>
 
 #include "claPublishTestSupport.h"
@@ -42,6 +44,46 @@ struct Awaited {
     EXPECT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, what));
     return result.value_or(Result{});
   }
+};
+
+// A relay on loopback between the client and the server that cuts both ways once it has passed
+// `cutAfter` bytes towards the server: a connection lost at a chosen point of the bytes, whatever
+// the load of the machine, since this thread passes every byte itself.
+class CuttingRelay {
+ public:
+  CuttingRelay(quint16 target, qint64 cutAfter) {
+    EXPECT_TRUE(mListener.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&mListener, &QTcpServer::newConnection, [this, target, cutAfter] {
+      QTcpSocket* client = mListener.nextPendingConnection();
+      auto* server = new QTcpSocket(client);
+      server->connectToHost(QHostAddress::LocalHost, target);
+      QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server, cutAfter] {
+        if (Cut) return;
+        QByteArray bytes = client->readAll();
+        if (mPassed + bytes.size() >= cutAfter) {
+          server->write(bytes.left(cutAfter - mPassed));
+          server->flush();
+          Cut = true;
+          client->abort();
+          server->abort();
+          return;
+        }
+        mPassed += bytes.size();
+        server->write(bytes);
+      });
+      QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+        if (!Cut) client->write(server->readAll());
+      });
+      QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+      QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+    });
+  }
+  quint16 Port() const { return mListener.serverPort(); }
+  bool Cut = false;
+
+ private:
+  QTcpServer mListener;
+  qint64 mPassed = 0;
 };
 
 class SftpTransport : public ::testing::Test {
@@ -222,7 +264,7 @@ TEST_F(SftpTransport, ABatchTellsEachFileAsTheServerHoldsIt) {
   struct Case {
     const char* name;
     bool deniedFolder;  // the files of "locked/" go where the server may not write
-    bool cut;           // the connection is cut once the server has begun the first large file
+    bool cut;           // the connection is cut in the first large file
   };
   const Case cases[] = {
       {"every file stored", false, false},
@@ -258,16 +300,14 @@ TEST_F(SftpTransport, ABatchTellsEachFileAsTheServerHoldsIt) {
     }
     Owner owner;
     claSftpTransport transport(owner);
-    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    // The cut comes in the first large file's bytes, after the login and the small files before
+    // it: the batch is under way, with most of its bytes still to come.
+    CuttingRelay relay(server->Port, 1500000);
+    Transport::Account account = Account(true);
+    if (c.cut) account.Port = relay.Port();
+    ASSERT_TRUE(LogIn(transport, account).Ok);
     QList<std::pair<qsizetype, Transport::Stored>> told;
     transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) { told.append({i, result}); });
-    if (c.cut) {
-      // Cut once the server has begun the first large file: the batch is under way, with most
-      // of its bytes still to come, however quickly this thread hears of the files before it.
-      ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(www + QStringLiteral("/f7.bin")) || told.size() == entries.size(); },
-                          kEventTurn, "the first large file begun"));
-      server->Signal(SIGKILL);
-    }
     ASSERT_TRUE(WaitFor(
         [&] { return told.size() == entries.size() || (!told.isEmpty() && !told.last().second.Ok && !told.last().second.Connected); },
         kEventTurn, "the batch's end"));
@@ -293,6 +333,7 @@ TEST_F(SftpTransport, ABatchTellsEachFileAsTheServerHoldsIt) {
       EXPECT_TRUE(ReadAll(entries.at(i).Target) == contents.at(i));
     }
     if (c.cut) {
+      EXPECT_TRUE(relay.Cut);
       ASSERT_LT(told.size(), entries.size()) << "the cut came before the batch's end";
       EXPECT_FALSE(told.last().second.Ok);
       EXPECT_FALSE(transport.Connected());
