@@ -97,6 +97,30 @@ class SftpPublish : public ::testing::Test {
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
   }
 
+  // A run of one session (the window hears of each file's start, which an extra session tells
+  // nobody) with a 4 MB file, whose server stops answering (SIGSTOP, the connection left open)
+  // as the client turns to that file, before it hands the upload to its session.
+  void StallAtTheBigFile(claPublishWindowServer& client, claRecordingWindow& window, int replyTimeoutMs) {
+    site.Write(QStringLiteral("media/big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
+    MakeSite();
+    Prepare(client, window, Login{true, {}, {}});
+    client.Connections = 1;
+    client.SetReplyTimeout(replyTimeoutMs);
+    window.onStatus = [this](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
+      if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !mStalled) {
+        server->Signal(SIGSTOP);
+        mStalled = true;
+      }
+    };
+    client.Connect();
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+    client.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return mStalled || window.finished; }, 20000)) << Protocol(window);
+    ASSERT_TRUE(mStalled) << Protocol(window);
+  }
+  bool mStalled = false;
+
   // A server of the same folders and keys after a cut killed the last one.
   void RestartServer() {
     server->mProcess.Stop();
@@ -419,30 +443,11 @@ TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
 // upload waits, nor a Cancel, which ends the run while the server is still stopped: long before
 // libssh's own time-out of the call could have.
 TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel) {
-  site.Write(QStringLiteral("media/big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
-  MakeSite();
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
   claPublishWindowServer client;
-  Prepare(client, window, Login{true, {}, {}});
-  // One session: the window hears of the big file's start, which an extra session tells nobody.
-  client.Connections = 1;
   // The grace the probe's removal gets once Cancel was pressed, and the session's own wait for
   // each answer: long enough for the window's ticks below to come first on a busy machine.
-  client.SetReplyTimeout(3000);
-  bool stalled = false;
-  // Stopped as the client turns to the big file, before it hands the upload to its session.
-  window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
-    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !stalled) {
-      server->Signal(SIGSTOP);
-      stalled = true;
-    }
-  };
-  client.Connect();
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
-  client.PublishWebsite();
-  ASSERT_TRUE(WaitFor([&] { return stalled || window.finished; }, 20000)) << Protocol(window);
-  ASSERT_TRUE(stalled) << Protocol(window);
+  ASSERT_NO_FATAL_FAILURE(StallAtTheBigFile(client, window, 3000));
   ASSERT_TRUE(client.ProbeOnServer());
 
   int ticks = 0;
@@ -468,26 +473,9 @@ TEST_F(SftpPublish, AServerThatStopsAnsweringHoldsUpNeitherTheWindowNorItsCancel
 // A server that stops answering in the middle of an upload ends the run at the reply time-out,
 // as an FTP server does, with the reason; libssh's own time-out of a call is far longer.
 TEST_F(SftpPublish, AServerThatStopsAnsweringEndsTheRunAtTheReplyTimeOut) {
-  site.Write(QStringLiteral("media/big.bin"), QByteArray(4 * 1024 * 1024, 'b'));
-  MakeSite();
   claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
   claPublishWindowServer client;
-  Prepare(client, window, Login{true, {}, {}});
-  client.Connections = 1;
-  client.SetReplyTimeout(1000);
-  bool stalled = false;
-  window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64 percent) {
-    if (status == claFtpSocket::ConnectionStatus::Uploading && text == u"big.bin" && percent == 0 && !stalled) {
-      server->Signal(SIGSTOP);
-      stalled = true;
-    }
-  };
-  client.Connect();
-  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
-  client.PublishWebsite();
-  ASSERT_TRUE(WaitFor([&] { return stalled || window.finished; }, 20000)) << Protocol(window);
-  ASSERT_TRUE(stalled) << Protocol(window);
+  ASSERT_NO_FATAL_FAILURE(StallAtTheBigFile(client, window, 1000));
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, 20 * client.ReplyTimeout())) << Protocol(window);
   EXPECT_FALSE(window.finishedOk);
   EXPECT_FALSE(client.Canceled());
