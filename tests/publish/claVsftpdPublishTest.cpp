@@ -181,3 +181,39 @@ TEST(Vsftpd, ARootWithOneFolderListsItWholeAndPublishesIntoIt) {
   expected.remove(QString(kUpdatingManifest));
   EXPECT_EQ(Tree(remote + QStringLiteral("/upload")), expected);
 }
+
+// A vsftpd that ends every session quiet for a second ("idle_session_timeout") while large files
+// go up slowly over FTPS on four connections: the connections that wait (the run's own among
+// them) are closed and made again as the run needs them, none that stores is cut, and the whole
+// site arrives.
+TEST(Vsftpd, AServerEndingQuietSessionsGetsTheWholeSiteOverFtps) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  claTestSite site;
+  site.folder = temp.filePath(QStringLiteral("build"));
+  for (int i = 0; i < 10; ++i) site.Write(QStringLiteral("media/s%1.jpg").arg(i), QByteArray(2000 + 100 * i, 's'));
+  // Seconds each at the server's rate, while the other connections have nothing of their tier.
+  site.Write(QStringLiteral("media/large1.bin"), QByteArray(2000000, 'x'));
+  site.Write(QStringLiteral("media/large2.bin"), QByteArray(1500000, 'y'));
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Write(QStringLiteral("about.html"), "<html>about</html>");
+  site.Finish();
+  claVsftpd server(remote, temp.path(), 400000, "idle_session_timeout=1\n");
+  claRecordingWindow window;
+  claPublishWindowServer client;
+  ASSERT_TRUE(ConnectAsGuest(client, window, server, site, temp.path(), true));
+  client.PublishWebsite();
+  ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end"))
+      << window.protocol.join('\n').right(3000).toStdString();
+  EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << "\n" << window.protocol.join('\n').right(4000).toStdString();
+  EXPECT_TRUE(client.FailedEntries().isEmpty()) << client.FailedEntries().join(u' ').toStdString();
+  EXPECT_FALSE(window.protocol.filter(QStringLiteral("the connection is made again")).isEmpty())
+      << "no quiet session was ended; " << window.protocol.join('\n').right(3000).toStdString();
+  QMap<QString, QByteArray> expected = Tree(site.folder);
+  expected.remove(QString(kUpdatingManifest));
+  const QMap<QString, QByteArray> actual = Tree(remote);
+  EXPECT_EQ(actual.keys(), expected.keys());
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    if (it.key() != QString(kManifest)) EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+}
