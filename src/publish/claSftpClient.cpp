@@ -439,6 +439,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
     return false;
   }
   mDenied = false;
+  for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
   claSftpUploadBatch batch(mSftp, TimeoutMs);
   if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
   mError = QStringLiteral("The upload failed: %1").arg(batch.ConnectionError());
@@ -470,29 +471,55 @@ bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIOD
 
 bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
-  const qint64 before = FileSize(remote);
-  if (before < 0) return Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
-  // Opened for writing at the size just read, not with O_APPEND: libssh's append open reads the
-  // file's attributes itself and never frees them. The size check below catches a file that
-  // changed between the two looks.
-  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
-  if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
+  if (mAppendFile && mAppendPath != remote) CloseAppendHandle();
+  if (!mAppendFile) {
+    const qint64 before = FileSize(remote);
+    if (before < 0) return Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
+    // Opened for writing at the size just read, not with O_APPEND: libssh's append open reads the
+    // file's attributes itself and never frees them. The size check below catches a file that
+    // changed between the two looks.
+    mAppendFile = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
+    if (!mAppendFile) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
+    mAppendPath = remote;
+    mAppendAt = before;
+  }
   QBuffer in;
   in.setData(bytes);
   in.open(QIODevice::ReadOnly);
-  claSftpWriteWindow window(out, TimeoutMs);
-  window.StartAt(before);
+  claSftpWriteWindow window(mAppendFile, TimeoutMs);
+  window.StartAt(mAppendAt);
   window.AskSizeBeforeClose();
-  if (!Send(window, out, in, remote)) return false;
+  window.LeaveOpen();
+  const bool sent = window.SendAndClose(in, [this] { return bool(mStopped); });
+  if (window.ConnectionFailed()) {
+    mError = QStringLiteral("The file %1 was not written whole (%2)").arg(remote, window.Error());
+    // Answers may still be on their way: nothing more may be asked of this session.
+    Abort();
+    return false;
+  }
   // The size after the writes comes with their answers; a server that did not tell it is asked.
-  const qint64 after = window.SizeBeforeClose() >= 0 ? window.SizeBeforeClose() : FileSize(remote);
-  if (after != before + bytes.size())
-    return Fail(QStringLiteral("The server did not add the bytes to %1 at its end").arg(remote));
+  const qint64 after = !sent ? -1 : window.SizeBeforeClose() >= 0 ? window.SizeBeforeClose() : FileSize(remote);
+  if (!sent || after != mAppendAt + bytes.size()) {
+    const QString why = !sent ? QStringLiteral("The file %1 was not written whole (%2)").arg(remote, window.Error())
+                              : QStringLiteral("The server did not add the bytes to %1 at its end").arg(remote);
+    CloseAppendHandle();
+    mSftp->errnum = int(window.RefusedWith());
+    return Fail(why);
+  }
+  mAppendAt = after;
   return true;
+}
+
+void claSftpClient::CloseAppendHandle(const QString& remote) {
+  if (!mAppendFile || (!remote.isEmpty() && remote != mAppendPath)) return;
+  sftp_close(std::exchange(mAppendFile, nullptr));
+  mAppendPath.clear();
+  mAppendAt = -1;
 }
 
 bool claSftpClient::Remove(const QString& remote) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  CloseAppendHandle(remote);
   if (sftp_unlink(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The file %1 cannot be removed").arg(remote));
   return true;
@@ -500,6 +527,7 @@ bool claSftpClient::Remove(const QString& remote) {
 
 bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  CloseAppendHandle(remote);
   sftp_file in = sftp_open(mSftp, remote.toUtf8().constData(), O_RDONLY, 0);
   if (!in) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
   bytes->clear();
@@ -521,6 +549,7 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
 }
 
 void claSftpClient::Disconnect() {
+  CloseAppendHandle();
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
   if (mSession) {

@@ -99,8 +99,11 @@ class claSftpClient {
   bool UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told);
   // Adds `bytes` at the end of the file `remote`, which must be there: they go at the size the
   // server tells, and only a file grown by exactly them counts (its size, asked right behind the
-  // writes in the same round trip, tells a server that wrote them anywhere else). Three round
-  // trips: the size, the open, then the writes, that size and the close together.
+  // writes in the same round trip, tells a server that wrote them anywhere else). The file stays
+  // open for the next addition, which goes at the size this one left: the first addition costs
+  // three round trips (the size, the open, the writes with the size behind them), each later one
+  // one. The handle is closed by a failed addition, by an addition to another file, by any other
+  // call that names the file (an upload over it, its removal or download) and by Disconnect.
   bool Append(const QByteArray& bytes, const QString& remote);
   bool SetPermissions(const QString& remote, int permissions);
   bool Remove(const QString& remote);
@@ -136,6 +139,8 @@ class claSftpClient {
   // Sends `in` through `window` into the open handle `out` and ends the handle, whatever became
   // of the send; false (LastError says why) unless every write and the close were confirmed.
   bool Send(claSftpWriteWindow& window, sftp_file_struct* out, QIODevice& in, const QString& remote);
+  // Ends the handle Append keeps, when it is open and, with `remote` given, names that file.
+  void CloseAppendHandle(const QString& remote = {});
 
   ssh_session_struct* mSession = nullptr;
   sftp_session_struct* mSftp = nullptr;
@@ -145,6 +150,9 @@ class claSftpClient {
   QString mError;
   bool mDenied = false;
   qint64 mStoredBytes = -1;
+  sftp_file_struct* mAppendFile = nullptr;  // kept open by Append
+  QString mAppendPath;
+  qint64 mAppendAt = -1;  // the file's size after the last addition
   QStringList mKeyFiles;  // of the key login under way
   qsizetype mNextKey = 0;
   QString mLockedKey;

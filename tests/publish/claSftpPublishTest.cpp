@@ -565,10 +565,10 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
   ExpectRemoteIsTheBuild();
 }
 
-// A confirmation costs three round trips: the manifest's size, the open, then its rows, the size
-// they grew it to and the close together. The server is asked for the manifest's size by name
-// once an addition, and the manifest it is left with confirms every file.
-TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
+// A run keeps its updating manifest open for its additions: the first asks for the manifest's
+// size by name and opens it, every later one writes its rows at the end the last one left, the
+// size they grew it to asked right behind them. The manifest it is left with confirms every file.
+TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   const QString requests = mTemp.filePath(QStringLiteral("sftp-requests.log"));
   const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
   ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
@@ -586,8 +586,10 @@ TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
   ASSERT_GE(additions, 10) << Protocol(window);
   ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
   const QString log = QString::fromUtf8(ReadAll(requests));
-  const QString asked = QStringLiteral("stat name \"%1/%2\"").arg(remote, kManifest);
-  EXPECT_EQ(log.count(asked), additions) << log.toStdString();
+  const QString manifest = QStringLiteral("\"%1/%2\"").arg(remote, kManifest);
+  EXPECT_EQ(log.count(QStringLiteral("stat name ") + manifest), 1) << log.toStdString();
+  // Opened for the twin's store, for the additions, and for the final manifest's store.
+  EXPECT_EQ(log.count(QStringLiteral("open ") + manifest), 3) << log.toStdString();
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(left.OnServer(QStringLiteral("d/f%1.jpg").arg(i))) << i;

@@ -307,4 +307,66 @@ TEST_F(SftpTransport, AHostKeyAcceptedForGoodIsNotAskedAgain) {
     EXPECT_EQ(owner.hostKeysAsked.size(), round == 1 ? 1 : 0);
   }
 }
+// The additions of a run to its updating manifest, one after another on one session: each goes
+// at the end the last one left, whatever went between them; the manifest stored over between two
+// is added to at its new end; a cut between two leaves every addition confirmed before it whole
+// and nothing of a later one.
+TEST_F(SftpTransport, EachAdditionGoesWhereTheLastOneEnded) {
+  struct Case {
+    const char* name;
+    bool uploadBetween;  // another file goes up between the additions
+    bool storedOver;     // the manifest itself is stored anew after the second addition
+    bool cut;            // the connection is cut after the second addition
+  };
+  const Case cases[] = {
+      {"additions in a row", false, false, false},
+      {"another file between them", true, false, false},
+      {"the manifest stored over between them", false, true, false},
+      {"a cut after the second", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!server) server = std::make_unique<claSshd>(home, ssh);
+    const QString www = home + QStringLiteral("/www");
+    const QString manifest = www + u'/' + QString(claServerFileNames::kManifest);
+    WriteAll(manifest, "heading\r");
+    const QString local = mTemp.filePath(QStringLiteral("other.txt"));
+    WriteAll(local, "fresh heading\r");
+    Owner owner;
+    claSftpTransport transport(owner);
+    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    const QByteArray rows[] = {"File\ta\t1\t644\r", "File\tb\t2\t644\r", "File\tc\t3\t644\r"};
+    QByteArray expected = "heading\r";
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      Awaited<Transport::Status> confirmed;
+      transport.Confirm(manifest, rows[i], confirmed.Done());
+      const Transport::Status status = confirmed.Wait("the addition");
+      if (c.cut && i == 2) {
+        EXPECT_FALSE(status.Ok);
+        EXPECT_FALSE(status.Connected);
+        break;
+      }
+      ASSERT_TRUE(status.Ok) << status.Error.toStdString();
+      expected += rows[i];
+      EXPECT_EQ(ReadAll(manifest), expected);
+      if (i != 1) continue;
+      Transport::Send other;
+      other.Source = local;
+      other.Size = QFileInfo(local).size();
+      other.Target = c.storedOver ? manifest : www + QStringLiteral("/other.txt");
+      if (c.uploadBetween || c.storedOver) {
+        Awaited<Transport::Stored> stored;
+        transport.SendEntry(other, stored.Done());
+        ASSERT_TRUE(stored.Wait("the upload between").Ok);
+        if (c.storedOver) expected = "fresh heading\r";
+      }
+      if (c.cut) server->Signal(SIGKILL);
+    }
+    EXPECT_EQ(ReadAll(manifest), expected) << "every confirmed addition whole, nothing of a later one";
+    if (c.cut) server.reset();
+    transport.Drop();
+  }
+}
+
 }  // namespace
