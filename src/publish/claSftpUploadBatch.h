@@ -18,6 +18,11 @@ struct sftp_session_struct;
 // right behind its last write and closed in the same round trip; a mode to set goes as a
 // SETSTAT once the close confirmed the file whole.
 //
+// Folders go in the same stream: a MKDIR with a STAT right behind it, so that a folder that is
+// there already counts as made without a round trip of its own ("exists" and "cannot be made"
+// read alike in a failed MKDIR). The server handles one session's requests in order, so a folder
+// is made before whatever the list puts inside it after it.
+//
 // What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
 // files (kFilesInFlight); every answer makes room for the next request.
 //
@@ -40,7 +45,8 @@ class claSftpUploadBatch {
     QString Local;
     QString Remote;
     int Mode = 0644;      // of a file the open creates
-    int Permissions = 0;  // set once the file is whole; 0: the server's own
+    int Permissions = 0;  // set once the file is whole (the folder made); 0: the server's own
+    bool Folder = false;  // Remote is a folder to make (mode 0755); Local is not read
   };
   enum class End {
     Stored,
@@ -77,6 +83,9 @@ class claSftpUploadBatch {
     qint64 Bytes;  // of a write
   };
   bool Open(Slot& slot, const File& file);
+  bool OpenFolder(Slot& slot, const File& file);
+  // Every request of the slot is answered: a folder's MKDIR and STAT decide, a mode follows.
+  void AllAnswered(Slot& slot);
   // Sends what the slot may send now: writes while there is room, then its size request and close.
   bool Feed(Slot& slot, const std::function<bool()>& stopped);
   bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);

@@ -369,4 +369,63 @@ TEST_F(SftpTransport, EachAdditionGoesWhereTheLastOneEnded) {
   }
 }
 
+// Folders go in a batch with the files: a new one is made, one that is there already counts as
+// made, one inside a folder made earlier in the same batch is made after it, one that cannot be
+// made (its parent is a file) fails only itself, and a mode asked for is set.
+TEST_F(SftpTransport, FoldersInABatchAreMadeInTheListsOrder) {
+  const QString www = home + QStringLiteral("/www");
+  QDir().mkpath(www + QStringLiteral("/there"));
+  WriteAll(www + QStringLiteral("/plain"), "a file");
+  WriteAll(mTemp.filePath(QStringLiteral("f.bin")), QByteArray(70000, 'f'));
+  struct Row {
+    const char* name;
+    bool folder;
+    int permissions;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"new", true, 0, true},
+      {"new/inner", true, 0750, true},
+      {"new/inner/f.bin", false, 0, true},
+      {"there", true, 0, true},
+      {"plain/below", true, 0, false},
+      {"there/f.bin", false, 0, true},
+  };
+  QList<Transport::Send> entries;
+  for (const Row& row : rows) {
+    Transport::Send entry;
+    entry.Target = www + u'/' + QString::fromLatin1(row.name);
+    entry.Folder = row.folder;
+    entry.Permissions = row.permissions;
+    entry.Source = row.folder ? QString() : mTemp.filePath(QStringLiteral("f.bin"));
+    entry.Size = row.folder ? -1 : 70000;
+    entries.append(entry);
+  }
+  Owner owner;
+  claSftpTransport transport(owner);
+  ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+  QList<std::pair<qsizetype, Transport::Stored>> told;
+  transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) { told.append({i, result}); });
+  ASSERT_TRUE(WaitFor([&] { return told.size() == entries.size(); }, kEventTurn, "every entry told"));
+  for (qsizetype k = 0; k < told.size(); ++k) {
+    const auto& [i, result] = told.at(k);
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(i, k) << "told in order";
+    EXPECT_EQ(result.Ok, row.ok) << result.Error.toStdString();
+    EXPECT_TRUE(result.Connected);
+    const QFileInfo there(entries.at(i).Target);
+    if (!row.ok) {
+      EXPECT_FALSE(result.Error.isEmpty());
+      EXPECT_FALSE(there.exists());
+      continue;
+    }
+    EXPECT_EQ(there.isDir(), row.folder);
+    if (!row.folder) {
+      EXPECT_EQ(result.Held, 70000);
+      EXPECT_EQ(ReadAll(there.filePath()), QByteArray(70000, 'f'));
+    }
+    if (row.permissions) EXPECT_EQ(int(there.permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)), 0);
+  }
+}
 }  // namespace
