@@ -334,7 +334,6 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLastPage = -1;
   mLaneCount = 0;
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
-  if (connections < 2) return;
   qsizetype begin = 1;
   if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
   if (mUploads.Remote(begin) == kProbeName) ++begin;
@@ -343,10 +342,15 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mSpanBegin = begin;
   mSpanEnd = end;
   int files = 0;
+  // The start page is a tier of its own on one connection too, which sends several files at once.
   for (qsizetype pos = begin; pos < end; ++pos) {
     if (Unchanged(mUploads, pos, local) || !IsLaneFile(pos)) continue;
     ++files;
     if (claPublishUploadList::IsPage(mUploads.Remote(pos))) mLastPage = pos;
+  }
+  if (connections < 2) {
+    mSpanBegin = mSpanEnd = 0;
+    return;
   }
   // One file gains nothing from a connection of its own.
   if (files < 2) {
