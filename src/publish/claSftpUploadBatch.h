@@ -24,7 +24,10 @@ struct sftp_session_struct;
 // is made before whatever the list puts inside it after it.
 //
 // What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
-// files (kFilesInFlight); every answer makes room for the next request.
+// files (kFilesInFlight); every answer makes room for the next request. The bytes bound what a
+// link holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and
+// are many more, as a small file's open, write, size and close carry a few hundred bytes: a
+// batch of small files then goes in two round trips (the opens, then the rest), not three or four.
 //
 // Like claSftpWriteWindow it reads and writes the session's channel directly, beside libssh's own
 // calls: sound only because no libssh call waits for an answer meanwhile (one thread, one call at
@@ -37,8 +40,8 @@ struct sftp_session_struct;
 class claSftpUploadBatch {
  public:
   static constexpr qint64 kRequestBytes = 32 * 1024;
-  static constexpr int kRequestsInFlight = 64;
-  static constexpr qint64 kBytesInFlight = kRequestBytes * kRequestsInFlight;
+  static constexpr int kRequestsInFlight = 256;
+  static constexpr qint64 kBytesInFlight = kRequestBytes * 64;
   static constexpr int kFilesInFlight = 32;
 
   struct File {
