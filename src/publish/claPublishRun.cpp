@@ -518,9 +518,12 @@ std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvan
   const int lane = mIdleLanes.back();
   mIdleLanes.pop_back();
   Lane& book = mLanes[size_t(lane - 1)];
-  // What the tier has left, this entry with it, shared out over the lanes there are.
+  // What the tier has left, this entry with it, and what the other lanes still store, shared out
+  // over the lanes there are: a lane that comes back while the others are busy takes as much as
+  // each of them will have had, so that the tier's last files do not go in ever smaller batches,
+  // each costing the round trips of a whole one.
   const qsizetype left = mWaitingInTier[TierOf(pos)];
-  const qsizetype share = std::max<qsizetype>(1, (left + mLanesAlive - 1) / std::max(1, mLanesAlive));
+  const qsizetype share = std::max<qsizetype>(1, (left + mLanesBusy + mLanesAlive - 1) / std::max(1, mLanesAlive));
   Assignment assignment{lane, pos, {pos}};
   ++mLanesBusy;
   Hand(pos);

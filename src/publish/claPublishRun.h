@@ -220,8 +220,9 @@ class claPublishRun {
   // to an idle lane, as long as one is idle and the tiers allow. A lane may come back idle while
   // the client hands it its entry; the next assignment can then be its again.
   // A lane that takes several entries at once (LaneTakesAtOnce) gets up to that many of the tier
-  // being handed out, its share of what the tier has left, so that the last files of a tier
-  // spread over the lanes.
+  // being handed out, its share of what the tier has left and the lanes still store, so that the
+  // last files of a tier spread over the lanes and none goes in a batch much smaller than the
+  // others'.
   struct Assignment {
     int Lane = 0;
     qsizetype Pos = 0;              // the first entry handed

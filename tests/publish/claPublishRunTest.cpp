@@ -1007,3 +1007,76 @@ TEST_F(PublishWalk, LanesTakingSeveralAtOnceShareEachTierAndGiveBackOrKeepTheirB
     EXPECT_EQ(stored, (QList<qsizetype>{kA, kB, kC, kStyle, kOther, kPage, kStart})) << "each lane file once";
   }
 }
+
+// The tier's last files spread over lanes that come back one by one: a lane that asks while the
+// others still store takes as much as each of them holds, not its share of what is left alone,
+// so that no run ends in a string of ever smaller batches, each costing a whole one's round trips.
+TEST_F(PublishRun, ALaneThatComesBackWhileOthersStoreTakesAFullShare) {
+  struct Case {
+    const char* name;
+    int files;
+    int lanes;
+    int atOnce;
+    QList<qsizetype> batches;  // the sizes handed out, lanes coming back in the order they left
+  };
+  const Case cases[] = {
+      {"two lanes, the last batch smaller", 20, 2, 8, {8, 8, 4}},
+      {"fewer files than one batch", 6, 2, 8, {3, 3}},
+      {"three lanes, even shares", 9, 3, 4, {3, 3, 3}},
+      {"four lanes, full batches", 40, 4, 8, {8, 8, 8, 8, 8}},
+      {"one at a time", 4, 2, 1, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claTestSite many;
+    many.folder = mTemp.filePath(QStringLiteral("many%1").arg(c.files * 100 + c.lanes * 10 + c.atOnce));
+    QDir().mkpath(many.folder);
+    for (int i = 0; i < c.files; ++i) many.Write(QStringLiteral("media/f%1.png").arg(i, 3, 10, QChar(u'0')), QByteArray(100, 'f'));
+    many.Finish();
+    claUploadList list;
+    list.Append({many.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+    for (int i = 0; i < c.files; ++i) {
+      const QString name = QStringLiteral("media/f%1.png").arg(i, 3, 10, QChar(u'0'));
+      list.Append({many.folder + u'/' + name, name});
+    }
+    claPublishRun run(list);
+    run.Begin();
+    run.PlanConfirmations(&many.manifest);
+    run.ConfirmationsRefused();
+    run.PlanLanes(c.lanes, &many.manifest);
+    ASSERT_EQ(run.LaneCount(), c.lanes);
+    qsizetype pos = 0;
+    claPublishRun::Walk walk;
+    do {
+      walk = run.WalkOn(pos, true, &many.manifest);
+      pos = walk.Pos;
+      if (walk.OpenLanes)
+        for (int n = 1; n <= c.lanes; ++n) {
+          run.LaneTakesAtOnce(n, c.atOnce);
+          run.LaneReady(n);
+        }
+    } while (!walk.HandOut);
+    QList<claPublishRun::Assignment> out;  // oldest first
+    QList<qsizetype> sizes;
+    const auto handOut = [&] {
+      if (!run.BeginHandOut()) return;
+      while (const auto a = run.NextAssignment(&many.manifest)) {
+        sizes.append(a->Entries.size());
+        out.append(*a);
+      }
+      run.EndHandOut();
+    };
+    handOut();
+    for (int guard = 0; guard < 100 && !out.isEmpty(); ++guard) {
+      const claPublishRun::Assignment a = out.takeFirst();
+      for (const qsizetype entry : a.Entries) {
+        if (c.atOnce > 1) run.LaneEntryThrough(a.Lane, entry, true, &many.manifest);
+        else run.LaneStored(a.Lane, &many.manifest);
+      }
+      run.LaneReady(a.Lane);
+      handOut();
+    }
+    EXPECT_EQ(sizes, c.batches);
+    EXPECT_TRUE(run.LanesDone());
+  }
+}
