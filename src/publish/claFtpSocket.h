@@ -591,6 +591,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   // The current entry's result, however it came.
   void SftpEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
   void SftpConfirm();
+  // Another addition while others are on their way, when one is due.
+  void SftpConfirmMore();
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
   void SftpEnd(const QString& reason);
   QString SftpPath(const QString& relative) const;
@@ -682,6 +684,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner {
   QList<qsizetype> mSftpAheadDue;
   QHash<qsizetype, claPublishTransport::Stored> mSftpAheadTold;
   bool mSftpAwaitingAhead = false;
+  int mSftpAdditionsOut = 0;  // additions sent and not yet told
   // What the user settled for the run's first session, which its extra sessions reuse without
   // asking: the host key accepted once (one accepted always is in the known hosts), and the
   // passphrase given for a key. The passphrase is held only while the first session lasts (with

@@ -43,6 +43,7 @@ void claFtpSocket::SftpDrop(int waitMs) {
   mSftpAheadDue.clear();
   mSftpAheadTold.clear();
   mSftpAwaitingAhead = false;
+  mSftpAdditionsOut = 0;
   mSftp->Drop(waitMs);
 }
 
@@ -216,26 +217,43 @@ void claFtpSocket::SftpSendNext(bool next) {
 }
 
 // The confirmations go at the end of this run's updating manifest, as APPE adds them over FTP.
+// While the lanes store, several may be on their way (SftpConfirmMore): each is told in the
+// order it went, and the walk goes on once the last of them is up.
 void claFtpSocket::SftpConfirm() {
-  mSftp->Confirm(SftpPath(kManifestName), mRun.Addition(), [this](claPublishTransport::Status result) {
+  const qsizetype bytes = mRun.Addition().size();
+  ++mSftpAdditionsOut;
+  mSftp->Confirm(SftpPath(kManifestName), mRun.Addition(), [this, bytes](claPublishTransport::Status result) {
+    --mSftpAdditionsOut;
     if (!result.Ok && !result.Connected) {
       SftpEnd(result.Error);
       return;
     }
-    if (!result.Ok) {
+    if (!mRun.TakesConfirmations()) {
+      // Refused before: what was on its way with it changes nothing.
+    } else if (!result.Ok) {
       // Without confirmations the run publishes as before; only a cut would cost more.
       CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no confirmations (%1); a broken run "
                                          "sends everything again")
                               .arg(result.Error));
       mRun.ConfirmationsRefused();
     } else {
-      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(mRun.Addition().size()).arg(kManifestName));
+      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(bytes).arg(kManifestName));
+      mRun.AdditionUp();
     }
-    mRun.AdditionUp();
     ConfirmationSent();
     if (!mSftp->Active() || Quitting()) return;
+    if (mSftpAdditionsOut > 0) {
+      SftpConfirmMore();
+      return;
+    }
     SftpSendNext(false);
   });
+}
+
+void claFtpSocket::SftpConfirmMore() {
+  if (Quitting() || mAdvancing || !mRun.AnotherAdditionDue(mSftp->AdditionsAtOnce())) return;
+  mRun.BeginAddition();
+  SftpConfirm();
 }
 
 void claFtpSocket::SftpSendEntry() {

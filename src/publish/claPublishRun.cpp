@@ -47,10 +47,8 @@ void claPublishRun::Begin() {
   RestartRemovals();
   mMergedTwin.reset();
   mAppendTwin = false;
-  mConfirming = false;
   mConfirmSupported = true;
-  mAddition.clear();
-  mAdditionBytes = 0;
+  mAdditions.clear();
   mPending.clear();
   mPendingBytes = 0;
 }
@@ -271,23 +269,32 @@ void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local) {
 }
 
 void claPublishRun::BeginAddition() {
-  mAddition = std::exchange(mPending, QByteArray());
-  mAdditionBytes = std::exchange(mPendingBytes, 0);
-  mConfirming = true;
+  mAdditions.push_back({std::exchange(mPending, QByteArray()), std::exchange(mPendingBytes, 0)});
   ++mAdditionsBegun;
 }
 
+const QByteArray& claPublishRun::Addition() const {
+  static const QByteArray kNone;
+  return mAdditions.empty() ? kNone : mAdditions.back().Lines;
+}
+
+qint64 claPublishRun::AdditionBytes() const {
+  qint64 bytes = 0;
+  for (const OnItsWay& addition : mAdditions) bytes += addition.Bytes;
+  return bytes;
+}
+
 void claPublishRun::AdditionUp() {
-  mConfirming = false;
-  mAddition.clear();
-  mAdditionBytes = 0;
+  if (!mAdditions.empty()) mAdditions.pop_front();
+}
+
+bool claPublishRun::AnotherAdditionDue(int atOnce) const {
+  return mParked && LanesActive() && TakesConfirmations() && HasPending() && AdditionsOnTheirWay() < atOnce && AdditionDue();
 }
 
 void claPublishRun::ConfirmationsRefused() {
   mConfirmSupported = false;
-  mConfirming = false;
-  mAddition.clear();
-  mAdditionBytes = 0;
+  mAdditions.clear();
   mPending.clear();
   mPendingBytes = 0;
 }
@@ -735,9 +742,13 @@ bool claPublishRun::HoldsLane(qint64 more) const {
 
 bool claPublishRun::AdditionDue() const {
   if (PendingBytes() >= ConfirmThreshold()) return true;
-  // A held lane waits for the next addition, which names its file: it goes now, however small.
-  return std::any_of(mLanes.cbegin(), mLanes.cend(),
-                     [this](const Lane& lane) { return !lane.Ended && lane.HoldUntil > mAdditionsDone; });
+  // A held lane waits for the next addition to begin, which names its files: it goes now, however
+  // small, once the lane is through with what it was sending (a batch's every entry then goes in
+  // one addition).
+  return std::any_of(mHeldLanes.cbegin(), mHeldLanes.cend(), [this](int lane) {
+    const Lane& book = mLanes[size_t(lane - 1)];
+    return !book.Ended && book.HoldUntil > mAdditionsBegun;
+  });
 }
 
 bool claPublishRun::AdditionConfirmed() {

@@ -390,13 +390,29 @@ void claSftpTransport::Remove(const QList<Removal>& removals, std::function<void
 }
 
 void claSftpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
+  // Told on the run's thread in the order the additions went, none after the connection's end.
+  auto tell = [this, generation = mGeneration, done = std::move(done)](Status result) {
+    if (generation != mGeneration || !mWorker) return;
+    mConnected = result.Connected;
+    done(std::move(result));
+  };
   Call(
-      [target, rows](claSftpClient& ssh) {
-        Status result;
-        Take(result, ssh, ssh.Append(rows, target));
-        return result;
+      [target, rows, worker = mWorker, tell = std::move(tell)](claSftpClient& ssh) {
+        ssh.AppendQueued(rows, target, [worker, tell](bool ok, bool connected, const QString& error) {
+          Status result;
+          result.Ok = ok;
+          result.Connected = connected;
+          result.Error = error;
+          worker->Tell([tell, result] { tell(result); });
+        });
+        // The next addition may go before this one is answered: the wait ends when a call is
+        // queued, which reads what is still due first.
+        ssh.AwaitAppends(worker->WakeFd(), [worker] { return worker->CallWaiting(); });
+        Status status;
+        Take(status, ssh, true);
+        return status;
       },
-      std::move(done));
+      [](Status) {});
 }
 
 void claSftpTransport::End(const QString& probe, int graceMs, std::function<void(bool)> done) {

@@ -369,6 +369,82 @@ TEST_F(SftpTransport, EachAdditionGoesWhereTheLastOneEnded) {
   }
 }
 
+// Additions given one after another without waiting: each is told in the order given, all of
+// them whole and in that order in the manifest, also with a file's upload asked for among them;
+// a cut while several are on their way leaves every addition told as held whole in the manifest,
+// and each of the rest is told once, as not connected.
+TEST_F(SftpTransport, AdditionsOnTheirWayAreToldInTheOrderGiven) {
+  struct Case {
+    const char* name;
+    bool uploadAmong;  // another file's upload is asked for after the third
+    bool cut;          // the server stops reading after the third and is killed after the last
+  };
+  const Case cases[] = {
+      {"twelve at once", false, false},
+      {"an upload among them", true, false},
+      {"a cut while they are on their way", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!server) server = std::make_unique<claSshd>(home, ssh);
+    const QString www = home + QStringLiteral("/www");
+    const QString manifest = www + u'/' + QString(claServerFileNames::kManifest);
+    WriteAll(manifest, "heading\r");
+    const QString local = mTemp.filePath(QStringLiteral("other.txt"));
+    WriteAll(local, QByteArray(50000, 'o'));
+    Owner owner;
+    claSftpTransport transport(owner);
+    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    QList<QByteArray> rows;
+    QList<std::pair<int, Transport::Status>> told;
+    std::optional<Transport::Stored> uploaded;
+    for (int i = 0; i < 12; ++i) {
+      // Rows of all lengths, one longer than a write request.
+      rows.append("File\tf" + QByteArray::number(i) + '\t' + QByteArray(i == 5 ? 40000 : 10 * i, 'x') + "\r");
+      transport.Confirm(manifest, rows.last(), [&, i](Transport::Status result) { told.append({i, result}); });
+      if (c.cut && i == 2) {
+        // The rest go to a server that reads nothing more, and is then gone.
+        ASSERT_TRUE(WaitFor([&] { return told.size() == 3; }, kEventTurn, "the first three told"));
+        server->Signal(SIGSTOP);
+      }
+      if (c.uploadAmong && i == 2) {
+        Transport::Send other;
+        other.Source = local;
+        other.Size = 50000;
+        other.Target = www + QStringLiteral("/other.txt");
+        transport.SendEntry(other, [&](Transport::Stored result) { uploaded = result; });
+      }
+    }
+    if (c.cut) server->Signal(SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return told.size() == rows.size(); }, kEventTurn, "every addition told"));
+    QByteArray expected = "heading\r";
+    for (qsizetype k = 0; k < told.size(); ++k) {
+      const auto& [i, result] = told.at(k);
+      SCOPED_TRACE(i);
+      EXPECT_EQ(i, k) << "told in order";
+      if (c.cut && k >= 3) {
+        EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.Connected);
+        continue;
+      }
+      EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+      expected += rows.at(i);
+    }
+    if (c.cut) {
+      EXPECT_TRUE(ReadAll(manifest).startsWith(expected)) << "every addition told whole, in order";
+      server.reset();
+    } else {
+      EXPECT_EQ(ReadAll(manifest), expected);
+    }
+    if (c.uploadAmong) {
+      ASSERT_TRUE(WaitFor([&] { return uploaded.has_value(); }, kEventTurn, "the upload among them"));
+      EXPECT_TRUE(uploaded->Ok) << uploaded->Error.toStdString();
+      EXPECT_EQ(ReadAll(www + QStringLiteral("/other.txt")), QByteArray(50000, 'o'));
+    }
+    transport.Drop();
+  }
+}
+
 // Folders go in a batch with the files: a new one is made, one that is there already counts as
 // made, one inside a folder made earlier in the same batch is made after it, one that cannot be
 // made (its parent is a file) fails only itself, and a mode asked for is set.
