@@ -306,8 +306,9 @@ void claFtpSocket::SftpSendEntry() {
 
 QList<qsizetype> claFtpSocket::SftpEntriesAhead() const {
   QList<qsizetype> ahead;
-  const auto plain = [this](qsizetype pos) {
-    return pos > 1 && !IsFinalManifest(pos) && Uploads.Remote(pos) != kProbeName &&
+  const auto probe = [this](qsizetype pos) { return Uploads.Remote(pos) == kProbeName; };
+  const auto plain = [this, &probe](qsizetype pos) {
+    return (pos > 1 || !mRun.AppendsTwin()) && !IsFinalManifest(pos) && !probe(pos) &&
            !SafeRemotePath(Uploads.Remote(pos)).isNull();
   };
   if (!plain(FileListPos)) return ahead;
@@ -325,6 +326,11 @@ QList<qsizetype> claFtpSocket::SftpEntriesAhead() const {
   for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() + 1 < most; ++pos) {
     if (mRun.LanesActive() && pos >= mRun.SpanEnd()) break;
     if (!IsFinalManifest(pos) && mRun.PassesOver(pos, SolvantoInfoFile)) continue;
+    // The probe goes with the twin before it, and nothing after it before its check.
+    if (FileListPos == 1 && probe(pos) && !SafeRemotePath(Uploads.Remote(pos)).isNull()) {
+      ahead.append(pos);
+      break;
+    }
     if (!plain(pos)) break;
     if (!Uploads.IsFolder(pos)) {
       if (budgeted && pending >= mRun.Budget()) break;
@@ -358,9 +364,12 @@ void claFtpSocket::SftpSendAhead(const claPublishTransport::Send& first, const Q
   mSftpAheadDue = batch;
   mSftpAheadTold.clear();
   mSftpAwaitingAhead = true;
+  // Once its upload began the probe may be on the server, whatever becomes of the run.
+  mSftpProbeInFlight = Uploads.Remote(batch.last()) == kProbeName;
   mSftp->SendEntries(entries, [this, batch](qsizetype i, claPublishTransport::Stored result) {
     const qsizetype pos = batch.at(i);
     mSftpAheadDue.removeOne(pos);
+    if (Uploads.Remote(pos) == kProbeName) mSftpProbeInFlight = false;
     if (!mSftpAwaitingAhead || pos != FileListPos) {
       mSftpAheadTold.insert(pos, result);
       return;

@@ -658,6 +658,21 @@ TEST_F(SftpPublish, OneSessionSendsTheWalkInBatchesAndARefusedFileFailsOnlyItsel
     }
   }
   EXPECT_GT(opensInARow, 10);
+  // The probe goes together with the twin, and nothing goes after it before its check.
+  const QStringList lines = QString::fromUtf8(ReadAll(requests)).split(u'\n');
+  const auto first = [&](const QString& what) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      if (lines[i].contains(what)) return i;
+    return qsizetype(-1);
+  };
+  const QString probe = QStringLiteral("%1/%2\"").arg(remote, QString(claServerFileNames::kServerCheck));
+  const qsizetype probeOpened = first(QStringLiteral("open \"") + probe);
+  const qsizetype twinClosed = first(QStringLiteral("close \"%1/%2\"").arg(remote, kManifest));
+  const qsizetype probeClosed = first(QStringLiteral("close \"") + probe);
+  const qsizetype firstFolder = first(QStringLiteral("mkdir "));
+  ASSERT_GE(probeOpened, 0);
+  EXPECT_LT(probeOpened, twinClosed);
+  EXPECT_LT(probeClosed, firstFolder);
 }
 
 // A remembered folder the server lacks is listed as the login folder's; made on the owner's
