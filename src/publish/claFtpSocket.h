@@ -552,7 +552,14 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void SftpRemovals();
   void SftpSendNext(bool next);
   void SftpSendEntry();
+  // The entries after the current one that go with it in one batch (none: it goes alone).
+  QList<qsizetype> SftpEntriesAhead() const;
+  void SftpSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead);
+  // The current entry's result, however it came.
+  void SftpEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
   void SftpConfirm();
+  // Another addition while others are on their way, when one is due.
+  void SftpConfirmMore();
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
   void SftpEnd(const QString& reason);
   QString SftpPath(const QString& relative) const;
@@ -631,6 +638,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   TransportMaker mMakeTransport;     // empty: claSftpTransport
   TransportMaker mMakeFtpTransport;  // empty: claFtpTransport
   bool mSftpProbeInFlight = false;
+  // A batch of the run's own session (SftpSendAhead): its entries whose results are still due,
+  // the results that came before the walk reached their entry, and whether the walk waits at the
+  // current entry for its result.
+  QList<qsizetype> mSftpAheadDue;
+  QHash<qsizetype, claPublishTransport::Stored> mSftpAheadTold;
+  bool mSftpAwaitingAhead = false;
+  int mSftpAdditionsOut = 0;  // additions sent and not yet told
   // What the user settled for the run's first session, which its extra sessions reuse without
   // asking: the host key accepted once (one accepted always is in the known hosts), and the
   // passphrase given for a key. The passphrase is held only while the first session lasts (with

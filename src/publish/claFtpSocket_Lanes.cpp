@@ -151,6 +151,11 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
 }
 
 void claFtpSocket::ResumeParked() {
+  // A session that keeps several additions on its way sends the next one now.
+  if (UseSftp && mRun.AdditionUnderWay()) {
+    SftpConfirmMore();
+    return;
+  }
   if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running())
     return;
   if (!mRun.ParkedMayGoOn()) return;

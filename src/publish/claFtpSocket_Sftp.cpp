@@ -40,6 +40,10 @@ void claFtpSocket::ForgetPassphrase() {
 
 void claFtpSocket::SftpDrop(int waitMs) {
   mSftpProbeInFlight = false;
+  mSftpAheadDue.clear();
+  mSftpAheadTold.clear();
+  mSftpAwaitingAhead = false;
+  mSftpAdditionsOut = 0;
   mSftp->Drop(waitMs);
 }
 
@@ -218,32 +222,60 @@ void claFtpSocket::SftpSendNext(bool next) {
 }
 
 // The confirmations go at the end of this run's updating manifest, as APPE adds them over FTP.
+// While the lanes store, several may be on their way (SftpConfirmMore): each is told in the
+// order it went, and the walk goes on once the last of them is up.
 void claFtpSocket::SftpConfirm() {
-  mSftp->Confirm(SftpPath(kManifestName), mRun.Addition(), [this](claPublishTransport::Status result) {
+  const qsizetype bytes = mRun.Addition().size();
+  ++mSftpAdditionsOut;
+  mSftp->Confirm(SftpPath(kManifestName), mRun.Addition(), [this, bytes](claPublishTransport::Status result) {
+    --mSftpAdditionsOut;
     if (!result.Ok && !result.Connected) {
       SftpEnd(result.Error);
       return;
     }
-    if (!result.Ok) {
+    if (!mRun.TakesConfirmations()) {
+      // Refused before: what was on its way with it changes nothing.
+    } else if (!result.Ok) {
       // Without confirmations the run publishes as before; only a cut would cost more.
       CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no confirmations (%1); a broken run "
                                          "sends everything again")
                               .arg(result.Error));
       mRun.ConfirmationsRefused();
     } else {
-      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(mRun.Addition().size()).arg(kManifestName));
+      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(bytes).arg(kManifestName));
+      mRun.AdditionUp();
     }
-    mRun.AdditionUp();
     ConfirmationSent();
     if (!mSftp->Active() || Quitting()) return;
+    if (mSftpAdditionsOut > 0) {
+      SftpConfirmMore();
+      return;
+    }
     SftpSendNext(false);
   });
+}
+
+void claFtpSocket::SftpConfirmMore() {
+  if (Quitting() || mAdvancing || !mRun.AnotherAdditionDue(mSftp->AdditionsAtOnce())) return;
+  mRun.BeginAddition();
+  SftpConfirm();
 }
 
 void claFtpSocket::SftpSendEntry() {
   const QString remote = CurrentPath();
   if (remote.isNull()) {
     EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
+    return;
+  }
+  // An entry of a batch on its way: its result is here already, or the batch tells it.
+  if (const auto told = mSftpAheadTold.constFind(FileListPos); told != mSftpAheadTold.cend()) {
+    const claPublishTransport::Stored result = *told;
+    mSftpAheadTold.erase(told);
+    SftpEntryEnded(remote, Uploads.IsFolder(FileListPos), false, result);
+    return;
+  }
+  if (mSftpAheadDue.contains(FileListPos)) {
+    mSftpAwaitingAhead = true;
     return;
   }
   UpdateFileSendStatus(0);
@@ -265,51 +297,138 @@ void claFtpSocket::SftpSendEntry() {
     }
     entry.Rows = in.readAll();
   }
+  if (const QList<qsizetype> ahead = SftpEntriesAhead(); !ahead.isEmpty()) {
+    SftpSendAhead(entry, ahead);
+    return;
+  }
   // Once its upload began the probe may be on the server, whatever becomes of the run.
   mSftpProbeInFlight = IsProbe();
   mSftp->SendEntry(entry, [this, remote, folder = entry.Folder, append = entry.Append](claPublishTransport::Stored result) {
     mSftpProbeInFlight = false;
-    if (!result.Ok) {
-      if (!result.Connected) {
-        SftpEnd(result.Error);
-        return;
-      }
-      if (append) {
-        // A server that takes no additions gets the whole manifest, as before resumption was known.
-        CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no additions (%1)").arg(result.Error));
-        MergeIntoTwin(false);
-        if (!mSftp->Active() || Quitting()) return;
-        SftpSendEntry();
-        return;
-      }
-      if (result.Denied) mRefusedFile = Uploads.Local(FileListPos);
-      if (result.Denied && Event_FtpError(FtpError::FileRefused)) {
-        if (!mSftp->Active() || Quitting()) return;
-        FailRun(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
-        return;
-      }
-      if (!mSftp->Active() || Quitting()) return;
-      EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
+    SftpEntryEnded(remote, folder, append, result);
+  });
+}
+
+QList<qsizetype> claFtpSocket::SftpEntriesAhead() const {
+  QList<qsizetype> ahead;
+  const auto probe = [this](qsizetype pos) { return Uploads.Remote(pos) == kProbeName; };
+  const auto plain = [this, &probe](qsizetype pos) {
+    return (pos > 1 || !mRun.AppendsTwin()) && !IsFinalManifest(pos) && !probe(pos) &&
+           !SafeRemotePath(Uploads.Remote(pos)).isNull();
+  };
+  if (!plain(FileListPos)) return ahead;
+  // The walk's next entries as StepAt would go on to them: passed over what it passes over, and
+  // up to the next step that is no store (the lanes' end of the span, the final manifest, the
+  // probe), to a later tier, or to the file that brings the journal to its budget, after which
+  // an addition is due. A cut then costs what is in flight and the budget, as with lanes.
+  const auto bytesOf = [this](qsizetype pos) -> qint64 {
+    return Uploads.IsFolder(pos) || !mRun.Confirms(pos) ? 0 : Uploads.LocalSize(pos);
+  };
+  const bool budgeted = mRun.TakesConfirmations();
+  qint64 pending = mRun.PendingBytes() + bytesOf(FileListPos);
+  int tier = Uploads.IsFolder(FileListPos) ? -1 : mRun.TierOf(FileListPos);
+  const qsizetype most = mSftp->EntriesAtOnce();
+  for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() + 1 < most; ++pos) {
+    if (mRun.LanesActive() && pos >= mRun.SpanEnd()) break;
+    if (!IsFinalManifest(pos) && mRun.PassesOver(pos, SolvantoInfoFile)) continue;
+    // The probe goes with the twin before it, and nothing after it before its check.
+    if (FileListPos == 1 && probe(pos) && !SafeRemotePath(Uploads.Remote(pos)).isNull()) {
+      ahead.append(pos);
+      break;
+    }
+    if (!plain(pos)) break;
+    if (!Uploads.IsFolder(pos)) {
+      if (budgeted && pending >= mRun.Budget()) break;
+      if (tier >= 0 && mRun.TierOf(pos) != tier) break;
+      tier = mRun.TierOf(pos);
+      pending += bytesOf(pos);
+    }
+    ahead.append(pos);
+  }
+  return ahead;
+}
+
+void claFtpSocket::SftpSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead) {
+  QList<claPublishTransport::Send> entries{first};
+  for (const qsizetype pos : ahead) {
+    claPublishTransport::Send entry;
+    entry.Target = SftpPath(SafeRemotePath(Uploads.Remote(pos)));
+    entry.Source = mRun.UploadSource(pos);
+    entry.Folder = Uploads.IsFolder(pos);
+    entry.Size = entry.Folder ? -1 : Uploads.LocalSize(pos);
+    entry.Permissions = PermissionsToSet(pos);
+    entries.append(entry);
+  }
+  const QList<qsizetype> batch = QList<qsizetype>{FileListPos} + ahead;
+  // The window hears of each file's start before the session has it, as of a file sent alone.
+  for (const qsizetype pos : ahead) {
+    Event_StatusChanged(ConnectionStatus::Uploading, (FileListPos - 1) * 100, Uploads.Count() * 100,
+                        QFileInfo(Uploads.Local(pos)).fileName(), 0);
+    if (!mSftp->Active() || Quitting()) return;
+  }
+  mSftpAheadDue = batch;
+  mSftpAheadTold.clear();
+  mSftpAwaitingAhead = true;
+  // Once its upload began the probe may be on the server, whatever becomes of the run.
+  mSftpProbeInFlight = Uploads.Remote(batch.last()) == kProbeName;
+  mSftp->SendEntries(entries, [this, batch](qsizetype i, claPublishTransport::Stored result) {
+    const qsizetype pos = batch.at(i);
+    mSftpAheadDue.removeOne(pos);
+    if (Uploads.Remote(pos) == kProbeName) mSftpProbeInFlight = false;
+    if (!mSftpAwaitingAhead || pos != FileListPos) {
+      mSftpAheadTold.insert(pos, result);
       return;
     }
-    if (!folder && !append) {
-      if (const QString short_ = claPublishTransport::SizeCheck(result.Held, result.Sent, Uploads.Remote(FileListPos));
-          !short_.isEmpty()) {
-        EntryFailed(short_);
-        return;
-      }
-    }
-    // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
-    CallProtocolMessage(folder   ? QStringLiteral("SFTP: made folder %1").arg(remote)
-                        : append ? QStringLiteral("SFTP: appended to %1").arg(remote)
-                                 : QStringLiteral("SFTP: stored %1").arg(remote));
-    if (IsProbe()) mProbeOnServer = true;
-    if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
-    UpdateFileSendStatus(100);
-    if (!mSftp->Active() || Quitting()) return;
-    // The probe's pause, or the file's confirmation collected, then the next entry.
-    AfterEntry();
+    mSftpAwaitingAhead = false;
+    SftpEntryEnded(CurrentPath(), Uploads.IsFolder(pos), false, result);
   });
+}
+
+void claFtpSocket::SftpEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result) {
+  if (!result.Ok) {
+    if (!result.Connected) {
+      SftpEnd(result.Error);
+      return;
+    }
+    if (append) {
+      // A server that takes no additions gets the whole manifest, as before resumption was known.
+      CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no additions (%1)").arg(result.Error));
+      MergeIntoTwin(false);
+      if (!mSftp->Active() || Quitting()) return;
+      SftpSendEntry();
+      return;
+    }
+    if (!result.Failed.isEmpty()) {
+      EntryFailed(result.Failed);
+      return;
+    }
+    if (result.Denied) mRefusedFile = Uploads.Local(FileListPos);
+    if (result.Denied && Event_FtpError(FtpError::FileRefused)) {
+      if (!mSftp->Active() || Quitting()) return;
+      FailRun(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
+      return;
+    }
+    if (!mSftp->Active() || Quitting()) return;
+    EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
+    return;
+  }
+  if (!folder && !append) {
+    if (const QString short_ = claPublishTransport::SizeCheck(result.Held, result.Sent, Uploads.Remote(FileListPos));
+        !short_.isEmpty()) {
+      EntryFailed(short_);
+      return;
+    }
+  }
+  // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
+  CallProtocolMessage(folder   ? QStringLiteral("SFTP: made folder %1").arg(remote)
+                      : append ? QStringLiteral("SFTP: appended to %1").arg(remote)
+                               : QStringLiteral("SFTP: stored %1").arg(remote));
+  if (IsProbe()) mProbeOnServer = true;
+  if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
+  UpdateFileSendStatus(100);
+  if (!mSftp->Active() || Quitting()) return;
+  // The probe's pause, or the file's confirmation collected, then the next entry.
+  AfterEntry();
 }
 
 void claFtpSocket::SftpRemovals() {

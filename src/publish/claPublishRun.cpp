@@ -47,10 +47,8 @@ void claPublishRun::Begin() {
   RestartRemovals();
   mMergedTwin.reset();
   mAppendTwin = false;
-  mConfirming = false;
   mConfirmSupported = true;
-  mAddition.clear();
-  mAdditionBytes = 0;
+  mAdditions.clear();
   mPending.clear();
   mPendingBytes = 0;
 }
@@ -271,23 +269,32 @@ void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local) {
 }
 
 void claPublishRun::BeginAddition() {
-  mAddition = std::exchange(mPending, QByteArray());
-  mAdditionBytes = std::exchange(mPendingBytes, 0);
-  mConfirming = true;
+  mAdditions.push_back({std::exchange(mPending, QByteArray()), std::exchange(mPendingBytes, 0)});
   ++mAdditionsBegun;
 }
 
+const QByteArray& claPublishRun::Addition() const {
+  static const QByteArray kNone;
+  return mAdditions.empty() ? kNone : mAdditions.back().Lines;
+}
+
+qint64 claPublishRun::AdditionBytes() const {
+  qint64 bytes = 0;
+  for (const OnItsWay& addition : mAdditions) bytes += addition.Bytes;
+  return bytes;
+}
+
 void claPublishRun::AdditionUp() {
-  mConfirming = false;
-  mAddition.clear();
-  mAdditionBytes = 0;
+  if (!mAdditions.empty()) mAdditions.pop_front();
+}
+
+bool claPublishRun::AnotherAdditionDue(int atOnce) const {
+  return mParked && LanesActive() && TakesConfirmations() && HasPending() && AdditionsOnTheirWay() < atOnce && AdditionDue();
 }
 
 void claPublishRun::ConfirmationsRefused() {
   mConfirmSupported = false;
-  mConfirming = false;
-  mAddition.clear();
-  mAdditionBytes = 0;
+  mAdditions.clear();
   mPending.clear();
   mPendingBytes = 0;
 }
@@ -334,7 +341,6 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLastPage = -1;
   mLaneCount = 0;
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
-  if (connections < 2) return;
   qsizetype begin = 1;
   if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
   if (mUploads.Remote(begin) == kProbeName) ++begin;
@@ -343,10 +349,15 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mSpanBegin = begin;
   mSpanEnd = end;
   int files = 0;
+  // The start page is a tier of its own on one connection too, which sends several files at once.
   for (qsizetype pos = begin; pos < end; ++pos) {
     if (Unchanged(mUploads, pos, local) || !IsLaneFile(pos)) continue;
     ++files;
     if (claPublishUploadList::IsPage(mUploads.Remote(pos))) mLastPage = pos;
+  }
+  if (connections < 2) {
+    mSpanBegin = mSpanEnd = 0;
+    return;
   }
   // One file gains nothing from a connection of its own.
   if (files < 2) {
@@ -514,9 +525,12 @@ std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvan
   const int lane = mIdleLanes.back();
   mIdleLanes.pop_back();
   Lane& book = mLanes[size_t(lane - 1)];
-  // What the tier has left, this entry with it, shared out over the lanes there are.
+  // What the tier has left, this entry with it, and what the other lanes still store, shared out
+  // over the lanes there are: a lane that comes back while the others are busy takes as much as
+  // each of them will have had, so that the tier's last files do not go in ever smaller batches,
+  // each costing the round trips of a whole one.
   const qsizetype left = mWaitingInTier[TierOf(pos)];
-  const qsizetype share = std::max<qsizetype>(1, (left + mLanesAlive - 1) / std::max(1, mLanesAlive));
+  const qsizetype share = std::max<qsizetype>(1, (left + mLanesBusy + mLanesAlive - 1) / std::max(1, mLanesAlive));
   Assignment assignment{lane, pos, {pos}};
   ++mLanesBusy;
   Hand(pos);
@@ -737,9 +751,13 @@ bool claPublishRun::HoldsLane(qint64 more) const {
 
 bool claPublishRun::AdditionDue() const {
   if (PendingBytes() >= ConfirmThreshold()) return true;
-  // A held lane waits for the next addition, which names its file: it goes now, however small.
-  return std::any_of(mLanes.cbegin(), mLanes.cend(),
-                     [this](const Lane& lane) { return !lane.Ended && lane.HoldUntil > mAdditionsDone; });
+  // A held lane waits for the next addition to begin, which names its files: it goes now, however
+  // small, once the lane is through with what it was sending (a batch's every entry then goes in
+  // one addition).
+  return std::any_of(mHeldLanes.cbegin(), mHeldLanes.cend(), [this](int lane) {
+    const Lane& book = mLanes[size_t(lane - 1)];
+    return !book.Ended && book.HoldUntil > mAdditionsBegun;
+  });
 }
 
 bool claPublishRun::AdditionConfirmed() {

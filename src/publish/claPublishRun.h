@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -126,15 +127,22 @@ class claPublishRun {
   void Stored(qsizetype pos, claSolvantoInfoFile* local);
   bool HasPending() const { return !mPending.isEmpty(); }
   qint64 PendingBytes() const { return mPendingBytes; }
-  // The lines gathered so far become the addition on its way, the run's next by number (which a
-  // held lane waits for).
+  // The lines gathered so far become an addition on its way, the run's next by number (which a
+  // held lane waits for). Over a transport that keeps several on their way (the parked run's
+  // connection, AnotherAdditionDue) more may begin before the first is up; they reach the server
+  // in the order they began.
   void BeginAddition();
-  bool AdditionUnderWay() const { return mConfirming; }
-  const QByteArray& Addition() const { return mAddition; }
-  // The bytes of the files the addition on its way names.
-  qint64 AdditionBytes() const { return mAdditionBytes; }
-  // The addition reached the server.
+  bool AdditionUnderWay() const { return !mAdditions.empty(); }
+  int AdditionsOnTheirWay() const { return int(mAdditions.size()); }
+  // The addition begun last.
+  const QByteArray& Addition() const;
+  // The bytes of the files the additions on their way name.
+  qint64 AdditionBytes() const;
+  // The oldest addition on its way reached the server.
   void AdditionUp();
+  // While the lanes store and `atOnce` additions may be on their way, another may go now: lines
+  // are gathered that reach the threshold or that a held lane waits for.
+  bool AnotherAdditionDue(int atOnce) const;
   // The server takes no confirmations: none goes for the rest of the run, which publishes as
   // before (only a cut would cost more).
   void ConfirmationsRefused();
@@ -220,8 +228,9 @@ class claPublishRun {
   // to an idle lane, as long as one is idle and the tiers allow. A lane may come back idle while
   // the client hands it its entry; the next assignment can then be its again.
   // A lane that takes several entries at once (LaneTakesAtOnce) gets up to that many of the tier
-  // being handed out, its share of what the tier has left, so that the last files of a tier
-  // spread over the lanes.
+  // being handed out, its share of what the tier has left and the lanes still store, so that the
+  // last files of a tier spread over the lanes and none goes in a batch much smaller than the
+  // others'.
   struct Assignment {
     int Lane = 0;
     qsizetype Pos = 0;              // the first entry handed
@@ -325,10 +334,12 @@ class claPublishRun {
   QHash<QString, QString> mFolderRefusals;
   QSet<QString> mRemoteFolders;   // the remote manifest's folders when the run began
   QSet<QString> mPresentFolders;  // of those, the ones a final manifest shows as made
-  bool mConfirming = false;  // mAddition is on its way
   bool mConfirmSupported = true;
-  QByteArray mAddition;
-  qint64 mAdditionBytes = 0;
+  struct OnItsWay {
+    QByteArray Lines;
+    qint64 Bytes = 0;  // of the files it names
+  };
+  std::deque<OnItsWay> mAdditions;  // on their way, oldest first
   QByteArray mPending;  // the lines of the files stored since the last addition
   qint64 mPendingBytes = 0;
   qint64 mBudget = 1;

@@ -176,8 +176,10 @@ class claPublishTransport {
     if (entries.size() == 1) SendEntry(entries.first(), [told = std::move(told)](Stored result) { told(0, std::move(result)); });
   }
   virtual void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) = 0;
-  // Adds `rows` at the end of the manifest at `target`.
+  // Adds `rows` at the end of the manifest at `target`. Up to AdditionsAtOnce may be on their way
+  // at once; each `done` comes in the order they were given.
   virtual void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) = 0;
+  virtual int AdditionsAtOnce() const { return 1; }
   // Ends the connection: the step under way stops at its next chunk, then `probe` (when not
   // empty) is removed, and `done(probeRemoved)` follows once the connection is gone (before End
   // returns when there is nothing to wait for). A server that does not answer within `graceMs`

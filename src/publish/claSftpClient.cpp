@@ -1,5 +1,6 @@
 #include "claSftpClient.h"
 
+#include "claSftpAppendStream.h"
 #include "claSftpWriteWindow.h"
 
 #include <QBuffer>
@@ -335,6 +336,7 @@ bool claSftpClient::StartSftp() {
 }
 
 QString claSftpClient::HomeFolder() {
+  DrainAppends();
   if (!mSftp) return {};
   char* path = sftp_canonicalize_path(mSftp, ".");
   if (!path) return {};
@@ -344,6 +346,7 @@ QString claSftpClient::HomeFolder() {
 }
 
 bool claSftpClient::IsFolder(const QString& remote) {
+  DrainAppends();
   if (!mSftp) return false;
   sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
   if (!attributes) return false;
@@ -353,6 +356,7 @@ bool claSftpClient::IsFolder(const QString& remote) {
 }
 
 qint64 claSftpClient::FileSize(const QString& remote) {
+  DrainAppends();
   if (!mSftp) return -1;
   sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
   if (!attributes) return -1;
@@ -362,6 +366,7 @@ qint64 claSftpClient::FileSize(const QString& remote) {
 }
 
 bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
+  DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   entries->clear();
   sftp_dir dir = sftp_opendir(mSftp, remote.toUtf8().constData());
@@ -383,6 +388,7 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
 }
 
 bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
+  DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   if (sftp_chmod(mSftp, remote.toUtf8().constData(), mode_t(permissions)) != SSH_OK)
     return Fail(QStringLiteral("The permissions of %1 cannot be set").arg(remote));
@@ -390,6 +396,7 @@ bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
 }
 
 bool claSftpClient::RemoveFolder(const QString& remote) {
+  DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   if (sftp_rmdir(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The folder %1 cannot be removed").arg(remote));
@@ -397,6 +404,7 @@ bool claSftpClient::RemoveFolder(const QString& remote) {
 }
 
 bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
+  DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   const QByteArray path = remote.toUtf8();
   if (sftp_mkdir(mSftp, path.constData(), mode_t(permissions)) == SSH_OK) return true;
@@ -439,6 +447,8 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
     return false;
   }
   mDenied = false;
+  DrainAppends();
+  for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
   claSftpUploadBatch batch(mSftp, TimeoutMs);
   if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
   mError = QStringLiteral("The upload failed: %1").arg(batch.ConnectionError());
@@ -469,30 +479,83 @@ bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIOD
 }
 
 bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
-  const qint64 before = FileSize(remote);
-  if (before < 0) return Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
-  // Opened for writing at the size just read, not with O_APPEND: libssh's append open reads the
-  // file's attributes itself and never frees them. The size check below catches a file that
-  // changed between the two looks.
-  sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
-  if (!out) return Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
-  QBuffer in;
-  in.setData(bytes);
-  in.open(QIODevice::ReadOnly);
-  claSftpWriteWindow window(out, TimeoutMs);
-  window.StartAt(before);
-  window.AskSizeBeforeClose();
-  if (!Send(window, out, in, remote)) return false;
-  // The size after the writes comes with their answers; a server that did not tell it is asked.
-  const qint64 after = window.SizeBeforeClose() >= 0 ? window.SizeBeforeClose() : FileSize(remote);
-  if (after != before + bytes.size())
-    return Fail(QStringLiteral("The server did not add the bytes to %1 at its end").arg(remote));
-  return true;
+  DrainAppends();
+  bool added = false;
+  QString error;
+  AppendQueued(bytes, remote, [&](bool ok, bool, const QString& why) {
+    added = ok;
+    error = why;
+  });
+  DrainAppends();
+  if (!added) mError = error;
+  return added;
+}
+
+void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote, AppendTold told) {
+  if (!mSftp) {
+    Fail(QStringLiteral("Not logged in"));
+    told(false, false, mError);
+    return;
+  }
+  if (mAppends && (mAppends->Path() != remote || mAppends->Broken())) CloseAppendHandle();
+  if (!mAppends) {
+    const qint64 before = FileSize(remote);
+    if (before < 0) {
+      Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
+      told(false, Connected(), mError);
+      return;
+    }
+    // Opened for writing at the size just read, not with O_APPEND: libssh's append open reads the
+    // file's attributes itself and never frees them. The size check of each addition catches a
+    // file that changed between the two looks.
+    sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
+    if (!out) {
+      Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
+      told(false, Connected(), mError);
+      return;
+    }
+    mAppends = std::make_unique<claSftpAppendStream>(mSftp, out, remote, before, TimeoutMs);
+  }
+  mAppends->Send(bytes, [told = std::move(told), remote](bool ok, bool connected, const QString& why) {
+    told(ok, connected, ok ? QString() : QStringLiteral("The server did not add the bytes to %1: %2").arg(remote, why));
+  });
+  AfterAppends();
+}
+
+void claSftpClient::AwaitAppends(int wakeFd, const std::function<bool()>& callWaiting) {
+  if (!mAppends) return;
+  mAppends->Await(mLibsshSocket, wakeFd, callWaiting);
+  AfterAppends();
+}
+
+void claSftpClient::DrainAppends() {
+  if (!mAppends) return;
+  mAppends->Drain();
+  AfterAppends();
+}
+
+void claSftpClient::AfterAppends() {
+  if (!mAppends) return;
+  if (mAppends->ConnectionFailed()) {
+    // Answers may still be on their way: nothing more may be asked of this session.
+    Abort();
+    return;
+  }
+  if (mAppends->Broken() && !mAppends->Unanswered()) CloseAppendHandle();
+}
+
+void claSftpClient::CloseAppendHandle(const QString& remote) {
+  if (!mAppends || (!remote.isEmpty() && remote != mAppends->Path())) return;
+  mAppends->Drain();
+  std::unique_ptr<claSftpAppendStream> appends = std::move(mAppends);
+  if (appends->ConnectionFailed()) Abort();
+  sftp_close(appends->File());
 }
 
 bool claSftpClient::Remove(const QString& remote) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  DrainAppends();
+  CloseAppendHandle(remote);
   if (sftp_unlink(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The file %1 cannot be removed").arg(remote));
   return true;
@@ -500,6 +563,8 @@ bool claSftpClient::Remove(const QString& remote) {
 
 bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  DrainAppends();
+  CloseAppendHandle(remote);
   sftp_file in = sftp_open(mSftp, remote.toUtf8().constData(), O_RDONLY, 0);
   if (!in) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
   bytes->clear();
@@ -521,6 +586,10 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
 }
 
 void claSftpClient::Disconnect() {
+  // A session that answers gets the handle closed; one cut or with answers still due is asked
+  // nothing more (the handle's record then goes unfreed, a few bytes).
+  if (mAppends && !mAborted && !mAppends->ConnectionFailed() && !mAppends->Unanswered()) sftp_close(mAppends->File());
+  mAppends.reset();
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
   if (mSession) {

@@ -7,11 +7,13 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "claSftpUploadBatch.h"
 
 class QIODevice;
+class claSftpAppendStream;
 class claSftpWriteWindow;
 struct ssh_session_struct;
 struct sftp_session_struct;
@@ -99,9 +101,21 @@ class claSftpClient {
   bool UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told);
   // Adds `bytes` at the end of the file `remote`, which must be there: they go at the size the
   // server tells, and only a file grown by exactly them counts (its size, asked right behind the
-  // writes in the same round trip, tells a server that wrote them anywhere else). Three round
-  // trips: the size, the open, then the writes, that size and the close together.
+  // writes in the same round trip, tells a server that wrote them anywhere else). The file stays
+  // open for the next addition, which goes at the end this one leaves (claSftpAppendStream): the
+  // first addition costs three round trips (the size, the open, the writes with the size behind
+  // them), each later one one. The handle is closed by a failed addition, by an addition to
+  // another file, by any other call that names the file (an upload over it, its removal or
+  // download) and by Disconnect.
   bool Append(const QByteArray& bytes, const QString& remote);
+  // The same addition without waiting for the server's answer: several may be on their way, and
+  // `told` comes for each in the order they went, from AwaitAppends or from the next other call
+  // of the session, which reads every answer due first.
+  using AppendTold = std::function<void(bool ok, bool connected, const QString& error)>;
+  void AppendQueued(const QByteArray& bytes, const QString& remote, AppendTold told);
+  // Reads the answers of the additions on their way until each is told, or until `callWaiting`
+  // answers true; it is asked whenever `wakeFd` becomes readable (another call was queued).
+  void AwaitAppends(int wakeFd, const std::function<bool()>& callWaiting);
   bool SetPermissions(const QString& remote, int permissions);
   bool Remove(const QString& remote);
   bool RemoveFolder(const QString& remote);
@@ -136,6 +150,12 @@ class claSftpClient {
   // Sends `in` through `window` into the open handle `out` and ends the handle, whatever became
   // of the send; false (LastError says why) unless every write and the close were confirmed.
   bool Send(claSftpWriteWindow& window, sftp_file_struct* out, QIODevice& in, const QString& remote);
+  // Ends the handle Append keeps, when it is open and, with `remote` given, names that file, once
+  // every answer of its additions is in.
+  void CloseAppendHandle(const QString& remote = {});
+  // Reads every answer of the additions on their way: before any other call of the session.
+  void DrainAppends();
+  void AfterAppends();
 
   ssh_session_struct* mSession = nullptr;
   sftp_session_struct* mSftp = nullptr;
@@ -145,6 +165,7 @@ class claSftpClient {
   QString mError;
   bool mDenied = false;
   qint64 mStoredBytes = -1;
+  std::unique_ptr<claSftpAppendStream> mAppends;  // the file Append keeps open
   QStringList mKeyFiles;  // of the key login under way
   qsizetype mNextKey = 0;
   QString mLockedKey;

@@ -55,20 +55,14 @@ void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QStr
 using Stored = claPublishTransport::Stored;
 using Send = claPublishTransport::Send;
 
-bool IsPlainFile(const Send& entry) { return !entry.Folder && !entry.Append; }
+// Files and folders go in a batch; an addition is a call of its own.
+bool GoesInBatch(const Send& entry) { return !entry.Append; }
 
-// A folder or an addition, each a call of its own.
-Stored SendOne(claSftpClient& ssh, const Send& entry) {
+Stored AppendOne(claSftpClient& ssh, const Send& entry) {
   Stored result;
-  const bool ok = entry.Folder ? ssh.MakeFolder(entry.Target) : ssh.Append(entry.Rows, entry.Target);
-  Take(result, ssh, ok);
-  if (!ok) return result;
+  Take(result, ssh, ssh.Append(entry.Rows, entry.Target));
   // An addition checks its own size: what the server holds of it is what went.
-  if (entry.Append) result.Held = result.Sent = entry.Rows.size();
-  // A server that does not take the mode keeps its own.
-  if (entry.Folder && entry.Permissions && !ssh.SetPermissions(entry.Target, entry.Permissions))
-    result.PermissionsError = ssh.LastError();
-  result.Connected = ssh.Connected();
+  if (result.Ok) result.Held = result.Sent = entry.Rows.size();
   return result;
 }
 
@@ -81,12 +75,14 @@ Stored FromBatch(const Send& entry, const claSftpClient::BatchResult& told) {
   result.Sent = told.Sent;
   result.Held = told.Held;
   result.PermissionsError = told.PermissionsError;
+  if (entry.Folder) result.Held = result.Sent = -1;
   switch (told.How) {
     case End::Stored: break;
     case End::Unreadable: result.Failed = told.Error; break;
     case End::Stopped: result.Error = QStringLiteral("The upload of %1 was stopped").arg(entry.Target); break;
     case End::Refused:
-      result.Error = QStringLiteral("The file %1 was not written whole (%2)").arg(entry.Target, told.Error);
+      result.Error = entry.Folder ? QStringLiteral("The folder %1 cannot be made (%2)").arg(entry.Target, told.Error)
+                                  : QStringLiteral("The file %1 was not written whole (%2)").arg(entry.Target, told.Error);
       break;
     case End::NotConfirmed: result.Error = QStringLiteral("The upload failed: %1").arg(told.Error); break;
   }
@@ -98,6 +94,7 @@ claSftpClient::BatchFile BatchFileOf(const Send& entry) {
   file.Local = entry.Source;
   file.Remote = entry.Target;
   file.Permissions = entry.Permissions;
+  file.Folder = entry.Folder;
   return file;
 }
 
@@ -324,7 +321,7 @@ void claSftpTransport::MakeFolder(const QString& path, std::function<void(Status
 void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> done) {
   Call(
       [entry](claSftpClient& ssh) {
-        if (!IsPlainFile(entry)) return SendOne(ssh, entry);
+        if (!GoesInBatch(entry)) return AppendOne(ssh, entry);
         Stored result;
         ssh.UploadBatch({BatchFileOf(entry)},
                         [&](qsizetype, const claSftpClient::BatchResult& told) { result = FromBatch(entry, told); });
@@ -357,16 +354,16 @@ void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<voi
         qsizetype at = 0;
         bool connected = true;
         while (at < entries.size() && connected) {
-          if (!IsPlainFile(entries.at(at))) {
-            Stored result = SendOne(ssh, entries.at(at));
+          if (!GoesInBatch(entries.at(at))) {
+            Stored result = AppendOne(ssh, entries.at(at));
             connected = result.Ok || result.Connected;
             news(at++, std::move(result));
             continue;
           }
-          // The plain files up to the next folder or addition go together.
+          // The files and folders up to the next addition go together.
           QList<claSftpClient::BatchFile> files;
           const qsizetype first = at;
-          for (; at < entries.size() && IsPlainFile(entries.at(at)); ++at) files.append(BatchFileOf(entries.at(at)));
+          for (; at < entries.size() && GoesInBatch(entries.at(at)); ++at) files.append(BatchFileOf(entries.at(at)));
           connected = ssh.UploadBatch(files, [&](qsizetype i, const claSftpClient::BatchResult& result) {
             news(first + i, FromBatch(entries.at(first + i), result));
           });
@@ -398,13 +395,29 @@ void claSftpTransport::Remove(const QList<Removal>& removals, std::function<void
 }
 
 void claSftpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
+  // Told on the run's thread in the order the additions went, none after the connection's end.
+  auto tell = [this, generation = mGeneration, done = std::move(done)](Status result) {
+    if (generation != mGeneration || !mWorker) return;
+    mConnected = result.Connected;
+    done(std::move(result));
+  };
   Call(
-      [target, rows](claSftpClient& ssh) {
-        Status result;
-        Take(result, ssh, ssh.Append(rows, target));
-        return result;
+      [target, rows, worker = mWorker, tell = std::move(tell)](claSftpClient& ssh) {
+        ssh.AppendQueued(rows, target, [worker, tell](bool ok, bool connected, const QString& error) {
+          Status result;
+          result.Ok = ok;
+          result.Connected = connected;
+          result.Error = error;
+          worker->Tell([tell, result] { tell(result); });
+        });
+        // The next addition may go before this one is answered: the wait ends when a call is
+        // queued, which reads what is still due first.
+        ssh.AwaitAppends(worker->WakeFd(), [worker] { return worker->CallWaiting(); });
+        Status status;
+        Take(status, ssh, true);
+        return status;
       },
-      std::move(done));
+      [](Status) {});
 }
 
 void claSftpTransport::End(const QString& probe, int graceMs, std::function<void(bool)> done) {

@@ -37,6 +37,9 @@ class claSftpTransport : public QObject, public claPublishTransport {
   void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override;
+  // The additions of the lanes' batches as they come through, each named in the next one.
+  int AdditionsAtOnce() const override { return kAdditionsAtOnce; }
+  static constexpr int kAdditionsAtOnce = 8;
   void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) override;
   void Later(std::function<void()> step) override;
   void Drop(int waitMs = 0) override;

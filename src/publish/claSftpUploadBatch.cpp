@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
+#include <utility>
 
 namespace {
 // An answer to these requests is a status, a handle or attributes; far more is not an answer of
@@ -23,6 +24,20 @@ void PutString(QByteArray& to, const QByteArray& value) {
   to.append(value);
 }
 
+// Whether attributes of the protocol's version 3 (flags, then size, owner and mode as the flags
+// say) name a folder.
+bool AttributesNameFolder(const char* data, quint32 size) {
+  if (size < 4) return false;
+  const quint32 flags = qFromBigEndian<quint32>(data);
+  quint32 at = 4;
+  if (flags & SSH_FILEXFER_ATTR_SIZE) at += 8;
+  if (flags & SSH_FILEXFER_ATTR_UIDGID) at += 8;
+  if (!(flags & SSH_FILEXFER_ATTR_PERMISSIONS) || size < at + 4) return false;
+  constexpr quint32 kTypeBits = 0170000;
+  constexpr quint32 kFolderType = 0040000;
+  return (qFromBigEndian<quint32>(data + at) & kTypeBits) == kFolderType;
+}
+
 QByteArray ModeAttributes(int mode) {
   QByteArray attributes;
   PutU32(attributes, SSH_FILEXFER_ATTR_PERMISSIONS);
@@ -33,6 +48,10 @@ QByteArray ModeAttributes(int mode) {
 
 struct claSftpUploadBatch::Slot {
   qsizetype Index = 0;
+  bool Folder = false;
+  bool Made = false;       // the folder's MKDIR was answered OK
+  bool ThereAlready = false;  // the STAT behind it names a folder
+  bool Decided = false;    // the folder's two answers are in
   QByteArray Remote;
   int Permissions = 0;
   QFile In;
@@ -115,6 +134,7 @@ bool claSftpUploadBatch::Run(const QList<File>& files, const std::function<bool(
 bool claSftpUploadBatch::Open(Slot& slot, const File& file) {
   slot.Remote = file.Remote.toUtf8();
   slot.Permissions = file.Permissions;
+  if (file.Folder) return OpenFolder(slot, file);
   slot.In.setFileName(file.Local);
   if (!slot.In.open(QIODevice::ReadOnly)) {
     slot.R.How = End::Unreadable;
@@ -127,6 +147,46 @@ bool claSftpUploadBatch::Open(Slot& slot, const File& file) {
   PutU32(body, SSH_FXF_WRITE | SSH_FXF_CREAT | SSH_FXF_TRUNC);
   body += ModeAttributes(file.Mode);
   return Request(slot, SSH_FXP_OPEN, body);
+}
+
+bool claSftpUploadBatch::OpenFolder(Slot& slot, const File&) {
+  slot.Folder = true;
+  QByteArray body;
+  PutString(body, slot.Remote);
+  body += ModeAttributes(0755);
+  if (!Request(slot, SSH_FXP_MKDIR, body)) return false;
+  // "Exists" and "cannot be made" read alike in SSH_FX_FAILURE: the STAT right behind tells them
+  // apart in the same round trip.
+  QByteArray path;
+  PutString(path, slot.Remote);
+  return Request(slot, SSH_FXP_STAT, path);
+}
+
+void claSftpUploadBatch::AllAnswered(Slot& slot) {
+  if (!slot.Folder) {
+    if (slot.Closed || (!slot.Opened && slot.Failed)) slot.Done = true;
+    return;
+  }
+  if (std::exchange(slot.Decided, true)) {
+    slot.Done = true;
+    return;
+  }
+  if (!slot.Made && !slot.ThereAlready) {
+    slot.Done = true;
+    return;
+  }
+  slot.Failed = false;
+  slot.R = Result{};
+  slot.R.How = End::Stored;
+  // A failed send shows on the next read, which fails the batch.
+  if (slot.Permissions) {
+    QByteArray body;
+    PutString(body, slot.Remote);
+    body += ModeAttributes(slot.Permissions);
+    Request(slot, SSH_FXP_SETSTAT, body);
+    return;
+  }
+  slot.Done = true;
 }
 
 bool claSftpUploadBatch::Feed(Slot& slot, const std::function<bool()>& stopped) {
@@ -218,7 +278,7 @@ bool claSftpUploadBatch::ReadAnswer() {
   --slot.Out;
   mBytesOut -= request.Bytes;
   if (!Answered(slot, request, type, at, length)) return Failed(outOfProtocol);
-  if (slot.Out == 0 && (slot.Closed || (!slot.Opened && slot.Failed))) slot.Done = true;
+  if (slot.Out == 0) AllAnswered(slot);
   return true;
 }
 
@@ -230,6 +290,10 @@ bool claSftpUploadBatch::Answered(Slot& slot, const Pending& request, quint8 typ
     // A server that refuses to tell the size leaves it unknown; the writes are not in doubt for that.
     if (type == SSH_FXP_ATTRS && rest >= 4 + 8 && (qFromBigEndian<quint32>(data) & SSH_FILEXFER_ATTR_SIZE))
       slot.SizeTold = qint64(qFromBigEndian<quint64>(data + 4));
+    return type == SSH_FXP_ATTRS || type == SSH_FXP_STATUS;
+  }
+  if (request.Type == SSH_FXP_STAT) {
+    if (type == SSH_FXP_ATTRS) slot.ThereAlready = AttributesNameFolder(data, rest);
     return type == SSH_FXP_ATTRS || type == SSH_FXP_STATUS;
   }
   if (request.Type == SSH_FXP_OPEN && type == SSH_FXP_HANDLE) {
@@ -246,6 +310,10 @@ bool claSftpUploadBatch::Answered(Slot& slot, const Pending& request, quint8 typ
     case SSH_FXP_OPEN:
       if (code == SSH_FX_OK) return false;
       Refused(slot, code, data, rest);
+      return true;
+    case SSH_FXP_MKDIR:
+      if (code == SSH_FX_OK) slot.Made = true;
+      else Refused(slot, code, data, rest);
       return true;
     case SSH_FXP_WRITE:
       if (code == SSH_FX_OK) slot.Acknowledged += request.Bytes;

@@ -18,8 +18,16 @@ struct sftp_session_struct;
 // right behind its last write and closed in the same round trip; a mode to set goes as a
 // SETSTAT once the close confirmed the file whole.
 //
+// Folders go in the same stream: a MKDIR with a STAT right behind it, so that a folder that is
+// there already counts as made without a round trip of its own ("exists" and "cannot be made"
+// read alike in a failed MKDIR). The server handles one session's requests in order, so a folder
+// is made before whatever the list puts inside it after it.
+//
 // What is in flight is bounded by requests (kRequestsInFlight), bytes (kBytesInFlight) and open
-// files (kFilesInFlight); every answer makes room for the next request.
+// files (kFilesInFlight); every answer makes room for the next request. The bytes bound what a
+// link holds (2 MB fill 30 ms at over 60 MB/s); the requests bound only the answers awaited, and
+// are many more, as a small file's open, write, size and close carry a few hundred bytes: a
+// batch of small files then goes in two round trips (the opens, then the rest), not three or four.
 //
 // Like claSftpWriteWindow it reads and writes the session's channel directly, beside libssh's own
 // calls: sound only because no libssh call waits for an answer meanwhile (one thread, one call at
@@ -32,15 +40,16 @@ struct sftp_session_struct;
 class claSftpUploadBatch {
  public:
   static constexpr qint64 kRequestBytes = 32 * 1024;
-  static constexpr int kRequestsInFlight = 64;
-  static constexpr qint64 kBytesInFlight = kRequestBytes * kRequestsInFlight;
+  static constexpr int kRequestsInFlight = 256;
+  static constexpr qint64 kBytesInFlight = kRequestBytes * 64;
   static constexpr int kFilesInFlight = 32;
 
   struct File {
     QString Local;
     QString Remote;
     int Mode = 0644;      // of a file the open creates
-    int Permissions = 0;  // set once the file is whole; 0: the server's own
+    int Permissions = 0;  // set once the file is whole (the folder made); 0: the server's own
+    bool Folder = false;  // Remote is a folder to make (mode 0755); Local is not read
   };
   enum class End {
     Stored,
@@ -77,6 +86,9 @@ class claSftpUploadBatch {
     qint64 Bytes;  // of a write
   };
   bool Open(Slot& slot, const File& file);
+  bool OpenFolder(Slot& slot, const File& file);
+  // Every request of the slot is answered: a folder's MKDIR and STAT decide, a mode follows.
+  void AllAnswered(Slot& slot);
   // Sends what the slot may send now: writes while there is room, then its size request and close.
   bool Feed(Slot& slot, const std::function<bool()>& stopped);
   bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);

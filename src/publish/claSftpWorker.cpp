@@ -3,15 +3,30 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <openssl/crypto.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+void Wake(int fd) {
+  const quint64 one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+}
+}  // namespace
 
 std::mutex claSftpWorker::sEndingLock;
 std::set<claSftpWorker*> claSftpWorker::sEnding;
 
-claSftpWorker::claSftpWorker() { start(); }
+claSftpWorker::claSftpWorker() : mWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) { start(); }
+
+bool claSftpWorker::CallWaiting() {
+  std::lock_guard<std::mutex> lock(mLock);
+  return mQuit || !mTasks.empty();
+}
 
 claSftpWorker::~claSftpWorker() {
   // Only reached once the thread has ended (Release); the wait is for its last instructions.
   wait();
+  if (mWakeFd >= 0) ::close(mWakeFd);
   const std::lock_guard<std::mutex> lock(sEndingLock);
   sEnding.erase(this);
 }
@@ -34,6 +49,7 @@ void claSftpWorker::Post(std::function<void()> task) {
     mTasks.push_back(std::move(task));
   }
   mWake.notify_one();
+  Wake(mWakeFd);
 }
 
 void claSftpWorker::run() {
@@ -64,6 +80,7 @@ void claSftpWorker::Release(int waitMs) {
     mQuit = true;
   }
   mWake.notify_one();
+  Wake(mWakeFd);
   if (waitMs > 0) {
     if (!wait(QDeadlineTimer(qMin(waitMs, kCloseGraceMs)))) {
       Abort();

@@ -59,6 +59,12 @@ class claSftpWorker : public QThread {
         Qt::QueuedConnection);
   }
 
+  // From the worker thread, inside a call that waits for the server: a descriptor that becomes
+  // readable when another call is queued or the worker is released, and whether one waits (the
+  // call then returns, and what it left unanswered is read by the next).
+  int WakeFd() const { return mWakeFd; }
+  bool CallWaiting();
+
   // A call under way: true from Call until its result reached the owner's thread.
   bool Busy() const { return mPending > 0; }
   // The transfer under way ends between two chunks; the session stays usable.
@@ -84,6 +90,7 @@ class claSftpWorker : public QThread {
   claSftpClient mClient;
   std::mutex mLock;
   std::condition_variable mWake;
+  int mWakeFd = -1;            // an eventfd, written by Post and Release
   std::deque<std::function<void()>> mTasks;
   bool mQuit = false;          // under mLock
   bool mReleased = false;      // owner's thread

@@ -46,10 +46,10 @@ bool claSftpWriteWindow::SendAndClose(QIODevice& in, const std::function<bool()>
     // handle in order, so its answer comes after theirs and says whether the file is whole.
     if ((!ok || !more) && !mCloseSent) {
       if (ok && mAskSize && !Request(SSH_FXP_FSTAT, nullptr, 0)) return false;
-      if (!Request(SSH_FXP_CLOSE, nullptr, 0)) return false;
+      if (!mLeaveOpen && !Request(SSH_FXP_CLOSE, nullptr, 0)) return false;
       mCloseSent = true;
     }
-    if (mPendingCount == 0) return ok && mClosed;
+    if (mPendingCount == 0) return ok && (mClosed || mLeaveOpen);
     // A refusal ends the sending; the answers still due are read all the same.
     if (!ReadAnswer()) {
       if (mConnectionFailed) return false;

@@ -38,6 +38,9 @@ class claSftpWriteWindow {
   // file had once every write was done, or -1 when the server did not tell it.
   void AskSizeBeforeClose() { mAskSize = true; }
   qint64 SizeBeforeClose() const { return mSizeTold; }
+  // The handle stays open after the send (no close goes): SendAndClose then succeeds once every
+  // write and the size request were answered, and the caller writes again at a later offset.
+  void LeaveOpen() { mLeaveOpen = true; }
 
   // Sends what `in` holds from its position to its end, at the start offset, and closes the
   // handle. `stopped` is asked before each request; true ends the send (it fails). False
@@ -71,6 +74,7 @@ class claSftpWriteWindow {
   bool mCloseSent = false;
   bool mClosed = false;
   bool mAskSize = false;
+  bool mLeaveOpen = false;
   qint64 mSizeTold = -1;
   struct Pending {
     quint32 Id;

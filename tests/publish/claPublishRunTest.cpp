@@ -904,6 +904,78 @@ TEST_F(PublishWalk, AFileNoConnectionSentKeepsTheFinalManifestBack) {
   EXPECT_EQ(run.FailedEntries().count(QStringLiteral("media/")), 1);
   EXPECT_TRUE(run.FailedEntries().contains(QStringLiteral("index.html")));
 }
+// Over a transport that keeps several additions on their way, the parked run sends the next one
+// for a lane held while another is still on its way: each names what came since the one before,
+// the bytes in doubt are all of theirs, and each lane goes on once the addition naming its files
+// is up, in the order they went.
+TEST_F(PublishWalk, AdditionsOnTheirWayReleaseTheirLanesInOrder) {
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanConfirmations(&site.manifest);
+  ASSERT_EQ(run.Budget(), 49);
+  run.PlanLanes(2, &site.manifest);
+  qsizetype pos = 0;
+  claPublishRun::Walk walk;
+  do {
+    walk = run.WalkOn(pos, true, &site.manifest);
+    pos = walk.Pos;
+    if (walk.OpenLanes)
+      for (int n = 1; n <= 2; ++n) {
+        run.LaneTakesAtOnce(n, 4);
+        run.LaneReady(n);
+      }
+  } while (!walk.HandOut);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto first = run.NextAssignment(&site.manifest);
+  const auto second = run.NextAssignment(&site.manifest);
+  run.EndHandOut();
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->Entries, (QList<qsizetype>{kA, kB}));
+  ASSERT_EQ(second->Entries, (QList<qsizetype>{kC}));
+  EXPECT_FALSE(run.AnotherAdditionDue(8)) << "nothing stored yet";
+
+  // a.png and b.png reach the budget: their lane is held for the first addition.
+  run.LaneEntryThrough(first->Lane, kA, true, &site.manifest);
+  run.LaneEntryThrough(first->Lane, kB, true, &site.manifest);
+  run.LaneReady(first->Lane);
+  EXPECT_EQ(run.LaneBook(first->Lane).HoldUntil, 1);
+  ASSERT_TRUE(run.AnotherAdditionDue(8));
+  run.BeginAddition();
+  EXPECT_EQ(run.AdditionBytes(), 60);
+  const QByteArray firstLines = run.Addition();
+  EXPECT_TRUE(firstLines.contains("media/a.png") && firstLines.contains("media/b.png"));
+
+  // c.png comes through while that addition is on its way: its lane waits for the second.
+  run.LaneEntryThrough(second->Lane, kC, true, &site.manifest);
+  run.LaneReady(second->Lane);
+  EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 2);
+  EXPECT_FALSE(run.AnotherAdditionDue(1)) << "one at a time: the second waits for the first";
+  ASSERT_TRUE(run.AnotherAdditionDue(8));
+  run.BeginAddition();
+  EXPECT_EQ(run.AdditionsOnTheirWay(), 2);
+  EXPECT_EQ(run.AdditionBytes(), 70);
+  EXPECT_TRUE(run.Addition().contains("media/c.png"));
+  EXPECT_FALSE(run.Addition().contains("media/a.png"));
+  EXPECT_FALSE(run.AnotherAdditionDue(8)) << "nothing gathered since";
+
+  // The first is up: only its lane goes on, and takes the style once every picture is through.
+  run.AdditionUp();
+  EXPECT_TRUE(run.AdditionConfirmed());
+  EXPECT_EQ(run.AdditionBytes(), 10);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto style = run.NextAssignment(&site.manifest);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->Lane, first->Lane);
+  EXPECT_EQ(style->Pos, kStyle);
+  EXPECT_FALSE(run.NextAssignment(&site.manifest)) << "the other lane is still held";
+  run.EndHandOut();
+  EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 2);
+
+  run.AdditionUp();
+  EXPECT_TRUE(run.AdditionConfirmed());
+  EXPECT_FALSE(run.AdditionUnderWay());
+  EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 0);
+}
 }  // namespace
 
 // Lanes whose transport sends several entries at once: each hand-out gives a lane its share of
@@ -1003,5 +1075,78 @@ TEST_F(PublishWalk, LanesTakingSeveralAtOnceShareEachTierAndGiveBackOrKeepTheirB
     EXPECT_TRUE(run.LanesDone());
     std::sort(stored.begin(), stored.end());
     EXPECT_EQ(stored, (QList<qsizetype>{kA, kB, kC, kStyle, kOther, kPage, kStart})) << "each lane file once";
+  }
+}
+
+// The tier's last files spread over lanes that come back one by one: a lane that asks while the
+// others still store takes as much as each of them holds, not its share of what is left alone,
+// so that no run ends in a string of ever smaller batches, each costing a whole one's round trips.
+TEST_F(PublishRun, ALaneThatComesBackWhileOthersStoreTakesAFullShare) {
+  struct Case {
+    const char* name;
+    int files;
+    int lanes;
+    int atOnce;
+    QList<qsizetype> batches;  // the sizes handed out, lanes coming back in the order they left
+  };
+  const Case cases[] = {
+      {"two lanes, the last batch smaller", 20, 2, 8, {8, 8, 4}},
+      {"fewer files than one batch", 6, 2, 8, {3, 3}},
+      {"three lanes, even shares", 9, 3, 4, {3, 3, 3}},
+      {"four lanes, full batches", 40, 4, 8, {8, 8, 8, 8, 8}},
+      {"one at a time", 4, 2, 1, {1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claTestSite many;
+    many.folder = mTemp.filePath(QStringLiteral("many%1").arg(c.files * 100 + c.lanes * 10 + c.atOnce));
+    QDir().mkpath(many.folder);
+    for (int i = 0; i < c.files; ++i) many.Write(QStringLiteral("media/f%1.png").arg(i, 3, 10, QChar(u'0')), QByteArray(100, 'f'));
+    many.Finish();
+    claUploadList list;
+    list.Append({many.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+    for (int i = 0; i < c.files; ++i) {
+      const QString name = QStringLiteral("media/f%1.png").arg(i, 3, 10, QChar(u'0'));
+      list.Append({many.folder + u'/' + name, name});
+    }
+    claPublishRun run(list);
+    run.Begin();
+    run.PlanConfirmations(&many.manifest);
+    run.ConfirmationsRefused();
+    run.PlanLanes(c.lanes, &many.manifest);
+    ASSERT_EQ(run.LaneCount(), c.lanes);
+    qsizetype pos = 0;
+    claPublishRun::Walk walk;
+    do {
+      walk = run.WalkOn(pos, true, &many.manifest);
+      pos = walk.Pos;
+      if (walk.OpenLanes)
+        for (int n = 1; n <= c.lanes; ++n) {
+          run.LaneTakesAtOnce(n, c.atOnce);
+          run.LaneReady(n);
+        }
+    } while (!walk.HandOut);
+    QList<claPublishRun::Assignment> out;  // oldest first
+    QList<qsizetype> sizes;
+    const auto handOut = [&] {
+      if (!run.BeginHandOut()) return;
+      while (const auto a = run.NextAssignment(&many.manifest)) {
+        sizes.append(a->Entries.size());
+        out.append(*a);
+      }
+      run.EndHandOut();
+    };
+    handOut();
+    for (int guard = 0; guard < 100 && !out.isEmpty(); ++guard) {
+      const claPublishRun::Assignment a = out.takeFirst();
+      for (const qsizetype entry : a.Entries) {
+        if (c.atOnce > 1) run.LaneEntryThrough(a.Lane, entry, true, &many.manifest);
+        else run.LaneStored(a.Lane, &many.manifest);
+      }
+      run.LaneReady(a.Lane);
+      handOut();
+    }
+    EXPECT_EQ(sizes, c.batches);
+    EXPECT_TRUE(run.LanesDone());
   }
 }

@@ -573,10 +573,10 @@ TEST_F(SftpPublish, ABrokenPublishResendsNothingItConfirmed) {
   ExpectRemoteIsTheBuild();
 }
 
-// A confirmation costs three round trips: the manifest's size, the open, then its rows, the size
-// they grew it to and the close together. The server is asked for the manifest's size by name
-// once an addition, and the manifest it is left with confirms every file.
-TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
+// A run keeps its updating manifest open for its additions: the first asks for the manifest's
+// size by name and opens it, every later one writes its rows at the end the last one left, the
+// size they grew it to asked right behind them. The manifest it is left with confirms every file.
+TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   const QString requests = mTemp.filePath(QStringLiteral("sftp-requests.log"));
   const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
   ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
@@ -594,11 +594,93 @@ TEST_F(SftpPublish, AnAdditionAsksForTheManifestsSizeByNameOnce) {
   ASSERT_GE(additions, 10) << Protocol(window);
   ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
   const QString log = QString::fromUtf8(ReadAll(requests));
-  const QString asked = QStringLiteral("stat name \"%1/%2\"").arg(remote, kManifest);
-  EXPECT_EQ(log.count(asked), additions) << log.toStdString();
+  const QString manifest = QStringLiteral("\"%1/%2\"").arg(remote, kManifest);
+  EXPECT_EQ(log.count(QStringLiteral("stat name ") + manifest), 1) << log.toStdString();
+  // Opened for the twin's store, for the additions, and for the final manifest's store.
+  EXPECT_EQ(log.count(QStringLiteral("open ") + manifest), 3) << log.toStdString();
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(left.OnServer(QStringLiteral("d/f%1.jpg").arg(i))) << i;
+}
+
+// Over one session the walk's next folders and files go together, many in flight: every file
+// the server lets in arrives with its bytes and is confirmed, and a file the server refuses (a
+// folder it may not write into) fails only itself.
+TEST_F(SftpPublish, OneSessionSendsTheWalkInBatchesAndARefusedFileFailsOnlyItself) {
+  const QString requests = mTemp.filePath(QStringLiteral("sftp-requests.log"));
+  const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
+  ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
+  server.reset();
+  // A server that does not override file permissions, as a hosting account's does not.
+  server = std::make_unique<claSshd>(
+      home, ssh, 0,
+      QStringLiteral("setpriv --bounding-set -dac_override,-dac_read_search,-fowner %1 -e -l VERBOSE 2>>'%2'")
+          .arg(sftpServer, requests));
+  MakeSite();
+  QStringList files;
+  for (int i = 0; i < 80; ++i) {
+    files << QStringLiteral("d%1/f%2.jpg").arg(i % 4).arg(i);
+    site.Write(files.last(), QByteArray(500 + 97 * i, char('a' + i % 26)));
+  }
+  site.Write(QStringLiteral("locked/refused.jpg"), "not let in");
+  // A budget of several small files: they go several at a time between two additions.
+  site.Write(QStringLiteral("media/large.bin"), QByteArray(3 * 1024 * 1024, 'L'));
+  site.Finish();
+  QDir().mkpath(remote + QStringLiteral("/locked"));
+  QFile::setPermissions(remote + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  connections = 1;
+  claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+  // Asked about the refused file, the owner lets the run go on.
+  window.ftpErrorStop = false;
+  EXPECT_FALSE(Publish(window)) << Protocol(window);
+  QFile::setPermissions(remote + QStringLiteral("/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  EXPECT_TRUE(lastError.contains(QStringLiteral("locked/refused.jpg"))) << lastError.toStdString();
+  const QStringList failed = window.protocol.filter(QStringLiteral("SFTP: The server refused"));
+  ASSERT_EQ(failed.size(), 1) << Protocol(window);
+  EXPECT_TRUE(failed.first().contains(QStringLiteral("locked/refused.jpg")));
+  QMap<QString, QByteArray> expected = Tree(site.folder);
+  expected.remove(QString(kUpdatingManifest));
+  expected.remove(QString(kManifest));
+  expected.remove(QStringLiteral("locked/refused.jpg"));
+  QMap<QString, QByteArray> actual = Tree(remote);
+  // The final manifest is withheld: the updating one stays, confirming what is there.
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(actual.take(QString(kManifest))));
+  EXPECT_TRUE(left.Updating);
+  EXPECT_EQ(actual.keys().join(u' ').toStdString(), expected.keys().join(u' ').toStdString()) << Protocol(window);
+  for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+    EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+  for (const QString& path : files + QStringList{"index.html", "support/style.css", "media/large.bin", "media/logo.png"})
+    EXPECT_TRUE(left.OnServer(path)) << path.toStdString();
+  EXPECT_FALSE(left.OnServer(QStringLiteral("locked/refused.jpg")));
+  // Several files were open at once: an open follows another before the first one's close.
+  ASSERT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, 10000)) << server->Log.toStdString();
+  int opensInARow = 0;
+  bool open = false;
+  for (const QString& line : QString::fromUtf8(ReadAll(requests)).split(u'\n')) {
+    if (line.contains(QStringLiteral("open \""))) {
+      if (open) ++opensInARow;
+      open = true;
+    } else if (line.contains(QStringLiteral("close \""))) {
+      open = false;
+    }
+  }
+  EXPECT_GT(opensInARow, 10);
+  // The probe goes together with the twin, and nothing goes after it before its check.
+  const QStringList lines = QString::fromUtf8(ReadAll(requests)).split(u'\n');
+  const auto first = [&](const QString& what) {
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      if (lines[i].contains(what)) return i;
+    return qsizetype(-1);
+  };
+  const QString probe = QStringLiteral("%1/%2\"").arg(remote, QString(claServerFileNames::kServerCheck));
+  const qsizetype probeOpened = first(QStringLiteral("open \"") + probe);
+  const qsizetype twinClosed = first(QStringLiteral("close \"%1/%2\"").arg(remote, kManifest));
+  const qsizetype probeClosed = first(QStringLiteral("close \"") + probe);
+  const qsizetype firstFolder = first(QStringLiteral("mkdir "));
+  ASSERT_GE(probeOpened, 0);
+  EXPECT_LT(probeOpened, twinClosed);
+  EXPECT_LT(probeClosed, firstFolder);
 }
 
 // A remembered folder the server lacks is listed as the login folder's; made on the owner's

@@ -352,4 +352,201 @@ TEST_F(SftpTransport, AHostKeyAcceptedForGoodIsNotAskedAgain) {
     EXPECT_EQ(owner.hostKeysAsked.size(), round == 1 ? 1 : 0);
   }
 }
+// The additions of a run to its updating manifest, one after another on one session: each goes
+// at the end the last one left, whatever went between them; the manifest stored over between two
+// is added to at its new end; a cut between two leaves every addition confirmed before it whole
+// and nothing of a later one.
+TEST_F(SftpTransport, EachAdditionGoesWhereTheLastOneEnded) {
+  struct Case {
+    const char* name;
+    bool uploadBetween;  // another file goes up between the additions
+    bool storedOver;     // the manifest itself is stored anew after the second addition
+    bool cut;            // the connection is cut after the second addition
+  };
+  const Case cases[] = {
+      {"additions in a row", false, false, false},
+      {"another file between them", true, false, false},
+      {"the manifest stored over between them", false, true, false},
+      {"a cut after the second", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!server) server = std::make_unique<claSshd>(home, ssh);
+    const QString www = home + QStringLiteral("/www");
+    const QString manifest = www + u'/' + QString(claServerFileNames::kManifest);
+    WriteAll(manifest, "heading\r");
+    const QString local = mTemp.filePath(QStringLiteral("other.txt"));
+    WriteAll(local, "fresh heading\r");
+    Owner owner;
+    claSftpTransport transport(owner);
+    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    const QByteArray rows[] = {"File\ta\t1\t644\r", "File\tb\t2\t644\r", "File\tc\t3\t644\r"};
+    QByteArray expected = "heading\r";
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      Awaited<Transport::Status> confirmed;
+      transport.Confirm(manifest, rows[i], confirmed.Done());
+      const Transport::Status status = confirmed.Wait("the addition");
+      if (c.cut && i == 2) {
+        EXPECT_FALSE(status.Ok);
+        EXPECT_FALSE(status.Connected);
+        break;
+      }
+      ASSERT_TRUE(status.Ok) << status.Error.toStdString();
+      expected += rows[i];
+      EXPECT_EQ(ReadAll(manifest), expected);
+      if (i != 1) continue;
+      Transport::Send other;
+      other.Source = local;
+      other.Size = QFileInfo(local).size();
+      other.Target = c.storedOver ? manifest : www + QStringLiteral("/other.txt");
+      if (c.uploadBetween || c.storedOver) {
+        Awaited<Transport::Stored> stored;
+        transport.SendEntry(other, stored.Done());
+        ASSERT_TRUE(stored.Wait("the upload between").Ok);
+        if (c.storedOver) expected = "fresh heading\r";
+      }
+      if (c.cut) server->Signal(SIGKILL);
+    }
+    EXPECT_EQ(ReadAll(manifest), expected) << "every confirmed addition whole, nothing of a later one";
+    if (c.cut) server.reset();
+    transport.Drop();
+  }
+}
+
+// Additions given one after another without waiting: each is told in the order given, all of
+// them whole and in that order in the manifest, also with a file's upload asked for among them;
+// a cut while several are on their way leaves every addition told as held whole in the manifest,
+// and each of the rest is told once, as not connected.
+TEST_F(SftpTransport, AdditionsOnTheirWayAreToldInTheOrderGiven) {
+  struct Case {
+    const char* name;
+    bool uploadAmong;  // another file's upload is asked for after the third
+    bool cut;          // the server stops reading after the third and is killed after the last
+  };
+  const Case cases[] = {
+      {"twelve at once", false, false},
+      {"an upload among them", true, false},
+      {"a cut while they are on their way", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!server) server = std::make_unique<claSshd>(home, ssh);
+    const QString www = home + QStringLiteral("/www");
+    const QString manifest = www + u'/' + QString(claServerFileNames::kManifest);
+    WriteAll(manifest, "heading\r");
+    const QString local = mTemp.filePath(QStringLiteral("other.txt"));
+    WriteAll(local, QByteArray(50000, 'o'));
+    Owner owner;
+    claSftpTransport transport(owner);
+    ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+    QList<QByteArray> rows;
+    QList<std::pair<int, Transport::Status>> told;
+    std::optional<Transport::Stored> uploaded;
+    for (int i = 0; i < 12; ++i) {
+      // Rows of all lengths, one longer than a write request.
+      rows.append("File\tf" + QByteArray::number(i) + '\t' + QByteArray(i == 5 ? 40000 : 10 * i, 'x') + "\r");
+      transport.Confirm(manifest, rows.last(), [&, i](Transport::Status result) { told.append({i, result}); });
+      if (c.cut && i == 2) {
+        // The rest go to a server that reads nothing more, and is then gone.
+        ASSERT_TRUE(WaitFor([&] { return told.size() == 3; }, kEventTurn, "the first three told"));
+        server->Signal(SIGSTOP);
+      }
+      if (c.uploadAmong && i == 2) {
+        Transport::Send other;
+        other.Source = local;
+        other.Size = 50000;
+        other.Target = www + QStringLiteral("/other.txt");
+        transport.SendEntry(other, [&](Transport::Stored result) { uploaded = result; });
+      }
+    }
+    if (c.cut) server->Signal(SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return told.size() == rows.size(); }, kEventTurn, "every addition told"));
+    QByteArray expected = "heading\r";
+    for (qsizetype k = 0; k < told.size(); ++k) {
+      const auto& [i, result] = told.at(k);
+      SCOPED_TRACE(i);
+      EXPECT_EQ(i, k) << "told in order";
+      if (c.cut && k >= 3) {
+        EXPECT_FALSE(result.Ok);
+        EXPECT_FALSE(result.Connected);
+        continue;
+      }
+      EXPECT_TRUE(result.Ok) << result.Error.toStdString();
+      expected += rows.at(i);
+    }
+    if (c.cut) {
+      EXPECT_TRUE(ReadAll(manifest).startsWith(expected)) << "every addition told whole, in order";
+      server.reset();
+    } else {
+      EXPECT_EQ(ReadAll(manifest), expected);
+    }
+    if (c.uploadAmong) {
+      ASSERT_TRUE(WaitFor([&] { return uploaded.has_value(); }, kEventTurn, "the upload among them"));
+      EXPECT_TRUE(uploaded->Ok) << uploaded->Error.toStdString();
+      EXPECT_EQ(ReadAll(www + QStringLiteral("/other.txt")), QByteArray(50000, 'o'));
+    }
+    transport.Drop();
+  }
+}
+
+// Folders go in a batch with the files: a new one is made, one that is there already counts as
+// made, one inside a folder made earlier in the same batch is made after it, one that cannot be
+// made (its parent is a file) fails only itself, and a mode asked for is set.
+TEST_F(SftpTransport, FoldersInABatchAreMadeInTheListsOrder) {
+  const QString www = home + QStringLiteral("/www");
+  QDir().mkpath(www + QStringLiteral("/there"));
+  WriteAll(www + QStringLiteral("/plain"), "a file");
+  WriteAll(mTemp.filePath(QStringLiteral("f.bin")), QByteArray(70000, 'f'));
+  struct Row {
+    const char* name;
+    bool folder;
+    int permissions;
+    bool ok;
+  };
+  const Row rows[] = {
+      {"new", true, 0, true},
+      {"new/inner", true, 0750, true},
+      {"new/inner/f.bin", false, 0, true},
+      {"there", true, 0, true},
+      {"plain/below", true, 0, false},
+      {"there/f.bin", false, 0, true},
+  };
+  QList<Transport::Send> entries;
+  for (const Row& row : rows) {
+    Transport::Send entry;
+    entry.Target = www + u'/' + QString::fromLatin1(row.name);
+    entry.Folder = row.folder;
+    entry.Permissions = row.permissions;
+    entry.Source = row.folder ? QString() : mTemp.filePath(QStringLiteral("f.bin"));
+    entry.Size = row.folder ? -1 : 70000;
+    entries.append(entry);
+  }
+  Owner owner;
+  claSftpTransport transport(owner);
+  ASSERT_TRUE(LogIn(transport, Account(true)).Ok);
+  QList<std::pair<qsizetype, Transport::Stored>> told;
+  transport.SendEntries(entries, [&](qsizetype i, Transport::Stored result) { told.append({i, result}); });
+  ASSERT_TRUE(WaitFor([&] { return told.size() == entries.size(); }, kEventTurn, "every entry told"));
+  for (qsizetype k = 0; k < told.size(); ++k) {
+    const auto& [i, result] = told.at(k);
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(i, k) << "told in order";
+    EXPECT_EQ(result.Ok, row.ok) << result.Error.toStdString();
+    EXPECT_TRUE(result.Connected);
+    const QFileInfo there(entries.at(i).Target);
+    if (!row.ok) {
+      EXPECT_FALSE(result.Error.isEmpty());
+      EXPECT_FALSE(there.exists());
+      continue;
+    }
+    EXPECT_EQ(there.isDir(), row.folder);
+    if (!row.folder) {
+      EXPECT_EQ(result.Held, 70000);
+      EXPECT_EQ(ReadAll(there.filePath()), QByteArray(70000, 'f'));
+    }
+    if (row.permissions) EXPECT_EQ(int(there.permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)), 0);
+  }
+}
 }  // namespace
