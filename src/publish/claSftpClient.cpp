@@ -548,8 +548,13 @@ void claSftpClient::CloseAppendHandle(const QString& remote) {
   if (!mAppends || (!remote.isEmpty() && remote != mAppends->Path())) return;
   mAppends->Drain();
   std::unique_ptr<claSftpAppendStream> appends = std::move(mAppends);
-  if (appends->ConnectionFailed()) Abort();
-  sftp_close(appends->File());
+  sftp_file file = appends->File();
+  if (appends->ConnectionFailed()) {
+    Abort();
+    // Nothing more may be asked of the session: the record goes without a word to the server.
+    ssh_string_free(std::exchange(file->handle, nullptr));
+  }
+  sftp_close(file);
 }
 
 bool claSftpClient::Remove(const QString& remote) {
@@ -587,8 +592,12 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
 
 void claSftpClient::Disconnect() {
   // A session that answers gets the handle closed; one cut or with answers still due is asked
-  // nothing more (the handle's record then goes unfreed, a few bytes).
-  if (mAppends && !mAborted && !mAppends->ConnectionFailed() && !mAppends->Unanswered()) sftp_close(mAppends->File());
+  // nothing more: libssh then frees the handle's record without a word to the server.
+  if (mAppends) {
+    sftp_file file = mAppends->File();
+    if (mAborted || mAppends->ConnectionFailed() || mAppends->Unanswered()) ssh_string_free(std::exchange(file->handle, nullptr));
+    sftp_close(file);
+  }
   mAppends.reset();
   if (mSftp) sftp_free(mSftp);
   mSftp = nullptr;
