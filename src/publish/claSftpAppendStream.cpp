@@ -1,5 +1,7 @@
 #include "claSftpAppendStream.h"
 
+#include "claSftpWire.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
@@ -111,19 +113,10 @@ void claSftpAppendStream::Drain() {
 }
 
 bool claSftpAppendStream::ReadExactly(char* into, quint32 size) {
-  quint32 got = 0;
-  while (got < size) {
-    const int n = ssh_channel_read_timeout(mSftp->channel, into + got, size - got, 0, mTimeoutMs);
-    if (n > 0) {
-      got += quint32(n);
-      continue;
-    }
-    if (n == 0 && ssh_channel_is_eof(mSftp->channel)) FailAll(QStringLiteral("the server closed the session"));
-    else if (n == 0 || n == SSH_AGAIN) FailAll(QStringLiteral("the server did not answer in %1 s").arg(mTimeoutMs / 1000));
-    else FailAll(QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(mSftp->session))));
-    return false;
-  }
-  return true;
+  const QString why = claSftpWire::ReadExactly(mSftp, into, size, mTimeoutMs);
+  if (why.isEmpty()) return true;
+  FailAll(why);
+  return false;
 }
 
 bool claSftpAppendStream::ReadAnswer() {

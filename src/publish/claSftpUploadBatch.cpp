@@ -1,5 +1,7 @@
 #include "claSftpUploadBatch.h"
 
+#include "claSftpWire.h"
+
 #include <QFile>
 #include <QtEndian>
 #include <libssh/libssh.h>
@@ -246,18 +248,8 @@ bool claSftpUploadBatch::Request(Slot& slot, quint8 type, const QByteArray& body
 }
 
 bool claSftpUploadBatch::ReadExactly(char* into, quint32 size) {
-  quint32 got = 0;
-  while (got < size) {
-    const int n = ssh_channel_read_timeout(mSftp->channel, into + got, size - got, 0, mTimeoutMs);
-    if (n > 0) {
-      got += quint32(n);
-      continue;
-    }
-    if (n == 0 && ssh_channel_is_eof(mSftp->channel)) return Failed(QStringLiteral("the server closed the session"));
-    if (n == 0 || n == SSH_AGAIN) return Failed(QStringLiteral("the server did not answer in %1 ms").arg(mTimeoutMs));
-    return Failed(QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(mSftp->session))));
-  }
-  return true;
+  const QString why = claSftpWire::ReadExactly(mSftp, into, size, mTimeoutMs);
+  return why.isEmpty() || Failed(why);
 }
 
 bool claSftpUploadBatch::ReadAnswer() {

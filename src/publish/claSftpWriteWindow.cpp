@@ -1,5 +1,7 @@
 #include "claSftpWriteWindow.h"
 
+#include "claSftpWire.h"
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QtEndian>
@@ -91,23 +93,11 @@ bool claSftpWriteWindow::Request(quint8 type, const char* bytes, qint64 size) {
 }
 
 bool claSftpWriteWindow::ReadExactly(char* into, quint32 size) {
-  quint32 got = 0;
-  while (got < size) {
-    const int n = ssh_channel_read_timeout(mFile->sftp->channel, into + got, size - got, 0, mTimeoutMs);
-    if (n > 0) {
-      got += quint32(n);
-      continue;
-    }
-    mConnectionFailed = true;
-    if (n == 0 && ssh_channel_is_eof(mFile->sftp->channel))
-      mError = QStringLiteral("the server closed the session");
-    else if (n == 0 || n == SSH_AGAIN)
-      mError = QStringLiteral("the server did not answer in %1 s").arg(mTimeoutMs / 1000);
-    else
-      mError = QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(mFile->sftp->session)));
-    return false;
-  }
-  return true;
+  const QString why = claSftpWire::ReadExactly(mFile->sftp, into, size, mTimeoutMs);
+  if (why.isEmpty()) return true;
+  mConnectionFailed = true;
+  mError = why;
+  return false;
 }
 
 bool claSftpWriteWindow::ReadAnswer() {

@@ -1,0 +1,20 @@
+#include "claSftpWire.h"
+
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+
+QString claSftpWire::ReadExactly(sftp_session_struct* sftp, char* into, quint32 size, int timeoutMs) {
+  quint32 got = 0;
+  while (got < size) {
+    const int n = ssh_channel_read_timeout(sftp->channel, into + got, size - got, 0, timeoutMs);
+    if (n > 0) {
+      got += quint32(n);
+      continue;
+    }
+    if (n == 0 && ssh_channel_is_eof(sftp->channel)) return QStringLiteral("the server closed the session");
+    if (n == 0 || n == SSH_AGAIN)
+      return QStringLiteral("the server did not answer in %1 s").arg(QString::number(timeoutMs / 1000.0, 'g', 3));
+    return QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(sftp->session)));
+  }
+  return {};
+}
