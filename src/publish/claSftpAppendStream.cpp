@@ -17,11 +17,7 @@ namespace {
 constexpr quint32 kMaxAnswerBytes = 64 * 1024;
 constexpr qint64 kRequestBytes = 32 * 1024;
 
-void PutU32(QByteArray& to, quint32 value) {
-  char bytes[4];
-  qToBigEndian(value, bytes);
-  to.append(bytes, 4);
-}
+using claSftpWire::PutU32;
 }  // namespace
 
 claSftpAppendStream::claSftpAppendStream(sftp_session_struct* sftp, sftp_file_struct* file, const QString& path, qint64 end,
@@ -58,15 +54,9 @@ bool claSftpAppendStream::Send(const QByteArray& bytes, Told told) {
 }
 
 bool claSftpAppendStream::Request(quint8 type, const QByteArray& body, Addition* to) {
-  const quint32 id = ++mSftp->id_counter;
-  QByteArray packet;
-  packet.reserve(4 + 1 + 4 + body.size());
-  PutU32(packet, quint32(1 + 4 + body.size()));
-  packet.append(char(type));
-  PutU32(packet, id);
-  packet.append(body);
-  if (ssh_channel_write(mSftp->channel, packet.constData(), quint32(packet.size())) != int(packet.size())) {
-    FailAll(QStringLiteral("the connection failed while sending: %1").arg(QString::fromUtf8(ssh_get_error(mSftp->session))));
+  quint32 id = 0;
+  if (const QString why = claSftpWire::Send(mSftp, type, body, &id); !why.isEmpty()) {
+    FailAll(why);
     return false;
   }
   mPending.insert(id, Pending{type, mFirstSerial + qint64(mAdditions.size()) - 1});

@@ -15,11 +15,7 @@ constexpr quint32 kMaxAnswerBytes = 64 * 1024;
 // The protocol's own bound for a handle.
 constexpr quint32 kMaxHandleBytes = 256;
 
-void PutU32(QByteArray& to, quint32 value) {
-  char bytes[4];
-  qToBigEndian(value, bytes);
-  to.append(bytes, 4);
-}
+using claSftpWire::PutU32;
 
 void PutString(QByteArray& to, const QByteArray& value) {
   PutU32(to, quint32(value.size()));
@@ -232,15 +228,8 @@ bool claSftpUploadBatch::Feed(Slot& slot, const std::function<bool()>& stopped) 
 }
 
 bool claSftpUploadBatch::Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes) {
-  const quint32 id = ++mSftp->id_counter;
-  QByteArray packet;
-  packet.reserve(4 + 1 + 4 + body.size());
-  PutU32(packet, quint32(1 + 4 + body.size()));
-  packet.append(char(type));
-  PutU32(packet, id);
-  packet.append(body);
-  if (ssh_channel_write(mSftp->channel, packet.constData(), quint32(packet.size())) != int(packet.size()))
-    return Failed(QStringLiteral("the connection failed while sending: %1").arg(QString::fromUtf8(ssh_get_error(mSftp->session))));
+  quint32 id = 0;
+  if (const QString why = claSftpWire::Send(mSftp, type, body, &id); !why.isEmpty()) return Failed(why);
   mPending.insert(id, Pending{&slot, type, bytes});
   ++slot.Out;
   mBytesOut += bytes;

@@ -1,5 +1,7 @@
 #include "claSftpWire.h"
 
+#include <QByteArray>
+#include <QtEndian>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
@@ -17,4 +19,22 @@ QString claSftpWire::ReadExactly(sftp_session_struct* sftp, char* into, quint32 
     return QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(sftp->session)));
   }
   return {};
+}
+
+void claSftpWire::PutU32(QByteArray& to, quint32 value) {
+  char bytes[4];
+  qToBigEndian(value, bytes);
+  to.append(bytes, 4);
+}
+
+QString claSftpWire::Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id) {
+  *id = ++sftp->id_counter;
+  QByteArray packet;
+  packet.reserve(4 + 1 + 4 + body.size());
+  PutU32(packet, quint32(1 + 4 + body.size()));
+  packet.append(char(type));
+  PutU32(packet, *id);
+  packet.append(body);
+  if (ssh_channel_write(sftp->channel, packet.constData(), quint32(packet.size())) == int(packet.size())) return {};
+  return QStringLiteral("the connection failed while sending: %1").arg(QString::fromUtf8(ssh_get_error(sftp->session)));
 }

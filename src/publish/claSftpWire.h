@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class QByteArray;
 struct sftp_session_struct;
 
 // What the SFTP writers that put their own packets on a session's channel (claSftpWriteWindow,
@@ -12,4 +13,9 @@ namespace claSftpWire {
 // part; empty on success, else why it failed (the server closed the session, did not answer in
 // time, or the connection failed), after which the session is good for nothing but its end.
 QString ReadExactly(sftp_session_struct* sftp, char* into, quint32 size, int timeoutMs);
+// Appends `value` in the protocol's byte order (big-endian).
+void PutU32(QByteArray& to, quint32 value);
+// Sends one request of `type` whose fields after its id are `body`, under the session's next id
+// (told in `id`); empty on success, else why the connection failed.
+QString Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id);
 }  // namespace claSftpWire
