@@ -242,8 +242,9 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
       if (Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"),
                           Text("ButtonStop")))
         return false;
-      // The client ends the run itself (removing the probe first); the run's end comes after.
-      QTimer::singleShot(0, &timStart, [this] { EndCancelled(QString()); });
+      // The client ends the run itself (removing the probe first); the run's end, queued, waits
+      // for it.
+      EndCancelled(QString());
       return true;
     }
     case Error::UploadAborted:
