@@ -23,8 +23,8 @@ void claPublishWindowServer::ContinuePublish() {
       FailRun(QStringLiteral("The page address cannot be filled into %1").arg(failed.join(QStringLiteral(", "))));
       return;
     }
-    // The address is in the files now, which so changed their sizes.
-    Uploads.ForgetFacts();
+    // The address is in those files now, which so changed their sizes.
+    Uploads.ForgetFacts(build->PageUrlPlaceholderFiles());
   }
   SendNextFile(true);
 }

@@ -1,6 +1,8 @@
 #include "claUploadList.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 const claUploadEntry& claUploadList::Facts(qsizetype pos) const {
@@ -25,8 +27,11 @@ QFileDevice::Permissions claUploadList::LocalPermissions(qsizetype pos) const {
   return Has(pos) ? Facts(pos).LocalPermissions : QFileDevice::Permissions();
 }
 
-void claUploadList::ForgetFacts() {
-  for (const claUploadEntry& e : mEntries) e.Known = false;
+void claUploadList::ForgetFacts(const QStringList& rewritten) {
+  QSet<QString> files;
+  for (const QString& file : rewritten) files.insert(QDir::cleanPath(file));
+  for (const claUploadEntry& e : mEntries)
+    if (files.contains(QDir::cleanPath(e.Local))) e.Known = false;
 }
 
 void claUploadList::Insert(qsizetype pos, claUploadEntry entry) {

@@ -40,9 +40,9 @@ class claUploadList {
   bool IsFolder(qsizetype pos) const;
   qint64 LocalSize(qsizetype pos) const;
   QFileDevice::Permissions LocalPermissions(qsizetype pos) const;
-  // The files were rewritten (the page addresses filled in once the server check is through):
-  // each entry's facts are asked of the file system again.
-  void ForgetFacts();
+  // The local files `rewritten` changed (the page addresses filled in once the server check is
+  // through): their entries' facts are asked of the file system again.
+  void ForgetFacts(const QStringList& rewritten);
 
   void Append(claUploadEntry entry) { mEntries.push_back(std::move(entry)); }
   // `entry` goes to position `pos` (1 to Count() + 1); the entries from there move one on.

@@ -2,6 +2,8 @@
 // empty paths outside the list, where a run's walk starts and ends.
 #include "claUploadList.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 TEST(UploadEntries, InsertsGoToTheirPositionAndPathsOutsideTheListAreEmpty) {
@@ -30,4 +32,29 @@ TEST(UploadEntries, InsertsGoToTheirPositionAndPathsOutsideTheListAreEmpty) {
   }
   list.Clear();
   EXPECT_EQ(list.Count(), 0);
+}
+
+// A file rewritten after the list asked the file system of it (the page address filled in) is
+// asked again once the list is told, and only that one: the others keep what was asked.
+TEST(UploadEntries, ARewrittenFileIsAskedAgainOnceTold) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const auto write = [&](const QString& name, const QByteArray& bytes) {
+    QFile f(temp.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  write(QStringLiteral("blog.php"), "<?php // {{address}}");
+  write(QStringLiteral("page.html"), "<html></html>");
+  claUploadList list;
+  list.Append({temp.filePath(QStringLiteral("blog.php")), QStringLiteral("blog.php")});
+  list.Append({temp.filePath(QStringLiteral("page.html")), QStringLiteral("page.html")});
+  EXPECT_EQ(list.LocalSize(1), 20);
+  EXPECT_EQ(list.LocalSize(2), 13);
+  write(QStringLiteral("blog.php"), "<?php // https://example.com/site");
+  write(QStringLiteral("page.html"), "<html>changed, not told</html>");
+  EXPECT_EQ(list.LocalSize(1), 20) << "asked once until told";
+  list.ForgetFacts({temp.path() + QStringLiteral("/./blog.php")});
+  EXPECT_EQ(list.LocalSize(1), 33);
+  EXPECT_EQ(list.LocalSize(2), 13) << "a file not named keeps what was asked";
 }
