@@ -144,7 +144,7 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back
     case claPublishRun::AfterLane::RunAlone:
-      if (mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() || ReopenIdle()) return;
+      if (mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() || mResuming || ReopenIdle()) return;
       if (IsConnected()) SendNextFile(false);
       return;
   }
@@ -156,7 +156,10 @@ void claFtpSocket::ResumeParked() {
     SftpConfirmMore();
     return;
   }
-  if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running())
+  // A connection being made again (TCP up, TLS or the login still under way) takes the walk up
+  // itself once it is back in the run's folder: a command sent now would go into its login.
+  if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() ||
+      mResuming)
     return;
   if (!mRun.ParkedMayGoOn()) return;
   // Closed by the server while it waited: made again now that there is something to send.
