@@ -376,7 +376,7 @@ function sv_visitor_fields($script) {
     . '<input type="hidden" name="svStamp" value="' . sv_html(sv_stamp($script)) . '">';
 }
 // Where the owner of a script that knows no mail address of theirs (the guestbook) finds what
-// they are told: the server's PHP error log, the place every host shows its site's owner.
+// they are told: the server's PHP error log, which hosts show a site's owner.
 function sv_log_to_owner($text) {
   return error_log("Solvanto site: " . str_replace(array("\r", "\n"), ' ', $text));
 }
