@@ -193,7 +193,7 @@ function svb_comment_form($entryId, $parent, $label) {
   global $svb, $svbText;
   $id = 'blogComment' . $entryId . '_' . $parent;
   $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogCommentForm" id="' . $id . '">';
-  $out .= svb_hidden(false) . '<input type="hidden" name="action" value="comment">';
+  $out .= svb_hidden(false) . '<input type="hidden" name="action" value="comment">' . sv_visitor_fields($svb['script']);
   $out .= '<input type="hidden" name="entry" value="' . $entryId . '"><input type="hidden" name="parent" value="' . $parent . '">';
   $out .= '<label for="' . $id . 'n">' . svb_h($svbText['commentName']) . '</label><input type="text" id="' . $id . 'n" name="name" maxlength="' . SVB_MAX_NAME . '" required>';
   $out .= '<label for="' . $id . 'e">' . svb_h($svbText['commentEmail']) . '</label><input type="email" id="' . $id . 'e" name="email" maxlength="' . SVB_MAX_EMAIL . '">';
@@ -386,6 +386,7 @@ function svb_handle_post() {
 
   if ($visitor) {
     if (!$svb['comments']) $fail(403, $svbText['error']);
+    if (sv_trap_sprung()) $fail(400, 'The comment could not be taken.');
     $entryId = svb_int_param($_POST, 'entry');
     $parent = svb_int_param($_POST, 'parent');
     $name = sv_posted('name', SVB_MAX_NAME, false);
@@ -394,14 +395,29 @@ function svb_handle_post() {
     if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
     if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email)) || ($parent > 0 && !$svb['replies'])) $fail(400, $svbText['error']);
     if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, $svbText['error']);
-    if (!sv_flood_ok($store, 'comment', SVB_FLOOD_POSTS, SVB_FLOOD_WINDOW)) $fail(429, $svbText['error']);
+    $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
+                     array($store, 'comment', SVB_FLOOD_POSTS, SVB_FLOOD_WINDOW), 'blogComments', sv_limit('siteBlogComments'));
+    if ($gate === 'address') $fail(429, 'Your address has written as many comments as it may for now. Please try again later.');
+    if ($gate === 'site') {
+      svb_tell_owner('blogComments', 'The blog takes no more comments this hour',
+          "A visitor's comment was refused: the blog took as many comments this hour as the site takes at most ("
+          . sv_limit('siteBlogComments') . "), and until the hour is over visitors cannot comment.\n\n"
+          . "If your visitors comment that often, raise 'siteBlogComments' in support/serverKit/limits.php.\n");
+      header('Retry-After: 3600');
+      $fail(503, 'The blog takes no more comments just now. Please try again in an hour.');
+    }
+    if ($gate === 'store') $fail(503, 'The site cannot store data now.');
+    if ($gate !== 'ok') $fail(400, 'Please open the page again and send the comment once more.');
     $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, $parent, $name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       $k = svb_find($data, $entryId);
       if ($k < 0 || !empty($data['entries'][$k]['hidden'])) return 'missing';
+      // An entry full of comments, or a blog full of bytes, takes no more comments: every comment
+      // stays until the owner deletes it.
+      if (svb_count_comments($data['entries'][$k]) >= SVB_MAX_COMMENTS) return 'full';
       $comment = array('id' => $data['next']++, 'name' => trim($name), 'email' => $email, 'text' => trim($text), 'date' => time());
-      $placed = false;
       if ($parent > 0) {
+        $placed = false;
         foreach ($data['entries'][$k]['comments'] as $i => $c) {
           if ($c['id'] === $parent) { $data['entries'][$k]['comments'][$i]['replies'][] = $comment; $placed = true; break; }
         }
@@ -410,18 +426,16 @@ function svb_handle_post() {
         $comment['replies'] = array();
         $data['entries'][$k]['comments'][] = $comment;
       }
-      // An entry full of comments, or a blog full of bytes, keeps taking comments: the entry's
-      // oldest comment (with its answers) gives way, never the one answered now.
-      while (svb_count_comments($data['entries'][$k]) > SVB_MAX_COMMENTS || svb_fits($data) !== true) {
-        $oldest = -1;
-        foreach ($data['entries'][$k]['comments'] as $i => $c) if ($c['id'] !== $parent && $c['id'] !== $comment['id']) { $oldest = $i; break; }
-        if ($oldest < 0) return 'full';
-        array_splice($data['entries'][$k]['comments'], $oldest, 1);
-      }
-      return true;
+      return svb_fits($data);
     });
     if ($result === 'missing') $fail(404, $svbText['error']);
-    if ($result === 'full') $fail(503, 'The blog is full.');
+    if ($result === 'full') {
+      svb_tell_owner('blogFull', 'The blog takes no more comments',
+          "A visitor's comment was refused: the entry holds as many comments as it may (" . SVB_MAX_COMMENTS . "), or the blog"
+          . " holds as many bytes as it may (" . SVB_MAX_STORE . "). Log in on the blog's page and delete the comments or entries"
+          . " you no longer need.\n");
+      $fail(507, 'This entry takes no more comments.');
+    }
     if ($result !== true) $fail(503, 'The site cannot store data now.');
     header('Location: ' . $back . '#entry' . $entryId, true, 303);
     exit;
@@ -540,6 +554,22 @@ function svb_handle_post() {
   }
   header('Location: ' . $back, true, 303);
   exit;
+}
+// Tells the owner once a day for each condition, by mail from the blog's sender address where it
+// has one, else in the server's PHP error log.
+function svb_tell_owner($kind, $subject, $text) {
+  global $svb;
+  sv_tell_owner_once($kind . '_' . $svb['source'], function () use ($subject, $text) {
+    global $svb;
+    if (!sv_is_address($svb['sender'])) return sv_log_to_owner($subject . ': ' . $text);
+    $headers = 'From: ' . $svb['sender'] . "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
+    $body = str_replace("\n", "\r\n", $text);
+    $subject = sv_header_text($subject);
+    return $svb['smtpServer'] !== ''
+      ? sv_smtp_send($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $svb['sender'],
+                     'To: ' . $svb['sender'] . "\r\nSubject: " . $subject . "\r\n" . $headers, $body)
+      : @mail($svb['sender'], $subject, $body, $headers);
+  });
 }
 function svb_fits($data) {
   $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);

@@ -640,9 +640,8 @@ function shop_main() {
     $message = $text['acceptConditions'];
   $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
   // An order form nobody was shown, or one sent faster than a person fills it, comes back to be
-  // sent once more.
-  // The stamp is taken only by an order that is otherwise fit to go.
-  if ($message === '' && sv_stamp_check('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok')
+  // sent once more. The stamp is taken only by an order that is otherwise fit to go.
+  if ($message === '' && sv_stamp_fit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok')
     $message = shop_h('Please check the order and send it again.');
   if ($message !== '') {
     shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
@@ -653,15 +652,32 @@ function shop_main() {
     shop_page($text['checkout'], '<p class="shopError">PayPal cannot be used: the shop names no PayPal address of its own.</p>', 503);
     return;
   }
-  // One order per order that passes the limit of its address, and the site's limit of orders
-  // of all addresses together.
-  if (!sv_flood_ok('shop' . shop_cart_id(), 'order', sv_limit('orderPosts'), sv_limit('orderWindow'))) {
+  // One order per order that passes the limit of its address and the site's limit of orders of
+  // all addresses together, asked before its stamp is taken.
+  $gate = sv_admit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
+                   array('shop' . shop_cart_id(), 'order', sv_limit('orderPosts'), sv_limit('orderWindow')),
+                   'orders', sv_limit('siteOrders'));
+  if ($gate === 'address') {
     shop_page($text['checkout'], '<p class="shopError">Too many orders came from your address. Please try again later.</p>', 429);
     return;
   }
-  if (!sv_site_ok('orders', sv_limit('siteOrders'))) {
+  if ($gate === 'site') {
+    sv_tell_owner_once('orders', function () use ($shop) {
+      return shop_send($shop['mail'], 'The shop takes no more orders this hour',
+          "A customer's order was refused: the shop took as many orders this hour as the site takes at most ("
+          . sv_limit('siteOrders') . "), and until the hour is over every customer gets an error page.\n\n"
+          . "If your shop gets that many orders, raise 'siteOrders' in support/serverKit/limits.php.\n", '');
+    });
     header('Retry-After: 3600');
     shop_page($text['checkout'], '<p class="shopError">The shop takes no more orders just now. Please try again in an hour.</p>', 503);
+    return;
+  }
+  if ($gate === 'store') {
+    sv_cannot_store_page('utf-8', '', '');
+    return;
+  }
+  if ($gate !== 'ok') {
+    shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h('Please check the order and send it again.')), 400);
     return;
   }
 
@@ -681,6 +697,14 @@ function shop_main() {
       . shop_order_text($figures, array($text['country'] => $figures['country']['name'], $text['payment'] => $figures['payment']['name']), $number)
       . $awaiting . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : '');
   $withCopy = sv_site_ok('customerCopies', sv_limit('siteCustomerCopies'));
+  if (!$withCopy) {
+    sv_tell_owner_once('customerCopies', function () use ($shop) {
+      return shop_send($shop['mail'], 'The shop sends no more copies to customers this hour',
+          "An order went without its copy to the customer: the shop sent as many copies this hour as the site sends at most ("
+          . sv_limit('siteCustomerCopies') . "). The orders still reach you, each saying that no copy went.\n\n"
+          . "If your shop gets that many orders, raise 'siteCustomerCopies' in support/serverKit/limits.php.\n", '');
+    });
+  }
   $order = shop_order_text($figures, $customer, $number) . $awaiting
       . ($withCopy ? '' : "\nNo copy went to the customer: the site's hourly limit of customer copies was reached.\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');

@@ -317,22 +317,35 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     sv_page('Error', '<p>' . sv_html($sv_refused) . '</p>', 400);
     exit;
   }
-  // A stamp is taken only by a post that is otherwise fit to go: a post that comes back for a
-  // missing field may be sent again with it.
-  if ($sv_valid && sv_stamp_check($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok') {
+  // Only a post that is otherwise fit to go passes the gate: a post that comes back for a missing
+  // field keeps its stamp and may be sent again with it, and a post past a limit spends nothing.
+  $sv_gate = $sv_valid ? sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
+                                  array('form_' . $sv_script, 'mail', sv_limit('formPosts'), sv_limit('formWindow')),
+                                  'formMails', sv_limit('siteFormMails')) : '';
+  if ($sv_gate === 'address') {
+    sv_page('Error', '<p>' . sv_html('This form was sent too often from your address. Please try again later.') . '</p>', 429);
+    exit;
+  }
+  if ($sv_gate === 'site') {
+    sv_tell_owner_once('formMails', function () {
+      return sv_mail_owner('The site takes no more form messages this hour',
+          "A visitor's form was refused: the site's forms together sent as many messages this hour as the site sends at most ("
+          . sv_limit('siteFormMails') . "), and until the hour is over every visitor gets an error page.\n\n"
+          . "If your visitors send that many, raise 'siteFormMails' in support/serverKit/limits.php.\n", '');
+    });
+    header('Retry-After: 3600');
+    sv_page('Error', '<p>' . sv_html('This site takes no more messages just now. Please try again in an hour.') . '</p>', 503);
+    exit;
+  }
+  if ($sv_gate === 'store') {
+    sv_cannot_store_page($sv_charset, '', '');
+    exit;
+  }
+  if ($sv_valid && $sv_gate !== 'ok') {
     // Sent by a script that never showed the form, or faster than a person types: the form comes
     // back with the values, to be sent once more.
     $sv_notice = 'Please check the form and send it again.';
     $sv_valid = false;
-  }
-  if ($sv_valid && !sv_flood_ok('form_' . $sv_script, 'mail', sv_limit('formPosts'), sv_limit('formWindow'))) {
-    sv_page('Error', '<p>' . sv_html('This form was sent too often from your address. Please try again later.') . '</p>', 429);
-    exit;
-  }
-  if ($sv_valid && !sv_site_ok('formMails', sv_limit('siteFormMails'))) {
-    header('Retry-After: 3600');
-    sv_page('Error', '<p>' . sv_html('This site takes no more messages just now. Please try again in an hour.') . '</p>', 503);
-    exit;
   }
   if ($sv_valid) {
     $sv_links = array();

@@ -12,8 +12,11 @@ return array(
   'loginTries' => 5, 'loginWindow' => 900,
   'minSeconds' => 3,
   'stampSeconds' => 7200,
+  // Forms shown to one address (each carries a stamp that lets it be sent once), per hour.
+  'stamps' => 300, 'stampWindow' => 3600,
   // For the whole site, whoever asks: per hour, and the bytes of visitors' files kept at once.
   'siteFormMails' => 100, 'siteOrders' => 100, 'siteCustomerCopies' => 30,
+  'siteGuestbookEntries' => 100, 'siteBlogComments' => 100,
   'siteUploadBytes' => 104857600, 'addressUploadBytes' => 20971520,
   // Share counts the site has not kept, which it asks the networks: per address and minute, and
   // for the whole site per hour.

@@ -127,9 +127,12 @@ function sv_limit($key) {
       'loginTries' => 5, 'loginWindow' => 900,      // wrong passwords of a protected page per address
       'minSeconds' => 3,                            // seconds a person takes at least to fill a form
       'stampSeconds' => 7200,                       // how long a shown form may be sent, once
+      'stamps' => 300, 'stampWindow' => 3600,       // stamps handed out per address and seconds
       'siteFormMails' => 100,                       // form mails of the whole site per hour
       'siteOrders' => 100,                          // orders of the whole site per hour
       'siteCustomerCopies' => 30,                   // copies to customers of the whole site per hour
+      'siteGuestbookEntries' => 100,                // guestbook entries of the whole site per hour
+      'siteBlogComments' => 100,                    // blog comments of the whole site per hour
       'siteUploadBytes' => 104857600,               // bytes of visitors' files the site keeps at most
       'addressUploadBytes' => 20971520,             // ... of which one address may send per day
       'shareMisses' => 10,                          // share counts not cached, per address and minute
@@ -245,25 +248,38 @@ function sv_site_ok($kind, $limit, $count = true) {
 }
 
 // The stamp a shown form carries: when it was shown, signed for one script, so that a post can
-// prove it took a person's time and a bot cannot make up its own.
+// prove it took a person's time and a bot cannot make up its own. One address gets only so many
+// an hour; past them it gets an empty stamp, and its posts come back to be sent again later.
 function sv_stamp($script) {
+  static $given = array();
+  if (isset($given[$script])) return $given[$script];
+  if (!sv_flood_ok('stamps', 'stamp', sv_limit('stamps'), sv_limit('stampWindow'))) return $given[$script] = '';
   $now = (string)time();
   $nonce = bin2hex(random_bytes(8));
-  return $now . '-' . $nonce . '-' . hash_hmac('sha256', $script . '|' . $now . '|' . $nonce, sv_secret('visitors'));
+  return $given[$script] = $now . '-' . $nonce . '-' . hash_hmac('sha256', $script . '|' . $now . '|' . $nonce, sv_secret('visitors'));
 }
-// 'ok', or why the post is not taken: 'missing', 'early' (sent faster than a person fills a form),
-// 'stale' or 'used'. A stamp is taken once: its use is kept until it would be stale anyway. The
-// list of used stamps is bounded; when it is full the oldest use gives way and every stamp shown
-// before that one counts as stale, so that no stamp can be taken twice.
-function sv_stamp_check($script, $posted) {
+// 'ok', or why the stamp is not fit: 'missing' (none, or not the site's), 'early' (sent faster
+// than a person fills a form) or 'stale'. Takes nothing.
+function sv_stamp_fit($script, $posted) {
   if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{16})-([0-9a-f]{64})$/', $posted, $m)) return 'missing';
   $secret = sv_secret('visitors');
   if ($secret === '' || !hash_equals(hash_hmac('sha256', $script . '|' . $m[1] . '|' . $m[2], $secret), $m[3])) return 'missing';
-  $shown = (int)$m[1];
-  $now = time();
-  $age = $now - $shown;
+  $age = time() - (int)$m[1];
   if ($age < 0 || $age > sv_limit('stampSeconds')) return 'stale';
   if ($age < sv_limit('minSeconds')) return 'early';
+  return 'ok';
+}
+// 'ok' when a fit stamp is taken now, or why not: a stamp verdict of sv_stamp_fit, or 'used'. A
+// stamp is taken once: its use is kept until it would be stale anyway. Only sv_admit takes
+// stamps, for posts within the limits, so the list of uses is bounded by the site's hourly caps
+// and no visitor's post makes another visitor's stamp stale; the list's own bound, where the
+// oldest use gives way and every stamp shown before it counts as stale, is only a last guard
+// for caps raised far.
+function sv_stamp_take($script, $posted) {
+  $fit = sv_stamp_fit($script, $posted);
+  if ($fit !== 'ok') return $fit;
+  $shown = (int)explode('-', $posted)[0];
+  $now = time();
   $used = hash('sha256', $script . '|' . $posted);
   $result = sv_update('stamps_used', array(), function (&$data) use ($used, $shown, $now) {
     $floor = isset($data['floor']) && is_int($data['floor']) ? $data['floor'] : 0;
@@ -283,6 +299,24 @@ function sv_stamp_check($script, $posted) {
     return true;
   });
   return $result === true ? 'ok' : ($result === 'used' || $result === 'stale' ? $result : 'missing');
+}
+// The one gate of a visitor's post that costs the site something (a mail, an order, an entry):
+// the limit of the visitor's address ($flood: the store, the kind, the limit and its seconds, as
+// sv_flood_ok takes them) and the site's hourly cap of `siteKind` are asked without counting,
+// then the stamp is taken, then both are counted, all under one lock, so that a refused post
+// spends neither a stamp nor a count and parallel posts cannot pass a limit together. Answers
+// 'ok', 'address' (the address's limit is reached), 'site' (the site's cap is reached), a stamp
+// verdict ('missing', 'early', 'stale', 'used'), or 'store' when the counts cannot be kept.
+function sv_admit($script, $posted, $flood, $siteKind, $siteLimit) {
+  list($store, $kind, $limit, $window) = $flood;
+  $result = sv_locked('admit', function () use ($script, $posted, $store, $kind, $limit, $window, $siteKind, $siteLimit) {
+    if (!sv_flood_ok($store, $kind, $limit, $window, false)) return 'address';
+    if (!sv_site_ok($siteKind, $siteLimit, false)) return 'site';
+    $stamp = sv_stamp_take($script, $posted);
+    if ($stamp !== 'ok') return $stamp;
+    return sv_flood_ok($store, $kind, $limit, $window) && sv_site_ok($siteKind, $siteLimit) ? 'ok' : 'store';
+  });
+  return is_string($result) ? $result : 'store';
 }
 // Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)
 // at most once a day however many visitors meet it; $send mails and answers whether it went.
@@ -332,6 +366,19 @@ function sv_upload_budget($bytes, $keep) {
 // away.
 function sv_trap_sprung() {
   return isset($_POST['svWebsite']) && (!is_string($_POST['svWebsite']) || $_POST['svWebsite'] !== '');
+}
+
+// The fields of a visitor's form that the script's own page writes: the trap, kept out of sight
+// by its own style, and the stamp of when the form was shown.
+function sv_visitor_fields($script) {
+  return '<span class="formTrap" aria-hidden="true" style="position:absolute;left:-10000px;width:1px;height:1px;overflow:hidden;">'
+    . '<input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></span>'
+    . '<input type="hidden" name="svStamp" value="' . sv_html(sv_stamp($script)) . '">';
+}
+// Where the owner of a script that knows no mail address of theirs (the guestbook) finds what
+// they are told: the server's PHP error log, which hosts show a site's owner.
+function sv_log_to_owner($text) {
+  return error_log("Solvanto site: " . str_replace(array("\r", "\n"), ' ', $text));
 }
 
 // A secret of the data source for signed links, made on first use; it never leaves the server.

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -184,8 +185,28 @@ class BlogServed : public ::testing::Test {
     v.Take(r);
     v.page = r.body;
   }
+  // The stamp the page of `script` carries when it shows the visitor's form to `from`: the
+  // guestbook's page, or the blog's page of the entry the comment goes to.
+  QByteArray StampFor(const QByteArray& script, const QList<QPair<QByteArray, QByteArray>>& fields,
+                      const QHostAddress& from = QHostAddress()) {
+    QByteArray entry = "1";
+    for (const auto& [name, value] : fields)
+      if (name == "entry") entry = value;
+    const QByteArray path = script == GuestbookScript() ? QByteArray("/guests.php") : "/index.php?entry=" + entry;
+    const QRegularExpression stamp(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+    return stamp.match(QString::fromUtf8(site.RequestFrom(from, "GET", path).body)).captured(1).toUtf8();
+  }
+  // A visitor's sign or comment as the page sends it: with the stamp of its form.
+  QByteArray Signed(const QByteArray& script, QList<QPair<QByteArray, QByteArray>> fields, const QHostAddress& from = QHostAddress()) {
+    fields.append(qMakePair(QByteArray("svStamp"), StampFor(script, fields, from)));
+    return Form(fields);
+  }
   PhpTestSite::Response Post(Visitor& v, const QByteArray& script, QList<QPair<QByteArray, QByteArray>> fields,
                              bool withToken = true) {
+    const bool visitor = std::any_of(fields.begin(), fields.end(), [](const auto& f) {
+      return f.first == "action" && (f.second == "comment" || f.second == "sign");
+    });
+    if (visitor) fields.append(qMakePair(QByteArray("svStamp"), StampFor(script, fields)));
     if (withToken) fields.append(qMakePair(QByteArray("token"), v.Token()));
     fields.append(qMakePair(QByteArray("back"), QByteArray("/index.php")));
     const auto r = site.Request("POST", script, v.Headers(), Form(fields));
@@ -310,7 +331,7 @@ TEST_F(BlogServed, AFloodStopsAtItsBoundAndTwentyConcurrentPostsKeepTwentyEntrie
   for (int i = 0; i < 20; ++i)
     posts.emplace_back([&, i] {
       const auto r = site.Request("POST", GuestbookScript(), {},
-                                  Form({{"action", "sign"}, {"name", "Visitor " + QByteArray::number(i)},
+                                  Signed(GuestbookScript(), {{"action", "sign"}, {"name", "Visitor " + QByteArray::number(i)},
                                         {"message", "Hello number " + QByteArray::number(i)}, {"back", "/guests.php"}}));
       if (r.status == 303) ++ok;
     });
@@ -324,7 +345,7 @@ TEST_F(BlogServed, AFloodStopsAtItsBoundAndTwentyConcurrentPostsKeepTwentyEntrie
   int refused = 0;
   for (int i = 20; i < 40; ++i) {
     const auto r = site.Request("POST", GuestbookScript(), {},
-                                Form({{"action", "sign"}, {"name", "Flood"}, {"message", "Flood " + QByteArray::number(i)}}));
+                                Signed(GuestbookScript(), {{"action", "sign"}, {"name", "Flood"}, {"message", "Flood " + QByteArray::number(i)}}));
     if (r.status == 429) ++refused;
   }
   EXPECT_EQ(refused, 10);
@@ -587,51 +608,132 @@ TEST_F(BlogServed, ALatinOnePageGetsTheBlogsTextAsCharacterReferences) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
-// 170 addresses sign as often as each may, 5,100 entries into a guestbook that keeps 5,000: every
-// sign is taken, the oldest entries give way, the newest show, and the guestbook goes on taking
-// entries. Malformed fields get a 400 that says so.
-TEST_F(BlogServed, AFullGuestbookKeepsTakingTheNewestEntries) {
+// 200 addresses sign the guestbook and comment on an entry as often as each may, 6,000 times
+// each: past the site's hourly caps every further one is refused, every earlier entry and
+// comment stays, and the owner hears of each cap once (the guestbook's owner, who left no mail
+// address, in the server's error log; the blog's by mail to its sender address).
+TEST_F(BlogServed, ManyAddressesStopAtTheSitesCapsAndEveryEarlierEntryStays) {
   SOLVANTO_REQUIRE_PHP();
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
   BuildAndServe();
-  std::atomic<int> taken{0};
-  std::vector<std::thread> signers;
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  for (int i = 0; i < 10; ++i) {
+    const QHostAddress from = PhpTestSite::Visitor(1000 + i);
+    const QByteArray n = QByteArray::number(i);
+    ASSERT_EQ(site.RequestFrom(from, "POST", GuestbookScript(), {},
+                               Signed(GuestbookScript(), {{"action", "sign"}, {"name", "Earlier " + n}, {"message", "earlier sign " + n}}, from))
+                  .status, 303);
+    ASSERT_EQ(site.RequestFrom(from, "POST", BlogScript(), {},
+                               Signed(BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Earlier " + n},
+                                                     {"message", "earlier comment " + n}}, from))
+                  .status, 303);
+  }
+  std::atomic<int> signed_{0}, signsRefused{0}, commented{0}, commentsRefused{0}, other{0};
+  std::vector<std::thread> visitors;
   for (int t = 0; t < 20; ++t)
-    signers.emplace_back([&, t] {
-      for (int visitor = t; visitor < 170; visitor += 20)
+    visitors.emplace_back([&, t] {
+      for (int visitor = t; visitor < 200; visitor += 20)
         for (int i = 0; i < 30; ++i) {
-          const auto r = site.RequestFrom(PhpTestSite::Visitor(visitor), "POST", GuestbookScript(), {},
-                                          Form({{"action", "sign"}, {"name", "V" + QByteArray::number(visitor)},
-                                                {"message", "m" + QByteArray::number(visitor * 30 + i)}}));
-          if (r.status == 303) ++taken;
+          const QHostAddress from = PhpTestSite::Visitor(visitor);
+          const QByteArray n = QByteArray::number(visitor * 30 + i);
+          const auto sign = site.RequestFrom(from, "POST", GuestbookScript(), {},
+                                             Signed(GuestbookScript(), {{"action", "sign"}, {"name", "Filler"}, {"message", "m" + n}}, from));
+          if (sign.status == 303) ++signed_;
+          else if (sign.status == 503 && sign.body.contains("no more entries")) ++signsRefused;
+          else ++other;
+          const auto comment = site.RequestFrom(from, "POST", BlogScript(), {},
+                                                Signed(BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"},
+                                                                      {"name", "Filler"}, {"message", "c" + n}}, from));
+          if (comment.status == 303) ++commented;
+          else if (comment.status == 503 && comment.body.contains("no more comments")) ++commentsRefused;
+          else ++other;
         }
     });
-  for (std::thread& t : signers) t.join();
-  EXPECT_EQ(taken.load(), 5100);
-  const auto entries = [&] {
-    const QByteArray stored = Stored(QStringLiteral("guestbook_visitors.php"));
-    return QJsonDocument::fromJson(stored.mid(stored.indexOf('\n') + 1)).object().value("entries").toArray();
-  };
-  QJsonArray kept = entries();
-  ASSERT_EQ(kept.size(), 5000);
-  EXPECT_EQ(kept.first().toObject().value("id").toInt(), 101);
-  EXPECT_EQ(kept.last().toObject().value("id").toInt(), 5100);
+  for (std::thread& t : visitors) t.join();
+  EXPECT_EQ(signed_.load(), 90);
+  EXPECT_EQ(signsRefused.load(), 6000 - 90);
+  EXPECT_EQ(commented.load(), 90);
+  EXPECT_EQ(commentsRefused.load(), 6000 - 90);
+  EXPECT_EQ(other.load(), 0);
+  const QByteArray guestbookStore = Stored(QStringLiteral("guestbook_visitors.php"));
+  const QByteArray blogStore = Stored(QStringLiteral("blog_news.php"));
+  EXPECT_EQ(guestbookStore.count("\"name\":\""), 100);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(guestbookStore.contains(QByteArray("\"earlier sign " + QByteArray::number(i) + '"'))) << i;
+    EXPECT_TRUE(blogStore.contains(QByteArray("\"earlier comment " + QByteArray::number(i) + '"'))) << i;
+  }
+  EXPECT_TRUE(blogStore.contains("The owner's entry"));
+  EXPECT_EQ(Mails().count(QStringLiteral("Subject: The blog takes no more comments this hour")), 1) << Mails().toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("To: news@example.com")), 1) << Mails().toStdString();
+  site.Stop();
+  const QStringList logged = site.ErrorLog().split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(logged.size(), 1) << site.ErrorLog().toStdString();
+  EXPECT_TRUE(logged.first().contains(QStringLiteral("guestbook \"visitors\" took as many entries this hour"))) << logged.first().toStdString();
+}
 
-  const auto sign = site.RequestFrom(PhpTestSite::Visitor(500), "POST", GuestbookScript(), {},
-                                     Form({{"action", "sign"}, {"name", "Latest"}, {"message", "The newest of all"}}));
-  EXPECT_EQ(sign.status, 303);
-  kept = entries();
-  EXPECT_EQ(kept.size(), 5000);
-  EXPECT_EQ(kept.first().toObject().value("id").toInt(), 102);
+// A guestbook full of entries and an entry full of comments take no more: each sign and comment
+// gets a 507 that says so, the stored files stay as they were, byte for byte, and the owner hears
+// of each once. Malformed fields get a 400 that says so.
+TEST_F(BlogServed, AFullGuestbookAndAFullEntryRefuseAndDeleteNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  const auto storeOf = [&](const QByteArray& text) { return QJsonDocument::fromJson(text.mid(guard.size())).object(); };
+  QJsonArray entries;
+  for (int i = 1; i <= 5000; ++i)
+    entries.append(QJsonObject{{"id", i}, {"name", "Earlier"}, {"email", ""}, {"text", QStringLiteral("e%1").arg(i)},
+                               {"date", 1700000000 + i}, {"answer", ""}});
+  site.Write(QStringLiteral("support/saved/guestbook_visitors.php"),
+             guard + QJsonDocument(QJsonObject{{"next", 5001}, {"entries", entries}}).toJson(QJsonDocument::Compact));
+  QJsonObject blogData = storeOf(Stored(QStringLiteral("blog_news.php")));
+  QJsonArray blogEntries = blogData.value("entries").toArray();
+  ASSERT_EQ(blogEntries.size(), 1);
+  QJsonObject entry = blogEntries.first().toObject();
+  QJsonArray comments;
+  for (int i = 0; i < 500; ++i)
+    comments.append(QJsonObject{{"id", 100 + i}, {"name", "Earlier"}, {"email", ""}, {"text", QStringLiteral("c%1").arg(i)},
+                                {"date", 1700000000 + i}, {"replies", QJsonArray()}});
+  entry.insert("comments", comments);
+  blogEntries.replace(0, entry);
+  blogData.insert("entries", blogEntries);
+  blogData.insert("next", 600);
+  site.Write(QStringLiteral("support/saved/blog_news.php"), guard + QJsonDocument(blogData).toJson(QJsonDocument::Compact));
+  const QByteArray guestbookBefore = Stored(QStringLiteral("guestbook_visitors.php"));
+  const QByteArray blogBefore = Stored(QStringLiteral("blog_news.php"));
+
+  for (int visitor = 0; visitor < 10; ++visitor) {
+    const QHostAddress from = PhpTestSite::Visitor(visitor);
+    for (int i = 0; i < 3; ++i) {
+      const auto sign = site.RequestFrom(from, "POST", GuestbookScript(), {},
+                                         Signed(GuestbookScript(), {{"action", "sign"}, {"name", "Late"}, {"message", "late"}}, from));
+      EXPECT_EQ(sign.status, 507) << sign.body.toStdString();
+      EXPECT_TRUE(sign.body.contains("The guestbook is full")) << sign.body.toStdString();
+      const auto comment = site.RequestFrom(from, "POST", BlogScript(), {},
+                                            Signed(BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"},
+                                                                  {"name", "Late"}, {"message", "late"}}, from));
+      EXPECT_EQ(comment.status, 507) << comment.body.toStdString();
+      EXPECT_TRUE(comment.body.contains("takes no more comments")) << comment.body.toStdString();
+    }
+  }
+  EXPECT_EQ(Stored(QStringLiteral("guestbook_visitors.php")), guestbookBefore);
+  EXPECT_EQ(Stored(QStringLiteral("blog_news.php")), blogBefore);
+  EXPECT_EQ(Mails().count(QStringLiteral("Subject: The blog takes no more comments")), 1) << Mails().toStdString();
   const auto page = site.Request("GET", "/guests.php");
   EXPECT_EQ(page.status, 200);
-  EXPECT_TRUE(page.body.contains("The newest of all")) << page.body.left(2000).toStdString();
+  EXPECT_TRUE(page.body.contains("e5000")) << page.body.left(2000).toStdString();
 
   const auto malformed = site.RequestFrom(PhpTestSite::Visitor(501), "POST", GuestbookScript(), {},
                                           Form({{"action", "sign"}, {"name", QByteArray(300, 'n')}, {"message", "x"}}));
   EXPECT_EQ(malformed.status, 400);
   EXPECT_TRUE(malformed.body.contains("too long")) << malformed.body.toStdString();
   site.Stop();
-  EXPECT_EQ(site.ErrorLog(), QString());
+  const QStringList logged = site.ErrorLog().split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(logged.size(), 1) << site.ErrorLog().toStdString();
+  EXPECT_TRUE(logged.first().contains(QStringLiteral("guestbook \"visitors\" is full"))) << logged.first().toStdString();
 }
 
 // Behind a TLS proxy (which says so in X-Forwarded-Proto) the session cookie of the blog's and the

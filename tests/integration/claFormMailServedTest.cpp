@@ -27,8 +27,11 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -779,6 +782,72 @@ TEST_F(FormServed, TheSiteMailsNoMoreThanItsLimitAndAStampIsTakenOnce) {
   }
   EXPECT_EQ(sent, 12);
   EXPECT_EQ(refused, 40 - 11);
-  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 12);
+  EXPECT_EQ(Mails().count(QStringLiteral("NAME: ")), 12);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 13);  // and the owner told of the cap
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// 100 addresses post twice each into a site that mails 100 an hour: the first 100 go, the rest are
+// refused, and the owner is told once that visitors now meet an error page.
+TEST_F(FormServed, AddressesReachingTheSitesCapTellTheOwnerOnce) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0);";
+  BuildAndServe();
+  int sent = 0, refused = 0;
+  for (int round = 0; round < 2; ++round)
+    for (int visitor = 0; visitor < 100; ++visitor) {
+      From = PhpTestSite::Visitor(visitor);
+      const auto r = Post(Valid());
+      if (r.status == 200) ++sent;
+      if (r.status == 503 && r.body.contains("no more messages")) ++refused;
+    }
+  EXPECT_EQ(sent, 100);
+  EXPECT_EQ(refused, 100);
+  const QString mail = Mails();
+  EXPECT_EQ(mail.count(QStringLiteral("NAME: ")), 100);
+  EXPECT_EQ(mail.count(QStringLiteral("Subject: The site takes no more form messages this hour")), 1) << mail.right(3000).toStdString();
+  EXPECT_EQ(mail.count(QStringLiteral("===END===")), 101);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// One address fetches 5,000 stamps and posts each at once: it gets its limit of stamps and of
+// mails, nothing more, and a page another visitor opened before all of them still sends.
+TEST_F(FormServed, FiveThousandStampsFromOneAddressLeaveAnOpenPageSendable) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0);";
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
+  BuildAndServe();
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  const QHostAddress reader = PhpTestSite::Visitor(1);
+  const QByteArray opened = site.RequestFrom(reader, "GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
+  ASSERT_FALSE(opened.isEmpty());
+  const QHostAddress attacker = PhpTestSite::Visitor(2);
+  std::atomic<int> stamps{0}, taken{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 10; ++t)
+    threads.emplace_back([&] {
+      QByteArray type;
+      for (int i = 0; i < 500; ++i) {
+        const QByteArray stamp = site.RequestFrom(attacker, "GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
+        if (!stamp.isEmpty()) ++stamps;
+        QList<Part> post = Valid();
+        post.append({"svStamp", stamp, {}});
+        const QByteArray body = PhpMultipart(post, &type);
+        if (site.RequestFrom(attacker, "POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body).status == 200) ++taken;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(stamps.load(), 300);
+  EXPECT_EQ(taken.load(), 10);
+  QList<Part> post = Valid();
+  post.append({"svStamp", opened, {}});
+  From = reader;
+  const auto r = Post(post);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 11);
+  // Only the posts taken used a stamp.
+  const QByteArray used = site.ReadFile(QStringLiteral("support/saved/stamps_used.php"));
+  EXPECT_EQ(QJsonDocument::fromJson(used.mid(used.indexOf('\n') + 1)).object().value(QStringLiteral("used")).toObject().size(), 11)
+      << used.toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -489,6 +489,7 @@ TEST_F(ShopServed, CustomerCopiesOfManyAddressesStopAtTheSitesLimit) {
   EXPECT_EQ(copies, 25);
   EXPECT_EQ(mail.count(QStringLiteral("Reply-To: customer")), 105);  // the shop hears of every order
   EXPECT_EQ(mail.count(QStringLiteral("No copy went to the customer")), 80);
+  EXPECT_EQ(mail.count(QStringLiteral("Subject: The shop sends no more copies to customers this hour")), 1);
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
@@ -506,7 +507,9 @@ TEST_F(ShopServed, OrdersOfManyAddressesStopAtTheSitesLimit) {
   }
   EXPECT_EQ(taken, 10);
   EXPECT_EQ(refused, 20);
-  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 20);
+  // The shop's and the customer's mail of each order, and the shop told once of the cap.
+  EXPECT_EQ(Mails().count(QStringLiteral("Subject: The shop takes no more orders this hour")), 1) << Mails().toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 21);
 }
 
 // Returns from PayPal that name no order this checkout made ask PayPal nothing, and one address

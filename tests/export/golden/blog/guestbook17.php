@@ -98,14 +98,11 @@ function svg_fits($data) {
   $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
   return $json !== false && strlen($json) <= SVG_MAX_STORE ? true : 'full';
 }
-// Past the stored guestbook's bytes the oldest entries give way, but never the newest one; a
-// newest entry that alone does not fit leaves the guestbook as it was.
-function svg_make_room(&$data) {
-  while (svg_fits($data) !== true) {
-    if (count($data['entries']) <= 1) return 'full';
-    array_shift($data['entries']);
-  }
-  return true;
+// The owner has no mail address in the guestbook: what they must know goes to the server's PHP
+// error log, once a day for each condition.
+function svg_tell_owner($kind, $text) {
+  global $svg;
+  sv_tell_owner_once($kind . '_' . $svg['source'], function () use ($text) { return sv_log_to_owner($text); });
 }
 
 function svg_handle_post() {
@@ -131,21 +128,38 @@ function svg_handle_post() {
   $empty = array('next' => 1, 'entries' => array());
 
   if ($action === 'sign') {
+    if (sv_trap_sprung()) $fail(400, 'The entry could not be taken.');
     $name = sv_posted('name', SVG_MAX_NAME, false);
     $email = sv_posted('email', SVG_MAX_EMAIL, false);
     $text = sv_posted('message', SVG_MAX_MESSAGE, true);
     if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
     if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email))) $fail(400);
     if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400);
-    if (!sv_flood_ok($store, 'sign', SVG_FLOOD_POSTS, SVG_FLOOD_WINDOW)) $fail(429);
+    $gate = sv_admit($svg['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
+                     array($store, 'sign', SVG_FLOOD_POSTS, SVG_FLOOD_WINDOW), 'guestbookEntries', sv_limit('siteGuestbookEntries'));
+    if ($gate === 'address') $fail(429, 'Your address has signed the guestbook as often as it may for now. Please try again later.');
+    if ($gate === 'site') {
+      svg_tell_owner('guestbookEntries', 'The guestbook "' . $svg['source'] . '" took as many entries this hour as the site takes at most ('
+          . sv_limit('siteGuestbookEntries') . '); until the hour is over visitors cannot sign it. Raise \'siteGuestbookEntries\' in'
+          . ' support/serverKit/limits.php if your visitors sign that often.');
+      header('Retry-After: 3600');
+      $fail(503, 'The guestbook takes no more entries just now. Please try again in an hour.');
+    }
+    if ($gate === 'store') $fail(503, 'The site cannot store data now.');
+    if ($gate !== 'ok') $fail(400, 'Please open the guestbook again and sign it once more.');
     $result = sv_update($store, $empty, function (&$data) use ($name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       if (!isset($data['entries']) || !is_array($data['entries'])) $data['entries'] = array();
-      // A full guestbook keeps taking entries: the oldest give way to the newest.
-      while (count($data['entries']) >= SVG_MAX_ENTRIES) array_shift($data['entries']);
+      // A full guestbook takes no more entries: every entry stays until the owner deletes it.
+      if (count($data['entries']) >= SVG_MAX_ENTRIES) return 'full';
       $data['entries'][] = array('id' => $data['next']++, 'name' => trim($name), 'email' => trim($email), 'text' => trim($text), 'date' => time(), 'answer' => '');
-      return svg_make_room($data);
+      return svg_fits($data);
     });
+    if ($result === 'full') {
+      svg_tell_owner('guestbookFull', 'The guestbook "' . $svg['source'] . '" is full (' . SVG_MAX_ENTRIES . ' entries or '
+          . SVG_MAX_STORE . ' bytes) and takes no more entries. Log in on its page and delete the entries you no longer need.');
+      $fail(507, 'The guestbook is full and takes no more entries.');
+    }
     $stored($result);
     header('Location: ' . $back . '#' . $svg['script'], true, 303);
     exit;
@@ -203,7 +217,7 @@ function svg_render() {
     $out .= '<button type="submit" class="' . svg_h($svg['buttonClass']) . '">' . svg_h($svgText['login']) . '</button></form></details>';
   }
   $id = $svg['script'] . 'Form';
-  $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookForm" id="' . svg_h($id) . '">' . svg_hidden(false) . '<input type="hidden" name="action" value="sign">';
+  $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookForm" id="' . svg_h($id) . '">' . svg_hidden(false) . '<input type="hidden" name="action" value="sign">' . sv_visitor_fields($svg['script']);
   $out .= '<label for="' . svg_h($id) . 'n">' . svg_h($svgText['commentName']) . '</label><input type="text" id="' . svg_h($id) . 'n" name="name" maxlength="' . SVG_MAX_NAME . '" required class="' . svg_h($svg['fieldClass']) . '">';
   $out .= '<label for="' . svg_h($id) . 'e">' . svg_h($svgText['commentEmail']) . '</label><input type="email" id="' . svg_h($id) . 'e" name="email" maxlength="' . SVG_MAX_EMAIL . '" class="' . svg_h($svg['fieldClass']) . '">';
   $out .= '<label for="' . svg_h($id) . 'm">' . svg_h($svgText['commentMessage']) . '</label><textarea id="' . svg_h($id) . 'm" name="message" rows="4" maxlength="' . SVG_MAX_MESSAGE . '" required class="' . svg_h($svg['textAreaClass']) . '"></textarea>';
