@@ -395,3 +395,39 @@ TEST_F(PageCommands, ANewPageTakesTheTemplateAndSharedAreasOfThePageBesideIt) {
   EXPECT_EQ(start.Area.size(), 5u);
   EXPECT_EQ(plain->Area.size(), 2u);
 }
+
+// A menu lists the pages the commands add and copy. Once they no longer fit its rows it grows a
+// row in the command's own step, its area grows with it, and one Undo returns the project byte for
+// byte; a page that still fits changes no size.
+TEST_F(PageCommands, AMenuGivenMorePagesGrowsWithItsAreaInTheCommandsStep) {
+  claPage& start = *project.Page[1];
+  start.Dyn().Assign(u"HasSubPages", true);
+  claPageArea& area = *start.Area[1];
+  area.Dyn().Assign(u"Height", qint64(30));
+  auto made = claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
+  claPageItem& menu = *made;
+  for (const auto& [key, value] : {std::pair{u"Id", project.GetId()}, std::pair{u"Width", qint64(450)},
+                                   std::pair{u"Height", qint64(30)}, std::pair{u"MainMenuWidth", qint64(200)},
+                                   std::pair{u"MainMenuHeight", qint64(30)}, std::pair{u"MarginHorizontal", qint64(10)}})
+    menu.Dyn().Assign(key, value);
+  area.Space[0]->Item.push_back(std::move(made));
+  view.listId = 1;
+  const auto height = [&] { return menu.Dyn().GetInt(u"Height"); };
+
+  // The start page and one page below it: one row of two.
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(claProjectPageCommands::AddPage)); }, T("UndoInsert"));
+  EXPECT_EQ(height(), 30);
+  // A third entry opens the second row.
+  const qint64 areaBefore = area.GetAreaHeight();
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(claProjectPageCommands::AddPage)); }, T("UndoInsert"));
+  EXPECT_EQ(height(), 70);
+  EXPECT_EQ(area.GetAreaHeight() - areaBefore, 40);
+  // A copy of the fourth entry fits the second row; the fifth, a copy too, opens the third.
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+  EXPECT_EQ(height(), 70);
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+  EXPECT_EQ(height(), 110);
+  Journal().Undo();
+  EXPECT_EQ(height(), 70);
+  EXPECT_EQ(area.GetAreaHeight() - areaBefore, 40);
+}
