@@ -209,6 +209,7 @@ TEST_F(GrowingItems, AnEditThatNeedsMoreRoomGrowsTheItemAndItsAreaInItsOwnStep) 
     SCOPED_TRACE(c.name);
     content->Item().resize(1);
     content->Selected.resize(1);
+    canvas.log.clear();
     claPageItem* item = c.make(*this);
     Paint();
     const State before = StateOf(*item, *content);
