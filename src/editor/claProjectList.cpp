@@ -454,6 +454,8 @@ bool claProjectList::CarryOutMove() {
       pages.insert(pages.begin() + to, std::move(moved));
     }
     CorrectHasSubPage();
+    // A page moved under another level is an entry of other menus now: they grow in the move's step.
+    claProjectPageCommands::GrowPageListings(*mProject);
   } else {
     const bool isTemplatePage = mProject->GetTemplatePage(DragId) != nullptr;
     const bool isArea = !isTemplatePage && mProject->GetTemplateArea(DragId) != nullptr;

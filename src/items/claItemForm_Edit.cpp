@@ -63,6 +63,9 @@ bool claItemForm::Event_EditDeactivate(int, int) {
     if (claUndoManager* journal = Base() ? Base()->UndoManager() : nullptr)
       journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
     SaveContent();
+    // Fields added or made larger need room the frame may not give: the growth is part of the
+    // step, so the Send button never ends up under the next area.
+    GrowToContent();
     SetModified();
     if (claCanvasView* view = ViewOf(*this)) view->CallSetUndoStep();
   }

@@ -43,6 +43,10 @@ void claItemText::ChangeText(const char* stepKey, const std::function<void()>& w
   }
   SetModified();
   if (journal) journal->ChangeText2(Dyn().GetInt(u"Id"), mText->GetStyledText(0, 0), mText->SelFrom, mText->SelTo);
+  // A text that needs more room than its frame gives takes it in the same step. The cached
+  // picture was laid out before the change.
+  BufferText = QImage();
+  GrowToContent();
   TypingUndoCount = 0;
 }
 

@@ -243,6 +243,10 @@ void claItemText::TypeEdit(int kind, const QString& key) {
       break;
   }
   SaveUndoTyping2();
+  // The growth is recorded after the group's text record, which a further keystroke could then
+  // no longer update in place: the group ends with it, and the next keystroke opens a step of
+  // its own.
+  if (GrowToContent()) TypingUndoCount = 0;
   Edited();
 }
 

@@ -129,6 +129,15 @@ class claPageItem : public claEditorPart {
   void Place(qint64 x, qint64 y);
   // The frame's border and background, then the content, into g at the place Place left.
   void DrawPlaced(claGraphics& g, bool printing);
+  // After an edit of the item's own content (its fields, its text, the pages its menu lists):
+  // the type's size rule and one drawing pass of its own, into a scratch picture, measure what the
+  // content needs, and a frame smaller than that is raised through the journaled SetValue, so the
+  // growth joins the undo step the edit opened and one Undo takes both back. Its area follows its
+  // lowest item (claPageArea::GetAreaHeight), so the area grows with it as for a drop. The frame
+  // of the active variant set is the one raised; a frame is never made smaller. The drawing
+  // fields stay at the place the canvas last drew the item. Main thread. Answers whether the
+  // frame grew.
+  bool GrowToContent();
   void SetModified();
   void CallFillDragItem(QMimeData* drag) { Event_FillDragItem(drag); }
   QString CallGetSearchIndexContent();
@@ -206,6 +215,9 @@ class claPageItem : public claEditorPart {
     bool keepAspectRatio;
   };
   Frame ReadFrame() const;
+  // Has the rows of the selected item's panel, from section `first` on, grow the item after a
+  // change (claPageItem_Properties.cpp).
+  void GrowAfterRows(claPropertySections& properties, qsizetype first);
   // The size-limit correction on a frame just read; answers whether it changed the frame. Only
   // with `write` does the correction reach the store.
   bool ApplyLimits(Frame& frame, bool write);

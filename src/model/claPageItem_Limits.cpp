@@ -2,9 +2,11 @@
 #include "claBorder.h"
 #include "claDynamicVariables.h"
 #include "claCanvasView.h"
+#include "claGraphics.h"
 #include "claPageItem.h"
 #include "claProject.h"
 
+#include <QImage>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
@@ -69,6 +71,32 @@ void claPageItem::CallCalculateMinMax() {
   Event_CalculateMinMax();
   Frame frame = ReadFrame();
   if (ApplyLimits(frame, true)) LimitsChanged();
+}
+
+bool claPageItem::GrowToContent() {
+  // The content origin of the last drawing: the pointer reads the drawing fields until the
+  // canvas draws again.
+  const qint64 originX = mFrameCache.valid ? DrawX - mFrameCache.frame.left : 0;
+  const qint64 originY = mFrameCache.valid ? DrawY - mFrameCache.frame.top : 0;
+  // What the content needs may depend on the width it is laid out in, which follows the needs
+  // measured before: the pass is repeated while a pass changes them, a few times at most.
+  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  for (int pass = 0; pass < 3; ++pass) {
+    const qint64 minWidth = MinWidth, minHeight = MinHeight;
+    claGraphics g(scratch, 1.0);
+    Place(originX, originY);
+    DrawPlaced(g, false);
+    if (MinWidth == minWidth && MinHeight == minHeight) break;
+  }
+  const Frame before = ReadFrame();
+  Frame needed = before;
+  if (!ApplyLimits(needed, false)) return false;
+  // The limits only ever raise a side (with a kept aspect ratio the other side follows upwards).
+  claDynamicVariables& d = *mDyn;
+  if (needed.width > before.width) d.SetValue(u"Width", needed.width);
+  if (needed.height > before.height) d.SetValue(u"Height", needed.height);
+  LimitsChanged();
+  return true;
 }
 
 void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {

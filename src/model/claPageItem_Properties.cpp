@@ -4,12 +4,17 @@
 #include "claDynamicVariables.h"
 #include "claPadding.h"
 #include "claPageItem.h"
+#include "claProject.h"
 #include "claPropertySections.h"
+#include "claUndoManager.h"
+
+#include <memory>
 
 // The common section of a selected item, then its type's sections. A locked item shows only the
 // notice; a group has no box parts of its own to show.
 void claPageItem::CallBuildPropertiesSelected(claPropertySections* properties) {
   using Kind = claPropertyRow::Kind;
+  const qsizetype first = properties->Count() + 1;
   properties->SetOpen(PropertiesOpen);
   claPropertyRows section;
   claDynamicVariables* d = mDyn.get();
@@ -59,4 +64,31 @@ void claPageItem::CallBuildPropertiesSelected(claPropertySections* properties) {
   animation("ItemPropertyAnimationOut", "AnimationMouseOut", "HasAnimationMouseOut");
   *properties->AddSection(title) = std::move(section);
   Event_BuildPropertiesSelected(properties);
+  GrowAfterRows(*properties, first);
+}
+
+// A row of the item's own settings may leave its content needing more room than the frame gives
+// (a larger text style, a Send button switched on, more padding): the item grows in the row's
+// step. A row that recorded nothing (a click that changed no value) grows nothing, so an item
+// saved too small never grows into a step that is not its own; the frame's own rows keep what
+// the user typed.
+void claPageItem::GrowAfterRows(claPropertySections& properties, qsizetype first) {
+  claUndoManager* journal = mBase ? mBase->UndoManager() : nullptr;
+  if (!journal) return;
+  auto seen = std::make_shared<quint64>(journal->ChangeCount());
+  claProject* project = mBase;
+  const auto grow = [this, project, seen] {
+    claUndoManager* now = project->UndoManager();
+    if (!now || now->ChangeCount() == *seen) return;
+    GrowToContent();
+    *seen = now->ChangeCount();
+  };
+  const auto frameRow = [this](const claPropertyRow& row) {
+    if (row.kind == claPropertyRow::Kind::TextItemSize) return true;
+    if (row.store != mDyn.get()) return false;
+    for (QStringView key : {u"Left", u"Top", u"Width", u"Height"})
+      if (row.key.compare(key, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  properties.AfterEachChange(first, grow, frameRow);
 }

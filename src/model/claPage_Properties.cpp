@@ -9,8 +9,12 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
+#include "claProjectPageCommands.h"
 #include "claPropertySections.h"
 #include "claRedirect.h"
+#include "claUndoManager.h"
+
+#include <memory>
 
 namespace {
 QString Key(const char* key) { return QString::fromLatin1(key); }
@@ -39,6 +43,17 @@ void claPage::Event_BuildProperties(claPropertySections* content) {
   auto menuRows = [&](claPropertyRows& s) {
     claPropertyRow& title = row(s, Kind::TextMenuTitle, "PagePropertyMenuTitle", "MenuTitle", project);
     title.checkboxKey = Key("HasMenuTitle");
+    // A page given a menu title is one more entry of the menus that list it: they grow in the
+    // row's step. A click that recorded nothing grows nothing.
+    if (claUndoManager* journal = project ? project->UndoManager() : nullptr) {
+      auto seen = std::make_shared<quint64>(journal->ChangeCount());
+      title.changed = [project, seen] {
+        claUndoManager* now = project->UndoManager();
+        if (!now || now->ChangeCount() == *seen) return;
+        claProjectPageCommands::GrowPageListings(*project);
+        *seen = now->ChangeCount();
+      };
+    }
     if (d->GetBool(u"HasMenuTitle"))
       row(s, Kind::FileMenuPicture, "PagePropertyMenuPicture", "MenuPicture", project).checkboxKey =
           Key("HasMenuPicture");

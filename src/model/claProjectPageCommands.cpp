@@ -4,11 +4,14 @@
 #include "claContextMenu.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
+#include "claItemMenu.h"
+#include "claItemWalk.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageTree.h"
 #include "claProject.h"
+#include "claSpace.h"
 #include "claUndoManager.h"
 
 #include <QDateTime>
@@ -113,6 +116,21 @@ void TakeLayout(claProject& project, claPage& page, const claPage& reference) {
 }
 }  // namespace
 
+bool claProjectPageCommands::GrowPageListings(claProject& project) {
+  bool grown = false;
+  const auto area = [&](claPageArea& a) {
+    for (const auto& space : a.Space)
+      claItemWalk::Each(space->Item, [&](claPageItem& item) {
+        if (dynamic_cast<claItemMenu*>(&item) && item.GrowToContent()) grown = true;
+      });
+  };
+  for (auto* pages : {&project.Page, &project.TemplatePage})
+    for (size_t i = 1; i < pages->size(); ++i)
+      for (size_t j = 1; j < (*pages)[i]->Area.size(); ++j) area(*(*pages)[i]->Area[j]);
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i) area(*project.TemplateArea[i]);
+  return grown;
+}
+
 qint64 claProjectPageCommands::ParentForNewEntry(bool directoryCounts) const {
   const claPage* selected = claPageTree::Of(mProject).PageOf(mProject, mView.ListId());
   if (!selected) return 1;
@@ -203,6 +221,7 @@ bool claProjectPageCommands::Add(qint64 tag) {
   }
   ClearStaleSubPageMarks();
   mView.ShowListEntry(id);
+  GrowPageListings(mProject);
   Finish();
   return true;
 }
@@ -232,6 +251,7 @@ bool claProjectPageCommands::Duplicate() {
   }
   ClearStaleSubPageMarks();
   mView.ShowListEntry(copyId);
+  GrowPageListings(mProject);
   Finish();
   return true;
 }

@@ -95,6 +95,12 @@ class claProjectPageCommands {
   // more, through the editing path so that the open step takes it back.
   void ClearStaleSubPageMarks();
 
+  // Raises every menu of the project (pages, template pages, area templates; every space) to hold
+  // the entries it lists now, through claPageItem::GrowToContent, into the step the caller opened:
+  // a page added, copied, moved or given a menu title would otherwise be listed outside its
+  // menu's frame, under the next area. Answers whether a menu grew.
+  static bool GrowPageListings(claProject& project);
+
   // The reference an external entry keeps to `item`: its path relative to the folder of the
   // project file, or while there is no project file (or it is gone) the item's "file:" address,
   // which becomes relative when the project is first saved.

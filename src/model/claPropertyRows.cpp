@@ -17,6 +17,21 @@ void claPropertyRows::AppendPart(claItemPart* part, bool flag) {
   mRows.push_back(std::move(row));
 }
 
+void claPropertyRows::AfterEachChange(const std::function<void()>& after,
+                                      const std::function<bool(const claPropertyRow&)>& skip) {
+  if (!after) return;
+  for (claPropertyRow& row : mRows) {
+    if (skip && skip(row)) continue;
+    if (row.changed)
+      row.changed = [own = std::move(row.changed), after] {
+        own();
+        after();
+      };
+    else
+      row.changed = after;
+  }
+}
+
 qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered) {
   using Kind = claPropertyRow::Kind;
   if (!row.store) throw claNilObjectException(QStringLiteral("The row is bound to no record."));

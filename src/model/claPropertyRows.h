@@ -175,6 +175,11 @@ class claPropertyRows {
   // The part's own rows at this place, asked for when the panel shows them, so a part whose
   // rows depend on the moment of showing (a text style) is asked then.
   void AppendPart(claItemPart* part, bool flag);
+  // Has `after` run after each row that writes a value, once the row's own `changed` ran; rows
+  // `skip` answers true for are left alone. A PartRows row carries it to the rows its part
+  // appends when the panel shows them.
+  void AfterEachChange(const std::function<void()>& after,
+                       const std::function<bool(const claPropertyRow&)>& skip = {});
 
   const std::vector<claPropertyRow>& Rows() const { return mRows; }
   qsizetype Count() const { return static_cast<qsizetype>(mRows.size()); }

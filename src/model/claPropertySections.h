@@ -26,6 +26,10 @@ class claPropertySections {
   // Section number i, 1-based; none out of range.
   const Entry* Section(qsizetype i) const;
 
+  // claPropertyRows::AfterEachChange for every section from number `from` on.
+  void AfterEachChange(qsizetype from, const std::function<void()>& after,
+                       const std::function<bool(const claPropertyRow&)>& skip = {});
+
   const std::shared_ptr<claPropertiesOpen>& Open() const { return mOpen; }
   void SetOpen(std::shared_ptr<claPropertiesOpen> open) { mOpen = std::move(open); }
 

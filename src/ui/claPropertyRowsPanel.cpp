@@ -186,6 +186,7 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
         if (r.part) {
           claPropertyRows partRows;
           r.part->CallBuildProperties(&partRows, r.partFlag);
+          if (r.changed) partRows.AfterEachChange(r.changed);
           Deliver(section, partRows);
         }
         break;

@@ -276,6 +276,10 @@ TEST(PanelEditors, CanvasSelectionRowsApplyConfirmedChangesAsOneTextStep) {
   auto previous = claFontUi::Install(std::move(ui));
   claUndoManager& journal = f.RealJournal();
   auto& text = static_cast<claItemText&>(f.AddItem("Text", 10, 10));
+  // A frame that holds the text at every style below: the step then holds the text record alone
+  // (a frame too small grows in the same step, a growth the item tests check).
+  text.Dyn().Assign(u"Width", qint64(900));
+  text.Dyn().Assign(u"Height", qint64(3000));
   f.EditArea();
   f.area->Selected = {nullptr, &text};
   f.area->StartEdit(-32000, -32000);

@@ -1,6 +1,7 @@
 #include "PageCommandsFixture.h"
 
 #include "claContextMenu.h"
+#include "claPropertySections.h"
 #include "claHost.h"
 
 #include <QDir>
@@ -394,4 +395,79 @@ TEST_F(PageCommands, ANewPageTakesTheTemplateAndSharedAreasOfThePageBesideIt) {
   }
   EXPECT_EQ(start.Area.size(), 5u);
   EXPECT_EQ(plain->Area.size(), 2u);
+}
+
+// A menu lists the pages the commands add and copy. Once they no longer fit its rows it grows a
+// row in the command's own step, its area grows with it, and one Undo returns the project byte for
+// byte; a page that still fits changes no size.
+TEST_F(PageCommands, AMenuGivenMorePagesGrowsWithItsAreaInTheCommandsStep) {
+  claPage& start = *project.Page[1];
+  start.Dyn().Assign(u"HasSubPages", true);
+  claPageArea& area = *start.Area[1];
+  area.Dyn().Assign(u"Height", qint64(30));
+  auto made = claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
+  claPageItem& menu = *made;
+  for (const auto& [key, value] : {std::pair{u"Id", project.GetId()}, std::pair{u"Width", qint64(450)},
+                                   std::pair{u"Height", qint64(30)}, std::pair{u"MainMenuWidth", qint64(200)},
+                                   std::pair{u"MainMenuHeight", qint64(30)}, std::pair{u"MarginHorizontal", qint64(10)}})
+    menu.Dyn().Assign(key, value);
+  area.Space[0]->Item.push_back(std::move(made));
+  view.listId = 1;
+  const auto height = [&] { return menu.Dyn().GetInt(u"Height"); };
+
+  // The start page and one page below it: one row of two.
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(claProjectPageCommands::AddPage)); }, T("UndoInsert"));
+  EXPECT_EQ(height(), 30);
+  // A third entry opens the second row.
+  const qint64 areaBefore = area.GetAreaHeight();
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(claProjectPageCommands::AddPage)); }, T("UndoInsert"));
+  EXPECT_EQ(height(), 70);
+  EXPECT_EQ(area.GetAreaHeight() - areaBefore, 40);
+  // A copy of the fourth entry fits the second row; the fifth, a copy too, opens the third.
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+  EXPECT_EQ(height(), 70);
+  ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Duplicate()); }, T("UndoDuplicate"));
+  EXPECT_EQ(height(), 110);
+  Journal().Undo();
+  EXPECT_EQ(height(), 70);
+  EXPECT_EQ(area.GetAreaHeight() - areaBefore, 40);
+}
+
+// A page given a menu title in its panel is one more entry of the menus that list it: the row's
+// change grows them in its own step, and one Undo takes both back.
+TEST_F(PageCommands, AMenuTitleGivenInThePanelGrowsTheMenusThatListThePage) {
+  claPage& start = *project.Page[1];
+  start.Dyn().Assign(u"HasSubPages", true);
+  claPage& hidden = *AddPage(2, 1, QStringLiteral("hidden"));
+  hidden.Dyn().Assign(u"HasMenuTitle", false);
+  claPageArea& area = *start.Area[1];
+  area.Dyn().Assign(u"Height", qint64(30));
+  auto made = claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
+  claPageItem& menu = *made;
+  for (const auto& [key, value] : {std::pair{u"Id", project.GetId()}, std::pair{u"Width", qint64(200)},
+                                   std::pair{u"Height", qint64(30)}, std::pair{u"MainMenuWidth", qint64(200)},
+                                   std::pair{u"MainMenuHeight", qint64(30)}, std::pair{u"MarginHorizontal", qint64(10)}})
+    menu.Dyn().Assign(key, value);
+  area.Space[0]->Item.push_back(std::move(made));
+
+  claPropertySections sections;
+  hidden.CallBuildProperties(&sections);
+  const claPropertyRow* title = nullptr;
+  for (qsizetype i = 1; i <= sections.Count() && !title; ++i)
+    for (const claPropertyRow& row : sections.Section(i)->rows.Rows())
+      if (row.kind == claPropertyRow::Kind::TextMenuTitle) title = &row;
+  ASSERT_NE(title, nullptr);
+  ASSERT_TRUE(title->changed);
+  const QByteArray before = Masked();
+  const qint64 areaBefore = area.GetAreaHeight();
+  // What the row's check box does: the step, the value, then the row's follow-up.
+  title->changed();
+  EXPECT_EQ(Masked(), before) << "a row that recorded nothing grows nothing";
+  Journal().StopStep(T("UndoModification"));
+  hidden.Dyn().SetValue(u"HasMenuTitle", true);
+  title->changed();
+  EXPECT_EQ(menu.Dyn().GetInt(u"Height"), 70);
+  EXPECT_EQ(area.GetAreaHeight() - areaBefore, 40);
+  Journal().Undo();
+  EXPECT_EQ(Masked(), before);
 }

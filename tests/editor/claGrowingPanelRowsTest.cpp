@@ -1,0 +1,103 @@
+// A row of the selected item's panel that leaves its content taller than its frame grows the item
+// in the row's own step, through the panel's real rows; the frame's own rows keep what was typed.
+#include "Multilingual.h"
+#include "claDynamicVariables.h"
+#include "claItemForm.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProject.h"
+#include "claProperties.h"
+#include "claPropertyEdit.h"
+#include "claPropertyEditSection.h"
+#include "claPropertySections.h"
+#include "claPropertySectionsPanel.h"
+#include "claSpace.h"
+#include "claToolItem.h"
+#include "claUndoManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The first row captioned with the text of `captionKey` in the section titled with that of `sectionKey`.
+claPropertyEdit* RowCaptioned(const claProperties& content, const char* sectionKey, const char* captionKey) {
+  const QString title = Multilingual::GetString(QString::fromLatin1(sectionKey));
+  const QString caption = Multilingual::GetString(QString::fromLatin1(captionKey));
+  for (qsizetype i = 1; i <= content.SectionCount(); ++i) {
+    claPropertyEditSection* s = content.Section(i);
+    if (s->Title() != title) continue;
+    for (qsizetype j = 1; j <= s->RowCount(); ++j)
+      if (auto* row = dynamic_cast<claPropertyEdit*>(s->Row(j)); row && row->Caption() == caption) return row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(GrowingPanelRows, ARowThatMakesTheContentTallerGrowsTheItemInItsStep) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  struct Case {
+    const char* name;
+    const char* section;
+    const char* caption;
+    const char* key;
+    const char* entry;
+    bool grows;
+  } const cases[] = {
+      {"the form's own row: the space below each field", "FormPropertyForm", "FormPropertyMarginHorizontal",
+       "MarginHorizontal", "60", true},
+      {"a part's row: the Send button's height", "ButtonPropertyButton", "ButtonPropertyHeight", "ButtonHeight", "150",
+       true},
+      {"a row that needs no more room", "FormPropertyForm", "FormPropertyMarginHorizontal", "MarginHorizontal", "5",
+       false},
+      {"the frame's own Height row, typed lower", "ItemPropertyItem", "ItemPropertyHeight", "Height", "100", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claProject project;
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+    claPage& page = *project.Page.back();
+    page.Area.push_back(std::make_unique<claPageArea>(&project, nullptr, 2, QString()));
+    claPageArea& area = *page.Area.back();
+    area.Dyn().Assign(u"Height", qint64(100));
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, 3);
+    claToolItemForm::SetDefaultElements(*made);
+    made->SaveContent();
+    made->Dyn().Assign(u"Width", qint64(400));
+    made->Dyn().Assign(u"Height", qint64(340));
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    claItemForm& form = *made;
+    area.Item().push_back(std::move(made));
+    area.Selected = {nullptr, &form};
+
+    claPropertySections sections;
+    form.CallBuildPropertiesSelected(&sections);
+    claProperties content;
+    claPropertySectionsPanel::Fill(content, sections);
+    claPropertyEdit* row = RowCaptioned(content, c.section, c.caption);
+    ASSERT_NE(row, nullptr);
+    const QString key = QString::fromLatin1(c.key);
+    const claValue valueBefore = form.Dyn().Value(key);
+    const qint64 heightBefore = form.Dyn().GetInt(u"Height");
+    const qint64 areaBefore = area.GetAreaHeight();
+    claUndoManager& journal = *project.UndoManager();
+    const qsizetype steps = journal.StepNames().size();
+
+    row->CallSetFocus();
+    ASSERT_TRUE(row->CallChangeValue(QString::fromLatin1(c.entry)));
+    EXPECT_EQ(journal.StepNames().size(), steps + 1);
+    const qint64 height = form.Dyn().GetInt(u"Height");
+    if (c.grows) {
+      EXPECT_GT(height, heightBefore);
+      EXPECT_EQ(area.GetAreaHeight() - areaBefore, height - heightBefore) << "the area grows with the form";
+    } else if (key == QLatin1String("Height")) {
+      EXPECT_EQ(height, 100) << "the frame's own row keeps what was typed";
+    } else {
+      EXPECT_EQ(height, heightBefore);
+    }
+    journal.Undo();
+    EXPECT_EQ(form.Dyn().Value(key), valueBefore);
+    EXPECT_EQ(form.Dyn().GetInt(u"Height"), heightBefore);
+    EXPECT_EQ(area.GetAreaHeight(), areaBefore);
+  }
+}
