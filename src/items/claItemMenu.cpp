@@ -2,6 +2,7 @@
 
 #include "claBackground.h"
 #include "claDynamicVariables.h"
+#include "claItemWalk.h"
 #include "claEffects.h"
 #include "claMedia.h"
 #include "claMenuEntry.h"
@@ -10,6 +11,7 @@
 #include "claPageTree.h"
 #include "claProject.h"
 #include "claPropertyTable.h"
+#include "claSpace.h"
 #include "claUsedMedia.h"
 
 #include <QSet>
@@ -187,6 +189,53 @@ qint64 claItemMenu::CalculateMenuWidth(const claMenuTree& tree, const claMenuEnt
   const qint64 n = qint64(LevelEntries(tree, folder, withFolder, preview).size());
   if (n == 0) return 0;
   return n * (style.Width() + EntryGap()) - EntryGap();
+}
+
+qint64 claItemMenu::EntriesHeight() const {
+  const qint64 type = MenuType();
+  if (type == 5 || !Base()) return 0;
+  const std::unique_ptr<claMenuTree> tree = claMenuTree::OfProject(*Base());
+  const qint64 folder = Dyn().GetInt(u"BaseFolder");
+  if (!tree->ById(folder)) return 0;
+  const claMenuEntry& style = type == 4 ? *mImageBox : *mMainMenu;
+  const qint64 ew = style.Width(), eh = style.Height();
+  const qint64 width = Dyn().GetInt(u"Width"), rowGap = RowGap(), entryGap = EntryGap();
+  qint64 cursor = 0, rowTop = 0, rowHeight = 0;
+  bool found = false;
+  for (size_t n = LevelEntries(*tree, folder, Dyn().GetBool(u"ShowBaseFolderEntry"), true).size(); n > 0; --n) {
+    found = true;
+    if (width < cursor + ew && type != 4) {
+      cursor = 0;
+      rowTop += rowHeight + rowGap;
+      rowHeight = 0;
+    }
+    rowHeight = eh;
+    cursor += ew + entryGap;
+  }
+  return found ? eh + rowTop : 0;
+}
+
+bool claItemMenu::GrowToEntries() {
+  const qint64 needed = EntriesHeight();
+  if (needed <= Dyn().GetInt(u"Height")) return false;
+  Dyn().SetValue(u"Height", needed);
+  return true;
+}
+
+void claItemMenu::GrowProjectMenus(claProject& project) {
+  const auto grow = [](const claPageArea& area) {
+    for (const auto& space : area.Space)
+      if (space)
+        claItemWalk::Each(space->Item, [](claPageItem& item) {
+          if (auto* menu = dynamic_cast<claItemMenu*>(&item)) menu->GrowToEntries();
+        });
+  };
+  for (const auto& area : project.TemplateArea)
+    if (area) grow(*area);
+  for (const auto& page : project.Page)
+    if (page)
+      for (const auto& area : page->Area)
+        if (area) grow(*area);
 }
 
 QImage claItemMenu::GetMenuPicture(qint64 key, qint64 maxWidth, qint64 maxHeight, bool doubleSize) const {

@@ -4,6 +4,7 @@
 #include "claContextMenu.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
+#include "claItemMenu.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -202,6 +203,8 @@ bool claProjectPageCommands::Add(qint64 tag) {
     list.push_back(std::move(page));
   }
   ClearStaleSubPageMarks();
+  // A new entry of a menu grows the menu, and the area it sits in, in the same step.
+  claItemMenu::GrowProjectMenus(mProject);
   mView.ShowListEntry(id);
   Finish();
   return true;
@@ -231,6 +234,7 @@ bool claProjectPageCommands::Duplicate() {
     return false;
   }
   ClearStaleSubPageMarks();
+  claItemMenu::GrowProjectMenus(mProject);
   mView.ShowListEntry(copyId);
   Finish();
   return true;
