@@ -54,9 +54,12 @@
 
   // Cents of a figure the server formatted (digits, the decimal point, two decimals, the currency).
   function figureCents(value) {
-    var digits = String(value || "").replace(/[^0-9]/g, "");
+    var currency = text("Currency", "");
+    var figure = String(value || "");
+    if (currency !== "") figure = figure.split(currency).join("");
+    var digits = figure.replace(/[^0-9]/g, "");
     var n = digits === "" ? 0 : parseInt(digits, 10);
-    return /^\s*-/.test(String(value || "")) ? -n : n;
+    return /^\s*-/.test(figure) ? -n : n;
   }
 
   function post(script, fields, done) {
