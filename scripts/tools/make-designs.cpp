@@ -173,12 +173,14 @@ int main(int argc, char** argv) {
   if (!QDir().mkpath(out.path())) return 1;
   const Design designs[] = {
       // Dark letters (a contrast of 4.5:1 and more) and blue links (more than 4.5:1) on each area colour.
-      {"Harbour.svd", "Harbour", 0, true, "A site with header, navigation and footer, and a mobile website.", QColor(235, 240, 248),
+      {"Harbour.svd", "Harbour", 0, true, "A site with header, navigation and footer, and a mobile website.",
+       QColor(235, 240, 248),
        QColor(200, 218, 240)},
       {"Meadow.svd", "Meadow", 2, true,
        "Three columns: navigation, content and a side column, and a mobile website.", QColor(240, 246, 236),
        QColor(205, 230, 200)},
-      {"Stack.svd", "Stack", 1, true, "Header, content and footer stacked, and a mobile website.", QColor(248, 242, 232), QColor(236, 214, 190)},
+      {"Stack.svd", "Stack", 1, true, "Header, content and footer stacked, and a mobile website.", QColor(248, 242, 232),
+       QColor(236, 214, 190)},
   };
   bool ok = true;
   for (const Design& d : designs) ok &= Make(d, out);

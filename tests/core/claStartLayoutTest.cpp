@@ -244,7 +244,8 @@ TEST(claStartLayout, AMobileSiteForADesignHasItsOwnHeaderWithTheDesignsHeadingAn
   claPageArea& header = *project->TemplateArea[1];
   ASSERT_EQ(header.Dyn().GetString(u"LandmarkRole"), QStringLiteral("banner"));
   const auto add = [&](const char* type, qint64 top) -> claPageItem& {
-    auto item = claItemFactory::Create(QString::fromLatin1(type), project.get(), std::make_unique<claDynamicVariables>(project.get()));
+    auto item = claItemFactory::Create(QString::fromLatin1(type), project.get(),
+                                       std::make_unique<claDynamicVariables>(project.get()));
     item->Dyn().Assign(u"Id", project->GetId());
     item->Dyn().Assign(u"Top", top);
     item->CallSetBase(project.get());
@@ -255,8 +256,10 @@ TEST(claStartLayout, AMobileSiteForADesignHasItsOwnHeaderWithTheDesignsHeadingAn
   add("Menu", 100).Dyn().Assign(u"ShowBaseFolderEntry", false);
   project->Page[1]->Dyn().Assign(u"HasSubPages", true);
   for (int p = 0; p < 6; ++p)
-    project->Page.push_back(std::make_unique<claPage>(project.get(), std::make_unique<claDynamicVariables>(project.get()),
-                                                      project->GetId(), Id(*project->Page[1]), QStringLiteral("p%1").arg(p)));
+    project->Page.push_back(std::make_unique<claPage>(project.get(),
+                                                      std::make_unique<claDynamicVariables>(project.get()),
+                                                      project->GetId(), Id(*project->Page[1]),
+                                                      QStringLiteral("p%1").arg(p)));
   const size_t templates = project->TemplateArea.size();
 
   claStartLayout::AddMobileToDesign(*project);

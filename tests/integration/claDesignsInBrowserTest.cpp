@@ -250,8 +250,10 @@ TEST(DesignsInBrowser, EveryMenuEntryOfEachDesignStaysInsideItsAreaForFiveNineAn
   const QString entries = QStringLiteral(
       "const notice = document.querySelector('#cookiesWarning button');"
       // The cookie notice, fixed at the foot of the window, is what a visitor closes first.
-      "if (notice) { notice.click(); await waitFor(() => { const b = box('#cookiesWarning'); return !b || !b.visible; },"
-      "                                           'the cookie notice to close'); }"
+      "if (notice) {"
+      "  notice.click();"
+      "  await waitFor(() => { const b = box('#cookiesWarning'); return !b || !b.visible; }, 'the cookie notice to close');"
+      "}"
       "const out = [];"
       "for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {"
       "  const entry = a.parentElement, area = a.closest('[role]');"
@@ -316,7 +318,8 @@ TEST(DesignsInBrowser, EveryMenuEntryOfEachDesignStaysInsideItsAreaForFiveNineAn
           const std::string title = e[QStringLiteral("title")].toString().toStdString();
           EXPECT_TRUE(e[QStringLiteral("inside")].toBool())
               << "the entry " << title << " lies outside its " << e[QStringLiteral("role")].toString().toStdString();
-          EXPECT_TRUE(e[QStringLiteral("reached")].toBool()) << "a click on the entry " << title << " lands on " << e[QStringLiteral("hit")].toString().toStdString();
+          EXPECT_TRUE(e[QStringLiteral("reached")].toBool())
+              << "a click on the entry " << title << " lands on " << e[QStringLiteral("hit")].toString().toStdString();
           targets.insert(e[QStringLiteral("href")].toString());
         }
         EXPECT_EQ(targets.size(), pageCount) << "the menu does not reach every page";

@@ -237,8 +237,8 @@ TEST_F(ShopInBrowser, TheCartWindowIsANamedDialogThatListsEveryChargeBeforeTheTo
   const QStringList open = {QStringLiteral("click:#TEA"), QStringLiteral("click:#TEA"),
                             QStringLiteral("until:document.querySelector('.shoppingCartBadge').textContent === '2'"),
                             QStringLiteral("click:.shoppingCart"),
-                            QStringLiteral("until:document.querySelector('.shopWindow .shopTotal') && "
-                                           "document.querySelector('.shopWindow .shopTotal').textContent.indexOf('14') >= 0")};
+                            QStringLiteral("until:document.querySelector('.shopWindow .shopTotal') && document"
+                                           ".querySelector('.shopWindow .shopTotal').textContent.indexOf('14') >= 0")};
 
   claBrowserProbe::Options look;
   look.inputs = open;
@@ -281,7 +281,8 @@ TEST_F(ShopInBrowser, TheCartWindowIsANamedDialogThatListsEveryChargeBeforeTheTo
   keys.inputs << tabs << QStringLiteral("key:Escape");
   keys.preload = QStringLiteral(
       "document.addEventListener('focusin', () => { const w = document.querySelector('.shopWindow');"
-      " if (w && !w.contains(document.activeElement)) window.__left = document.activeElement.outerHTML.slice(0, 80); }, true);");
+      " if (w && !w.contains(document.activeElement))"
+      "   window.__left = document.activeElement.outerHTML.slice(0, 80); }, true);");
   keys.script = QStringLiteral(
       "return {left: window.__left || '', open: !!document.querySelector('.shopWindow'),"
       " back: document.activeElement === document.querySelector('.shoppingCart')};");

@@ -417,7 +417,8 @@ TEST_F(PageCommands, ANewPageGrowsEveryMenuItPassesInTheSameStep) {
     SCOPED_TRACE(c.name);
     while (project.Page.size() > 2) project.Page.pop_back();
     header->Space[0]->Item.resize(1);
-    auto item = claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
+    auto item =
+        claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
     claDynamicVariables& d = item->Dyn();
     d.Assign(u"Id", project.GetId());
     d.Assign(u"Top", qint64(100));
