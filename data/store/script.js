@@ -11,6 +11,8 @@
   var shopId = typeof storeId === "string" ? storeId : "0";
   var preview = typeof storePreview === "boolean" ? storePreview : false;
   var texts = typeof storeTexts === "object" && storeTexts ? storeTexts : {};
+  // Which charges the shop makes, so that the window names each one the server's total holds.
+  var charges = typeof storeCharges === "object" && storeCharges ? storeCharges : {};
   var key = "shopCart" + shopId;
 
   function text(name, fallback) { return typeof texts[name] === "string" && texts[name] !== "" ? texts[name] : fallback; }
@@ -48,6 +50,16 @@
   function money(c) {
     var s = String(c % 100);
     return Math.floor(c / 100) + text("DecimalPoint", ".") + (s.length < 2 ? "0" + s : s) + " " + text("Currency", "");
+  }
+
+  // Cents of a figure the server formatted (digits, the decimal point, two decimals, the currency).
+  function figureCents(value) {
+    var currency = text("Currency", "");
+    var figure = String(value || "");
+    if (currency !== "") figure = figure.split(currency).join("");
+    var digits = figure.replace(/[^0-9]/g, "");
+    var n = digits === "" ? 0 : parseInt(digits, 10);
+    return /^\s*-/.test(figure) ? -n : n;
   }
 
   function post(script, fields, done) {
@@ -130,13 +142,79 @@
     if (typeof openCartAfterAddToCart === "boolean" && openCartAfterAddToCart) openWindow();
   }
 
-  // --- The cart window.
-  var curtainElement = null, windowElement = null;
+  // --- The cart window: a modal dialog. It takes the focus when it opens, keeps Tab and Shift+Tab
+  // among its own controls, closes on Escape and gives the focus back to what opened it.
+  var curtainElement = null, windowElement = null, opener = null;
+
+  function focusable() {
+    var all = windowElement.querySelectorAll("button, input, select, textarea, a[href], [tabindex]");
+    var out = [];
+    for (var i = 0; i < all.length; i++) {
+      var e = all[i];
+      if (e === windowElement || e.disabled || e.getAttribute("tabindex") === "-1") continue;
+      if (e.offsetWidth === 0 && e.offsetHeight === 0) continue;
+      out.push(e);
+    }
+    return out;
+  }
+
+  function keepFocus() {
+    if (windowElement && !windowElement.contains(document.activeElement)) windowElement.focus();
+  }
+
+  function onKey(event) {
+    if (!windowElement) return;
+    if (event.key === "Escape" || event.key === "Esc") {
+      event.preventDefault();
+      closeWindow();
+      return;
+    }
+    if (event.key !== "Tab") return;
+    var list = focusable();
+    if (list.length === 0) { event.preventDefault(); windowElement.focus(); return; }
+    var first = list[0], last = list[list.length - 1], at = document.activeElement;
+    var inside = windowElement.contains(at) && at !== windowElement;
+    if (event.shiftKey && (!inside || at === first)) { event.preventDefault(); last.focus(); }
+    else if (!event.shiftKey && (!inside || at === last)) { event.preventDefault(); first.focus(); }
+  }
 
   function closeWindow() {
+    if (!windowElement) return;
+    document.removeEventListener("keydown", onKey, true);
+    document.removeEventListener("focusin", keepFocus, true);
     if (curtainElement) curtainElement.parentNode.removeChild(curtainElement);
-    if (windowElement) windowElement.parentNode.removeChild(windowElement);
+    windowElement.parentNode.removeChild(windowElement);
     curtainElement = windowElement = null;
+    var back = opener;
+    opener = null;
+    if (back && document.documentElement.contains(back) && typeof back.focus === "function") back.focus();
+  }
+
+  // One figure of the summary as its own line: caption and amount.
+  function figureLine(body, className, caption, amount) {
+    var line = document.createElement("p");
+    line.className = className;
+    line.textContent = caption + ": " + amount;
+    body.appendChild(line);
+    return line;
+  }
+
+  // Every charge the server's total holds, each on its own line before the total: the subtotal,
+  // a discount, shipping, a payment's fee and the tax. A fee the answer does not name is what the
+  // total holds beyond the other figures.
+  function chargeLines(body, summary) {
+    if (!summary || typeof summary.subtotal !== "string") return;
+    figureLine(body, "shopCharge shopSubtotal", text("StringSubTotal", "Subtotal"), summary.subtotal);
+    if (summary.discount) figureLine(body, "shopCharge shopDiscount", text("StringDiscount", "Discount"), "-" + summary.discount);
+    if (charges.shipping) figureLine(body, "shopCharge shopShipping", text("StringShippingFee", "Shipping"), summary.shipping);
+    var taxCents = figureCents(summary.tax);
+    var fee = typeof summary.fee === "string" ? figureCents(summary.fee)
+        : figureCents(summary.total) - (figureCents(summary.subtotal) - figureCents(summary.discount) +
+                                        (charges.shipping ? figureCents(summary.shipping) : 0) +
+                                        (charges.taxIncluded ? 0 : taxCents));
+    if (fee > 0) figureLine(body, "shopCharge shopFee", text("StringPayment", "Payment"), typeof summary.fee === "string" ? summary.fee : money(fee));
+    if (charges.tax || taxCents > 0)
+      figureLine(body, "shopCharge shopTax", charges.taxIncluded ? text("StringTaxShort", "incl. tax") : text("StringTaxValue", "Tax"), summary.tax);
   }
 
   function cell(row, value, tag) {
@@ -197,6 +275,10 @@
       remove.type = "button";
       remove.className = "shopRemove";
       remove.textContent = "\u00d7";
+      var removeName = text("StringRemoveItem", "Remove %s");
+      var itemName = line ? line.name : (cart.info[id] ? cart.info[id].name : id);
+      remove.setAttribute("aria-label", removeName.indexOf("%s") < 0 ? removeName + " " + itemName
+                                                                      : removeName.replace("%s", itemName));
       remove.addEventListener("click", function () {
         var c = load();
         delete c.items[id];
@@ -209,15 +291,15 @@
       table.appendChild(row);
     });
     body.appendChild(table);
-    var total = document.createElement("p");
-    total.className = "shopTotal";
-    total.textContent = text("StringEstimatedTotal", "") + ": " + (summary ? summary.total : money(previewTotal(cart)));
-    body.appendChild(total);
+    chargeLines(body, summary);
+    figureLine(body, "shopTotal", text("StringEstimatedTotal", ""), summary ? summary.total : money(previewTotal(cart)));
     if (text("StringAdditionalInformationCart", "") !== "") {
       var info = document.createElement("p");
       setLines(info, text("StringAdditionalInformationCart", ""));
       body.appendChild(info);
     }
+    // A control taken away with the old content leaves the focus in the window.
+    keepFocus();
   }
 
   function refresh() {
@@ -253,14 +335,23 @@
 
   function openWindow() {
     if (windowElement) { refresh(); return; }
+    opener = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
     curtainElement = document.createElement("div");
     curtainElement.className = "shopCurtain " + (typeof curtainClass === "string" ? curtainClass : "");
     curtainElement.addEventListener("click", closeWindow);
     windowElement = document.createElement("div");
     windowElement.className = "shopWindow";
     windowElement.setAttribute("role", "dialog");
+    windowElement.setAttribute("aria-modal", "true");
+    windowElement.setAttribute("aria-labelledby", "shopWindowTitle" + shopId);
+    windowElement.tabIndex = -1;
     windowElement.style.backgroundColor = "#ffffff";
     windowElement.style.padding = "15px";
+    var title = document.createElement("h2");
+    title.id = "shopWindowTitle" + shopId;
+    title.className = "shopWindowTitle";
+    title.textContent = text("StringCartTitle", "Shopping cart");
+    windowElement.appendChild(title);
     var content = document.createElement("div");
     content.className = "shopContent";
     windowElement.appendChild(content);
@@ -284,6 +375,9 @@
     windowElement.appendChild(buttons);
     document.body.appendChild(curtainElement);
     document.body.appendChild(windowElement);
+    document.addEventListener("keydown", onKey, true);
+    document.addEventListener("focusin", keepFocus, true);
+    windowElement.focus();
     refresh();
   }
 

@@ -125,7 +125,17 @@ void Dress(claProject& project, const Design& d) {
     item.Dyn().Assign(u"Text", runs.toUtf8());
   };
   if (nameArea) text(*nameArea, 20, QString::fromLatin1(d.name), 1, 32);
-  if (menuArea) AddItem(project, *menuArea, "Menu", 20, menuArea == nameArea ? 100 : 20, 200, 40);
+  if (menuArea) {
+    claPageItem& menu = AddItem(project, *menuArea, "Menu", 20, menuArea == nameArea ? 100 : 20, 200, 30);
+    if (menuArea == banner) {
+      // Below the name in the header: the entries run in rows across the header, so that the
+      // menu grows by a row for every eight pages rather than out of the header.
+      claDynamicVariables& m = menu.Dyn();
+      m.Assign(u"Width", qint64(960));
+      m.Assign(u"MenuType", qint64(0));
+      m.Assign(u"MainMenuWidth", qint64(120));
+    }
+  }
   if (main) text(*main, 20, QStringLiteral("Welcome"), 2, 26);
 }
 
@@ -134,8 +144,10 @@ bool Make(const Design& d, const QDir& out) {
   project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
                                                    project.GetId(), 0, QStringLiteral("index")));
   project.Page[1]->Dyn().Assign(u"HasSubPages", true);
-  claStartLayout::Build(project, d.layout, d.mobile);
+  claStartLayout::Build(project, d.layout, false);
   Dress(project, d);
+  // Every design carries its phone site, and says so in its information.
+  if (d.mobile) claStartLayout::AddMobileToDesign(project);
   project.Information = QString::fromUtf8(d.information);
   project.PreviewPicture = Preview(project, d);
   QString error;
@@ -161,11 +173,14 @@ int main(int argc, char** argv) {
   if (!QDir().mkpath(out.path())) return 1;
   const Design designs[] = {
       // Dark letters (a contrast of 4.5:1 and more) and blue links (more than 4.5:1) on each area colour.
-      {"Harbour.svd", "Harbour", 0, false, "A site with header, navigation and footer.", QColor(235, 240, 248),
+      {"Harbour.svd", "Harbour", 0, true, "A site with header, navigation and footer, and a mobile website.",
+       QColor(235, 240, 248),
        QColor(200, 218, 240)},
-      {"Meadow.svd", "Meadow", 2, false, "Three columns: navigation, content and a side column.", QColor(240, 246, 236),
+      {"Meadow.svd", "Meadow", 2, true,
+       "Three columns: navigation, content and a side column, and a mobile website.", QColor(240, 246, 236),
        QColor(205, 230, 200)},
-      {"Stack.svd", "Stack", 1, false, "Header, content and footer stacked.", QColor(248, 242, 232), QColor(236, 214, 190)},
+      {"Stack.svd", "Stack", 1, true, "Header, content and footer stacked, and a mobile website.", QColor(248, 242, 232),
+       QColor(236, 214, 190)},
   };
   bool ok = true;
   for (const Design& d : designs) ok &= Make(d, out);

@@ -25,6 +25,15 @@ class claStartLayout {
   // `mobile`, the mobile start page. The project must hold its first page (entry 1 of Page).
   static void Build(claProject& project, qint64 layout, bool mobile);
 
+  // A phone site for a project made from a design: the mobile start page as Build makes it (the
+  // folder page "mobile" on its own template page, the menu link page, the phone redirect on the
+  // first page), and on it a header of its own above the mobile area: the design's main heading
+  // and a copy of the design's menu, one entry a row across the phone's width, reaching the same
+  // pages as the design's menu. The header and the mobile area take the colours of the design's
+  // header and main area, and their landmarks. Without a menu or heading in the design the header
+  // holds what there is. All or nothing, as Build: a failure leaves the project as it was.
+  static void AddMobileToDesign(claProject& project);
+
   // The link value of an internal link to the page `pageId` in the same window, as menu links and
   // redirects store it: kind, new window, page, page element, joined by TAB.
   static QString PageLink(qint64 pageId);

@@ -351,11 +351,19 @@ void claItemCart::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   static constexpr const char16_t* kWindowTexts[] = {
       u"StringItems", u"StringItemPrice", u"StringQuantity", u"StringItemTotal", u"StringEstimatedTotal",
       u"StringClose", u"StringCheckout", u"StringEmptyCart", u"StringSubTotal", u"StringAdditionalInformationCart",
-      u"Currency", u"DecimalPoint"};
+      u"Currency", u"DecimalPoint", u"StringDiscount", u"StringShippingFee", u"StringPayment", u"StringTaxShort",
+      u"StringTaxValue"};
   for (const char16_t* key : kWindowTexts)
     globals += QString::fromUtf16(key) + QStringLiteral(":\"") + js(settings.Text(key)) + QStringLiteral("\",");
-  globals.chop(1);
-  globals += QStringLiteral("};\n</script>");
+  // The window's own name and the remove buttons' names ("%s" stands for the product's name).
+  globals += QStringLiteral("StringCartTitle:\"") + js(Multilingual::GetString(QStringLiteral("CartWindowTitle"))) +
+             QStringLiteral("\",StringRemoveItem:\"") +
+             js(Multilingual::GetString(QStringLiteral("CartRemoveItem"), QStringLiteral("%s"))) + QStringLiteral("\"");
+  globals += QStringLiteral("};\n");
+  // The charges the checkout adds to the goods, as it computes them, so that the window shows each.
+  globals += QStringLiteral("var storeCharges={shipping:") + Bool(settings.Switch(u"HasShippingFee")) +
+             QStringLiteral(",tax:") + Bool(settings.Switch(u"HasTax")) + QStringLiteral(",taxIncluded:") +
+             Bool(settings.Switch(u"TaxIncluded")) + QStringLiteral("};\n</script>");
   file.WriteHeaderOnce(globals);
   file.WriteHeaderLineOnce(QStringLiteral("<script src=\"") + PageAddress(file, website, store + QStringLiteral("/script.js")) +
                            QStringLiteral("\"></script>"));

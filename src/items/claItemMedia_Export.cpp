@@ -118,12 +118,15 @@ void claItemMedia::ExportPlayer(claHtmlFile& file, claCreateWebsite& website, qi
       }
     }
     if (!poster.isEmpty()) attributes += u" poster=\"" + Address(file, website, poster) + u'"';
-    attributes += poster.isEmpty() ? QStringLiteral(" preload=\"auto\"") : QStringLiteral(" preload=\"metadata\"");
+    // The clip's size and first frame are all a page needs before the visitor starts it; a whole
+    // clip fetched with the page costs every visitor its bytes.
+    attributes += u" preload=\"metadata\"";
   }
 
   QString style = QStringLiteral("width:") + QString::number(width) + u"px;";
   if (video) style += u"height:" + QString::number(height) + u"px;";
-  style += u"outline:none;border-width:0;";
+  // The browser's own focus ring stays: a keyboard user has to see which player takes the keys.
+  style += u"border-width:0;";
   const QString className = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("media"), style);
   const QString element = video ? QStringLiteral("video") : QStringLiteral("audio");
   file.WriteLine(u'<' + element + attributes + u" class=\"" + className + extraClass + u"\">");

@@ -189,6 +189,30 @@ qint64 claItemMenu::CalculateMenuWidth(const claMenuTree& tree, const claMenuEnt
   return n * (style.Width() + EntryGap()) - EntryGap();
 }
 
+qint64 claItemMenu::EntriesHeight() const {
+  const qint64 type = MenuType();
+  if (type == 5 || !Base()) return 0;
+  const std::unique_ptr<claMenuTree> tree = claMenuTree::OfProject(*Base());
+  const qint64 folder = Dyn().GetInt(u"BaseFolder");
+  if (!tree->ById(folder)) return 0;
+  const claMenuEntry& style = type == 4 ? *mImageBox : *mMainMenu;
+  const qint64 ew = style.Width(), eh = style.Height();
+  const qint64 width = Dyn().GetInt(u"Width"), rowGap = RowGap(), entryGap = EntryGap();
+  qint64 cursor = 0, rowTop = 0, rowHeight = 0;
+  bool found = false;
+  for (size_t n = LevelEntries(*tree, folder, Dyn().GetBool(u"ShowBaseFolderEntry"), true).size(); n > 0; --n) {
+    found = true;
+    if (width < cursor + ew && type != 4) {
+      cursor = 0;
+      rowTop += rowHeight + rowGap;
+      rowHeight = 0;
+    }
+    rowHeight = eh;
+    cursor += ew + entryGap;
+  }
+  return found ? eh + rowTop : 0;
+}
+
 QImage claItemMenu::GetMenuPicture(qint64 key, qint64 maxWidth, qint64 maxHeight, bool doubleSize) const {
   if (key < 1 || maxWidth < 1 || maxHeight < 1 || !Base()) return {};
   const QImage picture = Base()->Media().GetPicture(key, 0, 0);

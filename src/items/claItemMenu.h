@@ -63,6 +63,13 @@ class claItemMenu : public claPageItem {
   // but the last, 0 for no entry. Counts the entries the level writer writes.
   qint64 CalculateMenuWidth(const claMenuTree& tree, const claMenuEntry& style, qint64 folder, bool withFolder,
                             bool preview) const;
+  // The height the first level takes laid out in rows as wide as the item, as the drawing and the
+  // export lay it out (a new row wherever the next entry would pass the width; a strip of picture
+  // boxes keeps one row), with every page that has a menu title counted, as the editor shows
+  // them. 0 for a drawer, which shows only its handle, and for a menu without entries. A level
+  // opened below an entry on its page's branch is not counted.
+  qint64 EntriesHeight() const;
+
   // The page's menu picture of media `key` fitted into maxWidth x maxHeight (twice that when
   // `doubleSize`), never enlarged; null for no picture or a bound below 1.
   QImage GetMenuPicture(qint64 key, qint64 maxWidth, qint64 maxHeight, bool doubleSize) const;

@@ -150,7 +150,7 @@ void claBackground::AppendExport(claCssBlock& css, claHtmlFile& html, claCreateW
                      "transform: translateX(-50%) translateY(-50%);\n"));
   // Muted in every case: browsers start only muted videos by themselves; the script gives a video
   // that is to be heard its sound at the visitor's first gesture.
-  Append(layer, QStringLiteral("<video preload=\"auto\" class=\"") + videoClass + sound +
+  Append(layer, QStringLiteral("<video preload=\"metadata\" class=\"") + videoClass + sound +
                         u"\" autoplay loop muted playsinline" + poster + u'>');
   for (const char16_t* key : {u"BackgroundVideoId", u"BackgroundVideo2", u"BackgroundVideo3", u"BackgroundVideo4",
                               u"BackgroundVideo5"}) {

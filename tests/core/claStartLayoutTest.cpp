@@ -1,8 +1,12 @@
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claItemMenu.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageItem.h"
 #include "claProject.h"
+#include "claSpace.h"
 #include "claStartLayout.h"
 
 #include <gtest/gtest.h>
@@ -228,4 +232,61 @@ TEST(claStartLayout, AFailureLeavesTheProjectAsItWas) {
   auto noPage = std::make_unique<claProject>();
   EXPECT_ANY_THROW(claStartLayout::Build(*noPage, 0, false));
   EXPECT_EQ(noPage->TemplatePage.size(), 1u);
+}
+
+// A design's phone site: the mobile start page the built-in layouts make, and on it a header of its
+// own with the design's heading and a copy of its menu over the same pages, above the mobile area
+// (the main landmark); a project without a first page is refused and left as it was.
+TEST(claStartLayout, AMobileSiteForADesignHasItsOwnHeaderWithTheDesignsHeadingAndMenu) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  auto project = NewProject(3);
+  claStartLayout::Build(*project, 1, false);
+  claPageArea& header = *project->TemplateArea[1];
+  ASSERT_EQ(header.Dyn().GetString(u"LandmarkRole"), QStringLiteral("banner"));
+  const auto add = [&](const char* type, qint64 top) -> claPageItem& {
+    auto item = claItemFactory::Create(QString::fromLatin1(type), project.get(),
+                                       std::make_unique<claDynamicVariables>(project.get()));
+    item->Dyn().Assign(u"Id", project->GetId());
+    item->Dyn().Assign(u"Top", top);
+    item->CallSetBase(project.get());
+    header.Space[0]->Item.push_back(std::move(item));
+    return *header.Space[0]->Item.back();
+  };
+  add("Text", 20).Dyn().Assign(u"Text", QByteArray("Stack\r|t~1~20~0|\\"));
+  add("Menu", 100).Dyn().Assign(u"ShowBaseFolderEntry", false);
+  project->Page[1]->Dyn().Assign(u"HasSubPages", true);
+  for (int p = 0; p < 6; ++p)
+    project->Page.push_back(std::make_unique<claPage>(project.get(),
+                                                      std::make_unique<claDynamicVariables>(project.get()),
+                                                      project->GetId(), Id(*project->Page[1]),
+                                                      QStringLiteral("p%1").arg(p)));
+  const size_t templates = project->TemplateArea.size();
+
+  claStartLayout::AddMobileToDesign(*project);
+  ASSERT_EQ(project->TemplateArea.size(), templates + 2);
+  const claPage& folder = *project->Page[project->Page.size() - 2];
+  EXPECT_EQ(folder.Dyn().GetString(u"Name"), QStringLiteral("mobile"));
+  EXPECT_TRUE(project->Page[1]->Dyn().GetBool(u"HasRedirect1")) << "phones are not sent to the phone page";
+  ASSERT_EQ(folder.Area.size(), 3u) << "the phone page has a header and the mobile area";
+  const claPageArea* phoneHeader = project->GetTemplateArea(folder.Area[1]->Dyn().GetInt(u"TemplateArea"));
+  const claPageArea* phoneMain = project->GetTemplateArea(folder.Area[2]->Dyn().GetInt(u"TemplateArea"));
+  ASSERT_TRUE(phoneHeader && phoneMain);
+  EXPECT_EQ(phoneHeader->Dyn().GetString(u"LandmarkRole"), QStringLiteral("banner"));
+  EXPECT_EQ(phoneMain->Dyn().GetString(u"LandmarkRole"), QStringLiteral("main"));
+  ASSERT_EQ(phoneHeader->Space[0]->Item.size(), 3u);
+  const claPageItem& heading = *phoneHeader->Space[0]->Item[1];
+  EXPECT_EQ(heading.Dyn().GetString(u"Text"), QStringLiteral("Stack\r|t~1~20~0|\\"));
+  const auto* menu = dynamic_cast<const claItemMenu*>(phoneHeader->Space[0]->Item[2].get());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->Dyn().GetInt(u"BaseFolder"), 1);
+  EXPECT_FALSE(menu->Dyn().GetBool(u"ShowBaseFolderEntry")) << "the phone menu reaches other pages than the design's";
+  // One entry a row for each of the six pages below the start page, inside the phone's width.
+  EXPECT_EQ(menu->Dyn().GetInt(u"Height"), 6 * 40);
+  EXPECT_LE(menu->Dyn().GetInt(u"Left") + menu->Dyn().GetInt(u"Width"), 500);
+  EXPECT_GE(const_cast<claPageArea*>(phoneHeader)->GetAreaHeight(),
+            menu->Dyn().GetInt(u"Top") + menu->Dyn().GetInt(u"Height"));
+
+  auto noPage = std::make_unique<claProject>();
+  EXPECT_ANY_THROW(claStartLayout::AddMobileToDesign(*noPage));
+  EXPECT_EQ(noPage->TemplateArea.size(), 1u);
 }

@@ -202,7 +202,7 @@ TEST_F(BackgroundExport, VideoLayerWithPosterSoundAndTheSourcesThatExist) {
                      "transform: translateX(-50%) translateY(-50%);"));
   EXPECT_TRUE(container.startsWith(u"videoBackgroundContainer"));
   EXPECT_EQ(layer.toStdString(),
-            QString(QStringLiteral("<div class=\"") + container + QStringLiteral("\">\n<video preload=\"auto\" class=\"") + video +
+            QString(QStringLiteral("<div class=\"") + container + QStringLiteral("\">\n<video preload=\"metadata\" class=\"") + video +
              QStringLiteral(" videoNotMuted\" autoplay loop muted playsinline poster=\"media/poster.png\">\n"
                             "<source src=\"media/clip.webm\" type=\"video/webm\">\n"
                             "<source src=\"media/clip.MP4\" type=\"video/mp4\">\n</video>\n</div>\n"))

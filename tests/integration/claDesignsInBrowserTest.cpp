@@ -23,7 +23,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -154,7 +156,23 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
     }
     pages.sort();
     if (QString why; claHtmlChecker::Available(&why)) {
-      const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(pages));
+      // A PHP page is checked as the server answers it.
+      QStringList checked;
+      for (const QString& page : pages) {
+        if (!page.endsWith(u".php")) {
+          checked << page;
+          continue;
+        }
+        const QString path = QDir(server.Root()).relativeFilePath(page);
+        const PhpTestSite::Response answer = server.Request("GET", "/" + path.toUtf8());
+        ASSERT_EQ(answer.status, 200) << path.toStdString();
+        const QString copy = server.Temp() + u'/' + QString(path).replace(u'/', u'_') + QStringLiteral(".html");
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(answer.body);
+        checked << copy;
+      }
+      const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(checked));
       EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
     } else {
       ADD_FAILURE() << "the Nu Html Checker is missing: " << why.toStdString();
@@ -212,4 +230,99 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
                             [&](const QString& p) { return QFileInfo(p).completeBaseName() == addedName; }))
         << "the added page " << addedName.toStdString() << " was not exported";
   }
+}
+
+// Each design's menus with few and many pages: a site of 5, 9 and 25 pages made as the user makes
+// them ("New Page" with the start page selected), built and opened from a web server on a desktop
+// and on a phone. Every entry of every menu, on the start page, the last page and the phone page,
+// lies inside the area it belongs to and takes a click at its middle; the phone page's menu
+// reaches every page of the site.
+TEST(DesignsInBrowser, EveryMenuEntryOfEachDesignStaysInsideItsAreaForFiveNineAndTwentyFivePages) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  claBrowserProbe probe;
+  // Each entry's box (the menu's entry, not only its words), whether it lies inside the box of
+  // the area around it, and whether the element at its middle, scrolled into view, is the entry.
+  const QString entries = QStringLiteral(
+      "const notice = document.querySelector('#cookiesWarning button');"
+      // The cookie notice, fixed at the foot of the window, is what a visitor closes first.
+      "if (notice) {"
+      "  notice.click();"
+      "  await waitFor(() => { const b = box('#cookiesWarning'); return !b || !b.visible; }, 'the cookie notice to close');"
+      "}"
+      "const out = [];"
+      "for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {"
+      "  const entry = a.parentElement, area = a.closest('[role]');"
+      "  entry.scrollIntoView({block: 'center', inline: 'center'});"
+      "  const r = entry.getBoundingClientRect(), ar = area ? area.getBoundingClientRect() : null;"
+      "  const inside = !!ar && r.left >= ar.left - 0.5 && r.right <= ar.right + 0.5 &&"
+      "                 r.top >= ar.top - 0.5 && r.bottom <= ar.bottom + 0.5;"
+      "  const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+      "  out.push({title: a.textContent, href: new URL(a.getAttribute('href'), location.href).pathname,"
+      "            role: area ? area.getAttribute('role') : '', inside: inside, reached: !!hit && entry.contains(hit),"
+      "            hit: hit ? hit.outerHTML.slice(0, 120) : ''});"
+      "}"
+      "return out;");
+  for (const QString& name : files)
+    for (const int pageCount : {5, 9, 25}) {
+      SCOPED_TRACE(name.toStdString() + " with " + std::to_string(pageCount) + " pages");
+      QFile file(designs.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      claProjectFile::ReadResult read = claProjectFile::Read(file, true, name);
+      ASSERT_TRUE(read.project) << read.error.toStdString();
+      claProject& project = *read.project;
+      claMetaTags::SetNewSiteLanguage(project);
+      SelectedStartPage view;
+      for (int p = 1; p < pageCount; ++p)
+        ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+      const QString lastName = project.Page.back()->Dyn().GetString(u"Name");
+
+      PhpTestSite server;
+      claPerformProgress progress;
+      ASSERT_TRUE(
+          claSiteBuild(project,
+                       {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
+                       &progress)
+              .Run()
+              .website);
+      QString why;
+      ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+      const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
+                                                                                        : QStringLiteral("index.html");
+      const QString phone = QStringLiteral("mobile/index.html");
+      ASSERT_TRUE(QFile::exists(server.Root() + u'/' + phone)) << "the design carries no phone page";
+      struct Look {
+        QString page;
+        int width, height;
+      };
+      const Look looks[] = {{start, 1280, 900}, {lastName + QStringLiteral(".html"), 1280, 900},
+                            {start, 375, 812}, {phone, 375, 812}};
+      for (const Look& look : looks) {
+        SCOPED_TRACE(look.page.toStdString() + " " + std::to_string(look.width) + " wide");
+        claBrowserProbe::Options options;
+        options.width = look.width;
+        options.height = look.height;
+        options.script = entries;
+        const claBrowserProbe::Result r =
+            probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), look.page)), options);
+        ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+        const QJsonArray seen = r.value.toArray();
+        ASSERT_EQ(seen.size(), pageCount) << "the menu does not name every page";
+        QSet<QString> targets;
+        for (const QJsonValue& v : seen) {
+          const QJsonObject e = v.toObject();
+          const std::string title = e[QStringLiteral("title")].toString().toStdString();
+          EXPECT_TRUE(e[QStringLiteral("inside")].toBool())
+              << "the entry " << title << " lies outside its " << e[QStringLiteral("role")].toString().toStdString();
+          EXPECT_TRUE(e[QStringLiteral("reached")].toBool())
+              << "a click on the entry " << title << " lands on " << e[QStringLiteral("hit")].toString().toStdString();
+          targets.insert(e[QStringLiteral("href")].toString());
+        }
+        EXPECT_EQ(targets.size(), pageCount) << "the menu does not reach every page";
+      }
+    }
 }

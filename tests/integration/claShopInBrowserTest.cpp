@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -212,5 +214,83 @@ TEST_F(ShopInBrowser, ATextCartShowsItsFiguresAndItsCheckoutLinkOpensTheCart) {
   EXPECT_EQ(seen[2].toString(), QStringLiteral("17px"));
   EXPECT_EQ(seen[3].toString(), QStringLiteral("To the checkout"));
   EXPECT_EQ(seen[4].toString(), QStringLiteral("13px"));
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+}
+
+// The cart window with every charge the shop makes: each figure the server's total holds is a line
+// of its own before the total, and the window is a named modal dialog that axe passes while it is
+// open, that holds the focus, keeps Tab inside, closes on Escape and gives the focus back.
+TEST_F(ShopInBrowser, TheCartWindowIsANamedDialogThatListsEveryChargeBeforeTheTotal) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  SOLVANTO_REQUIRE_TOOL(!claBrowserProbe::AccessibilityEngine().isEmpty(),
+                        QStringLiteral("axe-core is not installed (scripts/install.sh installs it)"));
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"Payments"), QStringLiteral("Card\t1.50"));
+  d.Assign(Shop().KeyOf(u"HasDiscount"), true);
+  d.Assign(Shop().KeyOf(u"DiscountType"), qint64(1));
+  d.Assign(Shop().KeyOf(u"DiscountTotal"), 1.0);
+  // A page of a site in a language, as every new site has one.
+  project->Dyn().Assign(u"MetaTagLanguage", QStringLiteral("en"));
+  Serve();
+  claBrowserProbe probe;
+  const QStringList open = {QStringLiteral("click:#TEA"), QStringLiteral("click:#TEA"),
+                            QStringLiteral("until:document.querySelector('.shoppingCartBadge').textContent === '2'"),
+                            QStringLiteral("click:.shoppingCart"),
+                            QStringLiteral("until:document.querySelector('.shopWindow .shopTotal') && document"
+                                           ".querySelector('.shopWindow .shopTotal').textContent.indexOf('14') >= 0")};
+
+  claBrowserProbe::Options look;
+  look.inputs = open;
+  look.accessibility = true;
+  look.script = QStringLiteral(
+      "const w = document.querySelector('.shopWindow');"
+      "const title = document.getElementById(w.getAttribute('aria-labelledby') || '');"
+      "return {role: w.getAttribute('role'), modal: w.getAttribute('aria-modal'), name: title ? title.textContent : '',"
+      " focusInside: w.contains(document.activeElement),"
+      " lines: Array.from(w.querySelectorAll('.shopCharge, .shopTotal')).map(e => e.textContent),"
+      " remove: Array.from(w.querySelectorAll('.shopRemove')).map(e => e.getAttribute('aria-label'))};");
+  claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), look);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonObject seen = r.value.toObject();
+  const auto text = [&](const char* key) { return seen[QString::fromLatin1(key)].toString().toStdString(); };
+  const auto lines = [&](const char* key) {
+    std::vector<std::string> out;
+    for (const QJsonValue& v : seen[QString::fromLatin1(key)].toArray()) out.push_back(v.toString().toStdString());
+    return out;
+  };
+  EXPECT_EQ(text("role"), "dialog");
+  EXPECT_EQ(text("modal"), "true");
+  EXPECT_EQ(text("name"), "Shopping cart");
+  EXPECT_TRUE(seen[QStringLiteral("focusInside")].toBool()) << "the focus stayed behind the cart window";
+  EXPECT_EQ(lines("lines"), (std::vector<std::string>{"Subtotal: 9,00 EUR", "Discount: -1,00 EUR", "Shipping: 4,90 EUR",
+                                                      "Payment: 1,50 EUR", "incl. tax: 1,28 EUR", "Total: 14,40 EUR"}));
+  EXPECT_EQ(lines("remove"), (std::vector<std::string>{"Remove Tea"}));
+  const QStringList serious = claBrowserProbe::SeriousViolations(r);
+  EXPECT_TRUE(serious.isEmpty()) << serious.join(u'\n').toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+
+  // The keyboard: Tab and Shift+Tab past either end stay in the window; Escape closes it and the
+  // focus is back on the cart button that opened it.
+  claBrowserProbe::Options keys;
+  // The cart kept in the browser's storage since: the window opens with it.
+  keys.inputs = open.mid(3);
+  QStringList tabs;
+  for (int i = 0; i < 8; ++i) tabs << QStringLiteral("key:Tab");
+  for (int i = 0; i < 3; ++i) tabs << QStringLiteral("key:Shift+Tab");
+  keys.inputs << tabs << QStringLiteral("key:Escape");
+  keys.preload = QStringLiteral(
+      "document.addEventListener('focusin', () => { const w = document.querySelector('.shopWindow');"
+      " if (w && !w.contains(document.activeElement))"
+      "   window.__left = document.activeElement.outerHTML.slice(0, 80); }, true);");
+  keys.script = QStringLiteral(
+      "return {left: window.__left || '', open: !!document.querySelector('.shopWindow'),"
+      " back: document.activeElement === document.querySelector('.shoppingCart')};");
+  r = probe.Open(QUrl(base + QStringLiteral("/index.html")), keys);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonObject after = r.value.toObject();
+  EXPECT_EQ(after[QStringLiteral("left")].toString().toStdString(), "") << "Tab left the open cart window";
+  EXPECT_FALSE(after[QStringLiteral("open")].toBool()) << "Escape left the cart window open";
+  EXPECT_TRUE(after[QStringLiteral("back")].toBool()) << "the focus did not return to the cart button";
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
 }

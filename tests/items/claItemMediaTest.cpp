@@ -227,7 +227,7 @@ TEST(ItemMedia, VideoWritesItsSourcesInKeyOrderSkippingGapsAndTypesOnlyKnownOnes
   const QStringList lines = ItemMarkup(b.body).split(u'\n');
   ASSERT_EQ(lines.size(), 5) << b.body.toStdString();
   static const QRegularExpression start(
-      QStringLiteral("^<video controls autoplay loop muted playsinline preload=\"auto\" class=\"(media[^ \"]*) clickToStop\">$"));
+      QStringLiteral("^<video controls autoplay loop muted playsinline preload=\"metadata\" class=\"(media[^ \"]*) clickToStop\">$"));
   const auto m = start.match(lines[0]);
   ASSERT_TRUE(m.hasMatch()) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].endsWith(u"clip.webm\" type=\"video/webm\">")) << lines[1].toStdString();
@@ -236,7 +236,7 @@ TEST(ItemMedia, VideoWritesItsSourcesInKeyOrderSkippingGapsAndTypesOnlyKnownOnes
   EXPECT_FALSE(lines[3].contains(u"type="));
   EXPECT_EQ(lines[4], QStringLiteral("</video>"));
   const QString rule = Rule(b.css, m.captured(1)).remove(QRegularExpression(QStringLiteral("\\s")));
-  EXPECT_EQ(rule, QStringLiteral("width:320px;height:180px;outline:none;border-width:0;")) << b.css.toStdString();
+  EXPECT_EQ(rule, QStringLiteral("width:320px;height:180px;border-width:0;")) << b.css.toStdString();
   EXPECT_TRUE(QFile::exists(QDir(b.mediaFolder).filePath(QStringLiteral("clip.webm"))));
   EXPECT_TRUE(QFile::exists(QDir(b.mediaFolder).filePath(QStringLiteral("clip.mov"))));
 }
@@ -266,7 +266,7 @@ TEST(ItemMedia, AudioNeverCarriesVideoAttributesAndTwoItemsShareOneScriptLine) {
   EXPECT_TRUE(b.body.contains(u"type=\"audio/ogg\""));
   static const QRegularExpression cls(QStringLiteral("class=\"(media[^ \"]*)"));
   const QString rule = Rule(b.css, cls.match(b.body).captured(1)).remove(QRegularExpression(QStringLiteral("\\s")));
-  EXPECT_EQ(rule, QStringLiteral("width:300px;outline:none;border-width:0;")) << b.css.toStdString();
+  EXPECT_EQ(rule, QStringLiteral("width:300px;border-width:0;")) << b.css.toStdString();
 }
 
 TEST(ItemMedia, PosterIsRenderedSharedByEqualItemsAndMakesPreloadMetadata) {
@@ -307,7 +307,9 @@ TEST(ItemMedia, PosterThatCannotBeWrittenIsNotReferencedAndTheBuildSaysWhy) {
   }
   const Built b = Export(f, out.path(), {item});
   EXPECT_FALSE(b.body.contains(u"poster="));
-  EXPECT_TRUE(b.body.contains(u"preload=\"auto\""));
+  // Without a poster the clip still loads only its size and first frame with the page.
+  EXPECT_TRUE(b.body.contains(u"preload=\"metadata\""));
+  EXPECT_FALSE(b.body.contains(u"preload=\"auto\""));
   EXPECT_FALSE(b.errors.isEmpty());
 }
 

@@ -471,3 +471,47 @@ TEST_F(PageCommands, AMenuTitleGivenInThePanelGrowsTheMenusThatListThePage) {
   Journal().Undo();
   EXPECT_EQ(Masked(), before);
 }
+
+// A menu in a shared area grows by a row when a new page passes its last row, in the step of the
+// page's addition, so that the area holds every entry; it never shrinks and a drawer keeps its
+// handle's size.
+TEST_F(PageCommands, ANewPageGrowsEveryMenuItPassesInTheSameStep) {
+  AddTemplatePage(3, QStringLiteral("Master"));
+  claPageArea* header = AddTemplateArea(10, QStringLiteral("Header"));
+  project.Page[1]->Dyn().Assign(u"HasSubPages", true);
+  const struct {
+    const char* name;
+    qint64 type, width, height;
+    std::vector<qint64> heights;  // after each of four added pages (the start page is the first entry)
+  } cases[] = {
+      {"two entries a row", 0, 240, 30, {30, 60, 60, 90}},
+      {"one entry a row", 1, 120, 30, {60, 90, 120, 150}},
+      {"taller than its entries: kept", 0, 240, 200, {200, 200, 200, 200}},
+      {"a drawer", 5, 120, 40, {40, 40, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    while (project.Page.size() > 2) project.Page.pop_back();
+    header->Space[0]->Item.resize(1);
+    auto item =
+        claItemFactory::Create(QStringLiteral("Menu"), &project, std::make_unique<claDynamicVariables>(&project));
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", project.GetId());
+    d.Assign(u"Top", qint64(100));
+    d.Assign(u"Width", c.width);
+    d.Assign(u"Height", c.height);
+    d.Assign(u"MenuType", c.type);
+    d.Assign(u"MainMenuWidth", qint64(120));
+    d.Assign(u"MainMenuHeight", qint64(30));
+    item->CallSetBase(&project);
+    header->Space[0]->Item.push_back(std::move(item));
+    const claDynamicVariables& menu = header->Space[0]->Item.back()->Dyn();
+    view.listId = 1;
+    for (const qint64 expected : c.heights) {
+      ExpectOneUndoableStep([&] { ASSERT_TRUE(Commands().Add(claProjectPageCommands::AddPage)); }, T("UndoInsert"));
+      EXPECT_EQ(menu.GetInt(u"Height"), expected);
+      EXPECT_GE(header->GetAreaHeight(), 100 + expected) << "the area does not hold the menu";
+      view.listId = 1;
+    }
+  }
+}
