@@ -13,6 +13,8 @@
 #include "claClipsFolders.h"
 #include "claControlServices.h"
 #include "claDynamicVariables.h"
+#include "claCreateWebsite.h"
+#include "claExportPages.h"
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claItemAnimation.h"
@@ -239,7 +241,9 @@ TEST_F(ProgramSeams, ASoundChosenFromAFileInTheAnimationEditorIsStoredAtOnceAndU
   claPage* page = project.Page[1].get();
   claPageArea& area = *page->Area.back();
   auto* trigger = PlaceItem<claItemAnimation>(project, area, QStringLiteral("intro"));
-  const qint64 object = PlaceObject(project, area, QStringLiteral("pic1"));
+  auto* animated = PlaceItem<claItemAnimation>(project, area, QStringLiteral("other"));
+  animated->Dyn().Assign(u"HtmlId", QStringLiteral("pic1"));
+  const qint64 object = animated->Dyn().GetInt(u"Id");
   const QString before = trigger->Dyn().GetString(u"Animation");
   const QString file = UserSound("fanfare.mp3");
 
@@ -272,6 +276,20 @@ TEST_F(ProgramSeams, ASoundChosenFromAFileInTheAnimationEditorIsStoredAtOnceAndU
   EXPECT_EQ(trigger->Dyn().GetString(u"Animation"), before);
   project.UndoManager()->Redo();
   EXPECT_EQ(trigger->Dyn().GetString(u"Animation"), after);
+
+  // The exported page plays the file: it is written beside the page's media and named there.
+  QTemporaryDir out;
+  ASSERT_TRUE(out.isValid());
+  const claExportedPages exported = claExportPages(project, out.path(), {page});
+  ASSERT_EQ(exported.files.size(), 1);
+  QFile written(QDir(out.path()).filePath(QStringLiteral("media/fanfare.mp3")));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << written.fileName().toStdString();
+  QFile chosen(file);
+  ASSERT_TRUE(chosen.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), chosen.readAll());
+  QFile html(exported.files.first());
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(html.readAll()).contains(QStringLiteral("{sound: 'media/fanfare.mp3'")));
 }
 
 // Autosave switched on in the preferences writes a copy of an open changed document within its
