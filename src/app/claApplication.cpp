@@ -1,10 +1,11 @@
 #include "claApplication.h"
 #include "claPointerInput.h"
 
+#include "claBackground.h"
+#include "claCanvasView.h"
 #include "claLink.h"
 #include "claPageLinkChoice.h"
 #include "claVideoPreviewLoader.h"
-#include "winAnimation.h"
 #include "winEditMetaTags.h"
 #include "winLink.h"
 
@@ -22,6 +23,7 @@
 #include "claPreferences.h"
 #include "claPreferencesSizes.h"
 #include "claControlServices.h"
+#include "claProgramControlServices.h"
 #include "claDialogUserInterface.h"
 #include "claMediaDialogs.h"
 #include "claFontUi.h"
@@ -74,16 +76,6 @@
 
 namespace {
 claApplication* gApp = nullptr;
-
-// The small controls open pictures through the program's picture library.
-class ApplicationControlServices : public claControlServices {
- public:
-  explicit ApplicationControlServices(claApplication& app) : mApp(app) {}
-  QImage OpenAsPicture(const QString& path) override { return mApp.GraphicsLibrary().OpenAsPicture(path); }
-
- private:
-  claApplication& mApp;
-};
 
 // The sheet lives as long as this handle; the job destroys it when its work has ended.
 class PerformSheet : public claJobSheet {
@@ -266,7 +258,13 @@ claApplication::claApplication(int& argc, char** argv)
   };
   claPageLinkChoice::Install();
   claVideoPreviewLoader::Install(this);
-  claControlServices::SetCurrent(std::make_unique<ApplicationControlServices>(*this));
+  // A picture of fixed attachment stands still in the canvas that shows its project. Only the main
+  // thread may ask a widget; a drawing elsewhere places it as a scrolling one.
+  claBackground::SetCanvasSizeSource([this](claProject* project) -> QSize {
+    if (!project || !project->Editor || QThread::currentThread() != thread()) return {};
+    return project->Editor->CanvasSize();
+  });
+  claControlServices::SetCurrent(std::make_unique<claProgramControlServices>(*this));
   MediaDialogs = std::make_shared<winMediaDialogs>();
   FontUi = std::make_shared<winFontDialogs>();
   // The desktop's services: idle-sleep inhibition for jobs, notifications at the end of a publish.
@@ -281,7 +279,9 @@ claApplication::claApplication(int& argc, char** argv)
     return confirmed;
   };
   // However the animation editor is closed, the service stores what it shows.
-  AnimationEditor = [](claAnimation& animation, claAnimationValue& value) { winAnimation::Edit(animation, value); };
+  AnimationEditor = [](claAnimation& animation, claAnimationValue& value) {
+    claProgramControlServices::EditAnimation(animation, value);
+  };
   // ErrorTextSource stays empty: the error box reads the language table, or shows the key.
   if (qEnvironmentVariableIsSet("SOLVANTO_PRINT_LAYOUT")) new FocusReport(this);
 }
@@ -292,6 +292,7 @@ claApplication::~claApplication() {
   if (gApp == this) gApp = nullptr;
   claControlServices::SetCurrent(nullptr);
   claVideoPreviewLoader::Install(nullptr);
+  claBackground::SetCanvasSizeSource(nullptr);
   claHost::Install(nullptr);
 }
 
@@ -437,6 +438,10 @@ bool claApplication::UseOldTextEditor() const {
 bool claApplication::DebugMode() const { return const_cast<claApplication*>(this)->Preferences().DebugMode; }
 
 bool claApplication::SoundEffects() const { return const_cast<claApplication*>(this)->Preferences().SoundEffects; }
+
+bool claApplication::PropertiesClose() const {
+  return const_cast<claApplication*>(this)->Preferences().PropertiesClose;
+}
 
 void claApplication::AddToProtocol(const QString& line) {
   if (DebugMode()) winProtocol::Instance(true)->Append(line);

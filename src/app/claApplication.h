@@ -99,6 +99,7 @@ class claApplication : public QApplication, public claHost {
   bool UseOldTextEditor() const override;
   bool DebugMode() const override;
   bool SoundEffects() const override;
+  bool PropertiesClose() const override;
   // Into the protocol log window (made at the first line) while the debug preference is on.
   void AddToProtocol(const QString& line) override;
   bool ShowBuildError(const claBuildErrorReport& report, QString* value) override;

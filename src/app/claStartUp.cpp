@@ -18,6 +18,7 @@
 #include "claMenuBar.h"
 #include "claOrphanPageRepair.h"
 #include "claFontUi.h"
+#include "claMediaImportOptions.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
 #include "claRecentMenu.h"
@@ -65,6 +66,30 @@ bool& SettingsLoaded() {
 // What every window's bar fills from the application itself.
 void BindApplicationItems(claMenuBar& bar) {
   claRecentMenu::InstallRecentMenu(bar.Item(QStringLiteral("FileOpenRecent"))->menu());
+}
+
+// The import's picture options carry over from one import to the next and, through the settings
+// record, from one run to the next.
+void ImportOptionsFromSettings(const claPreferences& p) {
+  claMediaImportOptions& o = claMediaImportOptions::Current();
+  o.ImportMediaReduce = p.ImportMediaReduce;
+  o.ImportMediaReduceWidth = p.ImportMediaReduceWidth;
+  o.ImportMediaReduceHeight = p.ImportMediaReduceHeight;
+  o.ImportMediaRotate = p.ImportMediaRotate;
+  o.ImportMediaRotateValue = p.ImportMediaRotateValue;
+  o.ImportMediaFlipHorizontal = p.ImportMediaFlipHorizontal;
+  o.ImportMediaFlipVertical = p.ImportMediaFlipVertical;
+}
+
+void ImportOptionsToSettings(claPreferences& p) {
+  const claMediaImportOptions& o = claMediaImportOptions::Current();
+  p.ImportMediaReduce = o.ImportMediaReduce;
+  p.ImportMediaReduceWidth = o.ImportMediaReduceWidth;
+  p.ImportMediaReduceHeight = o.ImportMediaReduceHeight;
+  p.ImportMediaRotate = o.ImportMediaRotate;
+  p.ImportMediaRotateValue = o.ImportMediaRotateValue;
+  p.ImportMediaFlipHorizontal = o.ImportMediaFlipHorizontal;
+  p.ImportMediaFlipVertical = o.ImportMediaFlipVertical;
 }
 
 }  // namespace
@@ -148,6 +173,7 @@ void AtQuit(claApplication& app) {
   if (!app.Started() || !SettingsLoaded()) return;
   // The controls keep the user's last folder during the run; the record carries it to the next.
   app.Preferences().PathLastComponent = claControlServices::Current().SettingsPathLastComponent();
+  ImportOptionsToSettings(app.Preferences());
   app.Preferences().Save();
   if (app.Autosave()) app.Autosave()->Clean();
 }
@@ -192,6 +218,7 @@ Sequence Steps(claApplication& app) {
     Host().SetVideoAddresses(preferences.VideoEmbedAddresses, preferences.VideoPreviewAddresses);
     preferences.Language = QFileInfo(Multilingual::LanguageFolder()).fileName();
     claControlServices::Current().SetSettingsPathLastComponent(preferences.PathLastComponent);
+    ImportOptionsFromSettings(preferences);
   });
   before("autosave", [&app] {
     const claPreferences& preferences = app.Preferences();
@@ -199,9 +226,22 @@ Sequence Steps(claApplication& app) {
     // This process holds the single-instance lock: no other writes into the folder, so a copy being
     // written there is one that a killed run left, as large as its project.
     autosave->RemoveUnfinishedCopies();
-    autosave->Period = preferences.Autosave ? int(preferences.AutosaveSeconds * 1000) : 0;
+    autosave->Period = winPreferences::AutosavePeriod(preferences);
     app.SetAutosave(std::move(autosave));
+    // A change of the autosave settings reaches the open windows at once, and later windows
+    // through the manager's period.
+    winPreferences::DocumentAutosaveTimers = [] {
+      QList<QTimer*> timers;
+      for (winDocument* window : winDocument::DocumentWindows()) timers.append(&window->timAutosave);
+      return timers;
+    };
     // The preferences' maintenance button cleans the open documents' unconnected pages.
+    claOrphanPageRepair::OpenDocuments = [] {
+      std::vector<claProject*> projects;
+      for (winDocument* window : winDocument::DocumentWindows())
+        if (window->Project()) projects.push_back(window->Project());
+      return projects;
+    };
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
   });
   before("Open Recent", [&app] {

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claAutosave.h"
 #include "claPreferences.h"
 #include "claPreferencesXml.h"
 #include "claScreenPlacement.h"
@@ -219,15 +220,21 @@ void winPreferences::Event_Open() {
   setFocus();
 }
 
-void winPreferences::SetAutosave(const claPreferences& preferences) {
-  if (!DocumentAutosaveTimers) return;
+int winPreferences::AutosavePeriod(const claPreferences& preferences) {
+  if (!preferences.Autosave) return 0;
   const qint64 seconds =
       std::clamp(preferences.AutosaveSeconds, claPreferences::kAutosaveSecondsMin, claPreferences::kAutosaveSecondsMax);
-  const int interval = static_cast<int>(seconds * 1000);
+  return static_cast<int>(seconds * 1000);
+}
+
+void winPreferences::SetAutosave(const claPreferences& preferences) {
+  const int period = AutosavePeriod(preferences);
+  if (claAutosave* autosave = App().Autosave()) autosave->Period = period;
+  if (!DocumentAutosaveTimers) return;
   for (QTimer* timer : DocumentAutosaveTimers()) {
     if (!timer) continue;
-    if (preferences.Autosave) {
-      if (timer->interval() != interval) timer->setInterval(interval);
+    if (period > 0) {
+      if (timer->interval() != period) timer->setInterval(period);
       if (timer->isSingleShot()) timer->setSingleShot(false);
       if (!timer->isActive()) timer->start();
     } else if (timer->isActive()) {

@@ -32,16 +32,19 @@ class winPreferences : public claWindowMenuWindow {
   // Shows the shared window and brings it to the front (the Preferences menu command).
   static void ShowShared();
 
-  // The autosave timers of the open document windows, first opened first. The document window
-  // shell provides them; until then there are none.
+  // The autosave timers of the open document windows, first opened first; the start-up binds it.
   static std::function<QList<QTimer*>()> DocumentAutosaveTimers;
   // The repair that removes the pages not connected to a document's page tree; the button is
-  // disabled while none is provided.
+  // disabled while none is provided (the start-up provides it).
   static std::function<void()> CleanPagesCommand;
 
-  // Brings every open document's autosave timer in line with Autosave and AutosaveSeconds.
-  // A timer that already matches keeps running undisturbed.
+  // Brings the program's autosave period (which windows opened later start with) and every open
+  // document's autosave timer in line with Autosave and AutosaveSeconds. A timer that already
+  // matches keeps running undisturbed.
   static void SetAutosave(const claPreferences& preferences);
+  // The autosave period in milliseconds the settings ask for: 0 when autosave is off, else the
+  // period in seconds within its range.
+  static int AutosavePeriod(const claPreferences& preferences);
 
   QGroupBox* groAdvanced() const { return mGroAdvanced; }
   QLabel* Label12() const { return mLabel12; }

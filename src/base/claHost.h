@@ -191,6 +191,8 @@ class claHost {
   virtual bool DebugMode() const { return false; }
   // The user's switch for sound effects.
   virtual bool SoundEffects() const { return false; }
+  // Whether opening a section of the property panel closes the others.
+  virtual bool PropertiesClose() const { return true; }
 
   // --- The video platform's addresses, a program setting and never a project's: the embed
   // endpoints (each ending in "/embed/") and the folders of the stills (each ending in "/") the

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 // The picture options of the media import that carry over from one import to the next, under the
-// names and defaults of the program's preferences. They live here until the preferences record is
-// part of the application; then Current() is to read and write the preferences instead.
+// names and defaults of the program's preferences: the start-up fills them from the settings record
+// and the quit writes them back into it.
 struct claMediaImportOptions {
   bool ImportMediaReduce = true;
   double ImportMediaReduceWidth = 500.0;  // display pixels

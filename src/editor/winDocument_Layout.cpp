@@ -598,6 +598,8 @@ void winDocument::CreateControls() {
   connect(canProperties, &claPropertiesEdit::MouseDragged, this,
           [this](int x, int y) { canProperties_MouseDrag(x, y); });
   canProperties->SetMouseDownHandler([this](int x, int y) { return canProperties_MouseDown(x, y); });
+  // Whether one open section closes the others is the user's preference as it stands at each opening.
+  canProperties->SetPropertiesCloseSource([] { return Host().PropertiesClose(); });
   connect(popVarSets, &QComboBox::currentIndexChanged, this, [this] { popVarSets_Change(); });
   connect(this, &winDocument::ProjectListSelected, this, [this] { canProjectList_Change(); });
   connect(canProjectList, &claProjectList::Change, this, [this] { Q_EMIT ProjectListSelected(canProjectList->ListId); });

@@ -75,9 +75,10 @@ class claBackground : public claItemPart, public claPropertyRowSource {
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
   // The control size of the project's page canvas, which the fixed attachment measures from. The
-  // editor installs the source; without one the fixed picture is placed like a scrolling one.
+  // program installs the source; without one the fixed picture is placed like a scrolling one.
   using CanvasSizeSource = std::function<QSize(claProject*)>;
   static void SetCanvasSizeSource(CanvasSizeSource source);
+  static bool HasCanvasSizeSource();
 
   // The double-resolution media tool icon drawn on a video without poster.
   static QImage picToolIconMedia();

@@ -32,6 +32,11 @@ void claBackground::SetCanvasSizeSource(CanvasSizeSource source) {
   gCanvasSize = std::move(source);
 }
 
+bool claBackground::HasCanvasSizeSource() {
+  std::lock_guard lock(gCanvasMutex);
+  return static_cast<bool>(gCanvasSize);
+}
+
 QImage claBackground::picToolIconMedia() {
   static const QImage icon = [] {
     QImage image(Host().DataFolder().filePath(QStringLiteral("pictures/picToolIconMedia.png")));

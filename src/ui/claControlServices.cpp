@@ -90,8 +90,8 @@ QString claControlServices::SettingsPathLastComponent() { return RememberedFolde
 
 void claControlServices::SetSettingsPathLastComponent(const QString& path) { RememberedFolder() = path; }
 
-// A project gets its document window, media library and animation editor from subsystems that
-// bind them here when they exist; until then a project offers none of them.
+// The document window, media library and animation editor of a project are the program's to find
+// (its services override these); controls without the program get none of them.
 QString claControlServices::ProjectFile(claProject*) { return {}; }
 
 claMediaImportService* claControlServices::ProjectMedia(claProject*) { return nullptr; }

@@ -45,6 +45,7 @@ class claPropertiesEdit : public QWidget {
   // Where the preference "one section open at a time" comes from; read at every opening.
   // Without a source it is on, as in a new preferences record.
   void SetPropertiesCloseSource(std::function<bool()> source) { mPropertiesClose = std::move(source); }
+  bool HasPropertiesCloseSource() const { return static_cast<bool>(mPropertiesClose); }
   // The window's handler of a press, asked first; answering true takes the press (the splitter).
   void SetMouseDownHandler(std::function<bool(int, int)> handler) { mMouseDownHandler = std::move(handler); }
 

@@ -1350,6 +1350,122 @@ TEST_F(PaletteDragProgram, TheAnimationEditorEditsATriggerAsOneUndoStep) {
             "[true,true,\"visible\",\"function\"]");
 }
 
+// A sound of the user's in the real program's animation editor: the step's sound popup, scrolled
+// to "Choose file…", opens the file chooser; the chosen file goes into the project's media through
+// the import dialog and names the step's sound, and the exported page carries the file and plays
+// it from there.
+TEST_F(PaletteDragProgram, ASoundChosenFromAFileInTheAnimationEditorPlaysInTheExportedPage) {
+  qint64 triggerId = 0;
+  WriteProject([&](claProject& project, claPageArea& area) {
+    const auto add = [&](const char* type, qint64 left) {
+      auto item = claItemFactory::Create(QString::fromLatin1(type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", left);
+      d.Assign(u"Top", qint64(40));
+      d.Assign(u"Width", qint64(80));
+      d.Assign(u"Height", qint64(80));
+      claPageItem* raw = item.get();
+      area.Item().push_back(std::move(item));
+      return raw;
+    };
+    claPageItem* trigger = add("Animation", 40);
+    trigger->Dyn().Assign(u"AnimationName", QStringLiteral("intro"));
+    trigger->Dyn().Assign(u"Animation", QStringLiteral("0"));
+    triggerId = trigger->Dyn().GetInt(u"Id");
+    add("Shape", 200)->Dyn().Assign(u"HtmlId", QStringLiteral("pic1"));
+  });
+  const QString sound = session.FilePath(QStringLiteral("fanfare.mp3"));
+  const QByteArray bytes = ReadAll(QStringLiteral(SOLVANTO_DATA_FOLDER "/sounds/chime.mp3"));
+  {
+    QFile out(sound);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+  }
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  const QPoint onTrigger = content.topLeft() + QPoint(80, 80);
+  OpenAt(onTrigger);
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  ClickAt(onTrigger);
+  const QString stepsRow = Text("AnimationPropertyAnimation");
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.HasPanelRow(stepsRow); }))
+      << QJsonDocument(program.Last().json).toJson().toStdString();
+  ClickAt(Box(program.Last().PanelRow(stepsRow)["value"]).center());
+  const std::optional<claX11Window> dialog =
+      session.WaitForWindow([&](const claX11Window& w) { return w.name.startsWith(Text("AnimationEditTitle")); }, 30000);
+  ASSERT_TRUE(dialog) << program.Errors().toStdString();
+  ASSERT_TRUE(session.Place(*dialog, QRect(QPoint(100, 100), session.Geometry(*dialog).size())));
+  const QPoint origin(100, 100);
+  const auto at = [&](int x, int y) { return origin + QPoint(x, y); };
+  const auto clickIn = [&](QPoint p) {
+    EXPECT_TRUE(session.Pointer(*dialog, At(p).Click().Pause(300))) << session.InputFailure().toStdString();
+  };
+  // One step for pic1 from the add menu; its option page shows its sound popup.
+  clickIn(at(31, 419));
+  ASSERT_TRUE(Menu(true));
+  EXPECT_TRUE(session.Key(*dialog, QStringLiteral("Down"))) << session.InputFailure().toStdString();
+  EXPECT_TRUE(session.Key(*dialog, QStringLiteral("Return"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Menu(false));
+  Shot(QStringLiteral("xdo-sound-step-added"));
+  // The wheel over the popup steps through its rows; the last, "Choose file…", opens the chooser.
+  const QPoint popup = at(742 + 60, 41 + 10);
+  const QString editor = QString::number(dialog->id);
+  bool chooserOpen = false;
+  for (int notch = 0; notch < 8 && !chooserOpen; ++notch) {
+    EXPECT_TRUE(session.Pointer(*dialog, At(popup).Click(5).Pause(200))) << session.InputFailure().toStdString();
+    chooserOpen = program.WaitForFocus(
+        [&](const QJsonObject& focus) {
+          return focus["window"].toString() != editor && focus["widget"].toString().contains(QLatin1String("LineEdit"));
+        },
+        1500);
+  }
+  ASSERT_TRUE(chooserOpen) << "no chooser from the sound popup; " << program.Errors().toStdString();
+  const std::optional<claX11Window> chooser = Chooser();
+  ASSERT_TRUE(chooser);
+  ASSERT_TRUE(session.Type(*chooser, sound)) << session.InputFailure().toStdString();
+  ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Return"))) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Gone(chooser->id)) << "the chooser stayed open";
+  // The import dialog stands over the editor: it is the window the program says has the keys.
+  ASSERT_TRUE(program.WaitForFocus(
+      [&](const QJsonObject& focus) {
+        return focus["window"].toString() != editor && focus["widget"].toString() == QLatin1String("QPlainTextEdit");
+      },
+      30000))
+      << "no import dialog; " << QJsonDocument(program.LastFocus()).toJson().toStdString();
+  const quint64 importId = program.LastFocus()["window"].toString().toULongLong();
+  std::optional<claX11Window> import;
+  for (const claX11Window& w : session.Windows())
+    if (w.id == importId) import = w;
+  ASSERT_TRUE(import) << "the import dialog is no window on the display";
+  // The description field has the keys (Return is a line there): OK, at the bottom right.
+  const QSize size = session.Geometry(*import).size();
+  ASSERT_GT(size.width(), 100) << "the import dialog's size is unknown";
+  ASSERT_TRUE(session.Click(*import, size.width() - 70, size.height() - 32)) << session.InputFailure().toStdString();
+  ASSERT_TRUE(Gone(import->id)) << "the import dialog stayed open";
+  Shot(QStringLiteral("xdo-sound-chosen"));
+  clickIn(at(757 + 57, 420));
+  ASSERT_TRUE(Gone(dialog->id)) << "the editor stayed open";
+
+  std::unique_ptr<claProject> read = SaveAndRead();
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->Media().Count(), 1) << "the chosen file is in the project's media";
+  const qint64 key = read->Media().Keys().first();
+  EXPECT_EQ(read->Media().GetName(key), QStringLiteral("fanfare.mp3"));
+  EXPECT_EQ(read->Media().GetMedia(key), bytes);
+  QString value;
+  for (claPageItem* item : ItemsOf(*read->Page[1]->Area[1]))
+    if (item->Dyn().GetInt(u"Id") == triggerId) value = item->Dyn().GetString(u"Animation");
+  EXPECT_TRUE(value.contains(QStringLiteral("sound\t") + QString::number(key))) << value.toStdString();
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+
+  const claExportedPages out = claExportPages(*read, session.FilePath(QStringLiteral("site")));
+  ASSERT_EQ(out.files.size(), 1);
+  EXPECT_EQ(ReadAll(session.FilePath(QStringLiteral("site/media/fanfare.mp3"))), bytes);
+  EXPECT_TRUE(QString::fromUtf8(ReadAll(out.files[0])).contains(QStringLiteral("{sound: 'media/fanfare.mp3'")));
+}
+
 // The site's settings: a click on the project's entry of the list shows the six project sections,
 // the first open; a site address typed as "Example.org/" is stored as "http://Example.org", and
 // Ctrl+Z gives the old value back. A new page title shows in the window's title at once. Two items
