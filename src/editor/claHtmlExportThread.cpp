@@ -68,13 +68,18 @@ void claHtmlExportThread::Event_ThreadRun() {
     mEditPending = true;
     return;
   }
-  CreateWebsite =
-      claSiteBuild(
-          *window->Project(),
-          {.folder = mTarget->MakeStaging(), .kind = BuildKind::Export, .websiteName = QFileInfo(Folder).fileName()},
-          &Progress)
-          .Run()
-          .website;
+  QString staging;
+  try {
+    staging = mTarget->MakeStaging();
+  } catch (const claFileSystemException& refusal) {
+    claSiteBuild::TellRefusal(refusal.Message());
+    return;
+  }
+  CreateWebsite = claSiteBuild(*window->Project(),
+                               {.folder = staging, .kind = BuildKind::Export, .websiteName = QFileInfo(Folder).fileName()},
+                               &Progress)
+                      .Run()
+                      .website;
   // A cancelled build has removed its folder already; a failed one leaves half a site, which has
   // no place beside the user's files.
   if (!CreateWebsite) mTarget->DiscardStaging();

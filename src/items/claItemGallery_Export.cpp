@@ -13,6 +13,7 @@
 #include "claException.h"
 #include "claFont.h"
 #include "claGraphicsLibrary.h"
+#include "claHost.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
@@ -289,8 +290,7 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
     case 0: {
       pagesFolder = QFileInfo(pageFile).absolutePath() + QLatin1String("/gallery") + QString::number(id) +
                     QLatin1String("Pages");
-      if (!QDir().mkpath(pagesFolder))
-        throw claIOException(QStringLiteral("The folder \"%1\" cannot be made.").arg(pagesFolder));
+      claHost::MakeFolder(pagesFolder);
       break;
     }
     case 1: linkClasses = ExportLightGallery(html, website, s); break;
