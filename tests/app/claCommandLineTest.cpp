@@ -14,6 +14,7 @@
 #include "claMedia.h"
 #include "claServerFileNames.h"
 #include "claTestPictures.h"
+#include "claSmallDisk.h"
 #include "claPageArea.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -136,6 +137,9 @@ class CommandLine : public ::testing::Test {
     env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
     env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
     QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
+    // As a session makes it: Qt warns of any other mode, a line no run of the program prints.
+    QFile::setPermissions(mTemp.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
@@ -484,6 +488,67 @@ TEST_F(CommandLine, PicturesThatDoNotDecodeFailTheBuildByNameAndPage) {
   TestUserInterface().SetSaveFileAnswer(QString());
   const QString told = TestUserInterface().Messages().join(u'\n');
   for (const QString& name : names) EXPECT_TRUE(told.contains(name)) << name.toStdString() << " in " << told.toStdString();
+}
+
+namespace {
+// The lines of a run's output but those that tell its progress ("Building the website", "… 40 %").
+QStringList ToldLines(const QString& output) {
+  const QString progress = Multilingual::GetString(QStringLiteral("DocumentBuildWebsite"));
+  QStringList lines;
+  for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts))
+    if (!line.startsWith(progress)) lines << line;
+  return lines;
+}
+}  // namespace
+
+// A full disk is no fault of the program: the build ends with one line naming the file it could
+// not write and the system's reason, with no report and no stack, and leaves nothing on the disk.
+// A disk that fills halfway through a file says the same (the write's buffer lost the reason).
+TEST_F(CommandLine, ABuildOntoAFullDiskSaysInOneLineWhichFileAndWhy) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* name;
+    qint64 leave;  // the room left on the disk
+  } cases[] = {
+      {"a disk full before the build", 0},
+      {"a disk that fills during the build", 24 * 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = mTemp.filePath(QStringLiteral("disk"));
+    claSmallDisk disk(folder, 512 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    ASSERT_TRUE(disk.Fill(c.leave));
+    const Outcome outcome = Run({QStringLiteral("--build"), projectFile, folder + QStringLiteral("/site")});
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+    const QStringList lines = ToldLines(outcome.errors);
+    ASSERT_EQ(lines.size(), 1) << outcome.errors.toStdString();
+    const QString& line = lines.front();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("The website of %1 was not built: Cannot ").arg(projectFile)))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(folder + u'/')) << "names the file: " << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(": No space left on device"))) << line.toStdString();
+    EXPECT_EQ(disk.Leftovers(), QStringList());
+  }
+}
+
+// What the reader repaired or left out is printed as a warning, as the window tells it: a project
+// followed by other bytes once built with no word.
+TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    QFile file(projectFile);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(3000, 'z'));
+  }
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("out"))});
+  EXPECT_EQ(built.status, 0) << built.errors.toStdString();
+  const QStringList warnings = ToldLines(built.errors).filter(QRegularExpression(QStringLiteral("^Warning: ")));
+  ASSERT_EQ(warnings.size(), 1) << built.errors.toStdString();
+  EXPECT_TRUE(warnings.front().contains(QStringLiteral("holds 3000 bytes after the end of its project")))
+      << warnings.front().toStdString();
 }
 
 TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
