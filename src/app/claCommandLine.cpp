@@ -349,6 +349,7 @@ int Build(const QString& file, const QString& folder) {
   const bool installed = export_.Install();
   export_.DiscardStaging();
   if (!installed) return claCommandLine::kFailed;
+  for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
   // What the build could not do (a picture that does not decode, a file not written) leaves the
   // site short of it: it is in place as the window would leave it, but the run did not succeed.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
@@ -474,6 +475,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
+  for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
   // A site short of what the build could not do is not sent: the server keeps the last whole one.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
     for (const QString& error : errors) Print(error);

@@ -98,8 +98,10 @@ void claHtmlExportThread::Event_ThreadFinish() {
   mInstalled = mTarget->Install();
   mTarget->DiscardStaging();
   if (!mInstalled) return;
-  // The site is in place without what the build could not do; the user learns what that was.
-  if (const QStringList errors = CreateWebsite->Errors(); !errors.isEmpty()) Host().Error(errors.join(u'\n'));
+  // The site is in place without what the build could not do, and with what it built as it found
+  // it (a damaged picture); the user learns what that was.
+  if (const QStringList told = CreateWebsite->Errors() + CreateWebsite->Warnings(); !told.isEmpty())
+    Host().Error(told.join(u'\n'));
   Host().RevealFolder(Folder);
   Host().SetPathLastProject(QFileInfo(Folder).absolutePath());
   // The folder's showing in a file manager is not to be relied on (a desktop may have none): the

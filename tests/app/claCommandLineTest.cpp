@@ -551,6 +551,53 @@ TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
       << warnings.front().toStdString();
 }
 
+// A picture whose decoder warned of damage is built as it decoded and named, with its item and
+// page, as a warning in the script's build and in the window's export; the site is built.
+TEST_F(CommandLine, ADamagedPictureIsNamedAsAWarningAndTheSiteIsBuilt) {
+  QStringList says;
+  {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+    claSiteFixtures::AddArea(project, *page, 980, 1200);
+    claMedia& media = project.Media();
+    const qint64 damaged = media.InsertMedia(claDamagedJpeg(), QStringLiteral("photo.jpg"), QImage(), QString());
+    claPageItem* picture = AddItem(project, *page, "Picture", 10);
+    picture->Dyn().Assign(u"FileId", damaged);
+    auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 300));
+    ASSERT_TRUE(gallery);
+    gallery->InsertAt(1, media.InsertMedia(claTestPng(40, 30), QStringLiteral("fine.png"), QImage(), QString()));
+    gallery->InsertAt(2, damaged);
+    for (const claPageItem* item : {picture, static_cast<claPageItem*>(gallery)})
+      says << Multilingual::GetString(QStringLiteral("PictureExportDamaged"), media.GetName(damaged),
+                                      QString::number(item->Dyn().GetInt(u"Id")), QStringLiteral("index"), QString());
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  const QString out = mTemp.filePath(QStringLiteral("script/site"));
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, out});
+  EXPECT_EQ(built.status, 0) << built.errors.toStdString();
+  EXPECT_TRUE(built.errors.contains(QStringLiteral("Built into"))) << built.errors.toStdString();
+  for (const QString& said : says)
+    EXPECT_TRUE(built.errors.contains(QStringLiteral("Warning: ") + said)) << said.toStdString() << " in "
+                                                                           << built.errors.toStdString();
+
+  winDocument window;
+  window.SetProject(claProjectFile::Open(projectFile, false));
+  ASSERT_TRUE(window.Project());
+  window.File = projectFile;
+  window.SuggestionName = QStringLiteral("Site");
+  TestUserInterface().Clear();
+  TestUserInterface().SetSaveFileAnswer(mTemp.filePath(QStringLiteral("window/site")));
+  auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
+  job->Run();
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
+  TestUserInterface().SetSaveFileAnswer(QString());
+  EXPECT_TRUE(job->Installed());
+  const QString told = TestUserInterface().Messages().join(u'\n');
+  for (const QString& said : says) EXPECT_TRUE(told.contains(said)) << said.toStdString() << " in " << told.toStdString();
+}
+
 TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
   const Outcome help = Run({QStringLiteral("--help")});
   EXPECT_EQ(help.status, 0);
