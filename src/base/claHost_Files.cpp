@@ -124,6 +124,8 @@ QString EncodeComponent(const QString& name) {
 }  // namespace
 
 void claHost::MakeFolder(const QString& folder) {
+  // An empty path is the current folder, as for QDir::mkpath.
+  if (folder.isEmpty()) return;
   std::error_code ec;
   const fs::path path = FsPath(folder);
   std::error_code seen;
