@@ -8,7 +8,7 @@
 
 namespace {
 thread_local claDecoderWarnings* tInnermost = nullptr;
-// The handler before ours; null for Qt's own, which qt_message_output would reach again.
+// The handler before ours: Qt answers its default one when none was installed.
 std::atomic<QtMessageHandler> gPassOn{nullptr};
 std::once_flag gInstalled;
 }  // namespace
@@ -24,8 +24,8 @@ struct claDecoderWarningsHandler {
       before(type, context, message);
       return;
     }
-    // Qt's own output: the default handler, reached by installing none for this one message
-    // would race with other threads; qFormatLogMessage and stderr are what it does.
+    // No handler was handed over: what Qt's default one does, without installing it again for
+    // one message, which would race with the other threads.
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);

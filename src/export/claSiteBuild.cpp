@@ -328,7 +328,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
     Began(Step::Manifest);
     Manifest(w);
   }
-  // Only now: a manifest the disk refuses takes the round's files with it.
+  // Kept after the manifest: one the disk refuses takes the round's files with it.
   w.KeepOutput();
   return RoundEnd::Built;
 }
