@@ -286,7 +286,21 @@ std::unique_ptr<claProject> OpenProject(const QString& file) {
     Print(refusal);
     return nullptr;
   }
-  return claProjectFile::Open(QFileInfo(file).absoluteFilePath(), false);
+  std::unique_ptr<claProject> project = claProjectFile::Open(QFileInfo(file).absoluteFilePath(), false);
+  // What the read repaired or left out, which the window tells once it shows the project: here the
+  // run goes on, and the notes say what it goes on with.
+  if (project)
+    for (const QString& note : std::exchange(project->LoadNotes, {})) Print(QStringLiteral("Warning: ") + note);
+  return project;
+}
+
+// A build the file system refused around its run (its folder, the publish's second manifest), told
+// as the run tells a refusal of its own.
+claSiteBuild::Result Refused(const claFileSystemException& refusal) {
+  claSiteBuild::Result result;
+  result.ending = claSiteBuild::Ending::Refused;
+  result.failure = refusal.Message();
+  return result;
 }
 
 // Why the build of `file` gave no site, in one line.
@@ -315,9 +329,15 @@ int Build(const QString& file, const QString& folder) {
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
-        const claSiteBuild::Request request{
-            .folder = export_.MakeStaging(), .kind = BuildKind::Export, .websiteName = QFileInfo(target).fileName()};
-        return claSiteBuild(*project, request, &progress).Run();
+        try {
+          const claSiteBuild::Request request{.folder = export_.MakeStaging(),
+                                              .kind = BuildKind::Export,
+                                              .websiteName = QFileInfo(target).fileName(),
+                                              .refusal = claSiteBuild::Refusal::InResult};
+          return claSiteBuild(*project, request, &progress).Run();
+        } catch (const claFileSystemException& refusal) {
+          return Refused(refusal);
+        }
       });
   std::unique_ptr<claCreateWebsite> website = std::move(built.website);
   if (!website) {
@@ -329,6 +349,7 @@ int Build(const QString& file, const QString& folder) {
   const bool installed = export_.Install();
   export_.DiscardStaging();
   if (!installed) return claCommandLine::kFailed;
+  for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
   // What the build could not do (a picture that does not decode, a file not written) leaves the
   // site short of it: it is in place as the window would leave it, but the run did not succeed.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
@@ -411,15 +432,23 @@ int Publish(ConsoleApplication& app, const QString& file) {
 
   // The publish build, as the window's publish job makes it: a fresh folder, the site with its
   // manifest, and the manifest's "updating" twin the upload sends first.
-  const QString folder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
+  QString folder;
+  try {
+    folder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
+  } catch (const claFileSystemException& refusal) {
+    Print(NotBuilt(file, Refused(refusal)));
+    return claCommandLine::kFailed;
+  }
   const auto cleanUp = qScopeGuard([&folder] {
     if (!folder.isEmpty()) QDir(folder).removeRecursively();
   });
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
-        const claSiteBuild::Request request{
-            .folder = folder, .kind = BuildKind::Publish, .websiteName = claFileOpenThread::SuggestionNameOf(file)};
+        const claSiteBuild::Request request{.folder = folder,
+                                            .kind = BuildKind::Publish,
+                                            .websiteName = claFileOpenThread::SuggestionNameOf(file),
+                                            .refusal = claSiteBuild::Refusal::InResult};
         claSiteBuild::Result result = claSiteBuild(*project, request, &progress).Run();
         if (!result.website || !result.website->SolvantoInfoFile) return result;
         claSolvantoInfoFile& manifest = *result.website->SolvantoInfoFile;
@@ -427,9 +456,14 @@ int Publish(ConsoleApplication& app, const QString& file) {
         const QString updating =
             QDir(result.website->GetProjectFolder()).filePath(claServerFileNames::kUpdatingManifest);
         QFile out(updating);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
-          throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(updating, out.errorString()));
+        const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
+        try {
+          const QString doing = QStringLiteral("Cannot write the file");
+          claFileSystemException::Try(doing, updating, out, [&] { return out.open(QIODevice::WriteOnly | QIODevice::Truncate); });
+          claFileSystemException::Try(doing, updating, out, [&] { return out.write(bytes) == bytes.size() && out.flush(); });
+        } catch (const claFileSystemException& refusal) {
+          return Refused(refusal);
+        }
         return result;
       });
   if (signals.Signal()) {
@@ -441,6 +475,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
+  for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
   // A site short of what the build could not do is not sent: the server keeps the last whole one.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
     for (const QString& error : errors) Print(error);

@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -308,12 +309,17 @@ bool ReportTemporaryFolder(claApplication& app, const QString& folder) {
   return false;
 }
 
-bool ReportSettingsFolder(claApplication& app, const QString& folder) {
+namespace {
+bool IsWritableFolder(const QString& folder) {
   // Written to, not asked: permission bits say nothing for root or on some file systems.
-  if (!folder.isEmpty() && QDir().mkpath(folder)) {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("write-check-XXXXXX")));
-    if (probe.open()) return true;
-  }
+  if (folder.isEmpty() || !QDir().mkpath(folder)) return false;
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("write-check-XXXXXX")));
+  return probe.open();
+}
+}  // namespace
+
+bool ReportSettingsFolder(claApplication& app, const QString& folder) {
+  if (IsWritableFolder(folder)) return true;
   app.Error(Multilingual::GetString(QStringLiteral("AppSettingsFolderNotWritable"), QDir::toNativeSeparators(folder)));
   return false;
 }
@@ -333,17 +339,40 @@ void SearchClipPackages(claApplication& app) {
   app.SetClipsFolders(std::move(folders));
 }
 
-void SeedDesignsFolder(claApplication& app) {
+namespace {
+void FillDesignsFolder(claApplication& app) {
   const QString designs = claClipsFolders::DesignsFolder(app.LongVersion());
-  if (designs.isEmpty()) throw claIOException(QStringLiteral("No folder for the designs can be made."));
+  if (designs.isEmpty()) {
+    // The folder it would lie in cannot be made: made again here for the system's reason.
+    if (const QString folder = claClipsFolders::ApplicationFolderPath(); !folder.isEmpty()) claHost::MakeFolder(folder);
+    throw claIOException(QStringLiteral("No folder for the designs can be made."));
+  }
   app.SetDesignsFolder(designs);
   // Only the first start of a version fills it; later the user's changes stay.
   if (QFileInfo::exists(designs)) return;
   const QString shipped = app.DataFolder().filePath(QStringLiteral("Designs"));
-  if (QFileInfo(shipped).isDir())
-    claHost::CopyFile(shipped, designs, QString());
-  else if (!QDir().mkpath(designs))
-    throw claIOException(QStringLiteral("The designs folder \"%1\" cannot be made.").arg(designs));
+  if (!QFileInfo(shipped).isDir()) {
+    claHost::MakeFolder(designs);
+    return;
+  }
+  // Copied beside it and given its name when whole: a start stopped part-way leaves only the
+  // copy, which the next start makes anew, never a designs folder short of designs.
+  const QString part = designs + QStringLiteral(".part");
+  claHost::DeleteFolder(part, true);
+  claHost::CopyFile(shipped, part, QString());
+  if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(designs).constData()) != 0)
+    throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), designs, errno);
+}
+}  // namespace
+
+void SeedDesignsFolder(claApplication& app) {
+  try {
+    FillDesignsFolder(app);
+  } catch (const claFileSystemException& refusal) {
+    // A home that cannot be written is told once, by the settings folder's message, which names
+    // what it costs; a designs folder that alone cannot be written is told by its own.
+    if (IsWritableFolder(app.Preferences().PrefFolder)) app.Error(refusal.Message());
+  }
 }
 
 QString BuildLine() {

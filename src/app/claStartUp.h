@@ -48,7 +48,9 @@ void SearchClipPackages(claApplication& app);
 // Whether Alt, held at this start, skipped the clip packages.
 bool& PackagesSkipped();
 // Points the application to the designs folder of this version and, at the first start of the
-// version, fills it with the program's own designs (an empty folder when none ship).
+// version, fills it with the program's own designs (an empty folder when none ship), copied whole
+// under another name first. A designs folder the file system refuses is told by its reason, unless
+// the settings folder cannot be written either: that one message tells of the same home.
 void SeedDesignsFolder(claApplication& app);
 // The line the protocol gets at every start: what the program was built with.
 QString BuildLine();

@@ -128,8 +128,12 @@ class claHost {
   // goes beside it. ".DS_Store" items are left out, links are copied as links, devices and pipes are
   // skipped; a folder's entries are listed once before they are copied. Each file is streamed into a
   // file beside its target and renamed over it when complete. A folder copied into its own tree is
-  // refused. Throws claIOException when anything cannot be copied; what was copied stays.
+  // refused. Throws claIOException when anything cannot be copied, claFileSystemException when the
+  // copy cannot be written; what was copied stays.
   static void CopyFile(const QString& source, const QString& destination, const QString& newName);
+  // Makes `folder` and the folders above it that are missing; an existing folder is left as it is.
+  // Throws claFileSystemException with the system's reason when it cannot be made.
+  static void MakeFolder(const QString& folder);
   // Deletes a file, or a folder with everything in it; links are deleted as links, never followed.
   // Answers 0, or the system's error number of the first delete that failed; `continueOnError`
   // false stops there, true deletes all it can (the folders holding what failed remain). A missing

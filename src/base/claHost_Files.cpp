@@ -61,17 +61,16 @@ void CopyRegularFile(const QString& source, const QString& target) {
   if (QFileInfo(target).isSymLink() && !QFile::remove(target))
     throw claIOException(QStringLiteral("Cannot replace the link %1.").arg(target));
   QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly))
-    throw claIOException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+  const QString writing = QStringLiteral("Cannot write");
+  claFileSystemException::Try(writing, target, out, [&out] { return out.open(QIODevice::WriteOnly); });
   QByteArray chunk;
   while (!in.atEnd()) {
     chunk = in.read(kCopyChunk);
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
       throw claIOException(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
-    if (out.write(chunk) != chunk.size())
-      throw claIOException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+    claFileSystemException::Try(writing, target, out, [&] { return out.write(chunk) == chunk.size(); });
   }
-  if (!out.commit()) throw claIOException(QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
+  claFileSystemException::Try(writing, target, out, [&out] { return out.commit(); });
   KeepModificationTime(FsPath(source), FsPath(target));
 }
 
@@ -86,7 +85,7 @@ void CopyItem(const QString& source, const QString& target) {
   if (!fs::is_directory(status)) return;
   if (QFileInfo(target).isFile() || QFileInfo(target).isSymLink())
     throw claIOException(QStringLiteral("Cannot replace the file %1 with a folder.").arg(target));
-  if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("Cannot create the folder %1.").arg(target));
+  claHost::MakeFolder(target);
   // The entries are listed once: what appears in the source while it is copied is not chased.
   const QStringList names =
       QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -123,6 +122,18 @@ QString EncodeComponent(const QString& name) {
   return QString::fromLatin1(QUrl::toPercentEncoding(name, "!$&'()*+,;=:@"));
 }
 }  // namespace
+
+void claHost::MakeFolder(const QString& folder) {
+  // An empty path is the current folder, as for QDir::mkpath.
+  if (folder.isEmpty()) return;
+  std::error_code ec;
+  const fs::path path = FsPath(folder);
+  std::error_code seen;
+  if (fs::create_directories(path, ec) || fs::is_directory(path, seen)) return;
+  // A name taken by a file is refused by the system's own words.
+  const int error = ec ? ec.value() : EEXIST;
+  throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), folder, error);
+}
 
 void claHost::CopyFile(const QString& source, const QString& destination, const QString& newName) {
   const QFileInfo src(source);

@@ -1,5 +1,7 @@
 #include "claSafeFile.h"
 
+#include "claException.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -129,8 +131,10 @@ void claSafeFile::Cancel() {
 }
 
 bool claSafeFile::Sync(QFile& file, QString* error) {
+  // Qt keeps no system error of a write that failed in its buffer: errno tells it then.
+  errno = 0;
   if (!file.flush()) {
-    Fail(error, file.errorString());
+    Fail(error, claFileSystemException::ReasonOf(file, errno));
     return false;
   }
   if (::fsync(file.handle()) != 0) {

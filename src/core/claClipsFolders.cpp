@@ -11,13 +11,16 @@ namespace {
 const QString kAppName = QStringLiteral("Solvanto");
 }  // namespace
 
-QString claClipsFolders::ApplicationFolder(const QString& userDataFolder) {
+QString claClipsFolders::ApplicationFolderPath(const QString& userDataFolder) {
   const QString base = userDataFolder.isEmpty()
                            ? QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                            : userDataFolder;
-  if (base.isEmpty()) return {};
-  const QString folder = QDir(base).filePath(kAppName);
-  return QDir().mkpath(folder) ? folder : QString();
+  return base.isEmpty() ? QString() : QDir(base).filePath(kAppName);
+}
+
+QString claClipsFolders::ApplicationFolder(const QString& userDataFolder) {
+  const QString folder = ApplicationFolderPath(userDataFolder);
+  return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
 }
 
 QString claClipsFolders::DesignsFolder(const QString& longVersion, const QString& userDataFolder) {

@@ -21,6 +21,8 @@ class claClipsFolders {
   // The per-user application folder in `userDataFolder` (empty: the user's data folder), made
   // when missing. Empty when it cannot be made.
   static QString ApplicationFolder(const QString& userDataFolder = {});
+  // Where ApplicationFolder lies, made or not; empty when the system names no data folder.
+  static QString ApplicationFolderPath(const QString& userDataFolder = {});
   // "Designs <longVersion>" in the application folder, which is made; the designs folder itself
   // is not (start-up fills it from the program's own designs when it is missing).
   static QString DesignsFolder(const QString& longVersion, const QString& userDataFolder = {});

@@ -133,6 +133,7 @@ void claMedia::StoreEntry(qint64 key, QByteArray bytes, std::unique_ptr<claDynam
   e.pictureWidth = 0;
   e.pictureHeight = 0;
   e.decodeError.clear();
+  e.damage.clear();
   e.digest.clear();
 }
 

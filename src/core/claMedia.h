@@ -134,6 +134,10 @@ class claMedia {
   // Why the entry's bytes did not decode at the latest GetPicture, as the user reads it; empty when
   // they did, or were not decoded yet.
   QString PictureDecodeError(qint64 key) const;
+  // What the decoder warned of while it made the picture of the latest GetPicture (damaged data it
+  // decoded over: the picture shows grey or shifted parts), in its words; empty when it warned of
+  // nothing, or the entry was not decoded yet.
+  QString PictureDamage(qint64 key) const;
   // While one lives on a thread, the pictures that thread decodes from this library are its own,
   // and go when it goes: a page exported side by side with others decodes what a page of a build
   // of one page after the other decodes, which finds the library's pictures released (ResetMemory)
@@ -183,6 +187,7 @@ class claMedia {
     // Why the bytes did not decode for that box; a raster's failure holds for every box. Kept until
     // the bytes change, so a repaint never decodes them again.
     QString decodeError;
+    QString damage;  // what the decoder warned of while it made the cached picture
     mutable QByteArray digest; // MD5 of bytes, computed on first need
   };
 

@@ -1,5 +1,6 @@
 #include "claMediaPictureCodec.h"
 
+#include "claDecoderWarnings.h"
 #include "claPictureCheck.h"
 
 #include <QBuffer>
@@ -30,10 +31,11 @@ QString TooLarge(const QSize& size) {
 }  // namespace
 
 QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, int height, bool highResolution,
-                                          int* orgWidth, int* orgHeight, QString* why) {
+                                          int* orgWidth, int* orgHeight, QString* why, QString* damage) {
   if (orgWidth) *orgWidth = 0;
   if (orgHeight) *orgHeight = 0;
   if (why) why->clear();
+  if (damage) damage->clear();
   if (bytes.startsWith("<?xml")) {
     // A drawing the site's export refuses (entities, which expand without bound; script; outside
     // references) is not drawn in the editor either.
@@ -72,7 +74,11 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   if (const QSize size = reader.size(); size.isValid() && !WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
+  const claDecoderWarnings warnings;
   QImage image = reader.read();
+  // The JPEG decoder warns only of damaged data; the PNG decoder warns of harmless things too (an
+  // sRGB profile that is known to be incorrect), and what it cannot read it refuses.
+  if (!image.isNull() && damage && bytes.startsWith(QByteArrayLiteral("\xff\xd8"))) *damage = warnings.Text();
   if (image.isNull())
     return Refused(why, QStringLiteral("its bytes are damaged or of no picture format (%1)").arg(reader.errorString()));
   if (image.format() != QImage::Format_ARGB32_Premultiplied)

@@ -17,9 +17,11 @@ class claMediaPictureCodec {
   // Other bytes go through Qt's image decoding; orgWidth/orgHeight are then 0. Null when nothing decodes;
   // `why` (may be null) then says why as the user reads it: damaged bytes, a size beyond what may be
   // decoded, a drawing the SVG renderer refuses or one the site's export refuses (claPictureCheck's
-  // unsafe SVG: entities, script, outside references).
+  // unsafe SVG: entities, script, outside references). A picture that decodes although its decoder
+  // warned of damage (a JPEG with bad bytes inside: grey or shifted parts) is given, and `damage`
+  // (may be null) gets the decoder's words; else it is emptied.
   static QImage BinToPicture(const QByteArray& bytes, int width, int height, bool highResolution, int* orgWidth,
-                             int* orgHeight, QString* why = nullptr);
+                             int* orgHeight, QString* why = nullptr, QString* damage = nullptr);
   // PNG for "png", JPEG at the default quality for "jpg" (any letter case); empty otherwise.
   static QByteArray PictureToBin(const QImage& picture, const QString& format);
   // The whole picture drawn scaled into width x height, then rotated by angle degrees (clockwise)

@@ -56,6 +56,7 @@ struct Decoded {
   int width = 0;
   int height = 0;
   QString error;
+  QString damage;
 };
 struct OwnPictures {
   const claMedia* media = nullptr;
@@ -83,6 +84,7 @@ QImage claMedia::GetPicture(qint64 key, int width, int height) {
   int& pictureWidth = own ? own->width : e.pictureWidth;
   int& pictureHeight = own ? own->height : e.pictureHeight;
   QString& decodeError = own ? own->error : e.decodeError;
+  QString& damage = own ? own->damage : e.damage;
   const bool svg = GetType(key) == QLatin1String("svg");
   if (!decodeError.isEmpty() && (!svg || (pictureWidth == std::max(0, width) && pictureHeight == std::max(0, height))))
     return DamagedFileIcon();
@@ -101,7 +103,8 @@ QImage claMedia::GetPicture(qint64 key, int width, int height) {
   if (picture.isNull()) {
     int orgWidth = 0, orgHeight = 0;
     ++gDecodings;
-    picture = claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight, &decodeError);
+    picture =
+        claMediaPictureCodec::BinToPicture(e.bytes, width, height, true, &orgWidth, &orgHeight, &decodeError, &damage);
     if (picture.isNull() && decodeError.isEmpty()) decodeError = QStringLiteral("it cannot be decoded");
     pictureWidth = std::max(0, width);
     pictureHeight = std::max(0, height);
@@ -121,6 +124,15 @@ QString claMedia::PictureDecodeError(qint64 key) const {
   }
   const auto it = mEntries.find(key);
   return it == mEntries.end() ? QString() : it->second.decodeError;
+}
+
+QString claMedia::PictureDamage(qint64 key) const {
+  if (tOwnPictures && tOwnPictures->media == this) {
+    const auto own = tOwnPictures->pictures.find(key);
+    if (own != tOwnPictures->pictures.end()) return own->second.damage;
+  }
+  const auto it = mEntries.find(key);
+  return it == mEntries.end() ? QString() : it->second.damage;
 }
 
 QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsite* build) const {

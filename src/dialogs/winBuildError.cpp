@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 // The world logo at the dialog's left: a globe of meridians and parallels.
@@ -118,15 +120,36 @@ void winBuildError::txtProperty_TextChange(const QString& text) {
   mOK->setEnabled(mValueCheck ? mValueCheck(text) : !text.isEmpty());
 }
 
+void winBuildError::SetTexts(const QString& message, const QString& explanation) {
+  // A break chance after each "/" that a word of its own cannot give.
+  QString shown = message;
+  shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  mError->setText(shown);
+  mExplanation->setText(explanation);
+  const auto grow = [](QLabel* label) {
+    const int wanted = label->heightForWidth(label->width());
+    const int more = std::max(0, wanted - label->height());
+    label->resize(label->width(), label->height() + more);
+    return more;
+  };
+  const int below = grow(mError);
+  mExplanation->move(mExplanation->x(), mExplanation->y() + below);
+  const int more = below + grow(mExplanation);
+  if (more == 0) return;
+  for (QWidget* w : std::initializer_list<QWidget*>{mInfoLink, mOK, mCancel, mProperty, mText})
+    w->move(w->x(), w->y() + more);
+  resize(width(), height() + more);
+}
+
 bool winBuildError::ShowReport(const claBuildErrorReport& report, QString* value) {
   claBuildErrorDialogGate::WaitForOpenDialog();
   Host().Beep();
   winBuildError dialog;
   dialog.Title = report.title;
-  dialog.staError()->setText(report.message);
-  dialog.staExplanation()->setText(
-      Multilingual::GetString(report.asksValue ? QStringLiteral("BuildErrorEnterValue") : QStringLiteral("BuildErrorError")));
-  if (!report.explanation.isEmpty()) dialog.staExplanation()->setText(report.explanation);
+  dialog.SetTexts(report.message,
+                  !report.explanation.isEmpty() ? report.explanation
+                  : Multilingual::GetString(report.asksValue ? QStringLiteral("BuildErrorEnterValue")
+                                                             : QStringLiteral("BuildErrorError")));
   if (!report.asksValue) {
     if (report.showInfoLink) dialog.staInfoLink()->show();
     dialog.pusOK()->setEnabled(true);

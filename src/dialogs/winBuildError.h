@@ -45,6 +45,10 @@ class winBuildError : public claDialogWindow {
 
   // OK is enabled while the field's text passes this test; by default while it is not empty.
   void SetValueCheck(std::function<bool(const QString&)> check);
+  // Sets the message and the explanation, each shown whole: a message longer than its two lines
+  // (a file's reason with a long path) and a long explanation move what lies below them down and
+  // make the window taller. A path may wrap after any "/".
+  void SetTexts(const QString& message, const QString& explanation);
 
  protected:
   void Event_Open() override;

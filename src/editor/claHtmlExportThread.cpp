@@ -68,13 +68,18 @@ void claHtmlExportThread::Event_ThreadRun() {
     mEditPending = true;
     return;
   }
-  CreateWebsite =
-      claSiteBuild(
-          *window->Project(),
-          {.folder = mTarget->MakeStaging(), .kind = BuildKind::Export, .websiteName = QFileInfo(Folder).fileName()},
-          &Progress)
-          .Run()
-          .website;
+  QString staging;
+  try {
+    staging = mTarget->MakeStaging();
+  } catch (const claFileSystemException& refusal) {
+    claSiteBuild::TellRefusal(refusal.Message());
+    return;
+  }
+  CreateWebsite = claSiteBuild(*window->Project(),
+                               {.folder = staging, .kind = BuildKind::Export, .websiteName = QFileInfo(Folder).fileName()},
+                               &Progress)
+                      .Run()
+                      .website;
   // A cancelled build has removed its folder already; a failed one leaves half a site, which has
   // no place beside the user's files.
   if (!CreateWebsite) mTarget->DiscardStaging();
@@ -93,8 +98,10 @@ void claHtmlExportThread::Event_ThreadFinish() {
   mInstalled = mTarget->Install();
   mTarget->DiscardStaging();
   if (!mInstalled) return;
-  // The site is in place without what the build could not do; the user learns what that was.
-  if (const QStringList errors = CreateWebsite->Errors(); !errors.isEmpty()) Host().Error(errors.join(u'\n'));
+  // The site is in place without what the build could not do, and with what it built as it found
+  // it (a damaged picture); the user learns what that was.
+  if (const QStringList told = CreateWebsite->Errors() + CreateWebsite->Warnings(); !told.isEmpty())
+    Host().Error(told.join(u'\n'));
   Host().RevealFolder(Folder);
   Host().SetPathLastProject(QFileInfo(Folder).absolutePath());
   // The folder's showing in a file manager is not to be relied on (a desktop may have none): the

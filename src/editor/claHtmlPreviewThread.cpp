@@ -65,17 +65,27 @@ void claHtmlPreviewThread::Event_ThreadRun() {
   if (IsOwnBuildFolder(window->PreviewFolder)) QDir(window->PreviewFolder).removeRecursively();
 
   // Made here, under a name nobody uses, so that no earlier files mix into this build.
-  mFolder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("website_preview_"), 7);
+  try {
+    mFolder = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("website_preview_"), 7);
+  } catch (const claFileSystemException& refusal) {
+    claSiteBuild::TellRefusal(refusal.Message());
+    return;
+  }
   claProject& project = *window->Project();
   // The code view shows one page's code as the build generates it and places the snippets itself:
   // without a page of its own it shows the start page, which is then the one built.
   claPage* only = Page;
   if (!Preview && !only && project.Page.size() > 1) only = project.Page[1].get();
-  c = claSiteBuild(project,
-                   {.folder = mFolder, .kind = Preview ? BuildKind::Preview : BuildKind::CodeView, .only = only},
+  claSiteBuild::Result built =
+      claSiteBuild(project, {.folder = mFolder, .kind = Preview ? BuildKind::Preview : BuildKind::CodeView, .only = only},
                    &Progress)
-          .Run()
-          .website;
+          .Run();
+  c = std::move(built.website);
+  // A refused build leaves nothing on the disk that refused it, not even its empty folder.
+  if (built.ending == claSiteBuild::Ending::Refused) {
+    QDir(mFolder).removeRecursively();
+    mFolder.clear();
+  }
 }
 
 void claHtmlPreviewThread::Event_ThreadFinish() {

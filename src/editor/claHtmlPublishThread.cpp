@@ -41,7 +41,12 @@ void claHtmlPublishThread::Event_ThreadRun() {
     return;
   }
   // Made under a name nobody uses: files of an earlier build must not travel with this upload.
-  f = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
+  try {
+    f = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
+  } catch (const claFileSystemException& refusal) {
+    claSiteBuild::TellRefusal(refusal.Message());
+    return;
+  }
   c = claSiteBuild(*window->Project(), {.folder = f, .kind = BuildKind::Publish, .websiteName = window->SuggestionName},
                    &Progress)
           .Run()
@@ -54,9 +59,16 @@ void claHtmlPublishThread::Event_ThreadRun() {
   manifest.Updating = true;
   const QString path = QDir(c->GetProjectFolder()).filePath(UpdatingManifestName);
   QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      out.write(manifest.GetData(Host().LongVersion()).toUtf8()) < 0 || !out.flush())
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(path, out.errorString()));
+  const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
+  try {
+    const QString doing = QStringLiteral("Cannot write the file");
+    claFileSystemException::Try(doing, path, out, [&] { return out.open(QIODevice::WriteOnly | QIODevice::Truncate); });
+    claFileSystemException::Try(doing, path, out, [&] { return out.write(bytes) == bytes.size() && out.flush(); });
+  } catch (const claFileSystemException& refusal) {
+    // Nothing goes to the server; the folder goes with the job's finish.
+    c.reset();
+    claSiteBuild::TellRefusal(refusal.Message());
+  }
 }
 
 void claHtmlPublishThread::Event_ThreadFinish() {

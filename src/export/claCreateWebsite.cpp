@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,8 +58,7 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, B
     mRootWasOurs = mPreexisting.isEmpty();
   }
   // An existing folder keeps everything in it; the context empties nothing.
-  if (!QDir().mkpath(mProjectFolder))
-    throw claIOException(QStringLiteral("Cannot create the output folder %1.").arg(mProjectFolder));
+  claHost::MakeFolder(mProjectFolder);
   mEnsuredFolders.MarkMade(mProjectFolder);
   if (!mRootWasOurs && !regularFiles.isEmpty()) mBackup = std::make_unique<claOutputBackup>(mProjectFolder, regularFiles);
 
@@ -85,7 +85,9 @@ QString claCreateWebsite::MakeTemporaryBuildFolder(const QString& prefix, int di
     QString name = prefix;
     for (int i = 0; i < digits; ++i) name += QChar(u'0' + QRandomGenerator::global()->bounded(10));
     // mkdir fails for a name that exists: taking the name and making the folder are one step.
-    if (dir.mkdir(name)) return dir.filePath(name);
+    const QString path = dir.filePath(name);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
+    if (errno != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, errno);
   }
   throw claIOException(QStringLiteral("No free name for a build folder in %1.").arg(parent));
 }

@@ -244,6 +244,10 @@ class claCreateWebsite {
   // a run that recorded one has failed. Any thread.
   void ReportError(const QString& text);
   QStringList Errors() const;
+  // What the user should know of a run that succeeded all the same (a picture whose decoder warned
+  // of damage, built as it decoded): collected in page order like the errors. Any thread.
+  void ReportWarning(const QString& text);
+  QStringList Warnings() const;
   virtual void BuildError(const QString& message, const QString& explanation, bool showInfoLink);
   virtual void BuildError(const QString& message, claDynamicVariables* store, const QString& key,
                           const QString& caption, qint64 type, const QString& defaultValue, const QString& cueText,
@@ -362,6 +366,7 @@ class claCreateWebsite {
   std::vector<MissingValue> mMissingValues;    // in the order the run met them; under mErrorsMutex
   mutable QMutex mErrorsMutex;
   QStringList mErrors;
+  QStringList mWarnings;  // under mErrorsMutex
   mutable std::mutex mPlaceholderLock;  // over the three placeholder tables
   QStringList mPlaceholderFiles;        // in the order first recorded
   std::optional<bool> mProjectUsesCookies;  // asked once per run

@@ -62,3 +62,14 @@ QStringList claCreateWebsite::Errors() const {
   QMutexLocker lock(&mErrorsMutex);
   return mErrors;
 }
+
+void claCreateWebsite::ReportWarning(const QString& text) {
+  if (claPageTurns::AtCommit([this, text] { ReportWarning(text); })) return;
+  QMutexLocker lock(&mErrorsMutex);
+  mWarnings << text;
+}
+
+QStringList claCreateWebsite::Warnings() const {
+  QMutexLocker lock(&mErrorsMutex);
+  return mWarnings;
+}

@@ -11,6 +11,9 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
 
 const QString claExportTarget::ListingName = QStringLiteral("solvanto_export.txt");
 
@@ -65,7 +68,10 @@ QString MakeSibling(const QString& target, const QString& tag) {
     const QString name = QStringLiteral(".%1.%2-%3")
                              .arg(info.fileName(), tag)
                              .arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
-    if (parent.mkdir(name)) return parent.filePath(name);
+    const QString path = parent.filePath(name);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
+    // A folder that may not be written or is full is no name taken.
+    if (errno != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, errno);
   }
   return {};
 }
@@ -123,7 +129,7 @@ bool claExportTarget::HoldsOnlyThisSite() {
 }
 
 QString claExportTarget::MakeStaging() {
-  QDir().mkpath(QFileInfo(mFolder).absolutePath());
+  claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
   mStaging = MakeSibling(mFolder, QStringLiteral("solvanto-export"));
   if (mStaging.isEmpty())
     throw claIOException(QStringLiteral("No folder for the build can be made beside %1.").arg(mFolder));
@@ -174,7 +180,12 @@ bool claExportTarget::Install() {
   } else {
     // Every step is a rename, recorded so that a step that fails puts everything back: the old
     // export's files and the files being replaced go to a folder beside the target first.
-    const QString trash = MakeSibling(mFolder, QStringLiteral("solvanto-export-old"));
+    QString trash;
+    try {
+      trash = MakeSibling(mFolder, QStringLiteral("solvanto-export-old"));
+    } catch (const claFileSystemException& e) {
+      return fail(e.Reason());
+    }
     if (trash.isEmpty()) return fail(QStringLiteral("no room beside the folder"));
     struct Move {
       QString from, to;

@@ -63,7 +63,7 @@ void claFileWriter::Wait() {
 void claFileWriter::Finish() {
   Wait();
   const std::lock_guard<std::mutex> lock(mLock);
-  if (mFailed) throw claIOException(mFirstError);
+  if (mFailed) std::rethrow_exception(mFirstError);
 }
 
 void claFileWriter::Run(Lane& lane) {
@@ -76,25 +76,19 @@ void claFileWriter::Run(Lane& lane) {
     lane.busy = true;
     lock.unlock();
     mRoom.notify_all();
-    const QString name = file->OutputFile();
-    bool failed = false;
-    QString error;
+    std::exception_ptr error;
     try {
       file->Close();
-    } catch (const claException& e) {
-      failed = true;
-      error = e.Message();
-    } catch (const std::exception& e) {
-      failed = true;
-      error = QString::fromUtf8(e.what());
+    } catch (...) {
+      error = std::current_exception();
     }
+    const bool failed = error != nullptr;
     lock.lock();
     // The file's memory goes back on the build's thread, which made it: freed here, it would take
     // the lock of the build thread's heap while that thread allocates the next page.
     mDone.push_back(std::move(file));
     lane.busy = false;
-    if (failed && !mFailed.load(std::memory_order_relaxed))
-      mFirstError = error.isEmpty() ? QStringLiteral("Cannot write the file %1.").arg(name) : error;
+    if (failed && !mFailed.load(std::memory_order_relaxed)) mFirstError = error;
     if (failed) mFailed.store(true, std::memory_order_release);
     if (lane.queue.empty()) mRoom.notify_all();
   }

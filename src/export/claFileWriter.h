@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,8 +41,9 @@ class claFileWriter {
   void Write(std::unique_ptr<claTextFile> file);
   // Whether a write has failed so far; the run stops at its next check then.
   bool Failed() const;
-  // Waits until every file handed over is on the disk (or failed); throws claIOException with the
-  // first failure. The writer takes more files afterwards.
+  // Waits until every file handed over is on the disk (or failed); throws the first failure as it
+  // was thrown on its thread (a full disk stays a claFileSystemException with its reason). The
+  // writer takes more files afterwards.
   void Finish();
   // As Finish, without the report: for a run that is cancelled or failed already.
   void Wait();
@@ -61,7 +63,7 @@ class claFileWriter {
   bool mStop = false;
   // Files written, left for the build's thread to free (Write, Wait); under mLock.
   std::vector<std::unique_ptr<claTextFile>> mDone;
-  QString mFirstError;  // under mLock
+  std::exception_ptr mFirstError;  // under mLock
   // Set under mLock; read without it after every page.
   std::atomic<bool> mFailed{false};
 };

@@ -23,6 +23,7 @@
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claProject.h"
 #include "claServerFileNames.h"
+#include "claShowBuildError.h"
 #include "claShowMissingValues.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
@@ -268,6 +269,14 @@ claSiteBuild::Result claSiteBuild::Run() {
     }
     // The second round collects nothing, so it never asks again.
     throw claException(QStringLiteral("The site build asked for missing settings twice."));
+  } catch (const claFileSystemException& refusal) {
+    // The disk, not the program: the run is refused with the system's reason, and a site half
+    // written onto a full disk goes, with the earlier files put back in its place.
+    if (mWebsite) mWebsite->DeleteOwnOutput();
+    mWebsite.reset();
+    result.ending = Ending::Refused;
+    result.failure = refusal.Message();
+    if (mRequest.refusal == Refusal::Shown) TellRefusal(refusal.Message());
   } catch (const std::exception& error) {
     // Every failure of the program's own and of the library: one report, and the output stays for
     // the user to look at.
@@ -315,12 +324,17 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
     return RoundEnd::AskAgain;
   }
 
-  w.KeepOutput();
   if (!w.Preview) {
     Began(Step::Manifest);
     Manifest(w);
   }
+  // Kept after the manifest: one the disk refuses takes the round's files with it.
+  w.KeepOutput();
   return RoundEnd::Built;
+}
+
+void claSiteBuild::TellRefusal(const QString& reason) {
+  const claShowBuildError shown(nullptr, reason, Multilingual::GetString(QStringLiteral("BuildErrorFileSystem")), false);
 }
 
 void claSiteBuild::Began(Step step) {
@@ -661,7 +675,7 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
   const QByteArray native = QFile::encodeName(ownFile);
   const auto fail = [&ownFile](int error) {
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(ownFile, qt_error_string(error)));
+    throw claFileSystemException::Of(QStringLiteral("Cannot write the file"), ownFile, error);
   };
   ::unlink(native.constData());
   int fd;

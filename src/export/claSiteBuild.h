@@ -51,6 +51,9 @@ class claSiteBuild {
   // export that spreads its own work (a gallery's renderings, taken back in their order) does so
   // either way: that is a part of its page's export.
   enum class Workers { Pool, OneThread };
+  // Shown: in the build-error sheet, with the reason (the window's builds). InResult: only in the
+  // result's failure, for a caller that tells it in its own words (the command line's one line).
+  enum class Refusal { Shown, InResult };
   struct Request {
     QString folder{};                    // the output root
     BuildKind kind = BuildKind::Export;  // what the build is for
@@ -63,15 +66,20 @@ class claSiteBuild {
     size_t windowTexts = 4096;
     // Told on the build's thread as each step begins, for a measure of where a run's time goes.
     std::function<void(Step)> stepStarted{};
+    // How a run the file system refuses reaches the user.
+    Refusal refusal = Refusal::Shown;
   };
   enum class Ending {
     Built,
     Cancelled,  // by the user, in a question of the run: what the run wrote is deleted
-    Failed,     // by an error: reported once to the host as a program error; the output stays
+    // By the file system (a full disk, a folder that may not be written or is gone): what the run
+    // wrote is deleted and the earlier files are back; the reason is told as Request::refusal says.
+    Refused,
+    Failed,     // by an error of the program: reported once to the host as a program error; the output stays
   };
   struct Result {
     Ending ending = Ending::Failed;
-    QString failure;                            // Failed: the error's own text
+    QString failure;                            // Refused, Failed: the error's own text
     std::unique_ptr<claCreateWebsite> website;  // Built: the run's context; null otherwise
   };
 
@@ -84,6 +92,11 @@ class claSiteBuild {
 
   // Builds; once per object.
   Result Run();
+
+  // The build-error sheet for a build the file system refused, with `reason` (a
+  // claFileSystemException's message); from any thread, returns once it is closed. For a job that
+  // meets the refusal around its run, as in making the folder it builds into.
+  static void TellRefusal(const QString& reason);
 
  private:
   struct Round;

@@ -124,7 +124,8 @@ bool Holds(int folderFd, const QByteArray& native, qint64 size, Matches&& matche
 void CopyAs(const QString& source, const QString& target) {
   const QFileInfo to(target);
   if (!QFileInfo(to.path()).isDir())
-    throw claIOException(QStringLiteral("The file \"%1\" could not be written: its folder is missing.").arg(target));
+    throw claFileSystemException(QStringLiteral("Cannot write the file %1: its folder is missing").arg(target), target,
+                                 QStringLiteral("its folder is missing"), ENOENT);
   claHost::CopyFile(source, to.path(), to.fileName());  // throws when the copy cannot be written
 }
 }  // namespace
@@ -164,30 +165,32 @@ bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& byte
   return true;
 }
 
-bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date, QString* reason,
-                         bool* wrote) {
-  if (wrote) *wrote = false;
-  if (HoldsExactly(path, bytes)) return true;
+bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
+  if (HoldsExactly(path, bytes)) return false;
   claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (reason) *reason = file.errorString();
-    return false;
-  }
+  const QString doing = QStringLiteral("Cannot write the file");
+  claFileSystemException::Try(doing, path, file, [&] { return file.open(QIODevice::WriteOnly); });
+  claFileSystemException::Try(doing, path, file, [&] { return file.write(bytes) == bytes.size(); });
+  claFileSystemException::Try(doing, path, file, [&] { return file.commit(); });
   if (date.isValid()) {
     QFile written(path);
     if (written.open(QIODevice::ReadWrite)) written.setFileTime(date, QFileDevice::FileModificationTime);
   }
-  if (wrote) *wrote = true;
   return true;
 }
 
-bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
-  QString reason;
-  bool wrote = false;
-  if (!TryWriteWhenChanged(path, bytes, date, &reason, &wrote))
-    throw claIOException(QStringLiteral("The file \"%1\" could not be written: %2").arg(path, reason));
-  return wrote;
+bool TryWriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date, QString* reason,
+                         bool* wrote) {
+  if (wrote) *wrote = false;
+  try {
+    const bool written = WriteWhenChanged(path, bytes, date);
+    if (wrote) *wrote = written;
+    return true;
+  } catch (const claFileSystemException& e) {
+    if (reason) *reason = e.Reason();
+    return false;
+  }
 }
 
 bool CopyFileWhenChanged(const QString& source, const QString& target) {
@@ -231,7 +234,7 @@ bool SyncFolder(const QString& source, const QString& target, const QString& rel
   for (const QString& name : std::as_const(files)) {
     if (left.contains(relative.isEmpty() ? name : relative + u'/' + name)) continue;
     if (!made) {
-      if (!QDir().mkpath(to)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(to));
+      claHost::MakeFolder(to);
       made = true;
     }
     CopyFileWhenChanged(from + u'/' + name, to + u'/' + name);
@@ -247,7 +250,7 @@ void CopyFolderWhenChanged(const QString& source, const QString& target, const Q
   struct stat st {};
   if (::stat(QFile::encodeName(source).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw claIOException(QStringLiteral("The folder \"%1\" is missing.").arg(source));
-  if (!QDir().mkpath(target)) throw claIOException(QStringLiteral("The folder \"%1\" could not be made.").arg(target));
+  claHost::MakeFolder(target);
   if (!SyncFolder(source, target, QString(), QSet<QString>(leave.cbegin(), leave.cend())))
     throw claIOException(QStringLiteral("The folder \"%1\" could not be read.").arg(source));
 }

@@ -30,8 +30,8 @@ bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& byte
                     struct stat* seen = nullptr);
 
 // Writes `bytes` to `path` unless the file holds exactly them; a written file gets `date` as its
-// modification date when that is valid. Answers whether it wrote. Throws claIOException when the
-// file cannot be written: a site without it would be broken.
+// modification date when that is valid. Answers whether it wrote. Throws claFileSystemException
+// when the file cannot be written: a site without it would be broken.
 bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date);
 // The same for a caller that reports a failure in its own words: false, with the reason in
 // `reason`, when the file cannot be written; `wrote` tells whether it was.

@@ -47,7 +47,6 @@ bool SetModificationDate(int fd, const QDateTime& date) {
   return ::futimens(fd, times) == 0;
 }
 
-QString ErrorText(int error) { return qt_error_string(error); }
 }  // namespace
 
 claTextFile::claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding)
@@ -88,7 +87,7 @@ void claTextFile::Open() {
   }
   if (mFd < 0) {
     const int error = errno;
-    throw claIOException(QStringLiteral("Cannot create the file %1: %2").arg(file, ErrorText(error)));
+    throw claFileSystemException::Of(QStringLiteral("Cannot create the file"), file, error);
   }
 }
 
@@ -519,7 +518,7 @@ void claTextFile::Close() {
     return;
   }
   const auto fail = [this](int error) {
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(mOutputFile, ErrorText(error)));
+    throw claFileSystemException::Of(QStringLiteral("Cannot write the file"), mOutputFile, error);
   };
   if (mFd < 0 && mOpenWhenClosed) {
     mOpenWhenClosed = false;

@@ -26,7 +26,7 @@ struct stat;
 class claTextFile {
  public:
   // Creates (or empties) the file at once, so later documents of the run find it; throws
-  // claIOException when the file cannot be created. `date` becomes the file's modification date
+  // claFileSystemException when the file cannot be created. `date` becomes the file's modification date
   // when it is closed.
   claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding);
   // A file that `writer` creates and writes on its own thread once it is closed: nothing reaches
@@ -60,7 +60,7 @@ class claTextFile {
 
   // Lets the attached snippet engine place the page's code snippets into the text (when the page
   // has any), converts it to the file's encoding, writes it and sets the date. Throws
-  // claIOException on a failed write; the text stays in the file then. A second call does nothing.
+  // claFileSystemException on a failed write; the text stays in the file then. A second call does nothing.
   // A file with a writer places the snippets here and leaves the rest to the writer.
   void Close();
   // A file with a writer: drops what was written, and no file is made (a page of a build that
@@ -111,7 +111,7 @@ class claTextFile {
   // `text` written as a file of its own, closed at once: a file at `file` that holds exactly those
   // bytes with that modification date already stays as it is, without a write (a build writes most
   // of its generated pictures unchanged, run after run); anything else under the name is replaced
-  // by a new file as above. Throws claIOException when the file cannot be made or written.
+  // by a new file as above. Throws claFileSystemException when the file cannot be made or written.
   static void WriteWhenChanged(const QString& file, QStringView text, const QDateTime& date,
                                QStringConverter::Encoding encoding);
   // The bytes that WriteWhenChanged writes for `text`: for a text that many files of a run share,

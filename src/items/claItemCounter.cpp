@@ -248,8 +248,7 @@ void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   }
   const QByteArray settingsBytes = QByteArray("<?php return array('media' => ") + literal(Base()->GetMediaFolderName()) +
                                    QByteArray(", 'strips' => array(") + list + QByteArray("));\n");
-  if (QString reason; !claSiteFileSync::TryWriteWhenChanged(settings, settingsBytes, QDateTime(), &reason))
-    throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), settings, reason));
+  claSiteFileSync::WriteWhenChanged(settings, settingsBytes, QDateTime());
   website.RecordWrittenFile(settings);
 
   const QString address = website.GetPathToFile(pageFile, script, absolute, true) + QLatin1String("?src=") +

@@ -13,6 +13,7 @@
 #include "claException.h"
 #include "claFont.h"
 #include "claGraphicsLibrary.h"
+#include "claHost.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
@@ -63,6 +64,7 @@ QDateTime DateOf(const claDate& date) {
 struct Rendering {
   bool loaded = false;
   QString error;              // not loaded: why, as the user reads it
+  QString damage;             // loaded over damage: what the decoder warned of
   int width = 0, height = 0;  // the source picture's pixels
   QByteArray thumbnail;       // PNG
   int thumbWidth = 0, thumbHeight = 0;
@@ -84,7 +86,8 @@ Rendering Render(const RenderInput& in) {
   Rendering out;
   try {
     int orgW = 0, orgH = 0;
-    const QImage source = claMediaPictureCodec::BinToPicture(in.bytes, 0, 0, true, &orgW, &orgH, &out.error);
+    const QImage source =
+        claMediaPictureCodec::BinToPicture(in.bytes, 0, 0, true, &orgW, &orgH, &out.error, &out.damage);
     if (source.isNull()) return out;
     out.loaded = true;
     out.width = source.width();
@@ -289,8 +292,7 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
     case 0: {
       pagesFolder = QFileInfo(pageFile).absolutePath() + QLatin1String("/gallery") + QString::number(id) +
                     QLatin1String("Pages");
-      if (!QDir().mkpath(pagesFolder))
-        throw claIOException(QStringLiteral("The folder \"%1\" cannot be made.").arg(pagesFolder));
+      claHost::MakeFolder(pagesFolder);
       break;
     }
     case 1: linkClasses = ExportLightGallery(html, website, s); break;
@@ -395,6 +397,10 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
           r.error.isEmpty() ? claPictureCheck::Reason(claPictureCheck::Problem::Damaged) : r.error));
       continue;
     }
+    if (!r.damage.isEmpty())
+      website.ReportWarning(Multilingual::GetString(
+          QStringLiteral("PictureExportDamaged"), media.HasEntry(mediaId) ? media.GetName(mediaId) : QString::number(mediaId),
+          QString::number(id), html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString(), r.damage));
 
     QString boxStyle = QLatin1String("position:absolute;") + kEnd + QLatin1String("left:") + QString::number(boxLeft) +
                        QLatin1String("px;") + kEnd + QLatin1String("top:") + QString::number(boxTop) +

@@ -147,8 +147,7 @@ QString claItemLinkShape::RequirePixel(claCreateWebsite& website) {
   }();
   // A file of that name left by an earlier build may be anything; only the right bytes stay.
   website.WrittenFiles.Once(absolute, [&] {
-    if (QString reason; !claSiteFileSync::TryWriteWhenChanged(path, bytes, QDateTime(), &reason))
-      throw claIOException(Multilingual::GetString(QStringLiteral("AppFileSaveError"), path, reason));
+    claSiteFileSync::WriteWhenChanged(path, bytes, QDateTime());
     return true;
   });
   return memo.pixel = path;

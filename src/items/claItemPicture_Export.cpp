@@ -76,6 +76,7 @@ struct PictureExport {
   QString pageFile;
   bool absolute = false;
   bool failed = false;
+  bool damageTold = false;
 
   QString Address(const QString& file) const {
     if (file.isEmpty()) return {};
@@ -88,6 +89,15 @@ struct PictureExport {
     const QString page = html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString();
     website.ReportError(Multilingual::GetString(QStringLiteral("PictureExportError"), fileName, QString::number(id),
                                                 page, reason));
+  }
+
+  // A picture that decoded over damage: built as it shows, and said once for the item.
+  void Damaged(const QString& fileName, const QString& damage) {
+    if (damage.isEmpty() || damageTold) return;
+    damageTold = true;
+    const QString page = html.Page ? html.Page->Dyn().Lookup(u"Name", QString()).ToString() : QString();
+    website.ReportWarning(Multilingual::GetString(QStringLiteral("PictureExportDamaged"), fileName, QString::number(id),
+                                                  page, damage));
   }
 
   // The entry's bytes may be decoded and published; reports the problem otherwise. An entry passes
@@ -118,6 +128,7 @@ struct PictureExport {
       Fail(media.GetName(key), why.isEmpty() ? claPictureCheck::Reason(claPictureCheck::Problem::Damaged) : why);
       return {};
     }
+    Damaged(media.GetName(key), media.PictureDamage(key));
     return picture;
   }
 
@@ -209,6 +220,7 @@ struct Rendering {
   QByteArray bytes;
   int width = 0;
   int height = 0;
+  QString damage;  // what the decoder warned of
 };
 
 Rendering RenderMain(const QByteArray& source, const MainPlan& plan) {
@@ -218,7 +230,8 @@ Rendering RenderMain(const QByteArray& source, const MainPlan& plan) {
     claGraphicsLibrary library;
     {
       int orgWidth = 0, orgHeight = 0;
-      const QImage picture = claMediaPictureCodec::BinToPicture(source, 0, 0, true, &orgWidth, &orgHeight);
+      const QImage picture =
+          claMediaPictureCodec::BinToPicture(source, 0, 0, true, &orgWidth, &orgHeight, nullptr, &out.damage);
       if (picture.isNull()) return out;
       main = library.ResizePicture(picture, plan.tw, plan.th, plan.sl, plan.st, plan.sw, plan.sh);
     }
@@ -369,6 +382,7 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
       if (const std::optional<std::shared_future<Rendering>> job = prepared->Find(key)) {
         const Rendering picture = job->get();
         if (!picture.bytes.isEmpty()) {
+          x.Damaged(x.mediaName, picture.damage);
           mainFile = x.WriteEncoded(picture.bytes, picture.width, picture.height, format, key);
           if (mainFile.isEmpty()) return;
           mainWidth = picture.width;

@@ -92,7 +92,7 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
   website.RequireSupportResource(QStringLiteral("shariffBackend"));
   website.RequireSupportResource(QStringLiteral("serverKit"));  // the limits of what it asks the networks
   const QString cache = QDir(website.GetSavedFolder()).filePath(QStringLiteral("shariffCache"));
-  if (!QDir().mkpath(cache)) throw claIOException(QStringLiteral("The folder %1 could not be made.").arg(cache));
+  claHost::MakeFolder(cache);
 
   // Every page that shows the item (one of a template) has the same script: written once a run.
   website.WrittenFiles.Once(script, [&] {
@@ -114,9 +114,7 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
     if (folderDate.isValid() && folderDate > date) date = folderDate;
     QStringEncoder encode(Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
     const QByteArray bytes = encode(text);
-    QString reason;
-    if (!claSiteFileSync::TryWriteWhenChanged(script, bytes, date, &reason))
-      throw claIOException(QStringLiteral("The share counter %1 could not be written: %2").arg(script, reason));
+    claSiteFileSync::WriteWhenChanged(script, bytes, date);
     return true;
   });
   website.RecordWrittenFile(script);

@@ -28,6 +28,7 @@
 #include "winBuildError.h"
 #include "winDocument.h"
 #include "winMissingValues.h"
+#include "support/claSmallDisk.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -40,6 +41,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -413,5 +415,58 @@ TEST_F(DocumentEndToEnd, AnExportLackingFourSettingsAsksForThemInOneSheet) {
   EXPECT_TRUE(ReadAll(site + QStringLiteral("/sitemap.xml")).contains("https://www.example.org/"));
   EXPECT_TRUE(ReadAll(site + QStringLiteral("/support/store/checkout0.php")).contains("owner@example.com"));
   qDeleteAll(window->findChildren<QMessageBox*>());
+  window->SetContentsChanged(false);
+}
+
+// An export onto a full disk shows the program's build-error sheet with the disk's reason whole (a
+// long path wraps, it is not cut), offers no error report, and leaves nothing on that disk.
+TEST_F(DocumentEndToEnd, AnExportOntoAFullDiskShowsTheBuildErrorSheetWithItsWholeReason) {
+  QPointer<winDocument> window = app().NewFile();
+  ASSERT_TRUE(window);
+  window->timDesigns.stop();
+  ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+  // A long folder name, so that the reason runs over the sheet's two lines of message.
+  const QString folder = temp.filePath(QStringLiteral("a-disk-whose-folder-has-a-rather-long-name-for-the-sheet"));
+  claSmallDisk disk(folder, 64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+  ASSERT_TRUE(disk.Fill());
+
+  QString message, explanation;
+  bool whole = false;
+  int sheets = 0;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* sheet = qobject_cast<winBuildError*>(w);
+      if (!sheet || !sheet->isVisible() || sheet->property("answered").toBool()) continue;
+      sheet->setProperty("answered", true);
+      ++sheets;
+      message = sheet->staError()->text().remove(QChar(0x200B));
+      explanation = sheet->staExplanation()->text();
+      const QLabel* label = sheet->staError();
+      // Each piece it may wrap between fits its width, and all its lines fit its height.
+      int widest = 0;
+      for (const QString& piece : label->text().split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]"))))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(piece));
+      whole = widest <= label->width() && label->height() >= label->heightForWidth(label->width()) &&
+              label->geometry().bottom() < sheet->staExplanation()->y() &&
+              sheet->pusOK()->geometry().bottom() <= sheet->height();
+      sheet->pusOK()->click();
+    }
+  });
+  answer.start();
+  TestUserInterface().SetSaveFileAnswer(folder + QStringLiteral("/site"));
+  window->MenuItem(QStringLiteral("ExportWebsite"))->trigger();
+  ASSERT_TRUE(WaitFor([&] { return JobsDone(window) && sheets > 0; }, 60000)) << "no build-error sheet";
+  answer.stop();
+  EXPECT_EQ(sheets, 1);
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot ")) && message.contains(folder + u'/') &&
+              message.endsWith(QStringLiteral(": No space left on device")))
+      << message.toStdString();
+  EXPECT_EQ(explanation, Multilingual::GetString(QStringLiteral("BuildErrorFileSystem")));
+  EXPECT_TRUE(whole) << "the reason is cut";
+  EXPECT_TRUE(TestUserInterface().ProgramErrors().isEmpty()) << "a full disk offered an error report";
+  EXPECT_EQ(disk.Leftovers(), QStringList());
   window->SetContentsChanged(false);
 }

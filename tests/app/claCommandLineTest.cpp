@@ -14,6 +14,7 @@
 #include "claMedia.h"
 #include "claServerFileNames.h"
 #include "claTestPictures.h"
+#include "claSmallDisk.h"
 #include "claPageArea.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -136,6 +137,9 @@ class CommandLine : public ::testing::Test {
     env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
     env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
     QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
+    // As a session makes it: Qt warns of any other mode, a line no run of the program prints.
+    QFile::setPermissions(mTemp.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ExeOwner);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
@@ -484,6 +488,114 @@ TEST_F(CommandLine, PicturesThatDoNotDecodeFailTheBuildByNameAndPage) {
   TestUserInterface().SetSaveFileAnswer(QString());
   const QString told = TestUserInterface().Messages().join(u'\n');
   for (const QString& name : names) EXPECT_TRUE(told.contains(name)) << name.toStdString() << " in " << told.toStdString();
+}
+
+namespace {
+// The lines of a run's output but those that tell its progress ("Building the website", "… 40 %").
+QStringList ToldLines(const QString& output) {
+  const QString progress = Multilingual::GetString(QStringLiteral("DocumentBuildWebsite"));
+  QStringList lines;
+  for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts))
+    if (!line.startsWith(progress)) lines << line;
+  return lines;
+}
+}  // namespace
+
+// A full disk is no fault of the program: the build ends with one line naming the file it could
+// not write and the system's reason, with no report and no stack, and leaves nothing on the disk.
+// A disk that fills halfway through a file says the same (the write's buffer lost the reason).
+TEST_F(CommandLine, ABuildOntoAFullDiskSaysInOneLineWhichFileAndWhy) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* name;
+    qint64 leave;  // the room left on the disk
+  } cases[] = {
+      {"a disk full before the build", 0},
+      {"a disk that fills during the build", 24 * 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = mTemp.filePath(QStringLiteral("disk"));
+    claSmallDisk disk(folder, 512 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    ASSERT_TRUE(disk.Fill(c.leave));
+    const Outcome outcome = Run({QStringLiteral("--build"), projectFile, folder + QStringLiteral("/site")});
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+    const QStringList lines = ToldLines(outcome.errors);
+    ASSERT_EQ(lines.size(), 1) << outcome.errors.toStdString();
+    const QString& line = lines.front();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("The website of %1 was not built: Cannot ").arg(projectFile)))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(folder + u'/')) << "names the file: " << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(": No space left on device"))) << line.toStdString();
+    EXPECT_EQ(disk.Leftovers(), QStringList());
+  }
+}
+
+// What the reader repaired or left out is printed as a warning, as the window tells it: a project
+// followed by other bytes once built with no word.
+TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    QFile file(projectFile);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(3000, 'z'));
+  }
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("out"))});
+  EXPECT_EQ(built.status, 0) << built.errors.toStdString();
+  const QStringList warnings = ToldLines(built.errors).filter(QRegularExpression(QStringLiteral("^Warning: ")));
+  ASSERT_EQ(warnings.size(), 1) << built.errors.toStdString();
+  EXPECT_TRUE(warnings.front().contains(QStringLiteral("holds 3000 bytes after the end of its project")))
+      << warnings.front().toStdString();
+}
+
+// A picture whose decoder warned of damage is built as it decoded and named, with its item and
+// page, as a warning in the script's build and in the window's export; the site is built.
+TEST_F(CommandLine, ADamagedPictureIsNamedAsAWarningAndTheSiteIsBuilt) {
+  QStringList says;
+  {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+    claSiteFixtures::AddArea(project, *page, 980, 1200);
+    claMedia& media = project.Media();
+    const qint64 damaged = media.InsertMedia(claDamagedJpeg(), QStringLiteral("photo.jpg"), QImage(), QString());
+    claPageItem* picture = AddItem(project, *page, "Picture", 10);
+    picture->Dyn().Assign(u"FileId", damaged);
+    auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 300));
+    ASSERT_TRUE(gallery);
+    gallery->InsertAt(1, media.InsertMedia(claTestPng(40, 30), QStringLiteral("fine.png"), QImage(), QString()));
+    gallery->InsertAt(2, damaged);
+    for (const claPageItem* item : {picture, static_cast<claPageItem*>(gallery)})
+      says << Multilingual::GetString(QStringLiteral("PictureExportDamaged"), media.GetName(damaged),
+                                      QString::number(item->Dyn().GetInt(u"Id")), QStringLiteral("index"), QString());
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  const QString out = mTemp.filePath(QStringLiteral("script/site"));
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, out});
+  EXPECT_EQ(built.status, 0) << built.errors.toStdString();
+  EXPECT_TRUE(built.errors.contains(QStringLiteral("Built into"))) << built.errors.toStdString();
+  for (const QString& said : says)
+    EXPECT_TRUE(built.errors.contains(QStringLiteral("Warning: ") + said)) << said.toStdString() << " in "
+                                                                           << built.errors.toStdString();
+
+  winDocument window;
+  window.SetProject(claProjectFile::Open(projectFile, false));
+  ASSERT_TRUE(window.Project());
+  window.File = projectFile;
+  window.SuggestionName = QStringLiteral("Site");
+  TestUserInterface().Clear();
+  TestUserInterface().SetSaveFileAnswer(mTemp.filePath(QStringLiteral("window/site")));
+  auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
+  job->Run();
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
+  TestUserInterface().SetSaveFileAnswer(QString());
+  EXPECT_TRUE(job->Installed());
+  const QString told = TestUserInterface().Messages().join(u'\n');
+  for (const QString& said : says) EXPECT_TRUE(told.contains(said)) << said.toStdString() << " in " << told.toStdString();
 }
 
 TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {

@@ -18,6 +18,7 @@
 #include "claTestUserInterface.h"
 #include "claWindowMenuWindow.h"
 #include "winDocument.h"
+#include "support/claSmallDisk.h"
 #include "support/claWaitFor.h"
 
 #include <QCoreApplication>
@@ -314,6 +315,71 @@ TEST_F(StartUpSequence, ASettingsFolderThatCannotBeWrittenIsToldByName) {
         Multilingual::GetString(QStringLiteral("AppSettingsFolderNotWritable"), row.folder)))
         << TestUserInterface().Messages().front().toStdString();
   }
+}
+
+// A home that cannot be written is told once, by the settings folder's message, which names what
+// it costs: the designs folder, which cannot be made there either, is no fault of the program and
+// gives no report of its own.
+TEST_F(StartUpSequence, AHomeThatCannotBeWrittenGivesTheSettingsFoldersOneMessage) {
+  // Below a file: nothing can be made there, not even by root.
+  const QString file = home.filePath("a file");
+  QFile(file).open(QIODevice::WriteOnly);
+  const ScopedEnv unwritableConfig("XDG_CONFIG_HOME", (file + "/config").toUtf8());
+  const ScopedEnv unwritableData("XDG_DATA_HOME", (file + "/data").toUtf8());
+  App().SetPreferences(std::make_unique<claPreferences>(App().GetAppName(false), App().LongVersion()));
+  TestUserInterface().Clear();
+  EXPECT_TRUE(claStartUp::RunSequence(App(), claStartUp::Steps(App())).isEmpty());
+  EXPECT_TRUE(App().Started());
+  ASSERT_TRUE(WaitFor([] { return !claWindowMenuWindow::OpenWindows().isEmpty(); }, kEventTurn, "the start window"));
+  EXPECT_TRUE(TestUserInterface().ProgramErrors().isEmpty())
+      << TestUserInterface().ProgramErrors().front().Message.toStdString();
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1) << TestUserInterface().Messages().join(u'|').toStdString();
+  EXPECT_TRUE(TestUserInterface().Messages().front().contains(Multilingual::GetString(
+      QStringLiteral("AppSettingsFolderNotWritable"), QDir::toNativeSeparators(App().Preferences().PrefFolder))))
+      << TestUserInterface().Messages().front().toStdString();
+}
+
+// A first start whose copy of the designs stops part-way (here a disk that fills) leaves no designs
+// folder that a later start would take as complete: the next start copies them whole.
+TEST_F(StartUpSequence, ADesignsCopyStoppedPartWayIsMadeWholeAtTheNextStart) {
+  struct RestoreData {
+    QDir folder = App().DataFolder();
+    ~RestoreData() { App().SetDataFolder(folder); }
+  } restore;
+  // The program's designs: four of 64 KB.
+  const QDir program(home.filePath("program data"));
+  const QString shipped = program.filePath(QStringLiteral("Designs"));
+  ASSERT_TRUE(QDir().mkpath(shipped));
+  const QStringList designs{"Harbour.svd", "Meadow.svd", "Shop.svd", "Stack.svd"};
+  for (const QString& name : designs) {
+    QFile f(QDir(shipped).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(64 * 1024, name.at(0).toLatin1()));
+  }
+  App().SetDataFolder(program);
+  const qint64 bytes = 4 * 64 * 1024;
+  const QString data = home.filePath("small-data");
+  claSmallDisk disk(data, bytes + 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+  ASSERT_TRUE(disk.Fill(bytes / 2));
+  const ScopedEnv smallData("XDG_DATA_HOME", data.toUtf8());
+
+  claStartUp::SeedDesignsFolder(App());
+  const QString folder = App().DesignsFolder();
+  ASSERT_TRUE(folder.startsWith(data)) << folder.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder)) << "a half folder stays";
+  ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }, kEventTurn, "the designs folder's message"));
+  EXPECT_TRUE(TestUserInterface().Messages().front().endsWith(QStringLiteral("No space left on device")))
+      << TestUserInterface().Messages().front().toStdString();
+  EXPECT_TRUE(TestUserInterface().ProgramErrors().isEmpty());
+
+  // Room again, and the next start.
+  ASSERT_TRUE(QFile::remove(QDir(data).filePath(QStringLiteral("filler"))));
+  claStartUp::SeedDesignsFolder(App());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), designs);
+  for (const QString& name : designs)
+    EXPECT_EQ(QFileInfo(QDir(folder).filePath(name)).size(), QFileInfo(QDir(shipped).filePath(name)).size())
+        << name.toStdString();
 }
 
 // A newer, foreign or damaged file gives one message naming it and no window: a blank window it

@@ -4,6 +4,7 @@
 #include "HostedWindowFixture.h"
 #include "JobTestSupport.h"
 #include "Multilingual.h"
+#include "claBuildErrorReport.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claCodeTextArea.h"
@@ -24,6 +25,7 @@
 #include "claSystemServices.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
+#include "support/claSmallDisk.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -58,8 +60,14 @@ class JobHost : public claHost {
     ++buildFailures;
     claHost::ProgramError(report, message);
   }
+  // The build-error sheets, recorded and closed.
+  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+    buildErrors << report;
+    return claHost::ShowBuildError(report, value);
+  }
   claTestUserInterface* ui = nullptr;
   int buildFailures = 0;
+  QList<claBuildErrorReport> buildErrors;
 };
 
 class RecordingNotifications : public claUserNotifications {
@@ -468,4 +476,57 @@ TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRem
   EXPECT_EQ(notifications->sent.size(), 2);
   EXPECT_EQ(notifications->sent[1], Multilingual::GetString(QStringLiteral("PublishFinishNotificationTitleUpdate")));
   EXPECT_TRUE(host.ui->Messages().isEmpty());
+}
+
+// A build onto a full disk (the temporary folder of a preview, the code view and a publish; an
+// export's target) is refused with the disk's reason in the build-error sheet, no fault of the
+// program that offers a report, and leaves nothing on that disk.
+TEST_F(BuildJobs, ABuildOntoAFullDiskShowsTheBuildErrorSheetAndLeavesNothingThere) {
+  QList<PublishStandIn::Record> records;
+  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
+    return std::make_unique<PublishStandIn>(kind, &records);
+  };
+  const struct {
+    const char* name;
+    bool temporary;  // onto the temporary folder; else the export's target
+    std::function<bool(BuildJobs&, const QString& disk)> run;  // true: nothing was built
+  } rows[] = {
+      {"a preview", true, [](BuildJobs& t, const QString&) { return !t.Preview(true, false)->c; }},
+      {"the code view", true, [](BuildJobs& t, const QString&) { return !t.Preview(false, false)->c; }},
+      {"a publish", true,
+       [&records](BuildJobs& t, const QString&) {
+         auto job = std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false);
+         t.RunJob(job);
+         return !job->c && records.isEmpty();
+       }},
+      {"an export", false,
+       [](BuildJobs& t, const QString& disk) {
+         t.host.ui->SetSaveFileAnswer(disk + QStringLiteral("/site"));
+         auto job = std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
+         t.RunJob(job);
+         t.host.ui->SetSaveFileAnswer(QString());
+         return !job->Installed();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host.buildErrors.clear();
+    host.buildFailures = 0;
+    host.ui->Clear();
+    const QString folder = row.temporary ? host.TempFolder() : temp.filePath(QStringLiteral("export-disk"));
+    ASSERT_FALSE(folder.isEmpty());
+    claSmallDisk disk(folder, 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_TRUE(row.run(*this, folder));
+    EXPECT_EQ(host.buildFailures, 0) << "a full disk is no fault of the program";
+    EXPECT_TRUE(host.ui->ProgramErrors().isEmpty());
+    ASSERT_EQ(host.buildErrors.size(), 1) << host.ui->Messages().join(u'|').toStdString();
+    const claBuildErrorReport& sheet = host.buildErrors.front();
+    EXPECT_TRUE(sheet.message.startsWith(QStringLiteral("Cannot ")) && sheet.message.contains(folder + u'/') &&
+                sheet.message.endsWith(QStringLiteral(": No space left on device")))
+        << sheet.message.toStdString();
+    EXPECT_EQ(sheet.explanation, Multilingual::GetString(QStringLiteral("BuildErrorFileSystem")));
+    EXPECT_EQ(disk.Leftovers(), QStringList());
+  }
 }

@@ -1,5 +1,6 @@
 // The site build: which pages a run writes, cancelled and failed runs, progress, the stylesheet,
 // the shop's product list and the local publish manifest.
+#include "claBuildErrorReport.h"
 #include "BuildFixture.h"
 #include "claFolderSnapshot.h"
 #include "claCodeSnippet.h"
@@ -46,6 +47,11 @@ class RecordingHost : public claHost {
  public:
   int programErrors = 0;
   QString lastError;
+  QStringList buildErrors;  // the build-error sheets' messages
+  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+    buildErrors << report.message;
+    return claHost::ShowBuildError(report, value);
+  }
   // Where the user finds an alias target that moved; empty: not found.
   QString located;
   void ProgramError(const claProgramErrorReport& report, const QString& message) override {
@@ -288,8 +294,9 @@ TEST_F(SiteExport, TheResultSaysHowTheRunEndedAndWhy) {
 }
 
 // A page file whose bytes cannot be written (here: beyond the process's file size limit) ends the
-// run with one program error instead of a site with a page missing.
-TEST_F(SiteExport, APageFileThatCannotBeWrittenIsOneProgramError) {
+// run instead of leaving a site with a page missing: refused with the system's reason in one
+// build-error sheet, as a limit of the file system is no fault of the program.
+TEST_F(SiteExport, APageFileThatCannotBeWrittenEndsTheRunWithItsReason) {
   ASSERT_TRUE(Build());  // the support files are there from now on, and are kept
   ASSERT_GT(QFileInfo(Out() + "/a.html").size(), 300);
   const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
@@ -302,7 +309,9 @@ TEST_F(SiteExport, APageFileThatCannotBeWrittenIsOneProgramError) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
   std::signal(SIGXFSZ, previousSignal);
   EXPECT_FALSE(built);
-  EXPECT_EQ(host.programErrors, 1);
+  EXPECT_EQ(host.programErrors, 0);
+  ASSERT_EQ(host.buildErrors.size(), 1);
+  EXPECT_TRUE(host.buildErrors.front().endsWith(QStringLiteral(": File too large"))) << host.buildErrors.front().toStdString();
 }
 
 TEST_F(SiteExport, AProjectOfAnotherVersionIsDatedNowAndOneOfThisVersionKeepsItsDate) {

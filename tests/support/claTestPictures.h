@@ -66,3 +66,22 @@ inline std::vector<claUndecodablePicture> claUndecodablePictures() {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"80\"><text y=\"20\">&b;</text></svg>";
   return {{"damaged.jpg", jpeg}, {"huge.png", png}, {"entities.svg", svg}};
 }
+
+// A JPEG damaged inside its data, the way a file cut in a download or a bad sector leaves one: a
+// stretch of the middle of its scan is gone, its start and end markers are whole. The decoder
+// gives a picture all the same, grey or shifted below the gap, and warns of the damage.
+inline QByteArray claDamagedJpeg(int width = 64, int height = 48) {
+  QImage picture(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(x * 4 % 256, y * 5 % 256, (x ^ y) * 3 % 256));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPEG", 90);
+  const qsizetype scan = bytes.indexOf(QByteArray("\xff\xda", 2));
+  if (scan < 0) return {};
+  const qsizetype data = scan + 2 + ((uchar(bytes[scan + 2]) << 8) | uchar(bytes[scan + 3]));
+  const qsizetype length = bytes.size() - 2 - data;  // the scan's data, before the end marker
+  bytes.remove(data + length / 3, length / 3);
+  return bytes;
+}

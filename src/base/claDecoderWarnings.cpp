@@ -1,0 +1,44 @@
+#include "claDecoderWarnings.h"
+
+#include <QtGlobal>
+#include <cstdio>
+#include <cstdlib>
+#include <atomic>
+#include <mutex>
+
+namespace {
+thread_local claDecoderWarnings* tInnermost = nullptr;
+// The handler before ours: Qt answers its default one when none was installed.
+std::atomic<QtMessageHandler> gPassOn{nullptr};
+std::once_flag gInstalled;
+}  // namespace
+
+struct claDecoderWarningsHandler {
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    claDecoderWarnings* kept = tInnermost;
+    if (kept && (type == QtWarningMsg || type == QtCriticalMsg)) {
+      kept->mMessages << message.trimmed();
+      return;
+    }
+    if (const QtMessageHandler before = gPassOn.load()) {
+      before(type, context, message);
+      return;
+    }
+    // No handler was handed over: what Qt's default one does, without installing it again for
+    // one message, which would race with the other threads.
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+    if (type == QtFatalMsg) std::abort();
+  }
+};
+
+claDecoderWarnings::claDecoderWarnings() {
+  std::call_once(gInstalled, [] { gPassOn.store(qInstallMessageHandler(&claDecoderWarningsHandler::Handle)); });
+  mOuter = tInnermost;
+  tInnermost = this;
+}
+
+claDecoderWarnings::~claDecoderWarnings() { tInnermost = mOuter; }
+
+QString claDecoderWarnings::Text() const { return mMessages.join(QStringLiteral("; ")); }
