@@ -283,10 +283,12 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   Screenshot(QStringLiteral("publish-7-result"));
 
   // The remote tree: both pages, no address placeholder left, no probe; the probe answered PHP.
+  // The index files that keep the support and media folders from being listed are no pages.
   QStringList pages;
   for (QDirIterator it(remote + QStringLiteral("/site"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
     const QString path = it.next();
-    if (path.endsWith(QLatin1String(".html"))) {
+    const QString below = QDir(remote + QStringLiteral("/site")).relativeFilePath(path);
+    if (path.endsWith(QLatin1String(".html")) && !below.startsWith(u"support/") && !below.startsWith(u"media/")) {
       pages << QFileInfo(path).fileName();
       EXPECT_FALSE(ReadAll(path).contains("<!%PLACEHOLDER#PAGEURL")) << path.toStdString();
     }
