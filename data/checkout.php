@@ -41,6 +41,12 @@ $shop = array(
   'mailerError' => "<!%PLACEHOLDER#63%!>",
   'paypalExperience' => "<!%PLACEHOLDER#65%!>",
   'discount' => array(<!%PLACEHOLDER#68%!>),
+  // The site's name, its address (empty when the build knew none), this script's path below it
+  // and the start page's address from here: PayPal's way back and the pages' way back.
+  'siteName' => "<!%PLACEHOLDER#71%!>",
+  'siteAddress' => "<!%PLACEHOLDER#72%!>",
+  'checkoutPath' => "<!%PLACEHOLDER#73%!>",
+  'startPage' => "<!%PLACEHOLDER#74%!>",
 );
 // Captions, already HTML.
 $text = array(
@@ -432,6 +438,19 @@ function shop_paypal_capture($order) {
   return isset($unit['reference_id']) && is_string($unit['reference_id']) ? $unit['reference_id'] : true;
 }
 
+// Where PayPal sends the customer back: this checkout under the site's own address, never under
+// the Host header, which is the visitor's to choose; over https where the site's address or this
+// request uses it. Null when the build knew no address for the site.
+function shop_paypal_return_url() {
+  global $shop;
+  $site = (string)$shop['siteAddress'];
+  $parts = parse_url($site);
+  if ($site === '' || preg_match('/[\x00-\x20\x7f]/', $site) || !is_array($parts) || !isset($parts['scheme'], $parts['host'])
+      || !preg_match('/^https?$/i', $parts['scheme']) || isset($parts['user']) || isset($parts['pass'])) return null;
+  $scheme = sv_https() || strtolower($parts['scheme']) === 'https' ? 'https' : 'http';
+  $rest = preg_replace('/[?#].*$/s', '', substr($site, strlen($parts['scheme'])));
+  return $scheme . rtrim($rest, '/') . '/' . $shop['checkoutPath'] . '?action=paypalReturn';
+}
 function shop_paypal_order($figures, $number, $returnUrl) {
   global $shop;
   $token = shop_paypal_token();
@@ -456,8 +475,10 @@ function shop_paypal_order($figures, $number, $returnUrl) {
 
 // --- Pages.
 
+// Every page the checkout answers with: the site's name, the answer as the page's main content
+// and the way back to the page the customer came from.
 function shop_page($title, $body, $status = 200) {
-  global $shop;
+  global $shop, $text;
   http_response_code($status);
   $charset = $shop['htmlCharset'] !== '' ? $shop['htmlCharset'] : 'utf-8';
   header('Content-Type: text/html; charset=' . $charset);
@@ -465,8 +486,10 @@ function shop_page($title, $body, $status = 200) {
   echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . $charset . "\">\n"
       . "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . $title . "</title>\n"
       . "<link rel=\"stylesheet\" href=\"style.css\">\n<link rel=\"stylesheet\" href=\"../global_style.css\">\n</head>\n"
-      . "<body class=\"shopCheckout\">\n<div class=\"shopWindow " . shop_h($shop['storeClass']) . "\">\n" . $body
-      . "\n</div>\n</body>\n</html>\n";
+      . "<body class=\"shopCheckout\">\n<main>\n<h1 class=\"shopSiteName\">" . shop_h($shop['siteName']) . "</h1>\n"
+      . "<div class=\"shopWindow " . shop_h($shop['storeClass']) . "\">\n" . $body . "\n</div>\n"
+      . "<p class=\"shopBack\"><a href=\"" . shop_h(sv_back_address($shop['siteAddress'], $shop['startPage'])) . "\">"
+      . ($text['back'] !== '' ? $text['back'] : 'Back') . "</a></p>\n</main>\n</body>\n</html>\n";
 }
 
 function shop_json($data, $status = 200) {
@@ -631,6 +654,16 @@ function shop_main() {
   $paymentIndex = preg_match('/^\d{1,4}$/', $values['payment']) ? intval($values['payment']) : -1;
   $countries = shop_countries();
   $payments = shop_payments();
+  if (!empty($payments[$paymentIndex]['paypal']) && shop_paypal_return_url() === null) {
+    sv_tell_owner_once('paypalNoAddress', function () use ($shop) {
+      return shop_send($shop['mail'], 'PayPal cannot be used in your shop',
+          "A customer's order with PayPal was refused: the site was built without its address, and PayPal needs it to send"
+          . " customers back to the shop.\n\nEnter the website's address in the project's settings and publish the site again.\n", '');
+    });
+    header('Retry-After: 3600');
+    shop_page($text['checkout'], '<p class="shopError">PayPal cannot be used just now. Please choose another payment.</p>', 503);
+    return;
+  }
   $message = '';
   foreach (array('firstname', 'lastname', 'street', 'zip', 'city') as $name)
     if ($values[$name] === '') $message = $text['personalInformation'];
@@ -717,10 +750,7 @@ function shop_main() {
     return;
   }
   if ($paypal) {
-    $scheme = (!empty($_SERVER['HTTPS']) && $_SERVER['HTTPS'] !== 'off') ? 'https' : 'http';
-    $host = isset($_SERVER['HTTP_HOST']) ? preg_replace('/[^A-Za-z0-9.:\[\]-]/', '', $_SERVER['HTTP_HOST']) : 'localhost';
-    $self = isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : '';
-    $approve = shop_paypal_order($figures, $number, $scheme . '://' . $host . $self . '?action=paypalReturn');
+    $approve = shop_paypal_order($figures, $number, shop_paypal_return_url());
     if ($approve === null || !preg_match('#^https?://#', $approve)) {
       shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
       return;

@@ -11,8 +11,8 @@
 const COUNTER_MAX_BYTES = 2097152;
 const COUNTER_MAX_PIXELS = 2000000;
 
-function counter_refuse($why) {
-  http_response_code(400);
+function counter_refuse($why, $status = 400) {
+  http_response_code($status);
   header('Content-Type: text/plain; charset=utf-8');
   header('Cache-Control: no-store');
   echo $why, "\n";
@@ -52,12 +52,20 @@ $length = max(1, min(10, $length));
 
 // One count per strip file. Reading, raising and writing it happen under one exclusive lock, so
 // visits that arrive together are all counted.
+// A folder PHP cannot write is the server's fault, not the visitor's: 503, and a line naming the
+// folder in the server's PHP error log for the owner, as the site's other scripts do.
 $saved = __DIR__ . '/saved';
-if (!is_dir($saved) && !@mkdir($saved, 0755, true) && !is_dir($saved)) counter_refuse('No place to keep the count.');
+$unkept = function () use ($saved) {
+  error_log("The site's counter cannot write the folder " . $saved . ': visits are not counted until PHP (as the web server\'s user) may write there.');
+  header('Retry-After: 3600');
+  counter_refuse('The count cannot be kept now.', 503);
+};
+if (!is_dir($saved) && !@mkdir($saved, 0755, true) && !is_dir($saved)) $unkept();
 $name = substr($strip, strlen($media) + 1);
 $countFile = $saved . '/counter_' . sha1($name) . '.txt';
 $handle = @fopen($countFile, 'c+');
-if ($handle === false || !flock($handle, LOCK_EX)) counter_refuse('The count cannot be kept.');
+if ($handle === false) $unkept();
+if (!flock($handle, LOCK_EX)) counter_refuse('The count cannot be kept now.', 503);
 $count = intval(stream_get_contents($handle)) + 1;
 rewind($handle);
 ftruncate($handle, 0);

@@ -116,8 +116,9 @@ function svg_handle_post() {
     $fail(503, 'The site cannot store data now.');
   };
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
-  if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413);
-  $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
+  if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413, 'The entry is larger than this guestbook takes.');
+  if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, 'The request was malformed.');
+  $action = isset($_POST['action']) ? $_POST['action'] : '';
   if (!sv_prepare_saved()) { sv_cannot_store_page('utf-8', $back, $svgText['buttonComment']); exit; }
   $store = svg_store_name();
   $empty = array('next' => 1, 'entries' => array());

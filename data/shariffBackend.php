@@ -10,5 +10,7 @@ shariff_backend_answer([
     'cacheEntries' => 1000,
     'cacheBytes' => 1048576,
     // The site's own address: counts are given for its pages only.
-    'site' => '<!%PLACEHOLDER#3%!>'<!%PLACEHOLDER#2%!>
+    'site' => '<!%PLACEHOLDER#3%!>',
+    // The built site's pages: counts are asked of the networks for these only.
+    'pages' => __DIR__ . '/pages.php'<!%PLACEHOLDER#2%!>
 ]);

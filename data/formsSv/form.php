@@ -33,6 +33,10 @@ $sv_verifyUrl = '<!%PLACEHOLDER#23%!>';
 // Extensions each upload field takes; null: every kind the script can tell by its content.
 $sv_accept = array(<!%PLACEHOLDER#24%!>);
 $sv_head = '<!%PLACEHOLDER#25%!>';
+// The script's own pages are the site's: its name, its address and its start page from here.
+$sv_siteName = '<!%PLACEHOLDER#26%!>';
+$sv_siteAddress = '<!%PLACEHOLDER#27%!>';
+$sv_startPage = '<!%PLACEHOLDER#28%!>';
 // Uploads carry the form's name, so each form deletes its own after its own period.
 $sv_script = preg_replace('/[^A-Za-z0-9_]/', '', basename(__FILE__, '.php'));
 $sv_latin1 = $sv_charset === 'iso-8859-1';
@@ -62,6 +66,7 @@ if ($sv_latin1) {
   $sv_subject = sv_utf8($sv_subject);
   $sv_labels = sv_utf8_all($sv_labels);
   $sv_failure = sv_utf8($sv_failure);
+  $sv_siteName = sv_utf8($sv_siteName);
 }
 // A UTF-8 text for the script's page, whatever its encoding.
 function sv_out($text) {
@@ -150,8 +155,10 @@ function sv_dangerous_name($name) {
 }
 
 
+// Every page the script answers with: the site's name, the answer as the page's main content and
+// the way back to the page the visitor came from.
 function sv_page($title, $body, $status) {
-  global $sv_charset, $sv_head;
+  global $sv_charset, $sv_head, $sv_siteName, $sv_siteAddress, $sv_startPage;
   http_response_code($status);
   header('Content-Type: text/html; charset=' . $sv_charset);
   header('X-Content-Type-Options: nosniff');
@@ -160,7 +167,9 @@ function sv_page($title, $body, $status) {
   echo "<link rel=\"stylesheet\" href=\"../global_style.css\" type=\"text/css\">\n";
   echo "<link rel=\"stylesheet\" href=\"../formFields/style.css\" type=\"text/css\">\n";
   echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n<script src=\"script.js\"></script>\n" . $sv_head;
-  echo "</head>\n<body>\n" . $body . "\n</body>\n</html>\n";
+  echo "</head>\n<body>\n<main>\n<h1>" . sv_out($sv_siteName) . "</h1>\n" . $body . "\n";
+  echo '<p class="formBack"><a href="' . sv_html(sv_back_address($sv_siteAddress, $sv_startPage)) . '">Back to the website</a></p>' . "\n";
+  echo "</main>\n</body>\n</html>\n";
 }
 
 // The page sent the visitor shows: a page of the site in place, else a way there.

@@ -565,6 +565,31 @@ function sv_message_page($status, $charset, $message, $back, $backText) {
   if ($back !== '') echo '<p><a href="' . sv_html($back) . '">' . sv_html($backText) . "</a></p>\n";
   echo "</body>\n</html>\n";
 }
+// The way back from a script's own page: the page the visitor came from when the Referer names a
+// page of the site's own address `site` (which the build wrote in), by its path only, so that no
+// answer ever links elsewhere; else `start`, the start page's address from the script. The
+// script's own page, which shows its form again, leads to the start page too.
+function sv_back_address($site, $start) {
+  $referer = isset($_SERVER['HTTP_REFERER']) && is_string($_SERVER['HTTP_REFERER']) ? $_SERVER['HTTP_REFERER'] : '';
+  if ($referer === '' || strlen($referer) > 2000 || preg_match('/[\x00-\x20\x7f\\\\]/', $referer)) return $start;
+  $own = parse_url((string)$site);
+  $from = parse_url($referer);
+  if (!is_array($own) || !is_array($from) || !isset($own['scheme'], $own['host'], $from['scheme'], $from['host'], $from['path'])
+      || isset($from['user']) || isset($from['pass'])) return $start;
+  $port = function ($parts) {
+    $scheme = strtolower($parts['scheme']);
+    $default = $scheme === 'https' ? 443 : ($scheme === 'http' ? 80 : -1);
+    return isset($parts['port']) && (int)$parts['port'] !== $default ? (int)$parts['port'] : 0;
+  };
+  if (!preg_match('/^https?$/i', $own['scheme']) || !preg_match('/^https?$/i', $from['scheme'])
+      || strcasecmp($own['host'], $from['host']) !== 0 || $port($own) !== $port($from)) return $start;
+  $folder = rtrim(isset($own['path']) ? $own['path'] : '', '/') . '/';
+  $path = $from['path'];
+  $self = isset($_SERVER['SCRIPT_NAME']) ? (string)$_SERVER['SCRIPT_NAME'] : '';
+  if (strncmp($path, $folder, strlen($folder)) !== 0 || strpos($path, '//') !== false
+      || preg_match('#/\.\.?(/|$)#', $path) || $path === $self) return $start;
+  return $path;
+}
 // The path of an absolute address, for going back to the page after a post on any host.
 function sv_path_of($address) {
   $path = parse_url((string)$address, PHP_URL_PATH);

@@ -8,7 +8,8 @@
 // query and the fragment are dropped before anything else, so that made-up queries are one page,
 // one cache entry and one question to the networks. Answers are kept in the cache folder for the
 // configured time, within a bound of entries and bytes; what is not cached (a miss) asks the
-// networks, and misses have the site's limits per address and minute and per hour in all. A
+// networks, and misses have the site's limits per address and minute and per hour in all. Only
+// the pages the build wrote are asked for: any other address is answered with no counts. A
 // network that cannot be reached or that no longer gives counts is left out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
 // such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
 // there instead, with the network's own address in the query parameter "network".
@@ -63,6 +64,29 @@ function shariff_backend_own_page(string $url, string $site): bool
     $path = $path === '' ? '/' : $path;
     return strncmp($path . (substr($path, -1) === '/' ? '' : '/'), $folder, strlen($folder)) === 0
         && strpos($path, '/../') === false;
+}
+
+// Whether the page is one the build wrote: its path below the site's folder is on the list of
+// the built site's pages (`pages`, a PHP file answering that list), a folder's address naming its
+// index page. Without a list no page is known.
+function shariff_backend_built_page(string $url, string $site, string $pages): bool
+{
+    static $known = null;
+    if ($known === null) {
+        $list = $pages !== '' && is_file($pages) ? include $pages : null;
+        $known = is_array($list) ? array_flip(array_filter($list, 'is_string')) : [];
+    }
+    $folder = rtrim((string) parse_url((string) shariff_backend_page($site), PHP_URL_PATH), '/') . '/';
+    $path = (string) parse_url($url, PHP_URL_PATH);
+    $path = $path === '' ? '/' : $path;
+    if (strncmp($path, $folder, strlen($folder)) !== 0) {
+        return false;
+    }
+    $below = rawurldecode(substr($path, strlen($folder)));
+    if ($below === '' || substr($below, -1) === '/') {
+        return isset($known[$below . 'index.html']) || isset($known[$below . 'index.php']) || isset($known[$below . 'index.htm']);
+    }
+    return isset($known[$below]);
 }
 
 // Keeps the cache folder within its bounds: expired answers go, then the oldest until at most
@@ -195,6 +219,12 @@ function shariff_backend_answer(array $config): void
     $site = (string) ($config['site'] ?? '');
     if ($url === null || !shariff_backend_own_page($url, $site)) {
         shariff_backend_fail(400, 'Counts are given for the pages of this site only.');
+        return;
+    }
+    // An address of the site that names no page of it (made up, or a page since removed) has no
+    // counts to ask for: an empty answer that costs the networks and the site's budget nothing.
+    if (!shariff_backend_built_page($url, $site, (string) ($config['pages'] ?? ''))) {
+        echo '{}';
         return;
     }
     $services = array_values(array_filter($config['services'] ?? [], 'is_string'));

@@ -186,6 +186,16 @@ class claCreateWebsite {
   QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
+  // The site's address as far as it is known without asking the user, for scripts that work
+  // without one (they then refuse only what needs it): the address token in a publish run (which
+  // records `file` for the fill once the address is known), else the project's address, which may
+  // be empty.
+  QString KnownPageUrl(const QString& file);
+  // The name a visitor knows the site by, for the pages the site's scripts answer with: the
+  // project's title, else the start page's title, else the start page's name.
+  QString SiteName() const;
+  // The start page's address from the output file `from`, relative; empty for a site of no page.
+  QString StartPageAddress(const QString& from);
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
   // rewritten (vanished or no longer writable), so the caller can tell the user. Called by the
   // publish once the run is over; FillSolvantoInfoFile by the manifest step (closing steps).

@@ -498,6 +498,23 @@ QString claCreateWebsite::GetPageUrl(const QString& file, bool required, bool ch
   return d.GetString(u"PageUrl");
 }
 
+QString claCreateWebsite::KnownPageUrl(const QString& file) {
+  return Publish ? GetPageUrl(file, false, false) : Project->Dyn().GetString(u"PageUrl");
+}
+
+QString claCreateWebsite::SiteName() const {
+  const QString title = Project->Dyn().Lookup(u"MetaTagTitle", claValue(QString())).ToString().trimmed();
+  if (!title.isEmpty() || Project->Page.size() < 2) return title;
+  const claDynamicVariables& start = Project->Page[1]->Dyn();
+  const QString pageTitle = start.Lookup(u"Title", claValue(QString())).ToString().trimmed();
+  return pageTitle.isEmpty() ? start.Lookup(u"Name", claValue(QString())).ToString() : pageTitle;
+}
+
+QString claCreateWebsite::StartPageAddress(const QString& from) {
+  if (Project->Page.size() < 2) return {};
+  return GetHtmlAddressString(GetPathToFile(from, GetFileOfPage(Project->Page[1].get()), false, true));
+}
+
 QString claCreateWebsite::GetPageUrlPath(const QString& file, bool required) {
   if (!required && Publish) {
     RecordPlaceholderFile(file);

@@ -25,6 +25,7 @@
 #include "claServerFileNames.h"
 #include "claShowBuildError.h"
 #include "claShowMissingValues.h"
+#include "claSiteFileSync.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
 #include "claStyle.h"
@@ -34,9 +35,12 @@
 #include "claTextWindows.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimeZone>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -52,6 +56,23 @@
 #include <unistd.h>
 
 namespace {
+
+// Gives every folder of `top` (itself included) that has no index page an empty index.html, so
+// that a server that lists folders (a stock Apache, nginx with autoindex) shows no names there.
+// The file has the same bytes and date in every build, so a publish sends it once.
+void GuardListings(const QString& top) {
+  if (!QFileInfo(top).isDir()) return;
+  static const QDateTime kDate(QDate(2000, 1, 1), QTime(0, 0), QTimeZone::utc());
+  QStringList folders{top};
+  for (QDirIterator it(top, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+       it.hasNext();)
+    folders << it.next();
+  for (const QString& folder : std::as_const(folders)) {
+    const QDir dir(folder);
+    if (!dir.entryList({QStringLiteral("index.*")}, QDir::Files | QDir::Hidden).isEmpty()) continue;
+    claSiteFileSync::WriteWhenChanged(dir.filePath(QStringLiteral("index.html")), QByteArray(), kDate);
+  }
+}
 
 // In UTC: the date only stamps the file, and a local time would go through the time zone rules
 // again for every page written (and could land an hour off in the hour a clock change repeats).
@@ -631,6 +652,10 @@ void claSiteBuild::SiteFiles(Round& round) {
   claItemSearch::ExportSearchIndex(w);
   if (!w.Preview && d.GetBool(u"RobotsTxtCreate")) mProject.ExportRobotsTxt(w);
   if (!w.Preview && d.GetBool(u"SitemapXmlCreate")) mProject.ExportSitemapXml(w);
+  if (!w.Preview) {
+    GuardListings(w.GetSupportFolder());
+    GuardListings(QDir(w.GetProjectFolder()).filePath(mProject.GetMediaFolderName()));
+  }
 }
 
 // Answers false when the user cancelled the run meanwhile.

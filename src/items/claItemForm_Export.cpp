@@ -387,6 +387,9 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
       {23, Php(claCaptcha::VerifyAddress())},
       {24, accepted},
       {25, Php(head)},
+      {26, Php(OneLine(website.SiteName()))},
+      {27, Php(website.KnownPageUrl(scriptFile))},
+      {28, Php(website.StartPageAddress(scriptFile))},
   };
   return FillScript(text, values);
 }

@@ -78,6 +78,8 @@ class claItemSocialMarketing : public claPageItem {
   // Writes the item's backend script and answers its address, or removes a stale one and answers
   // nothing.
   QString ExportBackend(claHtmlFile& file, claCreateWebsite& website, const QStringList& counted);
+  // The list of the site's pages beside the backends in `folder`, which they ask counts for.
+  static void ExportBackendPages(claCreateWebsite& website, const QString& folder);
   // Which cells the canvas shows, by their row in the glyph strip.
   std::vector<int> ShownCells() const;
   // Where the shown cells stand in a content box `width` wide, in page units.

@@ -102,8 +102,7 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
     // Counts are asked for the site's own pages only, by the address the project gives it (a
     // publish run fills it in once known). Without one the backend counts nothing; the build does
     // not stop to ask, as the buttons work without counts.
-    const QString site = website.Publish ? website.GetPageUrl(script, false, false)
-                                         : (Base() ? Base()->Dyn().GetString(u"PageUrl") : QString());
+    const QString site = website.KnownPageUrl(script);
     const QString text = BackendScript(QString::fromUtf8(templateFile.readAll()), counted, site);
 
     // The script changes with the item and with the backend's files: its date is the later of the
@@ -118,7 +117,36 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
     return true;
   });
   website.RecordWrittenFile(script);
+  ExportBackendPages(website, folder);
   return Address(file, website, script);
+}
+
+void claItemSocialMarketing::ExportBackendPages(claCreateWebsite& website, const QString& folder) {
+  const QString list = QDir(folder).filePath(QStringLiteral("pages.php"));
+  // Every backend of the site reads the one list, which the first of them writes.
+  website.WrittenFiles.Once(list, [&] {
+    // The pages a whole-site run writes, by their paths below the site's root as the backend sees
+    // them in a page's address (not percent-encoded: it decodes the address). A file of PHP that
+    // answers 404 when it is asked for itself, so the list is no page of its own.
+    QString text = QStringLiteral(
+        "<?php\n// The pages of the built site, by their paths below its address.\n"
+        "if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__) {\n"
+        "  http_response_code(404);\n  exit;\n}\nreturn array(\n");
+    const std::vector<std::unique_ptr<claPage>>& pages = website.Project->Page;
+    for (size_t i = 1; i < pages.size(); ++i) {
+      const claDynamicVariables& d = pages[i]->Dyn();
+      if (i > 1 && (!d.GetBool(u"Active") || d.GetBool(u"IsExternalMenuLink") || !d.GetString(u"Alias").isEmpty())) continue;
+      const QString path = QDir(website.GetProjectFolder()).relativeFilePath(website.GetFileOfPage(pages[i].get()));
+      text += u'\'' + claCreateWebsite::GetPhpSingleQuotedString(path) + QStringLiteral("',\n");
+    }
+    text += QStringLiteral(");\n");
+    // Dated when its pages change only, so that an unchanged site sends it once.
+    QString reason;
+    if (!claSiteFileSync::TryWriteWhenChanged(list, text.toUtf8(), QDateTime(), &reason))
+      throw claIOException(QStringLiteral("The share counter's page list %1 could not be written: %2").arg(list, reason));
+    return true;
+  });
+  website.RecordWrittenFile(list);
 }
 
 void claItemSocialMarketing::ExportFollow(claHtmlFile& file, claCreateWebsite& website) {

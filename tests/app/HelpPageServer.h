@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include "claWaitFor.h"
 #include <QThread>
 
 // One help page with the title `title`, served by Python's http.server on a free port of
@@ -19,25 +21,23 @@ class HelpPageServer {
     if (!page.open(QIODevice::WriteOnly)) return;
     page.write("<!DOCTYPE html><html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>");
     page.close();
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) return;
-    mPort = probe.serverPort();
-    probe.close();
-    mServer.start(QStringLiteral("python3"), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(mPort),
-                                              QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+    // The server binds a port of its own choosing and says which: no other test can take it
+    // between a pick and the start.
+    mServer.setProcessChannelMode(QProcess::MergedChannels);
+    mServer.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                                              QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                                               QStringLiteral("--directory"), mFolder.path()});
     if (!mServer.waitForStarted()) return;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-      QTcpSocket s;
-      s.connectToHost(QHostAddress::LocalHost, mPort);
-      if (s.waitForConnected(200)) {
-        mReady = true;
-        return;
-      }
-      QThread::msleep(50);
-    }
+    static const QRegularExpression serving(QStringLiteral("Serving HTTP on \\S+ port (\\d+)"));
+    QString printed;
+    WaitFor(
+        [&] {
+          printed += QString::fromUtf8(mServer.readAll());
+          mPort = quint16(serving.match(printed).captured(1).toUInt());
+          return mPort != 0 || mServer.state() == QProcess::NotRunning;
+        },
+        kServerStart, "python's http.server to say its port");
+    mReady = mPort != 0;
   }
   ~HelpPageServer() { Stop(); }
 

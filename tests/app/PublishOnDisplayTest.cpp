@@ -161,15 +161,14 @@ class PublishOnDisplay : public ::testing::Test {
     ADD_FAILURE() << "no click on " << what.toStdString() << ": " << mSession.InputFailure().toStdString();
     return false;
   }
-  // PHP serving `root` on a free loopback port, its errors and requests in `log`; the port.
+  // PHP serving `root` on a loopback port it binds itself, its errors and requests in `log`; the
+  // port it says it bound.
   static quint16 StartPhp(claTestProcess& php, const QString& root, const QString& log) {
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
-    probe.close();
-    php.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:%1 -t '%2' 2>'%3'")
-                                                                    .arg(port)
-                                                                    .arg(root, log)});
+    php.Start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("exec php -S 127.0.0.1:0 -t '%1' 2>'%2'").arg(root, log)});
+    QString why;
+    const quint16 port = claWaitForPhpPort(*php.Process(), [&log] { return QString::fromUtf8(ReadAll(log)); }, &why);
+    EXPECT_NE(port, 0) << why.toStdString();
     return port;
   }
   // A project of two pages whose address is `address`, saved in the session; its file.
@@ -284,10 +283,12 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   Screenshot(QStringLiteral("publish-7-result"));
 
   // The remote tree: both pages, no address placeholder left, no probe; the probe answered PHP.
+  // The index files that keep the support and media folders from being listed are no pages.
   QStringList pages;
   for (QDirIterator it(remote + QStringLiteral("/site"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
     const QString path = it.next();
-    if (path.endsWith(QLatin1String(".html"))) {
+    const QString below = QDir(remote + QStringLiteral("/site")).relativeFilePath(path);
+    if (path.endsWith(QLatin1String(".html")) && !below.startsWith(u"support/") && !below.startsWith(u"media/")) {
       pages << QFileInfo(path).fileName();
       EXPECT_FALSE(ReadAll(path).contains("<!%PLACEHOLDER#PAGEURL")) << path.toStdString();
     }

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include "claServerPorts.h"
 #include "claTestTools.h"
 
 class PhpTestSite {
@@ -117,18 +118,15 @@ class PhpTestSite {
     return -1;
   }
 
-  // Starts the server; false (with a reason in `why`) when it does not answer within 10 seconds.
+  // Starts the server on a port it binds itself; false (with a reason in `why`) when it does not
+  // say which within the deadline.
   bool Start(QString* why) {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0)) {
-      *why = QStringLiteral("no free port");
-      return false;
-    }
-    mPort = probe.serverPort();
-    probe.close();
+    mPort = 0;
     QDir(mTemp.path()).mkpath(QStringLiteral("sessions"));
     mServer.setProcessChannelMode(QProcess::MergedChannels);
-    mServer.setStandardOutputFile(mTemp.path() + QStringLiteral("/server.log"));
+    const QString log = mTemp.path() + QStringLiteral("/server.log");
+    QFile::remove(log);
+    mServer.setStandardOutputFile(log);
     // Its own process group: with PHP_CLI_SERVER_WORKERS the server forks workers that outlive a
     // signal to the parent alone, and Stop ends the whole group.
     mServer.setChildProcessModifier([] { ::setpgid(0, 0); });
@@ -144,24 +142,17 @@ class PhpTestSite {
       for (const auto& [name, value] : Environment) environment.insert(name, value);
       mServer.setProcessEnvironment(environment);
     }
-    arguments << QStringLiteral("-S") << QStringLiteral("127.0.0.1:%1").arg(mPort) << QStringLiteral("-t") << Root();
+    arguments << QStringLiteral("-S") << QStringLiteral("127.0.0.1:0") << QStringLiteral("-t") << Root();
     mServer.start(Php(), arguments);
     if (!mServer.waitForStarted(10000)) {
       *why = QStringLiteral("php did not start");
       return false;
     }
-    // Room for a machine four times slower than a quiet one.
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 30000) {
-      QTcpSocket socket;
-      socket.connectToHost(QHostAddress::LocalHost, mPort);
-      if (socket.waitForConnected(500)) return true;
-      if (mServer.state() != QProcess::Running) break;
-      QThread::msleep(50);
-    }
-    *why = QStringLiteral("php -S did not answer on port %1").arg(mPort);
-    return false;
+    mPort = claWaitForPhpPort(mServer, [&log] {
+      QFile f(log);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }, why);
+    return mPort != 0;
   }
 
   void Stop() {

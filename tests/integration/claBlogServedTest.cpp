@@ -358,6 +358,29 @@ TEST_F(BlogServed, AFloodStopsAtItsBoundAndTwentyConcurrentPostsKeepTwentyEntrie
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
+// The guestbook says what it refused: a request of the wrong shape and a body too large each get
+// their own status and words, and nothing is stored.
+TEST_F(BlogServed, TheGuestbooksRefusalsSayWhatWasRefused) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  const struct {
+    const char* name;
+    QByteArray body;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"an action that is a list", "action[]=sign&name=Ada&message=Hello", 400, "The request was malformed."},
+      {"a body of 10 MB", "action=sign&name=Ada&message=" + QByteArray(10 * 1024 * 1024, 'a'), 413,
+       "The entry is larger than this guestbook takes."},
+  };
+  for (const auto& c : cases) {
+    const auto r = site.Request("POST", GuestbookScript(), {}, c.body);
+    EXPECT_EQ(r.status, c.status) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
+  }
+  EXPECT_FALSE(Stored(QStringLiteral("guestbook_visitors.php")).contains("\"name\":\"Ada\""));
+}
+
 TEST_F(BlogServed, OwnerWritesWithAPictureAndTheFeedIsWellFormed) {
   SOLVANTO_REQUIRE_PHP();
   BuildAndServe();

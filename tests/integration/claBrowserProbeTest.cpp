@@ -5,6 +5,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claBrowserProbe.h"
+#include "claServerPorts.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
@@ -356,25 +357,13 @@ TEST(BrowserProbe, APageServedOnTheLoopbackIsProbedAsTheVisitorItIsToldOf) {
   const QString served = QFileInfo(file).path() + QStringLiteral("/index.php");
   ASSERT_TRUE(QFile::rename(file, served));
 
-  // A free port of the loopback, handed to the server.
-  QTcpServer probePort;
-  ASSERT_TRUE(probePort.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = probePort.serverPort();
-  probePort.close();
   QProcess server;
   server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"),
-                     QFileInfo(file).path()});
+  server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-t"), QFileInfo(file).path()});
   ASSERT_TRUE(server.waitForStarted(10000));
-  // Until php -S answers, with room for a machine four times slower than a quiet one.
-  bool up = false;
-  for (QDeadlineTimer deadline(30000); !up && !deadline.hasExpired();) {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    up = socket.waitForConnected(100);
-    if (!up) QThread::msleep(50);
-  }
-  ASSERT_TRUE(up) << server.readAll().toStdString();
+  QString printed, why;
+  const quint16 port = claWaitForPhpPort(server, [&] { return printed += QString::fromUtf8(server.readAll()); }, &why);
+  ASSERT_NE(port, 0) << why.toStdString();
 
   const QUrl address(QStringLiteral("http://127.0.0.1:%1/index.php").arg(port));
   claBrowserProbe::Options options;

@@ -18,6 +18,7 @@
 #include "claTestTools.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -156,4 +157,44 @@ TEST(CounterServed, OnlyListedStripsOfABoundedSizeAreDecoded) {
   EXPECT_LT(site.PeakMemoryKiB() - before, 32 * 1024) << "the server's peak grew from " << before << " KiB";
   EXPECT_TRUE(QDir(site.Root() + QStringLiteral("/support/saved")).entryList({QStringLiteral("counter_*")}).size() == 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A counter that cannot keep its count answers as the site's other scripts do: 503, and a line
+// naming the folder in PHP's log for the owner. Neither a folder nor a count file can be made
+// where a file or a folder of that name stands, for any user.
+TEST(CounterServed, AFolderItCannotWriteGivesA503AndALogLine) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString countFile = QStringLiteral("support/saved/counter_") +
+                            QString::fromLatin1(QCryptographicHash::hash("strip.png", QCryptographicHash::Sha1).toHex()) +
+                            QStringLiteral(".txt");
+  const struct {
+    const char* name;
+    QString blocked;  // made a folder, or with `file` a file
+    bool file;
+  } cases[] = {
+      {"no folder can be made", QStringLiteral("support/saved"), true},
+      {"no count file can be made", countFile, false},
+  };
+  for (const auto& c : cases) {
+    PhpTestSite site;
+    site.ExtraArguments << QStringLiteral("-d") << QStringLiteral("extension=gd");
+    QFile script(QStringLiteral(SOLVANTO_DATA_FOLDER "/counter.php"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    site.Write(QStringLiteral("support/counter.php"), script.readAll());
+    site.Write(QStringLiteral("support/counter_media.php"), "<?php return array('media' => 'media', 'strips' => array('media/strip.png'));\n");
+    QImage strip(200, 30, QImage::Format_RGB32);
+    strip.fill(Qt::darkGreen);
+    ASSERT_TRUE(QDir().mkpath(site.Root() + QStringLiteral("/media")));
+    ASSERT_TRUE(strip.save(site.Root() + QStringLiteral("/media/strip.png")));
+    if (c.file) site.Write(c.blocked, "not a folder");
+    else ASSERT_TRUE(QDir().mkpath(site.Root() + u'/' + c.blocked));
+    QString why;
+    ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+    const auto r = site.Request("GET", "/support/counter.php?src=media%2Fstrip.png&length=4");
+    EXPECT_EQ(r.status, 503) << c.name << r.body.toStdString();
+    EXPECT_EQ(r.Header("Content-Type"), QByteArray("text/plain; charset=utf-8")) << c.name;
+    EXPECT_TRUE(r.HasHeader("Retry-After")) << c.name;
+    EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("cannot write the folder ") + site.Root() + QStringLiteral("/support/saved")))
+        << c.name << site.ErrorLog().toStdString();
+  }
 }

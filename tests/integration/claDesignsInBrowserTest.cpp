@@ -147,12 +147,15 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
 
     QStringList pages;
     // Every page a visitor can open, those of sub-folders (a design's phone pages) too; the site's
-    // own scripts in the support folder are no pages.
+    // own scripts in the support folder and the index files that keep the support and media
+    // folders from being listed are no pages.
+    const QString media = project.GetMediaFolderName() + u'/';
     QDirIterator it(server.Root(), {QStringLiteral("*.html"), QStringLiteral("*.php")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString page = it.next();
-      if (!QDir(server.Root()).relativeFilePath(page).startsWith(u"support/")) pages << page;
+      const QString path = QDir(server.Root()).relativeFilePath(page);
+      if (!path.startsWith(u"support/") && !path.startsWith(media)) pages << page;
     }
     pages.sort();
     if (QString why; claHtmlChecker::Available(&why)) {

@@ -256,12 +256,18 @@ TEST_F(FormInBrowser, AGoodEntryReachesTheMailServer) {
 
   claBrowserProbe::Options good = Filled(QStringLiteral("+49 30 1234"), upload);
   good.scriptWhen = kAnswered;
-  good.script = QStringLiteral("return [location.pathname, document.body.textContent.trim()];");
+  // The answer is the main content of a page of the site, under its name, with the way back (the
+  // page came from this server, not from the site's own address: to the start page).
+  good.script = QStringLiteral(
+      "return [location.pathname, document.querySelector('main > p').textContent.trim(), !!document.querySelector('main > h1'),"
+      " document.querySelector('main a').getAttribute('href')];");
   result = browser.Open(PageUrl(), good);
   ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
   EXPECT_TRUE(result.errors.isEmpty()) << result.ErrorsText().toStdString();
   EXPECT_EQ(result.value.toArray().at(0).toString(), QStringLiteral("/support/forms/form_7.php"));
   EXPECT_EQ(result.value.toArray().at(1).toString(), form->Dyn().GetString(u"SendPageSentMessage"));
+  EXPECT_TRUE(result.value.toArray().at(2).toBool());
+  EXPECT_EQ(result.value.toArray().at(3).toString(), QStringLiteral("../../"));
   Keep(result.screenshot, "form_sent.png");
   const QStringList mails = Mails();
   ASSERT_EQ(mails.size(), 1);

@@ -101,9 +101,10 @@ class FormServed : public ::testing::Test {
       all.append({"svStamp", Stamp(target), {}});
     QByteArray type;
     const QByteArray body = PhpMultipart(all, &type);
-    return target.RequestFrom(From, "POST", "/support/forms/form_7.php", {{"Content-Type", type}}, body);
+    return target.RequestFrom(From, "POST", "/support/forms/form_7.php", PhpTestSite::Headers{{"Content-Type", type}} + Extra, body);
   }
   QHostAddress From;  // the visitor's address of the next posts; null: the system's own choice
+  PhpTestSite::Headers Extra;  // more headers of the next posts, as a browser sends them
   static QByteArray Stamp(PhpTestSite& target) {
     return target.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
   }
@@ -253,6 +254,50 @@ TEST_F(FormServed, SentActionRedirectsToTheAddressFromTheBuild) {
   const auto r = Post(Valid());
   EXPECT_EQ(r.status, 303);
   EXPECT_EQ(r.Header("Location"), QByteArray("https://example.com/thanks.html"));
+}
+
+// The page the script answers with is one of the site: its name as the heading, the answer as
+// the main content and a way back to the page the visitor came from, when that page is one of the
+// site's own address, else to the start page: never to another address.
+TEST_F(FormServed, TheAnswerPageLeadsBackToTheSitesOwnPageOnly) {
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"MetaTagTitle", QStringLiteral("Müller & Söhne"));
+  form->Dyn().Assign(u"SendPageSentMessage", QStringLiteral("Thank you."));
+  BuildAndServe();
+  const struct {
+    const char* name;
+    QByteArray referer;  // empty: none sent
+    QByteArray back;
+  } cases[] = {
+      {"a page of the site", "https://example.com/contact.html?x=1#top", "/contact.html"},
+      {"the site over http", "http://example.com/club/page.html", "/club/page.html"},
+      {"no referer", "", "../../"},
+      {"another site", "https://evil.example/contact.html", "../../"},
+      {"a host that ends like the site's", "https://example.com.evil.example/contact.html", "../../"},
+      {"another port", "https://example.com:8443/contact.html", "../../"},
+      {"a path that names another host", "https://example.com//evil.example/", "../../"},
+      {"a backslash", "https://example.com/\\evil.example/", "../../"},
+      {"a script address", "javascript:alert(1)//example.com/", "../../"},
+      {"the script's own page", "https://example.com/support/forms/form_7.php", "../../"},
+      {"markup in the path", "https://example.com/a\"><script>.html", "/a&quot;&gt;&lt;script&gt;.html"},
+  };
+  for (const auto& c : cases) {
+    Extra = c.referer.isEmpty() ? PhpTestSite::Headers{} : PhpTestSite::Headers{{"Referer", c.referer}};
+    const PhpTestSite::Response r = Post(Valid());
+    ASSERT_EQ(r.status, 200) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("<main>") && r.body.contains("</main>")) << c.name;
+    EXPECT_TRUE(r.body.contains("<h1>Müller &amp; Söhne</h1>")) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("Thank you.")) << c.name;
+    EXPECT_TRUE(r.body.contains(QByteArray("<a href=\"" + c.back + "\">"))) << c.name << r.body.toStdString();
+    EXPECT_FALSE(r.body.contains("evil") || r.body.contains("<script>.html")) << c.name;
+  }
+  // A refused post's page is one of the site's too.
+  Extra = {{"Referer", "https://example.com/contact.html"}};
+  const PhpTestSite::Response refused = Post({{"name", QByteArray(20000, 'x'), {}}});
+  EXPECT_EQ(refused.status, 400) << refused.body.toStdString();
+  EXPECT_TRUE(refused.body.contains("<main>") && refused.body.contains("<h1>Müller &amp; Söhne</h1>")) << refused.body.toStdString();
+  EXPECT_TRUE(refused.body.contains("<a href=\"/contact.html\">")) << refused.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
 }
 
 // Each form deletes its own old uploads after its own period; another form's files, which may be

@@ -6,6 +6,7 @@
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claExportPages.h"
+#include "claServerPorts.h"
 #include "claHtmlChecker.h"
 #include "claItemMenu.h"
 #include "claMenuEntry.h"
@@ -51,22 +52,12 @@ class MenuSite : public ::testing::Test {
     fixture = claMenuFixture::Build(project, true);
     const QString php = QStandardPaths::findExecutable(QStringLiteral("php"));
     ASSERT_FALSE(php.isEmpty()) << "php is not installed (scripts/install.sh)";
-    QTcpServer free;
-    ASSERT_TRUE(free.listen(QHostAddress::LocalHost, 0));
-    port = free.serverPort();
-    free.close();
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), temp.path()});
+    server.start(php, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-t"), temp.path()});
     ASSERT_TRUE(server.waitForStarted(10000));
-    // Until php -S answers, with room for a machine four times slower than a quiet one.
-    bool up = false;
-    for (QDeadlineTimer deadline(30000); !up && !deadline.hasExpired();) {
-      QTcpSocket socket;
-      socket.connectToHost(QHostAddress::LocalHost, port);
-      up = socket.waitForConnected(100);
-      if (!up) QThread::msleep(50);
-    }
-    ASSERT_TRUE(up) << server.readAll().toStdString();
+    QString printed, why;
+    port = claWaitForPhpPort(server, [&] { return printed += QString::fromUtf8(server.readAll()); }, &why);
+    ASSERT_NE(port, 0) << why.toStdString();
     project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1").arg(port));
     out = claExportPages(project, temp.path());
   }

@@ -2,7 +2,17 @@
 // with the networks replaced by a stand-in that counts what the server asks of them.
 #include "HelperServer.h"
 #include "PhpTestSite.h"
+#include "claExportPages.h"
 #include "claTestTools.h"
+
+#include "Multilingual.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -36,6 +46,11 @@ class ShareCountsServed : public ::testing::Test {
     script.replace("<!%PLACEHOLDER#3%!>", "https://example.com/club/");
     script.replace("<!%PLACEHOLDER#2%!>", ",\n'Facebook' => ['app_id' => 'app-1', 'secret' => 'owner-secret']");
     site.Write(QStringLiteral("support/shariffBackend/shariffBackend7.php"), script);
+    // The pages of the site, as the build lists them: those the cases ask for.
+    QByteArray pages = "<?php return array('index.html', 'page.html', 'other.html'";
+    for (const char* stem : {"page", "a", "b"})
+      for (int i = 0; i < 200; ++i) pages += ", '" + QByteArray(stem) + QByteArray::number(i) + ".html'";
+    site.Write(QStringLiteral("support/shariffBackend/pages.php"), pages + ");\n");
     site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
@@ -151,5 +166,84 @@ TEST_F(ShareCountsServed, MissesAreBoundedWhateverTheQuery) {
   EXPECT_EQ(Asked(), 2 * 40);
   // A page in the cache is still served to all.
   EXPECT_EQ(Ask(QStringLiteral("https://example.com/club/page.html?again")).Header("X-Shariff-Cache"), QByteArray("hit"));
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A built site of nine pages under the shipped limits: 2,000 requests from 200 addresses for pages
+// the site does not have ask the networks nothing and spend none of the site's misses, so every
+// real page's counts are served to the 600 visitors after them. The list of pages the backend
+// reads answers nobody itself.
+TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  PhpTestSite site;
+  HelperServer networks;
+  const QString log = site.Temp() + QStringLiteral("/networks.log");
+  ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log})) << networks.Errors().toStdString();
+  const auto asked = [&log] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+  };
+
+  claProject project;
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
+  for (int i = 0; i < 9; ++i) {
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0,
+                                                     i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i)));
+    claPage* page = project.Page.back().get();
+    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+    page->Area.back()->Dyn().Assign(u"Width", qint64(800));
+    page->Area.back()->Dyn().Assign(u"Height", qint64(200));
+    if (i > 0) continue;
+    auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
+    claDynamicVariables& d = item->Dyn();
+    d.Assign(u"Id", qint64(7));
+    d.Assign(u"SocialType", qint64(0));
+    d.Assign(u"Width", qint64(424));
+    d.Assign(u"Height", qint64(30));
+    d.Assign(u"HasBackend", true);
+    d.Assign(u"Pinterest", true);
+    page->Area.back()->Item().push_back(std::move(item));
+  }
+  const claExportedPages built = claExportPages(project, site.Root());
+  ASSERT_EQ(built.files.size(), 9);
+  QStringList addresses{QStringLiteral("https://example.com/club/")};
+  for (const QString& file : built.files)
+    addresses << QStringLiteral("https://example.com/club/") + QDir(site.Root()).relativeFilePath(file);
+
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
+  QString why;
+  const bool started = site.Start(&why);
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  ASSERT_TRUE(started) << why.toStdString();
+  const auto ask = [&site](const QString& url, int visitor) {
+    return site.RequestFrom(PhpTestSite::Visitor(visitor), "GET",
+                            "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
+  };
+  const PhpTestSite::Response list = site.Request("GET", "/support/shariffBackend/pages.php");
+  EXPECT_EQ(list.status, 404);
+  EXPECT_FALSE(list.body.contains("index.html")) << list.body.toStdString();
+
+  std::atomic<int> empty{0};
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 8; ++t)
+    askers.emplace_back([&, t] {
+      for (int i = t; i < 2000; i += 8) {
+        const auto r = ask(QStringLiteral("https://example.com/club/made-up-%1.html").arg(i), i % 200);
+        if (r.status == 200 && r.body == "{}") ++empty;
+      }
+    });
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(empty.load(), 2000);
+  EXPECT_EQ(asked(), 0);
+
+  int served = 0;
+  for (int i = 0; i < 600; ++i) {
+    const auto r = ask(addresses[i % addresses.size()], 1000 + i);
+    if (r.status == 200 && r.body.contains("\"pinterest\"")) ++served;
+  }
+  EXPECT_EQ(served, 600);
+  EXPECT_EQ(asked(), int(addresses.size()));  // one miss for each address of a page, then the cache
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -50,6 +50,8 @@ class ShopServed : public ::testing::Test, public claShopFixture {
     d.Assign(Shop().KeyOf(u"Currency"), QStringLiteral("EUR"));
     d.Assign(Shop().KeyOf(u"DecimalPoint"), QStringLiteral(","));
     d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), false);
+    // The site's own address, which PayPal's way back needs.
+    project->Dyn().Assign(u"PageUrl", QStringLiteral("https://shop.example/"));
     // mail() hands each mail to this command, which keeps it.
     site.ExtraArguments = {QStringLiteral("-d"),
                            QStringLiteral("sendmail_path=sh -c 'cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") +
@@ -319,6 +321,72 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 404);
   EXPECT_EQ(Read(log).count('\n'), calls);
   EXPECT_FALSE(back.body.contains("secret-9b2"));
+}
+
+// PayPal sends the customer back to the checkout under the site's own address, whatever Host the
+// order named; a script that holds no address for the site refuses PayPal orders before anything is
+// sent or asked of PayPal, and the shop hears of it once. The checkout's pages are the site's:
+// its name as the heading, the answer as the main content, a way back to the site's own page.
+TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  project->Dyn().Assign(u"MetaTagTitle", QStringLiteral("Tea & Pots"));
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  BuildAndServe();
+  const QString paypalOrder = QStringLiteral("2");
+  for (const QByteArray& host : {QByteArray("evil.example"), QByteArray("shop.example\"><x"), QByteArray()}) {
+    Peer = host.isNull() ? PhpTestSite::Headers{} : PhpTestSite::Headers{{"Host", host}};
+    const int before = Read(log).count('\n');
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalOrder));
+    ASSERT_EQ(r.status, 303) << host.toStdString() << r.body.toStdString();
+    QJsonObject order;
+    for (const QByteArray& line : Read(log).split('\n').mid(before)) {
+      const QJsonObject request = QJsonDocument::fromJson(line).object();
+      if (request.value("path").toString() == u"/v2/checkout/orders")
+        order = QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
+    }
+    const QJsonObject context = order.value("application_context").toObject();
+    EXPECT_EQ(context.value("return_url").toString(), QStringLiteral("https://shop.example/support/store/checkout0.php?action=paypalReturn"))
+        << host.toStdString();
+    EXPECT_EQ(context.value("cancel_url").toString(), context.value("return_url").toString());
+  }
+
+  // The order form is a page of the site, with the way back to the page the customer came from.
+  Peer = {{"Referer", "https://shop.example/index.html"}};
+  const PhpTestSite::Response form = Post({{"cart", R"({"TEA":2})"}});
+  EXPECT_TRUE(form.body.contains("<main>") && form.body.contains("</main>")) << form.body.toStdString();
+  EXPECT_TRUE(form.body.contains("<h1 class=\"shopSiteName\">Tea &amp; Pots</h1>")) << form.body.toStdString();
+  EXPECT_TRUE(form.body.contains("<a href=\"/index.html\">")) << form.body.toStdString();
+  Peer = {{"Referer", "https://evil.example/index.html"}};
+  EXPECT_TRUE(Post({{"cart", R"({"TEA":2})"}}).body.contains("<a href=\"../../\">"));
+  Peer = {};
+
+  // A script without the site's address: PayPal orders are refused, the shop is told once.
+  const QString script = site.Root() + QStringLiteral("/support/store/checkout0.php");
+  QByteArray text = Read(script);
+  ASSERT_TRUE(text.contains("'siteAddress' => \"https://shop.example/\""));
+  text.replace("'siteAddress' => \"https://shop.example/\"", "'siteAddress' => \"\"");
+  site.Write(QStringLiteral("support/store/checkout0.php"), text);
+  const int asked = Read(log).count('\n');
+  const int mailed = Mails().count(QStringLiteral("===END==="));
+  for (int i = 0; i < 3; ++i) {
+    const PhpTestSite::Response refused = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalOrder));
+    EXPECT_EQ(refused.status, 503) << refused.body.toStdString();
+    EXPECT_TRUE(refused.body.contains("PayPal cannot be used")) << refused.body.toStdString();
+  }
+  EXPECT_EQ(Read(log).count('\n'), asked);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed + 1) << Mails().toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("Subject: PayPal cannot be used in your shop")), 1) << Mails().toStdString();
+  // Other payments go on.
+  EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":2})"))).status, 200);
+  EXPECT_EQ(site.ErrorLog(), QString());
 }
 
 // One address orders again and again, each time for another customer address: the shop and the

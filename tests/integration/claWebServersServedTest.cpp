@@ -3,7 +3,10 @@
 // PHP-FPM, each started here on a loopback port with a configuration of this test. A visitor's
 // upload is never listed, a data file never shows, nothing under the data folder answers 500,
 // and a data folder PHP cannot write gives a clear 503, a line in PHP's log and one mail.
+#include "../items/PictureFixture.h"
 #include "PhpTestSite.h"
+#include "claServerPorts.h"
+#include "claExportPages.h"
 #include "claTestTools.h"
 
 #include "Multilingual.h"
@@ -94,12 +97,6 @@ void GiveToWorkers(const QString& folder, bool give) {
     if (::chown(QFile::encodeName(it.next()).constData(), owner, give ? user->pw_gid : 0) != 0) ADD_FAILURE() << "chown";
 }
 
-quint16 FreeLoopbackPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 // One web server with PHP, in its own folder, serving `root` on a loopback port.
 class WebServer {
  public:
@@ -112,14 +109,7 @@ class WebServer {
     for (QProcess* p : {&mServer, &mFpm}) p->setChildProcessModifier([] { ::setpgid(0, 0); });
   }
   ~WebServer() {
-    for (QProcess* p : {&mServer, &mFpm}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      const pid_t group = pid_t(p->processId());
-      if (group <= 0) continue;
-      ::kill(-group, SIGTERM);
-      if (!p->waitForFinished(10000)) ::kill(-group, SIGKILL);
-      p->waitForFinished(5000);
-    }
+    for (QProcess* p : {&mServer, &mFpm}) StopProcess(*p);
   }
 
   QString Shared() const { return mTemp.path() + QStringLiteral("/shared"); }
@@ -127,8 +117,10 @@ class WebServer {
   QString Mails() const { return Read(Shared() + QStringLiteral("/mails.txt")); }
   QString ServerLog() const { return Read(mTemp.path() + QStringLiteral("/server.log")) + Read(mTemp.path() + QStringLiteral("/fpm.log")); }
 
+  // Starts the server on a free port: counted as started once it wrote its pid file, which both
+  // servers write after binding their port, and started again on another port when the port was
+  // taken meanwhile (`FirstPort`, when set, is the port of the first start).
   bool Start(QString* why) {
-    mPort = FreeLoopbackPort();
     const QString t = mTemp.path();
     const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
     const QString socket = t + QStringLiteral("/fpm.sock");
@@ -145,59 +137,78 @@ class WebServer {
       QStringList fpm{QStringLiteral("-F"), QStringLiteral("-y"), t + QStringLiteral("/fpm.conf")};
       if (AsRoot()) fpm << QStringLiteral("-R");
       mFpm.start(Fpm(), fpm);
-      if (!WaitFor([&] { return QFileInfo::exists(socket); }, &mFpm)) {
+      if (!mFpm.waitForStarted(10000) ||
+          !WaitFor([&] { return QFileInfo::exists(socket) || mFpm.state() == QProcess::NotRunning; }, kServerStart,
+                   "php-fpm's socket") ||
+          !QFileInfo::exists(socket)) {
         *why = QStringLiteral("php-fpm did not start: ") + Read(t + QStringLiteral("/fpm.out")) + Read(t + QStringLiteral("/fpm.log"));
         return false;
       }
     }
-    QStringList arguments;
-    if (mSetup.server == Server::Nginx) {
-      QDir(t).mkpath(QStringLiteral("nginx"));
-      Write(t + QStringLiteral("/nginx.conf"),
-            QStringLiteral("%1pid %2/nginx.pid;\nerror_log %2/server.log warn;\ndaemon off;\nevents {}\nhttp {\n"
-                           "include /etc/nginx/mime.types;\naccess_log off;\nclient_body_temp_path %2/nginx/body;\n"
-                           "fastcgi_temp_path %2/nginx/fastcgi;\nproxy_temp_path %2/nginx/proxy;\nuwsgi_temp_path %2/nginx/uwsgi;\n"
-                           "scgi_temp_path %2/nginx/scgi;\nclient_max_body_size 30m;\n"
-                           "server {\nlisten 127.0.0.1:%3;\nroot %4;\nindex index.html index.php;\nautoindex on;\n"
-                           "location ~ \\.php$ {\ntry_files $uri =404;\ninclude /etc/nginx/fastcgi_params;\n"
-                           "fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;\nfastcgi_pass unix:%5;\n}\n}\n}\n")
-                .arg(AsRoot() ? QStringLiteral("user www-data;\n") : QString(), t, QString::number(mPort), mRoot, socket));
-      mServer.start(Nginx(), {QStringLiteral("-p"), t + QStringLiteral("/nginx"), QStringLiteral("-c"), t + QStringLiteral("/nginx.conf")});
-    } else {
-      const QString m = QString::fromLatin1(kApacheModules);
-      QString conf = QStringLiteral("ServerRoot %1\nServerName 127.0.0.1\nListen 127.0.0.1:%2\nPidFile %1/httpd.pid\n"
-                                    "DefaultRuntimeDir %1\nErrorLog %1/server.log\nLogLevel warn\n")
-                         .arg(t, QString::number(mPort));
-      if (AsRoot()) conf += QStringLiteral("User www-data\nGroup www-data\n");
-      for (const char* module : {"mpm_prefork", "authz_core", "authz_host", "access_compat", "dir", "mime", "autoindex"})
-        conf += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(QString::fromLatin1(module), m);
-      if (mSetup.server == Server::ApacheModPhp) {
-        conf += QStringLiteral("LoadModule php_module %1/libphp%2.so\n<FilesMatch \"\\.php$\">\nSetHandler application/x-httpd-php\n"
-                               "</FilesMatch>\nphp_admin_flag log_errors on\nphp_admin_flag display_errors off\n"
-                               "php_admin_value error_log %3/php-errors.log\nphp_admin_value sendmail_path \"%4\"\n"
-                               "php_admin_value sys_temp_dir %3\n")
-                    .arg(m, PhpVersion(), Shared(), sendmail);
+    const QString pidFile = t + (mSetup.server == Server::Nginx ? QStringLiteral("/nginx.pid") : QStringLiteral("/httpd.pid"));
+    claPortStart start;
+    start.first = FirstPort;
+    start.start = [&](quint16 port) -> QProcess* {
+      QFile::remove(pidFile);
+      QFile::remove(t + QStringLiteral("/server.log"));
+      if (mSetup.server == Server::Nginx) {
+        QDir(t).mkpath(QStringLiteral("nginx"));
+        Write(t + QStringLiteral("/nginx.conf"),
+              QStringLiteral("%1pid %2/nginx.pid;\nerror_log %2/server.log warn;\ndaemon off;\nevents {}\nhttp {\n"
+                             "include /etc/nginx/mime.types;\naccess_log off;\nclient_body_temp_path %2/nginx/body;\n"
+                             "fastcgi_temp_path %2/nginx/fastcgi;\nproxy_temp_path %2/nginx/proxy;\nuwsgi_temp_path %2/nginx/uwsgi;\n"
+                             "scgi_temp_path %2/nginx/scgi;\nclient_max_body_size 30m;\n"
+                             "server {\nlisten 127.0.0.1:%3;\nroot %4;\nindex index.html index.php;\nautoindex on;\n"
+                             "location ~ \\.php$ {\ntry_files $uri =404;\ninclude /etc/nginx/fastcgi_params;\n"
+                             "fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;\nfastcgi_pass unix:%5;\n}\n}\n}\n")
+                  .arg(AsRoot() ? QStringLiteral("user www-data;\n") : QString(), t, QString::number(port), mRoot, socket));
+        mServer.setProcessChannelMode(QProcess::MergedChannels);
+        mServer.start(Nginx(), {QStringLiteral("-p"), t + QStringLiteral("/nginx"), QStringLiteral("-c"), t + QStringLiteral("/nginx.conf")});
       } else {
-        conf += QStringLiteral("LoadModule proxy_module %1/mod_proxy.so\nLoadModule proxy_fcgi_module %1/mod_proxy_fcgi.so\n"
-                               "<FilesMatch \"\\.php$\">\nSetHandler \"proxy:unix:%2|fcgi://localhost\"\n</FilesMatch>\n")
-                    .arg(m, socket);
+        const QString m = QString::fromLatin1(kApacheModules);
+        QString conf = QStringLiteral("ServerRoot %1\nServerName 127.0.0.1\nListen 127.0.0.1:%2\nPidFile %1/httpd.pid\n"
+                                      "DefaultRuntimeDir %1\nErrorLog %1/server.log\nLogLevel warn\n")
+                           .arg(t, QString::number(port));
+        if (AsRoot()) conf += QStringLiteral("User www-data\nGroup www-data\n");
+        for (const char* module : {"mpm_prefork", "authz_core", "authz_host", "access_compat", "dir", "mime", "autoindex"})
+          conf += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(QString::fromLatin1(module), m);
+        if (mSetup.server == Server::ApacheModPhp) {
+          conf += QStringLiteral("LoadModule php_module %1/libphp%2.so\n<FilesMatch \"\\.php$\">\nSetHandler application/x-httpd-php\n"
+                                 "</FilesMatch>\nphp_admin_flag log_errors on\nphp_admin_flag display_errors off\n"
+                                 "php_admin_value error_log %3/php-errors.log\nphp_admin_value sendmail_path \"%4\"\n"
+                                 "php_admin_value sys_temp_dir %3\n")
+                      .arg(m, PhpVersion(), Shared(), sendmail);
+        } else {
+          conf += QStringLiteral("LoadModule proxy_module %1/mod_proxy.so\nLoadModule proxy_fcgi_module %1/mod_proxy_fcgi.so\n"
+                                 "<FilesMatch \"\\.php$\">\nSetHandler \"proxy:unix:%2|fcgi://localhost\"\n</FilesMatch>\n")
+                      .arg(m, socket);
+        }
+        // Debian's own defaults for its web root: folders listed, .htaccess as the setup says.
+        conf += QStringLiteral("TypesConfig /etc/mime.types\nDirectoryIndex index.html index.php\nDocumentRoot %1\n"
+                               "<Directory %1>\nOptions Indexes FollowSymLinks\nAllowOverride %2\nRequire all granted\n</Directory>\n")
+                    .arg(mRoot, QString::fromLatin1(mSetup.allowOverride));
+        Write(t + QStringLiteral("/httpd.conf"), conf);
+        mServer.setProcessChannelMode(QProcess::MergedChannels);
+        mServer.start(Apache(), {QStringLiteral("-f"), t + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
       }
-      // Debian's own defaults for its web root: folders listed, .htaccess as the setup says.
-      conf += QStringLiteral("TypesConfig /etc/mime.types\nDirectoryIndex index.html index.php\nDocumentRoot %1\n"
-                             "<Directory %1>\nOptions Indexes FollowSymLinks\nAllowOverride %2\nRequire all granted\n</Directory>\n")
-                  .arg(mRoot, QString::fromLatin1(mSetup.allowOverride));
-      Write(t + QStringLiteral("/httpd.conf"), conf);
-      mServer.start(Apache(), {QStringLiteral("-f"), t + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
-    }
-    mServer.setProcessChannelMode(QProcess::MergedChannels);
-    const bool up = WaitFor([&] {
-      QTcpSocket probe;
-      probe.connectToHost(QHostAddress::LocalHost, mPort);
-      return probe.waitForConnected(500);
-    }, &mServer);
-    if (!up) *why = QStringLiteral("the web server did not answer: ") + QString::fromUtf8(mServer.readAll()) + ServerLog();
-    return up;
+      return mServer.waitForStarted(10000) ? &mServer : nullptr;
+    };
+    start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
+    start.said = [&] {
+      mSaid += QString::fromUtf8(mServer.readAll());
+      return mSaid + Read(t + QStringLiteral("/server.log"));
+    };
+    start.stop = [&] {
+      StopProcess(mServer);
+      mSaid.clear();
+    };
+    mPort = claStartOnFreePort(start, why);
+    if (mPort == 0) *why = QStringLiteral("the web server did not start: ") + *why;
+    return mPort != 0;
   }
+  quint16 Port() const { return mPort; }
+  // The port of the first start; 0: one picked free.
+  quint16 FirstPort = 0;
 
   PhpTestSite::Response Request(const QByteArray& method, const QByteArray& path, const PhpTestSite::Headers& headers = {},
                                 const QByteArray& body = {}) const {
@@ -213,23 +224,21 @@ class WebServer {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
   }
-  // Waits, with room for a machine four times slower, for `ready`; false once `process` ended.
-  static bool WaitFor(const std::function<bool()>& ready, QProcess* process) {
-    if (!process->waitForStarted(10000)) return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 30000) {
-      if (ready()) return true;
-      if (process->state() != QProcess::Running) return false;
-      QThread::msleep(50);
-    }
-    return false;
+  // Ends the server's whole process group: Apache ends by signalling its group.
+  static void StopProcess(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    const pid_t group = pid_t(p.processId());
+    if (group <= 0) return;
+    ::kill(-group, SIGTERM);
+    if (!p.waitForFinished(10000)) ::kill(-group, SIGKILL);
+    p.waitForFinished(5000);
   }
 
   HostSetup mSetup;
   QString mRoot;
   QTemporaryDir mTemp;
   QProcess mServer, mFpm;
+  QString mSaid;  // what the server printed since its start
   quint16 mPort = 0;
 };
 
@@ -327,6 +336,82 @@ TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
       << server.PhpLog().toStdString();
   EXPECT_EQ(server.Mails().count(QStringLiteral("Subject: The site cannot store data")), 1) << server.Mails().toStdString();
   GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
+}
+
+// A whole site as the build writes it (a picture, a form, share buttons with their counter): on
+// every host setup, Debian's Apache that lists folders under AllowOverride None included, no
+// folder of the support and media folders lists the names it holds.
+TEST_P(WebServersServed, NoFolderOfTheSiteListsItsFiles) {
+  const HostSetup s = GetParam();
+  SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
+  picture_fixture::LoadEnglish();
+  picture_fixture::PictureProject site;
+  site.project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
+  site.Add(site.AddMedia(picture_fixture::Encode(picture_fixture::Quarters(40, 20), "png"), QStringLiteral("quarters.png")),
+           10, 10, 40, 20);
+  auto form = claPageItem::New<claItemForm>(&site.project, nullptr, site.project.GetId());
+  form->Dyn().Assign(u"Width", qint64(400));
+  form->Dyn().Assign(u"Top", qint64(100));
+  form->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+  form->Dyn().Assign(u"HasPrivacyOptIn", false);
+  form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr))->Record().Assign(u"Name", QStringLiteral("name"));
+  site.area->Space[0]->Item.push_back(std::move(form));
+  auto share = claItemFactory::Create(QStringLiteral("SocialMarketing"), &site.project,
+                                      std::make_unique<claDynamicVariables>(&site.project));
+  share->Dyn().Assign(u"Id", site.project.GetId());
+  share->Dyn().Assign(u"Top", qint64(500));
+  share->Dyn().Assign(u"Width", qint64(424));
+  share->Dyn().Assign(u"Height", qint64(30));
+  share->Dyn().Assign(u"HasBackend", true);
+  share->Dyn().Assign(u"Pinterest", true);
+  site.area->Space[0]->Item.push_back(std::move(share));
+  claExportPages(site.project, Root());
+  ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
+  OpenUp(Root());
+
+  QStringList folders;
+  for (const QString& top : {QStringLiteral("support"), site.project.GetMediaFolderName()}) {
+    folders << top;
+    for (QDirIterator it(Root() + u'/' + top, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+      folders << QDir(Root()).relativeFilePath(it.next());
+  }
+  for (const char* expected : {"support/saved/shariffCache", "support/serverKit", "support/shariffBackend", "media"})
+    ASSERT_TRUE(folders.contains(QString::fromLatin1(expected))) << expected << " " << folders.join(u' ').toStdString();
+
+  WebServer server(s, Root());
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  for (const QString& folder : std::as_const(folders)) {
+    const PhpTestSite::Response r = server.Request("GET", "/" + folder.toUtf8() + "/");
+    EXPECT_NE(r.status, 500) << folder.toStdString() << server.ServerLog().toStdString();
+    for (const QString& name : QDir(Root() + u'/' + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+      if (name != u"index.html") EXPECT_FALSE(r.body.contains(name.toUtf8())) << folder.toStdString() << " lists " << name.toStdString();
+  }
+}
+
+// A port that another server took between its pick and the start (here a listener of this test
+// that never answers, as a busy server would not): the start goes on to another port, and what
+// answers there is this test's own server.
+TEST_P(WebServersServed, AStartOnATakenPortEndsWithOurServerAnswering) {
+  const HostSetup s = GetParam();
+  SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
+  ASSERT_TRUE(QDir().mkpath(Root()));
+  QFile own(Root() + QStringLiteral("/own.txt"));
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write("our server\n");
+  own.close();
+  ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
+  OpenUp(Root());
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  WebServer server(s, Root());
+  server.FirstPort = holder.serverPort();
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  EXPECT_NE(server.Port(), holder.serverPort());
+  const PhpTestSite::Response r = server.Request("GET", "/own.txt");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, QByteArray("our server\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, WebServersServed,

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <unistd.h>
 #include <utility>
 
 #include "JobTestSupport.h"
@@ -30,6 +31,7 @@
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
 #include "claServerFileNames.h"
+#include "claServerPorts.h"
 #include "claSolvantoInfoFile.h"
 
 // A program the test needs; missing means the test fails (never skips).
@@ -332,14 +334,17 @@ inline bool PortAnswers(quint16 port) {
 class claPhpServer {
  public:
   explicit claPhpServer(const QString& root) {
-    Port = FreePort();
-    mProcess.Start(RequireProgram(QStringLiteral("php")),
-                   {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(Port), QStringLiteral("-t"), root});
-    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+    mProcess.Start(RequireProgram(QStringLiteral("php")), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-t"), root});
+    QString why;
+    Port = claWaitForPhpPort(*mProcess.Process(), [&] { return mPrinted += mProcess.Output(); }, &why);
+    EXPECT_NE(Port, 0) << why.toStdString();
   }
   QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port); }
   quint16 Port = 0;
   claTestProcess mProcess;
+
+ private:
+  QString mPrinted;
 };
 
 // vsftpd as the test's own user, anonymous with a writable root, TLS forced on logins and data,
@@ -348,7 +353,9 @@ class claPhpServer {
 class claVsftpd {
  public:
   // `extra`: more configuration lines ("max_per_ip=1\n").
-  claVsftpd(const QString& root, const QString& folder, qint64 maxRate = 0, const QByteArray& extra = {}) {
+  // `firstPort`: the port of the first start (0: one picked free), for a test of a taken port.
+  claVsftpd(const QString& root, const QString& folder, qint64 maxRate = 0, const QByteArray& extra = {},
+            quint16 firstPort = 0) {
     const QString vsftpd = QStandardPaths::findExecutable(QStringLiteral("vsftpd"), {QStringLiteral("/usr/sbin")});
     EXPECT_FALSE(vsftpd.isEmpty()) << "vsftpd is not installed (scripts/install.sh installs it)";
     QProcess openssl;
@@ -356,9 +363,15 @@ class claVsftpd {
                   {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", folder + "/vs-key.pem", "-out",
                    folder + "/vs-cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"});
     EXPECT_TRUE(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
-    Port = FreePort();
     Log = folder + QStringLiteral("/vsftpd.log");
+    Transfers = folder + QStringLiteral("/xfer.log");
     const QString config = folder + QStringLiteral("/vsftpd.conf");
+    // Its own greeting tells this server from any other that took the port meanwhile.
+    const QByteArray banner = "solvanto test server " + QByteArray::number(quint64(QDateTime::currentMSecsSinceEpoch())) + '-' +
+                              QByteArray::number(qint64(::getpid()));
+    claPortStart start;
+    start.first = firstPort;
+    start.start = [&](quint16 port) -> QProcess* {
     const QByteArray text = QStringLiteral(
         "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
         "run_as_launching_user=YES\nanonymous_enable=YES\nlocal_enable=NO\nno_anon_password=YES\n"
@@ -368,15 +381,34 @@ class claVsftpd {
         "rsa_cert_file=%3/vs-cert.pem\nrsa_private_key_file=%3/vs-key.pem\npasv_enable=YES\n"
         "pasv_address=127.0.0.1\nseccomp_sandbox=NO\nlog_ftp_protocol=YES\nvsftpd_log_file=%4\n"
         "xferlog_enable=YES\ndual_log_enable=YES\nxferlog_file=%3/xfer.log\n")
-                                .arg(Port)
+                                .arg(port)
                                 .arg(root, folder, Log)
                                 .toUtf8() +
+                            "ftpd_banner=" + banner + '\n' +
                             (maxRate > 0 ? QByteArray("anon_max_rate=") + QByteArray::number(maxRate) + '\n' : QByteArray()) +
                             extra;
-    Transfers = folder + QStringLiteral("/xfer.log");
     WriteAll(config, text);
     mProcess.Start(vsftpd, {config});
-    EXPECT_TRUE(WaitFor([&] { return PortAnswers(Port); }, 10000)) << mProcess.Output().toStdString();
+    return mProcess.Process();
+    };
+    start.listens = [&](quint16 port) {
+      QTcpSocket greeting;
+      greeting.connectToHost(QHostAddress::LocalHost, port);
+      if (!greeting.waitForConnected(500)) return false;
+      QByteArray line;
+      for (int i = 0; i < 10 && !line.contains('\n') && greeting.waitForReadyRead(200);) line += greeting.readAll(), ++i;
+      return line.startsWith(QByteArray(QByteArray("220 ") + banner));
+    };
+    start.said = [&] { return mSaid += mProcess.Output(); };
+    // vsftpd ends without a reason when its port is taken.
+    start.taken = [](const QString&) { return true; };
+    start.stop = [&] {
+      mProcess.Stop();
+      mSaid.clear();
+    };
+    QString why;
+    Port = claStartOnFreePort(start, &why);
+    EXPECT_NE(Port, 0) << "vsftpd did not start: " << why.toStdString();
   }
   // The server's protocol log.
   QString Protocol() const { return QString::fromUtf8(ReadAll(Log)); }
@@ -396,6 +428,9 @@ class claVsftpd {
   QString Log;
   QString Transfers;
   claTestProcess mProcess;
+
+ private:
+  QString mSaid;
 };
 
 // Runs `program` and answers its standard output; it must end with status 0.
@@ -456,11 +491,12 @@ class claSshd {
     // Only the test user's entry: nobody's real password hash is copied anywhere.
     WriteAll(folder + QStringLiteral("/shadow"), "site:" + hash + ":19000:0:99999:7:::\n");
     QFile::setPermissions(folder + QStringLiteral("/shadow"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // A free port is free only until someone takes it: tests in other processes start servers too,
-    // and a port answering is not proof that it is this server. The server says it listens on the
-    // port, or that the port was taken, and then another is tried.
-    for (int attempt = 1;; ++attempt) {
-      Port = port ? port : FreePort();
+    // The server says it listens on the port; one that ends because the port was taken meanwhile
+    // starts again on another, unless the test named the port.
+    claPortStart start;
+    start.first = port;
+    if (port) start.attempts = 1;
+    start.start = [&](quint16 at) -> QProcess* {
       const QString config = folder + QStringLiteral("/sshd_config");
       WriteAll(config, QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nPidFile none\nUsePAM no\n"
                                       "StrictModes no\nPermitRootLogin yes\nPasswordAuthentication yes\n"
@@ -468,7 +504,7 @@ class claSshd {
                                       "AuthorizedKeysFile %3/authorized_keys\nAllowUsers site\n"
                                       "Subsystem sftp %4\nForceCommand %4\n"
                                       "LogLevel VERBOSE\n%5")
-                           .arg(Port)
+                           .arg(at)
                            .arg(HostKey, folder, sftp, extra)
                            .toUtf8());
       mProcess.Start(RequireProgram(QStringLiteral("unshare")),
@@ -476,20 +512,22 @@ class claSshd {
                       "mount -t tmpfs -o mode=0755 tmpfs /run && mkdir -m 0755 /run/sshd && "
                       "mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/shadow && exec \"$3\" -D -e -f \"$4\"",
                       "sh", folder + QStringLiteral("/passwd"), folder + QStringLiteral("/shadow"), sshd, config});
-      const QString listening = QStringLiteral("Server listening on 127.0.0.1 port %1").arg(Port);
-      const auto settled = [&] {
-        Log += mProcess.Output();
-        return Log.contains(listening) || mProcess.Process()->state() == QProcess::NotRunning;
-      };
-      EXPECT_TRUE(WaitFor(settled, 10000, "sshd to listen or to end"));
-      if (Log.contains(listening)) break;
-      const bool taken = Log.contains(QStringLiteral("Bind to port")) || Log.contains(QStringLiteral("Address already in use"));
-      if (port || !taken || attempt == 5) {
-        ADD_FAILURE() << "sshd does not listen on port " << Port << ": " << Log.toStdString();
-        break;
-      }
+      return mProcess.Process();
+    };
+    start.listens = [&](quint16 at) {
+      Log += mProcess.Output();
+      return Log.contains(QStringLiteral("Server listening on 127.0.0.1 port %1").arg(at));
+    };
+    start.said = [&] { return Log += mProcess.Output(); };
+    start.stop = [&] {
       mProcess.Stop();
       Log.clear();
+    };
+    QString why;
+    Port = claStartOnFreePort(start, &why);
+    if (Port == 0) {
+      Port = port;
+      ADD_FAILURE() << "sshd does not listen: " << why.toStdString();
     }
   }
   ~claSshd() {

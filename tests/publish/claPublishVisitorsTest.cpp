@@ -133,8 +133,11 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   // The visitor, from the first round on the old site, which lacks nothing.
   claPhpServer php(remote);
   QStringList pages;
+  // The index files that keep the support and media folders from being listed are no pages.
   for (const QString& key : first->SolvantoInfoFile->Entries().keys())
-    if (claPublishUploadList::IsPage(key) && !key.startsWith(QStringLiteral("solvantoServerCheck"))) pages << key;
+    if (claPublishUploadList::IsPage(key) && !key.startsWith(QStringLiteral("solvantoServerCheck")) &&
+        !key.startsWith(QStringLiteral("support/")) && !key.startsWith(QStringLiteral("media/")))
+      pages << key;
   ASSERT_EQ(pages.size(), kPages);
   WriteAll(temp.filePath(QStringLiteral("pages.txt")), pages.join(u'\n').toUtf8());
   const QString stop = temp.filePath(QStringLiteral("stop"));

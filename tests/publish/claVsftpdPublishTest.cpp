@@ -217,3 +217,22 @@ TEST(Vsftpd, AServerEndingQuietSessionsGetsTheWholeSiteOverFtps) {
   for (auto it = expected.cbegin(); it != expected.cend(); ++it)
     if (it.key() != QString(kManifest)) EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
 }
+
+// A port that another server took between its pick and the start (here a listener of this test
+// that never greets): the start goes on to another port, where the greeting is this test's own
+// server's.
+TEST(Vsftpd, AStartOnATakenPortEndsWithOurServerGreeting) {
+  QTemporaryDir temp;
+  const QString remote = temp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  QTcpServer holder;
+  ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+  claVsftpd server(remote, temp.path(), 0, {}, holder.serverPort());
+  ASSERT_NE(server.Port, 0);
+  EXPECT_NE(server.Port, holder.serverPort());
+  QTcpSocket greeting;
+  greeting.connectToHost(QHostAddress::LocalHost, server.Port);
+  ASSERT_TRUE(greeting.waitForConnected(5000));
+  ASSERT_TRUE(WaitFor([&] { return greeting.canReadLine(); }, kServerStart, "the server's greeting"));
+  EXPECT_TRUE(greeting.readLine().startsWith("220 solvanto test server "));
+}
