@@ -130,8 +130,7 @@ bool claItemAnimation::EditAnimation(claDynamicVariables& record, const QString&
   claAnimation& service = project->Animation();
   const LentLink lent(service, *mLink, &record);
   service.AnimationProperty = key;
-  service.Edit(page, area);
-  return true;
+  return service.Edit(page, area);
 }
 
 void claItemAnimation::Event_UseMedia(claUsedMedia* used) {
