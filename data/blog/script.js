@@ -2,6 +2,16 @@
 // edits the entry's HTML in place of its plain field (the server keeps it to its allow-list).
 (function () {
   "use strict";
+  // The address the writer meant when a full address was typed or pasted after the prefilled
+  // "https://": the prefix goes when what follows brings a scheme of its own ("name://", "mailto:",
+  // "tel:", or a script scheme that is no host and port), as in the program's link dialog.
+  function withOwnScheme(address) {
+    return address.replace(/^(?:https?:\/\/)+(?=[a-z][a-z0-9+.\-]*:\/\/|mailto:|tel:|(?:javascript|vbscript|data):(?!\d))/i, "");
+  }
+  // Browsers drop blanks and control characters inside a scheme before they read it.
+  function isScriptAddress(address) {
+    return /^(?:javascript|vbscript|data):/i.test(address.replace(/[\u0000-\u0020\u007f\u00a0\ufeff]/g, ""));
+  }
   function ready(run) {
     if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", run);
     else run();
@@ -33,6 +43,9 @@
           if (command === "createLink") {
             value = window.prompt(tools.getAttribute("data-link-question") || "", "https://");
             if (!value) return;
+            // A script address would run for every reader of the entry: it makes no link.
+            value = withOwnScheme(value.trim());
+            if (!value || isScriptAddress(value)) return;
           }
           document.execCommand(command, false, value);
         });

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 
@@ -79,4 +80,12 @@ void winAbout::SetVersion() { staName->setText(mApp.GetAppName(false)); }
 bool winAbout::_FileClose_Action() {
   close();
   return true;
+}
+
+void winAbout::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    _FileClose_Action();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }

@@ -26,6 +26,10 @@ class winAbout : public QWidget {
   // File > Close: closes the window; handled.
   bool _FileClose_Action();
 
+ protected:
+  // Escape closes the window, as File > Close does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   explicit winAbout(claApplication& app);
   void SetVersion();

@@ -19,6 +19,7 @@ QPointer<winHelp> winHelp::sShared;
 
 winHelp::winHelp(QWidget* parent) : claWindowMenuWindow(parent) {
   setObjectName(QStringLiteral("winHelp"));
+  SetClosesOnEscape(true);
   setMinimumSize(500, 64);
   setMaximumSize(1000, 32000);
 #ifdef SOLVANTO_WEBENGINE

@@ -51,6 +51,7 @@ class NewsPage : public QWebEnginePage {
 
 winNews::winNews(QWidget* parent) : claWindowMenuWindow(parent) {
   setObjectName(QStringLiteral("winNews"));
+  SetClosesOnEscape(true);
   setWindowTitle(QStringLiteral("Trevalux News"));
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(500, 300);

@@ -47,6 +47,7 @@ W* Place(W* widget, int left, int top, int width, int height, QWidget* group = n
 winPreferences::winPreferences(claPreferences* preferences, QWidget* parent)
     : claWindowMenuWindow(parent), mPrefs(preferences ? *preferences : App().Preferences()) {
   setObjectName(QStringLiteral("winPreferences"));
+  SetClosesOnEscape(true);
   Layout();
   CreateControls();
   AddMenuHandlers();

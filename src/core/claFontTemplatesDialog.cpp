@@ -77,8 +77,11 @@ void claFontTemplatesDialog::Remove() {
 void claFontTemplatesDialog::Edit() {
   if (Selected < 0) return;
   const qint64 id = lstFont[Selected].tag;
-  if (claFont* style = FontTemplates->GetFont(id))
-    if (style->ShowFontEditor(nullptr, id)) Changed = true;
+  if (claFont* style = FontTemplates->GetFont(id)) {
+    // The templates keep no journal: what marks the project changed is the template's store.
+    const QByteArray before = style->Dyn()->Serialize(false);
+    if (style->ShowFontEditor(nullptr, id) && style->Dyn()->Serialize(false) != before) Changed = true;
+  }
 }
 
 void claFontTemplatesDialog::DoubleClick() {

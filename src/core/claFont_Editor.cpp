@@ -90,31 +90,47 @@ bool claFont::ShowFontEditor(QHash<QString, bool>* changes, qint64 templateId) {
 
 void claFont::WriteBack(claFontDialog& dialog) {
   claDynamicVariables& d = *Dyn();
+  std::vector<std::pair<QString, claValue>> shown;
+  const auto add = [&shown, this](QStringView key, claValue value) { shown.emplace_back(KeyOf(key), std::move(value)); };
+  if (dialog.popFontTemplateVisible) add(kTemplateFont, dialog.SelectedTemplate());
+  add(kFontEnabled, dialog.cheFont.value);
+  if (!dialog.comFont.isEmpty()) {
+    QString font = dialog.comFont;
+    for (const QString& alternative : dialog.AlternativeFont) font += kSeparator + alternative;
+    add(kFont, font);
+  }
+  add(kSizeEnabled, dialog.cheSize.value);
+  if (const auto size = NumberOf(dialog.comSize, kMinSize, kMaxSize)) add(kSize, *size);
+  add(kStyleEnabled, dialog.cheStyle.value);
+  add(kBold, dialog.canBold);
+  add(kItalic, dialog.canItalic);
+  add(kUnderline, dialog.canUnderline);
+  add(kStrike, dialog.canStrike);
+  add(kColorEnabled, dialog.cheColor.value);
+  add(kColor, dialog.canColor);
+  if (dialog.groParagraphVisible) {
+    add(kLineSpaceEnabled, dialog.cheLineSpace.value);
+    if (const auto space = NumberOf(dialog.comLineSpace, -kMaxLineSpace, kMaxLineSpace)) add(kLineSpace, *space);
+    add(kAlignmentEnabled, dialog.cheAlignment.value);
+    if (const int pressed = dialog.PressedAlignment(); pressed >= 0) add(kAlignment, qint64(pressed));
+  }
+  // A value the store holds already, read as the dialog read it, is not written: an OK without a
+  // change opens no step, leaves the document unmodified and keeps the redo tail. An absent key
+  // is written, since absent may mean "as the template says".
+  const auto holds = [&d](const QString& key, const claValue& v) {
+    if (!d.HasKey(key)) return false;
+    const claValue held = d.Value(key);
+    if (held == v) return true;
+    if (v.IsBoolean()) return held.ToBoolean() == v.ToBoolean();
+    if (v.IsColor()) return held.ToColor() == v.ToColor();
+    if (v.IsInteger()) return held.ToInt64() == v.ToInt64();
+    return held.ToString() == v.ToString();
+  };
+  std::erase_if(shown, [&holds](const std::pair<QString, claValue>& entry) { return holds(entry.first, entry.second); });
+  if (shown.empty()) return;
   if (claProject* project = claProject::Of(d)) {
     if (claUndoManager* journal = project->UndoManager())
       journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
   }
-  if (dialog.popFontTemplateVisible) d.SetValue(KeyOf(kTemplateFont), dialog.SelectedTemplate());
-  d.SetValue(KeyOf(kFontEnabled), dialog.cheFont.value);
-  if (!dialog.comFont.isEmpty()) {
-    QString font = dialog.comFont;
-    for (const QString& alternative : dialog.AlternativeFont) font += kSeparator + alternative;
-    d.SetValue(KeyOf(kFont), font);
-  }
-  d.SetValue(KeyOf(kSizeEnabled), dialog.cheSize.value);
-  if (const auto size = NumberOf(dialog.comSize, kMinSize, kMaxSize)) d.SetValue(KeyOf(kSize), *size);
-  d.SetValue(KeyOf(kStyleEnabled), dialog.cheStyle.value);
-  d.SetValue(KeyOf(kBold), dialog.canBold);
-  d.SetValue(KeyOf(kItalic), dialog.canItalic);
-  d.SetValue(KeyOf(kUnderline), dialog.canUnderline);
-  d.SetValue(KeyOf(kStrike), dialog.canStrike);
-  d.SetValue(KeyOf(kColorEnabled), dialog.cheColor.value);
-  d.SetValue(KeyOf(kColor), dialog.canColor);
-  if (dialog.groParagraphVisible) {
-    d.SetValue(KeyOf(kLineSpaceEnabled), dialog.cheLineSpace.value);
-    if (const auto space = NumberOf(dialog.comLineSpace, -kMaxLineSpace, kMaxLineSpace))
-      d.SetValue(KeyOf(kLineSpace), *space);
-    d.SetValue(KeyOf(kAlignmentEnabled), dialog.cheAlignment.value);
-    if (const int pressed = dialog.PressedAlignment(); pressed >= 0) d.SetValue(KeyOf(kAlignment), qint64(pressed));
-  }
+  for (const auto& [key, value] : shown) d.SetValue(key, value);
 }

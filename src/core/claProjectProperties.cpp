@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claLink.h"
 #include "claProject.h"
 #include "claUndoManager.h"
 
@@ -185,7 +186,7 @@ std::vector<claPropertySectionSpec> claProjectProperties::Build(const claProject
 
 QString claProjectProperties::NormalisePageUrl(const QString& text) {
   if (text.isEmpty()) return text;
-  QString url = text;
+  QString url = claLink::WithOwnScheme(text);
   if (!url.startsWith(u"http://", Qt::CaseInsensitive) && !url.startsWith(u"https://", Qt::CaseInsensitive))
     url.prepend(QStringLiteral("http://"));
   if (url.endsWith(QLatin1Char('/'))) url.chop(1);

@@ -38,6 +38,12 @@ QString PathBelowRoot(claCreateWebsite& website, const claPage& page) {
   return website.GetPathToFile(website.GetProjectFolder(), website.GetFileOfPage(&page), false, true);
 }
 
+// The page's own file below the site root. robots.txt rules match by prefix, so a page named by its
+// folder ("/" for the start page) would shut crawlers out of every page below it.
+QString FileBelowRoot(claCreateWebsite& website, const claPage& page) {
+  return website.GetPathToFile(website.GetProjectFolder(), website.GetFileOfPage(&page), false, false);
+}
+
 // Depth first, each page before the pages below it and siblings in list order. The children come
 // from the run's page tables; a page met twice (ids repeated in a damaged file) ends its branch.
 template <class Visit>
@@ -62,7 +68,7 @@ void claProject::ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& we
   std::unordered_set<const claPage*> seen;
   Walk(website, page, seen, [&](claPage& p) {
     if (IsListed(p) && IsNoIndex(p, *this))
-      file.WriteLine(QStringLiteral("Disallow: ") + sitePath + QLatin1Char('/') + PathBelowRoot(website, p));
+      file.WriteLine(QStringLiteral("Disallow: ") + sitePath + QLatin1Char('/') + FileBelowRoot(website, p));
   });
 }
 

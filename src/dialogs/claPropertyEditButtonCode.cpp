@@ -11,7 +11,7 @@ bool claPropertyEditButtonCode::Action() {
   if (!Dyn()) return false;
   const QString code = ReadValue(mKey, claValue(QByteArray())).ToString();
   const std::optional<QString> edited = mEditor ? mEditor(code) : winEditCode::Edit(code);
-  if (!edited) return false;
+  if (!edited || *edited == code) return false;
   OpenUndoStep();
   Dyn()->SetValue(mKey, *edited);
   return true;

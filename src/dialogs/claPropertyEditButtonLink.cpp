@@ -15,8 +15,9 @@ claPropertyEditButtonLink::claPropertyEditButtonLink(claDynamicVariables* record
 
 bool claPropertyEditButtonLink::Action() {
   if (!mLink || !Dyn()) return false;
-  mLink->Link = ReadValue(mLinkProperty, claValue(QByteArray())).ToString();
-  if (!mLink->Edit()) return false;
+  const QString stored = ReadValue(mLinkProperty, claValue(QByteArray())).ToString();
+  mLink->Link = stored;
+  if (!mLink->Edit() || mLink->Link == stored) return false;
   OpenUndoStep();
   Dyn()->SetValue(mLinkProperty, mLink->Link);
   LinkAction();

@@ -108,8 +108,10 @@ QString claPropertyEditButtonValueList::StoredText(const QList<QStringList>& sho
 bool claPropertyEditButtonValueList::Action() {
   if (!Dyn()) return false;
   QList<QStringList> rows = ShownRows();
+  const QString before = StoredText(rows);
   if (!EditRows(rows)) return false;
   const QString text = StoredText(rows);
+  if (text == before || text == Dyn()->GetString(mValue)) return false;
   OpenUndoStep();
   Dyn()->SetValue(mValue, text);
   TableAction();

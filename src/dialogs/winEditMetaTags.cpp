@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <algorithm>
+#include <vector>
 
 int winEditMetaTags::RememberedTab = 0;
 
@@ -376,22 +377,49 @@ void winEditMetaTags::Fill(claMetaTags& tags) {
 void winEditMetaTags::Apply(claMetaTags& tags) {
   claDynamicVariables& d = *tags.Dyn();
   claProject* project = tags.Base();
+  const std::pair<const char16_t*, claValue> shown[] = {
+      {u"MetaTagLanguage", ValueOf(*popLanguage)},
+      {u"MetaTagAuthor", txtAuthor->text()},
+      {u"MetaTagPublisher", txtPublisher->text()},
+      {u"MetaTagCopyright", txtCopyright->text()},
+      {u"MetaTagKeywords", txtKeywords->Text()},
+      {u"MetaTagTitle", txtTitle->text()},
+      {u"MetaTagDescription", txtDescription->Text()},
+      {u"MetaTagAudience", comAudience->currentText()},
+      {u"MetaTagPageTopic", comPageTopic->currentText()},
+      {u"MetaTagRobotsIndex", ValueOf(*popRobotsIndex)},
+      {u"MetaTagRobotsFollow", ValueOf(*popRobotsFollow)},
+      {u"MetaTagRevisitAfter", ValueOf(*popRevisit)},
+      {u"MetaTagTags", txtTags->toPlainText()},
+      {u"MetaTagBackgroundColor", canBackgroundColor->ColorValue},
+      {u"MetaTagHasBackgroundColor", cheHasColor->isChecked()},
+  };
+  // A value counts as changed by what it means: an absent text is the empty one, an absent switch
+  // is off, and an absent colour behind an unticked box is the site's, which the well shows.
+  const bool ownColour = cheHasColor->isChecked();
+  const auto holds = [&d, ownColour](QStringView key, const claValue& v) {
+    if (!d.HasKey(key)) {
+      if (v.IsColor()) return !ownColour;
+      return v.IsBoolean() ? !v.ToBoolean() : v.IsString() && v.ToString().isEmpty();
+    }
+    const claValue held = d.Value(key);
+    if (held == v) return true;
+    if (v.IsBoolean()) return held.ToBoolean() == v.ToBoolean();
+    if (v.IsColor()) return held.ToColor() == v.ToColor();
+    return held.ToString() == v.ToString();
+  };
+  std::vector<const std::pair<const char16_t*, claValue>*> changed;
+  for (const auto& entry : shown)
+    if (!holds(QStringView(entry.first), entry.second)) changed.push_back(&entry);
+  // Behind a hidden box (the site's own tags) the colour is always the store's own: the switch is
+  // written with a change, but is none by itself.
+  const auto implied = [this](const std::pair<const char16_t*, claValue>* entry) {
+    return !cheHasColor->isVisibleTo(this) && QStringView(entry->first) == u"MetaTagHasBackgroundColor";
+  };
+  // OK without a change opens no step: the document stays unmodified and the redo tail is kept.
+  if (std::all_of(changed.begin(), changed.end(), implied) && !IconChanged && !PreviewChanged) return;
   if (project && project->UndoManager()) project->UndoManager()->StopStep(Text("UndoModification"));
-  d.SetValue(u"MetaTagLanguage", ValueOf(*popLanguage));
-  d.SetValue(u"MetaTagAuthor", txtAuthor->text());
-  d.SetValue(u"MetaTagPublisher", txtPublisher->text());
-  d.SetValue(u"MetaTagCopyright", txtCopyright->text());
-  d.SetValue(u"MetaTagKeywords", txtKeywords->Text());
-  d.SetValue(u"MetaTagTitle", txtTitle->text());
-  d.SetValue(u"MetaTagDescription", txtDescription->Text());
-  d.SetValue(u"MetaTagAudience", comAudience->currentText());
-  d.SetValue(u"MetaTagPageTopic", comPageTopic->currentText());
-  d.SetValue(u"MetaTagRobotsIndex", ValueOf(*popRobotsIndex));
-  d.SetValue(u"MetaTagRobotsFollow", ValueOf(*popRobotsFollow));
-  d.SetValue(u"MetaTagRevisitAfter", ValueOf(*popRevisit));
-  d.SetValue(u"MetaTagTags", txtTags->toPlainText());
-  d.SetValue(u"MetaTagBackgroundColor", canBackgroundColor->ColorValue);
-  d.SetValue(u"MetaTagHasBackgroundColor", cheHasColor->isChecked());
+  for (const auto* entry : changed) d.SetValue(QStringView(entry->first), entry->second);
 
   // A changed well gives a new entry (the library reuses one of the same bytes), journaled in the
   // same step as the texts, so that an undo takes the whole edit back.

@@ -32,6 +32,7 @@ QPlainTextEdit* TextArea(QWidget* parent, const char* name, int top) {
 
 winFind::winFind(QWidget* parent) : claWindowMenuWindow(parent) {
   setObjectName(QStringLiteral("winFind"));
+  SetClosesOnEscape(true);
   setWindowTitle(Text("FindTitle"));
   // A close button only: no minimise or maximise, and a fixed size.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

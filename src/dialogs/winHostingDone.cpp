@@ -7,7 +7,6 @@
 #include "claLabelLink.h"
 #include "claPictureCanvas.h"
 
-#include <QKeyEvent>
 
 #include <QUrl>
 
@@ -55,8 +54,3 @@ void winHostingDone::Event_ChangeButtonCaption() {
   parts::PlaceButton(mPusOK, 427, 322, 144, 20);
 }
 
-void winHostingDone::keyPressEvent(QKeyEvent* event) {
-  // Nothing to cancel: the dialog ends by its button, Return or the close box only.
-  if (event->key() == Qt::Key_Escape) return;
-  claDialogWindow::keyPressEvent(event);
-}

@@ -7,7 +7,7 @@ class claLabelLink;
 
 // The dialog that ends a publish through the hosting service whose site address is known: the
 // address as a link, the hosting account page (more domains) and the showcase. One button (Close,
-// also Return); Escape does nothing. Not resizable.
+// also Return); Escape closes it as the close box does. Not resizable.
 class winHostingDone : public claDialogWindow {
   Q_OBJECT
  public:
@@ -31,7 +31,6 @@ class winHostingDone : public claDialogWindow {
  protected:
   void Event_Open() override;
   void Event_ChangeButtonCaption() override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   claDialogButton* mPusOK;

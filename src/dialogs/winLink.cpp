@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 namespace {
 // The file button imports into and names entries of the project's library.
@@ -70,6 +71,15 @@ winLink::winLink(QWidget* parent) : claDialogWindow(parent) {
   connect(canPage, &claMenuPopup::Changed, this, [this] {
     if (claLinkPageChoice* pages = claLink::PageChoice(); pages && Link) pages->PageChanged(*Link, *this);
   });
+  // A full address typed or pasted after the prefilled scheme brings its own: the prefill goes at
+  // once, so the field never shows two.
+  connect(txtCustom, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const QString mended = claLink::WithOwnScheme(text);
+    if (mended == text) return;
+    const int cursor = txtCustom->cursorPosition() - int(text.size() - mended.size());
+    txtCustom->setText(mended);
+    txtCustom->setCursorPosition(std::max(0, cursor));
+  });
   pusOK->SetActionHandler([this] { return !CheckBeforeOK(); });
 }
 
@@ -90,7 +100,7 @@ void winLink::ApplyEnabling(Kind kind, bool value) {
 }
 
 bool winLink::CheckBeforeOK() {
-  if (!radCustom->isChecked() || claLink::IsSafeCustomAddress(txtCustom->text())) return true;
+  if (!radCustom->isChecked() || claLink::IsSafeCustomAddress(claLink::WithOwnScheme(txtCustom->text()))) return true;
   Host().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
   txtCustom->setFocus();
   return false;

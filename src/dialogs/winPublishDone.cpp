@@ -6,7 +6,6 @@
 #include "claLabelLink.h"
 #include "claPictureCanvas.h"
 
-#include <QKeyEvent>
 
 namespace parts = claHostingDialogParts;
 
@@ -37,8 +36,3 @@ void winPublishDone::Event_ChangeButtonCaption() {
   parts::PlaceButton(mPusOK, 427, 329, 144, 20);
 }
 
-void winPublishDone::keyPressEvent(QKeyEvent* event) {
-  // Nothing to cancel: the dialog ends by its button, Return or the close box only.
-  if (event->key() == Qt::Key_Escape) return;
-  claDialogWindow::keyPressEvent(event);
-}

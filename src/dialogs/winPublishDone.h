@@ -23,7 +23,6 @@ class winPublishDone : public claDialogWindow {
  protected:
   void Event_Open() override;
   void Event_ChangeButtonCaption() override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   claDialogButton* mPusOK;

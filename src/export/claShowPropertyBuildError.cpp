@@ -5,6 +5,7 @@
 #include "claHost.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claLink.h"
 #include "claCanvasView.h"
 #include "claCaptcha.h"
 #include "claProject.h"
@@ -32,7 +33,7 @@ claShowPropertyBuildError::claShowPropertyBuildError(claCreateWebsite* website, 
 }
 
 QString claShowPropertyBuildError::NormalisePageUrl(const QString& value) {
-  QString url = value;
+  QString url = claLink::WithOwnScheme(value);
   // A typed address without a scheme gets the secure one; a site that only speaks http can be
   // given with its scheme.
   if (!url.startsWith(u"http://", Qt::CaseInsensitive) && !url.startsWith(u"https://", Qt::CaseInsensitive))

@@ -130,8 +130,7 @@ bool claItemAnimation::EditAnimation(claDynamicVariables& record, const QString&
   claAnimation& service = project->Animation();
   const LentLink lent(service, *mLink, &record);
   service.AnimationProperty = key;
-  service.Edit(page, area);
-  return true;
+  return service.Edit(page, area);
 }
 
 void claItemAnimation::Event_UseMedia(claUsedMedia* used) {
@@ -141,7 +140,9 @@ void claItemAnimation::Event_UseMedia(claUsedMedia* used) {
   service.UseMedia(Dyn().GetString(u"Animation"), *used);
 }
 
-void claItemAnimation::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
+void claItemAnimation::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) {
+  // The trigger is invisible on the page: its box and icon show the editing user where it lies.
+  if (printing) return;
   static const QImage icon = claBuiltInPicture(u"picToolIconAnimation.png");
   claDrawItemIcon(g, icon, x, y, width, height);
 }

@@ -133,7 +133,7 @@ bool claLink::IsAcceptableValue(const QString& value) {
   if (kind == u"0") return kWhole.match(target).hasMatch();
   if (kind == u"1") return !MailAddress(target).isEmpty();
   if (kind == u"2") return kWhole.match(target).hasMatch() && IntegerValue(target) >= 1;
-  if (kind == u"3") return IsSafeCustomAddress(target.trimmed());
+  if (kind == u"3") return IsSafeCustomAddress(WithOwnScheme(target.trimmed()));
   return false;
 }
 
@@ -213,15 +213,17 @@ bool claLink::EditIn(claLinkDialog& dialog) {
         break;
       case Kind::Email: result = QStringLiteral("1\t") + nw + kTab + dialog.Email(); break;
       case Kind::File: result = QStringLiteral("2\t") + nw + kTab + QString::number(dialog.FileId()); break;
-      default:
+      default: {
         // A script address would run in the visitor's browser from the published site.
-        if (!IsSafeCustomAddress(dialog.Custom())) {
+        const QString address = WithOwnScheme(dialog.Custom());
+        if (!IsSafeCustomAddress(address)) {
           Host().Error(Multilingual::GetString(QStringLiteral("EditLinkUnsafeAddress")));
           confirmed = false;
           break;
         }
-        result = QStringLiteral("3\t") + nw + kTab + dialog.Custom();
+        result = QStringLiteral("3\t") + nw + kTab + address;
         break;
+      }
     }
   }
   dialog.Close();

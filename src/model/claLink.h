@@ -85,6 +85,13 @@ class claLink {
   static double NumericValue(const QString& text) { return NumericValue(QStringView(text)); }
   static qint64 IntegerValue(const QString& text) { return IntegerValue(QStringView(text)); }
 
+  // The address the user meant when a full address was typed or pasted after the address field's
+  // prefilled "https://": a leading "https://" or "http://" goes (again and again) when what follows
+  // it brings a scheme of its own ("name://", "mailto:", "tel:", or "javascript:", "vbscript:",
+  // "data:" that are no host and port); any other text is returned unchanged. A host called "https"
+  // is no real host, so a stored "https://https://…" is mended the same way. Run the script-address
+  // check on the result: the prefix is what kept a script scheme behind it harmless.
+  static QString WithOwnScheme(const QString& address);
   // A custom address may be written into a page as it is only when it cannot run code there: no
   // "javascript:", "vbscript:" or "data:" scheme, however spelt (case, blanks, control characters).
   static bool IsSafeCustomAddress(const QString& address);

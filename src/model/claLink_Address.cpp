@@ -34,7 +34,43 @@ QString Encode(const QString& text, const QByteArray& keep) {
   }
   return out;
 }
+
+// Whether `text` starts with a scheme of its own: a scheme name (a letter, then letters, digits,
+// "+", "-", ".") and ":", followed by "//" or being one of the schemes written without it. A script
+// scheme before digits is a host of that name and its port.
+bool StartsWithOwnScheme(QStringView text) {
+  const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  qsizetype colon = 0;
+  while (colon < text.size()) {
+    const QChar c = text[colon];
+    if (!isLetter(c) && (colon == 0 || (!isDigit(c) && c != u'+' && c != u'-' && c != u'.'))) break;
+    ++colon;
+  }
+  if (colon == 0 || colon >= text.size() || text[colon] != u':') return false;
+  const QStringView name = text.first(colon);
+  const QStringView rest = text.sliced(colon + 1);
+  if (rest.startsWith(u"//")) return true;
+  const auto is = [&name](QStringView scheme) { return name.compare(scheme, Qt::CaseInsensitive) == 0; };
+  if (is(u"mailto") || is(u"tel")) return true;
+  const bool port = !rest.isEmpty() && isDigit(rest[0]);
+  return !port && (is(u"javascript") || is(u"vbscript") || is(u"data"));
+}
 }  // namespace
+
+QString claLink::WithOwnScheme(const QString& address) {
+  QStringView rest(address);
+  for (;;) {
+    qsizetype prefix = 0;
+    if (rest.startsWith(u"https://", Qt::CaseInsensitive))
+      prefix = 8;
+    else if (rest.startsWith(u"http://", Qt::CaseInsensitive))
+      prefix = 7;
+    if (prefix == 0 || !StartsWithOwnScheme(rest.sliced(prefix))) break;
+    rest = rest.sliced(prefix);
+  }
+  return rest.size() == address.size() ? address : rest.toString();
+}
 
 QString claLink::MailAddress(const QString& typed) {
   // A recipient: one "@", no blanks, controls, quotes, angle brackets or other characters that
@@ -132,7 +168,7 @@ claLink::Address claLink::AddressOf(const QString& value, claHtmlFile& html, cla
   if (kind == 3.0) {
     // A script address would run in the visitor's browser; such a link gets no address. Blanks
     // inside an address are part of it and stay blanks.
-    const QString address = target.trimmed().toString();
+    const QString address = WithOwnScheme(target.trimmed().toString());
     if (!IsSafeCustomAddress(address)) return made({});
     return made(Web::GetHtmlAttributeString(address));
   }

@@ -357,7 +357,7 @@ class claPageArea : public claEditorPart {
   bool StillPlaced(size_t at, const claPageItem& item, qint64 x, qint64 y) const;
   void RecordPlacement(size_t at, const claPageItem& item, qint64 x, qint64 y);
   void DrawPlaceholder(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
-  void DrawSlideShowButtons(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
+  void DrawSlideShowButtons(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing);
   void DrawPageDots(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height);
   void DrawGuides(claGraphics& g, qint64 x, qint64 y, const QSize& canvas);
   void DrawSpaceBadge(claGraphics& g, qint64 x, qint64 y, qint64 width);

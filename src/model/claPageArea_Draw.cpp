@@ -207,7 +207,7 @@ void claPageArea::Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint6
       }
     }
   }
-  DrawSlideShowButtons(g, x, y, width, height);
+  DrawSlideShowButtons(g, x, y, width, height, printing);
   DrawPageDots(g, x, y, width, height);
 }
 
@@ -286,11 +286,14 @@ void claPageArea::DrawPlaceholder(claGraphics& g, qint64 x, qint64 y, qint64 wid
                 p.width(), p.height());
 }
 
-void claPageArea::DrawSlideShowButtons(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height) {
+void claPageArea::DrawSlideShowButtons(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height,
+                                       bool printing) {
   const claDynamicVariables& d = *mDyn;
   if (!d.GetBool(u"MultiSpace")) return;
   const claPageItem* first = Selected.size() > 1 ? Selected[1] : nullptr;
-  if (d.GetBool(u"MultiSpaceHideControls") && !(Edit && (!first || !first->claEditorPart::Edit))) return;
+  // Hidden controls are shown to the editing user only; a print shows what a visitor sees.
+  if (d.GetBool(u"MultiSpaceHideControls") && (printing || !(Edit && (!first || !first->claEditorPart::Edit))))
+    return;
   for (const bool back : {true, false}) {
     const qint64 id = d.GetInt(back ? u"MultiSpaceLeftPictureId" : u"MultiSpaceRightPictureId");
     QImage p;
@@ -368,7 +371,7 @@ void claPageArea::UpdateTop(claGraphics& g, qint64 x, qint64 y, qint64 width, qi
                          printing);
     }
   }
-  if (mDyn->GetBool(u"MultiSpace") && Edit && (!first || !first->claEditorPart::Edit))
+  if (mDyn->GetBool(u"MultiSpace") && Edit && !printing && (!first || !first->claEditorPart::Edit))
     DrawSpaceBadge(g, x, y, width);
 }
 

@@ -145,14 +145,16 @@ void claPage::UpdateTop(claGraphics& g, qint64& originX, qint64& originY, bool p
       editor->DrawSelection(g.g(), int(selected->DrawX), int(selected->DrawY), int(selected->DrawWidth),
                             int(selected->DrawHeight), 0, printing);
   }
+  originX = DrawContentX;
+  originY = DrawContentY;
+  // The drop mark and the distances are the editor's, not the page's.
+  if (printing) return;
   const qint64 n = qint64(Area.size()) - 1;
   if (DragArea >= 1 && DragArea <= n) {
     const claPageArea& target = *Area[size_t(DragArea)];
     g.ForeColor = HighlightColor();
     g.FillRect(target.DrawX - 5, target.DrawY, 10, target.DrawHeight);
   }
-  originX = DrawContentX;
-  originY = DrawContentY;
 
   qint64 bottom = DrawContentY;
   for (qint64 i = 1; i <= n; ++i) {

@@ -36,15 +36,20 @@ class claAnimation : public claItemPart {
   // --- Editing. The caller sets Link, PropertyDyn and AnimationProperty before Edit.
   // Edits the value under AnimationProperty of PropertyDyn in the host's animation editor, with
   // the objects of `page` (or of `area` shown alone) to choose from. However the editor is closed
-  // the value is stored once afterwards, as one undo step "UndoModification". Without an editor
-  // installed nothing happens. Steps whose object is not found are kept, marked missing.
-  virtual void Edit(claPage* page, claPageArea* area);
+  // the value is stored once afterwards, as one undo step "UndoModification", and true answered;
+  // a value left as it was is not stored and opens no step (false). Without an editor installed
+  // nothing happens. Steps whose object is not found are kept, marked missing.
+  virtual bool Edit(claPage* page, claPageArea* area);
   // The value the editor opens with: `text` read, each step resolved against the page objects
   // (its object id and HTML id taken from the object found), or marked missing.
   claAnimationValue EditValue(const QString& text) const;
   // Stores `value` under AnimationProperty of PropertyDyn through the journaled path: found
-  // objects with their current HTML id, missing steps as they were stored.
+  // objects with their current HTML id, missing steps as they were stored. Nothing is written when
+  // that is the value stored already.
   virtual void SaveEdit(const claAnimationValue& value);
+  // The text SaveEdit stores for `value`, and whether it differs from what is stored.
+  QString StoredText(const claAnimationValue& value) const;
+  bool Changes(const claAnimationValue& value) const;
   // Counts the media an animation value uses into `used`: each step's "sound" option (found by its
   // key) when it is a media key, and the file a link step's link points to (through Link).
   virtual void UseMedia(const QString& value, claUsedMedia& used);

@@ -27,21 +27,24 @@ claAnimationValue claAnimation::EditValue(const QString& text) const {
   return value;
 }
 
-void claAnimation::Edit(claPage* page, claPageArea* area) {
+bool claAnimation::Edit(claPage* page, claPageArea* area) {
   if (!PropertyDyn) throw claNilObjectException(QStringLiteral("The animation to edit has no store."));
   const auto editor = Host().AnimationEditor;
-  if (!editor) return;
+  if (!editor) return false;
   CollectPageObjects(page, area);
   claAnimationValue value = EditValue(PropertyDyn->GetString(AnimationProperty));
   editor(*this, value);
+  // An edit that leaves the value as it was opens no step: the document stays unmodified and the
+  // redo tail is kept.
+  if (!Changes(value)) return false;
   if (claProject* project = Base())
     if (claUndoManager* journal = project->UndoManager())
       journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
   SaveEdit(value);
+  return true;
 }
 
-void claAnimation::SaveEdit(const claAnimationValue& value) {
-  if (!PropertyDyn) throw claNilObjectException(QStringLiteral("The animation to store has no store."));
+QString claAnimation::StoredText(const claAnimationValue& value) const {
   claAnimationValue stored = value;
   for (claAnimationStep& step : stored.steps) {
     if (step.missing || step.objectId == 0) {
@@ -54,7 +57,21 @@ void claAnimation::SaveEdit(const claAnimationValue& value) {
     const QString current = GetPageObject(id, QString());
     if (!current.isEmpty()) step.htmlId = current;
   }
-  PropertyDyn->SetValue(AnimationProperty, stored.Text());
+  return stored.Text();
+}
+
+bool claAnimation::Changes(const claAnimationValue& value) const {
+  if (!PropertyDyn) return false;
+  const QString held = PropertyDyn->GetString(AnimationProperty);
+  const QString text = StoredText(value);
+  // A value stored in an older spelling reads the same once read and written again.
+  return text != held && text != claAnimationValue::Parse(held).Text();
+}
+
+void claAnimation::SaveEdit(const claAnimationValue& value) {
+  if (!PropertyDyn) throw claNilObjectException(QStringLiteral("The animation to store has no store."));
+  if (!Changes(value)) return;
+  PropertyDyn->SetValue(AnimationProperty, StoredText(value));
 }
 
 void claAnimation::UseMedia(const QString& value, claUsedMedia& used) {

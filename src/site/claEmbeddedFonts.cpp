@@ -130,7 +130,7 @@ bool claEmbeddedFonts::Edit() {
   const QString value = confirmed ? dialog.GetEmbeddedFonts() : QString();
   // The dialog's imports that OK did not take into the value are left to the next clean-up.
   TempMediaId.clear();
-  if (!confirmed) return false;
+  if (!confirmed || value == Value()) return false;
   Dyn()->SetValue(KeyOf(u"EmbeddedFonts"), claValue(value));
   UpdateFontNames();
   return true;

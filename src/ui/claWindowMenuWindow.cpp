@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QWindow>
@@ -131,6 +132,14 @@ void claWindowMenuWindow::RemoveEntry() {
 bool claWindowMenuWindow::FileClose() {
   close();
   return true;
+}
+
+void claWindowMenuWindow::keyPressEvent(QKeyEvent* event) {
+  if (mClosesOnEscape && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    FileClose();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void claWindowMenuWindow::BindFileClose(QAction* fileCloseItem) {

@@ -65,8 +65,14 @@ class claWindowMenuWindow : public QMainWindow, public claMenuCommandTarget {
   // At the opening, before the remembered size is applied: build what the size depends on.
   virtual void Event_OpenBeforeResize() {}
 
+  // Whether Escape closes the window as File > Close does: set by the tool-like windows
+  // (preferences, find, log, help, news); a document window keeps Escape for its editing.
+  void SetClosesOnEscape(bool closes) { mClosesOnEscape = closes; }
+
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Reached by the keys the focused control leaves alone (a field does not take Escape).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void Opening();
@@ -76,4 +82,5 @@ class claWindowMenuWindow : public QMainWindow, public claMenuCommandTarget {
   bool Opend = false;
   // True while Qt delivers the resizes of the first show, which come from the opening itself.
   bool mShowing = false;
+  bool mClosesOnEscape = false;
 };

@@ -20,6 +20,7 @@ winProtocol* winProtocol::Instance(bool create) {
 
 winProtocol::winProtocol() {
   setObjectName(QStringLiteral("winProtocol"));
+  SetClosesOnEscape(true);
   // The same word in every language: the log is for whoever reads debug output.
   setWindowTitle(QStringLiteral("Protocol"));
   setMinimumSize(64, 64);

@@ -100,7 +100,9 @@ TEST_F(FontEditor, LinkTemplateWritesNoParagraphKeys) {
   EXPECT_EQ(link.Dyn()->GetColor(u"Color"), claColor(0, 0, 0xff));
 }
 
-TEST_F(FontEditor, ItemStyleIsOneUndoStepAndRoundTripsUnchanged) {
+// An OK without a change used to write every key as a step of its own, marking the document
+// changed and throwing the redo tail away.
+TEST_F(FontEditor, ItemStyleUnchangedRecordsNothingAndAChangeIsOneUndoStep) {
   claProject p;
   ItemStyle item(&p);
   item.store.Assign(u"Id", qint64(7));  // an item's store: the journal finds it again by its id
@@ -118,9 +120,20 @@ TEST_F(FontEditor, ItemStyleIsOneUndoStepAndRoundTripsUnchanged) {
   };
   EXPECT_TRUE(item.style.ShowFontEditor(nullptr, claFont::kNoTemplate));
   EXPECT_EQ(item.store.Serialize(false), before);
+  EXPECT_TRUE(p.UndoManager()->StepNames().isEmpty());
+  EXPECT_EQ(p.UndoManager()->RecordCount(), 0);
+  EXPECT_FALSE(item.store.Modified());
+
+  const qint64 size = item.store.GetInt(u"TextSize");
+  Ui->FontScript = [](claFontDialog& d) {
+    d.UserSetSize("19");
+    return true;
+  };
+  EXPECT_TRUE(item.style.ShowFontEditor(nullptr, claFont::kNoTemplate));
+  EXPECT_EQ(item.store.GetInt(u"TextSize"), 19);
   EXPECT_EQ(p.UndoManager()->StepNames(), QStringList({Multilingual::GetString("UndoModification")}));
-  EXPECT_EQ(p.UndoManager()->RecordCount(), 16);  // every key, changed or not
   EXPECT_TRUE(item.store.Modified());
+  EXPECT_NE(size, 19);
 }
 
 TEST_F(FontEditor, NumbersTypedIntoTheSizeAndSpacingBoxes) {

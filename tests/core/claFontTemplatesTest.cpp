@@ -413,7 +413,8 @@ TEST_F(FontTemplates, InheritedValuesEndAtTheMasterForLoopsAndRemovedTemplates) 
 }
 
 // The templates keep no undo, so an edit must at least mark the project modified: a window
-// closed afterwards asks to save. A dialog closed without an edit leaves the project as it was.
+// closed afterwards asks to save. A dialog closed without an edit, or a style confirmed as it
+// was, leaves the project as it was.
 TEST_F(FontTemplates, EditsInTheTemplateDialogMarkTheProjectModified) {
   const struct {
     const char* name;
@@ -423,8 +424,16 @@ TEST_F(FontTemplates, EditsInTheTemplateDialogMarkTheProjectModified) {
       {"nothing done", [](claFontTemplatesDialog&) {}, false},
       {"a template added", [](claFontTemplatesDialog& d) { d.Add(); }, true},
       {"a rename to the same name", [](claFontTemplatesDialog& d) { d.FinishRename(0, d.lstFont[0].text); }, false},
-      {"a style edited and confirmed", [this](claFontTemplatesDialog& d) {
+      {"a style opened and confirmed unchanged", [this](claFontTemplatesDialog& d) {
          Ui->FontScript = [](claFontDialog&) { return true; };
+         d.Select(0);
+         d.Edit();
+       }, false},
+      {"a style edited and confirmed", [this](claFontTemplatesDialog& d) {
+         Ui->FontScript = [](claFontDialog& f) {
+           f.UserSetSize("31");
+           return true;
+         };
          d.Select(0);
          d.Edit();
        }, true},

@@ -158,6 +158,8 @@ TEST(ProjectPropertiesCleanUps, EachServiceCodeGivesItsIdentifier) {
       {"http in mixed case kept", claProjectProperties::NormalisePageUrl, "Http://x.org", "Http://x.org"},
       {"just a slash", claProjectProperties::NormalisePageUrl, "/", "http://"},
       {"empty stays empty", claProjectProperties::NormalisePageUrl, "", ""},
+      {"a full address pasted after a scheme", claProjectProperties::NormalisePageUrl, "https://https://x.org/",
+       "https://x.org"},
       {"id in single quotes", claProjectProperties::ExtractGoogleAnalyticsId, "ga('create', 'UA-12345-1', 'auto');",
        "UA-12345-1"},
       {"id up to a later double quote", claProjectProperties::ExtractGoogleAnalyticsId, "x UA-1', y\"", "UA-1', y"},

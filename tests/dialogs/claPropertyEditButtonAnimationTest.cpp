@@ -103,45 +103,40 @@ TEST_F(AnimationButton, StandsAfterTheNameAndKnowsThePageTheCanvasShowed) {
   EXPECT_FALSE(button->MqAcessible());
 }
 
-TEST_F(AnimationButton, EveryPressStoresTheValueInOneStepAndReportsTheChange) {
+// A press closed without a change stores nothing and reports nothing: the document stays as it
+// was and Redo is kept. An edit is one step that one undo takes back.
+TEST_F(AnimationButton, APressStoresAnEditInOneStepAndAnUnchangedCloseNothing) {
   canvas.page = page;
   claPropertyEditButtonAnimation* button = BuildPanel();
   ASSERT_NE(button, nullptr);
   ChangeCounter changes(&f.panel);
   const QString before = trigger->Dyn().GetString(u"Animation");
 
-  // Closed without a change: the value is still stored and the change reported.
   Press(button);
   ASSERT_EQ(seen.opened, 1);
   EXPECT_NE(seen.link, nullptr) << "the item's link object for link steps";
   EXPECT_EQ(seen.store, &trigger->Dyn());
   EXPECT_EQ(seen.key, QStringLiteral("Animation"));
   EXPECT_TRUE(seen.objects.contains(QStringLiteral("pic1"))) << seen.objects.join(u',').toStdString();
-  EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(f.Steps(), 1);
-  EXPECT_EQ(f.project.UndoManager()->StepNames().last(), Multilingual::GetString(QStringLiteral("UndoModification")));
-  EXPECT_TRUE(canvas.log.contains(QStringLiteral("UpdateSelection")));
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_EQ(f.Steps(), 0);
+  EXPECT_EQ(trigger->Dyn().GetString(u"Animation"), before);
   // The service keeps nothing of the item once the editor has closed: the item may go first.
   EXPECT_EQ(f.project.Animation().Link, nullptr);
   EXPECT_EQ(f.project.Animation().PropertyDyn, nullptr);
 
-  // An empty animation is stored in the editor's notation; undo brings back the empty one.
-  const QString stored = trigger->Dyn().GetString(u"Animation");
-  EXPECT_EQ(stored, claAnimationValue::Parse(before).Text());
-
-  // An edit is one step that one undo takes back.
   claAnimationValue value = claAnimationValue::Parse(before);
   value.repeat = true;
   edited = value;
   const QString after = value.Text();
-  ASSERT_NE(after, stored);
+  ASSERT_NE(after, before);
   Press(button);
   EXPECT_EQ(seen.opened, 2);
   EXPECT_EQ(trigger->Dyn().GetString(u"Animation"), after);
-  EXPECT_EQ(f.Steps(), 2);
-  EXPECT_EQ(changes.count(), 2);
-  f.project.UndoManager()->Undo();
-  EXPECT_EQ(trigger->Dyn().GetString(u"Animation"), stored);
+  EXPECT_EQ(f.Steps(), 1);
+  EXPECT_EQ(f.project.UndoManager()->StepNames().last(), Multilingual::GetString(QStringLiteral("UndoModification")));
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_TRUE(canvas.log.contains(QStringLiteral("UpdateSelection")));
   f.project.UndoManager()->Undo();
   EXPECT_EQ(trigger->Dyn().GetString(u"Animation"), before);
 }

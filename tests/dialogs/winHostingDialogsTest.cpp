@@ -97,10 +97,11 @@ TEST_F(HostingDialogs, PublishResultShowsItsFixedTextsPicturesAndLinks) {
   Click(dialog.staDomain3());
   EXPECT_EQ(opened, (QStringList{Tr("PublishFinishShowcaseLink"), Tr("TrevaluxCloudInfoLink")}));
   EXPECT_TRUE(dialog.isVisible());
-  KeyClick(&dialog, Qt::Key_Escape);
-  EXPECT_TRUE(dialog.isVisible()) << "no cancel button: Escape does nothing";
-  // Return presses Close, which ends the dialog.
+  // Return presses Close, which ends the dialog; Escape ends it as the close box does.
   KeyClick(&dialog, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  dialog.show();
+  KeyClick(&dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -140,10 +141,11 @@ TEST_F(HostingDialogs, HostingResultOpensExactlyTheSiteAddressItShows) {
   Click(dialog.staDomain2());
   // Host names know no letter case: the address goes out in its plain form.
   EXPECT_EQ(opened, (QStringList{"https://www.shop.example", Tr("TrevaluxCloudAccountUrl"), Tr("PublishFinishShowcaseLink")}));
-  // Escape is no cancel here: only Close, Return or the close box end it.
-  KeyClick(&dialog, Qt::Key_Escape);
-  EXPECT_TRUE(dialog.isVisible());
+  // Close, Return, Escape and the close box end it.
   KeyClick(&dialog, Qt::Key_Return);
+  EXPECT_FALSE(dialog.isVisible());
+  dialog.show();
+  KeyClick(&dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog.isVisible());
 }
 

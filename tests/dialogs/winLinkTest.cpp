@@ -2,16 +2,21 @@
 #include "claButtonFile.h"
 #include "claDialogButton.h"
 #include "claDynamicVariables.h"
+#include "claCreateWebsite.h"
+#include "claHtmlFile.h"
 #include "claLink.h"
 #include "claMenuPopup.h"
+#include "claPage.h"
 #include "claProject.h"
 #include "claTestUserInterface.h"
+#include "claTextFile.h"
 #include "winLink.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -105,4 +110,62 @@ TEST(winLink, OKWithAScriptAddressKeepsTheDialogOpenAndSaysWhy) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(TestUserInterface().Messages().size(), 1);
   EXPECT_EQ(link.Link, T("3|0|https://b.org"));
+}
+
+// A full address pasted after the prefilled "https://" used to be stored and exported as
+// "https://https://…", sending every visitor to a host called "https".
+TEST(winLink, AFullAddressTypedAfterThePrefillIsExportedWithOneScheme) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  claProject project;
+  project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
+  claCreateWebsite website(&project, temp.path(), BuildKind::Export);
+  claTextFile file(website.GetFileOfPage(project.Page.back().get()), QDateTime::currentDateTime(),
+                   QStringConverter::Utf8);
+  claHtmlFile html(&file, project.Page.back().get(), &project);
+
+  const struct {
+    const char* typed;
+    const char* field;     // the field's text once typed
+    const char* exported;  // empty: OK says why and keeps the dialog open
+  } cases[] = {
+      {"example.org/a", "https://example.org/a", "https://example.org/a"},
+      {"https://example.org/a?b=1&c=2", "https://example.org/a?b=1&c=2", "https://example.org/a?b=1&amp;c=2"},
+      {"http://example.org/", "http://example.org/", "http://example.org/"},
+      {"HTTPS://Example.org", "HTTPS://Example.org", "HTTPS://Example.org"},
+      {"ftp://files.example.org/x", "ftp://files.example.org/x", "ftp://files.example.org/x"},
+      {"mailto:info@example.org", "mailto:info@example.org", "mailto:info@example.org"},
+      {"tel:+49301234567", "tel:+49301234567", "tel:+49301234567"},
+      {"localhost:8080/x", "https://localhost:8080/x", "https://localhost:8080/x"},  // a host and its port
+      {"javascript:alert(1)", "javascript:alert(1)", ""},
+      // Behind the prefill this is a harmless address; once the prefill goes it is a script.
+      {"javascript://%0aalert(1)", "javascript://%0aalert(1)", ""},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.typed);
+    TestUserInterface().Clear();
+    claLink link(&project);
+    QString field;
+    bool stayedOpen = false;
+    WhenShown([&](winLink& w) {
+      w.Choose(claLinkDialog::Kind::Custom);
+      w.txtCustom->setFocus();
+      w.txtCustom->end(false);
+      w.txtCustom->insert(QString::fromUtf8(row.typed));
+      field = w.txtCustom->text();
+      w.pusOK->click();
+      stayedOpen = w.isVisible();
+      if (stayedOpen) w.pusCancel->click();
+    });
+    const bool confirmed = link.Edit();
+    EXPECT_EQ(field.toStdString(), row.field);
+    const bool refused = *row.exported == '\0';
+    EXPECT_EQ(confirmed, !refused);
+    EXPECT_EQ(stayedOpen, refused);
+    EXPECT_EQ(TestUserInterface().Messages().size(), refused ? 1 : 0);
+    if (!refused) {
+      EXPECT_EQ(link.Link, QStringLiteral("3\t0\t") + QString::fromUtf8(row.field));
+      EXPECT_EQ(link.GetAdress(html, website).toStdString(), row.exported);
+    }
+  }
 }

@@ -7,6 +7,10 @@
 #include "claProject.h"
 #include "winDocument.h"
 #include "claTestTools.h"
+#include "TestAnimationTrigger.h"
+#include "claItemAnimation.h"
+#include "claSiteFixtures.h"
+#include "claSpace.h"
 
 #include <QImage>
 #include <QPainter>
@@ -197,6 +201,78 @@ TEST_F(DocumentPrint, PageSetupKeepsItsSettingsOnlyWhenConfirmed) {
   canvas->drawn = 0;
   EXPECT_TRUE(window._FilePrint_Action());
   EXPECT_EQ(canvas->drawn, 0);
+}
+
+// What the editor draws for the editing user alone never reaches the sheet: each mark is set on a
+// page printed before without it, and the two pictures must be alike.
+TEST(DocumentPrintMarks, APrintLeavesEveryEditorMarkOut) {
+  winDocument window;
+  window.SetProject(std::make_unique<claProject>());
+  claProject& project = *window.Project();
+  claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"));
+  claPageArea* header = claSiteFixtures::AddArea(project, *page, 800, 200);
+  claPageArea* show = claSiteFixtures::AddArea(project, *page, 800, 300);
+  // A slide show of two spaces whose controls the visitor does not see.
+  while (show->Space.size() < 3) show->Space.push_back(std::make_unique<claSpace>(show));
+  show->Dyn().Assign(u"MultiSpace", true);
+  show->Dyn().Assign(u"MultiSpaceHideControls", true);
+  window.canEditor->resize(1000, 900);
+  window.canEditor->SetItem(page, nullptr, false);
+  // The first drawing lays the page out; the picture's size follows from it.
+  window.PrintPicture();
+  const QImage clean = window.PrintPicture();
+  ASSERT_FALSE(clean.isNull());
+
+  claItemAnimation* trigger = nullptr;
+  const auto editArea = [&](bool on) {
+    page->SelectedArea = on ? 2 : 0;
+    page->EditSeletedArea = on;
+    show->Edit = on;
+  };
+  const struct {
+    const char* mark;
+    std::function<void(bool)> set;
+  } marks[] = {
+      {"the animation trigger's box and icon",
+       [&](bool on) {
+         if (on) {
+           trigger = PlaceItem<claItemAnimation>(project, *header, QStringLiteral("intro"));
+           for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 120}, {u"Height", 80}})
+             trigger->Dyn().Assign(QStringView(key), qint64(value));
+         } else {
+           header->Space[0]->Item.pop_back();
+           trigger = nullptr;
+         }
+       }},
+      {"the drop mark of a dragged area", [&](bool on) { page->DragArea = on ? 2 : 0; }},
+      {"the height left below the areas", [&](bool on) { window.canEditor->DistanceMeasurementsShow = on; }},
+      {"the number of the space shown and the hidden slide show controls", editArea},
+  };
+  for (const auto& row : marks) {
+    SCOPED_TRACE(row.mark);
+    row.set(true);
+    const QImage printed = window.PrintPicture();
+    row.set(false);
+    EXPECT_EQ(printed.size(), clean.size());
+    EXPECT_TRUE(printed == clean) << "the print shows the mark";
+  }
+  // The marks are there to be left out: on the canvas they show.
+  window.canEditor->DistanceMeasurementsShow = true;
+  QImage canvas(window.canEditor->size(), QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+  {
+    QPainter g(&canvas);
+    window.canEditor->Update(g, false);
+  }
+  window.canEditor->DistanceMeasurementsShow = false;
+  QImage without(window.canEditor->size(), QImage::Format_ARGB32_Premultiplied);
+  without.fill(Qt::white);
+  {
+    QPainter g(&without);
+    window.canEditor->Update(g, false);
+  }
+  EXPECT_FALSE(canvas == without);
+  window.canEditor->SetItem(nullptr, nullptr, false);
 }
 
 }  // namespace

@@ -86,6 +86,17 @@ TEST_F(LinkAddress, EveryKindWithRelativeAbsoluteAndShortPaths) {
       {"3\t0\t JaVa\nScRiPt:alert(1)", false, false, "", ""},
       {"3\t0\tdata:text/html,<script>", false, false, "", ""},
       {"3\t0\tvbscript:x", false, false, "", ""},
+      // Stored with the prefill before a full address: one scheme, and the script check on what
+      // the mending leaves.
+      {"3\t0\thttps://https://example.org/a", false, false, "https://example.org/a", ""},
+      {"3\t0\t https://HTTP://https://example.org/a", false, false, "https://example.org/a", ""},
+      {"3\t0\thttps://mailto:info@example.org", false, false, "mailto:info@example.org", ""},
+      {"3\t0\thttps://tel:+4930123", false, false, "tel:+4930123", ""},
+      {"3\t0\thttps://javascript://%0aalert(1)", false, false, "", ""},
+      {"3\t0\thttps://JavaScript:alert(1)", false, false, "", ""},
+      {"3\t0\thttps://data:8080/x", false, false, "https://data:8080/x", ""},  // a host called data
+      {"3\t0\thttps://example.org/go?to=https://example.com", false, false,
+       "https://example.org/go?to=https://example.com", ""},
       {"7\t1\t4", false, false, "", " target=\"_blank\""},
   };
   for (const Case& c : cases) {

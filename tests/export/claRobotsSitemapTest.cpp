@@ -70,8 +70,9 @@ TEST_F(RobotsSitemap, RobotsTxt) {
       {"a site without an address: nothing asked for the paths", true, false, "",
        [](RobotsSitemap& t) { t.guide->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex")); },
        {head, "", "User-agent: *", "Disallow: /media/", "Disallow: /docs/guide.html"}},
-      // A folder's index page stands for the folder and all below it; the page's own value wins
-      // over the site's; inactive pages stay out, active pages below them do not.
+      // A page is named by its own file: rules match by prefix, and the folder's address would keep
+      // every page below it out too. The page's own value wins over the site's; inactive pages
+      // stay out, active pages below them do not.
       {"noindex pages",
        false, false, "https://example.com/shop",
        [](RobotsSitemap& t) {
@@ -79,8 +80,19 @@ TEST_F(RobotsSitemap, RobotsTxt) {
          t.start->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("index"));
          t.guide->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("index"));
        },
-       {head, "", "User-agent: *", "Disallow: /shop/docs/", "Disallow: /shop/a&b.html", "Disallow: /shop/caf%C3%A9.html",
-        "Disallow: /shop/hidden/visible.html"}},
+       {head, "", "User-agent: *", "Disallow: /shop/docs/index.html", "Disallow: /shop/a&b.html",
+        "Disallow: /shop/caf%C3%A9.html", "Disallow: /shop/hidden/visible.html"}},
+      // "Disallow: /" would shut every crawler out of the whole site.
+      {"the start page of a site at the server's root", false, false, "https://example.com",
+       [](RobotsSitemap& t) { t.start->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex")); },
+       {head, "", "User-agent: *", "Disallow: /index.html"}},
+      {"the start page and a folder's index page of a site in a sub-folder", false, true, "https://example.com/shop/",
+       [](RobotsSitemap& t) {
+         t.start->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
+         t.docs->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
+       },
+       {head, "", "User-agent: *", "Disallow: /shop/index.html", "Disallow: /shop/docs/index.html", "",
+        "Sitemap: https://example.com/shop/sitemap.xml"}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

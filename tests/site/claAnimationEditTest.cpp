@@ -214,10 +214,14 @@ TEST_F(AnimationEdit, WithoutAnEditorNothingIsStored) {
   service.Edit(page, nullptr);
   EXPECT_EQ(Stored(), QStringLiteral("1"));
   EXPECT_EQ(project.UndoManager()->StepNames(), steps);
-  // A never edited trigger stores at least the repeat line.
+  // A never edited trigger closed without a change stays as it was: empty reads as no steps and
+  // no repeat, which is what the repeat line alone would say.
   trigger->Dyn().Assign(u"Animation", QString());
   Edit([](claAnimation&, claAnimationValue& v) { EXPECT_TRUE(v.steps.empty() && !v.repeat); });
-  EXPECT_EQ(Stored(), QStringLiteral("0"));
+  EXPECT_EQ(Stored(), QString());
+  EXPECT_EQ(project.UndoManager()->StepNames(), steps);
+  Edit([](claAnimation&, claAnimationValue& v) { v.repeat = true; });
+  EXPECT_EQ(Stored(), QStringLiteral("1"));
 }
 
 TEST_F(AnimationEdit, MediaOfSoundsAndLinkStepsAreCountedWhereverTheSoundStands) {
