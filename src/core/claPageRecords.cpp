@@ -6,6 +6,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claSpace.h"
+#include "claThreadBudget.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -227,6 +228,7 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
   // between their tasks.
   claAllocator::HeavyThread allocating;
   QThreadPool& pool = ReadPool();
+  pool.setMaxThreadCount(claThreadBudget::UsableProcessors());
   const int inFlight = 2 * std::max(1, pool.maxThreadCount()) + 2;
   QSemaphore room(inFlight);
   std::vector<std::unique_ptr<claPage>> pages(static_cast<size_t>(count));
