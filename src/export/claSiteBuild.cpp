@@ -201,9 +201,9 @@ struct claSiteBuild::Round {
     } else if (!release.empty()) {
       auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
       try {
-        freeing = std::thread([parts]() mutable { parts.reset(); });
+        freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
       } catch (const std::system_error&) {
-        // No thread to be had now: the texts go here, with the last share of them.
+        // No thread to be had now: the texts went here, with the task that was to free them.
       }
     }
     release.clear();
