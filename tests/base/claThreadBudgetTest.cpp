@@ -80,6 +80,13 @@ TEST(ThreadBudget, ABudgetOfOneRunsEverythingOnTheAskingThread) {
 // A thread the system cannot start leaves its share to the threads there are: the work is done,
 // nothing ends the program, and the budget's room comes back.
 TEST(ThreadBudget, AThreadThatCannotStartLeavesItsShareToTheOthers) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // The sanitizer's runtime maps room for every thread's stack frames itself, and ends the
+  // process when it cannot: the limit that refuses a thread would end the test.
+  GTEST_SKIP() << "the address sanitizer cannot run under the address-space limit that refuses a thread";
+#endif
+#endif
   claThreadBudget budget(8);
   SharedWork work(100);
   size_t started = 0;
