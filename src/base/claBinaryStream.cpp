@@ -5,7 +5,9 @@
 #include <QFileDevice>
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
@@ -117,14 +119,16 @@ bool claBinaryStream::Refill(qint64 wanted) {
       // A reader holds the buffer (ReadShared): only the unread tail moves, into a buffer of its own.
       // It keeps the shared buffer's room, which the reading so far needed.
       QByteArray own;
-      own.reserve(std::max<qsizetype>({mIn.capacity(), rest + kChunk, qsizetype(wanted)}));
+      own.reserve(std::max<qsizetype>(mIn.capacity(), rest + kChunk));
       own.append(mIn.constData() + mInPos, rest);
       mIn = std::move(own);
     }
     mInPos = 0;
   }
   while (mIn.size() < wanted) {
-    const qint64 want = std::max(kChunk, wanted - mIn.size());
+    // The buffer grows by what it holds at most, so a size the data does not have (a damaged
+    // length) costs no more room than the bytes that are there.
+    const qint64 want = std::clamp<qint64>(wanted - mIn.size(), kChunk, std::max<qint64>(kChunk, mIn.size()));
     const qsizetype before = mIn.size();
     mIn.resize(before + want);
     const qint64 got = mDevice->read(mIn.data() + before, want);
@@ -311,6 +315,33 @@ claBinaryStream::Shared claBinaryStream::ReadShared(qint64 size) {
   Shared shared{mIn, mInPos};
   mInPos += size;
   return shared;
+}
+
+qint32 claBinaryStream::ReadCount(qint64 minBytesEach, QStringView what, CountForm form) {
+  const qint64 at = Position();
+  const qint32 field = ReadInt32();
+  const bool lastIndex = form == CountForm::LastIndex || form == CountForm::LastIndexOrNone;
+  const qint64 count = lastIndex ? qint64(field) + 1 : qint64(field);
+  if (count < 0 && (form == CountForm::CountOrNone || form == CountForm::LastIndexOrNone)) return 0;
+  // The last index 2^31 - 1 announces one more element than a count can say.
+  RequireRoom(std::min<qint64>(count, std::numeric_limits<qint64>::max()), minBytesEach, what, at);
+  if (count > std::numeric_limits<qint32>::max())
+    throw claFormatException(QStringLiteral("The file is damaged: %1 %2 announced at byte %3.").arg(count).arg(what).arg(at));
+  return qint32(count);
+}
+
+void claBinaryStream::RequireRoom(qint64 count, qint64 minBytesEach, QStringView what, qint64 at) const {
+  if (count < 0)
+    throw claFormatException(
+        QStringLiteral("The file is damaged: %1 %2 announced at byte %3.").arg(count).arg(what).arg(at));
+  if (count == 0) return;
+  const qint64 left = std::max<qint64>(0, Remaining());
+  if (count > left / std::max<qint64>(1, minBytesEach))
+    throw claFormatException(QStringLiteral("The file is damaged: %1 %2 announced at byte %3, but only %4 bytes follow.")
+                                 .arg(count)
+                                 .arg(what)
+                                 .arg(at)
+                                 .arg(left));
 }
 
 QByteArray claBinaryStream::ReadPString() { return ReadBytes(ReadByte()); }

@@ -3,14 +3,17 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 
 class QIODevice;
 
 // The binary stream of every record the program writes: project files, design files, undo journal.
 // Numbers are little-endian unless the stream is switched to big-endian (the undo journal's
-// records, nested store and object records included, are big-endian). Reads are checked against what remains, so a damaged or hostile file
-// ends in a claIOException instead of a crash, a hang or a huge allocation.
+// records, nested store and object records included, are big-endian). Reads, counts and sizes are
+// checked against what remains, so a damaged or hostile file ends in a claIOException (a count:
+// claFormatException) instead of a crash, a hang or a huge allocation. A read buffers no more than
+// the bytes it has found there, however large a size it is asked for.
 //
 // Three backings: a growable memory buffer (writing), given bytes (reading), or a QIODevice (both).
 // Memory backings work on the bytes directly; a device is buffered in 64 KiB chunks.
@@ -54,6 +57,23 @@ class claBinaryStream {
   // Appends to a byte array as the stream writes into one: in place when an unshared buffer has
   // room, else growing it geometrically.
   static void Append(QByteArray& bytes, const void* data, qint64 size);
+
+  // How a count field is written. Some old writers marked "none" with a negative number; their
+  // forms read it as no element, the others refuse it.
+  enum class CountForm {
+    Count,            // the number of elements; negative is damage
+    CountOrNone,      // the number of elements; negative means none
+    LastIndex,        // the last element's index (one less than their number); -1 means none
+    LastIndexOrNone,  // as LastIndex; any negative means none
+  };
+  // The number of elements a 32-bit count field announces, each of which takes at least
+  // minBytesEach bytes of what follows. A count the bytes left cannot hold is refused here, before
+  // a reader allocates anything for it: claFormatException "N <what> announced at byte P, but
+  // only L bytes follow". Every count a reader takes from outside bytes goes through this.
+  qint32 ReadCount(qint64 minBytesEach, QStringView what, CountForm form = CountForm::Count);
+  // The same check for a count or size the stream did not read itself (a record's value, read
+  // at byte `at`): refused as ReadCount refuses it, negative included.
+  void RequireRoom(qint64 count, qint64 minBytesEach, QStringView what, qint64 at) const;
 
   // Exactly size bytes; fewer remaining is an error, checked before anything is allocated.
   QByteArray ReadBytes(qint64 size);

@@ -379,14 +379,8 @@ void claDynamicVariables::ExpectRecord(claBinaryStream& stream) {
 
 void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
   mExpectedEntries = 0;
-  const qint64 start = stream.Position();
-  const qint32 count = stream.ReadInt32();
-  if (count <= 0) return;
-  if (count > stream.Remaining() / kMinEntryBytes)
-    throw claFormatException(QStringLiteral("The record is damaged: %1 entries announced at byte %2, but only %3 bytes follow.")
-                                 .arg(count)
-                                 .arg(start)
-                                 .arg(stream.Remaining()));
+  const qint32 count = stream.ReadCount(kMinEntryBytes, u"entries", claBinaryStream::CountForm::CountOrNone);
+  if (count == 0) return;
   // A record written by the same kind of owner holds the owner's defaults and perhaps more, so
   // the store ends with as many entries as the larger of the two, nearly always. The defaults
   // grew the list by doubling: what they left unused is given back.

@@ -35,15 +35,10 @@ void claCodeSnippets::Save(claBinaryStream& stream) const {
 void claCodeSnippets::Load(claBinaryStream& stream) {
   Snippet.clear();
   mDyn->Load(stream, false);
-  const qint32 upper = stream.ReadInt32();
-  if (upper < 0) return;
-  // Every snippet record holds at least its Int32 count.
-  if (qint64(upper) + 1 > stream.Remaining() / 4)
-    throw claFormatException(QStringLiteral("The page's code snippets are damaged: %1 announced, %2 bytes follow.")
-                                 .arg(qint64(upper) + 1)
-                                 .arg(stream.Remaining()));
-  Snippet.reserve(size_t(upper) + 1);
-  for (qint32 i = 0; i <= upper; ++i) Snippet.push_back(LoadSnippet(stream));
+  // Every snippet record holds at least its entry count.
+  const qint32 count = stream.ReadCount(4, u"code snippets", claBinaryStream::CountForm::LastIndexOrNone);
+  Snippet.reserve(size_t(count));
+  for (qint32 i = 0; i < count; ++i) Snippet.push_back(LoadSnippet(stream));
 }
 
 std::unique_ptr<claCodeSnippet> claCodeSnippets::LoadSnippet(claBinaryStream& stream) {

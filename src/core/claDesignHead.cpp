@@ -15,9 +15,7 @@ claDesignHead claDesignHead::Read(QIODevice& device) {
     stream.ReadPString();
     head.version = stream.ReadInt32();
     if (head.version < 1 || head.version > claProjectFile::kFormatVersion) return head;
-    const qint32 previewLength = stream.ReadInt32();
-    // ReadBytes refuses a negative length and one beyond the bytes left before allocating.
-    const QByteArray preview = stream.ReadBytes(previewLength);
+    const QByteArray preview = stream.ReadBytes(stream.ReadCount(1, u"bytes of the preview picture"));
     const QString information = QString::fromUtf8(stream.ReadPString());
     // The chooser reads every file of the designs folder unasked, on a worker thread.
     if (!preview.isEmpty()) head.preview = claProjectFile::DecodePreview(preview);

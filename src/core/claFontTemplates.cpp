@@ -131,18 +131,11 @@ void claFontTemplates::Save(claBinaryStream& stream) const {
 }
 
 void claFontTemplates::Load(claBinaryStream& stream) {
-  const qint64 start = stream.Position();
-  const qint32 count = stream.ReadInt32();
-  if (count > 0 && count > stream.Remaining() / kMinEntryBytes)
-    throw claFormatException(
-        QStringLiteral("The font templates of the file are damaged: %1 templates announced at byte %2, but only %3 bytes follow.")
-            .arg(count)
-            .arg(start)
-            .arg(stream.Remaining()));
+  const qint32 count = stream.ReadCount(kMinEntryBytes, u"font templates", claBinaryStream::CountForm::CountOrNone);
 
   // Read everything first, so a damaged section leaves the registry as it was.
   std::vector<Entry> read;
-  read.reserve(count > 0 ? count : 0);
+  read.reserve(size_t(count));
   for (qint32 i = 0; i < count; ++i) {
     Entry e;
     try {

@@ -22,25 +22,7 @@ constexpr qint64 kMinOldEntryBytes = 4 + 1 + 1 + 1 + 4;
 
 claDate NowDate() { return claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0}; }
 
-void CheckCount(qint32 count, qint64 unitBytes, claBinaryStream& stream, qint64 at) {
-  if (count > 0 && count > stream.Remaining() / unitBytes)
-    throw claFormatException(
-        QStringLiteral("The media section is damaged: %1 entries announced at byte %2, but only %3 bytes follow.")
-            .arg(count)
-            .arg(at)
-            .arg(stream.Remaining()));
-}
-
-qint64 CheckLength(qint64 length, claBinaryStream& stream, const QString& name) {
-  if (length < 0 || length > stream.Remaining())
-    throw claFormatException(
-        QStringLiteral("The media section is damaged: the file \"%1\" claims %2 bytes at byte %3, but %4 bytes follow.")
-            .arg(name)
-            .arg(length)
-            .arg(stream.Position())
-            .arg(stream.Remaining()));
-  return length;
-}
+QString BytesOf(const QString& name) { return QStringLiteral("bytes of the media file \"%1\"").arg(name); }
 }  // namespace
 
 void claMedia::Save(claBinaryStream& stream, bool) const {
@@ -63,9 +45,7 @@ void claMedia::Load(claBinaryStream& stream) {
     LoadOldForm(stream);
     return;
   }
-  const qint64 at = stream.Position();
-  const qint32 count = stream.ReadInt32();
-  CheckCount(count, kMinUnitBytes, stream, at);
+  const qint32 count = stream.ReadCount(kMinUnitBytes, u"media files", claBinaryStream::CountForm::CountOrNone);
   for (qint32 i = 0; i < count; ++i) LoadMedia(stream);
 }
 
@@ -79,7 +59,8 @@ void claMedia::LoadMedia(claBinaryStream& stream) {
   if (!meta->HasKey(u"Length") || !lengthValue.IsInteger())
     throw claFormatException(
         QStringLiteral("The media section is damaged: the file \"%1\" has no length (byte %2).").arg(name).arg(stream.Position()));
-  const qint64 length = CheckLength(lengthValue.ToInt64(), stream, name);
+  const qint64 length = lengthValue.ToInt64();
+  stream.RequireRoom(length, 1, BytesOf(name), stream.Position());
   QByteArray bytes = stream.ReadBytes(length);
 
   const claValue keyValue = meta->Lookup(u"Key", claValue());
@@ -96,16 +77,14 @@ void claMedia::LoadMedia(claBinaryStream& stream) {
 }
 
 void claMedia::LoadOldForm(claBinaryStream& stream) {
-  const qint64 at = stream.Position();
-  const qint32 count = stream.ReadInt32();
-  CheckCount(count, kMinOldEntryBytes, stream, at);
+  const qint32 count = stream.ReadCount(kMinOldEntryBytes, u"media files", claBinaryStream::CountForm::CountOrNone);
   for (qint32 i = 0; i < count; ++i) {
     auto meta = std::make_unique<claDynamicVariables>(mProject);
     qint64 key = stream.ReadInt32();
     const QString name = QString::fromUtf8(stream.ReadPString());
     const QString comment = QString::fromUtf8(stream.ReadPString());
     const QString dateText = QString::fromUtf8(stream.ReadPString());
-    const qint64 length = CheckLength(stream.ReadInt32(), stream, name);
+    const qint64 length = stream.ReadCount(1, BytesOf(name));
     QByteArray bytes = stream.ReadBytes(length);
 
     // The old form wrote local time in SQL form; text that does not parse gives the time of loading.

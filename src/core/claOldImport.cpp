@@ -47,19 +47,6 @@ QString claOldImport::SafeName(const QString& name, const QString& fallback) {
   return safe.isEmpty() ? fallback : safe;
 }
 
-qint32 claOldImport::ReadCount(qint64 minBytesEach, const char* what) {
-  const qint64 at = mStream.Position();
-  const qint32 count = mStream.ReadInt32();
-  if (count <= 0) return 0;
-  if (count > mStream.Remaining() / minBytesEach)
-    throw claFormatException(QStringLiteral("The file is damaged: %1 %2 announced at byte %3, but only %4 bytes follow.")
-                                 .arg(count)
-                                 .arg(QString::fromLatin1(what))
-                                 .arg(at)
-                                 .arg(mStream.Remaining()));
-  return count;
-}
-
 std::unique_ptr<claDynamicVariables> claOldImport::ReadRecord() {
   // The old records are read into free stores: they are only read from, and go with the record.
   auto record = std::make_unique<claDynamicVariables>();
@@ -90,12 +77,12 @@ void claOldImport::Run(claPerformProgress* progress) {
   ImportMetaTags(d, QString(), *old, QString());
   Copy(d, u"LockAlignmentGuides", *old, u"LockAlignmentGuides");
 
-  const qint32 media = ReadCount(kMediaBytes, "media files");
+  const qint32 media = mStream.ReadCount(kMediaBytes, u"media files", claBinaryStream::CountForm::CountOrNone);
   for (qint32 i = 0; i < media; ++i) {
     Media(mProject.Media());
     Yield(progress);
   }
-  const qint32 pages = ReadCount(kPageBytes, "pages");
+  const qint32 pages = mStream.ReadCount(kPageBytes, u"pages", claBinaryStream::CountForm::CountOrNone);
   Page(true);
   for (qint32 i = 0; i < pages; ++i) {
     Page(false);
@@ -121,10 +108,7 @@ void claOldImport::Media(claMedia& media) {
   const qint64 key = ++MediaCount;
   const QString name = QString::fromUtf8(mStream.ReadPString());
   mStream.ReadPString();  // a second text nothing uses
-  const qint64 at = mStream.Position();
-  const qint32 length = mStream.ReadInt32();
-  if (length < 0)
-    throw claFormatException(QStringLiteral("The file is damaged: a media file of %1 bytes at byte %2.").arg(length).arg(at));
+  const qint32 length = mStream.ReadCount(1, QStringLiteral("bytes of the media file \"%1\"").arg(name));
   QByteArray bytes = mStream.ReadBytes(length);
   MediaId.insert(name.toCaseFolded(), key);
 
@@ -252,10 +236,10 @@ void claOldImport::Page(bool isTemplate) {
   Copy(p, u"MarginBottom", *old, u"PageBorderPaddingBottom");
   ImportMetaTags(p, QString(), *old, QString());
 
-  const qint32 items = ReadCount(kItemBytes, "items");
+  const qint32 items = mStream.ReadCount(kItemBytes, u"items", claBinaryStream::CountForm::CountOrNone);
   area->Item().reserve(size_t(items) + 1);
   for (qint32 i = 0; i < items; ++i) PageItem(*area);
-  const qint32 guides = ReadCount(kGuideBytes, "alignment guides");
+  const qint32 guides = mStream.ReadCount(kGuideBytes, u"alignment guides", claBinaryStream::CountForm::CountOrNone);
   for (qint32 i = 0; i < guides; ++i) AlignmentGuide(*area);
 
   if (isTemplate) {

@@ -86,7 +86,6 @@ class claOldImport {
   void Page(bool isTemplate);
   void AlignmentGuide(claPageArea& area);
   void PageItem(claPageArea& area);
-  qint32 ReadCount(qint64 minBytesEach, const char* what);
   std::unique_ptr<claDynamicVariables> ReadRecord();
   void Yield(claPerformProgress* progress);
   // The store's SetSave without the variant-set rule (the import's thread has none): `key` takes

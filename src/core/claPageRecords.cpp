@@ -6,12 +6,15 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claSpace.h"
+#include "claThreadBudget.h"
 
-#include <QSemaphore>
-#include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -174,11 +177,6 @@ bool Page(Walker& w, qint64 fileVersion, bool& ownIds) {
   return true;
 }
 
-QThreadPool& ReadPool() {
-  static QThreadPool pool;
-  return pool;
-}
-
 // One page as the one-thread read makes it (claProject::Load).
 std::unique_ptr<claPage> ReadPage(claProject& project, claBinaryStream& stream) {
   auto store = std::make_unique<claDynamicVariables>(&project);
@@ -215,71 +213,106 @@ bool claPageRecords::WorthThreads(claPageReading reading, qint32 count) {
 
 bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 count) {
   // An active variant set changes what the readers see of a record (an area's id among them); the
-  // pool's threads have none. The stream goes back to the pages' start when the threads step
+  // readers' threads have none. The stream goes back to the pages' start when the threads step
   // aside, which a sequential device cannot.
   if (count <= 0 || claDynamicVariables::VarSet() != 0 || stream.BigEndian() || !stream.Rewindable()) return false;
   const qint64 mark = stream.Position();
 
-  // The reading thread scans a window of records, takes its bytes out of the stream and hands
-  // them to the pool, and scans the next while the pool reads: the stream's buffer stays small,
-  // and a window's bytes live only until its pages are read.
-  // Held over the whole read, so that the allocator's setting for the pool's threads stays put
-  // between their tasks.
+  // The reading thread scans a window of records, takes its bytes out of the stream and queues
+  // them for the readers, and scans the next while they read: the stream's buffer stays small,
+  // and a window's bytes live only until its pages are read. The readers are threads of the
+  // budget, as many as it has room for; with the queue full, or when none could start, the
+  // reading thread reads a window itself, so the pages are read on the threads there are.
+  struct Window {
+    claBinaryStream::Shared bytes;
+    std::vector<qint64> starts;
+    qint32 first = 0;
+  };
   claAllocator::HeavyThread allocating;
-  QThreadPool& pool = ReadPool();
-  const int inFlight = 2 * std::max(1, pool.maxThreadCount()) + 2;
-  QSemaphore room(inFlight);
+  claThreadBudget& budget = claThreadBudget::Process();
+  const size_t inFlight = 2 * size_t(budget.Threads()) + 2;
   std::vector<std::unique_ptr<claPage>> pages(static_cast<size_t>(count));
   std::atomic<bool> failed{false};
-  bool followed = true;
-  qint32 next = 0;
-  // The tasks reach this frame's objects: nothing may leave it before they ended.
-  try {
-    while (next < count && !failed.load(std::memory_order_relaxed)) {
-      Walker w(stream);
-      bool ownIds = true;
-      std::vector<qint64> starts{0};
-      const qint32 first = next;
-      while (next < count && w.At() < kWindowBytes) {
-        if (!Page(w, project.FileVersion, ownIds) || !ownIds) {
-          followed = false;
-          break;
-        }
-        starts.push_back(w.At());
-        ++next;
-      }
-      if (!followed) break;
-      // The window's bytes stay in the stream's buffer, which the task shares.
-      const claBinaryStream::Shared bytes = stream.ReadShared(starts.back());
-      room.acquire();
-      const auto task = [&, bytes, starts = std::move(starts), first] {
-        claAllocator::HeavyThread allocating;
-        for (size_t k = 0; k + 1 < starts.size() && !failed.load(std::memory_order_relaxed); ++k) {
-          try {
-            claBinaryStream record(bytes.buffer);
-            record.Skip(bytes.at + starts[k]);
-            std::unique_ptr<claPage> page = ReadPage(project, record);
-            // A record read to another end than the scan found was not what the scan took it for.
-            if (record.Position() != bytes.at + starts[k + 1]) failed = true;
-            pages[size_t(first) + k] = std::move(page);
-          } catch (...) {
-            failed = true;
-          }
-        }
-        room.release();
-      };
+  std::mutex queueLock;
+  std::condition_variable queued;
+  std::deque<Window> queue;  // under queueLock
+  bool scanning = true;      // under queueLock
+  const auto readWindow = [&](const Window& window) {
+    for (size_t k = 0; k + 1 < window.starts.size() && !failed.load(std::memory_order_relaxed); ++k) {
       try {
-        pool.start(task);
+        claBinaryStream record(window.bytes.buffer);
+        record.Skip(window.bytes.at + window.starts[k]);
+        std::unique_ptr<claPage> page = ReadPage(project, record);
+        // A record read to another end than the scan found was not what the scan took it for.
+        if (record.Position() != window.bytes.at + window.starts[k + 1]) failed = true;
+        pages[size_t(window.first) + k] = std::move(page);
       } catch (...) {
-        room.release();
-        throw;
+        failed = true;
       }
     }
-  } catch (...) {
-    followed = false;
+  };
+  // Takes the next window, waiting for one while the scan goes on; false when none is left.
+  const auto take = [&](Window& window) {
+    std::unique_lock lock(queueLock);
+    queued.wait(lock, [&] { return !queue.empty() || !scanning; });
+    if (queue.empty()) return false;
+    window = std::move(queue.front());
+    queue.pop_front();
+    return true;
+  };
+  const auto reader = [&] {
+    const claAllocator::HeavyThread allocating;
+    for (Window window; take(window);) readWindow(window);
+  };
+  bool followed = true;
+  {
+    // The readers reach this frame's objects: they are joined before anything of it goes.
+    claThreadBudget::Helpers readers(budget, size_t(budget.Threads()) - 1, reader);
+    qint32 next = 0;
+    try {
+      while (next < count && !failed.load(std::memory_order_relaxed)) {
+        Walker w(stream);
+        bool ownIds = true;
+        Window window;
+        window.starts.push_back(0);
+        window.first = next;
+        while (next < count && w.At() < kWindowBytes) {
+          if (!Page(w, project.FileVersion, ownIds) || !ownIds) {
+            followed = false;
+            break;
+          }
+          window.starts.push_back(w.At());
+          ++next;
+        }
+        if (!followed) break;
+        // The window's bytes stay in the stream's buffer, which the readers share.
+        window.bytes = stream.ReadShared(window.starts.back());
+        std::optional<Window> own;
+        if (readers.Count() == 0) {
+          own = std::move(window);
+        } else {
+          const std::lock_guard lock(queueLock);
+          if (queue.size() >= inFlight) {
+            own = std::move(queue.front());
+            queue.pop_front();
+          }
+          queue.push_back(std::move(window));
+        }
+        queued.notify_one();
+        if (own) readWindow(*own);
+      }
+    } catch (...) {
+      followed = false;
+    }
+    {
+      const std::lock_guard lock(queueLock);
+      scanning = false;
+    }
+    queued.notify_all();
+    // What the readers left, this thread reads too.
+    reader();
+    readers.Join();
   }
-  // Every window's task holds room until it ends.
-  room.acquire(inFlight);
   if (!followed || failed) {
     pages.clear();
     stream.Rewind(mark);

@@ -18,9 +18,10 @@ enum class claPageReading {
 //
 // A page record holds its page alone: its settings, areas, items and snippets, written one after
 // the other with no length in front. The reading thread scans the records for where each starts,
-// a window of about a megabyte at a time, takes the window's bytes out of the stream and hands
-// them to a pool of threads, which read its pages each into objects of their own while the next
-// window is scanned; the pages go to the project in page order. The links between pages (parents,
+// a window of about a megabyte at a time, takes the window's bytes out of the stream and queues
+// them for readers on the threads of claThreadBudget, which read its pages each into objects of
+// their own while the next window is scanned (with the queue full, or no thread to be had, the
+// reading thread reads a window itself); the pages go to the project in page order. The links between pages (parents,
 // loops) are resolved after, on the reading thread, as ever. Only the windows in flight are held
 // beside the stream's buffer, and their number is bounded.
 //
@@ -28,9 +29,8 @@ enum class claPageReading {
 // pages are read (the format version, ReadingFile, the open-old-font switch); the
 // record bytes, read only; and process-wide tables made to be shared between threads (key names
 // and kind tables under their own locks, the shape catalogue under its lock, the page-tree write
-// counter, an atomic). No reader writes the project. A window's bytes reach its pool thread, and
-// its pages come back, through the pool and a semaphore; the thread sanitizer sees neither (Qt is
-// not built with it) and reports those handoffs, which are no races between page readers.
+// counter, an atomic). No reader writes the project. A window's bytes reach its reader through
+// the queue's lock, and its pages come back through the readers' join.
 //
 // The result is the one-thread read's, object for object: so records that would make a page read
 // change the project are left to that read. An area or item record without an id of its own draws

@@ -111,9 +111,7 @@ void ReadVersionOne(claBinaryStream& stream, bool design, const QString& name, c
   bool failed = false;
   claOldImport import(stream, *project, design);
   try {
-    const qint32 previewLength = stream.ReadInt32();
-    if (previewLength < 0) throw claFormatException(QStringLiteral("The preview picture has a negative length."));
-    const QByteArray preview = stream.ReadBytes(previewLength);
+    const QByteArray preview = stream.ReadBytes(stream.ReadCount(1, u"bytes of the preview picture"));
     if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());
     import.Run(progress);
@@ -163,9 +161,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     auto project = std::make_unique<claProject>();
     project->FileVersion = result.version;
     project->OpenOldFontHack = result.version <= 2;
-    const qint32 previewLength = stream.ReadInt32();
-    if (previewLength < 0) throw claFormatException(QStringLiteral("The preview picture has a negative length."));
-    const QByteArray preview = stream.ReadBytes(previewLength);
+    const QByteArray preview = stream.ReadBytes(stream.ReadCount(1, u"bytes of the preview picture"));
     // A preview that does not decode costs the file nothing but its preview.
     if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());

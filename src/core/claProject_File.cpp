@@ -19,11 +19,9 @@
 #include <QHash>
 
 namespace {
-qint32 ReadCount(claBinaryStream& stream, const char* what) {
-  const qint32 n = stream.ReadInt32();
-  if (n < 0) throw claFormatException(QStringLiteral("The file gives a negative number of %1.").arg(QString::fromLatin1(what)));
-  return n;
-}
+// The least a page or an area record takes: its store's entry count and its area or space count.
+constexpr qint64 kMinPageBytes = 8;
+constexpr qint64 kMinAreaBytes = 8;
 
 // A chain through `key` (a page's parent, a template's template) that comes back to an element
 // it passed would make every walk along it endless.
@@ -81,7 +79,7 @@ void claProject::Load(claBinaryStream& stream, bool design, claPageReading pageR
   if (FileVersion <= 7) d.Assign(u"Retina", false);
   bool repair = CheckIdCounterOldVersionPart1();
 
-  const qint32 pages = ReadCount(stream, "pages");
+  const qint32 pages = stream.ReadCount(kMinPageBytes, u"pages");
   if (pages == 0) throw claFormatException(QStringLiteral("The project has no pages."));
   // A page's store is told the size of its record before the page fills it with its defaults.
   const auto recordStore = [&] {
@@ -96,13 +94,13 @@ void claProject::Load(claBinaryStream& stream, bool design, claPageReading pageR
     page->Load(stream, design);
     Page.push_back(std::move(page));
   }
-  const qint32 templatePages = ReadCount(stream, "page templates");
+  const qint32 templatePages = stream.ReadCount(kMinPageBytes, u"page templates");
   for (qint32 i = 0; i < templatePages; ++i) {
     auto page = std::make_unique<claPage>(this, recordStore(), 0, 0, QString());
     page->Load(stream, design);
     TemplatePage.push_back(std::move(page));
   }
-  const qint32 templateAreas = ReadCount(stream, "area templates");
+  const qint32 templateAreas = stream.ReadCount(kMinAreaBytes, u"area templates");
   for (qint32 i = 0; i < templateAreas; ++i) {
     auto area = std::make_unique<claPageArea>(this, recordStore(), 0, QString());
     area->Load(stream, design);

@@ -17,7 +17,9 @@
 #include "claProject.h"
 
 #include <QFile>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <unordered_map>
 
 class claJournalChange {
@@ -183,11 +185,14 @@ void CheckEnd(claBinaryStream& s, const char* what) {
                                  .arg(s.Remaining()));
 }
 
+// A 64-bit size as the stream checks it: one beyond every file stays beyond every file.
+qint64 AsSize(quint64 n) { return qint64(std::min<quint64>(n, quint64(std::numeric_limits<qint64>::max()))); }
+
 QByteArray ReadLongText(claBinaryStream& s) {
-  const quint64 n = s.ReadUInt64();
-  if (n > static_cast<quint64>(s.Remaining()))
-    throw claFormatException(QStringLiteral("A text of %1 bytes is announced, %2 follow.").arg(n).arg(s.Remaining()));
-  return s.ReadBytes(static_cast<qint64>(n));
+  const qint64 at = s.Position();
+  const qint64 n = AsSize(s.ReadUInt64());
+  s.RequireRoom(n, 1, u"bytes of a text", at);
+  return s.ReadBytes(n);
 }
 
 // A property entry as the store writes it: exactly one entry, of the record's key.
@@ -344,13 +349,10 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     const qint64 owner = s.ReadInt32();
     const qint64 mediaKey = s.ReadInt32();
     const QString key = QString::fromUtf8(s.ReadPString());
-    const quint64 oldLength = s.ReadUInt64();
-    if (oldLength > static_cast<quint64>(s.Remaining()))
-      throw claFormatException(QStringLiteral("The old value of \"%1\" claims %2 bytes, %3 follow.")
-                                   .arg(key)
-                                   .arg(oldLength)
-                                   .arg(s.Remaining()));
-    QByteArray before = s.ReadBytes(static_cast<qint64>(oldLength));
+    const qint64 at = s.Position();
+    const qint64 oldLength = AsSize(s.ReadUInt64());
+    s.RequireRoom(oldLength, 1, QStringLiteral("bytes of the old value of \"%1\"").arg(key), at);
+    QByteArray before = s.ReadBytes(oldLength);
     QByteArray after = s.ReadBytes(s.Remaining());
     if (!before.isEmpty()) CheckEntry(before, key);
     CheckEntry(after, key);

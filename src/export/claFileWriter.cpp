@@ -2,6 +2,7 @@
 
 #include "claException.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QHash>
 #include <algorithm>
@@ -34,7 +35,7 @@ claFileWriter::~claFileWriter() {
 int claFileWriter::ThreadsForBuild() {
   // A quarter of the processors, at least one and no more than four: creating files in one tree
   // goes through the file system's locks of its folders, which more threads only wait on.
-  const int processors = int(std::max(1u, std::thread::hardware_concurrency()));
+  const int processors = claThreadBudget::UsableProcessors();
   return std::clamp(processors / 4, 1, 4);
 }
 

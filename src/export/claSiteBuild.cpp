@@ -33,6 +33,7 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 #include "claTextWindows.h"
+#include "claThreadBudget.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -47,6 +48,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -220,7 +222,11 @@ struct claSiteBuild::Round {
       claItemText::ReleaseBuilt(release);
     } else if (!release.empty()) {
       auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
-      freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
+      try {
+        freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
+      } catch (const std::system_error&) {
+        // No thread to be had now: the texts went here, with the task that was to free them.
+      }
     }
     release.clear();
   }
@@ -571,12 +577,9 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
         }
       }
     };
-    const size_t threads = std::min<size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    // The pages' threads come from the budget the galleries' renderings share; `work` catches
+    // what its pages throw, so the threads that started finish the pages between them.
+    claThreadBudget::Process().Run(count - 1, work);
     if (oneAfterTheOther) throw OneAfterTheOther{};
     if (failure) std::rethrow_exception(failure);
     if (w.CancelBuild) return false;

@@ -23,6 +23,7 @@
 #include "claSiteFileSync.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace {
 const QLatin1String kEnd("\n");
@@ -337,19 +337,15 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
       firstOf.insert(key, i);
       work.emplace_back(i, std::move(in));
     }
-    // Rendered on threads made for them here, this one among them, each taking the next picture
-    // and writing only its slot: a thread's start and its join hand the inputs and the slots over,
-    // and a page's thread never waits behind work of a pool it may itself be running on.
+    // Rendered on this thread and on what the build's threads leave free, each taking the next
+    // picture and writing only its slot: a thread's start and its join hand the inputs and the
+    // slots over, and a page's thread never waits behind work of a pool it may itself be running on.
     std::atomic<size_t> nextWork{0};
     const auto render = [&] {
       for (size_t w = nextWork.fetch_add(1); w < work.size(); w = nextWork.fetch_add(1))
         rendered[size_t(work[w].first)] = Render(work[w].second);
     };
-    const size_t threads = std::min<size_t>(work.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(render);
-    render();
-    for (std::thread& helper : helpers) helper.join();
+    claThreadBudget::Process().Run(work.empty() ? 0 : work.size() - 1, render);
     for (qint64 i = 1; i <= count; ++i) {
       const auto first = firstOf.constFind(memoKeys[size_t(i)]);
       if (first != firstOf.cend() && *first != i) rendered[size_t(i)] = rendered[size_t(*first)];

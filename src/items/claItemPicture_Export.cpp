@@ -21,6 +21,7 @@
 #include "claSiteFileSync.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -267,16 +268,34 @@ qint64 ContentSide(const claDynamicVariables& d, const char16_t* side, const cha
 }  // namespace
 
 struct claItemPicture::PreparedRenderings::Jobs {
+  // A rendering handed to the pool, done by whoever takes it first: a pool thread, or the page
+  // that needs it before any thread has (the pool may have none to start).
+  struct Job {
+    std::shared_ptr<std::packaged_task<Rendering()>> task;
+    std::shared_ptr<std::atomic<bool>> taken;
+    std::shared_future<Rendering> result;
+    // Renders here unless a thread took it; answers whether this call took it.
+    bool TakeAndRun() const {
+      if (taken->exchange(true, std::memory_order_acq_rel)) return false;
+      (*task)();
+      return true;
+    }
+  };
   // Filled by the first pass; a rendering is found by every page that shows it before one of them
   // has written it (pages exported side by side wait for the one rendering), and its bytes go once
   // its file is kept in the run's memo.
   QMutex byKeyLock;
-  QHash<QByteArray, std::shared_future<Rendering>> byKey;  // under byKeyLock
+  QHash<QByteArray, Job> byKey;  // under byKeyLock
   std::optional<std::shared_future<Rendering>> Find(const QByteArray& key) {
-    QMutexLocker locker(&byKeyLock);
-    const auto job = byKey.constFind(key);
-    if (job == byKey.constEnd()) return std::nullopt;
-    return *job;
+    Job job;
+    {
+      QMutexLocker locker(&byKeyLock);
+      const auto found = byKey.constFind(key);
+      if (found == byKey.constEnd()) return std::nullopt;
+      job = *found;
+    }
+    job.TakeAndRun();
+    return job.result;
   }
   void Forget(const QByteArray& key) {
     QMutexLocker locker(&byKeyLock);
@@ -300,6 +319,8 @@ struct claItemPicture::PreparedRenderings::Jobs {
 
 claItemPicture::PreparedRenderings::PreparedRenderings(claCreateWebsite& website)
     : mWebsite(website), mJobs(std::make_unique<Jobs>()) {
+  // As many threads as the processors the build may use.
+  PicturePool().setMaxThreadCount(claThreadBudget::UsableProcessors());
   QMutexLocker locker(&Jobs::Lock());
   Jobs::Builds().insert(&mWebsite, mJobs.get());
 }
@@ -319,12 +340,15 @@ void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
   QMutexLocker locker(&mJobs->byKeyLock);
   if (mWebsite.FindRendered(plan.key) || mJobs->byKey.contains(plan.key)) return;
   // The task owns what it reads: the entry's bytes are shared, not copied.
-  auto task = std::make_shared<std::packaged_task<Rendering()>>(
+  Jobs::Job job;
+  job.task = std::make_shared<std::packaged_task<Rendering()>>(
       [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
-  mJobs->byKey.insert(plan.key, task->get_future().share());
-  QRunnable* run = QRunnable::create([task] {
+  job.taken = std::make_shared<std::atomic<bool>>(false);
+  job.result = job.task->get_future().share();
+  mJobs->byKey.insert(plan.key, job);
+  QRunnable* run = QRunnable::create([job] {
     gHandedToPool.load(std::memory_order_acquire);
-    (*task)();
+    job.TakeAndRun();
   });
   gHandedToPool.fetch_add(1, std::memory_order_release);
   PicturePool().start(run);
@@ -336,7 +360,9 @@ claItemPicture::PreparedRenderings::~PreparedRenderings() {
     Jobs::Builds().remove(&mWebsite);
   }
   QMutexLocker locker(&mJobs->byKeyLock);
-  for (const auto& job : std::as_const(mJobs->byKey)) job.wait();
+  // One that no thread took is not rendered at all; one being rendered is waited for.
+  for (const Jobs::Job& job : std::as_const(mJobs->byKey))
+    if (job.taken->exchange(true, std::memory_order_acq_rel)) job.result.wait();
 }
 
 void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,

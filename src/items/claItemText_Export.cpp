@@ -17,6 +17,7 @@
 #include "claStyledTextPieces.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -86,9 +87,9 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
   // Texts are taken in small batches: a few dozen runs each, a thread's start costs some of them.
   constexpr size_t kBatch = 16;
   const size_t batches = (texts.size() + kBatch - 1) / kBatch;
-  // The processors are asked only for work to share: the system reads a file to tell them.
-  const size_t threads =
-      batches < 2 ? batches : std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), batches);
+  // The processors are asked only for work to share.
+  claThreadBudget& budget = claThreadBudget::Process();
+  const size_t threads = batches < 2 ? batches : std::min<size_t>(size_t(budget.Threads()), batches);
   if (threads < 2) {  // the export builds a handful of texts as quickly itself
     if (meanwhile) meanwhile();
     return;
@@ -104,18 +105,11 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
       }
     }
   };
-  std::vector<std::thread> helpers;
   // What runs meanwhile hands work to threads of its own: one processor is left to them while
-  // this thread is busy, and this thread takes the place of that helper when it is done.
+  // this thread is busy, and this thread takes the place of that helper when it is done. The
+  // threads that start, and this one, share the work.
   const size_t helperCount = threads - 1 - (meanwhile && threads > 2 ? 1 : 0);
-  helpers.reserve(helperCount);
-  for (size_t t = 0; t < helperCount; ++t) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // the threads that did start, and this one, share the work
-    }
-  }
+  claThreadBudget::Helpers helpers(budget, helperCount, work);
   // The helpers read the texts until they are joined, whatever happens here.
   std::exception_ptr failure;
   try {
@@ -124,7 +118,7 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
     failure = std::current_exception();
   }
   if (!failure) work();
-  for (std::thread& helper : helpers) helper.join();
+  helpers.Join();
   if (failure) std::rethrow_exception(failure);
 }
 

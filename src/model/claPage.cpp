@@ -326,12 +326,8 @@ void claPage::Load(claBinaryStream& stream, bool design, bool withSnippets) {
   SelectedArea = 0;
   EditSeletedArea = false;
   mDyn->Load(stream, design);
-  const qint32 count = stream.ReadInt32();
   // An area record takes at least its store's entry count and its space count.
-  if (count < 0 || count > stream.Remaining() / 8)
-    throw claFormatException(QStringLiteral("The page \"%1\" names %2 areas, more than its record holds.")
-                                 .arg(mDyn->GetString(u"Name"))
-                                 .arg(count));
+  const qint32 count = stream.ReadCount(8, u"areas");
   std::vector<std::unique_ptr<claPageArea>> areas(1);
   areas.reserve(size_t(count) + 1);
   for (qint32 i = 0; i < count; ++i) areas.push_back(LoadArea(stream, design));

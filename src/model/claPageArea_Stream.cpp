@@ -41,29 +41,16 @@ void claPageArea::Load(claBinaryStream& stream, bool design) {
 
   // Files of format 5 and lower kept exactly one space and no count for it.
   const bool oneSpace = mProject->ReadingFile && mProject->FileVersion < 6;
-  const qint64 at = stream.Position();
-  const qint32 last = oneSpace ? 0 : stream.ReadInt32();
-  // Every space needs its item count and the guide count follows: a count the rest cannot hold
-  // is damage, and refusing it here keeps a hostile count from allocating.
-  if (last < -1 || static_cast<qint64>(last) + 1 > (stream.Remaining() - 4) / kSpaceBytes)
-    throw claFormatException(QStringLiteral("The area record is damaged: %1 spaces announced at byte %2, but only %3 bytes follow.")
-                                 .arg(qint64(last) + 1)
-                                 .arg(at)
-                                 .arg(stream.Remaining()));
-  for (qint32 i = 0; i <= last; ++i) {
+  // Every space needs at least its item count.
+  const qint32 spaces = oneSpace ? 1 : stream.ReadCount(kSpaceBytes, u"spaces", claBinaryStream::CountForm::LastIndex);
+  for (qint32 i = 0; i < spaces; ++i) {
     if (static_cast<size_t>(i) >= Space.size()) Space.push_back(std::make_unique<claSpace>(this));
     claSpace& space = *Space[static_cast<size_t>(i)];
     space.Item = space.LoadItems(stream, design);
   }
   SkipToSpace(0);
 
-  const qint64 guidesAt = stream.Position();
-  const qint32 guides = stream.ReadInt32();
-  if (guides < 0 || guides > stream.Remaining() / kGuideBytes)
-    throw claFormatException(QStringLiteral("The area record is damaged: %1 guides announced at byte %2, but only %3 bytes follow.")
-                                 .arg(guides)
-                                 .arg(guidesAt)
-                                 .arg(stream.Remaining()));
+  const qint32 guides = stream.ReadCount(kGuideBytes, u"alignment guides");
   AlignmentGuide.reserve(AlignmentGuide.size() + static_cast<size_t>(guides));
   for (qint32 i = 0; i < guides; ++i) {
     const qint64 pos = stream.ReadInt32();

@@ -60,14 +60,8 @@ claSpace::ItemList claSpace::LoadItems(claBinaryStream& stream, bool design, int
     throw claFormatException(
         QStringLiteral("The item list is damaged: groups are nested more than %1 levels deep.").arg(kMaxGroupDepth));
   ItemList items(1);
-  const qint64 start = stream.Position();
-  const qint32 count = stream.ReadInt32();
-  if (count <= 0) return items;
-  if (count > stream.Remaining() / kMinItemBytes)
-    throw claFormatException(QStringLiteral("The item list is damaged: %1 items announced at byte %2, but only %3 bytes follow.")
-                                 .arg(count)
-                                 .arg(start)
-                                 .arg(stream.Remaining()));
+  const qint32 count = stream.ReadCount(kMinItemBytes, u"items", claBinaryStream::CountForm::CountOrNone);
+  if (count == 0) return items;
   items.reserve(static_cast<size_t>(count) + 1);
   for (qint32 i = 0; i < count; ++i) items.push_back(LoadItem(stream, design, depth));
   return items;

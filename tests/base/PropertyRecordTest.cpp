@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -279,6 +280,100 @@ TEST(BinaryStream, ReadsAndWritesThroughADevice) {
   EXPECT_EQ(in.ReadPString(), QByteArray("end"));
   EXPECT_TRUE(in.EndOfFile());
   EXPECT_THROW(in.ReadByte(), claIOException);
+}
+
+// Every count a reader takes goes through the stream's one check: a count whose elements cannot
+// fit in the bytes left is refused, naming the count and its byte, before a reader allocates
+// for it; the forms old writers used for "none" read as none.
+TEST(BinaryStream, ACountIsCheckedAgainstTheBytesLeftInEachOfItsForms) {
+  using Form = claBinaryStream::CountForm;
+  struct Case {
+    const char* name;
+    Form form;
+    qint32 field;
+    qint64 following;  // bytes after the field
+    qint64 count;      // -1: refused
+  } cases[] = {
+      {"a count that fits", Form::Count, 3, 12, 3},
+      {"a count of none", Form::Count, 0, 0, 0},
+      {"one too many", Form::Count, 4, 15, -1},
+      {"the largest count", Form::Count, std::numeric_limits<qint32>::max(), 64, -1},
+      {"a negative count", Form::Count, -1, 64, -1},
+      {"a negative count meaning none", Form::CountOrNone, -7, 0, 0},
+      {"a last index", Form::LastIndex, 2, 12, 3},
+      {"a last index of none", Form::LastIndex, -1, 0, 0},
+      {"below the last index of none", Form::LastIndex, -2, 64, -1},
+      {"the largest last index", Form::LastIndex, std::numeric_limits<qint32>::max(), 64, -1},
+      {"any negative last index meaning none", Form::LastIndexOrNone, -5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    QByteArray bytes;
+    claBinaryStream out(&bytes);
+    out.WriteInt32(99);
+    out.WriteInt32(c.field);
+    out.WriteBytes(QByteArray(c.following, 'x'));
+    out.Close();
+    claBinaryStream in(bytes);
+    in.ReadInt32();
+    if (c.count >= 0) {
+      EXPECT_EQ(in.ReadCount(4, u"things", c.form), c.count) << c.name;
+      continue;
+    }
+    try {
+      in.ReadCount(4, u"things", c.form);
+      ADD_FAILURE() << c.name << ": not refused";
+    } catch (const claFormatException& e) {
+      const QString expected = c.field < 0 ? QStringLiteral("things announced at byte 4.")
+                                           : QStringLiteral("things announced at byte 4, but only %1 bytes follow.").arg(c.following);
+      EXPECT_TRUE(e.Message().contains(expected)) << c.name << ": " << e.Message().toStdString();
+    }
+  }
+}
+
+namespace {
+// A pipe's end: hands out its bytes to whatever read asks, and remembers the largest ask.
+class Pipe : public QIODevice {
+ public:
+  explicit Pipe(QByteArray bytes) : mBytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return mBytes.size() - mAt + QIODevice::bytesAvailable(); }
+  qint64 largestAsk = 0;
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    largestAsk = std::max(largestAsk, most);
+    const qint64 n = std::min<qint64>(most, mBytes.size() - mAt);
+    std::memcpy(data, mBytes.constData() + mAt, size_t(n));
+    mAt += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray mBytes;
+  qint64 mAt = 0;
+};
+}  // namespace
+
+// A size the data lacks (a damaged length) must not make the stream's buffer that large before
+// the bytes are there: it grows with what the device gives, and the read is refused at its end.
+TEST(BinaryStream, AReadOfMoreThanTheDataHoldsBuffersNoMoreThanTheData) {
+  constexpr qint64 kHuge = qint64(1) << 31;
+  const std::function<void(claBinaryStream&)> reads[] = {
+      [](claBinaryStream& s) { s.ReadView(kHuge); },
+      [](claBinaryStream& s) { s.ReadBytes(kHuge); },
+      [](claBinaryStream& s) { s.ReadShared(kHuge); },
+      [](claBinaryStream& s) {
+        if (s.Ahead(kHuge).size() >= kHuge) throw std::logic_error("more bytes ahead than there are");
+        throw claIOException(QStringLiteral("at the end"));
+      },
+  };
+  for (size_t r = 0; r < std::size(reads); ++r) {
+    Pipe pipe(QByteArray(300000, 'p'));
+    claBinaryStream in(&pipe);
+    EXPECT_THROW(reads[r](in), claIOException) << "read " << r;
+    EXPECT_LE(pipe.largestAsk, 1 << 20) << "read " << r;
+  }
 }
 
 // The readers check every count against what remains; the answer must follow the reads across

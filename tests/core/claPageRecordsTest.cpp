@@ -1,5 +1,6 @@
 // Pages read on several threads: the project is the one read page after page, and a damaged file
 // says what the one-thread read says, with the same place.
+#include "NoThreadStarts.h"
 #include "Multilingual.h"
 #include "ProjectFileBytes.h"
 #include "claAlignmentGuide.h"
@@ -201,6 +202,27 @@ TEST_F(PageRecordsTest, ThreadsReadTheProjectOneThreadReads) {
   for (size_t i = 1; i < one.project->Page.size(); ++i)
     EXPECT_EQ(threads.project->Page[i]->Dyn().GetInt(u"Id"), one.project->Page[i]->Dyn().GetInt(u"Id")) << i;
   EXPECT_EQ(threads.project->Dyn().GetInt(u"IdCounter"), one.project->Dyn().GetInt(u"IdCounter"));
+  EXPECT_EQ(Bytes(*threads.project), Bytes(*one.project));
+}
+
+// With no thread to be had, the reading thread reads the pages itself: a pool that could not
+// start its thread lost the pages handed to it, and the read waited for them for ever.
+TEST_F(PageRecordsTest, AReadOnThreadsWithNoThreadToBeHadReadsEveryPageItself) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
+#endif
+#endif
+  const QByteArray file = Bytes(*Read(Bytes(*Site()), claPageReading::OneThread).project);
+  const auto one = Read(file, claPageReading::OneThread);
+  claProjectFile::ReadResult threads;
+  {
+    const NoThreadStarts none;
+    ASSERT_TRUE(none.Set());
+    threads = Read(file, claPageReading::Threads);
+  }
+  ASSERT_TRUE(threads.project) << threads.error.toStdString();
+  ASSERT_EQ(threads.project->Page.size(), size_t(kPages) + 1);
   EXPECT_EQ(Bytes(*threads.project), Bytes(*one.project));
 }
 

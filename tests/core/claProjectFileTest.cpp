@@ -27,8 +27,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -489,6 +491,164 @@ TEST_F(ProjectFileTest, BytesAfterTheProjectsEndAreNotedOnceAndTheProjectOpens) 
   ASSERT_EQ(read.project->LoadNotes.size(), 1) << read.project->LoadNotes.join(u'|').toStdString();
   EXPECT_TRUE(read.project->LoadNotes.front().contains(QStringLiteral("4096"))) << read.project->LoadNotes.front().toStdString();
   EXPECT_EQ(Bytes(*read.project), Bytes(*Read(whole).project)) << "the project read is the one without them";
+}
+
+namespace {
+// The address space the process may take on from here, while it lives: an allocation beyond it
+// fails as if the memory were not there (the reader then says std::bad_alloc).
+class AddressSpaceRoom {
+ public:
+  explicit AddressSpaceRoom(qint64 room) {
+    getrlimit(RLIMIT_AS, &mBefore);
+    rlimit capped = mBefore;
+    capped.rlim_cur = rlim_t(MappedBytes() + room);
+    mSet = setrlimit(RLIMIT_AS, &capped) == 0;
+  }
+  ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &mBefore); }
+  bool Set() const { return mSet; }
+  // The address space mapped now, from the system's own account.
+  static qint64 MappedBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+    return -1;
+  }
+
+ private:
+  rlimit mBefore{};
+  bool mSet = false;
+};
+
+// A file of `version` whose body is `body`, after an empty preview and information.
+QByteArray FileOf(qint32 version, const std::function<void(claBinaryStream&)>& body) {
+  QByteArray bytes = Header(version);
+  claBinaryStream s(&bytes);
+  s.WriteInt32(0);
+  s.WritePString(QByteArray());
+  body(s);
+  s.Close();
+  return bytes;
+}
+
+// The smallest page record: an empty store, no areas, an empty snippet store and no snippets.
+void EmptyPage(claBinaryStream& s) {
+  s.WriteInt32(0);
+  s.WriteInt32(0);
+  s.WriteInt32(0);
+  s.WriteInt32(-1);
+}
+}  // namespace
+
+// A count no file of its size could hold (a 68-byte file announcing 2^31 - 1 pages made the
+// reader allocate 16 GB before it looked at anything) is refused as damage, naming the count and
+// its byte, in every way a project is opened, with no more than 100 MB of address space taken.
+TEST_F(ProjectFileTest, ACountTheFileCannotHoldIsRefusedBeforeAnythingIsAllocated) {
+  constexpr qint32 kHuge = 0x7FFFFFFF;
+  const qint32 version = claProjectFile::kFormatVersion;
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString refusal;
+  } cases[] = {
+      {"pages", FileOf(version, [](claBinaryStream& s) {
+         s.WriteInt32(0);
+         s.WriteInt32(kHuge);
+       }),
+       QStringLiteral("2147483647 pages announced at byte ")},
+      {"page templates", FileOf(version, [](claBinaryStream& s) {
+         s.WriteInt32(0);
+         s.WriteInt32(1);
+         EmptyPage(s);
+         s.WriteInt32(200000000);
+       }),
+       QStringLiteral("200000000 page templates announced at byte ")},
+      {"area templates", FileOf(version, [](claBinaryStream& s) {
+         s.WriteInt32(0);
+         s.WriteInt32(1);
+         EmptyPage(s);
+         s.WriteInt32(0);
+         s.WriteInt32(kHuge);
+       }),
+       QStringLiteral("2147483647 area templates announced at byte ")},
+      {"font templates", FileOf(version, [](claBinaryStream& s) {
+         s.WriteInt32(0);
+         s.WriteInt32(1);
+         EmptyPage(s);
+         s.WriteInt32(0);
+         s.WriteInt32(0);
+         s.WriteInt32(kHuge);
+       }),
+       QStringLiteral("2147483647 font templates announced at byte ")},
+      {"media files", FileOf(version, [](claBinaryStream& s) {
+         s.WriteInt32(0);
+         s.WriteInt32(1);
+         EmptyPage(s);
+         s.WriteInt32(0);
+         s.WriteInt32(0);
+         s.WriteInt32(0);
+         s.WriteInt32(kHuge);
+       }),
+       QStringLiteral("2147483647 media files announced at byte ")},
+      {"pages of a file of format 1", FileOf(1, [](claBinaryStream& s) {
+         s.WriteInt32(0);
+         s.WriteInt32(0);
+         s.WriteInt32(kHuge);
+       }),
+       QStringLiteral("2147483647 pages announced at byte ")},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("small.svp"));
+  const auto readFile = [&path](claPageReading reading) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return claProjectFile::ReadResult{};
+    return claProjectFile::Read(file, false, QStringLiteral("small.svp"), nullptr, reading);
+  };
+  for (const Case& c : cases) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(c.bytes);
+    out.close();
+    // Every way in: the document window's open (on its job thread), the command line's and a
+    // design's, and the page reading of each kind.
+    struct Way {
+      const char* name;
+      std::function<QString()> open;
+    } ways[] = {
+        {"File > Open", [&] { return readFile(claPageReading::Automatic).error; }},
+        {"one thread", [&] { return readFile(claPageReading::OneThread).error; }},
+        {"threads", [&] { return readFile(claPageReading::Threads).error; }},
+        {"the command line", [&] {
+           Ui().Clear();
+           EXPECT_FALSE(claProjectFile::Open(path, false));
+           return Ui().Messages().isEmpty() ? QString() : Ui().Messages().back();
+         }},
+        {"a design", [&] {
+           Ui().Clear();
+           EXPECT_FALSE(claProjectFile::Open(path, true));
+           return Ui().Messages().isEmpty() ? QString() : Ui().Messages().back();
+         }},
+    };
+    for (const Way& way : ways) {
+      QString error;
+      {
+        const AddressSpaceRoom room(100 << 20);
+        ASSERT_TRUE(room.Set());
+        error = way.open();
+      }
+      EXPECT_TRUE(error.contains(c.refusal)) << c.name << ", " << way.name << ": " << error.toStdString();
+      EXPECT_TRUE(error.contains(QStringLiteral("bytes follow"))) << c.name << ", " << way.name;
+    }
+  }
+  // The same file with the count it can hold opens.
+  const QByteArray sound = FileOf(version, [](claBinaryStream& s) {
+    s.WriteInt32(0);
+    s.WriteInt32(1);
+    EmptyPage(s);
+    for (int i = 0; i < 4; ++i) s.WriteInt32(0);
+  });
+  const auto read = Read(sound);
+  EXPECT_TRUE(read.project) << read.error.toStdString();
 }
 
 // What is no regular file is refused by what it is, before any open: opening a pipe would wait

@@ -8,17 +8,21 @@
 
 #include "claFormElement.h"
 #include "claItemForm.h"
+#include "claItemGallery.h"
 #include "claException.h"
 #include "claItemPicture.h"
 #include "claItemText.h"
 #include "claItemWalk.h"
 #include "claStyledText.h"
+#include "claThreadBudget.h"
 
 #include <QBuffer>
 #include <algorithm>
 #include <QMap>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sched.h>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -396,7 +400,7 @@ class MeetingItem : public claPageItem {
 
 // The pool exports the pages side by side, and what they write is still the one-thread run's.
 TEST(SiteWorkers, ThePoolExportsPagesSideBySide) {
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor";
+  if (claThreadBudget::UsableProcessors() < 2) GTEST_SKIP() << "one processor";
   QTemporaryDir temp;
   const QString brochure = WriteBrochure(temp);
   ASSERT_FALSE(brochure.isEmpty());
@@ -415,4 +419,67 @@ TEST(SiteWorkers, ThePoolExportsPagesSideBySide) {
   const claSiteBuild::Result result = site.Run(Workers::Pool);
   ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
   EXPECT_TRUE(meeting.met) << "the first page's export ended before the second page's began";
+}
+
+namespace {
+// The threads of the process as the system lists them.
+int ThreadsNow() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(tasks))
+    if (entry->d_name[0] != '.') ++count;
+  closedir(tasks);
+  return count;
+}
+}  // namespace
+
+// Every gallery rendered its pictures on a thread per processor of the machine, beside the
+// pages' threads and whatever the process might run on: pinned to one processor, a site of ten
+// galleries ran over a hundred threads. Pages and renderings share one budget of the processors
+// the process may use, so the build runs on its own thread and a few of the writers'.
+TEST(SiteWorkers, TenGalleriesPinnedToOneProcessorBuildWithAFewThreadsBesideTheBuildsOwn) {
+  claShopFixture site;
+  int hue = 0;
+  for (int g = 0; g < 10; ++g) {
+    claPage* page = site.AddPage(QStringLiteral("gallery%1").arg(g));
+    auto* gallery = site.Add<claItemGallery>("Gallery", page, 10, 10, 600, 300);
+    QStringList ids;
+    for (int p = 0; p < 12; ++p, hue += 3)
+      ids << QString::number(site.project->Media().InsertMedia(Png(480, 360, QColor::fromHsv(hue % 360, 200, 200)),
+                                                                QStringLiteral("photo%1.png").arg(hue), QImage(),
+                                                                QString()));
+    gallery->Dyn().Assign(u"SourceMedia", ids.join(u' '));
+    gallery->CallClearBuffer();
+    ASSERT_EQ(gallery->Count(), 12);
+  }
+  // Sampled from a thread that is not pinned, as long as the build runs.
+  std::atomic<bool> building{true};
+  std::atomic<int> peak{0};
+  std::thread sampler([&] {
+    while (building.load()) peak.store(std::max(peak.load(), ThreadsNow()));
+  });
+  const int before = ThreadsNow();
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const claSiteBuild::Result result =
+      claSiteBuild(*site.project, {.folder = site.Out(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
+                   &site.progress)
+          .Run();
+  sched_setaffinity(0, sizeof all, &all);
+  building = false;
+  sampler.join();
+  ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+  // Every picture made into its gallery's files, beside the ten pages.
+  const QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+  EXPECT_GE(files.size(), 10 + 120) << files.keys().join(u' ').toStdString();
+  // The file writer's thread, the pool's picture thread, the texts let go on a thread of their own.
+  EXPECT_LE(peak.load() - before, 4) << "threads beside the " << before << " before the build";
 }

@@ -20,6 +20,7 @@
 #include "claProject.h"
 #include "claTextFile.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,6 +77,44 @@ QString Missing(const HostSetup& s) {
 // As root, the servers' workers run as the web server's user, as on a host; otherwise as ours.
 bool AsRoot() { return ::geteuid() == 0 && ::getpwnam("www-data") != nullptr; }
 
+// Whether the workers' user may pass through every folder down to `folder` (its own groups
+// beyond the first are not asked: a folder it passes only through those counts as closed).
+bool WorkersPass(const QString& folder) {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (AsRoot()) {
+    const passwd* user = ::getpwnam("www-data");
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+  }
+  for (QString at = QFileInfo(folder).canonicalFilePath(); !at.isEmpty(); at = QFileInfo(at).path()) {
+    struct stat s;
+    if (::stat(QFile::encodeName(at).constData(), &s) != 0) return false;
+    const bool passes = s.st_uid == uid ? (s.st_mode & S_IXUSR) : s.st_gid == gid ? (s.st_mode & S_IXGRP) : (s.st_mode & S_IXOTH);
+    if (uid != 0 && !passes) return false;
+    if (at == u"/") break;
+  }
+  return true;
+}
+
+// A temporary folder the servers serve from and write to, which their workers can reach: in
+// TMPDIR when they may pass through every folder above it, else (a private TMPDIR, 0700, shuts
+// out the web server's user) in the system's shared temporary folder, which everyone passes.
+// Temporary folders are private to their maker: this one is opened to the workers.
+class ServedFolder : public QTemporaryDir {
+ public:
+  ServedFolder() : QTemporaryDir(Base() + QStringLiteral("/solvanto-served-XXXXXX")) {
+    ::chmod(QFile::encodeName(path()).constData(), 0755);
+  }
+
+ private:
+  static QString Base() {
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")})
+      if (WorkersPass(base)) return base;
+    return QDir::tempPath();
+  }
+};
+
 void OpenUp(const QString& root) {
   ::chmod(QFile::encodeName(root).constData(), 0755);
   for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
@@ -101,7 +140,6 @@ void GiveToWorkers(const QString& folder, bool give) {
 class WebServer {
  public:
   WebServer(const HostSetup& setup, const QString& root) : mSetup(setup), mRoot(root) {
-    ::chmod(QFile::encodeName(mTemp.path()).constData(), 0755);
     QDir(mTemp.path()).mkpath(QStringLiteral("shared"));
     // The workers write PHP's log and the caught mails here.
     ::chmod(QFile::encodeName(Shared()).constData(), 01777);
@@ -236,7 +274,7 @@ class WebServer {
 
   HostSetup mSetup;
   QString mRoot;
-  QTemporaryDir mTemp;
+  ServedFolder mTemp;
   QProcess mServer, mFpm;
   QString mSaid;  // what the server printed since its start
   quint16 mPort = 0;
@@ -245,7 +283,7 @@ class WebServer {
 // A site of one page with a form that takes a file, built as the site build writes it.
 class WebServersServed : public ::testing::TestWithParam<HostSetup> {
  protected:
-  QTemporaryDir temp;
+  ServedFolder temp;
   claProject project;
 
   QString Root() const { return temp.path() + QStringLiteral("/site"); }
@@ -277,8 +315,7 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
     ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
     limits.write("<?php return array('minSeconds' => 0, 'formPosts' => 1000);");
     limits.close();
-    // Temporary folders are private to their maker; the server's workers must see the site.
-    ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
+    // The server's workers must see the site.
     OpenUp(Root());
     GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
   }

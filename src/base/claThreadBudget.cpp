@@ -1,0 +1,196 @@
+#include "claThreadBudget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <sched.h>
+#include <system_error>
+
+namespace {
+QByteArray ReadSmallFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.read(64 * 1024);
+}
+
+// The processors a quota of `quota` microseconds in every `period` gives, rounded up; 0 for none.
+int ProcessorsOf(double quota, double period) {
+  if (!(quota > 0) || !(period > 0)) return 0;
+  return int(std::min(std::ceil(quota / period), double(std::numeric_limits<int>::max())));
+}
+
+// One cgroup hierarchy the process is in: the folder of its own group, and the mount it is below.
+struct Group {
+  QString folder;
+  QString mount;
+};
+
+// The group folder of the process in the hierarchy of version 2, or in that of version 1 which
+// holds the controller "cpu", where mountinfo says it is mounted.
+std::optional<Group> FindGroup(const QString& root, bool version2) {
+  QString path;
+  bool found = false;
+  for (const QByteArray& line : ReadSmallFile(root + QStringLiteral("/proc/self/cgroup")).split('\n')) {
+    const QList<QByteArray> parts = line.split(':');
+    if (parts.size() < 3) continue;
+    const bool match = version2 ? parts[0] == "0" && parts[1].isEmpty() : parts[1].split(',').contains("cpu");
+    if (!match) continue;
+    path = QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + 2));
+    found = true;
+    break;
+  }
+  if (!found) return std::nullopt;
+  for (const QByteArray& line : ReadSmallFile(root + QStringLiteral("/proc/self/mountinfo")).split('\n')) {
+    // id parent major:minor root mount-point options [optional fields] - type source super-options
+    const QList<QByteArray> fields = line.split(' ');
+    const qsizetype dash = fields.indexOf("-");
+    if (dash < 5 || dash + 3 >= fields.size()) continue;
+    const QByteArray type = fields.value(dash + 1);
+    if (version2 ? type != "cgroup2" : (type != "cgroup" || !fields.value(dash + 3).split(',').contains("cpu")))
+      continue;
+    // A mount of a part of the tree (a container's own group) shows the paths below its root.
+    const QString mountRoot = QString::fromUtf8(fields[3]);
+    QString relative = path;
+    if (mountRoot != u"/" && (relative == mountRoot || relative.startsWith(mountRoot + u'/')))
+      relative = relative.mid(mountRoot.size());
+    else if (mountRoot != u"/")
+      relative = QString();
+    const QString mount = root + QString::fromUtf8(fields[4]);
+    return Group{QDir::cleanPath(mount + u'/' + relative), QDir::cleanPath(mount)};
+  }
+  return std::nullopt;
+}
+
+// The smallest quota of the group and the groups above it up to the mount; 0 when none is set.
+int SmallestQuota(const Group& group, const std::function<int(const QString&)>& quotaOf) {
+  int smallest = 0;
+  QString folder = group.folder;
+  for (;;) {
+    const int here = quotaOf(folder);
+    if (here > 0) smallest = smallest == 0 ? here : std::min(smallest, here);
+    if (folder.size() <= group.mount.size()) break;
+    folder = QFileInfo(folder).path();
+  }
+  return smallest;
+}
+}  // namespace
+
+int claThreadBudget::QuotaProcessors(const QString& root) {
+  const QString base = root == u"/" ? QString() : QDir::cleanPath(root);
+  int quota = 0;
+  const auto keep = [&quota](int q) {
+    if (q > 0) quota = quota == 0 ? q : std::min(quota, q);
+  };
+  if (const auto group = FindGroup(base, true))
+    keep(SmallestQuota(*group, [](const QString& folder) {
+      // "max 100000" is no quota; "50000 100000" half a processor.
+      const QList<QByteArray> parts = ReadSmallFile(folder + QStringLiteral("/cpu.max")).simplified().split(' ');
+      if (parts.size() < 2 || parts[0] == "max") return 0;
+      return ProcessorsOf(parts[0].toDouble(), parts[1].toDouble());
+    }));
+  if (const auto group = FindGroup(base, false))
+    keep(SmallestQuota(*group, [](const QString& folder) {
+      const QByteArray quota = ReadSmallFile(folder + QStringLiteral("/cpu.cfs_quota_us")).trimmed();
+      const QByteArray period = ReadSmallFile(folder + QStringLiteral("/cpu.cfs_period_us")).trimmed();
+      return ProcessorsOf(quota.toDouble(), period.toDouble());
+    }));
+  return quota;
+}
+
+int claThreadBudget::UsableProcessors() {
+  // A container's quota does not change while the program runs; the affinity may (taskset -p).
+  static const int quota = QuotaProcessors();
+  int processors = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) processors = CPU_COUNT(&set);
+  if (processors <= 0) processors = int(std::max(1u, std::thread::hardware_concurrency()));
+  if (quota > 0) processors = std::min(processors, quota);
+  return std::max(1, processors);
+}
+
+claThreadBudget& claThreadBudget::Process() {
+  static claThreadBudget budget;
+  return budget;
+}
+
+int claThreadBudget::Threads() const { return mFixed > 0 ? mFixed : UsableProcessors(); }
+
+size_t claThreadBudget::Take(size_t most) {
+  if (most == 0) return 0;
+  const int room = Threads() - 1;
+  int busy = mBusy.load(std::memory_order_relaxed);
+  for (;;) {
+    const int free = room - busy;
+    if (free <= 0) return 0;
+    const int taken = int(std::min<size_t>(most, size_t(free)));
+    if (mBusy.compare_exchange_weak(busy, busy + taken, std::memory_order_relaxed)) {
+      int peak = mPeak.load(std::memory_order_relaxed);
+      while (busy + taken > peak && !mPeak.compare_exchange_weak(peak, busy + taken, std::memory_order_relaxed)) {
+      }
+      return size_t(taken);
+    }
+  }
+}
+
+void claThreadBudget::GiveBack(size_t count) {
+  if (count > 0) mBusy.fetch_sub(int(count), std::memory_order_relaxed);
+}
+
+claThreadBudget::Helpers::Helpers(claThreadBudget& budget, size_t most, std::function<void()> work)
+    : mBudget(budget), mWork(std::move(work)) {
+  const size_t taken = mBudget.Take(most);
+  mFailures = std::make_unique<std::exception_ptr[]>(taken);
+  mThreads.reserve(taken);
+  for (size_t t = 0; t < taken; ++t) {
+    try {
+      mThreads.emplace_back([this, t] {
+        try {
+          mWork();
+        } catch (...) {
+          mFailures[t] = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // The system has no thread for it now: the threads there are share the work.
+      mBudget.GiveBack(taken - t);
+      break;
+    }
+  }
+}
+
+claThreadBudget::Helpers::~Helpers() {
+  try {
+    Join();
+  } catch (...) {
+  }
+}
+
+void claThreadBudget::Helpers::Join() {
+  for (std::thread& thread : mThreads)
+    if (thread.joinable()) {
+      thread.join();
+      mBudget.GiveBack(1);
+    }
+  for (size_t t = 0; t < mThreads.size(); ++t)
+    if (mFailures[t]) std::rethrow_exception(std::exchange(mFailures[t], nullptr));
+}
+
+size_t claThreadBudget::Run(size_t most, const std::function<void()>& work) {
+  Helpers helpers(*this, most, work);
+  // The helpers read what `work` reads until they are joined, whatever happens here.
+  std::exception_ptr failure;
+  try {
+    work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  helpers.Join();
+  if (failure) std::rethrow_exception(failure);
+  return helpers.Count();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+// The threads that work of the program shares side by side: a build's pages, a gallery's
+// renderings, the texts a build prepares. As many run at once as the processors the process may
+// use, counted over everything that asks, so that work started on a thread which is itself one of
+// the budget's (a gallery on a page's thread) takes only what the rest left, and threads never
+// outnumber the processors.
+//
+// Nothing waits for a thread: what the budget has no room for, and a thread the system refuses to
+// start, is done by the threads that did start, the asking one among them. Work handed over must
+// therefore take its share from common state until none is left (the next element of a counter),
+// so that any number of threads, one alone included, finishes it.
+//
+// Any thread. The budget counts the threads it started while they run; the asking threads are
+// not counted (each asks from a thread it runs on already).
+class claThreadBudget {
+ public:
+  // A budget of `threads` in all, an asking thread counted; 0: as many as the processors the
+  // process may use when it is asked (UsableProcessors).
+  explicit claThreadBudget(int threads = 0) : mFixed(threads) {}
+  claThreadBudget(const claThreadBudget&) = delete;
+  claThreadBudget& operator=(const claThreadBudget&) = delete;
+
+  // The program's budget, which every kind of work side by side shares.
+  static claThreadBudget& Process();
+
+  // The processors the calling thread may run on (its affinity mask, which the threads it starts
+  // inherit), no more than the cgroup's quota leaves (cgroup v2 cpu.max, v1 cpu.cfs_quota_us
+  // over cpu.cfs_period_us, rounded up), at least one. Pools of their own are sized by it too.
+  static int UsableProcessors();
+  // The processors a cgroup quota leaves the process, read below `root` (the file system's root;
+  // a test gives a folder laid out as proc/self and the cgroup mounts); 0 when no quota is set.
+  static int QuotaProcessors(const QString& root = QStringLiteral("/"));
+
+  // Threads in all, an asking thread counted.
+  int Threads() const;
+
+  // Runs `work` on this thread and on up to `most` threads more, as many as the budget has room
+  // for, and returns when every one has returned. The first failure of `work` on any of them is
+  // rethrown then. Answers how many threads more ran.
+  size_t Run(size_t most, const std::function<void()>& work);
+
+  // Threads of the budget running `work` while the thread that made them does something else;
+  // Join (or the destructor, which drops a failure) waits for them.
+  class Helpers {
+   public:
+    Helpers(claThreadBudget& budget, size_t most, std::function<void()> work);
+    ~Helpers();
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    size_t Count() const { return mThreads.size(); }
+    // Waits for every helper; rethrows the first failure of `work` on one of them.
+    void Join();
+
+   private:
+    claThreadBudget& mBudget;
+    std::function<void()> mWork;
+    std::vector<std::thread> mThreads;
+    std::unique_ptr<std::exception_ptr[]> mFailures;
+  };
+
+  // The most threads of the budget that ran at once so far (for tests).
+  int PeakBusy() const { return mPeak.load(std::memory_order_relaxed); }
+
+ private:
+  // Takes room for up to `most` threads; answers how many it took.
+  size_t Take(size_t most);
+  void GiveBack(size_t count);
+
+  const int mFixed;
+  std::atomic<int> mBusy{0};
+  std::atomic<int> mPeak{0};
+};

@@ -1,0 +1,202 @@
+// The one budget of threads that work side by side shares: never more threads than it holds,
+// nested work taking only what the rest left, a refused thread's share done by the others, and
+// its size from the processors the process may use and the cgroup's quota.
+#include "claThreadBudget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <atomic>
+#include <mutex>
+#include <sched.h>
+#include <set>
+#include <thread>
+
+namespace {
+// Work of `items` elements shared by whoever runs it, recording the threads that took part.
+struct SharedWork {
+  explicit SharedWork(size_t n) : items(n) {}
+  size_t items;
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> done{0};
+  std::mutex lock;
+  std::set<std::thread::id> threads;
+  void operator()() {
+    {
+      const std::lock_guard guard(lock);
+      threads.insert(std::this_thread::get_id());
+    }
+    for (size_t i = next.fetch_add(1); i < items; i = next.fetch_add(1)) done.fetch_add(1);
+  }
+};
+
+void Write(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+}  // namespace
+
+TEST(ThreadBudget, WorkNestedInWorkTakesOnlyWhatTheBudgetHasLeft) {
+  claThreadBudget budget(4);
+  std::atomic<size_t> innerDone{0};
+  std::atomic<int> running{0}, mostRunning{0};
+  std::atomic<size_t> nextOuter{0};
+  const auto outer = [&] {
+    for (size_t o = nextOuter.fetch_add(1); o < 8; o = nextOuter.fetch_add(1)) {
+      // A gallery on a page's thread: its renderings share what the pages left.
+      SharedWork inner(50);
+      budget.Run(16, [&] {
+        const int now = running.fetch_add(1) + 1;
+        for (int seen = mostRunning.load(); now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
+        }
+        inner();
+        running.fetch_sub(1);
+      });
+      innerDone += inner.done;
+    }
+  };
+  budget.Run(16, outer);
+  EXPECT_EQ(innerDone.load(), size_t(8 * 50));
+  EXPECT_LE(budget.PeakBusy(), 3) << "three threads beside the asking one";
+  EXPECT_LE(mostRunning.load(), 4);
+  // All of it given back: the next ask has the whole room again.
+  SharedWork again(1000);
+  EXPECT_LE(budget.Run(16, std::ref(again)), size_t(3));
+  EXPECT_EQ(again.done.load(), size_t(1000));
+}
+
+TEST(ThreadBudget, ABudgetOfOneRunsEverythingOnTheAskingThread) {
+  claThreadBudget budget(1);
+  SharedWork work(100);
+  EXPECT_EQ(budget.Run(8, std::ref(work)), size_t(0));
+  EXPECT_EQ(work.done.load(), size_t(100));
+  EXPECT_EQ(work.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+}
+
+// A thread the system cannot start leaves its share to the threads there are: the work is done,
+// nothing ends the program, and the budget's room comes back.
+TEST(ThreadBudget, AThreadThatCannotStartLeavesItsShareToTheOthers) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  // The sanitizer's runtime maps room for every thread's stack frames itself, and ends the
+  // process when it cannot: the limit that refuses a thread would end the test.
+  GTEST_SKIP() << "the address sanitizer cannot run under the address-space limit that refuses a thread";
+#endif
+#endif
+  claThreadBudget budget(8);
+  SharedWork work(100);
+  size_t started = 0;
+  {
+    // No room for another thread's stack.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    QFile status(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    qint64 mapped = 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmSize:")) mapped = line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
+    ASSERT_GT(mapped, 0);
+    rlimit capped = before;
+    capped.rlim_cur = rlim_t(mapped + (1 << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+    started = budget.Run(7, std::ref(work));
+    setrlimit(RLIMIT_AS, &before);
+  }
+  // (A thread may still start on a stack the C library kept from an ended one.)
+  EXPECT_LT(started, size_t(7));
+  EXPECT_EQ(work.done.load(), size_t(100));
+  SharedWork later(100);
+  EXPECT_GT(budget.Run(7, std::ref(later)), size_t(0)) << "the room of the threads that did not start is back";
+}
+
+TEST(ThreadBudget, AFailureOnAHelperReachesTheAskingThreadAfterEveryThreadEnded) {
+  claThreadBudget budget(4);
+  std::atomic<int> ended{0};
+  const std::thread::id asking = std::this_thread::get_id();
+  EXPECT_THROW(budget.Run(3,
+                          [&] {
+                            if (std::this_thread::get_id() != asking) {
+                              ended.fetch_add(1);
+                              throw std::runtime_error("a helper's failure");
+                            }
+                          }),
+               std::runtime_error);
+  EXPECT_EQ(ended.load(), budget.PeakBusy());
+}
+
+// Sized from the processors this thread may run on, which the threads it starts inherit.
+TEST(ThreadBudget, TheProcessBudgetFollowsTheAffinityMask) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  const int first = [&] {
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &before)) return c;
+    return -1;
+  }();
+  ASSERT_GE(first, 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int pinned = claThreadBudget::UsableProcessors();
+  SharedWork work(100);
+  const size_t helpers = claThreadBudget::Process().Run(8, std::ref(work));
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(pinned, 1);
+  EXPECT_EQ(helpers, size_t(0));
+  const int quota = claThreadBudget::QuotaProcessors();
+  EXPECT_EQ(claThreadBudget::UsableProcessors(), quota > 0 ? std::min(CPU_COUNT(&before), quota) : CPU_COUNT(&before));
+}
+
+// The quota of a container: cgroup v2's cpu.max and v1's cfs quota, of the group or one above it,
+// rounded up to whole processors; none set, or no cgroup files, is no quota.
+TEST(ThreadBudget, TheCgroupQuotaIsReadFromEitherVersion) {
+  struct Case {
+    const char* name;
+    QByteArray cgroup, mountinfo;
+    std::vector<std::pair<const char*, QByteArray>> files;
+    int processors;
+  } cases[] = {
+      {"v2, two and a half processors",
+       "0::/box\n",
+       "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+       {{"sys/fs/cgroup/box/cpu.max", "250000 100000\n"}},
+       3},
+      {"v2, no quota", "0::/box\n", "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+       {{"sys/fs/cgroup/box/cpu.max", "max 100000\n"}}, 0},
+      {"v2, the quota of the group above",
+       "0::/box/inner\n",
+       "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+       {{"sys/fs/cgroup/box/inner/cpu.max", "max 100000\n"}, {"sys/fs/cgroup/box/cpu.max", "200000 100000\n"}},
+       2},
+      {"v2 inside a container, its group the mount's root",
+       "0::/\n",
+       "30 1 0:26 /docker/abc /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+       {{"sys/fs/cgroup/cpu.max", "100000 100000\n"}},
+       1},
+      {"v1, one processor",
+       "4:cpu,cpuacct:/box\n",
+       "37 36 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n",
+       {{"sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_quota_us", "100000\n"},
+        {"sys/fs/cgroup/cpu,cpuacct/box/cpu.cfs_period_us", "100000\n"}},
+       1},
+      {"v1, no quota",
+       "1:cpu:/\n",
+       "37 36 0:33 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n",
+       {{"sys/fs/cgroup/cpu/cpu.cfs_quota_us", "-1\n"}, {"sys/fs/cgroup/cpu/cpu.cfs_period_us", "100000\n"}},
+       0},
+      {"no cgroup files", "", "", {}, 0},
+      {"damaged files", "garbage", "1 2 3\n - \n", {{"sys/fs/cgroup/cpu.max", "x y"}}, 0},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir root;
+    Write(root.filePath(QStringLiteral("proc/self/cgroup")), c.cgroup);
+    Write(root.filePath(QStringLiteral("proc/self/mountinfo")), c.mountinfo);
+    for (const auto& [path, bytes] : c.files) Write(root.filePath(QString::fromLatin1(path)), bytes);
+    EXPECT_EQ(claThreadBudget::QuotaProcessors(root.path()), c.processors) << c.name;
+  }
+}
