@@ -67,11 +67,8 @@ void claBinaryStream::Put(const void* data, qint64 size) {
     // A large block (media bytes) goes to the device as it is, not through a copy in the buffer.
     Flush();
     mDeviceSize = -1;
-    if (mDevice->write(static_cast<const char*>(data), size) != size)
-      throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+    WriteToDevice(static_cast<const char*>(data), size);
     mDeviceConsumed += size;
-    if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
-      throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
     return;
   }
   // As above: fields go straight into a buffer that holds a chunk and one more field.
@@ -85,16 +82,28 @@ void claBinaryStream::Put(const void* data, qint64 size) {
 void claBinaryStream::Flush() {
   if (!mDevice || mWriteBuffer.isEmpty()) return;
   mDeviceSize = -1;
-  const qint64 written = mDevice->write(mWriteBuffer);
-  if (written != mWriteBuffer.size()) {
+  try {
+    WriteToDevice(mWriteBuffer.constData(), mWriteBuffer.size());
+  } catch (...) {
     mWriteBuffer.clear();
-    throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+    throw;
   }
-  mDeviceConsumed += written;
+  mDeviceConsumed += mWriteBuffer.size();
   mWriteBuffer.resize(0);  // keeps its room for the next chunk
-  // A file keeps its own buffer; a full disk shows only when that buffer is flushed.
-  if (auto* file = qobject_cast<QFileDevice*>(mDevice); file && !file->flush())
-    throw claIOException(QStringLiteral("Could not write: %1").arg(file->errorString()));
+}
+
+// A file keeps its own buffer, so a full disk shows only when that buffer is flushed; and Qt drops
+// the system's reason between that buffer and its file engine, which Try keeps.
+void claBinaryStream::WriteToDevice(const char* data, qint64 size) {
+  auto* file = qobject_cast<QFileDevice*>(mDevice);
+  if (!file) {
+    if (mDevice->write(data, size) != size)
+      throw claIOException(QStringLiteral("Could not write: %1").arg(mDevice->errorString()));
+    return;
+  }
+  const QString doing = QStringLiteral("Cannot write");
+  claFileSystemException::Try(doing, file->fileName(), *file, [&] { return file->write(data, size) == size; });
+  claFileSystemException::Try(doing, file->fileName(), *file, [&] { return file->flush(); });
 }
 
 void claBinaryStream::Close() {

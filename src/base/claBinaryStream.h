@@ -110,12 +110,14 @@ class claBinaryStream {
   // Bytes read or written so far.
   qint64 Position() const;
 
-  // Pushes buffered writes to the device; errors raise claIOException.
+  // Pushes buffered writes to the device; errors raise claIOException (a file the system refuses:
+  // claFileSystemException, naming the file and the system's reason).
   void Flush();
   void Close();
 
  private:
   void Put(const void* data, qint64 size);
+  void WriteToDevice(const char* data, qint64 size);
   void Take(void* data, qint64 size);
   const char* Peek(qint64 size);
   bool Refill(qint64 wanted);

@@ -2,6 +2,7 @@
 // with the system's reason, also when the disk fills halfway through the file: Qt's buffered
 // devices keep no reason of such a write, and a copy said "Unknown error" there. The file writer
 // hands the exception over whole from its threads.
+#include "claBinaryStream.h"
 #include "claException.h"
 #include "claFileWriter.h"
 #include "claHost.h"
@@ -49,6 +50,14 @@ TEST(FullDiskWrites, AWriterThatMeetsAFullDiskHalfwaySaysThereIsNoSpace) {
            text.Close();
          }
          writer.Finish();
+       }},
+      {"a saved stream (a project's save)", [&](const QString& file) {
+         QFile out(file);
+         if (!out.open(QIODevice::WriteOnly)) throw claFileSystemException::Of(QStringLiteral("Cannot create"), file, errno);
+         claBinaryStream stream(&out);
+         stream.WriteBytes(kBytes);
+         stream.WriteInt32(1);
+         stream.Close();
        }},
   };
   for (const auto& w : writers) {
