@@ -271,15 +271,23 @@ struct claItemPicture::PreparedRenderings::Jobs {
   // A rendering handed to the pool, done by whoever takes it first: a pool thread, or the page
   // that needs it before any thread has (the pool may have none to start).
   struct Job {
-    std::shared_ptr<std::packaged_task<Rendering()>> task;
-    std::shared_ptr<std::atomic<bool>> taken;
+    // The rendering and whether a thread took it, shared by the pool's task and every page that
+    // asks for it.
+    struct State {
+      explicit State(std::packaged_task<Rendering()> t) : task(std::move(t)) {}
+      std::packaged_task<Rendering()> task;
+      std::atomic<bool> taken{false};
+    };
+    std::shared_ptr<State> state;
     std::shared_future<Rendering> result;
     // Renders here unless a thread took it; answers whether this call took it.
     bool TakeAndRun() const {
-      if (taken->exchange(true, std::memory_order_acq_rel)) return false;
-      (*task)();
+      if (Take()) return false;
+      state->task();
       return true;
     }
+    // Marks the rendering taken; answers whether it was taken before.
+    bool Take() const { return state->taken.exchange(true, std::memory_order_acq_rel); }
   };
   // Filled by the first pass; a rendering is found by every page that shows it before one of them
   // has written it (pages exported side by side wait for the one rendering), and its bytes go once
@@ -341,10 +349,9 @@ void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
   if (mWebsite.FindRendered(plan.key) || mJobs->byKey.contains(plan.key)) return;
   // The task owns what it reads: the entry's bytes are shared, not copied.
   Jobs::Job job;
-  job.task = std::make_shared<std::packaged_task<Rendering()>>(
-      [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); });
-  job.taken = std::make_shared<std::atomic<bool>>(false);
-  job.result = job.task->get_future().share();
+  job.state = std::make_shared<Jobs::Job::State>(std::packaged_task<Rendering()>(
+      [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); }));
+  job.result = job.state->task.get_future().share();
   mJobs->byKey.insert(plan.key, job);
   QRunnable* run = QRunnable::create([job] {
     gHandedToPool.load(std::memory_order_acquire);
@@ -362,7 +369,7 @@ claItemPicture::PreparedRenderings::~PreparedRenderings() {
   QMutexLocker locker(&mJobs->byKeyLock);
   // One that no thread took is not rendered at all; one being rendered is waited for.
   for (const Jobs::Job& job : std::as_const(mJobs->byKey))
-    if (job.taken->exchange(true, std::memory_order_acq_rel)) job.result.wait();
+    if (job.Take()) job.result.wait();
 }
 
 void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
