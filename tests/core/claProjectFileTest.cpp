@@ -493,7 +493,25 @@ TEST_F(ProjectFileTest, BytesAfterTheProjectsEndAreNotedOnceAndTheProjectOpens) 
   EXPECT_EQ(Bytes(*read.project), Bytes(*Read(whole).project)) << "the project read is the one without them";
 }
 
+// The address sanitizer maps a stack of its own for every thread it sees start (some 11 MB each),
+// which counts against any cap of the address space: there the cap leaves room for those too. A
+// reader that sizes an allocation from the count still passes it by gigabytes.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLVANTO_SANITIZER_STACKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLVANTO_SANITIZER_STACKS 1
+#endif
+
 namespace {
+#if defined(SOLVANTO_SANITIZER_STACKS)
+constexpr qint64 kReadingRoom = qint64(1) << 30;
+#else
+constexpr qint64 kReadingRoom = qint64(100) << 20;
+#endif
+
 // The address space the process may take on from here, while it lives: an allocation beyond it
 // fails as if the memory were not there (the reader then says std::bad_alloc).
 class AddressSpaceRoom {
@@ -632,7 +650,7 @@ TEST_F(ProjectFileTest, ACountTheFileCannotHoldIsRefusedBeforeAnythingIsAllocate
     for (const Way& way : ways) {
       QString error;
       {
-        const AddressSpaceRoom room(100 << 20);
+        const AddressSpaceRoom room(kReadingRoom);
         ASSERT_TRUE(room.Set());
         error = way.open();
       }
