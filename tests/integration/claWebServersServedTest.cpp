@@ -232,7 +232,8 @@ class WebServer {
       return mServer.waitForStarted(10000) ? &mServer : nullptr;
     };
     start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
-    start.said = [&] {
+    // A QString, not the string builder the sum would be: that would outlive the log's text.
+    start.said = [&]() -> QString {
       mSaid += QString::fromUtf8(mServer.readAll());
       return mSaid + Read(t + QStringLiteral("/server.log"));
     };
