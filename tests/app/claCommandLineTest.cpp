@@ -194,6 +194,33 @@ class CommandLine : public ::testing::Test {
     return Collect(process, process.waitForFinished(120000), QStringLiteral("the program did not end within two minutes"));
   }
 
+  // The document window's File > Export of projectFile into `folder`, run as the window runs it:
+  // whether the project opened, the export ended and installed the site, and what it told.
+  struct WindowExport {
+    bool opened = false;
+    bool ended = false;
+    bool installed = false;
+    QString told;
+  };
+  WindowExport ExportInAWindow(const QString& folder) {
+    WindowExport result;
+    winDocument window;
+    window.SetProject(claProjectFile::Open(projectFile, false));
+    result.opened = window.Project() != nullptr;
+    if (!result.opened) return result;
+    window.File = projectFile;
+    window.SuggestionName = QStringLiteral("Site");
+    TestUserInterface().Clear();
+    TestUserInterface().SetSaveFileAnswer(folder);
+    auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
+    job->Run();
+    result.ended = WaitFor([&] { return job->IsFinished(); }, 60000);
+    TestUserInterface().SetSaveFileAnswer(QString());
+    result.installed = result.ended && job->Installed();
+    result.told = TestUserInterface().Messages().join(u'\n');
+    return result;
+  }
+
   QTemporaryDir mTemp;
   QString projectFile;
 };
@@ -224,17 +251,10 @@ TEST_F(CommandLine, BuildGivesTheFilesOfTheWindowsExport) {
   // The document window's export, as the user starts it from the menu.
   const QString fromWindow = mTemp.filePath(QStringLiteral("window/site"));
   {
-    winDocument window;
-    window.SetProject(claProjectFile::Open(projectFile, false));
-    ASSERT_TRUE(window.Project());
-    window.File = projectFile;
-    window.SuggestionName = QStringLiteral("Site");
-    TestUserInterface().SetSaveFileAnswer(fromWindow);
-    auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
-    job->Run();
-    ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
-    TestUserInterface().SetSaveFileAnswer(QString());
-    ASSERT_TRUE(job->Installed()) << TestUserInterface().Messages().join(u'|').toStdString();
+    const WindowExport exported = ExportInAWindow(fromWindow);
+    ASSERT_TRUE(exported.opened);
+    ASSERT_TRUE(exported.ended) << "the window's export did not end";
+    ASSERT_TRUE(exported.installed) << exported.told.toStdString();
   }
 
   const QString fromScript = mTemp.filePath(QStringLiteral("script/site"));
@@ -475,18 +495,10 @@ TEST_F(CommandLine, PicturesThatDoNotDecodeFailTheBuildByNameAndPage) {
   EXPECT_GE(built.errors.count(QStringLiteral("on the page \"index\"")), names.size()) << built.errors.toStdString();
 
   // The window's build: the same pictures in its error message.
-  winDocument window;
-  window.SetProject(claProjectFile::Open(projectFile, false));
-  ASSERT_TRUE(window.Project());
-  window.File = projectFile;
-  window.SuggestionName = QStringLiteral("Site");
-  TestUserInterface().Clear();
-  TestUserInterface().SetSaveFileAnswer(mTemp.filePath(QStringLiteral("window/site")));
-  auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
-  job->Run();
-  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
-  TestUserInterface().SetSaveFileAnswer(QString());
-  const QString told = TestUserInterface().Messages().join(u'\n');
+  const WindowExport exported = ExportInAWindow(mTemp.filePath(QStringLiteral("window/site")));
+  ASSERT_TRUE(exported.opened);
+  ASSERT_TRUE(exported.ended) << "the window's export did not end";
+  const QString& told = exported.told;
   for (const QString& name : names) EXPECT_TRUE(told.contains(name)) << name.toStdString() << " in " << told.toStdString();
 }
 
@@ -582,19 +594,11 @@ TEST_F(CommandLine, ADamagedPictureIsNamedAsAWarningAndTheSiteIsBuilt) {
     EXPECT_TRUE(built.errors.contains(QStringLiteral("Warning: ") + said)) << said.toStdString() << " in "
                                                                            << built.errors.toStdString();
 
-  winDocument window;
-  window.SetProject(claProjectFile::Open(projectFile, false));
-  ASSERT_TRUE(window.Project());
-  window.File = projectFile;
-  window.SuggestionName = QStringLiteral("Site");
-  TestUserInterface().Clear();
-  TestUserInterface().SetSaveFileAnswer(mTemp.filePath(QStringLiteral("window/site")));
-  auto job = std::make_shared<claHtmlExportThread>(&window, QStringLiteral("Exporting"));
-  job->Run();
-  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, 60000)) << "the window's export did not end";
-  TestUserInterface().SetSaveFileAnswer(QString());
-  EXPECT_TRUE(job->Installed());
-  const QString told = TestUserInterface().Messages().join(u'\n');
+  const WindowExport exported = ExportInAWindow(mTemp.filePath(QStringLiteral("window/site")));
+  ASSERT_TRUE(exported.opened);
+  ASSERT_TRUE(exported.ended) << "the window's export did not end";
+  EXPECT_TRUE(exported.installed);
+  const QString& told = exported.told;
   for (const QString& said : says) EXPECT_TRUE(told.contains(said)) << said.toStdString() << " in " << told.toStdString();
 }
 

@@ -96,6 +96,21 @@ claPageArea* MainArea(claProject& project, claPage& page) {
   return nullptr;
 }
 
+// The project exported into the server's folder, then the server started on it, as a visitor gets
+// the site: a design with mobile pages redirects phones from its start page, which is a PHP page
+// then.
+bool BuildAndServe(claProject& project, PhpTestSite& server, QString* why) {
+  claPerformProgress progress;
+  if (!claSiteBuild(project, {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
+                    &progress)
+           .Run()
+           .website) {
+    *why = QStringLiteral("the build made no website");
+    return false;
+  }
+  return server.Start(why);
+}
+
 }  // namespace
 
 TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndTheCheckerOnADesktopAndAPhone) {
@@ -130,18 +145,9 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
     AddItem(project, *main, "Path", 170, 80);
     AddItem(project, *main, "Form", 260, 200).Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
 
-    // Opened as a visitor gets them, from a web server: a design with mobile pages redirects phones
-    // from its start page, which is a PHP page then.
     PhpTestSite server;
-    claPerformProgress progress;
-    ASSERT_TRUE(
-        claSiteBuild(project,
-                     {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
-                     &progress)
-            .Run()
-            .website);
     QString why;
-    ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+    ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
     const std::vector<QRgb> colours = MainColours(project.PreviewPicture);
     ASSERT_EQ(colours.size(), 2u) << "the design has no preview";
 
@@ -285,15 +291,8 @@ TEST(DesignsInBrowser, EveryMenuEntryOfEachDesignStaysInsideItsAreaForFiveNineAn
       const QString lastName = project.Page.back()->Dyn().GetString(u"Name");
 
       PhpTestSite server;
-      claPerformProgress progress;
-      ASSERT_TRUE(
-          claSiteBuild(project,
-                       {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
-                       &progress)
-              .Run()
-              .website);
       QString why;
-      ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
       const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
                                                                                         : QStringLiteral("index.html");
       const QString phone = QStringLiteral("mobile/index.html");
