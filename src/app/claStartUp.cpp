@@ -70,28 +70,21 @@ void BindApplicationItems(claMenuBar& bar) {
 }
 
 // The import's picture options carry over from one import to the next and, through the settings
-// record, from one run to the next.
-void ImportOptionsFromSettings(const claPreferences& p) {
-  claMediaImportOptions& o = claMediaImportOptions::Current();
-  o.ImportMediaReduce = p.ImportMediaReduce;
-  o.ImportMediaReduceWidth = p.ImportMediaReduceWidth;
-  o.ImportMediaReduceHeight = p.ImportMediaReduceHeight;
-  o.ImportMediaRotate = p.ImportMediaRotate;
-  o.ImportMediaRotateValue = p.ImportMediaRotateValue;
-  o.ImportMediaFlipHorizontal = p.ImportMediaFlipHorizontal;
-  o.ImportMediaFlipVertical = p.ImportMediaFlipVertical;
+// record, from one run to the next; both name them alike.
+template <typename From, typename To>
+void CopyImportOptions(const From& from, To& to) {
+  to.ImportMediaReduce = from.ImportMediaReduce;
+  to.ImportMediaReduceWidth = from.ImportMediaReduceWidth;
+  to.ImportMediaReduceHeight = from.ImportMediaReduceHeight;
+  to.ImportMediaRotate = from.ImportMediaRotate;
+  to.ImportMediaRotateValue = from.ImportMediaRotateValue;
+  to.ImportMediaFlipHorizontal = from.ImportMediaFlipHorizontal;
+  to.ImportMediaFlipVertical = from.ImportMediaFlipVertical;
 }
 
-void ImportOptionsToSettings(claPreferences& p) {
-  const claMediaImportOptions& o = claMediaImportOptions::Current();
-  p.ImportMediaReduce = o.ImportMediaReduce;
-  p.ImportMediaReduceWidth = o.ImportMediaReduceWidth;
-  p.ImportMediaReduceHeight = o.ImportMediaReduceHeight;
-  p.ImportMediaRotate = o.ImportMediaRotate;
-  p.ImportMediaRotateValue = o.ImportMediaRotateValue;
-  p.ImportMediaFlipHorizontal = o.ImportMediaFlipHorizontal;
-  p.ImportMediaFlipVertical = o.ImportMediaFlipVertical;
-}
+void ImportOptionsFromSettings(const claPreferences& p) { CopyImportOptions(p, claMediaImportOptions::Current()); }
+
+void ImportOptionsToSettings(claPreferences& p) { CopyImportOptions(claMediaImportOptions::Current(), p); }
 
 }  // namespace
 
