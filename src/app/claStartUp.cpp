@@ -231,10 +231,10 @@ Sequence Steps(claApplication& app) {
     };
     // The preferences' maintenance button cleans the open documents' unconnected pages.
     claOrphanPageRepair::OpenDocuments = [] {
-      std::vector<claProject*> projects;
+      std::vector<claOrphanPageRepair::Document> documents;
       for (winDocument* window : winDocument::DocumentWindows())
-        if (window->Project()) projects.push_back(window->Project());
-      return projects;
+        if (window->Project()) documents.push_back({window->DocumentName(), window->Project()});
+      return documents;
     };
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
   });
