@@ -180,8 +180,9 @@ TEST(PanelControl, ElementEditedReportsOnceAndIsHarmlessWithoutAPanel) {
   loose.ElementEdited();
 }
 
-// A caption its column cuts short shows whole in the row's tooltip; one that fits shows none.
-TEST(PanelControl, ACutCaptionShowsWholeInItsTooltip) {
+// A caption too long for its column wraps onto more lines: its row grows by them, the next row
+// starts below it, and neither needs a tooltip to be read.
+TEST(PanelControl, ALongCaptionWrapsAndItsRowGrows) {
   QWidget window;
   window.resize(400, 300);
   claPropertiesEdit panel(&window);
@@ -193,26 +194,23 @@ TEST(PanelControl, ACutCaptionShowsWholeInItsTooltip) {
   record.Assign(u"B", QStringLiteral("b"));
   auto* section = panel.Properties().AddSection(QStringLiteral("S"));
   const QString longCaption = QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht");
-  auto* cut = section->Append(std::make_unique<claPropertyEditText>(&record, longCaption, QStringLiteral("A"), 0,
-                                                                      nullptr, QString(), false));
+  auto* wrapped = section->Append(std::make_unique<claPropertyEditText>(&record, longCaption, QStringLiteral("A"), 0,
+                                                                          nullptr, QString(), false));
   auto* whole = section->Append(std::make_unique<claPropertyEditText>(&record, QStringLiteral("Breite"),
                                                                         QStringLiteral("B"), 0, nullptr, QString(), false));
   window.show();
   QImage image(231, 300, QImage::Format_ARGB32_Premultiplied);
   QPainter g(&image);
-  panel.Paint(g);  // places the rows
-  const struct {
-    const char* name;
-    claPropertyElement* row;
-    QString tip;
-  } cases[] = {{"a caption that fits", whole, QString()}, {"a cut caption", cut, longCaption}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // (A tip hides in its own time: the case that shows none comes first.)
-    const QPoint at(20, int(c.row->Top()) + 5);
+  panel.Paint(g);  // tells the rows their width
+  panel.Paint(g);  // places them by their grown heights
+  EXPECT_GT(wrapped->CallGetHeight(), claPropertyEdit::kRowHeight);
+  EXPECT_EQ(whole->CallGetHeight(), claPropertyEdit::kRowHeight);
+  EXPECT_GE(whole->Top(), wrapped->Top() + wrapped->CallGetHeight());
+  for (claPropertyElement* row : {wrapped, whole}) {
+    const QPoint at(20, int(row->Top()) + 5);
     QHelpEvent help(QEvent::ToolTip, at, panel.mapToGlobal(at));
     QCoreApplication::sendEvent(&panel, &help);
-    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString());
   }
   QToolTip::hideText();
 }
