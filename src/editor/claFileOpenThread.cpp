@@ -9,6 +9,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claSafeFile.h"
+#include "claStartLayout.h"
 #include "winDocument.h"
 
 #include <QFile>
@@ -78,7 +79,10 @@ void claFileOpenThread::Event_ThreadFinish() {
     }
     return;
   }
-  if (mDesign) claMetaTags::SetNewSiteLanguage(*mResult.project);
+  if (mDesign) {
+    claMetaTags::SetNewSiteLanguage(*mResult.project);
+    claStartLayout::SpeakUserLanguage(*mResult.project);
+  }
   ShowResult(mDesign);
   // A read project, a design of the design chooser's new window as much as a reopened site, shows
   // its start page, opened, as a new site does: the project entry alone shows an empty canvas.
