@@ -90,10 +90,9 @@ claPropertyEdit::CaptionColumn claPropertyEdit::CaptionPlace(int width) const {
 
 namespace {
 
-// The caption broken into lines of at most `room` pixels: at word boundaries where it can, inside
+// The caption broken into lines of at most `width` pixels: at word boundaries where it can, inside
 // a word only where one word alone is wider than the column.
-QStringList WrapCaption(const QString& caption, const QFont& font, double room) {
-  if (caption.isEmpty() || room < 1) return {caption};
+QStringList BreakCaption(const QString& caption, const QFont& font, double width) {
   QTextLayout layout(caption, font);
   QTextOption option;
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -101,13 +100,33 @@ QStringList WrapCaption(const QString& caption, const QFont& font, double room) 
   QStringList lines;
   layout.beginLayout();
   for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    // A pixel short of the room: the drawing measures each line again and must find it fits.
-    line.setLineWidth(std::max(1.0, room - 1));
+    line.setLineWidth(width);
     lines << caption.mid(line.textStart(), line.textLength()).trimmed();
   }
   layout.endLayout();
   if (lines.isEmpty()) lines << caption;
   return lines;
+}
+
+// The caption's lines in `room`, as even as the same number of lines allows: a long word broken
+// inside reads "Eintrags" / "abstand", not "Eintragsabstan" / "d".
+QStringList WrapCaption(const QString& caption, const QFont& font, double room) {
+  if (caption.isEmpty() || room < 1) return {caption};
+  // A pixel short of the room: the drawing measures each line again and must find it fits.
+  const double widest = std::max(1.0, room - 1);
+  QStringList lines = BreakCaption(caption, font, widest);
+  if (lines.size() < 2) return lines;
+  // The narrowest width that needs no more lines; fewer lines never come from a narrower width.
+  int low = std::max(1, int(widest / 2)), high = int(widest);
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (BreakCaption(caption, font, middle).size() <= lines.size())
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  QStringList even = BreakCaption(caption, font, high);
+  return even.size() == lines.size() ? even : lines;
 }
 
 int RowHeightFor(qsizetype lines, const QFont& font) {
@@ -123,11 +142,21 @@ QStringList claPropertyEdit::CaptionLines(const QString& caption, const QFont& f
   return WrapCaption(caption, font, room);
 }
 
+const QStringList& claPropertyEdit::WrappedCaption(const QFont& font, int room) const {
+  const QString key = font.key();
+  if (mWrapped.room != room || mWrapped.font != key) {
+    mWrapped.lines = WrapCaption(mCaption, font, room);
+    mWrapped.room = room;
+    mWrapped.font = key;
+  }
+  return mWrapped.lines;
+}
+
 int claPropertyEdit::Event_GetHeight() {
   // Before the section first drew the row its width is unknown: one line until then.
   if (mCaption.isEmpty() || Width() <= 0) return kRowHeight;
   const QFont font = CaptionFont();
-  return RowHeightFor(WrapCaption(mCaption, font, CaptionPlace(int(Width()) - 2).room).size(), font);
+  return RowHeightFor(WrappedCaption(font, CaptionPlace(int(Width()) - 2).room).size(), font);
 }
 
 int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
@@ -151,7 +180,7 @@ int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
   const QFont captionFont = CaptionFont();
   g.setFont(captionFont);
   const CaptionColumn column = CaptionPlace(width);
-  const QStringList lines = WrapCaption(mCaption, captionFont, column.room);
+  const QStringList lines = WrappedCaption(captionFont, column.room);
   const int lineHeight = qCeil(QFontMetricsF(captionFont).height());
   mCaptionCut = false;
   for (qsizetype i = 0; i < lines.size(); ++i)

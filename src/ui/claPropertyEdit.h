@@ -117,4 +117,12 @@ class claPropertyEdit : public claPropertyElement {
   bool mMqClick = false;
   bool mShowMqButton = true;
   bool mCaptionCut = false;
+  // The caption's lines for the last room and font asked: the panel asks for every row's height
+  // at each layout and paint, and the caption never changes.
+  const QStringList& WrappedCaption(const QFont& font, int room) const;
+  mutable struct {
+    int room = -1;
+    QString font;
+    QStringList lines;
+  } mWrapped;
 };

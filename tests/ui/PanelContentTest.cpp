@@ -8,6 +8,8 @@
 #include "claPropertiesOpen.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QToolTip>
@@ -213,4 +215,38 @@ TEST(PanelControl, ALongCaptionWrapsAndItsRowGrows) {
     EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString());
   }
   QToolTip::hideText();
+}
+
+// How a caption breaks: whole words where they fit, every line within the room, nothing lost, and
+// a word wider than the room broken into even parts rather than leaving a letter alone.
+TEST(PanelControl, CaptionsBreakBetweenWordsAndEvenlyInsideALongWord) {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(12);
+  const QFontMetricsF metrics(font);
+  const QString word = QStringLiteral("Eintragsabstand");
+  const struct {
+    const char* name;
+    QString caption;
+    double room;
+    int lines;  // 0: more than one, any number
+  } cases[] = {
+      {"a caption that fits", QStringLiteral("Breite"), 100, 1},
+      {"words that take lines", QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht"), 90, 0},
+      {"one word a little too wide", word, metrics.horizontalAdvance(word) - 4, 2},
+      {"no room at all", QStringLiteral("Breite"), 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList lines = claPropertyEdit::CaptionLines(c.caption, font, c.room);
+    if (c.lines > 0) EXPECT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
+    if (c.lines == 0) EXPECT_GT(lines.size(), 1);
+    QString joined = lines.join(QString());
+    QString original = c.caption;
+    EXPECT_EQ(joined.remove(u' '), original.remove(u' '));
+    if (c.room < 1) continue;
+    for (const QString& line : lines) {
+      EXPECT_LE(metrics.horizontalAdvance(line), c.room) << line.toStdString();
+      EXPECT_GE(line.size(), 4) << "a line of a letter or two: " << line.toStdString();
+    }
+  }
 }
