@@ -701,8 +701,16 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   claXvfbSession::Ran put = session.Run(QStringLiteral("sh"),
                                         {QStringLiteral("-c"), QStringLiteral("printf 'stale text' | xclip -selection clipboard -i >/dev/null 2>&1")});
   ASSERT_TRUE(put.Succeeded()) << put.failure.toStdString();
-  claXvfbSession::Ran before = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
-  ASSERT_EQ(before.out, QByteArray("stale text")) << "the display's clipboard does not hold the text put there";
+  // The xclip that serves the text takes the selection over from a process of its own, which a
+  // busy machine starts late: the text is on the display once a reader gets it back.
+  claXvfbSession::Ran before;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        before = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+        return before.out == QByteArray("stale text");
+      },
+      kServerStart, "the display's clipboard to hold the text put there"))
+      << "it holds \"" << before.out.toStdString() << "\"";
   Key("ctrl+c");
   // The program takes the clipboard over: the other program's text goes from it.
   claXvfbSession::Ran after;
@@ -711,7 +719,7 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
         after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
         return after.out != "stale text";
       },
-      30000);
+      kWindowShown, "the program to take the clipboard over");
   EXPECT_EQ(after.out, QByteArray()) << "the clipboard kept " << after.out.toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
@@ -1834,3 +1842,4 @@ TEST_F(PaletteDragProgram, InGermanTheMenusAndTheFileDialogSpeakGerman) {
   ASSERT_TRUE(Gone(chooser->id)) << "the dialog stayed open";
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
+
