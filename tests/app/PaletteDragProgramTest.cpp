@@ -1843,3 +1843,55 @@ TEST_F(PaletteDragProgram, InGermanTheMenusAndTheFileDialogSpeakGerman) {
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
 
+// In German the panel of a selected text, menu and cart shows every caption whole at the document
+// window's default width: a long caption wraps onto more lines of its row. The program reports
+// which rows it had to cut; SOLVANTO_SCREENSHOTS keeps a picture of each panel.
+TEST_F(PaletteDragProgram, InGermanThePanelsOfATextAMenuAndACartCutNoCaption) {
+  const struct {
+    const char* type;
+    QRect box;  // in the area's content
+  } items[] = {{"Text", {40, 40, 300, 80}}, {"Menu", {40, 170, 400, 40}}, {"Cart", {40, 260, 120, 60}}};
+  WriteProject([&](claProject& project, claPageArea& area) {
+    for (const auto& spec : items) {
+      auto item = claItemFactory::Create(QString::fromLatin1(spec.type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", qint64(spec.box.x()));
+      d.Assign(u"Top", qint64(spec.box.y()));
+      d.Assign(u"Width", qint64(spec.box.width()));
+      d.Assign(u"Height", qint64(spec.box.height()));
+      item->CallSetBase(&project);
+      area.Item().push_back(std::move(item));
+    }
+  });
+  extraEnvironment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+  extraEnvironment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  OpenAt(content.topLeft() + items[0].box.center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  for (const auto& spec : items) {
+    SCOPED_TRACE(spec.type);
+    const QRect shown = spec.box.translated(content.topLeft());
+    ClickAt(content.topLeft() + spec.box.center());
+    // Selected alone, with its panel drawn.
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+      const QJsonArray selected = l.Area(areaId)["selected"].toArray();
+      return selected.size() == 1 && Box(selected[0]) == shown && !l.Sections().isEmpty();
+    })) << QJsonDocument(program.Last().json["areas"].toArray()).toJson().toStdString();
+    Shot(QStringLiteral("xdo-german-%1-selected").arg(QString::fromLatin1(spec.type).toLower()));
+    QStringList cut;
+    int captions = 0;
+    for (const QJsonValue& section : program.Last().Sections())
+      for (const QJsonValue& row : section["rows"].toArray()) {
+        if (row["caption"].toString().isEmpty()) continue;
+        ++captions;
+        if (row["cut"].toBool()) cut << row["caption"].toString();
+      }
+    EXPECT_GT(captions, 0);
+    EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(QStringLiteral(" | ")).toStdString();
+  }
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
