@@ -136,7 +136,7 @@ void Dress(claProject& project, const Design& d) {
       m.Assign(u"MainMenuWidth", qint64(120));
     }
   }
-  if (main) text(*main, 20, QStringLiteral("Welcome"), 2, 26);
+  if (main) text(*main, 20, Multilingual::GetString(QStringLiteral("DesignsWelcome")), 2, 26);
 }
 
 bool Make(const Design& d, const QDir& out) {

@@ -11,8 +11,9 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
-std::function<std::vector<claProject*>()> claOrphanPageRepair::OpenDocuments;
+std::function<std::vector<claOrphanPageRepair::Document>()> claOrphanPageRepair::OpenDocuments;
 
 std::vector<size_t> claOrphanPageRepair::FindOrphans(const claProject& project) {
   // The first page carrying an id answers for it, as the project's own lookup does.
@@ -79,26 +80,38 @@ void claOrphanPageRepair::Remove(claProject& project, const std::vector<size_t>&
   }
 }
 
-qint64 claOrphanPageRepair::Run(const std::vector<claProject*>& projects) {
-  qint64 total = 0;
+qint64 claOrphanPageRepair::Run(const std::vector<Document>& documents) {
   claUserInterface& ui = App().UserInterface();
-  for (claProject* project : projects) {
-    if (!project) continue;
-    std::vector<size_t> orphans = FindOrphans(*project);
-    qint64 deleted = 0;
-    if (!orphans.empty()) {
-      const QString count = QString::number(orphans.size());
-      const bool yes = ui.ShowQuestion(Multilingual::GetString(QStringLiteral("CleanPagesQuestion"), count),
-                                       Multilingual::GetString(QStringLiteral("CleanPagesQuestionExplanation")),
-                                       Multilingual::GetString(QStringLiteral("CleanPagesDelete")),
-                                       Multilingual::GetString(QStringLiteral("CleanPagesCancel")));
-      if (!yes) continue;
-      Remove(*project, orphans);
-      deleted = qint64(orphans.size());
-    }
-    total += deleted;
-    ui.ShowError(Multilingual::GetString(QStringLiteral("CleanPagesDone"), QString::number(deleted)));
+  struct Found {
+    const Document* document;
+    std::vector<size_t> orphans;
+  };
+  std::vector<Found> found;
+  for (const Document& document : documents) {
+    if (!document.project) continue;
+    std::vector<size_t> orphans = FindOrphans(*document.project);
+    if (!orphans.empty()) found.push_back({&document, std::move(orphans)});
   }
+  if (found.empty()) {
+    ui.ShowError(Multilingual::GetString(QStringLiteral("CleanPagesDone"), QStringLiteral("0")));
+    return 0;
+  }
+  // One line per document, so that the user knows which documents the one answer changes.
+  QStringList lines;
+  for (const Found& f : found)
+    lines << Multilingual::GetString(QStringLiteral("CleanPagesDocumentLine"), f.document->name,
+                                     QString::number(f.orphans.size()));
+  const bool yes = ui.ShowQuestion(Multilingual::GetString(QStringLiteral("CleanPagesQuestionDocuments"), lines.join(u'\n')),
+                                   Multilingual::GetString(QStringLiteral("CleanPagesQuestionExplanation")),
+                                   Multilingual::GetString(QStringLiteral("CleanPagesDelete")),
+                                   Multilingual::GetString(QStringLiteral("CleanPagesCancel")));
+  if (!yes) return 0;
+  qint64 total = 0;
+  for (const Found& f : found) {
+    Remove(*f.document->project, f.orphans);
+    total += qint64(f.orphans.size());
+  }
+  ui.ShowError(Multilingual::GetString(QStringLiteral("CleanPagesDoneDocuments"), lines.join(u'\n')));
   return total;
 }
 

@@ -20,12 +20,18 @@ class claOrphanPageRepair {
   // Deletes the pages at `positions` (highest first, as FindOrphans gives them) as one undo step
   // and tells the document's canvas that the undo state and the saved state changed.
   static void Remove(claProject& project, const std::vector<size_t>& positions);
-  // Asks for each project with unconnected pages whether to delete them, deletes on yes, and
-  // tells the user per project how many pages went. Returns the number of pages deleted.
-  static qint64 Run(const std::vector<claProject*>& projects);
+  // An open document as the user knows it: the name its window shows, and its project.
+  struct Document {
+    QString name;
+    claProject* project = nullptr;
+  };
+  // Asks once, naming each document with unconnected pages and how many it has, deletes them in
+  // every one of those documents on yes, and tells the user once what went where. Returns the
+  // number of pages deleted.
+  static qint64 Run(const std::vector<Document>& documents);
 
   // The open documents in the order they were opened; set by the document windows. Without it the
   // command finds no document and does nothing.
-  static std::function<std::vector<claProject*>()> OpenDocuments;
+  static std::function<std::vector<Document>()> OpenDocuments;
   static qint64 RunOnOpenDocuments();
 };

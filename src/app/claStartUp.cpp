@@ -1,4 +1,5 @@
 #include "claStartUp.h"
+#include "claFileDialogColumns.h"
 #include "claQtTranslations.h"
 
 #include "Multilingual.h"
@@ -231,10 +232,10 @@ Sequence Steps(claApplication& app) {
     };
     // The preferences' maintenance button cleans the open documents' unconnected pages.
     claOrphanPageRepair::OpenDocuments = [] {
-      std::vector<claProject*> projects;
+      std::vector<claOrphanPageRepair::Document> documents;
       for (winDocument* window : winDocument::DocumentWindows())
-        if (window->Project()) projects.push_back(window->Project());
-      return projects;
+        if (window->Project()) documents.push_back({window->DocumentName(), window->Project()});
+      return documents;
     };
     winPreferences::CleanPagesCommand = [] { claOrphanPageRepair::RunOnOpenDocuments(); };
   });
@@ -412,6 +413,8 @@ int Run(claApplication& app) {
   }
   // Qt's dialogs and key names speak the language of the program's own texts.
   claQtTranslations::Install(Multilingual::LanguageCode(QFileInfo(Multilingual::LanguageFolder()).fileName()));
+  // Qt's file dialogs show each file's size and kind whole, in any language.
+  claFileDialogColumns::Install();
   const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
   // A name that opens nothing is said once, by the process that was given it.
   for (const QString& refused : line.refused) Tell(app, RefusedArgumentMessage(refused));

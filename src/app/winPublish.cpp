@@ -187,9 +187,10 @@ void winPublish::CreateControls() {
 
   auto* statusBar = new QHBoxLayout;
   mStaStatus = new QLabel(Text("PublishStatusNotConnected"), this);
-  // A long status line (a server's reply, a long path) is cut at the window's edge rather than
-  // widening the window while the upload runs.
+  // A long status line (a server's reply, a long path, a German sentence) wraps onto another line
+  // rather than widening the window while the upload runs.
   mStaStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  mStaStatus->setWordWrap(true);
   mProStatus = new QProgressBar(this);
   mProStatus->setTextVisible(false);
   mProStatus->setRange(0, 1);

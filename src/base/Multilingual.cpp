@@ -320,7 +320,7 @@ const QList<Multilingual::MenuCaption>& Multilingual::MenuCaptions() {
         "FileRevertToSaved", "FileExport", "ExportDesign", "ExportWebsite", "FilePublishWebsite",
         "FilePublishWebsiteAs", "FilePageSetup", "FilePrint", "FileQuit",
         "EditMenu", "EditCut", "EditCopy", "EditPaste", "EditPasteAndMatchStyle", "EditClear", "EditDuplicate",
-        "EditSelectAll", "EditDeselectAll", "EditPreferences",
+        "EditSelectAll", "EditDeselectAll", "EditFind", "EditFindagain", "EditPreferences",
         "ArrangeMenu", "FormatBringForward", "FormatBringToFront", "FormatSendBackward", "FormatSendToBack",
         "ArrangeAlignObjects", "AlignObjectsLeft", "AlignObjectsCenter", "AlignObjectsRight", "AlignObjectsBottom",
         "AlignObjectsTop", "AlignObjectsMiddle", "ArrangeDistributeObjects", "DistributeObjectsHorizontally",
@@ -331,7 +331,7 @@ const QList<Multilingual::MenuCaption>& Multilingual::MenuCaptions() {
         "ViewShowDistanceMeasurements", "ViewEnterFullScreen", "ViewHideToolbar",
         "WindowMenu", "WindowMinimize", "WindowZoom", "WindowBringAllToFront",
         "HelpAboutApp", "HelpMenu", "HelpHelp", "HelpSearchForUpdates", "HelpTrevaluxNews", "HelpAppManual",
-        "HelpAppNews", "HelpAppTutorial", "HelpTrevaluxSupport",
+        "HelpAppNews", "HelpAppTutorial", "HelpTrevaluxSupport", "HelpReleaseNotes",
     };
     QList<MenuCaption> list;
     for (const char* item : kItems) {

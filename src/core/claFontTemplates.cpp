@@ -235,7 +235,7 @@ QString claFontTemplates::ShownName(qint64 id) const {
   return FontName(id);
 }
 
-void claFontTemplates::ShowFontTemplatesEditor() {
+bool claFontTemplates::ShowFontTemplatesEditor() {
   claFontUi& ui = claFontUi::Current();
   claFontTemplatesDialog dialog(this);
   for (const Entry& e : mEntries)
@@ -253,6 +253,7 @@ void claFontTemplates::ShowFontTemplatesEditor() {
     mBase->Dyn().SetModified(true);
     if (mBase->Editor) mBase->Editor->CallSetSaveChanges();
   }
+  return dialog.Changed;
 }
 
 // --- Copies and the panel ---------------------------------------------------------------------------
@@ -286,7 +287,4 @@ void claFontTemplates::BuildProperties(claPropertyRows* rows) {
   rows->Append(std::move(row));
 }
 
-bool claFontTemplates::PropertyButtonAction() {
-  ShowFontTemplatesEditor();
-  return true;
-}
+bool claFontTemplates::PropertyButtonAction() { return ShowFontTemplatesEditor(); }

@@ -67,15 +67,17 @@ class claFontTemplates {
   // The name the template dialog shows: the localised name of a built-in template, else FontName.
   QString ShownName(qint64 id) const;
 
-  // Runs the template dialog on this registry.
-  void ShowFontTemplatesEditor();
+  // Runs the template dialog on this registry; answers whether it changed the registry (a dialog
+  // closed without an edit changes nothing and marks nothing).
+  bool ShowFontTemplatesEditor();
   // A copy for another project: same ids, names and values in new stores of no project.
   std::unique_ptr<claFontTemplates> Duplicate(claProject* project) const;
 
   // The registry's row in the project's property panel.
   void BuildProperties(claPropertyRows* rows);
   QString PropertyCaption() const;
-  // The action of the row's button; a change is reported after every run.
+  // The action of the row's button; answers whether the dialog changed anything, which the row
+  // then reports as its change.
   bool PropertyButtonAction();
 
  private:

@@ -5,6 +5,8 @@
 #include "claException.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageItem.h"
+#include "claSpace.h"
 #include "claProject.h"
 
 #include <array>
@@ -209,4 +211,72 @@ void claStartLayout::Build(claProject& project, qint64 layout, bool mobile) {
     project.Dyn().Assign(u"IdCounter", counter);
     throw;
   }
+}
+
+void claStartLayout::SpeakUserLanguage(claProject& project) {
+  static const char* const kNameKeys[] = {"DesignsMasterPage", "DesignsHeader",     "DesignsNavigation",
+                                          "DesignsMain",       "DesignsSideColumn", "DesignsFooter",
+                                          "DesignsMobilePage", "DesignsMobileArea", "DesignsMobileHeader"};
+  QStringList keys = {QStringLiteral("PageDefaultTitle"), QStringLiteral("PageDefaultMenuTitle"),
+                      QStringLiteral("DesignsWelcome")};
+  for (const char* key : kNameKeys) keys << QString::fromLatin1(key);
+  const QHash<QString, QStringList> known = Multilingual::TextsInEveryLanguage(keys);
+  // The current language's word for a text the program wrote under any language; else nothing.
+  const auto ours = [&known](const QString& text, std::initializer_list<QString> candidates) -> QString {
+    for (const QString& key : candidates)
+      if (known.value(key).contains(text)) return Multilingual::GetString(key);
+    return {};
+  };
+  QList<QString> nameKeys;
+  for (const char* key : kNameKeys) nameKeys << QString::fromLatin1(key);
+  const auto rename = [&](claDynamicVariables& d) {
+    const QString name = d.Lookup(u"Name", claValue(QString())).ToString();
+    for (const QString& key : nameKeys) {
+      if (!known.value(key).contains(name)) continue;
+      const QString word = Multilingual::GetString(key);
+      if (!word.isEmpty() && word != name) d.Assign(u"Name", word);
+      return;
+    }
+  };
+  for (size_t i = 1; i < project.TemplatePage.size(); ++i)
+    if (project.TemplatePage[i]) rename(project.TemplatePage[i]->Dyn());
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i)
+    if (project.TemplateArea[i]) rename(project.TemplateArea[i]->Dyn());
+
+  for (size_t i = 1; i < project.Page.size(); ++i) {
+    if (!project.Page[i]) continue;
+    claDynamicVariables& d = project.Page[i]->Dyn();
+    for (const auto& [key, textKey] : {std::pair{u"Title", QStringLiteral("PageDefaultTitle")},
+                                       std::pair{u"MenuTitle", QStringLiteral("PageDefaultMenuTitle")}}) {
+      const QString text = d.Lookup(key, claValue(QString())).ToString();
+      const QString word = ours(text, {textKey});
+      if (!word.isEmpty() && word != text) d.Assign(key, word);
+    }
+  }
+
+  // The welcome is a text item's first run: its words come before the run's format ("\r|...").
+  const QStringList welcomes = known.value(QStringLiteral("DesignsWelcome"));
+  const QString welcome = Multilingual::GetString(QStringLiteral("DesignsWelcome"));
+  if (welcome.isEmpty()) return;
+  const auto greet = [&](claPageArea& area) {
+    for (const auto& space : area.Space) {
+      if (!space) continue;
+      for (const auto& item : space->Item) {
+        if (!item) continue;
+        claDynamicVariables& d = item->Dyn();
+        const QByteArray runs = d.Lookup(u"Text", claValue(QByteArray())).ToBytes();
+        const qsizetype end = runs.indexOf('\r');
+        if (end <= 0) continue;
+        const QString words = QString::fromUtf8(runs.left(end));
+        if (words == welcome || !welcomes.contains(words)) continue;
+        d.Assign(u"Text", QByteArray(welcome.toUtf8() + runs.mid(end)));
+      }
+    }
+  };
+  for (size_t i = 1; i < project.Page.size(); ++i)
+    if (project.Page[i])
+      for (size_t a = 1; a < project.Page[i]->Area.size(); ++a)
+        if (project.Page[i]->Area[a]) greet(*project.Page[i]->Area[a]);
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i)
+    if (project.TemplateArea[i]) greet(*project.TemplateArea[i]);
 }

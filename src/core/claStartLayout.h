@@ -34,6 +34,13 @@ class claStartLayout {
   // holds what there is. All or nothing, as Build: a failure leaves the project as it was.
   static void AddMobileToDesign(claProject& project);
 
+  // A design is written in the language of whoever made it; a new site made from it speaks the
+  // user's. The texts the program gave the design (the names of its template page and area
+  // templates, the pages' default title and menu title, the start page's welcome) are recognised
+  // in every language the program has and replaced by the current table's words. Texts the design's
+  // author wrote stay as they are. Plain assignment, as Build: no undo step.
+  static void SpeakUserLanguage(claProject& project);
+
   // The link value of an internal link to the page `pageId` in the same window, as menu links and
   // redirects store it: kind, new window, page, page element, joined by TAB.
   static QString PageLink(qint64 pageId);

@@ -9,6 +9,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claSafeFile.h"
+#include "claStartLayout.h"
 #include "winDocument.h"
 
 #include <QFile>
@@ -78,11 +79,14 @@ void claFileOpenThread::Event_ThreadFinish() {
     }
     return;
   }
-  if (mDesign) claMetaTags::SetNewSiteLanguage(*mResult.project);
+  if (mDesign) {
+    claMetaTags::SetNewSiteLanguage(*mResult.project);
+    claStartLayout::SpeakUserLanguage(*mResult.project);
+  }
   ShowResult(mDesign);
-  // A design read into a window that already shows (the new window of the design chooser) starts
-  // the site on its first page, as a built-in layout does.
-  if (mLoaded && mDesign && mWindow) {
+  // A read project, a design of the design chooser's new window as much as a reopened site, shows
+  // its start page, opened, as a new site does: the project entry alone shows an empty canvas.
+  if (mLoaded && mWindow) {
     const claProject* project = mWindow->Project();
     if (project && project->Page.size() > 1 && project->Page[1]) mWindow->ShowListEntry(project->Page[1]->Dyn().GetInt(u"Id"));
   }

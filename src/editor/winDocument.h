@@ -113,6 +113,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // Marks the document changed: the window's changed state, no longer blank, and the autosave
   // period's flag.
   void SetSaveChanged();
+  // What the user sees of the document: the display name of File, or SuggestionName while File is
+  // empty.
+  QString DocumentName() const;
   // The title: the document's name (the display name of File, or SuggestionName while File is
   // empty) with what is shown: the preview's page title, or the page or area template being edited.
   void SetTitle();

@@ -406,6 +406,7 @@ class winDocumentLayoutReport : public QObject {
           const int width = int(row->Width()) - 2;
           const int height = row->CallGetHeight();
           rows.append(QJsonObject{{"caption", edit ? edit->Caption() : QString()},
+                                  {"cut", edit && edit->CaptionCut()},
                                   {"box", Box(panel, QRect(5, int(row->Top()), width, height))},
                                   {"value", Box(panel, QRect(width / 2, int(row->Top()), width - width / 2, height))}});
         }

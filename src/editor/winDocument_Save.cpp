@@ -34,16 +34,12 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
   return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
 }
 
-// The name the close question and the title use: what the user sees of the document.
-QString DocumentName(const winDocument& window) {
-  return window.File.isEmpty() ? window.SuggestionName : QFileInfo(window.File).fileName();
-}
 
 winDocument::SaveAnswer AskWithMessageBox(winDocument& window) {
   QMessageBox box(&window);
   box.setIcon(QMessageBox::Warning);
   box.setWindowModality(Qt::WindowModal);
-  box.setText(Text("DocumentSaveMessage", window.SuggestionName.isEmpty() ? DocumentName(window)
+  box.setText(Text("DocumentSaveMessage", window.SuggestionName.isEmpty() ? window.DocumentName()
                                                                           : window.SuggestionName));
   box.setInformativeText(Text("DocumentSaveExplanation"));
   QPushButton* save = box.addButton(Text("ButtonSave"), QMessageBox::AcceptRole);
@@ -109,6 +105,10 @@ winDocument* winDocument::WindowOfFile(const QString& file) {
 
 // --- Title and changed state ------------------------------------------------------------------------
 
+QString winDocument::DocumentName() const {
+  return File.isEmpty() ? SuggestionName : QFileInfo(File).fileName();
+}
+
 void winDocument::SetContentsChanged(bool changed) { setWindowModified(changed); }
 
 void winDocument::SetSaveChanged() {
@@ -119,7 +119,7 @@ void winDocument::SetSaveChanged() {
 }
 
 void winDocument::SetTitle() {
-  const QString name = DocumentName(*this);
+  const QString name = DocumentName();
   QString title = name;
   if (pagMain && pagMain->currentIndex() == 2) {
     if (!PreviewTitle.isEmpty()) title = name + QStringLiteral(" - ") + PreviewTitle;
@@ -234,7 +234,7 @@ bool winDocument::_FileSaveAs_Action() {
 bool winDocument::_FileRevertToSaved_Action() {
   if (File.isEmpty() || !mProject || claPerformThread::Busy(this)) return false;
   // Reverting throws away every change since the last save; that is the user's call, not the menu's.
-  if (ContentsChanged() && !Host().Question(Text("DocumentRevertMessage", DocumentName(*this)),
+  if (ContentsChanged() && !Host().Question(Text("DocumentRevertMessage", DocumentName()),
                                             Text("DocumentRevertExplanation"), Text("DocumentRevertButton"),
                                             Text("ButtonCancel")))
     return false;

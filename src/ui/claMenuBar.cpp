@@ -11,7 +11,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -43,6 +46,9 @@ bool Quit() {
 }
 
 const char* const kSubmenus[] = {"ArrangeAlignObjects", "ArrangeDistributeObjects", "FileExport"};
+
+// Items never shown in their menu whose shortcuts act all the same.
+const char* const kHiddenItems[] = {"EditFind", "EditFindagain"};
 
 }  // namespace
 
@@ -230,6 +236,23 @@ claMenuBar::claMenuBar(QWidget* parent) : QMenuBar(parent) {
   Item(QStringLiteral("EditUndo"))->setEnabled(false);
   Item(QStringLiteral("EditRedo"))->setEnabled(false);
   claWindowMenuWindow::AttachWindowMenu(Item(QStringLiteral("WindowMenu"))->menu());
+  // Qt fires no shortcut of a hidden action, so a hidden item's key is a shortcut of the bar's
+  // window of its own. The item stays hidden from the start: shown, it would make the key ambiguous.
+  for (const Entry& e : Entries()) {
+    const QString name = QString::fromLatin1(e.name);
+    if (std::find_if(std::begin(kHiddenItems), std::end(kHiddenItems),
+                     [&name](const char* hidden) { return name == QLatin1String(hidden); }) == std::end(kHiddenItems))
+      continue;
+    QAction* item = Item(name);
+    item->setVisible(false);
+    auto* key = new QShortcut(item->shortcut(), this);
+    key->setContext(Qt::WindowShortcut);
+    const bool autoEnabled = e.autoEnabled;
+    // Routed as the item's own shortcut would be: only while the item would be enabled.
+    connect(key, &QShortcut::activated, this, [this, name, autoEnabled] {
+      if (autoEnabled && HasHandler(name)) Route(name);
+    });
+  }
   // A shortcut is offered to the focus first (ShortcutOverride); the pass run then decides
   // whether Qt finds the item enabled, exactly as its menu would show it.
   qApp->installEventFilter(this);

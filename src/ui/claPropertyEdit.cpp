@@ -12,6 +12,11 @@
 #include "claUndoManager.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextLayout>
+#include <QtMath>
+#include <algorithm>
 #include <QPainter>
 
 using claPropertyStyle::Color;
@@ -67,7 +72,92 @@ void claPropertyEdit::MouseUp(int, int) {}
 bool claPropertyEdit::HasValueMq() { return false; }
 void claPropertyEdit::RemoveValueMq() {}
 
-int claPropertyEdit::Event_GetHeight() { return kRowHeight; }
+QFont claPropertyEdit::CaptionFont() const {
+  QFont font = Panel() ? Panel()->font() : QGuiApplication::font();
+  // As claPropertyStyle::SetTextSize(g, 10) sets it for drawing.
+  font.setPixelSize(12);
+  font.setItalic(false);
+  return font;
+}
+
+claPropertyEdit::CaptionColumn claPropertyEdit::CaptionPlace(int width) const {
+  // The variant button's room, as the row's last paint made it.
+  const int left = mLeft;
+  if (!mHasCheckbox) return {left, width / 2 - left - 6};
+  const bool checkboxKind = dynamic_cast<const claPropertyEditCheckbox*>(this) != nullptr;
+  return {left + 16, checkboxKind ? width - 18 - left : width / 2 - left - 22};
+}
+
+namespace {
+
+// The caption broken into lines of at most `width` pixels: at word boundaries where it can, inside
+// a word only where one word alone is wider than the column.
+QStringList BreakCaption(const QString& caption, const QFont& font, double width) {
+  QTextLayout layout(caption, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines << caption.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  if (lines.isEmpty()) lines << caption;
+  return lines;
+}
+
+// The caption's lines in `room`, as even as the same number of lines allows: a long word broken
+// inside reads "Eintrags" / "abstand", not "Eintragsabstan" / "d".
+QStringList WrapCaption(const QString& caption, const QFont& font, double room) {
+  if (caption.isEmpty() || room < 1) return {caption};
+  // A pixel short of the room: the drawing measures each line again and must find it fits.
+  const double widest = std::max(1.0, room - 1);
+  QStringList lines = BreakCaption(caption, font, widest);
+  if (lines.size() < 2) return lines;
+  // The narrowest width that needs no more lines; fewer lines never come from a narrower width.
+  int low = std::max(1, int(widest / 2)), high = int(widest);
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (BreakCaption(caption, font, middle).size() <= lines.size())
+      high = middle;
+    else
+      low = middle + 1;
+  }
+  QStringList even = BreakCaption(caption, font, high);
+  return even.size() == lines.size() ? even : lines;
+}
+
+int RowHeightFor(qsizetype lines, const QFont& font) {
+  if (lines <= 1) return claPropertyEdit::kRowHeight;
+  // The first line sits centred in the row's first 22 pixels; each further line adds its height.
+  const int lineHeight = qCeil(QFontMetricsF(font).height());
+  return claPropertyEdit::kRowHeight + int(lines - 1) * lineHeight;
+}
+
+}  // namespace
+
+QStringList claPropertyEdit::CaptionLines(const QString& caption, const QFont& font, double room) {
+  return WrapCaption(caption, font, room);
+}
+
+const QStringList& claPropertyEdit::WrappedCaption(const QFont& font, int room) const {
+  const QString key = font.key();
+  if (mWrapped.room != room || mWrapped.font != key) {
+    mWrapped.lines = WrapCaption(mCaption, font, room);
+    mWrapped.room = room;
+    mWrapped.font = key;
+  }
+  return mWrapped.lines;
+}
+
+int claPropertyEdit::Event_GetHeight() {
+  // Before the section first drew the row its width is unknown: one line until then.
+  if (mCaption.isEmpty() || Width() <= 0) return kRowHeight;
+  const QFont font = CaptionFont();
+  return RowHeightFor(WrappedCaption(font, CaptionPlace(int(Width()) - 2).room).size(), font);
+}
 
 int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
   const bool variantSet = claDynamicVariables::VarSet() >= 1;
@@ -87,15 +177,15 @@ int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
   }
 
   g.setPen(claPropertyStyle::Get(mEnabled ? Color::Text : Color::DisabledText));
-  claPropertyStyle::SetTextSize(g, 10);
-  const bool checkboxKind = dynamic_cast<claPropertyEditCheckbox*>(this) != nullptr;
-  int start = x + mLeft;
-  int available = width / 2 - mLeft - 6;
-  if (mHasCheckbox) {
-    start = x + mLeft + 16;
-    available = checkboxKind ? width - 18 - mLeft : width / 2 - mLeft - 22;
-  }
-  mCaptionCut = claPropertyStyle::DrawLine(g, mCaption, start, y, kRowHeight, available);
+  const QFont captionFont = CaptionFont();
+  g.setFont(captionFont);
+  const CaptionColumn column = CaptionPlace(width);
+  const QStringList lines = WrappedCaption(captionFont, column.room);
+  const int lineHeight = qCeil(QFontMetricsF(captionFont).height());
+  mCaptionCut = false;
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    mCaptionCut |= claPropertyStyle::DrawLine(g, lines[i], x + column.start, y + int(i) * lineHeight, kRowHeight, column.room);
+  const int height = RowHeightFor(lines.size(), captionFont);
 
   if (mHasCheckbox) {
     const bool checked = CheckboxValue();
@@ -107,7 +197,7 @@ int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
   const int v = width / 2;
   Update(g, v, y, v, kRowHeight);
   g.setOpacity(1.0);
-  return kRowHeight;
+  return height;
 }
 
 void claPropertyEdit::Event_AddEnableItem(claPropertyEdit* row) {

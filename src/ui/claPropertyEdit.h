@@ -3,7 +3,9 @@
 #include "claPropertyElement.h"
 #include "claValue.h"
 
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -12,7 +14,8 @@ class claProject;
 
 // The base of every value editor: a 22-pixel row with a caption in its left half (the caption
 // column) and one value of the bound record in its right half (the value column), drawn and edited
-// by the kind. The base owns what the kinds share: the caption, the optional enabling check box
+// by the kind. A caption too long for its column wraps onto further lines and the row grows by
+// them; the value stays on the row's first 22 pixels. The base owns what the kinds share: the caption, the optional enabling check box
 // (a Boolean key of the bound record that also enables further rows), the variant value button
 // while a responsive variant set is active, the routing of presses, and the steps after a change
 // (the canvas rebuilds its selection, the record's "ModificationDate" is stamped).
@@ -41,8 +44,22 @@ class claPropertyEdit : public claPropertyElement {
   bool ShowMqButton() const { return mShowMqButton; }
   void SetShowMqButton(bool show) { mShowMqButton = show; }
   int Left() const { return mLeft; }
-  // Whether the last paint had to cut the caption short in its column.
+  // Whether the last paint had to cut the caption short in its column (only a column too narrow
+  // for a single letter does).
   bool CaptionCut() const { return mCaptionCut; }
+  // The caption's column in a row drawn `width` wide: its left edge from the row's left, and its
+  // width. The row's left part for the variant button, the check box and the gap to the value
+  // are left out.
+  struct CaptionColumn {
+    int start;
+    int room;
+  };
+  CaptionColumn CaptionPlace(int width) const;
+  // The caption's lines in `room` pixels of `font`: broken at word boundaries, inside a word only
+  // where the word alone is wider than the room.
+  static QStringList CaptionLines(const QString& caption, const QFont& font, double room);
+  // The panel's caption font: size 10 of the panel's face.
+  QFont CaptionFont() const;
   const std::vector<claPropertyEdit*>& EnableItems() const { return mEnableItems; }
 
   // The Boolean at the check-box key (the active variant set's own value when it has one).
@@ -100,4 +117,12 @@ class claPropertyEdit : public claPropertyElement {
   bool mMqClick = false;
   bool mShowMqButton = true;
   bool mCaptionCut = false;
+  // The caption's lines for the last room and font asked: the panel asks for every row's height
+  // at each layout and paint, and the caption never changes.
+  const QStringList& WrappedCaption(const QFont& font, int room) const;
+  mutable struct {
+    int room = -1;
+    QString font;
+    QStringList lines;
+  } mWrapped;
 };

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QWindow>
 
 namespace {
@@ -132,6 +133,16 @@ void claWindowMenuWindow::RemoveEntry() {
 bool claWindowMenuWindow::FileClose() {
   close();
   return true;
+}
+
+void claWindowMenuWindow::SetClosesOnEscape(bool closes) {
+  mClosesOnEscape = closes;
+  if (closes && !mEscape) {
+    mEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    mEscape->setContext(Qt::WindowShortcut);
+    connect(mEscape, &QShortcut::activated, this, [this] { FileClose(); });
+  }
+  if (mEscape) mEscape->setEnabled(closes);
 }
 
 void claWindowMenuWindow::keyPressEvent(QKeyEvent* event) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QMenu;
+class QShortcut;
 class claWindowMenuItem;
 
 // The base of the non-modal windows that the Window menu lists (document, preferences, find,
@@ -66,8 +67,10 @@ class claWindowMenuWindow : public QMainWindow, public claMenuCommandTarget {
   virtual void Event_OpenBeforeResize() {}
 
   // Whether Escape closes the window as File > Close does: set by the tool-like windows
-  // (preferences, find, log, help, news); a document window keeps Escape for its editing.
-  void SetClosesOnEscape(bool closes) { mClosesOnEscape = closes; }
+  // (preferences, find, log, help, news); a document window keeps Escape for its editing. The
+  // key is a shortcut of the window, so it closes wherever the focus is, a web page that took
+  // the focus with a click included (such a page takes every key it is given).
+  void SetClosesOnEscape(bool closes);
 
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -83,4 +86,5 @@ class claWindowMenuWindow : public QMainWindow, public claMenuCommandTarget {
   // True while Qt delivers the resizes of the first show, which come from the opening itself.
   bool mShowing = false;
   bool mClosesOnEscape = false;
+  QShortcut* mEscape = nullptr;
 };

@@ -4,11 +4,14 @@
 // design as a new untitled project. A shipped design opens from the chooser the same way.
 //
 // SOLVANTO_XVFB_SCREENSHOTS names a folder to leave screenshots of the runs in.
+#include "Multilingual.h"
 #include "claDesignHead.h"
 #include "claDesigns.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPageItem.h"
+#include "claSpace.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestTools.h"
@@ -148,7 +151,8 @@ class DesignExportProgram : public ::testing::Test {
   // name field and taken with Return.
   void AnswerFileDialog(const QString& path) {
     const auto dialog = WaitForDialog([](const QString& name) {
-      return !name.startsWith(kExportTitle) && !name.startsWith(kChooserTitle) && name != kStartTitle;
+      return !name.startsWith(kExportTitle) && !name.startsWith(kChooserTitle) &&
+             !name.startsWith(QStringLiteral("Neue Website")) && name != kStartTitle;
     });
     ASSERT_TRUE(dialog) << State();
     // The keys reach the name field once it is clicked: it runs across the dialog 54 pixels
@@ -165,15 +169,18 @@ class DesignExportProgram : public ::testing::Test {
     ASSERT_TRUE(WaitUntilGone(*dialog)) << State();
   }
 
-  // Ctrl+N in `from` and the chooser that comes up on the new "Untitled n" window.
-  std::pair<claX11Window, claX11Window> NewWindow(const claX11Window& from, int n) {
+  // Ctrl+N in `from` and the chooser that comes up on the new "Untitled n" window (the window's
+  // and the chooser's titles in the program's language).
+  std::pair<claX11Window, claX11Window> NewWindow(const claX11Window& from, int n,
+                                                  const QString& untitled = QStringLiteral("Untitled %1"),
+                                                  const QString& chooserTitle = kChooserTitle) {
     const qint64 pid = Pid();
     EXPECT_TRUE(Ready(from));
     EXPECT_TRUE(Sent(mSession.Key(from, QStringLiteral("ctrl+n"))));
-    const QString title = QStringLiteral("Untitled %1").arg(n);
+    const QString title = untitled.arg(n);
     const auto document = mSession.WaitForWindow(
         [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name.startsWith(title); }, kWindowMs);
-    const auto chooser = WaitForDialog([](const QString& name) { return name.startsWith(kChooserTitle); });
+    const auto chooser = WaitForDialog([&](const QString& name) { return name.startsWith(chooserTitle); });
     if (!document || !chooser) {
       ADD_FAILURE() << "no new window with its chooser\n" << State();
       return {};
@@ -330,4 +337,74 @@ TEST_F(DesignExportProgram, AnExportedDesignIsListedByTheNextChooserAndOpensAsAn
   EXPECT_EQ(PageNames(fromHarbour, false), harbourPages);
   EXPECT_NE(harbourPages, exportedPages) << "two different designs";
 
+}
+
+// A German user's new sites, from each built-in layout and each shipped design (written under
+// English): every page title and every template name the program gave them is German, and the
+// designs' welcome too. They were "New Page", "Welcome", "Master Page", "Header", "Main",
+// "Footer", "Mobile Area" and "Mobile Header".
+TEST_F(DesignExportProgram, AGermanUsersSitesFromEveryLayoutAndDesignSpeakGerman) {
+  // The files are read as the program reads them for a German user: a value a file leaves out is
+  // the German default.
+  const QDir multilingual(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  Multilingual::Initialize(multilingual, QStringLiteral("02 de"));
+  struct English {
+    QDir folder;
+    ~English() { Multilingual::Initialize(folder, QStringLiteral("01 en")); }
+  } english{multilingual};
+  qputenv("LANGUAGE", "de");
+  qputenv("LANG", "de_DE.UTF-8");
+  mProgram = mSession.Launch(kProgram, {}, true);
+  qunsetenv("LANGUAGE");
+  qunsetenv("LANG");
+  const qint64 pid = Pid();
+  const auto start = mSession.WaitForWindow(
+      [&](const claX11Window& w) { return w.pid == pid && !w.IsDialog() && w.name == kStartTitle; }, kWindowMs);
+  ASSERT_TRUE(start) << State();
+  // ("Navigation" is the German word as well.)
+  const QStringList englishWords = {"New Page", "Welcome", "Master Page", "Header", "Main", "Side Column",
+                               "Footer", "Mobile Page", "Mobile Area", "Mobile Header"};
+  claX11Window from = *start;
+  constexpr int kFiles = 3;  // the shipped designs
+  for (qint64 entry = 0; entry < claDesigns::kBuiltIns + kFiles; ++entry) {
+    SCOPED_TRACE(entry);
+    const int n = int(entry) + 1;
+    const auto [document, chooser] = NewWindow(from, n, QStringLiteral("Unbenannt %1"), QStringLiteral("Neue Website"));
+    ASSERT_TRUE(document.id) << State();
+    Choose(chooser, entry, kFiles, QStringLiteral("german-chooser-%1").arg(entry));
+    const QString saved = mSession.FilePath(QStringLiteral("german-%1.svp").arg(entry));
+    SaveAs(document, saved);
+    Screenshot(QStringLiteral("german-site-%1").arg(entry));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const claProjectFile::ReadResult read = claProjectFile::Read(file, false, saved);
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    QStringList texts;
+    for (const auto& page : read.project->Page)
+      if (page) texts << page->Dyn().GetString(u"Title") << page->Dyn().GetString(u"MenuTitle");
+    QStringList templates;
+    for (const auto& page : read.project->TemplatePage)
+      if (page) templates << page->Dyn().GetString(u"Name");
+    for (const auto& area : read.project->TemplateArea)
+      if (area) templates << area->Dyn().GetString(u"Name");
+    EXPECT_TRUE(templates.contains(QStringLiteral("Musterseite"))) << templates.join(u',').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Neue Seite"))) << texts.join(u',').toStdString();
+    for (const QString& word : englishWords) {
+      EXPECT_FALSE(texts.contains(word)) << word.toStdString() << " in " << texts.join(u',').toStdString();
+      EXPECT_FALSE(templates.contains(word)) << word.toStdString() << " in " << templates.join(u',').toStdString();
+    }
+    // The designs greet in German; the built-in layouts start without a text.
+    QStringList words;
+    const auto textsOf = [&words](const claPageArea& area) {
+      for (const auto& space : area.Space)
+        for (size_t i = 1; space && i < space->Item.size(); ++i)
+          if (const claValue text = space->Item[i]->Dyn().Lookup(u"Text", claValue(QByteArray())); !text.ToBytes().isEmpty())
+            words << QString::fromUtf8(text.ToBytes()).section(u'\r', 0, 0);
+    };
+    for (const auto& page : read.project->Page)
+      for (size_t a = 1; page && a < page->Area.size(); ++a) textsOf(*page->Area[a]);
+    EXPECT_FALSE(words.contains(QStringLiteral("Welcome"))) << words.join(u',').toStdString();
+    if (entry >= claDesigns::kBuiltIns) EXPECT_TRUE(words.contains(QStringLiteral("Willkommen"))) << words.join(u',').toStdString();
+    from = document;
+  }
 }

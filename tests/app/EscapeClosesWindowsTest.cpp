@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QWebEngineView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,38 @@ TEST(EscapeClosesWindows, EveryWindowButTheDocumentsClosesWithEscape) {
     // it does not use.
     QWidget* target = window->focusWidget() ? window->focusWidget() : window.data();
     QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_WAIT_FOR(!window || !window->isVisible(), kWindowShown, "the window closed by Escape");
+    if (window) window->close();
+  }
+}
+
+// A click inside the page gives the focus to the web engine, which takes every key it is handed:
+// Escape still closes Help and News.
+TEST(EscapeClosesWindows, HelpAndNewsCloseWithEscapeAfterAClickInsideTheirPage) {
+  if (!kWebViewTests) GTEST_SKIP() << "no web views in this build";
+  App().AddMenuHandlers();
+  claMenuBar bar;
+  const struct {
+    const char* name;
+    std::function<QWidget*()> open;
+  } cases[] = {
+      {"Help", [&] { return bar.Route(QStringLiteral("HelpHelp")) ? ShownWindow("winHelp") : nullptr; }},
+      {"News", [] { return static_cast<QWidget*>(winNews::Shared()); }},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    QPointer<QWidget> window = row.open();
+    ASSERT_TRUE(window);
+    window->show();
+    window->activateWindow();
+    ASSERT_WAIT_FOR(window->isVisible() && QApplication::activeWindow() == window, kWindowShown, "the window active");
+    auto* view = window->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_WAIT_FOR(view->focusProxy() != nullptr, kPageWait, "the page's own widget");
+    QWidget* page = view->focusProxy();
+    QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
+    ASSERT_WAIT_FOR(page->hasFocus(), kWindowShown, "the page holding the focus after the click");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_WAIT_FOR(!window || !window->isVisible(), kWindowShown, "the window closed by Escape");
     if (window) window->close();
   }

@@ -12,6 +12,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QDateTime>
 #include <QFile>
@@ -60,12 +61,16 @@ TEST_F(MetaTagsDialogOnDisplay, OpenFillPasteOkAndUndo) {
   ASSERT_TRUE(claXvfbSession::WaitForReport(
       program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
       << "the window reported no property panel: " << why.toStdString();
-  const QJsonObject before = claXvfbSession::LastReport(program, "solvanto-layout");
   ASSERT_TRUE(mSession.Click(*window, 86, 117)) << mSession.InputFailure().toStdString();
-  ASSERT_TRUE(claXvfbSession::WaitForReport(
-      program, "solvanto-layout", [&](const QJsonObject& layout) { return layout["sections"] != before["sections"]; },
-      kWindowMs, &why))
-      << "the property panel did not turn to the page: " << why.toStdString();
+  // The page's own rows (the opened project shows its start page already).
+  const auto showsPage = [](const QJsonObject& layout) {
+    for (const QJsonValue& section : layout["sections"].toArray())
+      for (const QJsonValue& row : section["rows"].toArray())
+        if (row["caption"].toString() == QLatin1String("Meta tags")) return true;
+    return false;
+  };
+  ASSERT_TRUE(claXvfbSession::WaitForReport(program, "solvanto-layout", showsPage, kWindowMs, &why))
+      << "the property panel does not show the page: " << why.toStdString();
   Screenshot(QStringLiteral("document"));
   // The page's meta tags button ("Choose..." in the row "Meta tags").
   ASSERT_TRUE(mSession.Click(*window, 916, 178)) << mSession.InputFailure().toStdString();

@@ -701,8 +701,16 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
   claXvfbSession::Ran put = session.Run(QStringLiteral("sh"),
                                         {QStringLiteral("-c"), QStringLiteral("printf 'stale text' | xclip -selection clipboard -i >/dev/null 2>&1")});
   ASSERT_TRUE(put.Succeeded()) << put.failure.toStdString();
-  claXvfbSession::Ran before = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
-  ASSERT_EQ(before.out, QByteArray("stale text")) << "the display's clipboard does not hold the text put there";
+  // The xclip that serves the text takes the selection over from a process of its own, which a
+  // busy machine starts late: the text is on the display once a reader gets it back.
+  claXvfbSession::Ran before;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        before = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
+        return before.out == QByteArray("stale text");
+      },
+      kServerStart, "the display's clipboard to hold the text put there"))
+      << "it holds \"" << before.out.toStdString() << "\"";
   Key("ctrl+c");
   // The program takes the clipboard over: the other program's text goes from it.
   claXvfbSession::Ran after;
@@ -711,7 +719,7 @@ TEST_F(PaletteDragProgram, TypedEscapesComeBackAsTypedAndCopiedItemsLeaveNoClipb
         after = session.Run(QStringLiteral("xclip"), {QStringLiteral("-selection"), board, QStringLiteral("-o")});
         return after.out != "stale text";
       },
-      30000);
+      kWindowShown, "the program to take the clipboard over");
   EXPECT_EQ(after.out, QByteArray()) << "the clipboard kept " << after.out.toStdString();
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }
@@ -1832,5 +1840,58 @@ TEST_F(PaletteDragProgram, InGermanTheMenusAndTheFileDialogSpeakGerman) {
   EXPECT_FALSE(chooser->name.contains(QStringLiteral("Open"))) << chooser->name.toStdString();
   ASSERT_TRUE(session.Key(*chooser, QStringLiteral("Escape"))) << session.InputFailure().toStdString();
   ASSERT_TRUE(Gone(chooser->id)) << "the dialog stayed open";
+  EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
+}
+
+// In German the panel of a selected text, menu and cart shows every caption whole at the document
+// window's default width: a long caption wraps onto more lines of its row. The program reports
+// which rows it had to cut; SOLVANTO_SCREENSHOTS keeps a picture of each panel.
+TEST_F(PaletteDragProgram, InGermanThePanelsOfATextAMenuAndACartCutNoCaption) {
+  const struct {
+    const char* type;
+    QRect box;  // in the area's content
+  } items[] = {{"Text", {40, 40, 300, 80}}, {"Menu", {40, 170, 400, 40}}, {"Cart", {40, 260, 120, 60}}};
+  WriteProject([&](claProject& project, claPageArea& area) {
+    for (const auto& spec : items) {
+      auto item = claItemFactory::Create(QString::fromLatin1(spec.type), &project, std::make_unique<claDynamicVariables>(&project));
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project.GetId());
+      d.Assign(u"Left", qint64(spec.box.x()));
+      d.Assign(u"Top", qint64(spec.box.y()));
+      d.Assign(u"Width", qint64(spec.box.width()));
+      d.Assign(u"Height", qint64(spec.box.height()));
+      item->CallSetBase(&project);
+      area.Item().push_back(std::move(item));
+    }
+  });
+  extraEnvironment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+  extraEnvironment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+  OpenPage();
+  if (HasFatalFailure() || IsSkipped()) return;
+  const QRect content = Box(program.Last().Area(areaId)["content"]);
+  OpenAt(content.topLeft() + items[0].box.center());
+  ASSERT_TRUE(program.WaitFor([&](const Layout& l) { return l.Area(areaId)["edited"].toBool(); }))
+      << "the double click opened no area; " << program.Errors().toStdString();
+  for (const auto& spec : items) {
+    SCOPED_TRACE(spec.type);
+    const QRect shown = spec.box.translated(content.topLeft());
+    ClickAt(content.topLeft() + spec.box.center());
+    // Selected alone, with its panel drawn.
+    ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
+      const QJsonArray selected = l.Area(areaId)["selected"].toArray();
+      return selected.size() == 1 && Box(selected[0]) == shown && !l.Sections().isEmpty();
+    })) << QJsonDocument(program.Last().json["areas"].toArray()).toJson().toStdString();
+    Shot(QStringLiteral("xdo-german-%1-selected").arg(QString::fromLatin1(spec.type).toLower()));
+    QStringList cut;
+    int captions = 0;
+    for (const QJsonValue& section : program.Last().Sections())
+      for (const QJsonValue& row : section["rows"].toArray()) {
+        if (row["caption"].toString().isEmpty()) continue;
+        ++captions;
+        if (row["cut"].toBool()) cut << row["caption"].toString();
+      }
+    EXPECT_GT(captions, 0);
+    EXPECT_TRUE(cut.isEmpty()) << "cut: " << cut.join(QStringLiteral(" | ")).toStdString();
+  }
   EXPECT_TRUE(program.Running()) << program.Errors().toStdString();
 }

@@ -144,9 +144,6 @@ TEST_F(ProgramSeams, EverySeamWithADefaultIsBoundAfterTheStart) {
   ASSERT_NE(window, nullptr);
   claProject* project = window->Project();
   claControlServices& services = claControlServices::Current();
-  const auto holds = [](const auto& list, const auto& wanted) {
-    return std::find(list.begin(), list.end(), wanted) != list.end();
-  };
   const struct {
     const char* seam;
     bool bound;
@@ -157,7 +154,12 @@ TEST_F(ProgramSeams, EverySeamWithADefaultIsBoundAfterTheStart) {
                                                      winPreferences::DocumentAutosaveTimers().contains(&window->timAutosave)},
       {"winPreferences::CleanPagesCommand", bool(winPreferences::CleanPagesCommand)},
       {"claOrphanPageRepair::OpenDocuments",
-       claOrphanPageRepair::OpenDocuments && holds(claOrphanPageRepair::OpenDocuments(), project)},
+       claOrphanPageRepair::OpenDocuments && [&] {
+         const std::vector<claOrphanPageRepair::Document> open = claOrphanPageRepair::OpenDocuments();
+         return std::any_of(open.begin(), open.end(), [&](const claOrphanPageRepair::Document& d) {
+           return d.project == project && d.name == "bound.svp";
+         });
+       }()},
       {"claPropertiesEdit::SetPropertiesCloseSource", window->canProperties->HasPropertiesCloseSource()},
       {"claBackground::SetCanvasSizeSource", claBackground::HasCanvasSizeSource()},
       {"claHost::LinkDialogFactory", bool(Host().LinkDialogFactory)},

@@ -318,12 +318,11 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
       ASSERT_TRUE(claXvfbSession::WaitForReport(
           program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
           << "the window reported no property panel: " << why.toStdString();
-      const QJsonObject before = claXvfbSession::LastReport(program, "solvanto-layout");
       ASSERT_TRUE(ClickReported(*document, "solvanto-layout", StartPageRow, QStringLiteral("start page row")));
       ASSERT_TRUE(claXvfbSession::WaitForReport(
           program, "solvanto-layout",
-          [&](const QJsonObject& layout) { return layout["sections"] != before["sections"]; }, kWindowMs, &why))
-          << "the property panel did not turn to the page: " << why.toStdString();
+          [](const QJsonObject& layout) { return !PanelRow(layout, QStringLiteral("Title")).isUndefined(); }, kWindowMs, &why))
+          << "the property panel does not show the page: " << why.toStdString();
       ASSERT_TRUE(ClickReported(*document, "solvanto-layout",
                             [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
                             QStringLiteral("title row of the property panel")));
@@ -508,12 +507,11 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(claXvfbSession::WaitForReport(
       program, "solvanto-layout", [](const QJsonObject& layout) { return layout.contains("sections"); }, kWindowMs, &why))
       << "the window reported no property panel: " << why.toStdString();
-  const QJsonObject panel = claXvfbSession::LastReport(program, "solvanto-layout");
   ASSERT_TRUE(ClickReported(*document, "solvanto-layout", StartPageRow, QStringLiteral("start page row")));
   ASSERT_TRUE(claXvfbSession::WaitForReport(
-      program, "solvanto-layout", [&](const QJsonObject& layout) { return layout["sections"] != panel["sections"]; },
+      program, "solvanto-layout", [](const QJsonObject& layout) { return !PanelRow(layout, QStringLiteral("Title")).isUndefined(); },
       kWindowMs, &why))
-      << "the property panel did not turn to the page: " << why.toStdString();
+      << "the property panel does not show the page: " << why.toStdString();
   ASSERT_TRUE(ClickReported(*document, "solvanto-layout",
                             [](const QJsonObject& layout) { return PanelRow(layout, QStringLiteral("Title")); },
                             QStringLiteral("title row of the property panel")));

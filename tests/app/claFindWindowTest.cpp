@@ -9,10 +9,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include "support/claWaitFor.h"
 
 namespace {
 QList<winFind*> FindWindows() {
@@ -121,4 +126,26 @@ TEST_F(FindWindow, TheRememberedSizeIsLeftAlone) {
   EXPECT_EQ(winFind::Shared()->size(), QSize(591, 260));
   EXPECT_EQ(sizes.WindowMenuWindowSize(), QSize(700, 500));
   sizes.SetWindowMenuWindowSize(before);
+}
+
+// The find items stay hidden in the Edit menu, but Ctrl+F typed in a window opens Find and
+// Ctrl+G opens nothing.
+TEST_F(FindWindow, CtrlFTypedInAWindowOpensFind) {
+  QMainWindow window;
+  auto* shown = new claMenuBar(&window);
+  window.setMenuBar(shown);
+  auto* field = new QLineEdit(&window);
+  window.setCentralWidget(field);
+  window.show();
+  window.activateWindow();
+  field->setFocus();
+  ASSERT_WAIT_FOR(QApplication::activeWindow() == &window && field->hasFocus(), kWindowShown, "the window active");
+  shown->RunEnablingPass();
+  EXPECT_FALSE(shown->Item(QStringLiteral("EditFind"))->isVisible());
+
+  QTest::keyClick(field, Qt::Key_G, Qt::ControlModifier);
+  EXPECT_TRUE(FindWindows().isEmpty());
+  QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_WAIT_FOR(FindWindows().size() == 1, kWindowShown, "the find window shown");
+  EXPECT_TRUE(field->text().isEmpty());
 }

@@ -58,11 +58,11 @@ TEST(MenuBar, CaptionsComeFromTheirKeys) {
       {"HelpAppNews", "MenuHelpAppNews Solvanto"},
       {"HelpAppTutorial", "MenuHelpAppTutorial Solvanto"},
       {"HelpTrevaluxNews", "MenuHelpTrevaluxNews "},
-      // Items the table does not caption keep their own.
-      {"HelpReleaseNotes", "Release Notes"},
+      {"HelpReleaseNotes", "MenuHelpReleaseNotes "},
+      {"EditFind", "MenuEditFind "},
+      {"EditFindagain", "MenuEditFindagain "},
+      // The item the table does not caption keeps its own.
       {"HelpSolvantoMarsk", "Solvanto-Community"},
-      {"EditFind", "Find…"},
-      {"EditFindagain", "Find Again"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bar.Item(c.item)->text(), QString::fromUtf8(c.caption)) << c.item;
@@ -85,6 +85,10 @@ TEST(MenuBar, EnglishAndGermanCaptions) {
   EXPECT_EQ(bar.Item("HelpAboutApp")->text(), QString::fromUtf8("Über Solvanto"));
   // The German table words Quit for this desktop in a "LINUX" line above the general one.
   EXPECT_EQ(bar.Item("FileQuit")->text(), "Beenden");
+  // Every item of the Help and Edit menus speaks German, the hidden find items too.
+  EXPECT_EQ(bar.Item("HelpReleaseNotes")->text(), "Versionshinweise");
+  EXPECT_EQ(bar.Item("EditFind")->text(), QString::fromUtf8("Finden…"));
+  EXPECT_EQ(bar.Item("EditFindagain")->text(), "Erneut finden");
 }
 
 TEST(MenuBar, MissingKeyGivesAnEmptyCaption) {
@@ -93,7 +97,7 @@ TEST(MenuBar, MissingKeyGivesAnEmptyCaption) {
   Multilingual::LocalizeMenu(bar, "Solvanto");
   EXPECT_EQ(bar.Item("FileMenu")->text(), "File");
   EXPECT_EQ(bar.Item("FileNew")->text(), QString());
-  EXPECT_EQ(bar.Item("HelpReleaseNotes")->text(), "Release Notes");
+  EXPECT_EQ(bar.Item("HelpReleaseNotes")->text(), QString());
 }
 
 TEST(MenuBar, MissingItemStopsLocalizingThere) {

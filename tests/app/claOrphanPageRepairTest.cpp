@@ -62,25 +62,45 @@ TEST(claOrphanPageRepairTest, KeepsConnectedPagesAndDeletesTheRest) {
   }
 }
 
-TEST(claOrphanPageRepairTest, AsksFirstAndRecordsOneUndoableStep) {
+TEST(claOrphanPageRepairTest, AsksOnceNamingEachDocumentAndRecordsOneUndoableStepInEach) {
   TestUserInterface().Clear();
-  Multilingual::LoadLanguageText(u"CleanPagesDone: <!%PLACEHOLDER#1%!> Not connected pages found and deleted.");
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   Site sound({{1, 0}, {2, 1}});
   Site damaged({{1, 0}, {6, 77}, {7, 6}});
+  Site looped({{1, 0}, {2, 3}, {3, 2}});
+  const std::vector<claOrphanPageRepair::Document> open = {
+      {"Sound.svp", &sound.project}, {"Damaged.svp", &damaged.project}, {"Looped.svp", &looped.project}};
 
   TestUserInterface().SetQuestionAnswer(false);
-  EXPECT_EQ(claOrphanPageRepair::Run({&sound.project, &damaged.project}), 0);
+  EXPECT_EQ(claOrphanPageRepair::Run(open), 0);
   EXPECT_EQ(damaged.Ids(), "1,6,7");
   EXPECT_TRUE(damaged.journal->log.isEmpty());
-  EXPECT_EQ(TestUserInterface().Questions().size(), 1);  // nothing to ask for the sound project
+  // One question for all, naming each document that has such pages, and no other.
+  ASSERT_EQ(TestUserInterface().Questions().size(), 1);
+  const QString question = TestUserInterface().Questions().first();
+  EXPECT_TRUE(question.contains(QString::fromUtf8("“Damaged.svp”: 2 pages"))) << question.toStdString();
+  EXPECT_TRUE(question.contains(QString::fromUtf8("“Looped.svp”: 2 pages"))) << question.toStdString();
+  EXPECT_FALSE(question.contains("Sound.svp")) << question.toStdString();
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty());
 
   TestUserInterface().Clear();
   TestUserInterface().SetQuestionAnswer(true);
-  EXPECT_EQ(claOrphanPageRepair::Run({&sound.project, &damaged.project}), 2);
+  EXPECT_EQ(claOrphanPageRepair::Run(open), 4);
+  EXPECT_EQ(TestUserInterface().Questions().size(), 1);
   EXPECT_EQ(damaged.Ids(), "1");
+  EXPECT_EQ(looped.Ids(), "1");
+  EXPECT_EQ(sound.Ids(), "1,2");
   EXPECT_EQ(damaged.journal->log, QStringList({"Step", "RemovePage 7 at 3", "RemovePage 6 at 2"}));
-  EXPECT_EQ(TestUserInterface().Messages(),
-            QStringList({"0 Not connected pages found and deleted.", "2 Not connected pages found and deleted."}));
+  EXPECT_TRUE(sound.journal->log.isEmpty());
+  // One report, naming what went where.
+  ASSERT_EQ(TestUserInterface().Messages().size(), 1);
+  EXPECT_TRUE(TestUserInterface().Messages().first().contains(QString::fromUtf8("“Damaged.svp”: 2 pages")));
+
+  // Nothing to clean: one word, no question.
+  TestUserInterface().Clear();
+  EXPECT_EQ(claOrphanPageRepair::Run(open), 0);
+  EXPECT_TRUE(TestUserInterface().Questions().isEmpty());
+  EXPECT_EQ(TestUserInterface().Messages(), QStringList({"0 Not connected pages found and deleted."}));
   TestUserInterface().Clear();
 }
 

@@ -376,9 +376,15 @@ TEST_F(FontTemplates, PanelRowCaptionAndAction) {
   claProject p;
   int runs = 0;
   Ui->TemplatesScript = [&](claFontTemplatesDialog&) { ++runs; };
+  p.Dyn().SetModified(false);
   EXPECT_EQ(p.FontTemplates().PropertyCaption(), Multilingual::GetString("FontTemplatesPropertyFontTemplates"));
-  EXPECT_TRUE(p.FontTemplates().PropertyButtonAction());
+  // A dialog closed without an edit reports no change, so the panel tells the window none.
+  EXPECT_FALSE(p.FontTemplates().PropertyButtonAction());
   EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(p.Dyn().Modified());
+  Ui->TemplatesScript = [&](claFontTemplatesDialog& d) { d.Add(); };
+  EXPECT_TRUE(p.FontTemplates().PropertyButtonAction());
+  EXPECT_TRUE(p.Dyn().Modified());
   EXPECT_THROW(p.FontTemplates().BuildProperties(nullptr), claNilObjectException);
 }
 

@@ -9,6 +9,7 @@
 #include "claSpace.h"
 #include "claStartLayout.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -289,4 +290,45 @@ TEST(claStartLayout, AMobileSiteForADesignHasItsOwnHeaderWithTheDesignsHeadingAn
   auto noPage = std::make_unique<claProject>();
   EXPECT_ANY_THROW(claStartLayout::AddMobileToDesign(*noPage));
   EXPECT_EQ(noPage->TemplateArea.size(), 1u);
+}
+
+// A design made under English opened by a German user: the names and texts the program gave it
+// come out German; what the design's author named stays. Without this the German site showed
+// "New Page", "Welcome" and "Master Page" in its menu, pages and template list.
+TEST(claStartLayout, ADesignMadeInEnglishSpeaksTheUsersLanguage) {
+  const QDir multilingual(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  Multilingual::Initialize(multilingual, QStringLiteral("01 en"));
+  std::unique_ptr<claProject> project = NewProject(1);
+  claStartLayout::Build(*project, 0, false);
+  claStartLayout::AddMobileToDesign(*project);
+  claPageArea& header = *project->TemplateArea[1];
+  auto welcome = claItemFactory::Create(QStringLiteral("Text"), project.get(), std::make_unique<claDynamicVariables>(project.get()));
+  welcome->Dyn().Assign(u"Text", QByteArray("Welcome\r|d~1|f~Arial|s~26|\\"));
+  claPageArea& main = *project->Page[1]->Area[1];
+  main.Space[0]->Item.push_back(std::move(welcome));
+  auto own = claItemFactory::Create(QStringLiteral("Text"), project.get(), std::make_unique<claDynamicVariables>(project.get()));
+  own->Dyn().Assign(u"Text", QByteArray("Welcome aboard\r|d~1|\\"));
+  main.Space[0]->Item.push_back(std::move(own));
+  project->TemplateArea[2]->Dyn().Assign(u"Name", QStringLiteral("Contact"));
+  ASSERT_EQ(header.Dyn().GetString(u"Name"), "Header");
+  ASSERT_EQ(project->Page[1]->Dyn().GetString(u"Title"), "New Page");
+
+  Multilingual::Initialize(multilingual, QStringLiteral("02 de"));
+  claStartLayout::SpeakUserLanguage(*project);
+  QStringList templates;
+  for (size_t i = 1; i < project->TemplatePage.size(); ++i) templates << project->TemplatePage[i]->Dyn().GetString(u"Name");
+  for (size_t i = 1; i < project->TemplateArea.size(); ++i) templates << project->TemplateArea[i]->Dyn().GetString(u"Name");
+  EXPECT_EQ(templates, QStringList({"Musterseite", "Mobile Seite", "Kopf", "Contact", "Hauptbereich", "Fuß",
+                                    "Mobiler Bereich", "Mobiler Kopfbereich"}));
+  for (size_t i = 1; i < project->Page.size(); ++i) {
+    const claDynamicVariables& d = project->Page[i]->Dyn();
+    SCOPED_TRACE(d.GetString(u"Name").toStdString());
+    EXPECT_NE(d.GetString(u"Title"), "New Page");
+    EXPECT_NE(d.GetString(u"MenuTitle"), "New Page");
+  }
+  EXPECT_EQ(project->Page[1]->Dyn().GetString(u"Title"), "Neue Seite");
+  EXPECT_EQ(main.Space[0]->Item[main.Space[0]->Item.size() - 2]->Dyn().GetString(u"Text"),
+            QString::fromUtf8("Willkommen\r|d~1|f~Arial|s~26|\\"));
+  EXPECT_EQ(main.Space[0]->Item.back()->Dyn().GetString(u"Text"), QString::fromUtf8("Welcome aboard\r|d~1|\\"));
+  Multilingual::Initialize(multilingual, QStringLiteral("01 en"));
 }

@@ -16,6 +16,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claPropertyEditButtonCode.h"
+#include "claPropertyEditButtonFontTemplates.h"
 #include "claPropertyEditButtonLink.h"
 #include "claPropertyEditButtonValueList.h"
 #include "claUndoManager.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <functional>
@@ -48,6 +50,16 @@ void OkWhenShown(std::function<void(claDialogWindow&)> before = {}, QDeadlineTim
     if (before) before(*window);
     ASSERT_NE(window->ActionButton(), nullptr);
     window->ActionButton()->click();
+  });
+}
+
+// Ends the next modal dialog with Escape at its focus, as a person's key would.
+void EscapeWhenShown(QDeadlineTimer deadline = QDeadlineTimer(claScaled(kWindowShown))) {
+  QTimer::singleShot(0, qApp, [deadline] {
+    auto* window = qobject_cast<claDialogWindow*>(QApplication::activeModalWidget());
+    if (!window && !deadline.hasExpired()) return EscapeWhenShown(deadline);
+    ASSERT_NE(window, nullptr) << "no modal dialog is shown";
+    QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
   });
 }
 
@@ -152,6 +164,21 @@ TEST_F(UnchangedOk, AnOkWithoutAChangeRecordsNothingAndKeepsRedo) {
            Click(templates.canEdit(), QPoint(11, 11));
          });
          project.FontTemplates().ShowFontTemplatesEditor();
+       }},
+      // The panel's row reports what its dialog answered: a change would mark the window changed.
+      {"font templates from the panel row, OK", &site,
+       [&] {
+         Pressable<claPropertyEditButtonFontTemplates> button(&site, QStringLiteral("Templates"), &project.FontTemplates(),
+                                                              QStringLiteral("Edit"));
+         OkWhenShown();
+         EXPECT_FALSE(button.Press());
+       }},
+      {"font templates from the panel row, Escape", &site,
+       [&] {
+         Pressable<claPropertyEditButtonFontTemplates> button(&site, QStringLiteral("Templates"), &project.FontTemplates(),
+                                                              QStringLiteral("Edit"));
+         EscapeWhenShown();
+         EXPECT_FALSE(button.Press());
        }},
   };
   claUndoManager& journal = *project.UndoManager();

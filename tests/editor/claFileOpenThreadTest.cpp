@@ -5,7 +5,9 @@
 #include "claDynamicVariables.h"
 #include "claFileOpenThread.h"
 #include "claPage.h"
+#include "claEditor.h"
 #include "claProject.h"
+#include "claProjectList.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
@@ -76,6 +78,30 @@ TEST_F(FileOpenThreadTest, AGoodFileFillsAndShowsItsWindow) {
   EXPECT_TRUE(TestUserInterface().ProgramErrors().isEmpty());
   // The window keeps the finished job.
   EXPECT_NE(window.PerformThread, nullptr);
+}
+
+// A reopened site shows its start page on the canvas, with its sub-pages listed below it, as a
+// new site does; the project entry alone would leave the canvas empty.
+TEST_F(FileOpenThreadTest, AReopenedProjectShowsItsStartPageOpened) {
+  const QString path = mDir.filePath(QStringLiteral("Tree.svp"));
+  {
+    claProject project;
+    auto start = std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project), project.GetId(), 0,
+                                           QStringLiteral("Home"));
+    start->Dyn().Assign(u"HasSubPages", true);
+    project.Page.push_back(std::move(start));
+    project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                     project.GetId(), 1, QStringLiteral("About")));
+    ASSERT_EQ(claProjectFile::Save(project, path, false), claProjectFile::SaveResult::Saved);
+  }
+  winDocument window;
+  ASSERT_TRUE(OpenAndWait(path, window));
+  ASSERT_NE(window.Project(), nullptr);
+  EXPECT_EQ(window.ListId(), 1);
+  ASSERT_NE(window.canEditor->Page(), nullptr);
+  EXPECT_EQ(window.canEditor->Page()->Dyn().GetString(u"Name"), QStringLiteral("Home"));
+  EXPECT_TRUE(window.canProjectList->IsWidgetOpen(claListKey::Entry(1)));
+  EXPECT_FALSE(window.ContentsChanged());
 }
 
 TEST_F(FileOpenThreadTest, SuggestionNameIsTheFileNameUpToTheFirstDot) {

@@ -8,6 +8,8 @@
 #include "claPropertiesOpen.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QToolTip>
@@ -180,8 +182,9 @@ TEST(PanelControl, ElementEditedReportsOnceAndIsHarmlessWithoutAPanel) {
   loose.ElementEdited();
 }
 
-// A caption its column cuts short shows whole in the row's tooltip; one that fits shows none.
-TEST(PanelControl, ACutCaptionShowsWholeInItsTooltip) {
+// A caption too long for its column wraps onto more lines: its row grows by them, the next row
+// starts below it, and neither needs a tooltip to be read.
+TEST(PanelControl, ALongCaptionWrapsAndItsRowGrows) {
   QWidget window;
   window.resize(400, 300);
   claPropertiesEdit panel(&window);
@@ -193,26 +196,57 @@ TEST(PanelControl, ACutCaptionShowsWholeInItsTooltip) {
   record.Assign(u"B", QStringLiteral("b"));
   auto* section = panel.Properties().AddSection(QStringLiteral("S"));
   const QString longCaption = QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht");
-  auto* cut = section->Append(std::make_unique<claPropertyEditText>(&record, longCaption, QStringLiteral("A"), 0,
-                                                                      nullptr, QString(), false));
+  auto* wrapped = section->Append(std::make_unique<claPropertyEditText>(&record, longCaption, QStringLiteral("A"), 0,
+                                                                          nullptr, QString(), false));
   auto* whole = section->Append(std::make_unique<claPropertyEditText>(&record, QStringLiteral("Breite"),
                                                                         QStringLiteral("B"), 0, nullptr, QString(), false));
   window.show();
   QImage image(231, 300, QImage::Format_ARGB32_Premultiplied);
   QPainter g(&image);
-  panel.Paint(g);  // places the rows
-  const struct {
-    const char* name;
-    claPropertyElement* row;
-    QString tip;
-  } cases[] = {{"a caption that fits", whole, QString()}, {"a cut caption", cut, longCaption}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // (A tip hides in its own time: the case that shows none comes first.)
-    const QPoint at(20, int(c.row->Top()) + 5);
+  panel.Paint(g);  // tells the rows their width
+  panel.Paint(g);  // places them by their grown heights
+  EXPECT_GT(wrapped->CallGetHeight(), claPropertyEdit::kRowHeight);
+  EXPECT_EQ(whole->CallGetHeight(), claPropertyEdit::kRowHeight);
+  EXPECT_GE(whole->Top(), wrapped->Top() + wrapped->CallGetHeight());
+  for (claPropertyElement* row : {wrapped, whole}) {
+    const QPoint at(20, int(row->Top()) + 5);
     QHelpEvent help(QEvent::ToolTip, at, panel.mapToGlobal(at));
     QCoreApplication::sendEvent(&panel, &help);
-    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), QString());
   }
   QToolTip::hideText();
+}
+
+// How a caption breaks: whole words where they fit, every line within the room, nothing lost, and
+// a word wider than the room broken into even parts rather than leaving a letter alone.
+TEST(PanelControl, CaptionsBreakBetweenWordsAndEvenlyInsideALongWord) {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(12);
+  const QFontMetricsF metrics(font);
+  const QString word = QStringLiteral("Eintragsabstand");
+  const struct {
+    const char* name;
+    QString caption;
+    double room;
+    int lines;  // 0: more than one, any number
+  } cases[] = {
+      {"a caption that fits", QStringLiteral("Breite"), 100, 1},
+      {"words that take lines", QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht"), 90, 0},
+      {"one word a little too wide", word, metrics.horizontalAdvance(word) - 4, 2},
+      {"no room at all", QStringLiteral("Breite"), 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QStringList lines = claPropertyEdit::CaptionLines(c.caption, font, c.room);
+    if (c.lines > 0) EXPECT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
+    if (c.lines == 0) EXPECT_GT(lines.size(), 1);
+    QString joined = lines.join(QString());
+    QString original = c.caption;
+    EXPECT_EQ(joined.remove(u' '), original.remove(u' '));
+    if (c.room < 1) continue;
+    for (const QString& line : lines) {
+      EXPECT_LE(metrics.horizontalAdvance(line), c.room) << line.toStdString();
+      EXPECT_GE(line.size(), 4) << "a line of a letter or two: " << line.toStdString();
+    }
+  }
 }
