@@ -175,6 +175,16 @@ claLink::Address claLink::AddressOf(const QString& value, claHtmlFile& html, cla
   return made({});
 }
 
+QString claLink::WithTitle(const QString& params, const QString& title) {
+  // Attribute values in params are escaped: no double quote stands inside one.
+  static const QRegularExpression kTitle(QStringLiteral(" title=\"[^\"]*\""));
+  const QRegularExpressionMatch own = kTitle.match(params);
+  if (own.hasMatch() && title.isEmpty()) return params;
+  QString out = params;
+  out.remove(kTitle);
+  return out + QStringLiteral(" title=\"") + title + u'"';
+}
+
 QString claLink::FromHtmlAttribute(const QString& text) {
   if (!text.contains(u'&')) return text;
   static constexpr struct {
