@@ -509,8 +509,9 @@ function shop_summary_json($figures) {
   foreach ($figures['lines'] as $line) $count += $line['quantity'];
   return array('lines' => $lines, 'count' => $count, 'subtotal' => shop_money($figures['subtotal']),
                'discount' => $figures['discount'] > 0 ? shop_money($figures['discount']) : '',
-               'shipping' => shop_money($figures['shipping']), 'tax' => shop_money($figures['tax']),
-               'total' => shop_money($figures['total']));
+               'shipping' => shop_money($figures['shipping']), 'fee' => shop_money($figures['fee']),
+               'tax' => shop_money($figures['tax']), 'total' => shop_money($figures['total']),
+               'totalCents' => $figures['total']);
 }
 
 function shop_field($name, $caption, $type, $required, $value) {
@@ -518,29 +519,45 @@ function shop_field($name, $caption, $type, $required, $value) {
       . '" name="' . $name . '" value="' . shop_h($value) . '"' . ($required ? ' required' : '') . "></p>\n";
 }
 
-function shop_review($figures) {
+// One charge of an order as a line of its own, its amount in a span that the order form's script
+// fills; a line given as not shown is there, hidden, for a choice that brings that charge.
+function shop_charge_line($class, $caption, $amount, $shown) {
+  return '<p class="shopCharge ' . $class . '"' . ($shown ? '' : ' hidden') . '>' . $caption . ': <span class="shopAmount">'
+      . $amount . "</span></p>\n";
+}
+
+// The order's lines and figures, each charge on its own line before the total. On the order form
+// (`form`) the figures follow the customer's choices: every charge a choice can bring has its line.
+function shop_review($figures, $form = false) {
   global $text, $shop;
   $out = "<table class=\"shopTable\">\n<tr><th>" . $text['items'] . '</th><th>' . $text['quantity'] . '</th><th>'
       . $text['itemPrice'] . '</th><th>' . $text['itemTotal'] . "</th></tr>\n";
   foreach ($figures['lines'] as $line)
     $out .= '<tr><td>' . shop_h($line['name']) . '</td><td>' . $line['quantity'] . '</td><td>' . shop_money($line['price'])
         . '</td><td>' . shop_money($line['total']) . "</td></tr>\n";
-  $out .= "</table>\n<p>" . $text['subTotal'] . ': ' . shop_money($figures['subtotal']) . "</p>\n";
-  if ($figures['discount'] > 0) $out .= '<p>' . $figures['discountCaption'] . ': -' . shop_money($figures['discount']) . "</p>\n";
-  if ($shop['hasShippingFee']) $out .= '<p>' . $text['shippingFee'] . ': ' . shop_money($figures['shipping']) . "</p>\n";
-  if ($figures['fee'] > 0) $out .= '<p>' . $text['payment'] . ': ' . shop_money($figures['fee']) . "</p>\n";
-  $out .= '<p>' . ($shop['taxIncluded'] ? $text['taxShort'] : $text['taxValue']) . ': ' . shop_money($figures['tax']) . "</p>\n";
-  $out .= '<p><strong>' . $text['estimatedTotal'] . ': ' . shop_money($figures['total']) . "</strong></p>\n";
+  $out .= "</table>\n<div class=\"shopFigures\"" . ($form ? ' aria-live="polite"' : '') . ">\n"
+      . shop_charge_line('shopSubtotal', $text['subTotal'], shop_money($figures['subtotal']), true);
+  if ($figures['discount'] > 0)
+    $out .= shop_charge_line('shopDiscount', $figures['discountCaption'], '-' . shop_money($figures['discount']), true);
+  if ($shop['hasShippingFee']) $out .= shop_charge_line('shopShipping', $text['shippingFee'], shop_money($figures['shipping']), true);
+  $anyFee = false;
+  foreach (shop_payments() as $payment) if ($payment['fee'] > 0) $anyFee = true;
+  if ($figures['fee'] > 0 || ($form && $anyFee))
+    $out .= shop_charge_line('shopFee', $text['payment'], shop_money($figures['fee']), $figures['fee'] > 0);
+  $out .= shop_charge_line('shopTax', $shop['taxIncluded'] ? $text['taxShort'] : $text['taxValue'], shop_money($figures['tax']), true);
+  $out .= '<p class="shopTotal"><strong>' . $text['estimatedTotal'] . ': <span class="shopAmount">' . shop_money($figures['total'])
+      . "</span></strong></p>\n</div>\n";
   return $out;
 }
 
 function shop_order_form($figures, $cartJson, $values, $message) {
   global $text, $shop;
   $v = function ($name) use ($values) { return isset($values[$name]) ? (string)$values[$name] : ''; };
-  $out = ($message !== '' ? '<p class="shopError">' . $message . "</p>\n" : '') . shop_review($figures)
+  $out = ($message !== '' ? '<p class="shopError">' . $message . "</p>\n" : '') . shop_review($figures, true)
       . ($text['additionalInformationReview'] !== '' ? '<p>' . $text['additionalInformationReview'] . "</p>\n" : '')
       . '<form method="post" action="' . shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php')) . "\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
       . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n"
+      . '<input type="hidden" name="shownTotal" value="' . $figures['total'] . "\">\n"
       . '<input type="hidden" name="svStamp" value="' . shop_h(sv_stamp('checkout' . shop_cart_id())) . "\">\n"
       . '<div class="formTrap" aria-hidden="true" style="position:absolute;left:-10000px;width:1px;height:1px;overflow:hidden;">'
       . '<input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></div>' . "\n"
@@ -572,7 +589,8 @@ function shop_order_form($figures, $cartJson, $values, $message) {
   if ($text['additionalConditions'] !== '')
     $out .= '<p><input type="checkbox" id="conditions2" name="conditions2" value="1" required> <label for="conditions2">'
         . $text['additionalConditions'] . "</label></p>\n";
-  $out .= '<p>' . $text['conditionsInfo'] . "</p>\n<p><button type=\"submit\">" . $text['submitOrder'] . "</button></p>\n</form>";
+  $out .= '<p>' . $text['conditionsInfo'] . "</p>\n<p><button type=\"submit\">" . $text['submitOrder'] . "</button></p>\n</form>\n"
+      . '<script src="checkout.js"></script>';
   return $out;
 }
 
@@ -589,7 +607,15 @@ function shop_main() {
   if ($action === 'quote') {
     $lines = shop_read_cart($cartJson, $error);
     if ($error !== '') { shop_json(array('error' => shop_plain($error)), 400); return; }
-    shop_json(shop_summary_json(shop_figures($lines, 0, 0, false)));
+    // The order form asks with the customer's choices, the cart window without: the first country
+    // and payment then.
+    $choice = function ($name) {
+      $value = shop_param($name, 16);
+      return $value !== null && preg_match('/^\d{1,4}$/', $value) ? intval($value) : 0;
+    };
+    $vatId = shop_param('vatid', 10000);
+    $withVatId = $text['vatId'] !== '' && $vatId !== null && trim($vatId) !== '';
+    shop_json(shop_summary_json(shop_figures($lines, $choice('country'), $choice('payment'), $withVatId)));
     return;
   }
   if ($action === 'paypalReturn') {
@@ -672,6 +698,12 @@ function shop_main() {
   if (empty($_POST['conditions']) || ($text['additionalConditions'] !== '' && empty($_POST['conditions2'])))
     $message = $text['acceptConditions'];
   $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
+  // The form says which total it showed last; an order whose charge is another comes back with its
+  // figures, so that nobody is charged a total the form did not show. The server's total is the
+  // one charged; what was shown only decides whether the customer saw it.
+  $shown = shop_param('shownTotal', 20);
+  if ($message === '' && $shown !== '' && $shown !== (string)$figures['total'])
+    $message = shop_h('The total has changed with your choices. Please check the order and send it again.');
   // An order form nobody was shown, or one sent faster than a person fills it, comes back to be
   // sent once more. The stamp is taken only by an order that is otherwise fit to go.
   if ($message === '' && sv_stamp_fit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok')

@@ -20,6 +20,19 @@
   require_once dirname(__DIR__) . '/serverKit/https.php';
   $https = sv_https();
 
+  // The answer depends on what the rules read of the request and on the cookie that switches them
+  // off: a shared cache must not give it to a visitor whose browser the rules tell apart (a phone's
+  // redirect to a desktop, or a desktop's page to a phone).
+  if (is_array($conditions) && !headers_sent()) {
+    $varies = array();
+    foreach ($conditions as $condition) {
+      if (!is_string($condition)) continue;
+      if (preg_match('/^(device|system)/', $condition)) $varies['User-Agent'] = true;
+      elseif (strncmp($condition, 'language', 8) === 0) $varies['Accept-Language'] = true;
+    }
+    if ($varies) header('Vary: ' . implode(', ', array_keys($varies)) . ', Cookie', false);
+  }
+
   if (isset($_GET['deactivateredirect'])) {
     if (!headers_sent()) {
       setcookie($cookie, '1', array('expires' => 0, 'path' => '/', 'secure' => $https, 'httponly' => true,

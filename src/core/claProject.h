@@ -241,6 +241,10 @@ class claProject : public claPropertyJournalOwner {
   virtual void ExportRobotsTxt(claCreateWebsite& website);
   virtual void ExportSitemapXml(claCreateWebsite& website);
   virtual void ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& website, claPage& page);
+  // Whether search engines are asked to leave the page out: it says "noindex" (itself or through
+  // the site's setting), or it is the phone twin of a page that does. robots.txt names it, the
+  // sitemap leaves it out and the page carries "noindex".
+  bool KeptOutOfIndex(const claPage& page, claCreateWebsite& website) const;
   // Puts the run's product records into the shop's product list (support/store/products.php), in
   // front of its first "?>"; throws claIOException when the list cannot be read or written.
   void MergeStoreProducts(claCreateWebsite& website);

@@ -1,5 +1,6 @@
 // robots.txt and sitemap.xml of an exported site: one walk over the page tree from the start page,
-// pages marked "noindex" to robots.txt, every other published page to the sitemap.
+// pages kept out of the index to robots.txt, every other published page that anyone may read to
+// the sitemap.
 #include "claProject.h"
 
 #include "claCreateWebsite.h"
@@ -30,6 +31,11 @@ QString PageOrSite(const claPage& page, const claProject& project, QStringView k
 
 bool IsNoIndex(const claPage& page, const claProject& project) {
   return PageOrSite(page, project, u"MetaTagRobotsIndex").compare(u"noindex", Qt::CaseInsensitive) == 0;
+}
+
+// A page behind a password, its own or one above it: crawlers get the login, not the page.
+bool IsProtected(const claPage& page, claCreateWebsite& website) {
+  return page.Dyn().GetBool(u"HasPasswordProtection") || website.Pages().ProtectionParent(&page);
 }
 
 // The page's address below the site root as it stands in a URL (percent-encoded), an index page
@@ -63,11 +69,18 @@ void DateByContent(claTextFile& file, const claDynamicVariables& site) {
 
 }  // namespace
 
+bool claProject::KeptOutOfIndex(const claPage& page, claCreateWebsite& website) const {
+  if (IsNoIndex(page, *this)) return true;
+  bool mobile = false;
+  const claPage* twin = website.Pages().Counterpart(&page, mobile);
+  return mobile && twin && IsNoIndex(*twin, *this);
+}
+
 void claProject::ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& website, claPage& page) {
   const QString sitePath = website.SiteRootPath(file.OutputFile(), false);
   std::unordered_set<const claPage*> seen;
   Walk(website, page, seen, [&](claPage& p) {
-    if (IsListed(p) && IsNoIndex(p, *this))
+    if (IsListed(p) && KeptOutOfIndex(p, website))
       file.WriteLine(QStringLiteral("Disallow: ") + sitePath + QLatin1Char('/') + FileBelowRoot(website, p));
   });
 }
@@ -96,7 +109,7 @@ void claProject::ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& websi
   QString address;  // asked once: a missing address is one question to the user, not one a page
   bool asked = false;
   Walk(website, page, seen, [&](claPage& p) {
-    if (!IsListed(p) || IsNoIndex(p, *this) || website.CancelBuild) return;
+    if (!IsListed(p) || KeptOutOfIndex(p, website) || IsProtected(p, website) || website.CancelBuild) return;
     if (!asked) {
       address = website.SiteRootAddress(file.OutputFile(), true);
       asked = true;

@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claRedirect.h"
 
 bool claPageIndex::IsMobileName(const QString& name) {
   return name.compare(u"mobile", Qt::CaseInsensitive) == 0 || name.compare(u"mobil", Qt::CaseInsensitive) == 0;
@@ -98,6 +99,11 @@ const std::vector<claPage*>& claPageIndex::ChildrenOf(qint64 id) const {
 claPage* claPageIndex::ProtectionParent(const claPage* page) const {
   const Entry* e = Find(page);
   return e ? e->protection : nullptr;
+}
+
+bool claPageIndex::LeavesMobileSite(const claPage* from, const claPage* to) const {
+  if (!from || !to || !MobileStart(from) || MobileStart(to) || !Find(to)) return false;
+  return to->Redirect().HasRedirect() && to->Redirect().SendsByDevice();
 }
 
 claPage* claPageIndex::MobileStart(const claPage* page) const {

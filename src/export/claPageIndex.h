@@ -41,6 +41,10 @@ class claPageIndex {
   claPage* MobileStart(const claPage* page) const;
   // The page's counterpart on the other site, the same answer as claPage::GuessCorrespondingPage.
   claPage* Counterpart(const claPage* page, bool& mobile) const;
+  // Whether a link on the page `from` leads off the mobile site to a desktop page that sends
+  // visitors on by their device: a phone that follows it would be sent straight back, so the link
+  // asks the page to let the visitor stay (the redirect script's "deactivateredirect").
+  bool LeavesMobileSite(const claPage* from, const claPage* to) const;
 
   // A password hash of this run for the seed and password, made by `make` the first time. Pages
   // built side by side ask at once: one of them makes the hash, outside the lock since it is slow

@@ -382,7 +382,8 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
       // Each page's menu links once to every other page: a memo of the address per pair of pages
       // would only be searched.
       const QString address = claCreateWebsite::GetHtmlAddressString(
-          website.GetPathToFile(from, FileOfPage(website, page), absolute, true));
+          website.GetPathToFile(from, FileOfPage(website, page), absolute, true) +
+          (website.Pages().LeavesMobileSite(html.Page, page) ? QStringLiteral("?deactivateredirect") : QString()));
       markup += QStringLiteral("><a href=\"") + address + QStringLiteral("\" class=\"") + classes + QStringLiteral("\">") +
                 picture + title + QStringLiteral("</a></div>");
     } else if (p.GetBool(k.useExternalMenuLink)) {

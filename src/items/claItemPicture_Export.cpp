@@ -546,8 +546,8 @@ void claItemPicture::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
   } else if (d.GetBool(u"UsePictureAsLink")) {
     const auto [address, params] = mLink->AddressOf(d.GetString(u"Link"), html, website);
     const QString title = claCreateWebsite::GetHtmlString(x.media.GetComment(fileId, x.id, false));
-    html.Write(QLatin1String("<a href=\"") + address + u'"' + params + QLatin1String(" title=\"") + title +
-               QLatin1String("\" class=\"") + swapClass + u'"' + swapAttributes + u'>');
+    html.Write(QLatin1String("<a href=\"") + address + u'"' + claLink::WithTitle(params, title) +
+               QLatin1String(" class=\"") + swapClass + u'"' + swapAttributes + u'>');
     anchor = true;
   }
 

@@ -68,6 +68,11 @@ class claLink {
   // Undoes the escaping of claCreateWebsite::GetHtmlAttributeString exactly; other text with "&"
   // passes unchanged.
   static QString FromHtmlAttribute(const QString& text);
+  // The attributes `params` of an address (as AddressOf gives them) with one title only: `title`
+  // (HTML-escaped) in place of the link's own when it is not empty, else the link's own, else an
+  // empty one. An element that has a title of its own and a link that brings one would otherwise
+  // carry the attribute twice, which browsers read as the first and checkers reject.
+  static QString WithTitle(const QString& params, const QString& title);
 
   // Lets the user change the value in the link dialog; true (and Link changed) when confirmed.
   virtual bool Edit();

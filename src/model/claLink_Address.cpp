@@ -6,6 +6,7 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPageIndex.h"
 #include "claProject.h"
 #include "claTextFile.h"
 
@@ -33,6 +34,11 @@ QString Encode(const QString& text, const QByteArray& keep) {
     out.append(QString::fromLatin1(QUrl::toPercentEncoding(QString(c), keep)));
   }
   return out;
+}
+
+// An anchor or animation name as an address's fragment: they are element ids, percent-encoded.
+QString Fragment(QStringView element) {
+  return claCreateWebsite::GetHtmlAttributeString(Encode(element.toString(), QByteArrayLiteral("!$&'()*+,;=:@/?")));
 }
 
 // Whether `text` starts with a scheme of its own: a scheme name (a letter, then letters, digits,
@@ -150,10 +156,11 @@ claLink::Address claLink::AddressOf(const QString& value, claHtmlFile& html, cla
     const claCreateWebsite::PageLinkTarget link = website.LinkToPage(from, page, abs);
     if (link.file.isEmpty()) return made({});
     const QString& path = link.address;
+    if (element == u"2" || website.Pages().LeavesMobileSite(html.Page, page))
+      return made(path + QStringLiteral("?deactivateredirect") +
+                  (element.isEmpty() || element == u"0" || element == u"2" ? QString() : u'#' + Fragment(element)));
     if (element.isEmpty() || element == u"0") return made(path);
-    if (element == u"2") return made(path + QStringLiteral("?deactivateredirect"));
-    // Anchor and animation names are element ids; as a fragment they are percent-encoded.
-    return made(path + u'#' + Web::GetHtmlAttributeString(Encode(element.toString(), QByteArrayLiteral("!$&'()*+,;=:@/?"))));
+    return made(path + u'#' + Fragment(element));
   }
   if (kind == 1.0) return made(Web::GetHtmlAttributeString(MailAddress(target.toString())));
   if (kind == 2.0) {
@@ -173,6 +180,16 @@ claLink::Address claLink::AddressOf(const QString& value, claHtmlFile& html, cla
     return made(Web::GetHtmlAttributeString(address));
   }
   return made({});
+}
+
+QString claLink::WithTitle(const QString& params, const QString& title) {
+  // Attribute values in params are escaped: no double quote stands inside one.
+  static const QRegularExpression kTitle(QStringLiteral(" title=\"[^\"]*\""));
+  const QRegularExpressionMatch own = kTitle.match(params);
+  if (own.hasMatch() && title.isEmpty()) return params;
+  QString out = params;
+  out.remove(kTitle);
+  return out + QStringLiteral(" title=\"") + title + u'"';
 }
 
 QString claLink::FromHtmlAttribute(const QString& text) {

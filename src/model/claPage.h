@@ -180,6 +180,10 @@ class claPage : public claEditorPart {
   bool GuessPageIsMobile(const claPage* page);
   // The page's desktop or mobile counterpart, or none; `mobile` tells whether this page is mobile.
   claPage* GuessCorrespondingPage(bool& mobile);
+  // Whether the page holds content of its own: an item in its main areas (landmark "main", the
+  // area's own or its area template's) when it has such areas, else in any of its areas or the
+  // area templates they are bound to. What its template page shows is not counted.
+  bool HoldsContent() const;
   // The latest modification of the page, its template pages, its areas and the project.
   claDate GetModificationDate();
   bool GetHasCart();

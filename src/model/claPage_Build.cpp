@@ -12,6 +12,7 @@
 #include "claPageIndex.h"
 #include "claProject.h"
 #include "claRedirect.h"
+#include "claSpace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,6 +109,34 @@ bool claPage::GuessPageIsMobile(const claPage* page) {
     page = parent == 0 ? nullptr : mProject->GetPage(parent);
   }
   return false;
+}
+
+bool claPage::HoldsContent() const {
+  const auto holds = [](const claPageArea* area) {
+    if (!area) return false;
+    for (const auto& space : area->Space)
+      if (space)
+        for (const auto& item : space->Item)
+          if (item) return true;
+    return false;
+  };
+  const auto role = [](const claPageArea* area) {
+    return area ? area->Dyn().Lookup(u"LandmarkRole", claValue(QString())).ToString() : QString();
+  };
+  bool anyMain = false;
+  bool mainHolds = false;
+  bool anyHolds = false;
+  for (const auto& area : Area) {
+    if (!area) continue;
+    claPageArea* shared = area->GetTemplateArea();
+    const bool holdsHere = holds(area.get()) || (shared != area.get() && holds(shared));
+    anyHolds = anyHolds || holdsHere;
+    if (role(area.get()) == u"main" || role(shared) == u"main") {
+      anyMain = true;
+      mainHolds = mainHolds || holdsHere;
+    }
+  }
+  return anyMain ? mainHolds : anyHolds;
 }
 
 claPage* claPage::GuessCorrespondingPage(bool& mobile) {

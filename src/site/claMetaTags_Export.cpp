@@ -193,7 +193,10 @@ QString claMetaTags::Export(claMetaTags& project, claHtmlFile& file, claCreateWe
   const QString description = resolved(u"MetaTagDescription");
   const QString audience = resolved(u"MetaTagAudience");
   const QString pageTopic = resolved(u"MetaTagPageTopic");
-  const QString robotsIndex = resolved(u"MetaTagRobotsIndex");
+  // The phone twin of a page kept out of the index is kept out with it.
+  QString robotsIndex = resolved(u"MetaTagRobotsIndex");
+  if (robotsIndex.compare(u"noindex", Qt::CaseInsensitive) != 0 && file.Page && base->KeptOutOfIndex(*file.Page, website))
+    robotsIndex = QStringLiteral("noindex");
   const QString robotsFollow = resolved(u"MetaTagRobotsFollow");
   const QString revisitAfter = resolved(u"MetaTagRevisitAfter");
   // The project's colour applies whenever the page has none of its own, whether or not the project

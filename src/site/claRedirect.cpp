@@ -2,8 +2,11 @@
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
+#include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claLink.h"
+#include "claPage.h"
+#include "claPageIndex.h"
 
 #include <iterator>
 
@@ -53,6 +56,16 @@ bool claRedirect::HasRedirect() const {
   return false;
 }
 
+bool claRedirect::SendsByDevice() const {
+  const claDynamicVariables* d = Dyn();
+  for (int n = 1; n <= kRuleCount; ++n) {
+    if (!d->GetBool(KeyOf(Numbered("HasRedirect", n)))) continue;
+    const QString condition = d->GetString(KeyOf(Numbered("RedirectType", n)));
+    if (condition.startsWith(u"device") || condition.startsWith(u"system")) return true;
+  }
+  return false;
+}
+
 void claRedirect::Event_SetBase(claProject* project) { mLink->SetBase(project); }
 
 void claRedirect::Event_UseMedia(claUsedMedia* used) {
@@ -74,18 +87,28 @@ void claRedirect::Duplicate(claDynamicVariables& target, claMedia* sourceMedia, 
   }
 }
 
+bool claRedirect::LeadsToEmptyMobilePage(const QString& value, claCreateWebsite& website) {
+  if (claLink::IntegerValue(claLink::FieldView(value, 1)) != 0) return false;
+  const QStringView element = claLink::FieldView(value, 4);
+  if (!element.isEmpty() && element != u"0") return false;
+  const claPage* target = website.Pages().ById(claLink::IntegerValue(claLink::FieldView(value, 3)));
+  return target && website.Pages().MobileStart(target) && !target->HoldsContent();
+}
+
 QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
   QString text;
   claDynamicVariables* d = Dyn();
   for (int n = 1; n <= kRuleCount; ++n) {
     if (!d->GetBool(KeyOf(Numbered("HasRedirect", n)))) continue;
+    const QString value = d->GetString(KeyOf(Numbered("RedirectLink", n)));
+    if (LeadsToEmptyMobilePage(value, website)) continue;
     // The key is the rule's own number, so a rule's condition and link always share it.
     const QString number = QString::number(n);
     text += QStringLiteral("$redirectCondition[") + number + QStringLiteral("]='") +
             PhpSingleQuoted(d->GetString(KeyOf(Numbered("RedirectType", n)))) + QStringLiteral("';\n");
     // The support script sends the visitor to this address itself: it needs the address, not
     // its form for an HTML attribute.
-    const QString link = mLink->AddressText(d->GetString(KeyOf(Numbered("RedirectLink", n))), file, website);
+    const QString link = mLink->AddressText(value, file, website);
     text += QStringLiteral("$redirectLink[") + number + QStringLiteral("]='") + PhpSingleQuoted(link) +
             QStringLiteral("';\n");
   }

@@ -23,10 +23,15 @@ class claRedirect : public claItemPart {
 
   // True as soon as one rule is switched on.
   bool HasRedirect() const;
+  // Whether a rule that is on goes by the visitor's browser (its device or system).
+  bool SendsByDevice() const;
   // The PHP lines that define the rules that are on for the redirect script: "$redirectCondition[n]"
   // and "$redirectLink[n]" with the rule's number n, each value a single-quoted PHP literal; the
   // link is the plain address as seen from the page's file (no HTML entities), empty when the link
   // leads nowhere. Trimmed, no final line end; empty when no rule is on.
+  // A rule that sends visitors to a page of the mobile site without content of its own (the phone
+  // page a new project starts with, an empty main area under a header, before the user fills it)
+  // is left out: its visitors stay on the page with the content.
   QString GetParams(claHtmlFile& file, claCreateWebsite& website);
 
   // Carries the media files that rules link to (on or off) into `targetMedia` and rewrites those
@@ -51,5 +56,8 @@ class claRedirect : public claItemPart {
   void Event_UseMedia(claUsedMedia* used) override;
 
  private:
+  // Whether the link value `value` leads to the whole of a mobile page without content.
+  static bool LeadsToEmptyMobilePage(const QString& value, claCreateWebsite& website);
+
   std::unique_ptr<claLink> mLink;
 };

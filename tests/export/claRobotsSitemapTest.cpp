@@ -136,6 +136,37 @@ TEST_F(RobotsSitemap, SitemapEntriesAreEscapedAndNameTheSubFolderOnce) {
   EXPECT_TRUE(claXmlSchemaCheck::Validate(Out() + "/sitemap.xml", xsd, &output)) << output.toStdString();
 }
 
+// Pages behind a password (and every page below one) are no search engine's to list; the phone
+// twin of a page kept out of the index is kept out with it, in the sitemap and in robots.txt.
+TEST_F(RobotsSitemap, PasswordPagesAndPhoneTwinsOfKeptOutPagesStayOutOfTheSitemap) {
+  guide->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
+  claPage* phone = AddPage(8, 1, "mobile", true);
+  AddPage(9, 8, "guide");  // the phone twin of the guide: same name and title
+  AddPage(10, 8, "news");
+  claPage* members = AddPage(11, 1, "members", true);
+  members->Dyn().Assign(u"HasPasswordProtection", true);
+  AddPage(12, 11, "inside");
+  Q_UNUSED(phone);
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  auto website = Context();
+  project.ExportSitemapXml(*website);
+  project.ExportRobotsTxt(*website);
+
+  EXPECT_EQ(Locs(), (QStringList{"https://example.com/shop/", "https://example.com/shop/docs/",
+                                 "https://example.com/shop/a&amp;b.html", "https://example.com/shop/caf%C3%A9.html",
+                                 "https://example.com/shop/hidden/visible.html", "https://example.com/shop/mobile/",
+                                 "https://example.com/shop/mobile/news.html"}));
+  const QStringList robots = Lines("robots.txt");
+  EXPECT_TRUE(robots.contains("Disallow: /shop/docs/guide.html")) << robots.join('|').toStdString();
+  EXPECT_TRUE(robots.contains("Disallow: /shop/mobile/guide.html")) << robots.join('|').toStdString();
+
+  const QString xsd = claXmlSchemaCheck::SitemapSchema();
+  SOLVANTO_REQUIRE_TOOL(!xsd.isEmpty() && !claXmlSchemaCheck::Xmllint().isEmpty(),
+                        QStringLiteral("xmllint and the sitemap schema"));
+  QString output;
+  EXPECT_TRUE(claXmlSchemaCheck::Validate(Out() + "/sitemap.xml", xsd, &output)) << output.toStdString();
+}
+
 TEST_F(RobotsSitemap, AllPagesKeptOutLeaveAnEmptyUrlset) {
   project.Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
   auto website = Context();

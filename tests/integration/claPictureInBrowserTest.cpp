@@ -9,8 +9,10 @@
 #include "claHtmlChecker.h"
 #include "claTestTools.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -168,4 +170,37 @@ TEST(PictureInBrowser, ThePageAndItsStyleSheetPassTheChecker) {
   EXPECT_TRUE(html.isEmpty()) << claHtmlChecker::Text(html).toStdString();
   const QList<claHtmlChecker::Message> css = claHtmlChecker::Errors(claHtmlChecker::CheckCss({out.stylesheet}));
   EXPECT_TRUE(css.isEmpty()) << claHtmlChecker::Text(css).toStdString();
+}
+
+// A picture linked to a file of the library: the link has one title, the picture's own comment
+// where it has one, else the file's; the page passes the checker (a second title is an error).
+TEST(PictureInBrowser, APictureLinkedToAFileHasOneTitle) {
+  SOLVANTO_REQUIRE_CHECKER();
+  QTemporaryDir temp;
+  PictureProject f;
+  const qint64 photo = f.AddMedia(Encode(Quarters(40, 20), "png"), QStringLiteral("photo.png"), QStringLiteral("The photo"));
+  // Other bytes: the library keeps equal bytes once, under the first name and comment.
+  const qint64 plain = f.AddMedia(Encode(Quarters(40, 20).mirrored(true, false), "png"), QStringLiteral("plain.png"));
+  const qint64 file = f.AddMedia(QByteArray("%PDF-1.4\n%%EOF\n"), QStringLiteral("price list.pdf"), QStringLiteral("The prices"));
+  claItemPicture* described = f.Add(photo, 20, 20, 40, 20);
+  claItemPicture* undescribed = f.Add(plain, 20, 80, 40, 20);
+  for (claItemPicture* item : {described, undescribed}) {
+    item->Dyn().Assign(u"UsePictureAsLink", true);
+    item->Dyn().Assign(u"Link", QStringLiteral("2\t0\t%1\t").arg(file));
+  }
+  const claExportedPages out = claExportPages(f.project, temp.path(), {f.page});
+  ASSERT_EQ(out.files.size(), 1);
+  QFile page(out.files[0]);
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString html = QString::fromUtf8(page.readAll());
+  static const QRegularExpression anchor(QStringLiteral("<a href=\"[^\"]*price[^\"]*\"[^>]*>"));
+  QStringList titles;
+  for (auto it = anchor.globalMatch(html); it.hasNext();) {
+    const QString tag = it.next().captured(0);
+    EXPECT_EQ(tag.count(QStringLiteral(" title=")), 1) << tag.toStdString();
+    titles << QRegularExpression(QStringLiteral(" title=\"([^\"]*)\"")).match(tag).captured(1);
+  }
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("The photo"), QStringLiteral("The prices")}));
+  const QList<claHtmlChecker::Message> errors = claHtmlChecker::Errors(claHtmlChecker::Check(out.files));
+  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
 }

@@ -9,8 +9,11 @@
 #include "claShopFixture.h"
 #include "claTestTools.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -293,4 +296,91 @@ TEST_F(ShopInBrowser, TheCartWindowIsANamedDialogThatListsEveryChargeBeforeTheTo
   EXPECT_FALSE(after[QStringLiteral("open")].toBool()) << "Escape left the cart window open";
   EXPECT_TRUE(after[QStringLiteral("back")].toBool()) << "the focus did not return to the cart button";
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+}
+
+// The order form as a customer fills it: for every country and payment chosen, the charges and
+// the total the form shows are the ones the order is charged (the shop's mail), and a fee or
+// another country's shipping shows on its own line before "Place order".
+TEST_F(ShopInBrowser, TheOrderFormShowsTheTotalTheOrderIsChargedForEveryChoice) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"Tax"), QStringLiteral("Germany\t19\t0\rAustria\t20\t0"));
+  d.Assign(Shop().KeyOf(u"Countries"), QStringLiteral("Germany\t4.90\t50\tDE\rAustria\t9.90\t100\tAT"));
+  d.Assign(Shop().KeyOf(u"Payments"), QStringLiteral("Invoice\t0\rCash on delivery\t5"));
+  d.Assign(Shop().KeyOf(u"HasDiscount"), true);
+  d.Assign(Shop().KeyOf(u"DiscountPercent"), 12.5);
+  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), false);
+  const QString mails = site.Temp() + QStringLiteral("/mails.txt");
+  site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=sh -c 'cat >> ") + mails + u'\''};
+  ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+  // A customer here fills the form faster than a person; the site's other limits stay.
+  site.Write(QStringLiteral("support/serverKit/limits.php"), QByteArray("<?php return array('minSeconds' => 0, 'orderPosts' => 1000);"));
+  // The cart window's checkout posts the cart to the checkout; this page does the same.
+  site.Write(QStringLiteral("go.html"),
+             QByteArray("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>go</title></head><body>"
+                        "<form method=\"post\" action=\"support/store/checkout0.php\">"
+                        "<input type=\"hidden\" name=\"cart\" value=\"{&quot;TEA&quot;:2}\">"
+                        "<button id=\"go\" type=\"submit\">Checkout</button></form></body></html>"));
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  claBrowserProbe probe;
+
+  struct Case {
+    const char* name;
+    int country;
+    int payment;
+    const char* total;  // as the form shows it and the mail charges it
+    const char* fee;    // the fee's line, empty when the form shows none
+  } cases[] = {{"first country, no fee", 0, 0, "Total: 12,77 EUR", ""},
+               {"first country, cash on delivery", 0, 1, "Total: 17,77 EUR", "Payment: 5,00 EUR"},
+               {"second country, no fee", 1, 0, "Total: 17,77 EUR", ""},
+               {"second country, cash on delivery", 1, 1, "Total: 22,77 EUR", "Payment: 5,00 EUR"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(mails);
+    claBrowserProbe::Options order;
+    order.inputs = {QStringLiteral("click:#go")};
+    order.scriptWhen = QStringLiteral("location.pathname.endsWith('checkout0.php') && document.readyState === 'complete'"
+                                      " && document.querySelector('input[name=shownTotal]')");
+    order.script = QStringLiteral(
+        "const form = document.querySelector('input[name=shownTotal]').form;"
+        "const figures = document.querySelector('.shopFigures');"
+        "const choose = async (name, value) => {"
+        "  const field = form.elements[name];"
+        "  if (field.value === value) return;"
+        "  field.value = value; field.dispatchEvent(new Event('change'));"
+        "  await waitFor(() => !figures.hasAttribute('aria-busy'), 'the figures of ' + name + ' ' + value);"
+        "};"
+        "await choose('country', '%1');"
+        "await choose('payment', '%2');"
+        "const lines = Array.from(figures.querySelectorAll('.shopCharge, .shopTotal'))"
+        "    .filter(e => !e.hidden).map(e => e.textContent);"
+        "for (const [name, value] of [['firstname', 'Ada'], ['lastname', 'Lovelace'], ['street', '1 Main St'],"
+        "    ['zip', '12345'], ['city', 'Vienna'], ['mail', 'ada@example.org'], ['mail2', 'ada@example.org']])"
+        "  form.elements[name].value = value;"
+        "form.elements['conditions'].checked = true;"
+        "if (form.elements['conditions2']) form.elements['conditions2'].checked = true;"
+        "form.querySelector('button[type=submit]').click();"
+        "return lines;")
+                       .arg(c.country)
+                       .arg(c.payment);
+    order.doneWhen = QStringLiteral("document.readyState === 'complete' && !document.querySelector('input[name=shownTotal]')"
+                                    " && document.querySelector('.shopTotal')");
+    const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://") + site.Host() + QStringLiteral("/go.html")), order);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    QStringList shown;
+    for (const QJsonValue& v : r.value.toArray()) shown << v.toString();
+    EXPECT_EQ(shown.value(shown.size() - 1).toStdString(), c.total) << shown.join(u'|').toStdString();
+    EXPECT_EQ(shown.contains(QString::fromLatin1(c.fee)), *c.fee != 0) << shown.join(u'|').toStdString();
+    EXPECT_EQ(std::any_of(shown.begin(), shown.end(), [](const QString& l) { return l.startsWith(u"Payment:"); }), *c.fee != 0)
+        << shown.join(u'|').toStdString();
+    // The order went through and its mail charges what the form showed.
+    const QString answer = QString(r.dom).remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    EXPECT_TRUE(answer.contains(QLatin1String(c.total))) << answer.right(2000).toStdString();
+    const QString mail = QString::fromUtf8(Read(mails));
+    EXPECT_TRUE(mail.contains(QLatin1String(c.total) + u'\n')) << mail.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
 }

@@ -160,7 +160,8 @@ TEST(SiteBuildServed, EveryPageOpensEveryAddressResolvesAndEveryFileIsValid) {
   int locs = 0;
   for (auto l = kLoc.globalMatch(sitemap); l.hasNext(); ++locs)
     addresses.push_back({"sitemap.xml", QUrl(l.next().captured(1).replace("&amp;", "&"))});
-  EXPECT_EQ(locs, 6);  // every built page but the one kept out of search engines
+  EXPECT_EQ(locs, 5);  // every built page but the one kept out of search engines and the password page
+  EXPECT_FALSE(sitemap.contains(QStringLiteral("members"))) << sitemap.toStdString();
 
   int checked = 0;
   for (const Address& a : addresses) {

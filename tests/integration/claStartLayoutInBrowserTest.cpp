@@ -92,10 +92,12 @@ TEST(StartLayoutInBrowser, EachLayoutExportsValidHtmlWithEveryAreaWhereTheEditor
         copy.write(desktop.body);
         copy.close();
         files << copy.fileName();
-        // A phone is sent on to the folder page.
+        // The folder page holds nothing yet: a phone stays with the start page rather than being sent
+        // to an empty page.
         const PhpTestSite::Response phone = server.Request(
             "GET", path, {{"User-Agent", "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) Mobile/15E148"}});
-        EXPECT_TRUE(phone.Header("Location").contains("mobile")) << phone.status << " " << phone.body.left(200).toStdString();
+        EXPECT_EQ(phone.status, 200) << phone.Header("Location").toStdString();
+        EXPECT_FALSE(phone.HasHeader("Location")) << phone.Header("Location").toStdString();
         address = QUrl(QStringLiteral("http://%1%2").arg(server.Host(), QString::fromUtf8(path)));
       }
 

@@ -266,3 +266,28 @@ TEST(NewSiteLanguage, ANewSiteTakesTheInterfaceLanguageUnlessItHasOne) {
   }
   Multilingual::LoadLanguageText(u"");
 }
+
+// The phone twin of a page kept out of search engines says "noindex" as its desktop page does;
+// the twin of a page that may be listed keeps its own value.
+TEST_F(MetaTagsExport, ThePhoneTwinOfAPageKeptOutIsKeptOutToo) {
+  index->Dyn().Assign(u"HasSubPages", true);
+  news->Dyn().Assign(u"Parent", qint64(1));
+  claPage* phone = Add(3, 1, QStringLiteral("mobile"));
+  phone->Dyn().Assign(u"HasSubPages", true);
+  claPage* phoneNews = Add(4, 3, QStringLiteral("news"));
+  const struct {
+    const char* name;
+    const char* desktop;  // the desktop page's value
+    bool kept;            // whether the twins say noindex
+  } cases[] = {{"kept out", "noindex", true}, {"listed", "index", false}, {"no value", "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    index->Dyn().Assign(u"MetaTagRobotsIndex", QString::fromLatin1(c.desktop));
+    news->Dyn().Assign(u"MetaTagRobotsIndex", QString::fromLatin1(c.desktop));
+    for (claPage* twin : {phone, phoneNews}) {
+      const QString head = Head(twin);
+      EXPECT_EQ(head.contains(QStringLiteral("<meta name=\"robots\" content=\"noindex\">")), c.kept)
+          << twin->Dyn().GetString(u"Name").toStdString() << ": " << head.toStdString();
+    }
+  }
+}
