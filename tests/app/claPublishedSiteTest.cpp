@@ -316,6 +316,18 @@ TEST_F(PublishedSite, OverFtpTheServerHoldsTheBuildsBytesAndPayPalGetsTheSitesWa
   const QByteArray checkout = ReadAll(site + QStringLiteral("/support/store/checkout0.php"));
   EXPECT_TRUE(checkout.contains(QByteArray("'siteAddress' => \"" + address.toUtf8() + '"')))
       << checkout.left(4000).toStdString();
+  // The blog, the guestbook and the form name the site's pages and folders under its address once.
+  const QByteArray site8 = address.toUtf8();
+  const QMap<QString, QByteArray> files = SiteFiles(site);
+  const auto holding = [&](const QString& prefix, const QByteArray& text) {
+    for (auto [name, bytes] : files.asKeyValueRange())
+      if (name.startsWith(prefix) && name.endsWith(u".php") && bytes.contains(text)) return true;
+    return false;
+  };
+  EXPECT_TRUE(holding(QStringLiteral("support/blog/blog"), "'pageUrl' => '" + site8 + "news.php'"));
+  EXPECT_TRUE(holding(QStringLiteral("support/blog/blog"), "'supportUrl' => '" + site8 + "support/'"));
+  EXPECT_TRUE(holding(QStringLiteral("support/forms/form_"), "$sv_uploadUrl = '" + site8 + "support/saved/"));
+  EXPECT_TRUE(holding(QStringLiteral("support/forms/form_"), "$sv_siteAddress = '" + site8.chopped(1) + "'"));
   const QByteArray host = QUrl(address).authority().toUtf8();
   for (auto [name, bytes] : SiteFiles(site).asKeyValueRange()) {
     EXPECT_FALSE(bytes.contains(QByteArray(host + "//"))) << name.toStdString();
