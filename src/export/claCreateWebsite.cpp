@@ -41,7 +41,10 @@ void WalkPreexisting(int folderFd, const QString& relative, QStringList& all, QS
 }  // namespace
 
 const QString claCreateWebsite::kPageUrlToken = QStringLiteral("<!%PLACEHOLDER#PAGEURL%!>");
+const QString claCreateWebsite::kPageUrlSlashToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLSLASH%!>");
 const QString claCreateWebsite::kPageUrlPathToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLPATH%!>");
+const QString claCreateWebsite::kPageUrlRootToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLROOT%!>");
+const QString claCreateWebsite::kPageUrlRootPathToken = QStringLiteral("<!%PLACEHOLDER#PAGEURLROOTPATH%!>");
 
 claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, BuildKind kind)
     : Project(project), Kind(kind), Preview(kind == BuildKind::Preview), Publish(kind == BuildKind::Publish) {

@@ -186,11 +186,33 @@ class claCreateWebsite {
   QString NumberedFileAddress(const QString& from, const QString& stem, QStringView tail, bool absolute);
   virtual QString GetPageUrl(const QString& file, bool required, bool checkFailed);
   virtual QString GetPageUrlPath(const QString& file, bool required);
-  // The site's address as far as it is known without asking the user, for scripts that work
-  // without one (they then refuse only what needs it): the address token in a publish run (which
-  // records `file` for the fill once the address is known), else the project's address, which may
-  // be empty.
-  QString KnownPageUrl(const QString& file);
+  // The forms in which a file names the site's address. A writer asks for the form it needs and
+  // adds no character to it nor takes one from it: AddressInForm alone makes each form, for a
+  // build as for the publish's fill, so a published file holds the bytes a build of it writes.
+  enum class SiteAddressForm {
+    WithSlash,     // "https://example.org/shop/"
+    WithoutSlash,  // "https://example.org/shop"
+    Path,          // "/shop"; "" at the server's root
+    // As crawlers need them in robots.txt and sitemap.xml: the host in its ASCII form, the path
+    // percent-encoded, no closing "/".
+    RootAddress,  // "https://xn--bcher-kva.example/shop"
+    RootPath,     // "/shop"; "" at the server's root
+  };
+  // When the address may be asked of the user: never (a script that works without one), in a
+  // build only (the publish's server check asks for it anyway), or before the run goes on even in
+  // a publish (a feature that fails without it).
+  enum class SiteAddressNeed { Known, Asked, Required };
+  // The site's address in `form`: its token in a publish run (recording `file` for the fill), else
+  // the project's address in that form, empty without one. The forms hold no character that an
+  // escaper of HTML, XML, JavaScript or PHP would change, so a writer may put them, and their
+  // tokens, beside its escaped text as they are.
+  QString SiteAddress(const QString& file, SiteAddressForm form, SiteAddressNeed need);
+  // `pageUrl` (the address as the user typed it) in `form`.
+  static QString AddressInForm(const QString& pageUrl, SiteAddressForm form);
+  static const QString& TokenOf(SiteAddressForm form);
+  // The length of the address token that `text` begins with, 0 when it begins with none. The
+  // escapers copy a token as it stands, so that the fill finds it.
+  static qsizetype AddressTokenLength(QStringView text);
   // The name a visitor knows the site by, for the pages the site's scripts answer with: the
   // project's title, else the start page's title, else the start page's name.
   QString SiteName() const;
@@ -208,12 +230,12 @@ class claCreateWebsite {
   // A file the run has just written under an absolute name: its address is known from then on
   // without asking the disk what it is.
   void RecordWrittenFile(const QString& file) const;
-  // The site-root files (robots.txt, sitemap.xml) put a path behind the tokens themselves: their
-  // tokens are replaced by the address and its path without a closing "/", so that a site in a
-  // sub-folder names that folder once. An XML file stays UTF-8 and gets the address XML-escaped.
-  void RecordSiteRootPlaceholderFile(const QString& file, bool xml);
-  // The site address and its path as the site-root files write them: without a closing "/"; the
-  // tokens in a publish run (recording `file` as above), nothing asked of the user for the path.
+  // The site-root files (robots.txt, sitemap.xml) are UTF-8 whatever the pages use: the fill
+  // reads and writes them so.
+  void RecordSiteRootPlaceholderFile(const QString& file);
+  // The site address and its path as the site-root files write them (the forms RootAddress and
+  // RootPath); the tokens in a publish run (recording `file` as above), nothing asked of the user
+  // for the path.
   QString SiteRootAddress(const QString& file, bool xml);
   QString SiteRootPath(const QString& file, bool xml);
   // Text placed into XML content or a double-quoted XML attribute.
@@ -342,8 +364,11 @@ class claCreateWebsite {
   static bool IsSafePathSegment(const QString& name);
 
   // The address tokens that stand for the site's address while it is not settled.
-  static const QString kPageUrlToken;
-  static const QString kPageUrlPathToken;
+  static const QString kPageUrlToken;       // SiteAddressForm::WithoutSlash
+  static const QString kPageUrlSlashToken;  // SiteAddressForm::WithSlash
+  static const QString kPageUrlPathToken;   // SiteAddressForm::Path
+  static const QString kPageUrlRootToken;   // SiteAddressForm::RootAddress
+  static const QString kPageUrlRootPathToken;  // SiteAddressForm::RootPath
 
  private:
   mutable std::mutex mRenderedLock;
@@ -381,7 +406,7 @@ class claCreateWebsite {
   QStringList mPlaceholderFiles;        // in the order first recorded
   std::optional<bool> mProjectUsesCookies;  // asked once per run
   QSet<QString> mPlaceholderFileSet;
-  QHash<QString, bool> mSiteRootPlaceholderFiles;  // path -> is XML
+  QSet<QString> mSiteRootPlaceholderFiles;
   mutable claRunClaims mEnsuredFolders;    // folders this run already made or found
   mutable claRunClaims mSupportResources;  // names of the data folder copied into the support folder
   mutable std::mutex mFolderContentLock;

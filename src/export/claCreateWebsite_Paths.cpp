@@ -397,67 +397,49 @@ QString claCreateWebsite::NumberedFileAddress(const QString& from, const QString
   return address;
 }
 
-void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file, bool xml) {
+void claCreateWebsite::RecordSiteRootPlaceholderFile(const QString& file) {
   RecordPlaceholderFile(file);
   const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
   const std::lock_guard<std::mutex> locker(mPlaceholderLock);
-  mSiteRootPlaceholderFiles.insert(path, xml);
+  mSiteRootPlaceholderFiles.insert(path);
 }
-
-namespace {
-// The site address as a crawler needs it in robots.txt and sitemap.xml: host in ACE form, path
-// percent-encoded, no closing "/"; and its path alone in the same form ("" at the server's root).
-void SiteRootForms(const QString& pageUrl, QString* address, QString* path) {
-  const QString typed = pageUrl.trimmed();
-  const QUrl url(typed, QUrl::TolerantMode);
-  QString p;
-  QString a;
-  if (url.isValid() && !url.host().isEmpty()) {
-    p = url.path(QUrl::FullyEncoded);
-    while (p.endsWith(u'/')) p.chop(1);
-    a = QString::fromLatin1(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded()) + p;
-  } else {
-    // Not an address a URL parser takes: used as typed, its path from the first "/" after the
-    // scheme's "//".
-    a = typed;
-    while (a.endsWith(u'/')) a.chop(1);
-    const qsizetype slash = a.indexOf(u'/', 8);
-    p = slash < 0 ? QString() : a.mid(slash);
-  }
-  if (address) *address = a;
-  if (path) *path = p;
-}
-}  // namespace
 
 QString claCreateWebsite::SiteRootAddress(const QString& file, bool xml) {
   if (Publish) {
-    RecordSiteRootPlaceholderFile(file, xml);
-    return kPageUrlToken;
+    RecordSiteRootPlaceholderFile(file);
+    return kPageUrlRootToken;
   }
-  QString address;
-  SiteRootForms(GetPageUrl(file, false, false), &address, nullptr);
+  const QString address = AddressInForm(GetPageUrl(file, false, false), SiteAddressForm::RootAddress);
   return xml ? GetXmlString(address) : address;
 }
 
 QString claCreateWebsite::SiteRootPath(const QString& file, bool xml) {
   if (Publish) {
-    RecordSiteRootPlaceholderFile(file, xml);
-    return kPageUrlPathToken;
+    RecordSiteRootPlaceholderFile(file);
+    return kPageUrlRootPathToken;
   }
   // Read straight from the setting: a site without an address lives at the server's root, and
   // robots.txt must not ask for an address the user did not need to give.
-  QString path;
-  SiteRootForms(Project->Dyn().GetString(u"PageUrl"), nullptr, &path);
+  const QString path = AddressInForm(Project->Dyn().GetString(u"PageUrl"), SiteAddressForm::RootPath);
   return xml ? GetXmlString(path) : path;
 }
 
 QString claCreateWebsite::GetXmlString(const QString& text) {
   QString out;
   out.reserve(text.size() + 8);
-  for (const QChar c : text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     switch (c.unicode()) {
       case u'&': out += QStringLiteral("&amp;"); break;
-      case u'<': out += QStringLiteral("&lt;"); break;
+      case u'<':
+        // An address token stays as it is, for the fill.
+        if (const qsizetype length = AddressTokenLength(QStringView(text).sliced(i))) {
+          out += QStringView(text).sliced(i, length);
+          i += length - 1;
+        } else {
+          out += QStringLiteral("&lt;");
+        }
+        break;
       case u'>': out += QStringLiteral("&gt;"); break;
       case u'"': out += QStringLiteral("&quot;"); break;
       case u'\'': out += QStringLiteral("&apos;"); break;
@@ -498,8 +480,85 @@ QString claCreateWebsite::GetPageUrl(const QString& file, bool required, bool ch
   return d.GetString(u"PageUrl");
 }
 
-QString claCreateWebsite::KnownPageUrl(const QString& file) {
-  return Publish ? GetPageUrl(file, false, false) : Project->Dyn().GetString(u"PageUrl");
+namespace {
+// The characters that an escaper of HTML, XML, JavaScript or PHP would change, and the blanks and
+// controls that an address cannot hold, percent-encoded: a browser reads the address the same,
+// and every escaper leaves it as it is, so a file holds the same bytes whether the address went
+// through its escaper in a build or was filled in behind it in a publish.
+QString EscaperProof(QStringView text) {
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool encoded = u <= 0x20 || u == 0x7F || u == u'"' || u == u'\'' || u == u'<' || u == u'>' || u == u'\\' ||
+                         u == u'&' || u == u'$' || u == u'`' || u == 0x2028 || u == 0x2029;
+    if (!encoded) {
+      out.append(c);
+      continue;
+    }
+    for (const char byte : QString(c).toUtf8())
+      out.append(QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper());
+  }
+  return out;
+}
+}  // namespace
+
+QString claCreateWebsite::AddressInForm(const QString& pageUrl, SiteAddressForm form) {
+  if (form == SiteAddressForm::RootAddress || form == SiteAddressForm::RootPath) {
+    const QString typed = pageUrl.trimmed();
+    const QUrl url(typed, QUrl::TolerantMode);
+    QString path;
+    QString address;
+    if (url.isValid() && !url.host().isEmpty()) {
+      path = url.path(QUrl::FullyEncoded);
+      while (path.endsWith(u'/')) path.chop(1);
+      address = QString::fromLatin1(url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded()) + path;
+    } else {
+      // Not an address a URL parser takes: used as typed, its path from the first "/" after the
+      // scheme's "//".
+      address = typed;
+      while (address.endsWith(u'/')) address.chop(1);
+      const qsizetype slash = address.indexOf(u'/', 8);
+      path = slash < 0 ? QString() : address.mid(slash);
+    }
+    return EscaperProof(form == SiteAddressForm::RootAddress ? address : path);
+  }
+  QString address = EscaperProof(pageUrl.trimmed());
+  while (address.endsWith(u'/')) address.chop(1);
+  if (address.isEmpty()) return {};
+  switch (form) {
+    case SiteAddressForm::WithSlash: return address + u'/';
+    case SiteAddressForm::WithoutSlash: return address;
+    case SiteAddressForm::Path: {
+      // Past the "//" of "http://" and "https://".
+      const qsizetype slash = address.indexOf(u'/', 8);
+      return slash < 0 ? QString() : address.mid(slash);
+    }
+  }
+  return address;
+}
+
+const QString& claCreateWebsite::TokenOf(SiteAddressForm form) {
+  switch (form) {
+    case SiteAddressForm::WithSlash: return kPageUrlSlashToken;
+    case SiteAddressForm::Path: return kPageUrlPathToken;
+    case SiteAddressForm::RootAddress: return kPageUrlRootToken;
+    case SiteAddressForm::RootPath: return kPageUrlRootPathToken;
+    case SiteAddressForm::WithoutSlash: break;
+  }
+  return kPageUrlToken;
+}
+
+QString claCreateWebsite::SiteAddress(const QString& file, SiteAddressForm form, SiteAddressNeed need) {
+  if (Publish) {
+    // The server check asks for a missing address before the fill; a feature that fails without
+    // one has the user hear of it with the other missing values of the build.
+    if (need == SiteAddressNeed::Required && Project->Dyn().GetString(u"PageUrl").isEmpty()) GetPageUrl(file, true, false);
+    RecordPlaceholderFile(file);
+    return TokenOf(form);
+  }
+  const QString typed = need == SiteAddressNeed::Known ? Project->Dyn().GetString(u"PageUrl") : GetPageUrl(file, false, false);
+  return AddressInForm(typed, form);
 }
 
 QString claCreateWebsite::SiteName() const {
@@ -520,10 +579,7 @@ QString claCreateWebsite::GetPageUrlPath(const QString& file, bool required) {
     RecordPlaceholderFile(file);
     return kPageUrlPathToken;
   }
-  const QString url = GetPageUrl(QString(), true, false);
-  // Past the "//" of "http://" and "https://".
-  const qsizetype slash = url.indexOf(u'/', 8);
-  return slash < 0 ? QString() : url.mid(slash);
+  return AddressInForm(GetPageUrl(QString(), true, false), SiteAddressForm::Path);
 }
 
 QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
@@ -539,29 +595,25 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
       failed.append(path);
       continue;
     }
-    const auto siteRoot = mSiteRootPlaceholderFiles.constFind(path);
-    const bool isSiteRoot = siteRoot != mSiteRootPlaceholderFiles.cend();
-    const bool xml = isSiteRoot && *siteRoot;
-    // The site-root files are UTF-8 whatever the pages use (sitemaps must be; robots.txt should be).
-    const QStringConverter::Encoding encoding = isSiteRoot ? QStringConverter::Utf8 : Project->GetCodeFileEncoding();
-    QStringDecoder decoder(encoding);
-    QString text = decoder.decode(in.readAll());
+    // The tokens are ASCII, and so are their bytes in every encoding a site's files use: they are
+    // replaced in the file's bytes, which keep everything else as the build wrote it, line ends
+    // included. The site-root files are UTF-8 whatever the pages use (sitemaps must be; robots.txt
+    // should be).
+    QByteArray bytes = in.readAll();
     in.close();
-    QString address = GetPageUrl(QString(), true, false);
-    QString addressPath = GetPageUrlPath(QString(), true);
-    if (isSiteRoot) {
-      SiteRootForms(address, &address, &addressPath);
-      if (xml) {
-        address = GetXmlString(address);
-        addressPath = GetXmlString(addressPath);
-      }
+    QStringEncoder encode(mSiteRootPlaceholderFiles.contains(path) ? QStringConverter::Utf8 : Project->GetCodeFileEncoding());
+    const QString pageUrl = GetPageUrl(QString(), true, false);
+    for (const SiteAddressForm form : {SiteAddressForm::WithSlash, SiteAddressForm::WithoutSlash, SiteAddressForm::Path,
+                                       SiteAddressForm::RootAddress, SiteAddressForm::RootPath}) {
+      const QByteArray token = TokenOf(form).toLatin1();
+      if (bytes.contains(token)) bytes.replace(token, QByteArray(encode(AddressInForm(pageUrl, form))));
     }
-    if (text.contains(kPageUrlToken)) text.replace(kPageUrlToken, address);
-    if (text.contains(kPageUrlPathToken)) text.replace(kPageUrlPathToken, addressPath);
     ForgetHeld(path);
-    claTextFile out(path, info.lastModified(), encoding);
-    out.Write(text);
-    out.Close();
+    try {
+      claTextFile::WriteBytesWhenChanged(path, bytes, info.lastModified());
+    } catch (const claException&) {
+      failed.append(path);
+    }
   }
   return failed;
 }

@@ -57,6 +57,14 @@ QString claCreateWebsite::GetHtmlAttributeString(const QString& text) {
   return out;
 }
 
+qsizetype claCreateWebsite::AddressTokenLength(QStringView text) {
+  if (!text.startsWith(u"<!%PLACEHOLDER#PAGEURL")) return 0;
+  for (const QString* token :
+       {&kPageUrlToken, &kPageUrlSlashToken, &kPageUrlPathToken, &kPageUrlRootToken, &kPageUrlRootPathToken})
+    if (text.startsWith(*token)) return token->size();
+  return 0;
+}
+
 QString claCreateWebsite::GetHtmlAddressString(const QString& address) {
   if (!address.contains(u"<!%PLACEHOLDER#")) return GetHtmlAttributeString(address);
   QString out;
@@ -64,21 +72,16 @@ QString claCreateWebsite::GetHtmlAddressString(const QString& address) {
   qsizetype start = 0;
   while (start < address.size()) {
     qsizetype at = address.indexOf(u"<!%PLACEHOLDER#", start);
-    QString token;
-    while (at >= 0) {
-      const QStringView rest = QStringView(address).mid(at);
-      if (rest.startsWith(kPageUrlPathToken)) token = kPageUrlPathToken;
-      else if (rest.startsWith(kPageUrlToken)) token = kPageUrlToken;
-      if (!token.isEmpty()) break;
+    qsizetype length = 0;
+    while (at >= 0 && (length = AddressTokenLength(QStringView(address).sliced(at))) == 0)
       at = address.indexOf(u"<!%PLACEHOLDER#", at + 1);
-    }
     if (at < 0) {
       out.append(GetHtmlAttributeString(address.mid(start)));
       break;
     }
     out.append(GetHtmlAttributeString(address.mid(start, at - start)));
-    out.append(token);
-    start = at + token.size();
+    out.append(QStringView(address).sliced(at, length));
+    start = at + length;
   }
   return out;
 }
@@ -128,7 +131,15 @@ QString claCreateWebsite::GetPhpArgumentString(const QString& text) const {
       case u'"': out.append(u"\\\""); break;
       case u'\'': out.append(u"\\x27"); break;
       case u'$': out.append(u"\\$"); break;
-      case u'<': out.append(u"\\x3C"); break;
+      case u'<':
+        // An address token stays as it is, for the fill; it holds nothing that could end a script.
+        if (const qsizetype length = AddressTokenLength(QStringView(text).sliced(i))) {
+          out.append(QStringView(text).sliced(i, length));
+          i += length - 1;
+        } else {
+          out.append(u"\\x3C");
+        }
+        break;
       case 0: out.append(u"\\x00"); break;
       default: out.append(c);
     }

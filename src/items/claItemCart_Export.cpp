@@ -207,11 +207,13 @@ QString claItemCart::FillCheckout(QString text, claHtmlFile& file, claCreateWebs
       discount += QString::number(std::max(settings.Number(u"DiscountTotal"), 0.0), 'f', 2);
   }
   fill(68, discount);
-  // PayPal sends the customer back to the site's own address; a checkout built without one
-  // refuses PayPal and tells the shop, the other payments and the pages' way back work without.
+  // PayPal sends the customer back to the site's own address, so a shop with PayPal needs one; the
+  // other payments and the pages' way back work without. The address (or its token) goes in as it
+  // is: no character of it is one the string's escaper changes.
   const QString script = RequireStoreFolder(website) + QStringLiteral("/checkout") + GetCartId() + QStringLiteral(".php");
   fill(71, PhpText(website, website.SiteName()));
-  fill(72, PhpText(website, website.KnownPageUrl(script)));
+  fill(72, website.SiteAddress(script, claCreateWebsite::SiteAddressForm::WithSlash,
+                               paypal ? claCreateWebsite::SiteAddressNeed::Required : claCreateWebsite::SiteAddressNeed::Known));
   fill(73, PhpText(website, website.GetPathToFile(website.GetProjectFolder(), script, false, true)));
   fill(74, PhpText(website, website.StartPageAddress(script)));
   return text;

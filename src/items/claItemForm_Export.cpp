@@ -351,11 +351,10 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
   // into the script once it is known.
   QString uploads;
   if (hasUpload) {
-    QString address = website.GetPageUrl(scriptFile, false, false);
-    if (!address.isEmpty()) {
-      if (!address.endsWith(u'/')) address += u'/';
+    const QString address = website.SiteAddress(scriptFile, claCreateWebsite::SiteAddressForm::WithSlash,
+                                                claCreateWebsite::SiteAddressNeed::Asked);
+    if (!address.isEmpty())
       uploads = address + QDir(website.GetProjectFolder()).relativeFilePath(website.GetSavedFolder()) + u'/';
-    }
   }
   QFile templ(Host().DataFolder().filePath(QStringLiteral("formsSv/form.php")));
   if (!templ.open(QIODevice::ReadOnly)) throw claIOException(QStringLiteral("The form template cannot be read: ") + templ.fileName());
@@ -388,7 +387,8 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
       {24, accepted},
       {25, Php(head)},
       {26, Php(OneLine(website.SiteName()))},
-      {27, Php(website.KnownPageUrl(scriptFile))},
+      {27, Php(website.SiteAddress(scriptFile, claCreateWebsite::SiteAddressForm::WithoutSlash,
+                                   claCreateWebsite::SiteAddressNeed::Known))},
       {28, Php(website.StartPageAddress(scriptFile))},
   };
   return FillScript(text, values);

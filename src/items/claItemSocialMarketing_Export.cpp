@@ -102,7 +102,8 @@ QString claItemSocialMarketing::ExportBackend(claHtmlFile& file, claCreateWebsit
     // Counts are asked for the site's own pages only, by the address the project gives it (a
     // publish run fills it in once known). Without one the backend counts nothing; the build does
     // not stop to ask, as the buttons work without counts.
-    const QString site = website.KnownPageUrl(script);
+    const QString site = website.SiteAddress(script, claCreateWebsite::SiteAddressForm::WithoutSlash,
+                                             claCreateWebsite::SiteAddressNeed::Known);
     const QString text = BackendScript(QString::fromUtf8(templateFile.readAll()), counted, site);
 
     // The script changes with the item and with the backend's files: its date is the later of the

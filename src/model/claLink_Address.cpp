@@ -147,8 +147,8 @@ claLink::Address claLink::AddressOf(const QString& value, claHtmlFile& html, cla
       // added a second time.
       const QFileInfo info(file);
       const QString xml = info.absolutePath() + u'/' + info.fileName().section(u'.', 0, 0) + QStringLiteral(".xml");
-      QString site = website.GetPageUrl(from, false, false);
-      while (site.endsWith(u'/')) site.chop(1);
+      const QString site = website.SiteAddress(from, claCreateWebsite::SiteAddressForm::WithoutSlash,
+                                               claCreateWebsite::SiteAddressNeed::Asked);
       return made(Web::GetHtmlAddressString(site + u'/' +
                                        website.GetPathToFile(website.GetProjectFolder(), xml, false, true)));
     }

@@ -106,9 +106,8 @@ QString PageAddress(claHtmlFile& html, claCreateWebsite& website, const QString&
 
 // The site's address without a closing "/"; in a publish run its token.
 QString SiteAddress(claCreateWebsite& website, const QString& scriptFile) {
-  QString address = website.GetPageUrl(scriptFile, false, false);
-  while (address.endsWith(u'/')) address.chop(1);
-  return address;
+  return website.SiteAddress(scriptFile, claCreateWebsite::SiteAddressForm::WithoutSlash,
+                             claCreateWebsite::SiteAddressNeed::Asked);
 }
 
 // A support folder of the preview, once a run: the published kind's files (its stylesheet) with
@@ -391,11 +390,11 @@ void claPageArea::ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website
                         website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("blog"), mBlogPadding->Export()),
                         d.GetBool(u"BlogShowAdminLogin"), d.GetString(u"BlogStringAdminLogin"), folder);
 
-  QString address = website.GetPageUrl(feedFile, false, false);
-  while (address.endsWith(u'/')) address.chop(1);
-  const QString path = QDir(website.GetProjectFolder()).relativeFilePath(feedFile);
+  // The address (or its token) goes in as it is: no character of it is one XML escapes.
+  const QString address = SiteAddress(website, feedFile);
+  const QString path = claCreateWebsite::GetXmlString(QDir(website.GetProjectFolder()).relativeFilePath(feedFile));
   const Markers m = {{1, claCreateWebsite::GetXmlString(d.GetString(u"BlogBlogName"))},
-                     {2, claCreateWebsite::GetXmlString(address.isEmpty() ? path : address + u'/' + path)},
+                     {2, address.isEmpty() ? path : address + u'/' + path},
                      {3, claCreateWebsite::GetXmlString(d.GetString(u"BlogBlogDescription"))}};
   // The feed is plain UTF-8 XML whatever the pages' encoding.
   claTextFile out(feedFile, claShopExport::LaterDate(AreaDate(d), QString()), QStringConverter::Utf8);

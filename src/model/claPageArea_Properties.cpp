@@ -5,6 +5,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claCanvasView.h"
+#include "claCreateWebsite.h"
 #include "claButton.h"
 #include "claCaptcha.h"
 #include "claDynamicVariables.h"
@@ -157,7 +158,8 @@ QString claPageArea::ExportedPageAddress() const {
   if (!mProject) return {};
   const QString site = mProject->Dyn().GetString(u"PageUrl");
   if (site.isEmpty() || !PageOf(*this, *mProject)) return {};
-  return site + QLatin1Char('/') + ExportedPagePath();
+  return claCreateWebsite::AddressInForm(site, claCreateWebsite::SiteAddressForm::WithoutSlash) + QLatin1Char('/') +
+         ExportedPagePath();
 }
 
 QString claPageArea::ExportedPagePath() const {

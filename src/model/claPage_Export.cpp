@@ -75,7 +75,9 @@ void claPage::ExportHeadLines(claHtmlFile& html, claCreateWebsite& website, cons
   bool mobile = false;
   claPage* counterpart = website.Pages().Counterpart(this, mobile);
   if (counterpart && !mProject->Dyn().GetString(u"PageUrl").isEmpty()) {
-    const QString site = website.GetPageUrl(html.File ? html.File->OutputFile() : QString(), false, false);
+    const QString site = website.SiteAddress(html.File ? html.File->OutputFile() : QString(),
+                                             claCreateWebsite::SiteAddressForm::WithoutSlash,
+                                             claCreateWebsite::SiteAddressNeed::Asked);
     const QString root = website.GetProjectFolder();
     const QString path = website.GetPathToFile(root, website.GetFileOfPage(counterpart), false, true);
     const QString address = claCreateWebsite::GetHtmlAddressString(site + u'/' + path);

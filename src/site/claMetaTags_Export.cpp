@@ -168,8 +168,8 @@ bool WriteGenerated(claCreateWebsite& website, const QString& file, const QByteA
 // A file of the site as a full address: the site's address, then the file's path from the site's
 // root. The site address already holds its own path part, so it stands once.
 QString FullAddress(claCreateWebsite& website, const QString& pageFile, const QString& target) {
-  QString site = website.GetPageUrl(pageFile, false, false);
-  while (site.endsWith(u'/')) site.chop(1);
+  const QString site = website.SiteAddress(pageFile, claCreateWebsite::SiteAddressForm::WithoutSlash,
+                                           claCreateWebsite::SiteAddressNeed::Asked);
   return Web::GetHtmlAddressString(site + u'/' + website.GetPathToFile(website.GetProjectFolder(), target, false, true));
 }
 }  // namespace

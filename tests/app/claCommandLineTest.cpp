@@ -444,6 +444,30 @@ TEST_F(CommandLine, ABuildOrPublishThatLacksSettingsNamesEachAndFails) {
   }
 }
 
+// PayPal sends the customer back to the site's address: a shop with PayPal and no address is
+// asked for it like any missing value, and without anybody to answer the build fails saying so.
+TEST_F(CommandLine, ABuildOfAPayPalShopWithoutTheSiteAddressFailsSayingSo) {
+  claProject project;
+  project.Dyn().Assign(u"WebsiteId", qint64(4711));
+  claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+  claSiteFixtures::AddArea(project, *page, 980, 400);
+  LackingCart(project, *page);
+  claCartProperties& shop = project.GlobalCartProperties();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+  d.Assign(shop.KeyOf(u"HasPaypal"), true);
+  d.Assign(shop.KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+  d.Assign(shop.KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+  d.Assign(shop.KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  const QString out = mTemp.filePath(QStringLiteral("out"));
+  const Outcome outcome = Run({QStringLiteral("--build"), projectFile, out});
+  EXPECT_EQ(outcome.status, 1) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("ProjectErrorMissingPageUrl"))))
+      << outcome.errors.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html")));
+}
+
 namespace {
 
 // An item of `type` at the top of `page`'s area, in the project's library.

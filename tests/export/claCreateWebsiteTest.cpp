@@ -520,7 +520,7 @@ TEST_F(Addresses, NamesWithBlanksAndQuotesArePercentEncoded) {
 TEST_F(Addresses, ThePathPartOfTheSiteAddress) {
   auto c = Context(BuildKind::Preview);
   const std::pair<const char*, const char*> cases[] = {
-      {"https://example.com", ""}, {"http://example.com/a/b", "/a/b"}, {"", ""}, {"https://x.org/", "/"}};
+      {"https://example.com", ""}, {"http://example.com/a/b", "/a/b"}, {"", ""}, {"https://x.org/", ""}};
   for (const auto& [url, path] : cases) {
     project.Dyn().Assign(u"PageUrl", QByteArray(url));
     EXPECT_EQ(c->GetPageUrlPath(QString(), false), QString::fromLatin1(path)) << url;
@@ -557,6 +557,59 @@ TEST_F(AddressTokens, EveryFileThatReceivesATokenIsRecordedAndRewrittenWithItsDa
 
   QFile::remove(robots);
   EXPECT_EQ(c->PageUrlPlaceHolderReplace(), QStringList{robots});  // told, not skipped silently
+}
+
+// Each form of the site's address, as a build writes it and as a publish fills it in behind the
+// writers' escapers, is the same text, whatever form the user typed the address in.
+TEST_F(AddressTokens, APublishFillsEachFormWithTheBytesABuildWrites) {
+  using Form = claCreateWebsite::SiteAddressForm;
+  using Need = claCreateWebsite::SiteAddressNeed;
+  const struct {
+    const char* typed;
+    const char* withSlash;
+    const char* withoutSlash;
+    const char* path;
+  } rows[] = {
+      {"https://example.com", "https://example.com/", "https://example.com", ""},
+      {"http://example.org/", "http://example.org/", "http://example.org", ""},
+      {"https://example.org/shop//", "https://example.org/shop/", "https://example.org/shop", "/shop"},
+      {" https://x.org/it's & \"me\" <$> ", "https://x.org/it%27s%20%26%20%22me%22%20%3C%24%3E/",
+       "https://x.org/it%27s%20%26%20%22me%22%20%3C%24%3E", "/it%27s%20%26%20%22me%22%20%3C%24%3E"},
+  };
+  const QString file = Out() + "/support/writers.txt";
+  // What the writers of the site make of each form: the form alone, beside escaped text, and through
+  // each escaper.
+  const auto written = [&](claCreateWebsite& c) {
+    QString text;
+    for (const Form form : {Form::WithSlash, Form::WithoutSlash, Form::Path, Form::RootAddress, Form::RootPath}) {
+      const QString a = c.SiteAddress(file, form, Need::Known);
+      text += a + u'|' + c.GetPhpArgumentString(a + u"/x\"") + u'|' + claCreateWebsite::GetPhpSingleQuotedString(a) +
+              u'|' + claCreateWebsite::GetXmlString(a + u"/a&b") + u'|' + claCreateWebsite::GetHtmlAddressString(a + u"/a\"b") +
+              u'|' + claCreateWebsite::GetJavaScriptString(a + u"/</script>") + u';';
+    }
+    return text;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    project.Dyn().Assign(u"PageUrl", QByteArray(row.typed));
+    QString built;
+    {
+      auto c = Context(BuildKind::Export);
+      EXPECT_EQ(c->SiteAddress(file, Form::WithSlash, Need::Known), QString::fromLatin1(row.withSlash));
+      EXPECT_EQ(c->SiteAddress(file, Form::WithoutSlash, Need::Known), QString::fromLatin1(row.withoutSlash));
+      EXPECT_EQ(c->SiteAddress(file, Form::Path, Need::Known), QString::fromLatin1(row.path));
+      built = written(*c);
+    }
+    auto c = Context(BuildKind::Publish);
+    QDir().mkpath(Out() + "/support");
+    claTextFile out(file, QDateTime::currentDateTime(), QStringConverter::Utf8);
+    out.Write(written(*c));
+    out.Close();
+    EXPECT_TRUE(QString::fromUtf8(Read(file)).contains(u"<!%PLACEHOLDER#PAGEURL"));
+    EXPECT_EQ(c->PageUrlPlaceholderFiles(), QStringList{file});
+    EXPECT_TRUE(c->PageUrlPlaceHolderReplace().isEmpty());
+    EXPECT_EQ(QString::fromUtf8(Read(file)).toStdString(), built.toStdString());
+  }
 }
 
 TEST_F(AddressTokens, OutsideAPublishRunTheAddressIsWrittenAsItIs) {

@@ -194,7 +194,7 @@ TEST_F(RobotsSitemap, APublishRunResolvesTheTokensInUtf8) {
   auto website = Context(BuildKind::Publish);
   project.ExportRobotsTxt(*website);
   project.ExportSitemapXml(*website);
-  EXPECT_TRUE(QString::fromUtf8(Read(Out() + "/sitemap.xml")).contains(claCreateWebsite::kPageUrlToken));
+  EXPECT_TRUE(QString::fromUtf8(Read(Out() + "/sitemap.xml")).contains(claCreateWebsite::kPageUrlRootToken));
   EXPECT_TRUE(website->PageUrlPlaceHolderReplace().isEmpty());
 
   const QStringList robots = Lines("robots.txt");

@@ -60,6 +60,8 @@ class ShopExport : public ::testing::Test, public claShopFixture {
     page = AddPage(QStringLiteral("index"));
     cart = AddCart(page);
     Shop().Dyn()->Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    // PayPal's way back needs the site's address.
+    project->Dyn().Assign(u"PageUrl", QStringLiteral("https://shop.example/"));
   }
   // PayPal with its credentials at an address that is not PayPal's, with the sandbox on or off.
   void ForeignPaypal(bool sandbox) {

@@ -197,7 +197,9 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"HasBackend", true);
   d.Assign(u"Linkedin", true);
-  // The site's own address, the one the backend counts for, goes in as typed as well.
+  // The site's own address, the one the backend counts for, goes in with the characters that
+  // quote or escape in a script percent-encoded, and without its closing "/", as every writer of
+  // the address has it.
   const QString site = QStringLiteral("https://example.com/o'brien/");
   f.project.Dyn().Assign(u"PageUrl", site);
   const QString id = QStringLiteral("12'; system('touch /tmp/x'); //");
@@ -232,7 +234,7 @@ TEST(ItemSocialMarketing, BackendScriptTakesHostileCredentialsAsLiteralsThatPhpA
   EXPECT_EQ(config[0].toArray().toVariantList(), (QVariantList{"Facebook", "LinkedIn"}));
   EXPECT_EQ(config[1].toObject().value(QStringLiteral("app_id")).toString(), id);
   EXPECT_EQ(config[1].toObject().value(QStringLiteral("secret")).toString(), secret);
-  EXPECT_EQ(config[2].toString(), site);
+  EXPECT_EQ(config[2].toString(), QStringLiteral("https://example.com/o%27brien"));
 }
 
 TEST(ItemSocialMarketing, ScriptOfABackendSwitchedOffIsRemovedAndAPreviewWritesNone) {
