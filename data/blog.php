@@ -52,6 +52,7 @@ $svb = array(
   'supportUrl' => '<!%PLACEHOLDER#91%!>',
   'category' => '<!%PLACEHOLDER#92%!>',
   'verifyUrl' => '<!%PLACEHOLDER#93%!>',
+  'siteName' => '<!%PLACEHOLDER#94%!>',
 );
 $svbText = array(
   'postedCategoryDate' => '<!%PLACEHOLDER#17%!>',
@@ -376,7 +377,7 @@ function svb_handle_post() {
   // What the visitor typed comes back with every refusal of their comment, in the form to send it
   // again once the cause is gone.
   $again = '';
-  $fail = function ($status, $message) use ($back, $svb, &$again) { sv_message_page($status, 'utf-8', $message, $back, $svb['name'], $again); exit; };
+  $fail = function ($status, $message) use ($back, $svb, &$again) { sv_message_page($status, 'utf-8', $message, $back, $svb['name'], $again, $svb['siteName']); exit; };
   if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, 'The request was malformed.');
   $action = isset($_POST['action']) ? $_POST['action'] : '';
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;

@@ -30,6 +30,7 @@ $svg = array(
   'buttonClass' => '<!%PLACEHOLDER#30%!>',
   'verifyUrl' => '<!%PLACEHOLDER#31%!>',
   'charset' => '<!%PLACEHOLDER#32%!>',
+  'siteName' => '<!%PLACEHOLDER#33%!>',
 );
 $svgText = array(
   'login' => '<!%PLACEHOLDER#7%!>',
@@ -104,7 +105,7 @@ function svg_handle_post() {
   // again once the cause is gone.
   $again = '';
   $fail = function ($status, $message = null) use ($back, $svg, $svgText, &$again) {
-    sv_message_page($status, 'utf-8', $message !== null ? $message : $svgText['error'], $back, $svgText['buttonComment'], $again);
+    sv_message_page($status, 'utf-8', $message !== null ? $message : $svgText['error'], $back, $svgText['buttonComment'], $again, $svg['siteName']);
     exit;
   };
   // Why a store refused: a folder PHP cannot write is the server's fault, not the visitor's.

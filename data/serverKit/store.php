@@ -590,15 +590,16 @@ function sv_ascii_html($html) {
   }, (string)$html);
 }
 
-// A small page of its own for a script requested directly: a message, what the visitor may do
-// again ($again: markup the caller made safe, such as their form with what they typed) and the
-// way back.
-function sv_message_page($status, $charset, $message, $back, $backText, $again = '') {
+// A small page of its own for a script requested directly: the site's heading when the script
+// knows it, a message, what the visitor may do again ($again: markup the caller made safe, such
+// as their form with what they typed) and the way back.
+function sv_message_page($status, $charset, $message, $back, $backText, $again = '', $heading = '') {
   http_response_code($status);
   header('Content-Type: text/html; charset=' . $charset);
   header('X-Content-Type-Options: nosniff');
   header('Cache-Control: no-store');
   echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($charset) . "\">\n<title>" . sv_html($message) . "</title>\n</head>\n<body>\n";
+  if ($heading !== '') echo '<h1>' . sv_html($heading) . "</h1>\n";
   echo '<p>' . sv_html($message) . "</p>\n" . $again;
   if ($back !== '') echo '<p><a href="' . sv_html($back) . '">' . sv_html($backText) . "</a></p>\n";
   echo "</body>\n</html>\n";

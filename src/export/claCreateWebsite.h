@@ -191,8 +191,9 @@ class claCreateWebsite {
   // records `file` for the fill once the address is known), else the project's address, which may
   // be empty.
   QString KnownPageUrl(const QString& file);
-  // The name a visitor knows the site by, for the pages the site's scripts answer with: the
-  // project's title, else the start page's title, else the start page's name.
+  // The name a visitor knows the site by, the heading of the pages the site's scripts answer
+  // with: the project's title, else the start page's own title, else the host of the site's
+  // address, else the start page's title or name.
   QString SiteName() const;
   // The start page's address from the output file `from`, relative; empty for a site of no page.
   QString StartPageAddress(const QString& from);

@@ -1041,8 +1041,9 @@ TEST_F(BlogServedLimits, TheOwnerRemovesAllOfADayOrAllSinceADay) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
-// The blog says what it refused, and a refused comment or entry comes back with what the visitor
-// typed, in a form with a new stamp to send it again.
+// The blog and the guestbook say what they refused under the site's heading, and a refused
+// comment or entry comes back with what the visitor typed, in a form with a new stamp to send it
+// again.
 TEST_F(BlogServedLimits, RefusalsSayWhatWasRefusedAndKeepTheVisitorsText) {
   SOLVANTO_REQUIRE_PHP();
   BuildAndServe();
@@ -1070,6 +1071,8 @@ TEST_F(BlogServedLimits, RefusalsSayWhatWasRefusedAndKeepTheVisitorsText) {
     EXPECT_EQ(r.status, c.status) << c.name << r.body.left(1000).toStdString();
     EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.left(1000).toStdString();
     EXPECT_FALSE(r.body.contains("Please fill in every field")) << c.name;
+    // The site's heading, as on every page the site's scripts answer with: here its address's host.
+    EXPECT_TRUE(r.body.contains("<h1>127.0.0.1</h1>")) << c.name << r.body.left(1000).toStdString();
   }
   // Refused for a bad address, each keeps the typed text, escaped, and a fresh stamp.
   const QByteArray typed = "Dear <owner> & friends,\nthanks";
