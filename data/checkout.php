@@ -558,7 +558,7 @@ function shop_order_form($figures, $cartJson, $values, $message) {
       . '<form method="post" action="' . shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php')) . "\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
       . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n"
       . '<input type="hidden" name="shownTotal" value="' . $figures['total'] . "\">\n"
-      . '<input type="hidden" name="svStamp" value="' . shop_h(sv_stamp('checkout' . shop_cart_id())) . "\">\n"
+      . '<input type="hidden" name="svStamp" value="' . shop_h(sv_stamp('checkout' . shop_cart_id()) !== '' ? sv_stamp('checkout' . shop_cart_id()) : SV_NO_STAMP) . "\">\n"
       . '<div class="formTrap" aria-hidden="true" style="position:absolute;left:-10000px;width:1px;height:1px;overflow:hidden;">'
       . '<input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></div>' . "\n"
       . '<h2>' . $text['personalInformation'] . "</h2>\n";
@@ -596,6 +596,13 @@ function shop_order_form($figures, $cartJson, $values, $message) {
 
 function shop_main() {
   global $shop, $text;
+  // A body PHP dropped for its size arrives as no fields at all: it is told as what it is, not as
+  // an empty cart.
+  $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
+  if ($length > 1048576 || ($length > 0 && empty($_POST) && isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST')) {
+    shop_page($text['checkout'], '<p class="shopError">The order is larger than this shop takes.</p>', 413);
+    return;
+  }
   $action = shop_param('action', 64);
   $cartJson = shop_param('cart', 100000);
   $error = '';
@@ -626,7 +633,7 @@ function shop_main() {
       sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], 'The shop cannot store data', $body, ''); });
       return;
     }
-    if (!sv_flood_ok('shop' . shop_cart_id(), 'paypalReturn', 20, 3600)) {
+    if (!sv_flood_ok('shop' . shop_cart_id(), 'paypalReturn', sv_limit('paypalReturns'), sv_limit('paypalReturnWindow'))) {
       shop_page($text['checkout'], '<p class="shopError">Too many requests came from your address. Please try again later.</p>', 429);
       return;
     }
@@ -706,8 +713,13 @@ function shop_main() {
     $message = shop_h('The total has changed with your choices. Please check the order and send it again.');
   // An order form nobody was shown, or one sent faster than a person fills it, comes back to be
   // sent once more. The stamp is taken only by an order that is otherwise fit to go.
-  if ($message === '' && sv_stamp_fit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '') !== 'ok')
-    $message = shop_h('Please check the order and send it again.');
+  $fit = sv_stamp_fit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '');
+  if ($message === '' && $fit === 'none') {
+    header('Retry-After: 3600');
+    shop_page($text['checkout'], '<p class="shopError">The shop cannot take orders just now. Please try again later.</p>', 503);
+    return;
+  }
+  if ($message === '' && $fit !== 'ok') $message = shop_h('Please check the order and send it again.');
   if ($message !== '') {
     shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
     return;
@@ -719,9 +731,7 @@ function shop_main() {
   }
   // One order per order that passes the limit of its address and the site's limit of orders of
   // all addresses together, asked before its stamp is taken.
-  $gate = sv_admit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
-                   array('shop' . shop_cart_id(), 'order', sv_limit('orderPosts'), sv_limit('orderWindow')),
-                   'orders', sv_limit('siteOrders'));
+  $gate = sv_admit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'order');
   if ($gate === 'address') {
     shop_page($text['checkout'], '<p class="shopError">Too many orders came from your address. Please try again later.</p>', 429);
     return;
@@ -729,9 +739,10 @@ function shop_main() {
   if ($gate === 'site') {
     sv_tell_owner_once('orders', function () use ($shop) {
       return shop_send($shop['mail'], 'The shop takes no more orders this hour',
-          "A customer's order was refused: the shop took as many orders this hour as the site takes at most ("
-          . sv_limit('siteOrders') . "), and until the hour is over every customer gets an error page.\n\n"
-          . "If your shop gets that many orders, raise 'siteOrders' in support/serverKit/limits.php.\n", '');
+          "A customer's order was refused: the shop took as many orders as the site takes at most ("
+          . sv_limit('siteOrders') . " an hour, " . sv_limit('siteOrdersDay') . " a day), and until the hour or day is over"
+          . " every customer gets an error page.\n\n"
+          . "If your shop gets that many orders, raise 'siteOrders' and 'siteOrdersDay' in support/serverKit/limits.php.\n", '');
     });
     header('Retry-After: 3600');
     shop_page($text['checkout'], '<p class="shopError">The shop takes no more orders just now. Please try again in an hour.</p>', 503);
@@ -761,12 +772,13 @@ function shop_main() {
   $copy = shop_plain($text['thankYou']) . "\n\n"
       . shop_order_text($figures, array($text['country'] => $figures['country']['name'], $text['payment'] => $figures['payment']['name']), $number)
       . $awaiting . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : '');
-  $withCopy = sv_site_ok('customerCopies', sv_limit('siteCustomerCopies'));
+  $withCopy = sv_site_ok('customerCopies', 'siteCustomerCopies');
   if (!$withCopy) {
     sv_tell_owner_once('customerCopies', function () use ($shop) {
       return shop_send($shop['mail'], 'The shop sends no more copies to customers this hour',
-          "An order went without its copy to the customer: the shop sent as many copies this hour as the site sends at most ("
-          . sv_limit('siteCustomerCopies') . "). The orders still reach you, each saying that no copy went.\n\n"
+          "An order went without its copy to the customer: the shop sent as many copies as the site sends at most ("
+          . sv_limit('siteCustomerCopies') . " an hour, " . sv_limit('siteCustomerCopiesDay') . " a day). The orders still reach"
+          . " you, each saying that no copy went.\n\n"
           . "If your shop gets that many orders, raise 'siteCustomerCopies' in support/serverKit/limits.php.\n", '');
     });
   }

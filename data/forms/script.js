@@ -17,15 +17,16 @@
       });
     });
     document.querySelectorAll("form.form").forEach(function (form) {
-      // The mail script takes a post only with the stamp of when the form was shown.
+      // The mail script takes a post only with the stamp of when the form was shown; a form the
+      // site could give none says so, and its post is answered with why.
       var stamp = form.querySelector('input[name="svStamp"]');
       var asked = null;
       if (stamp && stamp.value === "" && form.getAttribute("action") !== "#" && window.fetch) {
         var address = form.getAttribute("action");
         asked = fetch(address + (address.indexOf("?") < 0 ? "?" : "&") + "stamp=1", { cache: "no-store", credentials: "same-origin" })
           .then(function (r) { return r.ok ? r.text() : ""; })
-          .then(function (t) { if (/^[0-9]+-[0-9a-f]{16}-[0-9a-f]{64}$/.test(t.trim())) stamp.value = t.trim(); })
-          .catch(function () {});
+          .then(function (t) { stamp.value = /^[0-9]+-[0-9a-f]{16}-[0-9a-f]{64}$/.test(t.trim()) ? t.trim() : "none"; })
+          .catch(function () { stamp.value = "none"; });
       }
       form.addEventListener("submit", function (event) {
         if (form.getAttribute("action") === "#") { event.preventDefault(); return; }

@@ -328,9 +328,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   }
   // Only a post that is otherwise fit to go passes the gate: a post that comes back for a missing
   // field keeps its stamp and may be sent again with it, and a post past a limit spends nothing.
-  $sv_gate = $sv_valid ? sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
-                                  array('form_' . $sv_script, 'mail', sv_limit('formPosts'), sv_limit('formWindow')),
-                                  'formMails', sv_limit('siteFormMails')) : '';
+  $sv_gate = $sv_valid ? sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form') : '';
   if ($sv_gate === 'address') {
     sv_page('Error', '<p>' . sv_html('This form was sent too often from your address. Please try again later.') . '</p>', 429);
     exit;
@@ -338,9 +336,11 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   if ($sv_gate === 'site') {
     sv_tell_owner_once('formMails', function () {
       return sv_mail_owner('The site takes no more form messages this hour',
-          "A visitor's form was refused: the site's forms together sent as many messages this hour as the site sends at most ("
-          . sv_limit('siteFormMails') . "), and until the hour is over every visitor gets an error page.\n\n"
-          . "If your visitors send that many, raise 'siteFormMails' in support/serverKit/limits.php.\n", '');
+          "A visitor's form was refused: the site's forms together sent as many messages as the site sends at most ("
+          . sv_limit('siteFormMails') . " an hour, " . sv_limit('siteFormMailsDay') . " a day), and until the hour or day is over"
+          . " every visitor gets an error page.\n\n"
+          . "If your visitors send that many, raise 'siteFormMails' and 'siteFormMailsDay' in support/serverKit/limits.php,"
+          . " and the limits of one address ('formPosts', 'formPostsDay') to at most a fifth of them.\n", '');
     });
     header('Retry-After: 3600');
     sv_page('Error', '<p>' . sv_html('This site takes no more messages just now. Please try again in an hour.') . '</p>', 503);
@@ -348,6 +348,13 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   }
   if ($sv_gate === 'store') {
     sv_cannot_store_page($sv_charset, '', '');
+    exit;
+  }
+  if ($sv_valid && $sv_gate === 'none') {
+    // The page got no stamp to send the form with: the site cannot take posts now, and sending
+    // again cannot help until it can.
+    header('Retry-After: 3600');
+    sv_page('Error', '<p>' . sv_html('This site cannot take messages just now. Please try again later.') . '</p>', 503);
     exit;
   }
   if ($sv_valid && $sv_gate !== 'ok') {

@@ -1,24 +1,41 @@
 <?php
-// Limits of what one visitor (by address; an IPv6 address by its /64) and the whole site may ask
-// of the site's scripts. Change a number to change its limit; the scripts keep their defaults for
-// anything missing here.
+// Every limit of what one visitor (by address; an IPv6 address by its /64) and the whole site may
+// ask of the site's scripts. Change a number to change its limit; the scripts keep their defaults
+// for anything missing here.
+//
+// Each limit of one address is at most a fifth of the site's cap in the same hour or day, so that
+// no one address, and no few, can use up what the site gives everyone: raise a cap and its
+// address limits together.
 if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__) {
   http_response_code(404);
   exit;
 }
 return array(
-  'formPosts' => 10, 'formWindow' => 3600,
-  'orderPosts' => 5, 'orderWindow' => 3600,
+  // The hour and the day every limit below counts in, in seconds.
+  'hourSeconds' => 3600, 'daySeconds' => 86400,
+  // Per address in an hour and a day | for the whole site in an hour and a day.
+  'formPosts' => 10, 'formPostsDay' => 40, 'siteFormMails' => 100, 'siteFormMailsDay' => 500,
+  'orderPosts' => 5, 'orderPostsDay' => 20, 'siteOrders' => 100, 'siteOrdersDay' => 500,
+  // Copies of orders to customers: an address gets one with each of its orders.
+  'siteCustomerCopies' => 30, 'siteCustomerCopiesDay' => 150,
+  'guestbookPosts' => 10, 'guestbookPostsDay' => 30, 'siteGuestbookEntries' => 100, 'siteGuestbookEntriesDay' => 500,
+  'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
+  // Share counts the site has not kept, which it asks the networks.
+  'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
+  // Bytes of files sent with forms: per address in an hour and a day, for the whole site in an
+  // hour and a day, and the bytes the site keeps at once.
+  'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,
+  'siteUploadBytesHour' => 52428800, 'siteUploadBytesDay' => 104857600, 'siteUploadBytes' => 104857600,
+  // Bytes one address may add to guestbooks and blog comments in a day.
+  'addressStoreBytes' => 262144,
+  // Bytes a guestbook keeps; bytes of a blog's own entries and, apart, of its visitors' comments.
+  'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
+  // Wrong passwords per address: of a protected page, and of a guestbook's or blog's owner.
   'loginTries' => 5, 'loginWindow' => 900,
+  'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
+  // Returns from PayPal per address.
+  'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
+  // Seconds a person takes at least to fill a form, and how long a shown form may be sent, once.
   'minSeconds' => 3,
   'stampSeconds' => 7200,
-  // Forms shown to one address (each carries a stamp that lets it be sent once), per hour.
-  'stamps' => 300, 'stampWindow' => 3600,
-  // For the whole site, whoever asks: per hour, and the bytes of visitors' files kept at once.
-  'siteFormMails' => 100, 'siteOrders' => 100, 'siteCustomerCopies' => 30,
-  'siteGuestbookEntries' => 100, 'siteBlogComments' => 100,
-  'siteUploadBytes' => 104857600, 'addressUploadBytes' => 20971520,
-  // Share counts the site has not kept, which it asks the networks: per address and minute, and
-  // for the whole site per hour.
-  'shareMisses' => 10, 'siteShareMisses' => 300,
 );

@@ -117,26 +117,28 @@ function sv_update($name, $default, $change) {
 }
 
 // The limits of what one visitor, and the whole site, may ask of the site's scripts. limits.php
-// beside this file may change any of them; a missing or damaged value keeps its default.
+// beside this file holds them all; a missing or damaged value keeps the default here, which is
+// the shipped file's own.
 function sv_limit($key) {
   static $limits = null;
   if ($limits === null) {
     $limits = array(
-      'formPosts' => 10, 'formWindow' => 3600,      // mailed form posts per address and seconds
-      'orderPosts' => 5, 'orderWindow' => 3600,     // orders (and customer copies) per address
-      'loginTries' => 5, 'loginWindow' => 900,      // wrong passwords of a protected page per address
-      'minSeconds' => 3,                            // seconds a person takes at least to fill a form
-      'stampSeconds' => 7200,                       // how long a shown form may be sent, once
-      'stamps' => 300, 'stampWindow' => 3600,       // stamps handed out per address and seconds
-      'siteFormMails' => 100,                       // form mails of the whole site per hour
-      'siteOrders' => 100,                          // orders of the whole site per hour
-      'siteCustomerCopies' => 30,                   // copies to customers of the whole site per hour
-      'siteGuestbookEntries' => 100,                // guestbook entries of the whole site per hour
-      'siteBlogComments' => 100,                    // blog comments of the whole site per hour
-      'siteUploadBytes' => 104857600,               // bytes of visitors' files the site keeps at most
-      'addressUploadBytes' => 20971520,             // ... of which one address may send per day
-      'shareMisses' => 10,                          // share counts not cached, per address and minute
-      'siteShareMisses' => 300,                     // ... of the whole site per hour
+      'hourSeconds' => 3600, 'daySeconds' => 86400,
+      'formPosts' => 10, 'formPostsDay' => 40, 'siteFormMails' => 100, 'siteFormMailsDay' => 500,
+      'orderPosts' => 5, 'orderPostsDay' => 20, 'siteOrders' => 100, 'siteOrdersDay' => 500,
+      'siteCustomerCopies' => 30, 'siteCustomerCopiesDay' => 150,
+      'guestbookPosts' => 10, 'guestbookPostsDay' => 30, 'siteGuestbookEntries' => 100, 'siteGuestbookEntriesDay' => 500,
+      'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
+      'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
+      'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,
+      'siteUploadBytesHour' => 52428800, 'siteUploadBytesDay' => 104857600, 'siteUploadBytes' => 104857600,
+      'addressStoreBytes' => 262144,
+      'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
+      'loginTries' => 5, 'loginWindow' => 900,
+      'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
+      'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
+      'minSeconds' => 3,
+      'stampSeconds' => 7200,
     );
     $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
     if (is_array($own)) {
@@ -167,17 +169,17 @@ function sv_client_key() {
 // of the previous one the sliding window still covers. When a bucket is full, the record that was
 // active longest ago gives way. Records are hex text, so the guarded PHP file holds nothing a
 // parser could take for code.
-const SV_THROTTLE_MARK = "#throttle 1\n";
+const SV_THROTTLE_MARK = "#throttle 2\n";
 const SV_THROTTLE_BUCKETS = 4096;
 const SV_THROTTLE_WAYS = 4;
-const SV_THROTTLE_RECORD = 32;     // 16 hex of key, 8 of window start, 4 and 4 of counts
+const SV_THROTTLE_RECORD = 40;     // 16 hex of key, 8 of window start, 8 and 8 of counts
 
 function sv_throttle_file($name) {
   return sv_saved_folder() . '/' . $name . '.php';
 }
-// Whether one more event of `what` is within $limit per $window seconds in the table `name`;
-// with $count it is counted too. False also when the table cannot be kept.
-function sv_throttle($name, $what, $limit, $window, $count) {
+// Whether $amount more of `what` (events, or bytes) is within $limit per $window seconds in the
+// table `name`; with $count it is counted too. False also when the table cannot be kept.
+function sv_throttle($name, $what, $limit, $window, $count, $amount = 1) {
   if (!sv_source_ok($name) || !sv_prepare_saved()) return false;
   $window = max(1, (int)$window);
   $secret = sv_secret('visitors');
@@ -208,7 +210,7 @@ function sv_throttle($name, $what, $limit, $window, $count) {
     $records = array();
     for ($i = 0; $i < SV_THROTTLE_WAYS; $i++) {
       $text = substr($raw, $i * SV_THROTTLE_RECORD, SV_THROTTLE_RECORD);
-      $record = preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{4})([0-9a-f]{4})$/', $text, $m)
+      $record = preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{8})([0-9a-f]{8})$/', $text, $m)
           ? array('key' => $m[1], 'start' => hexdec($m[2]), 'current' => hexdec($m[3]), 'previous' => hexdec($m[4]))
           : array('key' => '', 'start' => 0, 'current' => 0, 'previous' => 0);
       $records[$i] = $record;
@@ -222,12 +224,13 @@ function sv_throttle($name, $what, $limit, $window, $count) {
       $record['start'] = $start;
     }
     $seen = $record['current'] + (int)ceil($record['previous'] * ($window - ($now - $start)) / $window);
-    if ($seen >= $limit) return false;
+    $amount = max(0, (int)$amount);
+    if ($seen + max(1, $amount) > $limit) return false;
     if (!$count) return true;
-    $record['current'] = min(0xffff, $record['current'] + 1);
+    $record['current'] = min(0xffffffff, $record['current'] + $amount);
     $slot = $mine >= 0 ? $mine : $spare;
     fseek($file, $at + $slot * SV_THROTTLE_RECORD);
-    $written = sprintf('%s%08x%04x%04x', $record['key'], $record['start'] & 0xffffffff, $record['current'], min(0xffff, $record['previous']));
+    $written = sprintf('%s%08x%08x%08x', $record['key'], $record['start'] & 0xffffffff, $record['current'], min(0xffffffff, $record['previous']));
     return fwrite($file, $written) === SV_THROTTLE_RECORD;
   } finally {
     flock($file, LOCK_UN);
@@ -241,26 +244,51 @@ function sv_throttle($name, $what, $limit, $window, $count) {
 function sv_flood_ok($name, $kind, $limit, $window, $count = true) {
   return sv_throttle($name . '_flood', $kind . '|' . sv_client_key(), $limit, $window, $count);
 }
-// Whether the whole site may do one more of `kind` (mails, orders, copies to customers) this hour,
-// whoever asks: many addresses together get no more than the site's limit.
-function sv_site_ok($kind, $limit, $count = true) {
-  return sv_throttle('site_flood', 'site|' . $kind, $limit, 3600, $count);
+// Whether the whole site may do $amount more of `kind` (mails, orders, copies to customers, bytes)
+// whoever asks: within the cap `limitKey` of the site's hour and `dayKey` (`limitKey`Day unless
+// given) of its day, so that many addresses together get no more than the site gives.
+function sv_site_ok($kind, $limitKey, $count = true, $amount = 1, $dayKey = null) {
+  $hour = array('site_flood', 'site|' . $kind, sv_limit($limitKey), sv_limit('hourSeconds'));
+  $day = array('site_flood', 'site|' . $kind . '|day', sv_limit($dayKey !== null ? $dayKey : $limitKey . 'Day'), sv_limit('daySeconds'));
+  if (!sv_throttle($hour[0], $hour[1], $hour[2], $hour[3], false, $amount)
+      || !sv_throttle($day[0], $day[1], $day[2], $day[3], false, $amount)) return false;
+  if (!$count) return true;
+  return sv_throttle($hour[0], $hour[1], $hour[2], $hour[3], true, $amount)
+      && sv_throttle($day[0], $day[1], $day[2], $day[3], true, $amount);
+}
+// Whether one address may do $amount more of `kind` in the site's hour (limit `hourKey`) and day
+// (`dayKey`), over all the scripts of the site: an address's share of a site's cap is counted
+// site-wide, whichever form, guestbook or blog it posts to.
+function sv_address_ok($kind, $hourKey, $dayKey, $count = true, $amount = 1) {
+  $who = $kind . '|' . sv_client_key();
+  $checks = array(array($who . '|hour', sv_limit($hourKey), sv_limit('hourSeconds')),
+                  array($who . '|day', sv_limit($dayKey), sv_limit('daySeconds')));
+  foreach ($checks as $c) if (!sv_throttle('address_flood', $c[0], $c[1], $c[2], false, $amount)) return false;
+  if (!$count) return true;
+  foreach ($checks as $c) if (!sv_throttle('address_flood', $c[0], $c[1], $c[2], true, $amount)) return false;
+  return true;
 }
 
 // The stamp a shown form carries: when it was shown, signed for one script, so that a post can
-// prove it took a person's time and a bot cannot make up its own. One address gets only so many
-// an hour; past them it gets an empty stamp, and its posts come back to be sent again later.
+// prove it took a person's time and a bot cannot make up its own. Handing one out costs the site
+// nothing and stores nothing, so it is given to every view, however many come from one address:
+// reading the site never spends what a later post needs. Empty only when the site has no secret
+// to sign with (its saved folder cannot be written).
 function sv_stamp($script) {
   static $given = array();
   if (isset($given[$script])) return $given[$script];
-  if (!sv_flood_ok('stamps', 'stamp', sv_limit('stamps'), sv_limit('stampWindow'))) return $given[$script] = '';
+  $secret = sv_secret('visitors');
+  if ($secret === '') return '';
   $now = (string)time();
   $nonce = bin2hex(random_bytes(8));
-  return $given[$script] = $now . '-' . $nonce . '-' . hash_hmac('sha256', $script . '|' . $now . '|' . $nonce, sv_secret('visitors'));
+  return $given[$script] = $now . '-' . $nonce . '-' . hash_hmac('sha256', $script . '|' . $now . '|' . $nonce, $secret);
 }
-// 'ok', or why the stamp is not fit: 'missing' (none, or not the site's), 'early' (sent faster
-// than a person fills a form) or 'stale'. Takes nothing.
+// What a form carries where the site could give it no stamp, so that its post can say why.
+const SV_NO_STAMP = 'none';
+// 'ok', or why the stamp is not fit: 'none' (the site could not give the form one), 'missing' (not the site's), 'early' (sent faster than a person fills a form) or 'stale'.
+// Takes nothing.
 function sv_stamp_fit($script, $posted) {
+  if ($posted === SV_NO_STAMP) return 'none';
   if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{16})-([0-9a-f]{64})$/', $posted, $m)) return 'missing';
   $secret = sv_secret('visitors');
   if ($secret === '' || !hash_equals(hash_hmac('sha256', $script . '|' . $m[1] . '|' . $m[2], $secret), $m[3])) return 'missing';
@@ -298,23 +326,36 @@ function sv_stamp_take($script, $posted) {
     $data = array('floor' => $floor, 'used' => $list);
     return true;
   });
-  return $result === true ? 'ok' : ($result === 'used' || $result === 'stale' ? $result : 'missing');
+  return $result === true ? 'ok' : ($result === 'used' || $result === 'stale' ? $result : 'store');
 }
+// The kinds of visitors' posts that cost the site something: the limits of one address in the
+// hour and the day, and the site's cap (with its day twin, the key and "Day").
+const SV_POST_KINDS = array(
+  'form' => array('formPosts', 'formPostsDay', 'siteFormMails'),
+  'order' => array('orderPosts', 'orderPostsDay', 'siteOrders'),
+  'guestbook' => array('guestbookPosts', 'guestbookPostsDay', 'siteGuestbookEntries'),
+  'comment' => array('commentPosts', 'commentPostsDay', 'siteBlogComments'),
+);
 // The one gate of a visitor's post that costs the site something (a mail, an order, an entry):
-// the limit of the visitor's address ($flood: the store, the kind, the limit and its seconds, as
-// sv_flood_ok takes them) and the site's hourly cap of `siteKind` are asked without counting,
-// then the stamp is taken, then both are counted, all under one lock, so that a refused post
+// the limits of the visitor's address and the site's caps of `kind` (one of SV_POST_KINDS), and,
+// for a post that stores $bytes, the bytes one address may store in a day, are asked without
+// counting, then the stamp is taken, then all are counted, under one lock, so that a refused post
 // spends neither a stamp nor a count and parallel posts cannot pass a limit together. Answers
-// 'ok', 'address' (the address's limit is reached), 'site' (the site's cap is reached), a stamp
-// verdict ('missing', 'early', 'stale', 'used'), or 'store' when the counts cannot be kept.
-function sv_admit($script, $posted, $flood, $siteKind, $siteLimit) {
-  list($store, $kind, $limit, $window) = $flood;
-  $result = sv_locked('admit', function () use ($script, $posted, $store, $kind, $limit, $window, $siteKind, $siteLimit) {
-    if (!sv_flood_ok($store, $kind, $limit, $window, false)) return 'address';
-    if (!sv_site_ok($siteKind, $siteLimit, false)) return 'site';
+// 'ok', 'address' (the address's limit is reached), 'bytes' (the address stored as much as it
+// may today), 'site' (the site's cap is reached), a stamp verdict ('none', 'missing', 'early',
+// 'stale', 'used'), or 'store' when the counts cannot be kept.
+function sv_admit($script, $posted, $kind, $bytes = 0) {
+  if (!isset(SV_POST_KINDS[$kind])) return 'store';
+  list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
+  $result = sv_locked('admit', function () use ($script, $posted, $kind, $hourKey, $dayKey, $siteKey, $bytes) {
+    if (!sv_address_ok($kind, $hourKey, $dayKey, false)) return 'address';
+    if ($bytes > 0 && !sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', false, $bytes)) return 'bytes';
+    if (!sv_site_ok($kind, $siteKey, false)) return 'site';
     $stamp = sv_stamp_take($script, $posted);
     if ($stamp !== 'ok') return $stamp;
-    return sv_flood_ok($store, $kind, $limit, $window) && sv_site_ok($siteKind, $siteLimit) ? 'ok' : 'store';
+    $counted = sv_address_ok($kind, $hourKey, $dayKey) && sv_site_ok($kind, $siteKey)
+        && ($bytes <= 0 || sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', true, $bytes));
+    return $counted ? 'ok' : 'store';
   });
   return is_string($result) ? $result : 'store';
 }
@@ -334,21 +375,16 @@ function sv_tell_owner_once($kind, $send) {
 
 // The visitors' files a form keeps, all forms together: names the form scripts make themselves.
 const SV_UPLOAD_NAME = '/^[A-Za-z0-9_]{1,64}-[0-9a-f]{32}\.[a-z0-9]{1,10}$/';
-// Keeps visitors' files within the site's byte budget and the budget of one address a day:
-// $keep (called under the budget's lock, so that parallel posts cannot pass it together) moves
-// the files in and answers true, or why not. Answers true, 'site' or 'address' (a budget that
-// would be passed; nothing is kept), or what $keep answered.
+// Keeps visitors' files within the site's byte budgets and those of one address: $keep (called
+// under the budget's lock, so that parallel posts cannot pass it together) moves the files in and
+// answers true, or why not. One address sends at most its bytes of an hour and of a day, the
+// site takes at most its bytes of an hour and of a day and keeps at most its bytes at once.
+// Answers true, 'site' or 'address' (a budget that would be passed; nothing is kept), or what
+// $keep answered.
 function sv_upload_budget($bytes, $keep) {
   return sv_locked('uploads_budget', function () use ($bytes, $keep) {
-    $now = time();
-    $who = hash('sha256', 'upload|' . sv_client_key());
-    $ledger = sv_read('uploads_ledger', array());
-    foreach ($ledger as $k => $sent) {
-      if (!is_array($sent) || !isset($sent['time'], $sent['bytes']) || !is_int($sent['time']) || !is_int($sent['bytes'])
-          || $sent['time'] <= $now - 86400) unset($ledger[$k]);
-    }
-    $mine = isset($ledger[$who]) ? $ledger[$who]['bytes'] : 0;
-    if ($mine + $bytes > sv_limit('addressUploadBytes')) return 'address';
+    if (!sv_address_ok('upload', 'addressUploadBytesHour', 'addressUploadBytes', false, $bytes)) return 'address';
+    if (!sv_site_ok('uploadBytes', 'siteUploadBytesHour', false, $bytes, 'siteUploadBytesDay')) return 'site';
     $folder = sv_saved_folder();
     $kept = 0;
     foreach (scandir($folder) as $f) {
@@ -357,8 +393,8 @@ function sv_upload_budget($bytes, $keep) {
     if ($kept + $bytes > sv_limit('siteUploadBytes')) return 'site';
     $result = $keep();
     if ($result !== true) return $result;
-    $ledger[$who] = array('time' => isset($ledger[$who]) ? $ledger[$who]['time'] : $now, 'bytes' => $mine + $bytes);
-    return sv_write('uploads_ledger', $ledger) ? true : 'write';
+    return sv_address_ok('upload', 'addressUploadBytesHour', 'addressUploadBytes', true, $bytes)
+        && sv_site_ok('uploadBytes', 'siteUploadBytesHour', true, $bytes, 'siteUploadBytesDay') ? true : 'write';
   });
 }
 
@@ -373,7 +409,7 @@ function sv_trap_sprung() {
 function sv_visitor_fields($script) {
   return '<span class="formTrap" aria-hidden="true" style="position:absolute;left:-10000px;width:1px;height:1px;overflow:hidden;">'
     . '<input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></span>'
-    . '<input type="hidden" name="svStamp" value="' . sv_html(sv_stamp($script)) . '">';
+    . '<input type="hidden" name="svStamp" value="' . sv_html(sv_stamp($script) !== '' ? sv_stamp($script) : SV_NO_STAMP) . '">';
 }
 // Where the owner of a script that knows no mail address of theirs (the guestbook) finds what
 // they are told: the server's PHP error log, which hosts show a site's owner.
@@ -554,14 +590,17 @@ function sv_ascii_html($html) {
   }, (string)$html);
 }
 
-// A small page of its own for a script requested directly: a message and the way back.
-function sv_message_page($status, $charset, $message, $back, $backText) {
+// A small page of its own for a script requested directly: the site's heading when the script
+// knows it, a message, what the visitor may do again ($again: markup the caller made safe, such
+// as their form with what they typed) and the way back.
+function sv_message_page($status, $charset, $message, $back, $backText, $again = '', $heading = '') {
   http_response_code($status);
   header('Content-Type: text/html; charset=' . $charset);
   header('X-Content-Type-Options: nosniff');
   header('Cache-Control: no-store');
   echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($charset) . "\">\n<title>" . sv_html($message) . "</title>\n</head>\n<body>\n";
-  echo '<p>' . sv_html($message) . "</p>\n";
+  if ($heading !== '') echo '<h1>' . sv_html($heading) . "</h1>\n";
+  echo '<p>' . sv_html($message) . "</p>\n" . $again;
   if ($back !== '') echo '<p><a href="' . sv_html($back) . '">' . sv_html($backText) . "</a></p>\n";
   echo "</body>\n</html>\n";
 }

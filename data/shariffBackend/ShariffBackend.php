@@ -8,7 +8,7 @@
 // query and the fragment are dropped before anything else, so that made-up queries are one page,
 // one cache entry and one question to the networks. Answers are kept in the cache folder for the
 // configured time, within a bound of entries and bytes; what is not cached (a miss) asks the
-// networks, and misses have the site's limits per address and minute and per hour in all. Only
+// networks, and misses have the site's limits per address and in all, per hour and per day. Only
 // the pages the build wrote are asked for: any other address is answered with no counts. A
 // network that cannot be reached or that no longer gives counts is left out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
 // such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
@@ -66,29 +66,43 @@ function shariff_backend_own_page(string $url, string $site): bool
         && strpos($path, '/../') === false;
 }
 
-// Whether the page is one the build wrote: its path below the site's folder is on the list of
-// the built site's pages (`pages`, a PHP file answering that list), a folder's address naming its
-// index page. Without a list no page is known.
-function shariff_backend_built_page(string $url, string $site, string $pages): bool
+// The address of the page the build wrote that `url` names, as the site knows it: the site's own
+// address (which the build wrote in) and the page list's own spelling of the page's path below it,
+// a folder's address naming its index page; null when the list holds no such page. However a
+// visitor spells a page (percent-encoded, a folder for its index page), it is one page, asked of
+// the networks and cached once. Without a list no page is known.
+function shariff_backend_built_page(string $url, string $site, string $pages): ?string
 {
     static $known = null;
     if ($known === null) {
         $list = $pages !== '' && is_file($pages) ? include $pages : null;
         $known = is_array($list) ? array_flip(array_filter($list, 'is_string')) : [];
     }
-    $folder = rtrim((string) parse_url((string) shariff_backend_page($site), PHP_URL_PATH), '/') . '/';
+    $own = (string) shariff_backend_page($site);
+    $folder = rtrim((string) parse_url($own, PHP_URL_PATH), '/') . '/';
     $path = (string) parse_url($url, PHP_URL_PATH);
     $path = $path === '' ? '/' : $path;
     if (strncmp($path, $folder, strlen($folder)) !== 0) {
-        return false;
+        return null;
     }
     $below = rawurldecode(substr($path, strlen($folder)));
+    $found = null;
     if ($below === '' || substr($below, -1) === '/') {
-        return isset($known[$below . 'index.html']) || isset($known[$below . 'index.php']) || isset($known[$below . 'index.htm']);
+        foreach (['index.html', 'index.php', 'index.htm'] as $index) {
+            if (isset($known[$below . $index])) {
+                $found = $below . $index;
+                break;
+            }
+        }
+    } elseif (isset($known[$below])) {
+        $found = $below;
     }
-    return isset($known[$below]);
+    if ($found === null) {
+        return null;
+    }
+    $origin = (string) preg_replace('#^([a-z]+://[^/]+).*$#s', '$1', $own);
+    return $origin . $folder . implode('/', array_map('rawurlencode', explode('/', (string) $found)));
 }
-
 // Keeps the cache folder within its bounds: expired answers go, then the oldest until at most
 // $entries answers of at most $bytes in all are left.
 function shariff_backend_prune(string $folder, int $ttl, int $entries, int $bytes): void
@@ -223,7 +237,8 @@ function shariff_backend_answer(array $config): void
     }
     // An address of the site that names no page of it (made up, or a page since removed) has no
     // counts to ask for: an empty answer that costs the networks and the site's budget nothing.
-    if (!shariff_backend_built_page($url, $site, (string) ($config['pages'] ?? ''))) {
+    $url = shariff_backend_built_page($url, $site, (string) ($config['pages'] ?? ''));
+    if ($url === null) {
         echo '{}';
         return;
     }
@@ -239,7 +254,7 @@ function shariff_backend_answer(array $config): void
             return;
         }
     }
-    // A miss asks the networks: so often per address and minute, and so often an hour in all.
+    // A miss asks the networks: so often per address, and so often in all, in an hour and a day.
     $kit = dirname(__DIR__) . '/serverKit/store.php';
     if (!is_file($kit)) {
         shariff_backend_fail(503, 'Counts cannot be asked now.');
@@ -250,35 +265,59 @@ function shariff_backend_answer(array $config): void
         shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
         return;
     }
-    if (!sv_throttle('shariff_flood', 'miss|' . sv_client_key(), sv_limit('shareMisses'), 60, true)) {
-        header('Retry-After: 60');
-        shariff_backend_fail(429, 'Too many new pages asked from your address. Please try again in a minute.');
+    // One page is asked of the networks once however many ask for it together: the misses wait
+    // for each other, and a request that waited finds the answer the one before it kept.
+    $answer = sv_locked('shariff_misses', function () use ($file, $ttl, $services, $url, $config, $folder) {
+        if ($file !== '' && is_file($file) && time() - filemtime($file) < $ttl) {
+            $cached = file_get_contents($file);
+            if ($cached !== false) {
+                return ['hit', $cached];
+            }
+        }
+        if (!sv_address_ok('shareMisses', 'shareMisses', 'shareMissesDay', false)) {
+            return ['address', ''];
+        }
+        if (!sv_site_ok('shareMisses', 'siteShareMisses', false)) {
+            return ['site', ''];
+        }
+        if (!sv_address_ok('shareMisses', 'shareMisses', 'shareMissesDay') || !sv_site_ok('shareMisses', 'siteShareMisses')) {
+            return ['site', ''];
+        }
+        $counts = new stdClass();
+        foreach ($services as $service) {
+            $count = shariff_backend_count($service, $url, $config);
+            if ($count !== null) {
+                $counts->{strtolower($service)} = $count;
+            }
+        }
+        $answer = json_encode($counts);
+        if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
+            sv_guard_folder($folder);
+            // Room for the new answer first, so the folder never holds more than its bound.
+            shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
+                                  max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));
+            // Written beside and renamed, so that a request meanwhile never reads half an answer.
+            $part = $file . '.' . getmypid() . '.part';
+            if (@file_put_contents($part, $answer) !== false) {
+                @rename($part, $file);
+            }
+        }
+        return ['miss', $answer];
+    });
+    if (!is_array($answer)) {
+        shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
         return;
     }
-    if (!sv_site_ok('shareMisses', sv_limit('siteShareMisses'))) {
+    if ($answer[0] === 'address') {
+        header('Retry-After: 3600');
+        shariff_backend_fail(429, 'Too many new pages asked from your address. Please try again later.');
+        return;
+    }
+    if ($answer[0] === 'site') {
         header('Retry-After: 3600');
         shariff_backend_fail(503, 'Counts cannot be asked now.');
         return;
     }
-    $counts = new stdClass();
-    foreach ($services as $service) {
-        $count = shariff_backend_count($service, $url, $config);
-        if ($count !== null) {
-            $counts->{strtolower($service)} = $count;
-        }
-    }
-    $answer = json_encode($counts);
-    if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
-        sv_guard_folder($folder);
-        // Room for the new answer first, so the folder never holds more than its bound.
-        shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
-                              max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));
-        // Written beside and renamed, so that a request meanwhile never reads half an answer.
-        $part = $file . '.' . getmypid() . '.part';
-        if (@file_put_contents($part, $answer) !== false) {
-            @rename($part, $file);
-        }
-    }
-    header('X-Shariff-Cache: miss');
-    echo $answer;
+    header('X-Shariff-Cache: ' . $answer[0]);
+    echo $answer[1];
 }

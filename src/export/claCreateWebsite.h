@@ -213,8 +213,9 @@ class claCreateWebsite {
   // The length of the address token that `text` begins with, 0 when it begins with none. The
   // escapers copy a token as it stands, so that the fill finds it.
   static qsizetype AddressTokenLength(QStringView text);
-  // The name a visitor knows the site by, for the pages the site's scripts answer with: the
-  // project's title, else the start page's title, else the start page's name.
+  // The name a visitor knows the site by, the heading of the pages the site's scripts answer
+  // with: the project's title, else the start page's own title, else the host of the site's
+  // address, else the start page's title or name.
   QString SiteName() const;
   // The start page's address from the output file `from`, relative; empty for a site of no page.
   QString StartPageAddress(const QString& from);

@@ -566,6 +566,11 @@ QString claCreateWebsite::SiteName() const {
   if (!title.isEmpty() || Project->Page.size() < 2) return title;
   const claDynamicVariables& start = Project->Page[1]->Dyn();
   const QString pageTitle = start.Lookup(u"Title", claValue(QString())).ToString().trimmed();
+  // A start page that keeps the title every new page gets names nothing of the site: its address
+  // does, as the owner set it (a publish run's address token is no name).
+  if (!pageTitle.isEmpty() && pageTitle != Multilingual::GetString(QStringLiteral("PageDefaultTitle"))) return pageTitle;
+  const QString host = QUrl(Project->Dyn().Lookup(u"PageUrl", claValue(QString())).ToString().trimmed()).host();
+  if (!host.isEmpty()) return host;
   return pageTitle.isEmpty() ? start.Lookup(u"Name", claValue(QString())).ToString() : pageTitle;
 }
 

@@ -694,8 +694,10 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
 
   const QString ownFile = root + u'/' + claServerFileNames::kManifest;
   manifest.AddFile(ownFile, website.GetPathToFile(root, ownFile, false, false));
+  // Readable as every other file of the site: the web server and the host's tools read it like
+  // them, and it lists only names and dates of files any visitor may fetch.
   if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(claServerFileNames::kManifest))
-    own->Permissions = 0700;
+    own->Permissions = 0644;
 
   // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding. A
   // new file, so that the earlier one is not changed under its second name; whatever the name
@@ -721,7 +723,7 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
     }
     at += n;
   }
-  ::fchmod(fd, 0700);
+  ::fchmod(fd, 0644);
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
 
   // Only the manifest kept for the upload: the scripts' data folder must be writable there. The

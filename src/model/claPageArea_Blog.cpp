@@ -338,6 +338,8 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
     m[70] = captcha ? Php(d.GetString(claCaptcha::kCaptchaCaption)) : QString();
     m[71] = captcha ? Php(mCaptcha->GetStyle()) : QString();
     m[93] = Php(claCaptcha::VerifyAddress());
+    // The heading of the blog's own answer pages, as of every page the site's scripts answer with.
+    m[94] = Php(OneLine(website.SiteName()));
 
     const bool newsletter = d.GetBool(u"BlogHasNewsletter");
     m[72] = Bool(newsletter);
@@ -457,6 +459,8 @@ void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) 
     m[30] = Php(mGuestbookButton->Export(html, website));
     m[31] = Php(claCaptcha::VerifyAddress());
     m[32] = CharsetOf(mProject);
+    // The heading of the guestbook's own answer pages, as of every page the site's scripts answer with.
+    m[33] = Php(OneLine(website.SiteName()));
     if (!website.CancelBuild) WriteScriptFile(scriptFile, scriptDate, FillFirst(text, m));
   }
   WriteSupportLinks(html, website, QStringLiteral("guestbook"), QStringLiteral(">"));

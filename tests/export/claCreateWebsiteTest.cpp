@@ -1,5 +1,6 @@
 // The build context: output folders, page files, addresses between files and address tokens.
 #include "BuildFixture.h"
+#include "Multilingual.h"
 #include "claException.h"
 #include "claHost.h"
 #include "claItemLinkShape.h"
@@ -962,4 +963,31 @@ TEST_F(Addresses, ThreadsAskingAtOnceGetTheAnswersOfOneThread) {
     EXPECT_EQ(Read(Out() + (s % 2 ? "/media/itemShape" : "/media/mark") + tail), QByteArray("<svg id=\"") + tail.toLatin1() + "\"/>");
   }
   EXPECT_EQ(Mode(Out() + "/support/saved"), 0755);
+}
+
+// The heading of the pages the site's scripts answer with: the project's title, else the start
+// page's own title; a start page that keeps the title every new page gets names the site by its
+// address's host.
+TEST_F(Addresses, TheSitesNameIsItsTitleItsStartPagesOwnTitleOrItsHost) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  claPage* home = AddPage(1, 0, "index");
+  const QString untouched = Multilingual::GetString(QStringLiteral("PageDefaultTitle"));
+  ASSERT_EQ(untouched, QStringLiteral("New Page"));
+  const struct {
+    const char* name;
+    QString projectTitle, pageTitle, address, expected;
+  } cases[] = {
+      {"the project's title", QStringLiteral("Tea & Pots"), QStringLiteral("Welcome"), QStringLiteral("https://shop.example/"), QStringLiteral("Tea & Pots")},
+      {"the start page's own title", QString(), QStringLiteral("Welcome"), QStringLiteral("https://shop.example/"), QStringLiteral("Welcome")},
+      {"a start page of the default title", QString(), untouched, QStringLiteral("https://www.shop.example/club/"), QStringLiteral("www.shop.example")},
+      {"a start page without a title", QString(), QString(), QStringLiteral("http://shop.example:8080/"), QStringLiteral("shop.example")},
+      {"no address either", QString(), untouched, QString(), untouched},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    project.Dyn().Assign(u"MetaTagTitle", c.projectTitle);
+    project.Dyn().Assign(u"PageUrl", c.address);
+    home->Dyn().Assign(u"Title", c.pageTitle);
+    EXPECT_EQ(Context()->SiteName(), c.expected);
+  }
 }

@@ -380,8 +380,8 @@ TEST_F(SiteExport, TheManifestListsTheOutputAndItself) {
   claSolvantoInfoFile& manifest = *website->SolvantoInfoFile;
   EXPECT_EQ(manifest.WebsiteName, "My site");
   ASSERT_TRUE(manifest.GetFileInfo(kManifest));
-  EXPECT_EQ(manifest.GetFileInfo(kManifest)->Permissions, 0700);
-  EXPECT_EQ(Mode(Out() + u'/' + kManifest), 0700);
+  EXPECT_EQ(manifest.GetFileInfo(kManifest)->Permissions, 0644);  // readable as the site's other files
+  EXPECT_EQ(Mode(Out() + u'/' + kManifest), 0644);
   ASSERT_TRUE(manifest.GetFileInfo("support/saved/"));
   EXPECT_EQ(manifest.GetFileInfo("support/saved/")->Permissions, 0777);  // the upload's copy only
 

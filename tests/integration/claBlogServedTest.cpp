@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -171,8 +172,12 @@ class BlogServed : public ::testing::Test {
       ASSERT_EQ(site.LintErrors(script.mid(1)), QString());
     RelaxLimits();
   }
-  // The tests send forms as fast as a machine can; a build writes the limits anew.
-  void RelaxLimits() { site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0);"); }
+  // The tests send forms as fast as a machine can, 30 from one address; a build writes the limits anew.
+  void RelaxLimits() {
+    site.Write(QStringLiteral("support/serverKit/limits.php"),
+               "<?php return array('minSeconds' => 0, 'guestbookPosts' => 30, 'guestbookPostsDay' => 30, 'commentPosts' => 30,"
+               " 'commentPostsDay' => 30);");
+  }
   Visitor Open(const QByteArray& path = "/index.php") {
     Visitor v;
     const auto r = site.Request("GET", path);
@@ -781,4 +786,308 @@ TEST_F(BlogServed, EverySessionCookieFollowsTheOneHttpsDecision) {
   }
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+namespace {
+// The answers of one address's sign, comment and form post.
+struct Posted {
+  int sign = 0, comment = 0, form = 0;
+};
+}  // namespace
+
+class BlogServedLimits : public BlogServed {
+ protected:
+  QByteArray FormScript() const { return "/support/forms/form_" + QByteArray::number(formId) + ".php"; }
+  // A sign, a comment on entry 1 and a form post from `from`, each with the stamp its page gives.
+  Posted PostAll(const QHostAddress& from, const QByteArray& n) {
+    Posted p;
+    p.sign = site.RequestFrom(from, "POST", GuestbookScript(), {},
+                              Signed(GuestbookScript(), {{"action", "sign"}, {"name", "N" + n}, {"message", "sign " + n}}, from)).status;
+    p.comment = site.RequestFrom(from, "POST", BlogScript(), {},
+                                 Signed(BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "N" + n},
+                                                       {"message", "comment " + n}}, from)).status;
+    const QByteArray stamp = site.RequestFrom(from, "GET", FormScript() + "?stamp=1").body.trimmed();
+    p.form = site.RequestFrom(from, "POST", FormScript(), {}, Form({{"email", "r" + n + "@example.org"}, {"svStamp", stamp}})).status;
+    return p;
+  }
+};
+
+// Every pair of limits of the built site's limits.php: no one address may take more than a fifth
+// of the site's cap in the same hour or day, every limit the scripts use is in the file, and the
+// scripts' own defaults are the file's.
+TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) {
+  SOLVANTO_REQUIRE_PHP();
+  claPerformProgress progress;
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1/"));
+  ASSERT_TRUE(claSiteBuild(project, {.folder = site.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Test")}, &progress)
+                  .Run().website);
+  const QString kit = site.Root() + QStringLiteral("/support/serverKit/");
+  const auto phpJson = [](const QString& code) {
+    QProcess php;
+    php.start(PhpTestSite::Php(), {QStringLiteral("-n"), QStringLiteral("-r"), code});
+    EXPECT_TRUE(php.waitForFinished(30000));
+    return QJsonDocument::fromJson(php.readAllStandardOutput()).object();
+  };
+  const QJsonObject shipped = phpJson(QStringLiteral("echo json_encode(include '%1limits.php');").arg(kit));
+  ASSERT_FALSE(shipped.isEmpty());
+  // Address limit | site cap, in the site's hour and in its day.
+  const struct {
+    const char* address;
+    const char* site;
+  } pairs[] = {
+      {"formPosts", "siteFormMails"}, {"formPostsDay", "siteFormMailsDay"},
+      {"orderPosts", "siteOrders"}, {"orderPostsDay", "siteOrdersDay"},
+      {"orderPosts", "siteCustomerCopies"}, {"orderPostsDay", "siteCustomerCopiesDay"},
+      {"guestbookPosts", "siteGuestbookEntries"}, {"guestbookPostsDay", "siteGuestbookEntriesDay"},
+      {"commentPosts", "siteBlogComments"}, {"commentPostsDay", "siteBlogCommentsDay"},
+      {"shareMisses", "siteShareMisses"}, {"shareMissesDay", "siteShareMissesDay"},
+      {"addressUploadBytesHour", "siteUploadBytesHour"}, {"addressUploadBytes", "siteUploadBytesDay"},
+      {"addressUploadBytes", "siteUploadBytes"}, {"addressStoreBytes", "guestbookBytes"},
+      {"addressStoreBytes", "blogCommentBytes"},
+  };
+  QSet<QString> paired;
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::string(p.address) + " / " + p.site);
+    ASSERT_TRUE(shipped.value(QLatin1String(p.address)).isDouble());
+    ASSERT_TRUE(shipped.value(QLatin1String(p.site)).isDouble());
+    const qint64 address = shipped.value(QLatin1String(p.address)).toInteger();
+    const qint64 cap = shipped.value(QLatin1String(p.site)).toInteger();
+    EXPECT_GT(address, 0);
+    EXPECT_LE(address * 5, cap);
+    paired << QLatin1String(p.address) << QLatin1String(p.site);
+  }
+  // Whatever the file holds besides the pairs: windows and limits that have no site cap.
+  for (const char* other : {"hourSeconds", "daySeconds", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
+                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds"})
+    paired << QLatin1String(other);
+  EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
+  EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
+  for (const QString& key : shipped.keys()) EXPECT_TRUE(paired.contains(key)) << "a limit without its pair: " << key.toStdString();
+  for (const QString& key : paired) EXPECT_TRUE(shipped.contains(key)) << "missing from limits.php: " << key.toStdString();
+
+  // The scripts' defaults, read where limits.php is missing, are the shipped file's.
+  const QString bare = site.Temp() + QStringLiteral("/bare");
+  ASSERT_TRUE(QDir().mkpath(bare));
+  for (const char* file : {"store.php", "https.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
+  QString keys;
+  for (const QString& key : shipped.keys()) keys += u'\'' + key + QStringLiteral("', ");
+  const QJsonObject defaults = phpJson(QStringLiteral("require '%1/store.php'; $o = array(); foreach (array(%2) as $k) $o[$k] = sv_limit($k); echo json_encode($o);").arg(bare, keys));
+  EXPECT_EQ(defaults, shipped);
+}
+
+// One address posts as fast as its limits allow for two of the site's hours (shortened by the
+// test's own limits, with caps and address limits a fifth of the shipped ones): the next honest
+// visitor can still sign the guestbook, comment on the blog and send the form.
+TEST_F(BlogServedLimits, OneAddressPostingAllItMayLeavesTheNextVisitorEveryForm) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  site.Write(QStringLiteral("support/serverKit/limits.php"),
+             "<?php return array('minSeconds' => 0, 'hourSeconds' => 3, 'daySeconds' => 72,"
+             " 'siteGuestbookEntries' => 20, 'guestbookPosts' => 4, 'siteBlogComments' => 20, 'commentPosts' => 4,"
+             " 'siteFormMails' => 20, 'formPosts' => 4);");
+  const QHostAddress flood = PhpTestSite::Visitor(1);
+  int taken = 0, refused = 0, other = 0;
+  QElapsedTimer hours;
+  hours.start();
+  for (int i = 0; hours.elapsed() < 2 * 3000 || refused == 0; ++i) {
+    const Posted p = PostAll(flood, QByteArray::number(i));
+    for (int status : {p.sign, p.comment, p.form}) {
+      if (status == 303 || status == 200) ++taken;
+      else if (status == 429) ++refused;
+      else ++other;
+    }
+    ASSERT_LT(i, 100000);
+  }
+  EXPECT_GE(taken, 3 * 4);
+  EXPECT_GT(refused, 0);
+  const Posted honest = PostAll(PhpTestSite::Visitor(2), "honest");
+  EXPECT_EQ(honest.sign, 303);
+  EXPECT_EQ(honest.comment, 303);
+  EXPECT_EQ(honest.form, 200);
+  EXPECT_TRUE(Stored(QStringLiteral("guestbook_visitors.php")).contains("sign honest"));
+  EXPECT_TRUE(Stored(QStringLiteral("blog_news.php")).contains("comment honest"));
+  EXPECT_EQ(other, 0);
+}
+
+// 1,000 views of the guestbook, the blog and the form from one address, then a post of each from
+// it: every post is taken, as a view spends nothing a post needs.
+TEST_F(BlogServedLimits, AThousandPageViewsFromOneAddressThenItsPostsAreTaken) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  const QHostAddress office = PhpTestSite::Visitor(3);
+  for (int i = 0; i < 1000; ++i) {
+    const QByteArray path = i % 3 == 0 ? QByteArray("/guests.php") : i % 3 == 1 ? QByteArray("/index.php?entry=1") : FormScript() + "?stamp=1";
+    ASSERT_EQ(site.RequestFrom(office, "GET", path).status, 200) << i;
+  }
+  const Posted p = PostAll(office, "after");
+  EXPECT_EQ(p.sign, 303);
+  EXPECT_EQ(p.comment, 303);
+  EXPECT_EQ(p.form, 200);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A blog whose comments fill all the room the blog keeps takes its owner's new entry, as the
+// owner's entries have their own room; a visitor's comment is refused and nothing is lost.
+TEST_F(BlogServedLimits, ABlogFullOfCommentsTakesTheOwnersNewEntry) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  const QByteArray before = Stored(QStringLiteral("blog_news.php"));
+  QJsonObject data = QJsonDocument::fromJson(before.mid(guard.size())).object();
+  QJsonArray entries = data.value("entries").toArray();
+  ASSERT_EQ(entries.size(), 1);
+  QJsonObject entry = entries.first().toObject();
+  QJsonArray comments;
+  const QString text(9900, u'c');
+  for (int i = 0; i < 2000; ++i)
+    comments.append(QJsonObject{{"id", 100 + i}, {"name", "Filler"}, {"email", ""}, {"text", text}, {"date", 1700000000 + i},
+                                {"replies", QJsonArray()}});
+  entry.insert("comments", comments);
+  entries.replace(0, entry);
+  data.insert("entries", entries);
+  data.insert("next", 3000);
+  const QByteArray full = guard + QJsonDocument(data).toJson(QJsonDocument::Compact);
+  ASSERT_GT(full.size(), 19900000);
+  ASSERT_LT(full.size(), 20000000);
+  site.Write(QStringLiteral("support/saved/blog_news.php"), full);
+
+  const auto comment = site.RequestFrom(PhpTestSite::Visitor(4), "POST", BlogScript(), {},
+                                        Signed(BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"},
+                                                              {"name", "Late"}, {"message", "late comment"}}, PhpTestSite::Visitor(4)));
+  EXPECT_EQ(comment.status, 507) << comment.body.left(2000).toStdString();
+  EXPECT_EQ(Stored(QStringLiteral("blog_news.php")), full);
+  const auto saved = Post(owner, BlogScript(), {{"action", "save"}, {"title", "News of the owner"},
+                                                {"html", "<p>Still room" + QByteArray(100000, '.') + "</p>"}});
+  EXPECT_EQ(saved.status, 303) << saved.body.left(2000).toStdString();
+  const QByteArray after = Stored(QStringLiteral("blog_news.php"));
+  EXPECT_TRUE(after.contains("News of the owner"));
+  EXPECT_EQ(after.count("\"name\":\"Filler\""), 2000);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// The owner removes many entries at once: the guestbook's entries and the blog's comments of one
+// day, or of every day from one on; the others stay.
+TEST_F(BlogServedLimits, TheOwnerRemovesAllOfADayOrAllSinceADay) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  // Noon of three days in a row, by the server's calendar (PHP's default zone, UTC).
+  const qint64 day1 = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+  const QString names[] = {QStringLiteral("2026-03-01"), QStringLiteral("2026-03-02"), QStringLiteral("2026-03-03")};
+  QJsonArray entries;
+  for (int i = 0; i < 30; ++i)
+    entries.append(QJsonObject{{"id", i + 1}, {"name", "V"}, {"email", ""}, {"text", QStringLiteral("g%1-day%2").arg(i).arg(i % 3)},
+                               {"date", day1 + 86400 * (i % 3)}, {"answer", ""}});
+  site.Write(QStringLiteral("support/saved/guestbook_visitors.php"),
+             guard + QJsonDocument(QJsonObject{{"next", 31}, {"entries", entries}}).toJson(QJsonDocument::Compact));
+  QJsonObject blogData = QJsonDocument::fromJson(Stored(QStringLiteral("blog_news.php")).mid(guard.size())).object();
+  QJsonArray blogEntries = blogData.value("entries").toArray();
+  QJsonObject entry = blogEntries.first().toObject();
+  QJsonArray comments;
+  for (int i = 0; i < 30; ++i)
+    comments.append(QJsonObject{{"id", 100 + i}, {"name", "V"}, {"email", ""}, {"text", QStringLiteral("c%1-day%2").arg(i).arg(i % 3)},
+                                {"date", day1 + 86400 * (i % 3)},
+                                {"replies", QJsonArray{QJsonObject{{"id", 200 + i}, {"name", "R"}, {"email", ""},
+                                                                   {"text", QStringLiteral("r%1-day%2").arg(i).arg((i + 1) % 3)},
+                                                                   {"date", day1 + 86400 * ((i + 1) % 3)}}}}});
+  entry.insert("comments", comments);
+  blogEntries.replace(0, entry);
+  blogData.insert("entries", blogEntries);
+  site.Write(QStringLiteral("support/saved/blog_news.php"), guard + QJsonDocument(blogData).toJson(QJsonDocument::Compact));
+
+  Visitor guestOwner = Open("/guests.php?admin=1");
+  ASSERT_EQ(Post(guestOwner, GuestbookScript(), {{"action", "login"}, {"password", kPassword.toUtf8()}}).status, 303);
+  Reload(guestOwner, "/guests.php");
+  ASSERT_TRUE(guestOwner.page.contains("deleteSince")) << guestOwner.page.left(3000).toStdString();
+  Reload(owner);
+  ASSERT_TRUE(owner.page.contains("deleteCommentsSince")) << owner.page.left(3000).toStdString();
+
+  // The middle day first, then everything since the last day: only the first day is left.
+  EXPECT_EQ(Post(guestOwner, GuestbookScript(), {{"action", "deleteDay"}, {"day", names[1].toUtf8()}}).status, 303);
+  EXPECT_EQ(Post(owner, BlogScript(), {{"action", "deleteCommentsDay"}, {"day", names[1].toUtf8()}}).status, 303);
+  QByteArray guestbook = Stored(QStringLiteral("guestbook_visitors.php"));
+  QByteArray blog = Stored(QStringLiteral("blog_news.php"));
+  EXPECT_EQ(guestbook.count("-day1\""), 0);
+  EXPECT_EQ(guestbook.count("-day0\"") + guestbook.count("-day2\""), 20);
+  EXPECT_EQ(blog.count("-day1\""), 0);
+  EXPECT_EQ(Post(guestOwner, GuestbookScript(), {{"action", "deleteSince"}, {"day", names[2].toUtf8()}}).status, 303);
+  EXPECT_EQ(Post(owner, BlogScript(), {{"action", "deleteCommentsSince"}, {"day", names[2].toUtf8()}}).status, 303);
+  guestbook = Stored(QStringLiteral("guestbook_visitors.php"));
+  blog = Stored(QStringLiteral("blog_news.php"));
+  EXPECT_EQ(guestbook.count("\"text\":\"g"), 10);
+  EXPECT_EQ(guestbook.count("-day0\""), 10);
+  // Comments of the first day stay; their answers of a later day go with that day.
+  EXPECT_EQ(blog.count("\"text\":\"c"), 10);
+  EXPECT_EQ(blog.count("-day0\""), 10 + blog.count("\"text\":\"r"));
+  EXPECT_TRUE(blog.contains("The owner's entry"));
+  // A day that is none, and a visitor without the owner's login: refused, nothing removed.
+  const auto malformed = Post(guestOwner, GuestbookScript(), {{"action", "deleteSince"}, {"day", "2026-02-30"}});
+  EXPECT_EQ(malformed.status, 400);
+  EXPECT_TRUE(malformed.body.contains("year-month-day")) << malformed.body.toStdString();
+  Visitor stranger = Open("/guests.php");
+  EXPECT_EQ(Post(stranger, GuestbookScript(), {{"action", "deleteSince"}, {"day", names[0].toUtf8()}}).status, 403);
+  EXPECT_EQ(Stored(QStringLiteral("guestbook_visitors.php")), guestbook);
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// The blog and the guestbook say what they refused under the site's heading, and a refused
+// comment or entry comes back with what the visitor typed, in a form with a new stamp to send it
+// again.
+TEST_F(BlogServedLimits, RefusalsSayWhatWasRefusedAndKeepTheVisitorsText) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "The owner's entry"}}).status, 303);
+  Visitor v = Open();
+  const struct {
+    const char* name;
+    QByteArray script;
+    QByteArray body;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"a blog action that is a list", BlogScript(), "action[]=save&title=x", 400, "The request was malformed."},
+      {"an owner's action without the owner's login", BlogScript(), "action=explode&token=" + v.Token(), 403, "Please log in first."},
+      {"a wrong token", BlogScript(), "action=save&title=x&token=" + QByteArray(32, 'a'), 403, "Your page was too old"},
+      {"a wrong password", BlogScript(), "action=login&password=wrong&token=" + v.Token(), 403, "The password is wrong."},
+      {"a blog body of 10 MB", BlogScript(), "action=comment&message=" + QByteArray(10 * 1024 * 1024, 'a'), 413,
+       "larger than this blog takes"},
+      {"a guestbook token that is not the session's", GuestbookScript(), "action=delete&entry=1&token=" + QByteArray(32, 'b'), 403,
+       "Your page was too old"},
+  };
+  for (const auto& c : cases) {
+    const auto r = site.Request("POST", c.script, v.Headers(), c.body);
+    EXPECT_EQ(r.status, c.status) << c.name << r.body.left(1000).toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.left(1000).toStdString();
+    EXPECT_FALSE(r.body.contains("Please fill in every field")) << c.name;
+    // The site's heading, as on every page the site's scripts answer with: here its address's host.
+    EXPECT_TRUE(r.body.contains("<h1>127.0.0.1</h1>")) << c.name << r.body.left(1000).toStdString();
+  }
+  // Refused for a bad address, each keeps the typed text, escaped, and a fresh stamp.
+  const QByteArray typed = "Dear <owner> & friends,\nthanks";
+  for (const QByteArray& script : {BlogScript(), GuestbookScript()}) {
+    QList<QPair<QByteArray, QByteArray>> fields{{"action", script == BlogScript() ? "comment" : "sign"}, {"entry", "1"}, {"parent", "0"},
+                                                 {"name", "Ada"}, {"email", "not an address"}, {"message", typed}};
+    const auto r = site.Request("POST", script, {}, Signed(script, fields));
+    EXPECT_EQ(r.status, 400) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(QByteArray(HtmlEscaped(typed) + "</textarea>"))) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"Ada\"")) << r.body.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("name=\"svStamp\" value=\"[0-9]+-[0-9a-f]{16}-[0-9a-f]{64}\"")).match(QString::fromUtf8(r.body)).hasMatch())
+        << r.body.toStdString();
+  }
+  site.Stop();
+  // PHP itself notes the body it dropped for its size; nothing else.
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("exceeds the limit"))) << line.toStdString();
 }

@@ -89,7 +89,7 @@ class FormServed : public ::testing::Test {
     ASSERT_TRUE(target.LintErrors(QStringLiteral("support/forms/form_7.php")).isEmpty())
         << target.LintErrors(QStringLiteral("support/forms/form_7.php")).toStdString();
     // The tests post as fast as a machine can; the cases about limits set their own.
-    target.Write(QStringLiteral("support/serverKit/limits.php"), Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000);") : Limits);
+    target.Write(QStringLiteral("support/serverKit/limits.php"), Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);") : Limits);
     QString why;
     ASSERT_TRUE(target.Start(&why)) << why.toStdString();
   }
@@ -759,7 +759,7 @@ TEST_F(FormServed, SmtpSpeaksEitherTlsAndEitherLogin) {
 // and a post without files still goes.
 TEST_F(FormServed, UploadsFromManyAddressesStopAtTheSitesBudget) {
   SOLVANTO_REQUIRE_PHP();
-  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'siteUploadBytes' => 1000000,"
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000, 'siteUploadBytes' => 1000000,"
            " 'addressUploadBytes' => 200000);";
   BuildAndServe();
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(60000, 'x');
@@ -805,7 +805,7 @@ TEST_F(FormServed, UploadsFromManyAddressesStopAtTheSitesBudget) {
 // once: sent again, it brings the form back and mails nothing.
 TEST_F(FormServed, TheSiteMailsNoMoreThanItsLimitAndAStampIsTakenOnce) {
   SOLVANTO_REQUIRE_PHP();
-  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'siteFormMails' => 12);";
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000, 'siteFormMails' => 12);";
   BuildAndServe();
   QList<Part> first = Valid();
   const QByteArray stamp = Stamp(site);
@@ -855,8 +855,9 @@ TEST_F(FormServed, AddressesReachingTheSitesCapTellTheOwnerOnce) {
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
 
-// One address fetches 5,000 stamps and posts each at once: it gets its limit of stamps and of
-// mails, nothing more, and a page another visitor opened before all of them still sends.
+// One address fetches 5,000 stamps and posts each at once: every view gets its stamp, which costs
+// nothing, the posts stop at the address's limit of mails, and a page another visitor opened
+// before all of them still sends.
 TEST_F(FormServed, FiveThousandStampsFromOneAddressLeaveAnOpenPageSendable) {
   SOLVANTO_REQUIRE_PHP();
   Limits = "<?php return array('minSeconds' => 0);";
@@ -882,7 +883,7 @@ TEST_F(FormServed, FiveThousandStampsFromOneAddressLeaveAnOpenPageSendable) {
       }
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(stamps.load(), 300);
+  EXPECT_EQ(stamps.load(), 5000);
   EXPECT_EQ(taken.load(), 10);
   QList<Part> post = Valid();
   post.append({"svStamp", opened, {}});

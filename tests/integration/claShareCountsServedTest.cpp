@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QUrl>
 #include <atomic>
 #include <thread>
@@ -132,7 +133,7 @@ TEST_F(ShareCountsServed, TheCacheStaysWithinItsBound) {
 }
 
 // Made-up queries and fragments name the same page: 5,000 of them ask the networks once. Pages
-// the cache does not hold ask the networks only so often per address and minute, and so often in
+// the cache does not hold ask the networks only so often per address and hour, and so often in
 // all, however many addresses ask.
 TEST_F(ShareCountsServed, MissesAreBoundedWhateverTheQuery) {
   site.Stop();
@@ -154,7 +155,7 @@ TEST_F(ShareCountsServed, MissesAreBoundedWhateverTheQuery) {
   EXPECT_EQ(Asked(), 2);  // one miss, two networks
   EXPECT_EQ(QDir(Cache()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
 
-  // New pages: one address gets its ten misses a minute, then many addresses the site's forty.
+  // New pages: one address gets its ten misses an hour, then many addresses the site's forty.
   int refused = 0;
   for (int i = 0; i < 15; ++i)
     if (Ask(QStringLiteral("https://example.com/club/a%1.html").arg(i), {}, PhpTestSite::Visitor(100)).status == 429) ++refused;
@@ -244,6 +245,74 @@ TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
     if (r.status == 200 && r.body.contains("\"pinterest\"")) ++served;
   }
   EXPECT_EQ(served, 600);
-  EXPECT_EQ(asked(), int(addresses.size()));  // one miss for each address of a page, then the cache
+  // One miss for each page, the folder's address and its index page being one, then the cache.
+  EXPECT_EQ(asked(), int(built.files.size()));
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// 400 spellings of ten real pages (letters percent-encoded in either case, the folder for its
+// index page) from 40 addresses, four at a time, under the shipped limits: each page is asked of
+// the networks once, by the page list's own spelling with the site's address, and the 600
+// visitors after them get every real page's counts.
+TEST_F(ShareCountsServed, SpellingsOfRealPagesCostOneMissEachAndLeaveTheirCountsServed) {
+  site.Stop();
+  QFile shipped(QStringLiteral(SOLVANTO_DATA_FOLDER "/serverKit/limits.php"));
+  ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+  site.Write(QStringLiteral("support/serverKit/limits.php"), shipped.readAll());
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
+  QString why;
+  const bool started = site.Start(&why);
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  ASSERT_TRUE(started) << why.toStdString();
+
+  const QStringList pages{QStringLiteral("index.html"), QStringLiteral("page.html"), QStringLiteral("other.html")};
+  QStringList real = pages;
+  for (int i = 0; i < 7; ++i) real << QStringLiteral("page%1.html").arg(i);
+  QStringList spellings;
+  for (const QString& name : real) {
+    for (int mask = 1; spellings.size() % 40 != 0 || mask == 1; ++mask) {
+      QString path;
+      int letter = 0;
+      for (int j = 0; j < name.size(); ++j) {
+        const QChar c = name[j];
+        const bool encode = c.isLetter() && (mask >> (letter++ % 8)) & 1;
+        path += encode ? QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')) : QString(c);
+        if (encode && mask % 2 == 0) path = path.left(path.size() - 2) + path.right(2).toUpper();
+      }
+      if (name == u"index.html" && mask == 2) path.clear();  // the folder itself
+      spellings << QStringLiteral("https://example.com/club/") + path;
+    }
+  }
+  ASSERT_EQ(spellings.size(), 400);
+  ASSERT_EQ(QSet<QString>(spellings.begin(), spellings.end()).size(), 400);
+  std::atomic<int> counted{0};
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 8; ++t)
+    askers.emplace_back([&, t] {
+      for (int i = t; i < spellings.size(); i += 8) {
+        // Sent as spelled: the query parameter carries the spelling's own percent signs.
+        const QByteArray spelled = QUrl::toPercentEncoding(spellings[i]);
+        const auto r = site.RequestFrom(PhpTestSite::Visitor(i % 40), "GET", "/support/shariffBackend/shariffBackend7.php?url=" + spelled);
+        if (r.status == 200 && r.body.contains("\"pinterest\"")) ++counted;
+      }
+    });
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(counted.load(), 400);
+  EXPECT_EQ(Asked(), 2 * int(real.size()));  // two networks for each page
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray asked = f.readAll();
+  EXPECT_FALSE(asked.contains("%2525")) << "a visitor's spelling reached the networks\n" << asked.toStdString();
+  for (const QString& name : real)
+    EXPECT_EQ(asked.count(QUrl::toPercentEncoding(QUrl::toPercentEncoding(QStringLiteral("https://example.com/club/") + name))), 2)
+        << name.toStdString() << '\n' << asked.toStdString();
+
+  int served = 0;
+  for (int i = 0; i < 600; ++i) {
+    const auto r = Ask(QStringLiteral("https://example.com/club/") + real[i % real.size()], {}, PhpTestSite::Visitor(1000 + i));
+    if (r.status == 200 && r.body.contains("\"pinterest\"")) ++served;
+  }
+  EXPECT_EQ(served, 600);
+  EXPECT_EQ(Asked(), 2 * int(real.size()));
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -62,7 +62,7 @@ class ShopServed : public ::testing::Test, public claShopFixture {
     ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
     // The tests order as fast as a machine can; the cases about limits set their own.
     site.Write(QStringLiteral("support/serverKit/limits.php"),
-               Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'orderPosts' => 1000);") : Limits);
+               Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000);") : Limits);
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }
@@ -633,4 +633,61 @@ TEST_F(ShopServed, AReplayedStampIsRefused) {
     EXPECT_TRUE(again.body.contains("send it again")) << again.body.toStdString();
   }
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 2);
+}
+
+// 1,000 views of the checkout from one address, then its order: taken, as a view spends nothing
+// an order needs. And one address ordering as fast as its limits allow for two of the site's hours
+// (shortened by the test's own limits) leaves the next customer able to order.
+TEST_F(ShopServed, ViewsAndOneAddresssOrdersLeaveEveryCustomerAbleToOrder) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 0, 'hourSeconds' => 3, 'daySeconds' => 72, 'siteOrders' => 20, 'orderPosts' => 4,"
+           " 'siteCustomerCopies' => 20);";
+  BuildAndServe();
+  const QHostAddress office = PhpTestSite::Visitor(5);
+  const auto stampFrom = [&](const QHostAddress& from) {
+    const PhpTestSite::Response form = site.RequestFrom(from, "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"TEA":1})"}}));
+    return QRegularExpression(QStringLiteral("name=\"svStamp\" value=\"([0-9a-f-]+)\"")).match(QString::fromUtf8(form.body)).captured(1);
+  };
+  for (int i = 0; i < 1000; ++i) ASSERT_FALSE(stampFrom(office).isEmpty()) << i;
+  auto order = Order(QStringLiteral(R"({"TEA":1})"));
+  From = office;
+  auto first = order;
+  first.append({QStringLiteral("svStamp"), stampFrom(office)});
+  const auto viewed = Post(first);
+  EXPECT_EQ(viewed.status, 200) << viewed.body.toStdString();
+
+  const QHostAddress flood = PhpTestSite::Visitor(6);
+  From = flood;
+  int taken = 0, refused = 0, other = 0;
+  QElapsedTimer hours;
+  hours.start();
+  for (int i = 0; hours.elapsed() < 2 * 3000 || refused == 0; ++i) {
+    auto fields = order;
+    fields.append({QStringLiteral("svStamp"), stampFrom(flood)});
+    const int status = Post(fields).status;
+    if (status == 200) ++taken;
+    else if (status == 429) ++refused;
+    else ++other;
+    ASSERT_LT(i, 100000);
+  }
+  EXPECT_GE(taken, 4);
+  EXPECT_EQ(other, 0);
+  From = PhpTestSite::Visitor(7);
+  auto honest = order;
+  honest.append({QStringLiteral("svStamp"), stampFrom(From)});
+  const auto r = Post(honest);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A body larger than the checkout takes is told as such, not as an empty cart.
+TEST_F(ShopServed, ATooLargeBodyIsToldAsTooLarge) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  auto order = Order(QStringLiteral(R"({"TEA":1})"));
+  order.append({QStringLiteral("comment"), QString(9 * 1024 * 1024, u'x')});
+  const PhpTestSite::Response r = Post(order);
+  EXPECT_EQ(r.status, 413) << r.body.left(2000).toStdString();
+  EXPECT_TRUE(r.body.contains("larger than this shop takes")) << r.body.left(2000).toStdString();
+  EXPECT_EQ(Mails(), QString());
 }

@@ -314,7 +314,7 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
     form->CallExport(html, website);
     QFile limits(Root() + QStringLiteral("/support/serverKit/limits.php"));
     ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
-    limits.write("<?php return array('minSeconds' => 0, 'formPosts' => 1000);");
+    limits.write("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);");
     limits.close();
     // The server's workers must see the site.
     OpenUp(Root());

@@ -53,6 +53,7 @@ line <b>two</b> & more',
   'supportUrl' => 'https://example.com/support/',
   'category' => 'Trips \' \\ <x>',
   'verifyUrl' => 'https://www.google.com/recaptcha/api/siteverify',
+  'siteName' => 'example.com',
 );
 $svbText = array(
   'postedCategoryDate' => 'Posted in',
@@ -124,11 +125,8 @@ const SVB_MAX_HTML = 200000;
 const SVB_MAX_PICTURES = 6;             // per entry
 const SVB_MAX_ENTRIES = 2000;
 const SVB_MAX_COMMENTS = 500;           // per entry, answers included
-const SVB_MAX_STORE = 20000000;         // bytes of the stored blog
-const SVB_FLOOD_POSTS = 30;             // visitor posts per address ...
-const SVB_FLOOD_WINDOW = 600;           // ... in these seconds
-const SVB_LOGIN_TRIES = 10;             // failed logins per address ...
-const SVB_LOGIN_WINDOW = 900;           // ... in these seconds
+// The limits of comments, of addresses and of the stored bytes (the owner's entries and the
+// visitors' comments each have their own room) are the site's, in serverKit/limits.php.
 
 function svb_h($text) {
   return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
@@ -379,11 +377,17 @@ function svb_handle_post() {
   global $svb, $svbText;
   $back = sv_path_of($svb['pageUrl']);
   if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
-  $fail = function ($status, $message) use ($back, $svb) { sv_message_page($status, 'utf-8', $message, $back, $svb['name']); exit; };
-  $action = isset($_POST['action']) && is_string($_POST['action']) ? $_POST['action'] : '';
+  // What the visitor typed comes back with every refusal of their comment, in the form to send it
+  // again once the cause is gone.
+  $again = '';
+  $fail = function ($status, $message) use ($back, $svb, &$again) { sv_message_page($status, 'utf-8', $message, $back, $svb['name'], $again, $svb['siteName']); exit; };
+  if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, 'The request was malformed.');
+  $action = isset($_POST['action']) ? $_POST['action'] : '';
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   $visitor = $action === 'comment';
-  if ($length > ($visitor ? SVB_MAX_VISITOR_POST : SVB_MAX_OWNER_POST) || (empty($_POST) && $length > 0)) $fail(413, $svbText['error']);
+  if ($length > ($visitor ? SVB_MAX_VISITOR_POST : SVB_MAX_OWNER_POST) || (empty($_POST) && $length > 0)) {
+    $fail(413, 'The request is larger than this blog takes.');
+  }
   if (!sv_prepare_saved()) { sv_cannot_store_page('utf-8', $back, $svb['name']); exit; }
   $store = svb_store_name();
 
@@ -396,16 +400,25 @@ function svb_handle_post() {
     $email = sv_posted('email', SVB_MAX_EMAIL, false);
     $text = sv_posted('message', SVB_MAX_COMMENT, true);
     if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
-    if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email)) || ($parent > 0 && !$svb['replies'])) $fail(400, $svbText['error']);
-    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, $svbText['error']);
-    $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
-                     array($store, 'comment', SVB_FLOOD_POSTS, SVB_FLOOD_WINDOW), 'blogComments', sv_limit('siteBlogComments'));
+    $again = svb_again_form($entryId, $parent, $name, $email, $text, $back);
+    if ($parent > 0 && !$svb['replies']) $fail(403, 'This blog takes no answers to comments.');
+    if (trim($name) === '' || trim($text) === '') $fail(400, $svbText['error']);
+    if ($email !== '' && !sv_is_address($email)) $fail(400, 'The e-mail address is not one.');
+    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, 'The check that you are a person did not pass. Please try it once more.');
+    $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'comment',
+                     strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address') $fail(429, 'Your address has written as many comments as it may for now. Please try again later.');
+    if ($gate === 'bytes') $fail(429, 'Your address has written as much as the site keeps from one address in a day. Please try again tomorrow.');
+    if ($gate === 'none') {
+      header('Retry-After: 3600');
+      $fail(503, 'The blog cannot take comments just now. Please try again later.');
+    }
     if ($gate === 'site') {
       svb_tell_owner('blogComments', 'The blog takes no more comments this hour',
-          "A visitor's comment was refused: the blog took as many comments this hour as the site takes at most ("
-          . sv_limit('siteBlogComments') . "), and until the hour is over visitors cannot comment.\n\n"
-          . "If your visitors comment that often, raise 'siteBlogComments' in support/serverKit/limits.php.\n");
+          "A visitor's comment was refused: the blog took as many comments as the site takes at most ("
+          . sv_limit('siteBlogComments') . " an hour, " . sv_limit('siteBlogCommentsDay') . " a day), and until the hour or day"
+          . " is over visitors cannot comment.\n\n"
+          . "If your visitors comment that often, raise 'siteBlogComments' and 'siteBlogCommentsDay' in support/serverKit/limits.php.\n");
       header('Retry-After: 3600');
       $fail(503, 'The blog takes no more comments just now. Please try again in an hour.');
     }
@@ -429,14 +442,14 @@ function svb_handle_post() {
         $comment['replies'] = array();
         $data['entries'][$k]['comments'][] = $comment;
       }
-      return svb_fits($data);
+      return svb_fits($data, 'comments');
     });
-    if ($result === 'missing') $fail(404, $svbText['error']);
+    if ($result === 'missing') $fail(404, 'The entry to comment on is not there any more.');
     if ($result === 'full') {
       svb_tell_owner('blogFull', 'The blog takes no more comments',
-          "A visitor's comment was refused: the entry holds as many comments as it may (" . SVB_MAX_COMMENTS . "), or the blog"
-          . " holds as many bytes as it may (" . SVB_MAX_STORE . "). Log in on the blog's page and delete the comments or entries"
-          . " you no longer need.\n");
+          "A visitor's comment was refused: the entry holds as many comments as it may (" . SVB_MAX_COMMENTS . "), or the"
+          . " blog's comments hold as many bytes as they may (" . sv_limit('blogCommentBytes') . "). Log in on the blog's page and"
+          . " delete the comments you no longer need: all of a day, or all since a day, at once.\n");
       $fail(507, 'This entry takes no more comments.');
     }
     if ($result !== true) $fail(503, 'The site cannot store data now.');
@@ -444,15 +457,15 @@ function svb_handle_post() {
     exit;
   }
 
-  if (!sv_session()) $fail(500, $svbText['error']);
-  if (!sv_token_ok()) $fail(403, $svbText['error']);
+  if (!sv_session()) $fail(500, 'The site cannot keep your session now. Please try again later.');
+  if (!sv_token_ok()) $fail(403, 'Your page was too old to send this. Please open the blog again and repeat it.');
   if ($action === 'login') {
-    if (!sv_flood_ok($store, 'login', SVB_LOGIN_TRIES, SVB_LOGIN_WINDOW)) $fail(429, $svbText['error']);
-    if (!sv_login($svb['script'], $svb['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, $svbText['error']); }
+    if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) $fail(429, 'Too many wrong passwords came from your address. Please try again later.');
+    if (!sv_login($svb['script'], $svb['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, 'The password is wrong.'); }
     header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
     exit;
   }
-  if (!sv_is_admin($svb['script'])) $fail(403, $svbText['error']);
+  if (!sv_is_admin($svb['script'])) $fail(403, 'Please log in first.');
   $entryId = svb_int_param($_POST, 'entry');
   switch ($action) {
     case 'logout':
@@ -501,12 +514,12 @@ function svb_handle_post() {
         $e['html'] = $clean;
         $e['hidden'] = $hidden;
         $e['pictures'] = array_merge($e['pictures'], $pictures);
-        return svb_fits($data);
+        return svb_fits($data, 'entries');
       });
       if ($result !== true) {
         foreach ($pictures as $p) @unlink(sv_saved_folder() . '/' . $p['file']);
         if ($result === 'missing') $fail(404, $svbText['error']);
-        if ($result === 'full') $fail(503, 'The blog is full.');
+        if ($result === 'full') $fail(507, 'The blog is full: its entries hold as many bytes as it keeps.');
         $fail(503, 'The site cannot store data now.');
       }
       $back = preg_replace('/[?&]edit=[0-9]+/', '', $back);
@@ -539,6 +552,33 @@ function svb_handle_post() {
       });
       if ($result !== true) $fail(404, $svbText['error']);
       break;
+    case 'deleteCommentsDay':
+    case 'deleteCommentsSince':
+      // Many comments at once, as a flood leaves them: all of one day, or all from a day on, by
+      // the server's calendar, answers included.
+      $day = isset($_POST['day']) && is_string($_POST['day']) ? $_POST['day'] : '';
+      if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
+        $fail(400, 'Please give the day as year-month-day.');
+      }
+      $since = $action === 'deleteCommentsSince';
+      $goes = function ($c) use ($day, $since) {
+        $on = date('Y-m-d', is_array($c) && isset($c['date']) ? (int)$c['date'] : 0);
+        return $since ? strcmp($on, $day) >= 0 : $on === $day;
+      };
+      $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($goes) {
+        foreach ($data['entries'] as $k => $e) {
+          $kept = array();
+          foreach (isset($e['comments']) && is_array($e['comments']) ? $e['comments'] : array() as $c) {
+            if ($goes($c)) continue;
+            if (isset($c['replies']) && is_array($c['replies'])) $c['replies'] = array_values(array_filter($c['replies'], function ($r) use ($goes) { return !$goes($r); }));
+            $kept[] = $c;
+          }
+          $data['entries'][$k]['comments'] = $kept;
+        }
+        return true;
+      });
+      if ($result !== true) $fail(503, 'The site cannot store data now.');
+      break;
     case 'newsletter':
       if (!$svb['newsletter']) $fail(403, $svbText['error']);
       $data = svb_data();
@@ -553,7 +593,7 @@ function svb_handle_post() {
       if ($address === null || !svb_remove_recipient(trim($address))) $fail(404, $svbText['error']);
       break;
     default:
-      $fail(400, $svbText['error']);
+      $fail(400, 'The request was malformed.');
   }
   header('Location: ' . $back, true, 303);
   exit;
@@ -574,11 +614,48 @@ function svb_tell_owner($kind, $subject, $text) {
       : @mail($svb['sender'], $subject, $body, $headers);
   });
 }
-function svb_fits($data) {
-  $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
-  return $json !== false && strlen($json) <= SVB_MAX_STORE ? true : 'full';
+// Whether the blog may keep $data after a change of `part`: the owner's entries and the visitors'
+// comments each have their own room, so that comments never fill the owner's. A change is
+// measured by its own part only, so that the other part grown past its room blocks nothing.
+function svb_fits($data, $part) {
+  $flags = JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE;
+  $bytes = 0;
+  if ($part === 'comments') {
+    foreach ($data['entries'] as $e) {
+      if (!is_array($e) || !isset($e['comments'])) continue;
+      $text = json_encode($e['comments'], $flags);
+      if ($text === false) return 'full';
+      $bytes += strlen($text);
+    }
+  } else {
+    foreach ($data['entries'] as $k => $e) if (is_array($e)) unset($data['entries'][$k]['comments']);
+    $text = json_encode($data, $flags);
+    if ($text === false) return 'full';
+    $bytes = strlen($text);
+  }
+  return $bytes <= sv_limit($part === 'comments' ? 'blogCommentBytes' : 'blogEntryBytes') ? true : 'full';
 }
 
+// The visitor's comment as they typed it, in the form that sends it again with a new stamp.
+function svb_again_form($entryId, $parent, $name, $email, $text, $back) {
+  global $svb, $svbText;
+  $id = 'blogAgain';
+  $out = '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogCommentForm" id="' . $id . '">'
+    . '<input type="hidden" name="back" value="' . svb_h($back) . '"><input type="hidden" name="action" value="comment">' . sv_visitor_fields($svb['script'])
+    . '<input type="hidden" name="entry" value="' . (int)$entryId . '"><input type="hidden" name="parent" value="' . (int)$parent . '">';
+  $out .= '<p><label for="' . $id . 'n">' . svb_h($svbText['commentName']) . '</label> <input type="text" id="' . $id . 'n" name="name" maxlength="' . SVB_MAX_NAME . '" required value="' . svb_h($name) . '"></p>';
+  $out .= '<p><label for="' . $id . 'e">' . svb_h($svbText['commentEmail']) . '</label> <input type="email" id="' . $id . 'e" name="email" maxlength="' . SVB_MAX_EMAIL . '" value="' . svb_h($email) . '"></p>';
+  $out .= '<p><label for="' . $id . 'm">' . svb_h($svbText['commentMessage']) . '</label><br><textarea id="' . $id . 'm" name="message" rows="6" cols="50" maxlength="' . SVB_MAX_COMMENT . '" required>' . svb_h($text) . '</textarea></p>';
+  return $out . '<p><button type="submit">' . svb_h($svbText['buttonComment']) . "</button></p></form>\n";
+}
+// The owner's removal of many comments at once.
+function svb_bulk_delete_form() {
+  global $svbText;
+  return '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogInline blogBulk" data-question="' . svb_h($svbText['deleteCommentQuestion']) . '">'
+    . svb_hidden(true) . '<label for="blogBulkDay">Day</label> <input type="date" id="blogBulkDay" name="day" required value="' . svb_h(date('Y-m-d')) . '"> '
+    . '<button type="submit" name="action" value="deleteCommentsDay" class="blogDelete">Delete all comments of this day</button> '
+    . '<button type="submit" name="action" value="deleteCommentsSince" class="blogDelete">Delete all comments since this day</button></form>';
+}
 // The blog at its place in the page.
 function svb_render() {
   global $svb, $svbText;
@@ -588,6 +665,7 @@ function svb_render() {
   if ($admin) {
     $out .= '<div class="blogAdmin">' . svb_button('logout', $svbText['logout'], array(), '', 'blogButton');
     $out .= ' <a href="?edit=0" class="blogButton blogAdd">' . svb_h($svbText['addEntry']) . '</a>';
+    if ($svb['comments']) $out .= ' ' . svb_bulk_delete_form();
     if ($svb['newsletter']) {
       $recipients = svb_recipients();
       $out .= ' <a href="?recipients=1" class="blogButton">' . svb_h($svbText['showRecipients']) . '</a> <span class="blogRecipients">' . svb_h($svbText['recipients']) . ': ' . count($recipients) . '</span>';

@@ -30,6 +30,7 @@ $svg = array(
   'buttonClass' => 'buttonLink8e3b4d84c2ab6013',
   'verifyUrl' => 'https://www.google.com/recaptcha/api/siteverify',
   'charset' => 'utf-8',
+  'siteName' => 'example.com',
 );
 $svgText = array(
   'login' => 'It\'s "quoted" \\ $x {${y}} ?> <?php echo 1; ?> <!%PLACEHOLDER#6%!>
@@ -51,18 +52,14 @@ line <b>two</b> & more',
   'captchaCaption' => 'Robot & \'you\'?',
 );
 
-// Bounds of one post and of the stored guestbook; past them nothing is stored.
+// Bounds of one post and of the stored guestbook; past them nothing is stored. The limits of
+// posts, of addresses and of the stored bytes are the site's, in serverKit/limits.php.
 const SVG_MAX_POST = 65536;       // bytes of one request
 const SVG_MAX_NAME = 100;
 const SVG_MAX_EMAIL = 254;
 const SVG_MAX_MESSAGE = 5000;
 const SVG_MAX_ENTRIES = 5000;
-const SVG_MAX_STORE = 20000000;   // bytes of the stored guestbook
 const SVG_SHOWN = 20;             // entries on one page of the guestbook
-const SVG_FLOOD_POSTS = 30;       // visitor posts per address ...
-const SVG_FLOOD_WINDOW = 600;     // ... in these seconds
-const SVG_LOGIN_TRIES = 10;       // failed logins per address ...
-const SVG_LOGIN_WINDOW = 900;     // ... in these seconds
 
 function svg_h($text) {
   return htmlspecialchars((string)$text, ENT_QUOTES | ENT_SUBSTITUTE, 'UTF-8');
@@ -96,7 +93,7 @@ function svg_button($action, $label, $fields, $question) {
 }
 function svg_fits($data) {
   $json = json_encode($data, JSON_UNESCAPED_UNICODE | JSON_UNESCAPED_SLASHES | JSON_INVALID_UTF8_SUBSTITUTE);
-  return $json !== false && strlen($json) <= SVG_MAX_STORE ? true : 'full';
+  return $json !== false && strlen($json) <= sv_limit('guestbookBytes') ? true : 'full';
 }
 // The owner has no mail address in the guestbook: what they must know goes to the server's PHP
 // error log, once a day for each condition.
@@ -109,8 +106,11 @@ function svg_handle_post() {
   global $svg, $svgText;
   $back = '/';
   if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
-  $fail = function ($status, $message = null) use ($back, $svg, $svgText) {
-    sv_message_page($status, 'utf-8', $message !== null ? $message : $svgText['error'], $back, $svgText['buttonComment']);
+  // What the visitor typed comes back with every refusal of their entry, in the form to send it
+  // again once the cause is gone.
+  $again = '';
+  $fail = function ($status, $message = null) use ($back, $svg, $svgText, &$again) {
+    sv_message_page($status, 'utf-8', $message !== null ? $message : $svgText['error'], $back, $svgText['buttonComment'], $again, $svg['siteName']);
     exit;
   };
   // Why a store refused: a folder PHP cannot write is the server's fault, not the visitor's.
@@ -134,14 +134,22 @@ function svg_handle_post() {
     $email = sv_posted('email', SVG_MAX_EMAIL, false);
     $text = sv_posted('message', SVG_MAX_MESSAGE, true);
     if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
-    if (trim($name) === '' || trim($text) === '' || ($email !== '' && !sv_is_address($email))) $fail(400);
-    if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400);
-    $gate = sv_admit($svg['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '',
-                     array($store, 'sign', SVG_FLOOD_POSTS, SVG_FLOOD_WINDOW), 'guestbookEntries', sv_limit('siteGuestbookEntries'));
+    $again = svg_sign_form($name, $email, $text, $back);
+    if (trim($name) === '' || trim($text) === '') $fail(400);
+    if ($email !== '' && !sv_is_address($email)) $fail(400, 'The e-mail address is not one.');
+    if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, 'The check that you are a person did not pass. Please try it once more.');
+    $gate = sv_admit($svg['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'guestbook',
+                     strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address') $fail(429, 'Your address has signed the guestbook as often as it may for now. Please try again later.');
+    if ($gate === 'bytes') $fail(429, 'Your address has written as much as the site keeps from one address in a day. Please try again tomorrow.');
+    if ($gate === 'none') {
+      header('Retry-After: 3600');
+      $fail(503, 'The guestbook cannot take entries just now. Please try again later.');
+    }
     if ($gate === 'site') {
       svg_tell_owner('guestbookEntries', 'The guestbook "' . $svg['source'] . '" took as many entries this hour as the site takes at most ('
-          . sv_limit('siteGuestbookEntries') . '); until the hour is over visitors cannot sign it. Raise \'siteGuestbookEntries\' in'
+          . sv_limit('siteGuestbookEntries') . ' an hour, ' . sv_limit('siteGuestbookEntriesDay') . ' a day); until the hour or day'
+          . ' is over visitors cannot sign it. Raise \'siteGuestbookEntries\' and \'siteGuestbookEntriesDay\' in'
           . ' support/serverKit/limits.php if your visitors sign that often.');
       header('Retry-After: 3600');
       $fail(503, 'The guestbook takes no more entries just now. Please try again in an hour.');
@@ -158,7 +166,8 @@ function svg_handle_post() {
     });
     if ($result === 'full') {
       svg_tell_owner('guestbookFull', 'The guestbook "' . $svg['source'] . '" is full (' . SVG_MAX_ENTRIES . ' entries or '
-          . SVG_MAX_STORE . ' bytes) and takes no more entries. Log in on its page and delete the entries you no longer need.');
+          . sv_limit('guestbookBytes') . ' bytes) and takes no more entries. Log in on its page and delete the entries you no'
+          . ' longer need: all of a day, or all since a day, at once.');
       $fail(507, 'The guestbook is full and takes no more entries.');
     }
     $stored($result);
@@ -166,15 +175,15 @@ function svg_handle_post() {
     exit;
   }
 
-  if (!sv_session()) $fail(500);
-  if (!sv_token_ok()) $fail(403);
+  if (!sv_session()) $fail(500, 'The site cannot keep your session now. Please try again later.');
+  if (!sv_token_ok()) $fail(403, 'Your page was too old to send this. Please open the guestbook again and repeat it.');
   if ($action === 'login') {
-    if (!sv_flood_ok($store, 'login', SVG_LOGIN_TRIES, SVG_LOGIN_WINDOW)) $fail(429);
-    if (!sv_login($svg['script'], $svg['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403); }
+    if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) $fail(429, 'Too many wrong passwords came from your address. Please try again later.');
+    if (!sv_login($svg['script'], $svg['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, 'The password is wrong.'); }
     header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
     exit;
   }
-  if (!sv_is_admin($svg['script'])) $fail(403);
+  if (!sv_is_admin($svg['script'])) $fail(403, 'Please log in first.');
   $id = svg_int_param($_POST, 'entry');
   switch ($action) {
     case 'logout':
@@ -197,11 +206,50 @@ function svg_handle_post() {
       });
       $stored($result);
       break;
+    case 'deleteDay':
+    case 'deleteSince':
+      // Many entries at once, as a flood leaves them: all of one day, or all from a day on, by
+      // the server's calendar.
+      $day = isset($_POST['day']) && is_string($_POST['day']) ? $_POST['day'] : '';
+      if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
+        $fail(400, 'Please give the day as year-month-day.');
+      }
+      $since = $action === 'deleteSince';
+      $result = sv_update($store, $empty, function (&$data) use ($day, $since) {
+        if (!isset($data['entries']) || !is_array($data['entries'])) return true;
+        $data['entries'] = array_values(array_filter($data['entries'], function ($e) use ($day, $since) {
+          $on = date('Y-m-d', is_array($e) && isset($e['date']) ? (int)$e['date'] : 0);
+          return $since ? strcmp($on, $day) < 0 : $on !== $day;
+        }));
+        return true;
+      });
+      $stored($result);
+      break;
     default:
-      $fail(400);
+      $fail(400, 'The request was malformed.');
   }
   header('Location: ' . $back, true, 303);
   exit;
+}
+// The visitor's entry as they typed it, in the form that sends it again with a new stamp.
+function svg_sign_form($name, $email, $text, $back) {
+  global $svg, $svgText;
+  $id = $svg['script'] . 'Again';
+  $out = '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookForm" id="' . svg_h($id) . '">'
+    . '<input type="hidden" name="back" value="' . svg_h($back) . '"><input type="hidden" name="action" value="sign">' . sv_visitor_fields($svg['script']);
+  $out .= '<p><label for="' . svg_h($id) . 'n">' . svg_h($svgText['commentName']) . '</label> <input type="text" id="' . svg_h($id) . 'n" name="name" maxlength="' . SVG_MAX_NAME . '" required value="' . svg_h($name) . '"></p>';
+  $out .= '<p><label for="' . svg_h($id) . 'e">' . svg_h($svgText['commentEmail']) . '</label> <input type="email" id="' . svg_h($id) . 'e" name="email" maxlength="' . SVG_MAX_EMAIL . '" value="' . svg_h($email) . '"></p>';
+  $out .= '<p><label for="' . svg_h($id) . 'm">' . svg_h($svgText['commentMessage']) . '</label><br><textarea id="' . svg_h($id) . 'm" name="message" rows="6" cols="50" maxlength="' . SVG_MAX_MESSAGE . '" required>' . svg_h($text) . '</textarea></p>';
+  return $out . '<p><button type="submit">' . svg_h($svgText['buttonComment']) . "</button></p></form>\n";
+}
+// The owner's removal of many entries at once.
+function svg_bulk_delete_form() {
+  global $svg, $svgText;
+  $id = $svg['script'] . 'Bulk';
+  return '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookBulk" data-question="' . svg_h($svgText['deleteQuestion']) . '">'
+    . svg_hidden(true) . '<label for="' . svg_h($id) . '">Day</label> <input type="date" id="' . svg_h($id) . '" name="day" required value="' . svg_h(date('Y-m-d')) . '"> '
+    . '<button type="submit" name="action" value="deleteDay" class="' . svg_h($svg['buttonClass']) . '">Delete all entries of this day</button> '
+    . '<button type="submit" name="action" value="deleteSince" class="' . svg_h($svg['buttonClass']) . '">Delete all entries since this day</button></form>';
 }
 function svg_render() {
   global $svg, $svgText;
@@ -210,7 +258,7 @@ function svg_render() {
   $entries = isset($data['entries']) && is_array($data['entries']) ? array_reverse($data['entries']) : array();
   $out = '<div class="guestbook ' . svg_h($svg['paddingClass']) . ' ' . svg_h($svg['fontClass']) . '" id="' . svg_h($svg['script']) . '">';
   if ($owner) {
-    $out .= '<div class="guestbookAdmin">' . svg_button('logout', $svgText['logout'], array(), '') . '</div>';
+    $out .= '<div class="guestbookAdmin">' . svg_button('logout', $svgText['logout'], array(), '') . svg_bulk_delete_form() . '</div>';
   } elseif ($svg['showLogin'] || (isset($_GET['admin']) && $_GET['admin'] === '1')) {
     $out .= '<details class="guestbookLogin"' . (isset($_GET['admin']) ? ' open' : '') . '><summary class="adminLogin button enabled" title="' . svg_h($svgText['login']) . '">' . svg_h($svgText['login']) . '</summary>';
     $out .= '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '">' . svg_hidden(true) . '<input type="hidden" name="action" value="login">';
