@@ -294,3 +294,50 @@ TEST_F(ShopInBrowser, TheCartWindowIsANamedDialogThatListsEveryChargeBeforeTheTo
   EXPECT_TRUE(after[QStringLiteral("back")].toBool()) << "the focus did not return to the cart button";
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
 }
+
+// The German buy button once wrapped its label below a button sized for the English one, white
+// on the light page: in the built page, each language's label lies inside its button's picture.
+TEST_F(ShopInBrowser, EveryLanguagesBuyButtonHoldsItsLabel) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  QStringList labels;
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QString::fromLatin1(language) +
+                                   QStringLiteral("/strings.txt"));
+    labels << Multilingual::GetString(QStringLiteral("ProductDefaultLabel"));
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  ASSERT_EQ(labels[1], QStringLiteral("In den Warenkorb"));
+  tea->Dyn().Assign(u"Label", labels[0]);
+  claItemProduct* german = AddProduct(index, QStringLiteral("KAFFEE"), QStringLiteral("Kaffee"), 6.5, 200);
+  german->Dyn().Assign(u"Label", labels[1]);
+  Serve();
+  claBrowserProbe probe;
+  claBrowserProbe::Options o;
+  o.script = QStringLiteral(
+      "const out = [];"
+      "for (const [label, picture] of [['#TEA', '#buttonBuy%1'], ['#KAFFEE', '#buttonBuy%2']]) {"
+      "  const b = document.querySelector(picture).getBoundingClientRect();"
+      "  const range = document.createRange();"
+      "  range.selectNodeContents(document.querySelector(label));"
+      "  const t = range.getBoundingClientRect();"
+      "  out.push({label, inside: t.width > 0 && t.left >= b.left - 0.5 && t.right <= b.right + 0.5 &&"
+      "            t.top >= b.top - 0.5 && t.bottom <= b.bottom + 0.5,"
+      "            text: [t.left, t.top, t.right, t.bottom].join(' '), button: [b.left, b.top, b.right, b.bottom].join(' ')});"
+      "}"
+      "return out;")
+                 .arg(tea->Dyn().GetInt(u"Id"))
+                 .arg(german->Dyn().GetInt(u"Id"));
+  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray seen = r.value.toArray();
+  ASSERT_EQ(seen.size(), 2);
+  for (const QJsonValue& v : seen) {
+    const QJsonObject button = v.toObject();
+    EXPECT_TRUE(button.value(QStringLiteral("inside")).toBool())
+        << button.value(QStringLiteral("label")).toString().toStdString() << ": the label "
+        << button.value(QStringLiteral("text")).toString().toStdString() << " in the button "
+        << button.value(QStringLiteral("button")).toString().toStdString();
+  }
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+}
