@@ -87,6 +87,10 @@ std::vector<Items*> ListsBeside(claProject& project, const claPageItem& item) {
       }
   });
   if (!owner || !topLevel) return lists;
+  const auto& templates = project.TemplateArea;
+  const bool shared = std::any_of(templates.begin() + (templates.empty() ? 0 : 1), templates.end(),
+                                  [owner](const auto& t) { return t.get() == owner; });
+  if (!shared) return lists;
   // Every area that shows the grown item's area as its template draws its own items over it.
   EachArea(project, [&](claPageArea& area) {
     if (&area == owner) return;

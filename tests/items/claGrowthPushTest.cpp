@@ -27,6 +27,8 @@
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claProjectPageCommands.h"
+#include "claPropertyRows.h"
+#include "claPropertySections.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 #include "claStyledText.h"
@@ -261,6 +263,22 @@ TEST_F(GrowingNeighbours, EveryGrowthMovesWhatLiesBelowInItsOwnStep) {
          ASSERT_EQ(gallery.Count(), 8);
          gallery.CallEditDeactivate(-32000, -32000);
        }},
+      {"a gallery given wider thumbnails in its panel, so fewer columns and more rows",
+       [](GrowingNeighbours& t) -> claPageItem* { return t.AddGallery(3); },
+       [](GrowingNeighbours& t, claPageItem& item) {
+         claPropertySections sections;
+         item.CallBuildPropertiesSelected(&sections);
+         const claPropertyRow* width = nullptr;
+         for (qsizetype i = 1; i <= sections.Count() && !width; ++i)
+           for (const claPropertyRow& row : sections.Section(i)->rows.Rows())
+             if (row.store == &item.Dyn() && row.key == u"IconWidth") width = &row;
+         ASSERT_NE(width, nullptr);
+         ASSERT_TRUE(width->changed);
+         // What the row's field does: the step, the value, then the row's follow-up.
+         t.Journal().StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+         item.Dyn().SetValue(u"IconWidth", qint64(190));
+         width->changed();
+       }},
       {"a form given a field", [](GrowingNeighbours& t) -> claPageItem* { return t.AddForm(); },
        [](GrowingNeighbours& t, claPageItem& item) { t.AddField(static_cast<claItemForm&>(item)); }},
       {"a text given lines", [](GrowingNeighbours& t) -> claPageItem* { return t.AddText(); },
@@ -310,6 +328,37 @@ TEST_F(GrowingNeighbours, EveryGrowthMovesWhatLiesBelowInItsOwnStep) {
     EXPECT_EQ(Frames(), before) << "Undo returns every frame";
     EXPECT_EQ(area->GetAreaHeight(), areaBefore);
   }
+}
+
+// A menu in a shared area (an area template) is drawn under the items of every area that shows
+// the template: what those areas hold below the menu moves down with its growth, in its step.
+TEST_F(GrowingNeighbours, AMenuInASharedAreaMovesWhatTheAreasOverItHoldBelowIt) {
+  project.TemplateArea.push_back(std::make_unique<claPageArea>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                               project.GetId(), QStringLiteral("Header")));
+  claPageArea& shared = *project.TemplateArea.back();
+  shared.Dyn().Assign(u"Width", qint64(980));
+  shared.Dyn().Assign(u"Height", qint64(100));
+  area->Dyn().Assign(u"TemplateArea", shared.Id());
+  claItemMenu* menu = AddMenu();
+  // AddMenu put it into the page's area; it belongs to the template.
+  shared.Space[0]->Item.push_back(std::move(area->Item().back()));
+  area->Item().pop_back();
+  claPageItem* below = claSiteFixtures::AddItem(project, *area, 0, 40, 60, 300, 40, claColor(200, 0, 0));
+  claPageItem* beside = claSiteFixtures::AddItem(project, *area, 0, 600, 20, 100, 30, claColor(0, 200, 0));
+  const qint64 pos = Journal().Pos();
+  for (int i = 0; i < 2; ++i) {
+    view.listId = page->Dyn().GetInt(u"Id");
+    ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+  }
+  const qint64 grew = menu->Dyn().GetInt(u"Height") - 30;
+  ASSERT_GT(grew, 0);
+  EXPECT_EQ(below->Dyn().GetInt(u"Top"), 60 + grew);
+  EXPECT_EQ(beside->Dyn().GetInt(u"Top"), 20);
+  Journal().Undo();
+  Journal().Undo();
+  EXPECT_EQ(Journal().Pos(), pos);
+  EXPECT_EQ(below->Dyn().GetInt(u"Top"), 60);
+  EXPECT_EQ(menu->Dyn().GetInt(u"Height"), 30);
 }
 
 // The page as a visitor meets it: a menu above a gallery is given two pages, and the
