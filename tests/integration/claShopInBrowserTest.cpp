@@ -341,3 +341,48 @@ TEST_F(ShopInBrowser, EveryLanguagesBuyButtonHoldsItsLabel) {
   }
   EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
 }
+
+// The text cart's lines are measured for an empty cart; the figures a visitor's order writes into
+// them are longer ("50,40 EUR" for "0,00 EUR"): each line of the label stays one
+// line, in German as in every language.
+TEST_F(ShopInBrowser, TheTextCartsLinesStayLinesWhenItsFiguresGrow) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  const QString items = Multilingual::GetString(QStringLiteral("CartDefaultButtonCartItems"));
+  const QString oneItem = Multilingual::GetString(QStringLiteral("CartDefaultButtonCartItems1"));
+  const QString checkout = Multilingual::GetString(QStringLiteral("CartDefaultButtonCheckout"));
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"ButtonType"), qint64(1));
+  d.Assign(shop.KeyOf(u"StringButtonCartItems"), items);
+  d.Assign(shop.KeyOf(u"StringButtonCartItems1"), oneItem);
+  d.Assign(shop.KeyOf(u"StringButtonCheckout"), checkout);
+  tea->Dyn().Assign(u"Price", 45.5);
+  // The frame the editor gives the cart: as wide as its widest line.
+  for (claPageArea* area : {&AreaOf(index), &AreaOf(other)})
+    for (size_t i = 1; i < area->Space[0]->Item.size(); ++i) area->Space[0]->Item[i]->CallCalculateMinMax();
+  Serve();
+  claBrowserProbe probe;
+  claBrowserProbe::Options o;
+  o.clicks = {QStringLiteral("#TEA")};
+  o.script = QStringLiteral(
+      "const cart = document.querySelector('.shoppingCartText');"
+      "await waitFor(() => /^1 /.test(cart.textContent), () => 'the cart to show the order (' + cart.textContent + ')');"
+      "const lines = element => {"
+      "  const range = document.createRange();"
+      "  range.selectNodeContents(element);"
+      "  return new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top))).size;"
+      "};"
+      "return [cart.textContent, lines(cart), lines(document.querySelector('.shoppingCartLink'))];");
+  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray seen = r.value.toArray();
+  ASSERT_EQ(seen.size(), 3);
+  const int itemLines = int(QString(items).replace(QStringLiteral("\\n"), QStringLiteral("\n")).split(u'\n').size());
+  ASSERT_EQ(itemLines, 2);
+  EXPECT_EQ(seen[1].toInt(), itemLines) << seen[0].toString().toStdString();
+  EXPECT_EQ(seen[2].toInt(), 1) << "the checkout caption " << checkout.toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+}
