@@ -43,6 +43,8 @@ void claItemGallery::FinishEditing() {
     Dyn().Assign(u"SourceMedia", EditSourceMedia);
     Dyn().SetValue(u"SourceMedia", edited);
     mListGeneration = Dyn().Generation();
+    // More pictures need more rows: the frame and what lies below it follow in the same step.
+    GrowToContent();
     SetModified();
     ActionItemEdited = false;
   }
@@ -215,6 +217,7 @@ void claItemGallery::PlaceImported(const std::vector<qint64>& keys) {
     Dyn().Assign(u"SourceMedia", before);
     Dyn().SetValue(u"SourceMedia", after);
     mListGeneration = Dyn().Generation();
+    GrowToContent();
     ActionItemEdited = false;
   }
 }

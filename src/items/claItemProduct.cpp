@@ -29,7 +29,9 @@
 #include "claUsedMedia.h"
 #include "claUserInterface.h"
 
+#include <QPainter>
 #include <QRegularExpression>
+#include <cmath>
 
 using namespace claShopExport;
 
@@ -132,12 +134,45 @@ QImage OwnPicture(const claDynamicVariables& d, claProject* project, double& div
 }
 }  // namespace
 
+namespace {
+// The caption's lines as the button shows them: a "<br>" in the label starts a new one.
+QStringList CaptionLines(const QString& label) {
+  QString text = claItemButton::CaptionText(label);
+  text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+  return text.split(u'\n');
+}
+}  // namespace
+
+claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize() const {
+  const claDynamicVariables& d = Dyn();
+  // One measuring picture per thread: a build measures on its own thread.
+  thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&picture);
+  claGraphics g(painter, 1.0);
+  mFont->SetGraphics(g);
+  const QStringList lines = CaptionLines(d.GetString(u"Label"));
+  double widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, g.StringWidth(line));
+  const qint64 left = std::max<qint64>(0, d.GetInt(u"CaptionPaddingLeft"));
+  const qint64 right = std::max<qint64>(0, d.GetInt(u"CaptionPaddingRight"));
+  const qint64 top = std::max<qint64>(0, d.GetInt(u"CaptionPaddingTop"));
+  const qint64 bottom = std::max<qint64>(0, d.GetInt(u"CaptionPaddingBottom"));
+  // A browser lays the caption out in its own font engine, whose widths differ from ours by a few
+  // per cent: the margin on both sides keeps the caption inside the button there too.
+  const qint64 margin = kButtonInset + qint64(std::ceil(widest * 0.05));
+  const qint64 width = qint64(std::ceil(widest)) + left + right + 2 * margin;
+  const qint64 height = top + qint64(lines.size()) * g.TextHeight() + bottom;
+  const auto side = [](qint64 v, qint64 least) { return std::clamp<qint64>(v, least, kMaxFrameSide); };
+  return {side(width, kBuiltInWidth), side(height, kBuiltInHeight)};
+}
+
 void claItemProduct::Event_CalculateMinMax() {
   double divisor = 1.0;
   const QImage picture = OwnPicture(Dyn(), Base(), divisor);
   if (picture.isNull()) {
-    MinWidth = 136;
-    MinHeight = 26;
+    const ButtonSize button = BuiltInButtonSize();
+    MinWidth = button.width;
+    MinHeight = button.height;
     return;
   }
   // Cut toward zero, as the drawing sizes the button: the item asks for what it draws.
@@ -149,28 +184,35 @@ void claItemProduct::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qi
   const claDynamicVariables& d = Dyn();
   double divisor = 1.0;
   const QImage picture = OwnPicture(d, Base(), divisor);
-  // The caption is placed in the button, which is the picture's size or the built-in 136 x 26.
-  qint64 buttonWidth = 136;
+  // The caption is placed in the button: the picture's size, or the built-in one, which is as
+  // large as its caption needs and at least 136 x 26.
+  qint64 buttonWidth = kBuiltInWidth;
   if (picture.isNull()) {
+    const ButtonSize button = BuiltInButtonSize();
+    buttonWidth = button.width;
     g.ForeColor = claColor(0x97, 0x97, 0x97);
-    g.FillRoundRect(x, y, 136, 26, 26, 26);
+    g.FillRoundRect(x, y, button.width, button.height, 26, 26);
   } else {
     buttonWidth = qint64(picture.width() / divisor);
     g.DrawPicture(picture, x, y, buttonWidth, qint64(picture.height() / divisor), 0, 0, -1, -1);
   }
-  const QString caption = claItemButton::CaptionText(d.GetString(u"Label"));
   mFont->SetGraphics(g);
   const qint64 left = d.GetInt(u"CaptionPaddingLeft"), right = d.GetInt(u"CaptionPaddingRight");
   const qint64 top = d.GetInt(u"CaptionPaddingTop");
-  const double textWidth = g.StringWidth(caption);
-  qint64 offset = 0;
-  switch (d.GetInt(u"Alignment")) {
-    case 0: offset = left; break;
-    case 1: offset = qint64((double(buttonWidth - left - right) - textWidth) * 0.5 + double(left)); break;
-    case 2: offset = qint64(double(buttonWidth - right) - textWidth); break;
-    default: break;
+  const qint64 lineHeight = g.TextHeight();
+  qint64 lineTop = top;
+  for (const QString& caption : CaptionLines(d.GetString(u"Label"))) {
+    const double textWidth = g.StringWidth(caption);
+    qint64 offset = 0;
+    switch (d.GetInt(u"Alignment")) {
+      case 0: offset = left; break;
+      case 1: offset = qint64((double(buttonWidth - left - right) - textWidth) * 0.5 + double(left)); break;
+      case 2: offset = qint64(double(buttonWidth - right) - textWidth); break;
+      default: break;
+    }
+    if (lineTop < height) g.DrawString(caption, x + offset, y + lineTop + g.TextAscent());
+    lineTop += lineHeight;
   }
-  if (top < height) g.DrawString(caption, x + offset, y + top + g.TextAscent());
 }
 
 QString claItemProduct::ProductRecord() const {
@@ -291,7 +333,21 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   file.RequiresChangeImage = true;
   const QString store = RequireStoreFolder(website);
 
-  QString style = QStringLiteral("position:absolute;width:100%;height:100%;box-sizing:border-box;left:0;top:0;");
+  ButtonPictures pictures =
+      ExportButtonPictures(Base(), d, QString(), d.GetInt(u"Id"), website, store + QStringLiteral("/buttonBuy.svg"),
+                           store + QStringLiteral("/buttonBuyActive.svg"));
+  // The built-in button is as large as the editor draws it, and its caption is laid out in it
+  // (not in the item's box, which may be wider), on as many lines as the label has.
+  QString box = QStringLiteral("width:100%;height:100%;");
+  if (pictures.pictureClass.isEmpty()) {
+    const ButtonSize button = BuiltInButtonSize();
+    const QString size = QStringLiteral("width:") + QString::number(button.width) + QStringLiteral("px;height:") +
+                         QString::number(button.height) + QStringLiteral("px;");
+    box = size + QStringLiteral("white-space:nowrap;");
+    if (button.width != kBuiltInWidth || button.height != kBuiltInHeight)
+      pictures.pictureClass = website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("buttonBuySize"), size);
+  }
+  QString style = QStringLiteral("position:absolute;") + box + QStringLiteral("box-sizing:border-box;left:0;top:0;");
   switch (d.GetInt(u"Alignment")) {
     case 0: style += QStringLiteral("text-align:left;\n"); break;
     case 1: style += QStringLiteral("text-align:center;\n"); break;
@@ -300,9 +356,6 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   }
   style += mPadding->Export() + mFont->Export(false);
 
-  const ButtonPictures pictures =
-      ExportButtonPictures(Base(), d, QString(), d.GetInt(u"Id"), website, store + QStringLiteral("/buttonBuy.svg"),
-                           store + QStringLiteral("/buttonBuyActive.svg"));
   const QString swap = pictures.SwapAttributes(file, website);
   const QString swapClass = pictures.SwapClass(QStringLiteral("buttonBuy") + id);
   const QString& pictureClass = pictures.pictureClass;

@@ -29,6 +29,16 @@ class claItemProduct : public claPageItem {
   // ending counted up, or "-1" appended, until `taken` answers false.
   static QString NewProductId(const QString& id, const std::function<bool(const QString&)>& taken);
 
+  // The built-in button (no own picture): at least kBuiltInWidth x kBuiltInHeight, and as large
+  // as the caption needs in the caption's font and paddings, so that a label of any language
+  // lies inside it. The editor draws it at this size and the export writes the same; measured
+  // on the calling thread.
+  static constexpr qint64 kBuiltInWidth = 136, kBuiltInHeight = 26;
+  struct ButtonSize {
+    qint64 width, height;
+  };
+  ButtonSize BuiltInButtonSize() const;
+
  protected:
   const claPropertyTable& Event_Table() const override;
   void Event_Construct() override;
@@ -49,6 +59,9 @@ class claItemProduct : public claPageItem {
   // Asks on the main thread what to do about the product id that an earlier product of the build
   // holds: another id, keep it, or cancel the build.
   void ShowDoubleProductKeyWarning(claHtmlFile& file, claCreateWebsite& website);
+
+  // Room on either side of the caption of the built-in button, beyond the caption's paddings.
+  static constexpr qint64 kButtonInset = 6;
 
   std::unique_ptr<claFont> mFont;
   std::unique_ptr<claPadding> mPadding;

@@ -132,8 +132,9 @@ class claPageItem : public claEditorPart {
   // After an edit of the item's own content (its fields, its text, the pages its menu lists):
   // the type's size rule and one drawing pass of its own, into a scratch picture, measure what the
   // content needs, and a frame smaller than that is raised through the journaled SetValue, so the
-  // growth joins the undo step the edit opened and one Undo takes both back. Its area follows its
-  // lowest item (claPageArea::GetAreaHeight), so the area grows with it as for a drop. The frame
+  // growth joins the undo step the edit opened and one Undo takes both back. What lies below the
+  // item (or beside it, when it widens) moves on by as much in the same step (claItemGrowth), and
+  // the area follows its lowest item (claPageArea::GetAreaHeight), as for a drop. The frame
   // of the active variant set is the one raised; a frame is never made smaller. The drawing
   // fields stay at the place the canvas last drew the item. Main thread. Answers whether the
   // frame grew.

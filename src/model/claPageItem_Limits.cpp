@@ -3,6 +3,7 @@
 #include "claDynamicVariables.h"
 #include "claCanvasView.h"
 #include "claGraphics.h"
+#include "claItemGrowth.h"
 #include "claPageItem.h"
 #include "claProject.h"
 
@@ -95,6 +96,7 @@ bool claPageItem::GrowToContent() {
   claDynamicVariables& d = *mDyn;
   if (needed.width > before.width) d.SetValue(u"Width", needed.width);
   if (needed.height > before.height) d.SetValue(u"Height", needed.height);
+  claItemGrowth::Push(*this, claItemGrowth::Box{before.left, before.top, before.width, before.height});
   LimitsChanged();
   return true;
 }

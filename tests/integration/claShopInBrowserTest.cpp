@@ -384,3 +384,95 @@ TEST_F(ShopInBrowser, TheOrderFormShowsTheTotalTheOrderIsChargedForEveryChoice) 
   }
   EXPECT_EQ(site.ErrorLog(), QString());
 }
+
+// The German buy button once wrapped its label below a button sized for the English one, white
+// on the light page: in the built page, each language's label lies inside its button's picture.
+TEST_F(ShopInBrowser, EveryLanguagesBuyButtonHoldsItsLabel) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  QStringList labels;
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QString::fromLatin1(language) +
+                                   QStringLiteral("/strings.txt"));
+    labels << Multilingual::GetString(QStringLiteral("ProductDefaultLabel"));
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  ASSERT_EQ(labels[1], QStringLiteral("In den Warenkorb"));
+  tea->Dyn().Assign(u"Label", labels[0]);
+  claItemProduct* german = AddProduct(index, QStringLiteral("KAFFEE"), QStringLiteral("Kaffee"), 6.5, 200);
+  german->Dyn().Assign(u"Label", labels[1]);
+  Serve();
+  claBrowserProbe probe;
+  claBrowserProbe::Options o;
+  o.script = QStringLiteral(
+      "const out = [];"
+      "for (const [label, picture] of [['#TEA', '#buttonBuy%1'], ['#KAFFEE', '#buttonBuy%2']]) {"
+      "  const b = document.querySelector(picture).getBoundingClientRect();"
+      "  const range = document.createRange();"
+      "  range.selectNodeContents(document.querySelector(label));"
+      "  const t = range.getBoundingClientRect();"
+      "  out.push({label, inside: t.width > 0 && t.left >= b.left - 0.5 && t.right <= b.right + 0.5 &&"
+      "            t.top >= b.top - 0.5 && t.bottom <= b.bottom + 0.5,"
+      "            text: [t.left, t.top, t.right, t.bottom].join(' '), button: [b.left, b.top, b.right, b.bottom].join(' ')});"
+      "}"
+      "return out;")
+                 .arg(tea->Dyn().GetInt(u"Id"))
+                 .arg(german->Dyn().GetInt(u"Id"));
+  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray seen = r.value.toArray();
+  ASSERT_EQ(seen.size(), 2);
+  for (const QJsonValue& v : seen) {
+    const QJsonObject button = v.toObject();
+    EXPECT_TRUE(button.value(QStringLiteral("inside")).toBool())
+        << button.value(QStringLiteral("label")).toString().toStdString() << ": the label "
+        << button.value(QStringLiteral("text")).toString().toStdString() << " in the button "
+        << button.value(QStringLiteral("button")).toString().toStdString();
+  }
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+}
+
+// The text cart's lines are measured for an empty cart; the figures a visitor's order writes into
+// them are longer ("50,40 EUR" for "0,00 EUR"): each line of the label stays one
+// line, in German as in every language.
+TEST_F(ShopInBrowser, TheTextCartsLinesStayLinesWhenItsFiguresGrow) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  const QString items = Multilingual::GetString(QStringLiteral("CartDefaultButtonCartItems"));
+  const QString oneItem = Multilingual::GetString(QStringLiteral("CartDefaultButtonCartItems1"));
+  const QString checkout = Multilingual::GetString(QStringLiteral("CartDefaultButtonCheckout"));
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  claCartProperties& shop = Shop();
+  claDynamicVariables& d = *shop.Dyn();
+  d.Assign(shop.KeyOf(u"ButtonType"), qint64(1));
+  d.Assign(shop.KeyOf(u"StringButtonCartItems"), items);
+  d.Assign(shop.KeyOf(u"StringButtonCartItems1"), oneItem);
+  d.Assign(shop.KeyOf(u"StringButtonCheckout"), checkout);
+  tea->Dyn().Assign(u"Price", 45.5);
+  // The frame the editor gives the cart: as wide as its widest line.
+  for (claPageArea* area : {&AreaOf(index), &AreaOf(other)})
+    for (size_t i = 1; i < area->Space[0]->Item.size(); ++i) area->Space[0]->Item[i]->CallCalculateMinMax();
+  Serve();
+  claBrowserProbe probe;
+  claBrowserProbe::Options o;
+  o.clicks = {QStringLiteral("#TEA")};
+  o.script = QStringLiteral(
+      "const cart = document.querySelector('.shoppingCartText');"
+      "await waitFor(() => /^1 /.test(cart.textContent), () => 'the cart to show the order (' + cart.textContent + ')');"
+      "const lines = element => {"
+      "  const range = document.createRange();"
+      "  range.selectNodeContents(element);"
+      "  return new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top))).size;"
+      "};"
+      "return [cart.textContent, lines(cart), lines(document.querySelector('.shoppingCartLink'))];");
+  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonArray seen = r.value.toArray();
+  ASSERT_EQ(seen.size(), 3);
+  const int itemLines = int(QString(items).replace(QStringLiteral("\\n"), QStringLiteral("\n")).split(u'\n').size());
+  ASSERT_EQ(itemLines, 2);
+  EXPECT_EQ(seen[1].toInt(), itemLines) << seen[0].toString().toStdString();
+  EXPECT_EQ(seen[2].toInt(), 1) << "the checkout caption " << checkout.toStdString();
+  EXPECT_TRUE(r.errors.isEmpty()) << r.ErrorsText().toStdString();
+}

@@ -6,6 +6,7 @@
 #include "claFontTemplates.h"
 #include "claGraphics.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
@@ -198,5 +199,46 @@ TEST(ProductButton, TheBuiltInButtonIsAGreyPillAndItsCaptionSitsByTheAlignment) 
     ASSERT_EQ(g.lines.size(), 1u);
     EXPECT_EQ(g.lines[0].text, QStringLiteral("Buy"));
     EXPECT_EQ(g.lines[0].x - box.x, c.offset(g.lines[0].width));
+  }
+}
+
+// A German buy button once wrapped "In den Warenkorb" in a button sized for "Add to cart": in
+// every language the program ships, and for a label longer than any of them, the built-in button
+// is as wide and tall as its caption and the item asks for that size.
+TEST(ProductButton, TheBuiltInButtonHoldsItsLabelInEveryLanguage) {
+  claShopFixture f;
+  claItemProduct* product = f.AddProduct(f.AddPage(QStringLiteral("index")), QStringLiteral("PRO-1"), QStringLiteral("Tea"), 2);
+  claDynamicVariables& d = product->Dyn();
+  const QDir languages(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  QStringList labels;
+  for (const QString& language : languages.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    Multilingual::LoadLanguageFile(languages.filePath(language + QStringLiteral("/strings.txt")));
+    labels << Multilingual::GetString(QStringLiteral("ProductDefaultLabel"));
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  ASSERT_GE(labels.size(), 2);
+  ASSERT_TRUE(labels.contains(QStringLiteral("In den Warenkorb")));
+  labels << QStringLiteral("In den Warenkorb legen und weiter einkaufen") << QStringLiteral("Jetzt<br>kaufen");
+  for (const QString& label : labels) {
+    SCOPED_TRACE(label.toStdString());
+    d.Assign(u"Label", label);
+    for (qint64 alignment : {0, 1, 2}) {
+      d.Assign(u"Alignment", alignment);
+      QImage image(800, 200, QImage::Format_ARGB32_Premultiplied);
+      QPainter painter(&image);
+      RecordingGraphics g(painter);
+      product->CallUpdate(g, 5, 7, 136, 180, false);
+      ASSERT_EQ(g.boxes.size(), 1u);
+      const auto& box = g.boxes[0];
+      ASSERT_FALSE(g.lines.empty());
+      for (const auto& line : g.lines) {
+        EXPECT_GE(line.x, box.x) << line.text.toStdString();
+        EXPECT_LE(double(line.x) + line.width, double(box.x + box.width)) << line.text.toStdString();
+        EXPECT_LE(line.y, box.y + box.height) << "the baseline lies in the button";
+      }
+      product->CallCalculateMinMax();
+      EXPECT_GE(d.GetInt(u"Width"), box.width) << "the item's frame holds the button";
+      EXPECT_GE(d.GetInt(u"Height"), box.height);
+    }
   }
 }
