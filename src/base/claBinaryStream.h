@@ -64,6 +64,7 @@ class claBinaryStream {
     Count,        // the number of elements; negative is damage
     CountOrNone,  // the number of elements, or -1 for none (old writers); below -1 is damage
     LastIndex,    // the last element's index (one less than their number); -1 means none
+    VersionOne,   // a count of the version-1 format, whose writers used any negative for none
   };
   // The number of elements a 32-bit count field announces, each of which takes at least
   // minBytesEach bytes of what follows. A count the bytes left cannot hold is refused here, before

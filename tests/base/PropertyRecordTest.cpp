@@ -308,6 +308,7 @@ TEST(BinaryStream, ACountIsCheckedAgainstTheBytesLeftInEachOfItsForms) {
       {"below the last index of none", Form::LastIndex, -2, 64, -1},
       {"the largest last index", Form::LastIndex, std::numeric_limits<qint32>::max(), 64, -1},
       {"far below the last index of none", Form::LastIndex, -5, 64, -1},
+      {"any negative count of the version-1 format", Form::VersionOne, -5, 0, 0},
   };
   for (const Case& c : cases) {
     QByteArray bytes;
