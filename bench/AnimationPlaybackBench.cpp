@@ -3,6 +3,7 @@
 // motions: the same page with each step as a CSS animation of the same delay, duration and easing.
 // Both play in one headless Chromium in the same run; the figure is the 95th percentile of the
 // intervals between animation frames over the run, and the ratio ours / baseline.
+#include "BenchDataFolder.h"
 #include "claAnimation.h"
 #include "claBrowserProbe.h"
 #include "claCreateWebsite.h"
@@ -167,7 +168,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  Host().SetDataFolder(BenchDataFolder());
   Shared shared;
   gShared = &shared;
   shared.ours = OursPage(shared.temp.path());

@@ -2,6 +2,7 @@
 
 // What the upload benchmarks share: a temporary folder for the run, waits on the event loop,
 // loopback ports, and generated sites with the manifests a publish build leaves beside them.
+#include "BenchDataFolder.h"
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDeadlineTimer>
@@ -150,7 +151,7 @@ inline int BenchPublishMain(int argc, char** argv, const std::function<void()>& 
   qunsetenv("SSH_AUTH_SOCK");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  Host().SetDataFolder(BenchDataFolder());
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,7 @@
 // Opening the in-place web text editor on a long styled text until the page shows it, against a
 // plain web view loading the same markup as a file (its loadFinished), both warmed; and the open of
 // a 1 MB text against that of a 100 KB one, which should grow no faster than the text.
+#include "BenchDataFolder.h"
 #include "BenchRatio.h"
 #include "BenchRunFixtures.h"
 
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claHtmTextEdit::RegisterScheme();
   QApplication app(argc, argv);
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  Host().SetDataFolder(BenchDataFolder());
   benchmark::Initialize(&argc, argv);
   WebTextReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

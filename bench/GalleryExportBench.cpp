@@ -4,6 +4,7 @@
 // as a JPEG at the project's quality. The baseline is ImageMagick's convert making the same two
 // files of every photo, run as `nproc` parallel processes. The names and markup follow in list
 // order; the pixel work runs side by side.
+#include "BenchDataFolder.h"
 #include "BenchRatio.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
@@ -205,7 +206,7 @@ int main(int argc, char** argv) {
   App();
   // The support folders the export copies come from the build's copy of the data folder.
   if (Host().DataFolder().path().isEmpty() || !Host().DataFolder().exists(QStringLiteral("slideShow")))
-    Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+    Host().SetDataFolder(BenchDataFolder());
   SolvantoSteadyAllocator();
   benchmark::Initialize(&argc, argv);
   Reporter reporter;

@@ -2,6 +2,7 @@
 // script lines, a body of 20 KB) in one build, against writing the same bytes with QFile.
 // And head lines made unique: 10,000 and 40,000 distinct lines (the time per line must not grow) through WriteHeaderLineOnce, against a
 // QSet of the same lines.
+#include "BenchDataFolder.h"
 #include "BenchRatio.h"
 #include "claHost.h"
 
@@ -149,7 +150,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  Host().SetDataFolder(BenchDataFolder());
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,6 +9,7 @@
 // - a project of 10,000 pages without media, opened with its pages read on several threads and
 //   on one thread, against QFile reading the same file, each in a fresh process;
 // and the peak memory of the process beside the file's size.
+#include "BenchDataFolder.h"
 #include "claHost.h"
 
 #include <QGuiApplication>
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
   // The program knows its data folder before it opens a file (shape items read their catalogue from
   // it): an open here without one would search the disk for it at every item.
-  Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
+  Host().SetDataFolder(BenchDataFolder());
   // "--open <file>": opens the file in this fresh process; prints the seconds and the peak memory.
   if (argc == 3 && QByteArray(argv[1]) == "--open") {
     std::unique_ptr<claProject> opened;

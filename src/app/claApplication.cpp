@@ -71,10 +71,27 @@
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace {
+// Whether the system gives the process a thread now. Qt's D-Bus connection runs on a thread of
+// its own and, when that thread cannot start, waits for it for ever: the desktop's services are
+// left out then (no sleep inhibition, no notifications), and the program goes on without them.
+constexpr uint kQtPoolStack = 1u << 20;
+
+bool ThreadsCanStart() {
+  try {
+    std::thread([] {}).join();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 claApplication* gApp = nullptr;
 
 // The sheet lives as long as this handle; the job destroys it when its work has ended.
@@ -268,8 +285,17 @@ claApplication::claApplication(int& argc, char** argv)
   MediaDialogs = std::make_shared<winMediaDialogs>();
   FontUi = std::make_shared<winFontDialogs>();
   // The desktop's services: idle-sleep inhibition for jobs, notifications at the end of a publish.
-  SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
-  SetUserNotifications(std::make_shared<claDesktopNotifications>());
+  // Qt scales and converts large pictures in pieces on its global pool and waits for every piece;
+  // a piece whose thread the system refused (its 8 MB stack not mapped under an address-space cap)
+  // is never run, and the wait never ends. Small stacks let those threads start wherever the
+  // program can still run at all; the pieces need little.
+  QThreadPool::globalInstance()->setStackSize(kQtPoolStack);
+  if (ThreadsCanStart()) {
+    SetSleepInhibitor(std::make_shared<claLogindSleepInhibitor>());
+    SetUserNotifications(std::make_shared<claDesktopNotifications>());
+  } else {
+    qWarning("No thread could be started: the desktop's services (sleep inhibition, notifications) are left out.");
+  }
   SetSoundOutput(std::make_shared<claSoundEffectOutput>());
   // The dialog opens on the tab shown last, which the settings file keeps between runs.
   MetaTagsEditor = [this](claMetaTags& tags) {

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -287,6 +288,7 @@ bool claAutosave::StartWriter() {
   mWriter.reset();
   if (!raw->Start()) {
     window->AutosaveContentChanged = true;
+    TellCopyFailed(*window, raw->SavingFile(), raw->Error());
     return false;
   }
   mWriter = std::move(writer);
@@ -303,11 +305,32 @@ void claAutosave::StopSerialising() {
 void claAutosave::WriteEnded(claAutosaveThread& writer) {
   if (writer.EndHandled) return;
   writer.EndHandled = true;
-  if (writer.Succeeded()) return;
+  winDocument* window = writer.Document.data();
+  if (writer.Succeeded()) {
+    if (window) CopyWritten(*window);
+    return;
+  }
   // No copy was written: the window's changes still wait for one.
-  if (winDocument* window = writer.Document.data()) window->AutosaveContentChanged = true;
-  if (!writer.Cancelled())
-    qWarning("Autosave: the copy %s was not written: %s", qPrintable(writer.SavingFile()), qPrintable(writer.Error()));
+  if (window) window->AutosaveContentChanged = true;
+  if (writer.Cancelled()) return;
+  qWarning("Autosave: the copy %s was not written: %s", qPrintable(writer.SavingFile()), qPrintable(writer.Error()));
+  if (window) TellCopyFailed(*window, writer.SavingFile(), writer.Error());
+}
+
+void claAutosave::TellCopyFailed(winDocument& window, const QString& saving, const QString& reason) {
+  if (!window.AutosaveFailure.isEmpty()) return;
+  QString shown = reason.simplified();
+  if (shown.isEmpty()) shown = QStringLiteral("Unknown error");
+  window.AutosaveFailure = Multilingual::GetString(QStringLiteral("AutosaveCopyNotWritten"),
+                                                   QDir::toNativeSeparators(saving), shown);
+  // A line, not a box: a box would come back with every period while the disk stays full.
+  window.statusBar()->showMessage(window.AutosaveFailure);
+}
+
+void claAutosave::CopyWritten(winDocument& window) {
+  if (window.AutosaveFailure.isEmpty()) return;
+  if (window.statusBar()->currentMessage() == window.AutosaveFailure) window.statusBar()->clearMessage();
+  window.AutosaveFailure.clear();
 }
 
 void claAutosave::WaitForWriter() {

@@ -127,6 +127,10 @@ class claAutosave : public QObject, public claDocumentAutosave {
   // Takes the ends of the list writes that have come and tells the failed ones.
   void ListWritesEnded();
   void WriteEnded(claAutosaveThread& writer);
+  // A copy of `window` was not written for `reason`: the window's status line says so once, until
+  // a copy is written again; every period tries again.
+  static void TellCopyFailed(winDocument& window, const QString& saving, const QString& reason);
+  static void CopyWritten(winDocument& window);
   bool OpenCopy(const QString& copy, qint64 id);
   QString CopyFile(qint64 id) const;
   QString SavingFile(qint64 id) const;

@@ -31,16 +31,16 @@ bool claAutosaveThread::Start() {
   const QString name = QFileInfo(mSaving).fileName();
   const QFileInfo info(mSaving);
   if (info.exists() && !info.isWritable()) {
-    Host().Error(Multilingual::GetString(QStringLiteral("AppFileSaveErrorNoPermissions"), name));
+    mError = Multilingual::GetString(QStringLiteral("AppFileSaveErrorNoPermissions"), name);
     mState.store(kDone);
     return false;
   }
   mFile = std::make_unique<QFile>(mSaving);
   if (!mFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    Host().Error(Multilingual::GetString(QStringLiteral("AppFileSaveError"), name,
-                                         QString::number(int(mFile->error())) + QStringLiteral(": ") +
-                                             mFile->errorString()));
+    mError = Multilingual::GetString(QStringLiteral("AppFileSaveError"), name,
+                                     QString::number(int(mFile->error())) + QStringLiteral(": ") + mFile->errorString());
     mFile.reset();
+    QFile::remove(mSaving);
     mState.store(kDone);
     return false;
   }
@@ -48,6 +48,14 @@ bool claAutosaveThread::Start() {
   mFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   // The user goes on editing while a large project is copied.
   start(QThread::LowestPriority);
+  if (!isRunning() && !isFinished()) {
+    // The system had no thread to give: nothing was written, and the next period tries again.
+    mError = QStringLiteral("No thread could be started to write %1.").arg(name);
+    mFile.reset();
+    QFile::remove(mSaving);
+    mState.store(kDone);
+    return false;
+  }
   return true;
 }
 
@@ -84,9 +92,11 @@ void claAutosaveThread::run() {
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   }
-  // A stopped or failed write keeps its ".saving.svp" file until the pruning at quit; the copy
-  // before it is still the one a restart opens.
+  // The copy before it is still the one a restart opens. A failed write removes its part at once:
+  // on a full disk it would keep the disk full for as long as the program runs. A stopped one
+  // keeps its ".saving.svp" file until the pruning at quit.
   if (mFile) mFile->close();
+  if (!complete && !error.isEmpty()) QFile::remove(mSaving);
   mBytes.clear();
   mError = error;
   mSucceeded.store(complete);

@@ -36,6 +36,8 @@
 #include <csignal>
 #include <utility>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -242,6 +244,40 @@ class SignalStop {
   int mSignal = 0;
 };
 
+// Memory that ran out where nothing could catch it (in a function that may not throw), and Qt's
+// fatal messages (its platform plugin not loaded for want of memory): the run ends with status 1
+// and what happened, written without allocating. Any other end of that kind keeps the default.
+void EndWithReasonWhenResourcesRunOut() {
+  static std::terminate_handler previous = nullptr;
+  previous = std::set_terminate([] {
+    if (const std::exception_ptr current = std::current_exception()) {
+      try {
+        std::rethrow_exception(current);
+      } catch (const std::bad_alloc&) {
+        static const char kText[] = "Solvanto ran out of memory and stopped.\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+        std::_Exit(claCommandLine::kFailed);
+      } catch (...) {
+      }
+    }
+    if (previous) previous();
+    std::abort();
+  });
+  static QtMessageHandler qtPrevious = nullptr;
+  qtPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+      if (qtPrevious)
+        qtPrevious(type, context, text);
+      else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+      return;
+    }
+    const QByteArray bytes = (text + QStringLiteral("\nSolvanto cannot go on and stopped.\n")).toLocal8Bit();
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+    std::_Exit(claCommandLine::kFailed);
+  });
+}
+
 QString SignalName(int number) { return number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"); }
 
 // Runs `work` on a worker thread, as the document window's jobs do (the export reaches the main
@@ -250,7 +286,7 @@ template <typename Result>
 Result RunJob(const QString& caption, claPerformProgress& progress, const std::function<Result()>& work) {
   Result result{};
   QString failure;
-  QThread* thread = QThread::create([&] {
+  const auto body = [&] {
     try {
       result = work();
     } catch (const claException& e) {
@@ -258,7 +294,8 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
     } catch (const std::exception& e) {
       failure = QString::fromLocal8Bit(e.what());
     }
-  });
+  };
+  QThread* thread = QThread::create(body);
   QEventLoop loop;
   QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
   qint64 shown = -1;
@@ -274,8 +311,15 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
   timer.start(200);
   Print(caption);
   thread->start();
-  loop.exec();
-  thread->wait();
+  if (thread->isRunning() || thread->isFinished()) {
+    loop.exec();
+    thread->wait();
+  } else {
+    // The system gave no thread (a task limit, an address-space limit): its finish would never
+    // come. The work runs here instead; what it hands to the main thread then runs in place.
+    Print(QStringLiteral("No thread could be started for the work; it runs on the program's own thread."));
+    body();
+  }
   delete thread;
   if (!failure.isEmpty()) Print(failure);
   return result;
@@ -544,7 +588,44 @@ int Publish(ConsoleApplication& app, const QString& file) {
 
 }  // namespace
 
+namespace {
+
+// Qt's own options, which the window's application object takes out of the list itself (with one
+// dash or two, a value after a blank or after "="); `value`: whether one follows.
+bool IsQtOption(QStringView name, bool& value) {
+  static const char* const kWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin",
+                                           "qwindowgeometry", "qwindowicon", "qwindowtitle", "session",
+                                           "style", "stylesheet", "display", "geometry", "title", "name"};
+  static const char* const kAlone[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability",
+                                       "qmljsdebugger"};
+  for (const char* known : kWithValue)
+    if (name == QLatin1String(known)) return value = true;
+  for (const char* known : kAlone)
+    if (name == QLatin1String(known)) {
+      value = false;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 namespace claCommandLine {
+
+QString UnknownOption(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (argument == u"--") break;  // what follows are files, whatever their names
+    if (argument.size() < 2 || !argument.startsWith(u'-')) continue;
+    // A file named "-x.svp" opens like any other.
+    if (QFileInfo::exists(argument)) continue;
+    const QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section(u'=', 0, 0);
+    bool value = false;
+    if (!IsQtOption(name, value)) return argument;
+    if (value && !argument.contains(u'=')) ++i;
+  }
+  return {};
+}
 
 QStringList Arguments(int argc, char** argv) {
   QStringList arguments;
@@ -575,6 +656,10 @@ Request Parse(const QStringList& arguments) {
     if (rest.size() != 1) return usage(QStringLiteral("--publish takes one project file."));
     request.mode = Request::Mode::Publish;
     request.project = rest.at(0);
+  } else if (const QString unknown = UnknownOption(arguments); !unknown.isEmpty()) {
+    // Told here, before an application object looks for a display: taken for a file name, the
+    // option would end without one in an abort.
+    return usage(QStringLiteral("Unknown option %1.").arg(unknown));
   }
   return request;
 }
@@ -689,8 +774,14 @@ int Run(int& argc, char** argv, const Request& request) {
     Print(HelpText(program));
     return kUsage;
   }
+  // A run for a script ends with a status and a reason, also when the machine runs out of what
+  // the program needs (a cap on the address space, a task limit): never by a signal.
+  EndWithReasonWhenResourcesRunOut();
   // No window opens, and the platform of no display keeps it so should a fault make one.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's own event loops rather than GLib's, which ends the process when an allocation fails (a
+  // thread's loop made under an address-space cap); a run without a window needs nothing of GLib.
+  qputenv("QT_NO_GLIB", "1");
   ConsoleApplication app(argc, argv);
   if (!app.FindDataFolder()) {
     Print(QStringLiteral("Solvanto cannot find its data folder beside the program."));

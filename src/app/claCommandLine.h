@@ -39,8 +39,11 @@ struct Request {
 
 // Reads the arguments (the program's name first). Only a first argument of "--build",
 // "--publish", "--help" or "--version" asks for the command line; everything else is the
-// window's (files).
+// window's (files, and Qt's own options), except an option nobody knows, which asks for the usage.
 Request Parse(const QStringList& arguments);
+// The first argument that starts with "-", is no file, no option of Qt's and comes before "--";
+// empty when there is none.
+QString UnknownOption(const QStringList& arguments);
 QStringList Arguments(int argc, char** argv);
 // The help text fits a terminal of kHelpWidth columns, its descriptions in one column.
 inline constexpr int kHelpWidth = 80;

@@ -329,9 +329,9 @@ claBinaryStream::Shared claBinaryStream::ReadShared(qint64 size) {
 qint32 claBinaryStream::ReadCount(qint64 minBytesEach, QStringView what, CountForm form) {
   const qint64 at = Position();
   const qint32 field = ReadInt32();
-  const bool lastIndex = form == CountForm::LastIndex || form == CountForm::LastIndexOrNone;
-  const qint64 count = lastIndex ? qint64(field) + 1 : qint64(field);
-  if (count < 0 && (form == CountForm::CountOrNone || form == CountForm::LastIndexOrNone)) return 0;
+  const qint64 count = form == CountForm::LastIndex ? qint64(field) + 1 : qint64(field);
+  if (field == -1 && form == CountForm::CountOrNone) return 0;
+  if (field < 0 && form == CountForm::VersionOne) return 0;
   // The last index 2^31 - 1 announces one more element than a count can say.
   RequireRoom(std::min<qint64>(count, std::numeric_limits<qint64>::max()), minBytesEach, what, at);
   if (count > std::numeric_limits<qint32>::max())

@@ -58,13 +58,13 @@ class claBinaryStream {
   // room, else growing it geometrically.
   static void Append(QByteArray& bytes, const void* data, qint64 size);
 
-  // How a count field is written. Some old writers marked "none" with a negative number; their
-  // forms read it as no element, the others refuse it.
+  // How a count field is written. A value outside its form is damage and refused: it would
+  // otherwise read as an empty list and lose what follows without a word.
   enum class CountForm {
-    Count,            // the number of elements; negative is damage
-    CountOrNone,      // the number of elements; negative means none
-    LastIndex,        // the last element's index (one less than their number); -1 means none
-    LastIndexOrNone,  // as LastIndex; any negative means none
+    Count,        // the number of elements; negative is damage
+    CountOrNone,  // the number of elements, or -1 for none (old writers); below -1 is damage
+    LastIndex,    // the last element's index (one less than their number); -1 means none
+    VersionOne,   // a count of the version-1 format, whose writers used any negative for none
   };
   // The number of elements a 32-bit count field announces, each of which takes at least
   // minBytesEach bytes of what follows. A count the bytes left cannot hold is refused here, before

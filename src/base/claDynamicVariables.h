@@ -166,9 +166,10 @@ class claDynamicVariables {
   static void SetVarSet(qint64 set);
   static QString OverrideKey(qint64 set, QStringView key);
 
-  // Record tags.
-  enum Tag : qint32 { TagInteger = 2, TagDouble = 5, TagDate = 7, TagString = 8, TagBoolean = 11,
-                      TagColor = 16, TagColorAlpha = 99 };
+  // Record tags. An integer that fits 32 bits is written as TagInteger, which every reader of the
+  // format knows; only a larger one takes TagInteger64 (eight bytes), so that no value is cut.
+  enum Tag : qint32 { TagInteger = 2, TagInteger64 = 3, TagDouble = 5, TagDate = 7, TagString = 8,
+                      TagBoolean = 11, TagColor = 16, TagColorAlpha = 99 };
 
   static QString FoldKey(QStringView key);
   // How many key names the process holds: those of code, and those of records a store still holds.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 
 // The store's binary record: its writer and its reader.
@@ -96,6 +97,11 @@ class EntryFields {
     const quint32 out = mBigEndian ? qToBigEndian(u) : qToLittleEndian(u);
     Raw(&out, 4);
   }
+  void Int64(qint64 v) {
+    const quint64 u = static_cast<quint64>(v);
+    const quint64 out = mBigEndian ? qToBigEndian(u) : qToLittleEndian(u);
+    Raw(&out, 8);
+  }
   void Double(double v) {
     quint64 bits;
     std::memcpy(&bits, &v, 8);
@@ -121,7 +127,11 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const claKeyName* k
                                     bool design) const {
   qint32 tag = TagInteger;
   switch (v.GetKind()) {
-    case claValue::Kind::Integer: tag = TagInteger; break;
+    case claValue::Kind::Integer: {
+      const qint64 n = v.ToInt64();
+      tag = n >= std::numeric_limits<qint32>::min() && n <= std::numeric_limits<qint32>::max() ? TagInteger : TagInteger64;
+      break;
+    }
     case claValue::Kind::Double: tag = TagDouble; break;
     case claValue::Kind::Date: tag = TagDate; break;
     case claValue::Kind::String: tag = TagString; break;
@@ -133,7 +143,8 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const claKeyName* k
   out.Raw(key->record.constData(), key->record.size());
   const QByteArray* text = nullptr;
   switch (tag) {
-    case TagInteger: out.Int32(static_cast<qint32>(static_cast<quint32>(v.ToInt64()))); break;
+    case TagInteger: out.Int32(static_cast<qint32>(v.ToInt64())); break;
+    case TagInteger64: out.Int64(v.ToInt64()); break;
     case TagDouble: out.Double(v.ToDouble()); break;
     case TagDate: out.Double(v.ToDate().seconds); break;
     case TagString:
@@ -206,6 +217,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   claValue value;
   switch (tag) {
     case TagInteger: value = qint64(stream.ReadInt32()); break;
+    case TagInteger64: value = stream.ReadInt64(); break;
     case TagDouble: value = stream.ReadDouble(); break;
     case TagDate: value = claDate{stream.ReadDouble()}; break;
     case TagString: {

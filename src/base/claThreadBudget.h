@@ -68,6 +68,11 @@ class claThreadBudget {
     std::unique_ptr<std::exception_ptr[]> mFailures;
   };
 
+  // The room of one thread for a pool of its own whose threads run while work waits for them:
+  // true when the budget had it (the thread then gives it back with GiveBackOne as it ends).
+  bool TakeOne() { return Take(1) == 1; }
+  void GiveBackOne() { GiveBack(1); }
+
   // The most threads of the budget that ran at once so far (for tests).
   int PeakBusy() const { return mPeak.load(std::memory_order_relaxed); }
 

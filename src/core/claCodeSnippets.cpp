@@ -36,7 +36,7 @@ void claCodeSnippets::Load(claBinaryStream& stream) {
   Snippet.clear();
   mDyn->Load(stream, false);
   // Every snippet record holds at least its entry count.
-  const qint32 count = stream.ReadCount(4, u"code snippets", claBinaryStream::CountForm::LastIndexOrNone);
+  const qint32 count = stream.ReadCount(4, u"code snippets", claBinaryStream::CountForm::LastIndex);
   Snippet.reserve(size_t(count));
   for (qint32 i = 0; i < count; ++i) Snippet.push_back(LoadSnippet(stream));
 }

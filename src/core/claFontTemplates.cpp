@@ -131,7 +131,7 @@ void claFontTemplates::Save(claBinaryStream& stream) const {
 }
 
 void claFontTemplates::Load(claBinaryStream& stream) {
-  const qint32 count = stream.ReadCount(kMinEntryBytes, u"font templates", claBinaryStream::CountForm::CountOrNone);
+  const qint32 count = stream.ReadCount(kMinEntryBytes, u"font templates");
 
   // Read everything first, so a damaged section leaves the registry as it was.
   std::vector<Entry> read;

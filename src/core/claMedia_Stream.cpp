@@ -45,7 +45,9 @@ void claMedia::Load(claBinaryStream& stream) {
     LoadOldForm(stream);
     return;
   }
-  const qint32 count = stream.ReadCount(kMinUnitBytes, u"media files", claBinaryStream::CountForm::CountOrNone);
+  // The writer of this form writes the library's count, never a "none": a negative one is damage,
+  // and read as none it would open the project without its media.
+  const qint32 count = stream.ReadCount(kMinUnitBytes, u"media files");
   for (qint32 i = 0; i < count; ++i) LoadMedia(stream);
 }
 

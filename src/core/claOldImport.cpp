@@ -77,12 +77,12 @@ void claOldImport::Run(claPerformProgress* progress) {
   ImportMetaTags(d, QString(), *old, QString());
   Copy(d, u"LockAlignmentGuides", *old, u"LockAlignmentGuides");
 
-  const qint32 media = mStream.ReadCount(kMediaBytes, u"media files", claBinaryStream::CountForm::CountOrNone);
+  const qint32 media = mStream.ReadCount(kMediaBytes, u"media files", claBinaryStream::CountForm::VersionOne);
   for (qint32 i = 0; i < media; ++i) {
     Media(mProject.Media());
     Yield(progress);
   }
-  const qint32 pages = mStream.ReadCount(kPageBytes, u"pages", claBinaryStream::CountForm::CountOrNone);
+  const qint32 pages = mStream.ReadCount(kPageBytes, u"pages", claBinaryStream::CountForm::VersionOne);
   Page(true);
   for (qint32 i = 0; i < pages; ++i) {
     Page(false);
@@ -236,10 +236,10 @@ void claOldImport::Page(bool isTemplate) {
   Copy(p, u"MarginBottom", *old, u"PageBorderPaddingBottom");
   ImportMetaTags(p, QString(), *old, QString());
 
-  const qint32 items = mStream.ReadCount(kItemBytes, u"items", claBinaryStream::CountForm::CountOrNone);
+  const qint32 items = mStream.ReadCount(kItemBytes, u"items", claBinaryStream::CountForm::VersionOne);
   area->Item().reserve(size_t(items) + 1);
   for (qint32 i = 0; i < items; ++i) PageItem(*area);
-  const qint32 guides = mStream.ReadCount(kGuideBytes, u"alignment guides", claBinaryStream::CountForm::CountOrNone);
+  const qint32 guides = mStream.ReadCount(kGuideBytes, u"alignment guides", claBinaryStream::CountForm::VersionOne);
   for (qint32 i = 0; i < guides; ++i) AlignmentGuide(*area);
 
   if (isTemplate) {

@@ -100,6 +100,7 @@ bool Record(Walker& w, bool* ownId) {
     qint64 size = 0;
     switch (tag) {
       case claDynamicVariables::TagInteger: size = 4; break;
+      case claDynamicVariables::TagInteger64:
       case claDynamicVariables::TagDouble:
       case claDynamicVariables::TagDate: size = 8; break;
       case claDynamicVariables::TagBoolean: size = 1; break;
@@ -117,6 +118,10 @@ bool Record(Walker& w, bool* ownId) {
       qint32 id;
       if (!w.Int32(id)) return false;
       *ownId = id != 0;
+    } else if (isId && tag == claDynamicVariables::TagInteger64) {
+      qint32 low, high;
+      if (!w.Int32(low) || !w.Int32(high)) return false;
+      *ownId = low != 0 || high != 0;
     } else {
       if (!w.Skip(size)) return false;
       if (isId) *ownId = false;

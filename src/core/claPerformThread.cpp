@@ -50,6 +50,17 @@ void claPerformThread::Run() {
   }
   mThread.reset(QThread::create([this] { Event_Run(); }));
   mThread->start(QThread::NormalPriority);
+  if (!mThread->isRunning() && !mThread->isFinished()) {
+    // The system gave no thread (a task limit, no address space left): the job ends with that
+    // reason at the next turn of the event loop, as a job whose work failed; nothing waits for it.
+    mError = std::make_exception_ptr(claException(
+        QStringLiteral("\"%1\" could not start: the system gave no thread for it.").arg(mCaption)));
+    mStartFailure = QStringLiteral("\"%1\" could not start: the system gave no thread for it. Close other programs "
+                                   "or windows and try again.")
+                        .arg(mCaption);
+    mWorkDone.store(true, std::memory_order_release);
+    QMetaObject::invokeMethod(this, &claPerformThread::CallThreadFinish, Qt::QueuedConnection);
+  }
 }
 
 void claPerformThread::Event_Run() {
@@ -72,7 +83,11 @@ void claPerformThread::CallThreadFinish() {
   mWorkDone.load(std::memory_order_acquire);
   // The sheet goes first, so that the error dialog and whatever the finish shows are not under it.
   mSheet.reset();
-  if (mError) Host().ProgramError(mErrorReport);
+  // A thread the system refused is no fault of the program: its reason, without an error report.
+  if (!mStartFailure.isEmpty())
+    Host().Error(mStartFailure);
+  else if (mError)
+    Host().ProgramError(mErrorReport);
   try {
     Event_ThreadFinish();
   } catch (...) {

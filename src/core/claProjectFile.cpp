@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -71,6 +72,11 @@ claProjectFile::SaveResult claProjectFile::Save(claProject& project, const QStri
     }
     if (!file.Commit(&reason)) throw claIOException(reason);
     return SaveResult::Saved;
+  } catch (const claFileSystemException& e) {
+    // The sentence names the file; the system's reason completes it (the stream's own message
+    // would name the temporary).
+    file.Cancel();
+    reason = e.Reason();
   } catch (const std::exception& e) {
     file.Cancel();
     reason = QString::fromUtf8(e.what());
@@ -85,10 +91,13 @@ claProjectFile::SaveResult claProjectFile::SaveBytes(const QByteArray& bytes, co
   QString reason;
   claSafeFile file(path);
   if (file.Open(&reason)) {
-    if (file.Device().write(bytes) == bytes.size()) {
+    QFile& device = file.Device();
+    // Qt keeps no system error of a write that failed: errno, cleared before, tells it.
+    errno = 0;
+    if (device.write(bytes) == bytes.size()) {
       if (file.Commit(&reason)) return SaveResult::Saved;
     } else {
-      reason = file.Device().errorString();
+      reason = claFileSystemException::ReasonOf(device, errno);
       file.Cancel();
     }
   }
@@ -162,8 +171,11 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     project->FileVersion = result.version;
     project->OpenOldFontHack = result.version <= 2;
     const QByteArray preview = stream.ReadBytes(stream.ReadCount(1, u"bytes of the preview picture"));
-    // A preview that does not decode costs the file nothing but its preview.
-    if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
+    // A preview that does not decode costs the file nothing but its preview, and the user learns it.
+    if (!preview.isEmpty()) {
+      project->PreviewPicture = claProjectFile::DecodePreview(preview);
+      if (project->PreviewPicture.isNull()) project->LoadNotes << Text("ProjectFilePreviewDamaged", name);
+    }
     project->Information = QString::fromUtf8(stream.ReadPString());
     project->Load(stream, design, reading);
     project->OpenOldFontHack = false;
@@ -174,6 +186,11 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     // A design becomes a new website: it must not share its number with the site it came from.
     if (design) project->Dyn().Assign(u"WebsiteId", claProject::NewWebsiteId());
     result.project = std::move(project);
+  } catch (const std::bad_alloc&) {
+    // The memory ran out (a cap on the address space): the file may be whole, and saying it is
+    // damaged would send the user after the wrong fault.
+    result.project.reset();
+    result.error = Text("ProjectFileNoMemory", name);
   } catch (const std::exception& e) {
     result.project.reset();
     result.error = Text("ProjectFileDamaged", name, QString::fromUtf8(e.what()));

@@ -77,6 +77,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   qint64 AutosaveId = 0;
   // The document changed since its last autosave copy was taken.
   bool AutosaveContentChanged = false;
+  // What the status line said of the last autosave copy that failed; empty since one was written.
+  QString AutosaveFailure;
   // Counts the changes marked (SetSaveChanged): the autosave, which takes its copy over several
   // events, tells by it whether the user changed the document in between.
   quint64 SaveChanges = 0;

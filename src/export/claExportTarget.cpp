@@ -102,6 +102,11 @@ claExportTarget::claExportTarget(const QString& folder, qint64 websiteId) : mFol
 claExportTarget::~claExportTarget() { DiscardStaging(); }
 
 QString claExportTarget::RefusalKey(const QString& target, const QString& projectFile) {
+  // Links that lead round in a loop (the folder or one above it) name nothing: no build could be
+  // put there, and the user learns it before the build rather than after it.
+  struct stat status;
+  if (::stat(QFile::encodeName(target).constData(), &status) != 0 && errno == ELOOP)
+    return QStringLiteral("ProjectExportErrorLinkLoop");
   const QFileInfo info(target);
   if (info.exists() && !info.isDir()) {
     const QString suffix = info.suffix().toLower();

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <system_error>
 
 namespace {
 // Files a lane holds before the build waits for it: enough to ride over one slow file, few enough
@@ -16,8 +17,17 @@ constexpr size_t kQueuedPerLane = 8;
 claFileWriter::claFileWriter(int threads) {
   const int count = std::max(1, threads);
   mLanes.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) mLanes.push_back(std::make_unique<Lane>());
-  for (const auto& lane : mLanes) lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
+  for (int i = 0; i < count; ++i) {
+    auto lane = std::make_unique<Lane>();
+    try {
+      lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
+    } catch (const std::system_error&) {
+      // The system has no thread for it now: the lanes that started take every file, and with
+      // none the build's own thread writes them.
+      break;
+    }
+    mLanes.push_back(std::move(lane));
+  }
 }
 
 claFileWriter::~claFileWriter() {
@@ -40,6 +50,19 @@ int claFileWriter::ThreadsForBuild() {
 }
 
 void claFileWriter::Write(std::unique_ptr<claTextFile> file) {
+  if (mLanes.empty()) {
+    std::exception_ptr error;
+    try {
+      file->Close();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    if (!error) return;
+    const std::lock_guard<std::mutex> lock(mLock);
+    if (!mFailed.load(std::memory_order_relaxed)) mFirstError = error;
+    mFailed.store(true, std::memory_order_release);
+    return;
+  }
   Lane& lane = *mLanes[size_t(qHash(file->OutputFile()) % mLanes.size())];
   std::vector<std::unique_ptr<claTextFile>> done;
   std::unique_lock<std::mutex> lock(mLock);

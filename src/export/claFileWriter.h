@@ -24,7 +24,8 @@ class claTextFile;
 // Threads: Write, Failed and Finish are called from the build's thread only.
 class claFileWriter {
  public:
-  // `threads` at least 1.
+  // `threads` at least 1. A lane whose thread the system does not start is left out; with none,
+  // Write writes each file on the build's thread.
   explicit claFileWriter(int threads);
   // Waits for every file handed over; a failure then goes unreported (Finish reports it).
   ~claFileWriter();

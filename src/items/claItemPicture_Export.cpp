@@ -30,9 +30,14 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <optional>
 #include <cmath>
 #include <future>
@@ -248,15 +253,59 @@ Rendering RenderMain(const QByteArray& source, const MainPlan& plan) {
 }
 
 // A pool of the pictures' own: a build that waits for a rendering must never wait behind work of
-// the global pool, or behind itself when it runs in that pool.
-QThreadPool& PicturePool() {
-  static QThreadPool pool;
+// the global pool, or behind itself when it runs in that pool. Its threads are the program's
+// thread budget's: one is started while work waits for more threads than run and the budget has
+// room, and it ends, giving the room back, when no work waits. A thread the budget has no room
+// for, or the system refuses, is simply not there: every rendering handed over is also done by
+// the page that needs it first, so work that no thread takes is never lost.
+class PictureThreads {
+ public:
+  ~PictureThreads() {
+    // The threads end once the queue is empty; the pool must outlive each one's last touch.
+    std::unique_lock<std::mutex> lock(mLock);
+    mEnded.wait(lock, [this] { return mRunning == 0; });
+  }
+  void Start(std::function<void()> work) {
+    const std::lock_guard<std::mutex> lock(mLock);
+    mQueue.push_back(std::move(work));
+    if (size_t(mRunning) >= mQueue.size() || !claThreadBudget::Process().TakeOne()) return;
+    try {
+      std::thread([this] { Run(); }).detach();
+      ++mRunning;
+    } catch (const std::system_error&) {
+      // No thread now: the threads there are, or the pages themselves, do the work.
+      claThreadBudget::Process().GiveBackOne();
+    }
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mLock);
+    while (!mQueue.empty()) {
+      std::function<void()> work = std::move(mQueue.front());
+      mQueue.pop_front();
+      lock.unlock();
+      work();
+      work = nullptr;
+      lock.lock();
+    }
+    claThreadBudget::Process().GiveBackOne();
+    --mRunning;
+    mEnded.notify_all();
+  }
+  std::mutex mLock;
+  std::condition_variable mEnded;            // a thread ended
+  std::deque<std::function<void()>> mQueue;  // under mLock
+  int mRunning = 0;                          // under mLock
+};
+
+PictureThreads& PicturePool() {
+  static PictureThreads pool;
   return pool;
 }
 
-// Counts the renderings handed to the pool. The pool hands each to its thread through Qt's own
-// queue, which orders what the build wrote before; the count states that order where a thread
-// sanitizer sees it, which does not look into Qt's locks.
+// Counts the renderings handed to the pool: the count states, on its own, that what the build
+// wrote before a hand-over comes before the rendering's run.
 std::atomic<quint64> gHandedToPool{0};
 
 // The content box of an item, as its export is handed it.
@@ -327,8 +376,6 @@ struct claItemPicture::PreparedRenderings::Jobs {
 
 claItemPicture::PreparedRenderings::PreparedRenderings(claCreateWebsite& website)
     : mWebsite(website), mJobs(std::make_unique<Jobs>()) {
-  // As many threads as the processors the build may use.
-  PicturePool().setMaxThreadCount(claThreadBudget::UsableProcessors());
   QMutexLocker locker(&Jobs::Lock());
   Jobs::Builds().insert(&mWebsite, mJobs.get());
 }
@@ -353,12 +400,11 @@ void claItemPicture::PreparedRenderings::Start(const claItemPicture& item) {
       [source = media.GetMedia(fileId), plan] { return RenderMain(source, plan); }));
   job.result = job.state->task.get_future().share();
   mJobs->byKey.insert(plan.key, job);
-  QRunnable* run = QRunnable::create([job] {
+  gHandedToPool.fetch_add(1, std::memory_order_release);
+  PicturePool().Start([job] {
     gHandedToPool.load(std::memory_order_acquire);
     job.TakeAndRun();
   });
-  gHandedToPool.fetch_add(1, std::memory_order_release);
-  PicturePool().start(run);
 }
 
 claItemPicture::PreparedRenderings::~PreparedRenderings() {

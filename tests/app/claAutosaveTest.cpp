@@ -15,6 +15,7 @@
 #include "claSpace.h"
 #include "claUndoManager.h"
 #include "claTestUserInterface.h"
+#include "support/claSmallDisk.h"
 #include "winDocument.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
+#include <QStatusBar>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -467,6 +469,46 @@ TEST_F(Autosave, TheChangeFlagStaysUntilACopyIsWritten) {
   a.timAutosave_Action();
   mAutosave->WaitForWriter();
   EXPECT_TRUE(a.AutosaveContentChanged);
+}
+
+// A copy that meets a full disk left its partial ".saving.svp" (and the disk full) for as long as
+// the program ran, and the window said nothing. It goes at once, the window's status line says
+// why once however many periods fail, and the next period after the disk has room writes the copy.
+TEST_F(Autosave, ACopyOntoAFullDiskLeavesNoPartAndIsToldOnce) {
+  claSmallDisk disk(mAutosave->Folder(), 16 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+  winDocument& a = Open("A", {}, 2 << 20);
+  a.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  ASSERT_EQ(Marker(Copy(a.AutosaveId)), "A");
+  const QByteArray before = Contents(Copy(a.AutosaveId));
+  int told = 0;
+  QObject::connect(a.statusBar(), &QStatusBar::messageChanged, [&told](const QString& text) {
+    if (!text.isEmpty()) ++told;
+  });
+  ASSERT_TRUE(disk.Fill(256 * 1024));
+  for (int period = 0; period < 3; ++period) {
+    SCOPED_TRACE(period);
+    a.SetSaveChanged();
+    a.timAutosave_Action();
+    mAutosave->WaitForWriter();
+    EXPECT_TRUE(a.AutosaveContentChanged);
+    EXPECT_FALSE(QFileInfo::exists(Saving(a.AutosaveId))) << "the part of the failed copy stays on the full disk";
+    EXPECT_EQ(Contents(Copy(a.AutosaveId)), before) << "the copy before it is kept";
+  }
+  EXPECT_EQ(told, 1);
+  const QString line = a.statusBar()->currentMessage();
+  EXPECT_TRUE(line.contains(QStringLiteral("No space left on device"))) << line.toStdString();
+  EXPECT_TRUE(line.contains(QString::number(a.AutosaveId) + QStringLiteral(".saving.svp"))) << line.toStdString();
+  EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << "no box per period";
+
+  ASSERT_TRUE(QFile::remove(QDir(mAutosave->Folder()).filePath(QStringLiteral("filler"))));
+  a.timAutosave_Action();
+  mAutosave->WaitForWriter();
+  EXPECT_FALSE(a.AutosaveContentChanged);
+  EXPECT_EQ(Marker(Copy(a.AutosaveId)), "A");
+  EXPECT_TRUE(a.statusBar()->currentMessage().isEmpty()) << a.statusBar()->currentMessage().toStdString();
+  EXPECT_TRUE(a.AutosaveFailure.isEmpty());
 }
 
 TEST_F(Autosave, ClosingTheWindowBeingWrittenClosesOnlyItOnceTheWriteStopped) {

@@ -27,9 +27,11 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdio>
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
@@ -288,6 +290,9 @@ TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
   const QString loop = mTemp.filePath(QStringLiteral("loop.svp"));
   ASSERT_TRUE(QFile::link(mTemp.filePath(QStringLiteral("back.svp")), loop));
   ASSERT_TRUE(QFile::link(loop, mTemp.filePath(QStringLiteral("back.svp"))));
+  const QString loopFolder = mTemp.filePath(QStringLiteral("loop"));
+  ASSERT_TRUE(QFile::link(mTemp.filePath(QStringLiteral("back")), loopFolder));
+  ASSERT_TRUE(QFile::link(loopFolder, mTemp.filePath(QStringLiteral("back"))));
   const struct {
     const char* name;
     QStringList arguments;
@@ -304,6 +309,11 @@ TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
        Multilingual::GetString(QStringLiteral("AppCommandLineNotRegularFile"), pipe)},
       {"a loop of links as the project", {"--build", loop, mTemp.filePath("out")}, claCommandLine::kFailed,
        Multilingual::GetString(QStringLiteral("AppCommandLineLinkLoop"), loop)},
+      {"a loop of links as the folder", {"--build", projectFile, loopFolder}, claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("ProjectExportErrorLinkLoop"), loopFolder)},
+      {"a folder below a loop of links", {"--build", projectFile, loopFolder + QStringLiteral("/site")},
+       claCommandLine::kFailed,
+       Multilingual::GetString(QStringLiteral("ProjectExportErrorLinkLoop"), loopFolder + QStringLiteral("/site"))},
       {"somebody else's files", {"--build", projectFile, others}, claCommandLine::kFailed,
        Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), others)},
       {"the project's own folder", {"--build", projectFile, QFileInfo(projectFile).absolutePath()},
@@ -322,6 +332,37 @@ TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
   EXPECT_EQ(ReadAll(others + QStringLiteral("/notes.txt")), QByteArray("mine"));
   EXPECT_EQ(QDir(others).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"notes.txt"});
   EXPECT_FALSE(QFileInfo::exists(mTemp.filePath("out")));
+}
+
+// An option nobody knows was taken for a file name and, without a display, ended in an abort
+// (status 134): it is told with the usage, before any display is looked for. Qt's own options and
+// files whose names start with "-" stay the window's.
+TEST_F(CommandLine, AnUnknownOptionGivesTheUsageWithoutADisplay) {
+  const QString dashFile = mTemp.filePath(QStringLiteral("-x.svp"));
+  WriteAll(dashFile, "");
+  const struct {
+    const char* name;
+    QStringList arguments;
+    QString unknown;  // empty: none
+  } cases[] = {
+      {"two dashes", {"--bogus"}, QStringLiteral("--bogus")},
+      {"one dash", {"-q"}, QStringLiteral("-q")},
+      {"after a file", {projectFile, "--bogus=1"}, QStringLiteral("--bogus=1")},
+      {"after a Qt option and its value", {"-style", "fusion", "--nope"}, QStringLiteral("--nope")},
+      {"a Qt option", {"--platform", "offscreen"}, QString()},
+      {"a file named with a dash", {dashFile}, QString()},
+      {"after the end of the options", {"--", "--bogus"}, QString()},
+  };
+  for (const auto& c : cases) {
+    QStringList arguments{QStringLiteral("solvanto")};
+    arguments += c.arguments;
+    EXPECT_EQ(claCommandLine::UnknownOption(arguments), c.unknown) << c.name;
+    const claCommandLine::Request request = claCommandLine::Parse(arguments);
+    EXPECT_EQ(request.mode == claCommandLine::Request::Mode::Usage, !c.unknown.isEmpty()) << c.name;
+  }
+  const Outcome outcome = Run({QStringLiteral("--bogus")});
+  EXPECT_EQ(outcome.status, claCommandLine::kUsage) << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.startsWith(QStringLiteral("Unknown option --bogus.\nUsage:"))) << outcome.errors.toStdString();
 }
 
 // A build that ends part-way says whether it failed or was cancelled, and a failure's own reason,
@@ -585,6 +626,54 @@ TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
   ASSERT_EQ(warnings.size(), 1) << built.errors.toStdString();
   EXPECT_TRUE(warnings.front().contains(QStringLiteral("holds 3000 bytes after the end of its project")))
       << warnings.front().toStdString();
+}
+
+// A build with no thread to be had (a task limit, an address space too small for another stack)
+// waited for ever: for the job thread that never began, in Qt's D-Bus connection, or in the file
+// writer's lanes. It runs on the one thread there is and builds the site.
+TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+#endif
+#endif
+  {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claMedia& media = project.Media();
+    for (int i = 0; i < 5; ++i) {
+      claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
+                                               QStringLiteral("Page %1").arg(i));
+      claSiteFixtures::AddArea(project, *page, 980, 1200);
+      const qint64 key = media.InsertMedia(claTestPng(300 + i, 200), QStringLiteral("p%1.png").arg(i), QImage(), QString());
+      AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
+      auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 300));
+      ASSERT_TRUE(gallery);
+      gallery->InsertAt(1, key);
+      AddItem(project, *page, "Text", 500);
+    }
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+  const QString out = mTemp.filePath(QStringLiteral("limited/site"));
+  {
+    QProcess process;
+    process.setProcessEnvironment(Environment({}));
+    process.setChildProcessModifier([] {
+      // The C library gives a new thread a stack of this soft limit's size: none can be mapped.
+      const rlimit stack{rlim_t(1) << 46, RLIM_INFINITY};
+      ::setrlimit(RLIMIT_STACK, &stack);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    const Outcome outcome = Collect(process, process.waitForFinished(180000), QStringLiteral("the build did not end within three minutes"));
+    ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+    ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
+    EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+    for (const char* page : {"index", "page1", "page4"})
+      EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/%1.html").arg(QLatin1String(page)))) << page;
+  }
 }
 
 // A picture whose decoder warned of damage is built as it decoded and named, with its item and

@@ -50,7 +50,12 @@ TEST(PropertyRecord, EntriesHaveTheirExactBytes) {
     QByteArray bytes;  // the entry under key "Id"
   } cases[] = {
       {"integer", qint64(7), Hex("02000000" "024964" "07000000")},
-      {"integer cut to 32 bits", qint64(4294967295LL), Hex("02000000" "024964" "ffffffff")},
+      {"negative integer in 32 bits", qint64(-1), Hex("02000000" "024964" "ffffffff")},
+      {"smallest 32-bit integer", qint64(std::numeric_limits<qint32>::min()), Hex("02000000" "024964" "00000080")},
+      {"integer beyond 32 bits kept whole", qint64(4294967295LL), Hex("03000000" "024964" "ffffffff00000000")},
+      {"largest integer", std::numeric_limits<qint64>::max(), Hex("03000000" "024964" "ffffffffffffff7f")},
+      {"below the smallest 32-bit integer", qint64(std::numeric_limits<qint32>::min()) - 1,
+       Hex("03000000" "024964" "ffffff7fffffffff")},
       {"opaque red", claColor(255, 0, 0), Hex("10000000" "024964" "ff000000" "00000000" "00000000")},
       {"red, transparency 128", claColor(255, 0, 0, 128),
        Hex("63000000" "024964" "ff000000" "00000000" "00000000" "80000000")},
@@ -72,10 +77,7 @@ TEST(PropertyRecord, EntriesHaveTheirExactBytes) {
     claBinaryStream in(out);
     back.LoadValue(in, false);
     EXPECT_TRUE(in.EndOfFile()) << c.name;
-    if (QByteArrayView(c.name) == "integer cut to 32 bits")
-      EXPECT_EQ(back.GetInt(u"Id"), -1);
-    else
-      EXPECT_TRUE(back.Value(u"Id") == c.value) << c.name;
+    EXPECT_TRUE(back.Value(u"Id") == c.value) << c.name;
   }
 }
 
@@ -284,7 +286,7 @@ TEST(BinaryStream, ReadsAndWritesThroughADevice) {
 
 // Every count a reader takes goes through the stream's one check: a count whose elements cannot
 // fit in the bytes left is refused, naming the count and its byte, before a reader allocates
-// for it; the forms old writers used for "none" read as none.
+// for it; -1 reads as none only in the forms that have a "none", anything below it is damage.
 TEST(BinaryStream, ACountIsCheckedAgainstTheBytesLeftInEachOfItsForms) {
   using Form = claBinaryStream::CountForm;
   struct Case {
@@ -299,12 +301,14 @@ TEST(BinaryStream, ACountIsCheckedAgainstTheBytesLeftInEachOfItsForms) {
       {"one too many", Form::Count, 4, 15, -1},
       {"the largest count", Form::Count, std::numeric_limits<qint32>::max(), 64, -1},
       {"a negative count", Form::Count, -1, 64, -1},
-      {"a negative count meaning none", Form::CountOrNone, -7, 0, 0},
+      {"a count of none as old writers wrote it", Form::CountOrNone, -1, 0, 0},
+      {"a count below none", Form::CountOrNone, -7, 64, -1},
       {"a last index", Form::LastIndex, 2, 12, 3},
       {"a last index of none", Form::LastIndex, -1, 0, 0},
       {"below the last index of none", Form::LastIndex, -2, 64, -1},
       {"the largest last index", Form::LastIndex, std::numeric_limits<qint32>::max(), 64, -1},
-      {"any negative last index meaning none", Form::LastIndexOrNone, -5, 0, 0},
+      {"far below the last index of none", Form::LastIndex, -5, 64, -1},
+      {"any negative count of the version-1 format", Form::VersionOne, -5, 0, 0},
   };
   for (const Case& c : cases) {
     QByteArray bytes;

@@ -1,6 +1,7 @@
 // Background jobs without a window: the order of their handlers and threads, the sheet and the
 // activity that always end, errors reported once, and a job that outlives its creator's pointer.
 #include "JobTestSupport.h"
+#include "NoThreadStarts.h"
 #include "Multilingual.h"
 #include "claException.h"
 #include "claHost.h"
@@ -154,6 +155,35 @@ TEST_F(PerformThreadTest, AFailingStartReachesTheCallerAndStartsNoWork) {
                                          QStringLiteral("sheet opens: Working"), QStringLiteral("start on main"),
                                          QStringLiteral("sheet closes"), QStringLiteral("activity ends")}));
   EXPECT_FALSE(claPerformThread::Busy(&mDocument));
+}
+
+// A job whose thread the system refused (a task limit, an address-space cap) left its sheet up
+// for ever, waiting for work that never began: it ends with its reason, the finish runs as after
+// a failed work, and no error report is offered for what is no fault of the program.
+TEST_F(PerformThreadTest, AJobWhoseThreadCannotStartEndsWithItsReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
+#endif
+#endif
+  auto job = std::make_shared<LoggingJob>(mLog, &mDocument);
+  {
+    const NoThreadStarts none;
+    ASSERT_TRUE(none.Set());
+    job->Run();
+  }
+  ASSERT_TRUE(WaitFor([&] { return job->IsFinished(); }, kEventTurn, "the job to end"));
+  EXPECT_EQ(mLog.Entries(), (QStringList{QStringLiteral("activity begins: Solvanto Working"),
+                                         QStringLiteral("sheet opens: Working"), QStringLiteral("start on main"),
+                                         QStringLiteral("sheet closes"), QStringLiteral("finish on main, failed"),
+                                         QStringLiteral("activity ends")}));
+  EXPECT_FALSE(claPerformThread::Busy(&mDocument));
+  EXPECT_TRUE(mHost.Ui().ProgramErrors().isEmpty());
+  ASSERT_EQ(mHost.Ui().Messages().size(), 1);
+  EXPECT_TRUE(mHost.Ui().Messages().front().contains(QStringLiteral("\"Working\" could not start")))
+      << mHost.Ui().Messages().front().toStdString();
 }
 
 TEST_F(PerformThreadTest, AJobLivesUntilItsFinishWhateverItsCreatorKeeps) {

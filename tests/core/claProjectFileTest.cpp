@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -491,6 +492,96 @@ TEST_F(ProjectFileTest, BytesAfterTheProjectsEndAreNotedOnceAndTheProjectOpens) 
   ASSERT_EQ(read.project->LoadNotes.size(), 1) << read.project->LoadNotes.join(u'|').toStdString();
   EXPECT_TRUE(read.project->LoadNotes.front().contains(QStringLiteral("4096"))) << read.project->LoadNotes.front().toStdString();
   EXPECT_EQ(Bytes(*read.project), Bytes(*Read(whole).project)) << "the project read is the one without them";
+}
+
+// A count of -1 where the writer never writes a "none" (the media library's, the font templates')
+// opened the project without its five media and called it whole; a save then wrote it without
+// them. Such a count is damage: the file is refused and names it.
+TEST_F(ProjectFileTest, ACountOfNoneWhereTheFormatHasNoneIsRefusedAndNamed) {
+  auto project = Fixture();
+  for (int i = 0; i < 4; ++i)
+    project->Media().InsertMedia(QByteArray(100 + i, char('a' + i)), QStringLiteral("m%1.bin").arg(i), QImage(), QString());
+  ASSERT_EQ(project->Media().Count(), 5);
+  const QByteArray whole = Bytes(*project);
+  QByteArray fonts, media;
+  {
+    claBinaryStream s(&fonts);
+    project->FontTemplates().Save(s);
+    s.Close();
+    claBinaryStream m(&media);
+    project->Media().Save(m, false);
+    m.Close();
+  }
+  ASSERT_TRUE(whole.endsWith(QByteArray(fonts + media)));
+  const qsizetype mediaAt = whole.size() - media.size();
+  const qsizetype fontsAt = mediaAt - fonts.size();
+  const auto withCount = [&whole](qsizetype at, qint32 field) {
+    QByteArray bytes = whole;
+    qToLittleEndian(field, bytes.data() + at);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QString refusal;
+  } cases[] = {
+      {"media count -1", withCount(mediaAt, -1), QStringLiteral("-1 media files announced at byte %1").arg(mediaAt)},
+      {"font template count -1", withCount(fontsAt, -1),
+       QStringLiteral("-1 font templates announced at byte %1").arg(fontsAt)},
+      {"both -1", QByteArray(withCount(mediaAt, -1).left(fontsAt) + QByteArray("\xff\xff\xff\xff", 4) + fonts.mid(4) +
+                      QByteArray("\xff\xff\xff\xff", 4) + media.mid(4)),
+       QStringLiteral("-1 font templates announced at byte %1").arg(fontsAt)},
+  };
+  for (const Case& c : cases) {
+    const claProjectFile::ReadResult read = Read(c.bytes);
+    EXPECT_FALSE(read.project) << c.name << ": opened with " << (read.project ? read.project->Media().Count() : 0)
+                               << " media";
+    EXPECT_TRUE(read.error.contains(c.refusal)) << c.name << ": " << read.error.toStdString();
+  }
+  const claProjectFile::ReadResult sound = Read(whole);
+  ASSERT_TRUE(sound.project) << sound.error.toStdString();
+  EXPECT_EQ(sound.project->Media().Count(), 5);
+}
+
+// A stored preview picture that does not decode (a damaged file) left only libpng's bare line on
+// standard error: the project opens without it, and its note names the file.
+TEST_F(ProjectFileTest, ADamagedPreviewPictureOpensTheProjectWithANoteNamingTheFile) {
+  auto project = Fixture();
+  QImage picture(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) picture.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+  project->PreviewPicture = picture;
+  QByteArray bytes = Bytes(*project);
+  const qsizetype at = 1 + claProjectFile::HeaderText().size() + 4;  // the preview's length
+  const qint32 length = qFromLittleEndian<qint32>(bytes.constData() + at);
+  ASSERT_GT(length, 100);
+  ASSERT_TRUE(bytes.mid(at + 4, 4) == QByteArray("\x89PNG", 4));
+  bytes[at + 4 + length - 20] = char(bytes[at + 4 + length - 20] ^ 0x5a);  // inside the picture's data
+  const claProjectFile::ReadResult read = ReadProjectFileBytes(bytes, false);
+  ASSERT_TRUE(read.project) << read.error.toStdString();
+  EXPECT_TRUE(read.project->PreviewPicture.isNull());
+  ASSERT_EQ(read.project->LoadNotes.size(), 1);
+  EXPECT_TRUE(read.project->LoadNotes.front().contains(QStringLiteral("preview picture stored in \"test.svp\"")))
+      << read.project->LoadNotes.front().toStdString();
+  EXPECT_EQ(read.project->Media().Count(), project->Media().Count());
+  EXPECT_TRUE(Read(Bytes(*project)).project->LoadNotes.isEmpty()) << "a sound preview gives no note";
+}
+
+// An integer that needs more than 32 bits (an IdCounter of 9.2e18 came back as -1316134912) is
+// written whole; one that fits keeps the entry every reader of the format knows.
+TEST_F(ProjectFileTest, AnIdCounterBeyond32BitsSurvivesASave) {
+  auto project = Fixture();
+  constexpr qint64 kCounter = 9200000000000000000LL;
+  project->Dyn().Assign(u"IdCounter", kCounter);
+  const auto once = Read(Bytes(*project));
+  ASSERT_TRUE(once.project) << once.error.toStdString();
+  EXPECT_EQ(once.project->Dyn().GetInt(u"IdCounter"), kCounter);
+  const auto twice = Read(Bytes(*once.project));
+  ASSERT_TRUE(twice.project) << twice.error.toStdString();
+  EXPECT_EQ(twice.project->Dyn().GetInt(u"IdCounter"), kCounter);
+  const auto thrice = Read(Bytes(*twice.project));
+  ASSERT_TRUE(thrice.project) << thrice.error.toStdString();
+  EXPECT_EQ(Bytes(*thrice.project), Bytes(*twice.project));
 }
 
 // The address sanitizer maps a stack of its own for every thread it sees start (some 11 MB each),

@@ -11,6 +11,7 @@
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
 #include "items/TextItemFixture.h"
+#include "support/claSmallDisk.h"
 #include "winDocument.h"
 
 #include <QBuffer>
@@ -214,6 +215,45 @@ TEST_F(DocumentSave, AFullDiskKeepsTheOldFileWholeAndTheSaveAnswersFalse) {
   EXPECT_EQ(Bytes(chosen), before);
   QStringList left = QDir(dir.path()).entryList(QDir::Files);
   EXPECT_EQ(left, QStringList{QStringLiteral("site.svp")}) << "no temporary left beside it";
+}
+
+// A disk that fills up under the window's Save: the message names the file and the system's
+// reason (it said "Reason: Unknown error"), the old file stays whole and nothing is left beside it.
+TEST_F(DocumentSave, ASaveOntoAFullDiskNamesTheFileAndNoSpaceLeft) {
+  QImage noise(400, 400, QImage::Format_RGB32);
+  quint32 seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, seed = seed * 1664525u + 1013904223u);
+  window->Project()->PreviewPicture = noise;
+  const QString folder = Path("disk");
+  claSmallDisk disk(folder, 2 * 1024 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+  chosen = folder + QStringLiteral("/site.svp");
+  ASSERT_TRUE(window->Save());
+  const QByteArray before = Bytes(chosen);
+  ASSERT_GT(before.size(), 300000);
+  window->Project()->Information = QStringLiteral("changed");
+  window->SetSaveChanged();
+  for (const qint64 free : {qint64(200 * 1024), qint64(8 * 1024)}) {
+    const std::string name = std::to_string(free / 1024) + " KB free";
+    QFile::remove(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(disk.Fill(free)) << name;
+    TestUserInterface().Clear();
+    EXPECT_FALSE(window->Save()) << name;
+    ASSERT_EQ(TestUserInterface().Messages().size(), 1) << name;
+    const QString message = TestUserInterface().Messages().front();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"site.svp\""))) << name << ": " << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("Reason: No space left on device"))) << name << ": " << message.toStdString();
+    EXPECT_TRUE(window->ContentsChanged()) << name;
+    EXPECT_EQ(Bytes(chosen), before) << name;
+    EXPECT_EQ(disk.Leftovers(), QStringList{QStringLiteral("site.svp")}) << name;
+  }
+  // The library's own save says the same, in the same words.
+  QString error;
+  EXPECT_EQ(claProjectFile::Save(*window->Project(), chosen, false, false, &error), claProjectFile::SaveResult::Failed);
+  EXPECT_TRUE(error.contains(QStringLiteral("\"site.svp\""))) << error.toStdString();
+  EXPECT_TRUE(error.endsWith(QStringLiteral("Reason: No space left on device"))) << error.toStdString();
+  EXPECT_EQ(Bytes(chosen), before);
 }
 
 TEST_F(DocumentSave, TheCloseQuestionKeepsTheWindowWhenItsSaveDoesNotHappen) {

@@ -2,6 +2,8 @@
 // the order handed over for one name, and a failure reported by Finish.
 #include "claFileWriter.h"
 
+#include "NoThreadStarts.h"
+
 #include "claException.h"
 #include "claTextFile.h"
 
@@ -135,4 +137,41 @@ TEST(FileWriter, AFileThatCannotBeMadeIsReportedByFinishAndTheOthersAreWritten) 
   EXPECT_TRUE(QFileInfo::exists(temp.filePath(QStringLiteral("dropped.html"))));
   EXPECT_EQ(Read(temp.filePath(QStringLiteral("dropped.html"))), QByteArray());
   EXPECT_EQ(QFileInfo(temp.filePath(QStringLiteral("dropped.html"))).lastModified(), date);
+}
+
+// With no thread to be had (a task limit, an address-space cap) the writer's first lane that could
+// not start threw out of the build, and one after started lanes aborted the program: the lanes
+// that start take every file, and with none the build's own thread writes them.
+TEST(FileWriter, WithNoThreadToBeHadEveryFileIsWrittenOnTheBuildsThread) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
+#endif
+#endif
+  QTemporaryDir temp;
+  const QString blocked = temp.filePath(QStringLiteral("folder.html"));
+  ASSERT_TRUE(QDir().mkpath(blocked));
+  {
+    const NoThreadStarts none;
+    ASSERT_TRUE(none.Set());
+    claFileWriter writer(3);
+    for (int n = 0; n < 20; ++n) {
+      claTextFile file(temp.filePath(QStringLiteral("page%1.html").arg(n)), QDateTime(), QStringConverter::Utf8, &writer);
+      file.Write(QStringLiteral("page %1").arg(n));
+      file.Close();
+    }
+    writer.Finish();
+    EXPECT_FALSE(writer.Failed());
+    {
+      claTextFile file(blocked, QDateTime(), QStringConverter::Utf8, &writer);
+      file.Write(QStringLiteral("lost"));
+      file.Close();
+    }
+    EXPECT_TRUE(writer.Failed());
+    EXPECT_THROW(writer.Finish(), claIOException);
+  }
+  for (int n = 0; n < 20; ++n)
+    EXPECT_EQ(Read(temp.filePath(QStringLiteral("page%1.html").arg(n))), QStringLiteral("page %1").arg(n).toUtf8());
 }

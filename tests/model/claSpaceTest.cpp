@@ -221,7 +221,8 @@ TEST(ItemStream, DamagedListsAreLoadErrors) {
                {"type name beyond the end", longName},
                {"record count beyond the end", hugeRecord},
                {"groups nested 200 deep", deep},
-               {"count without items", QByteArray("\x02\0\0\0", 4)}};
+               {"count without items", QByteArray("\x02\0\0\0", 4)},
+               {"a count below none", QByteArray("\xfe\xff\xff\xff", 4)}};
   for (const Case& c : cases) {
     try {
       f.Load(c.bytes);
@@ -229,7 +230,7 @@ TEST(ItemStream, DamagedListsAreLoadErrors) {
     } catch (const claException&) {
     }
   }
-  EXPECT_EQ(f.Load(QByteArray("\xfe\xff\xff\xff", 4)).size(), 1u);  // a negative count is an empty list
+  EXPECT_EQ(f.Load(QByteArray("\xff\xff\xff\xff", 4)).size(), 1u);  // a count of none is an empty list
 }
 
 TEST(ItemStream, ASpaceOutsideAProjectCannotReadItems) {
