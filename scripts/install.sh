@@ -110,6 +110,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   done
 fi
 
+# The drawing tests measure text in DejaVu Sans. A font folder whose cache fontconfig wrote while
+# it could not read the files (a process short of memory) lists no face until that cache is made
+# again, and fc-cache alone keeps such a cache, since the folder has not changed.
+if command -v fc-list >/dev/null && ! fc-list -q 'DejaVu Sans'; then
+  echo "Renewing: the font caches"
+  $SUDO fc-cache -f >/dev/null 2>&1 || true
+fi
+
 # Debian's nodejs comes without npm; a Node.js of another origin may bring its own.
 if ! command -v npm >/dev/null; then
   echo "Installing: npm"
