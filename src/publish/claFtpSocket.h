@@ -327,7 +327,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   // to answer has been read, or the connection was cut.
   bool Closed() const;
   bool IsSecure() const;
-  QStringList FailedEntries() const { return mRun.FailedEntries(); }
+  QStringList FailedEntries() const { return mRun.NotPublished(); }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
