@@ -415,10 +415,13 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
   }
   if (next && InLaneSpan(walk.Pos)) mEntryStates[size_t(walk.Pos)] = EntryState::Done;
   if (mRewindLanes) {
-    // The lanes are gone: the walk takes up what the run's connection passed over for them.
+    // The lanes are gone: the walk takes up what the run's connection passed over for them (none
+    // when they went before the walk reached their span).
     mRewindLanes = false;
-    walk.Pos = mSpanBegin - 1;
-    next = true;
+    if (walk.Pos >= mSpanBegin) {
+      walk.Pos = mSpanBegin - 1;
+      next = true;
+    }
   }
   if (next) {
     walk.MovedOn = true;
@@ -426,7 +429,11 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
     while (walk.Pos <= mUploads.Count() && !IsFinalManifest(walk.Pos) && PassesOver(walk.Pos, local)) ++walk.Pos;
   }
   if (LanesActive()) {
-    if (!mLanesOpened && walk.Pos >= mSpanBegin) {
+    // The lanes connect as the walk begins: their logins go while the run's connection sends the
+    // twin and the probe and the server is checked, not after (a slow login would cost every
+    // extra connection its time on the run's path). They take files only once the walk reaches
+    // the span's end.
+    if (!mLanesOpened) {
       mLanesOpened = true;
       mLanesAlive = mLaneCount;
       walk.OpenLanes = true;

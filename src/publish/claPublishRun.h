@@ -198,7 +198,7 @@ class claPublishRun {
     qsizetype Pos = 0;
     bool ConfirmAgain = false;  // a retry or a new connection: the addition goes again, not a file
     bool MovedOn = false;       // a new entry: its tries start anew
-    bool OpenLanes = false;     // the walk reached the span: the lanes connect
+    bool OpenLanes = false;     // the walk began: the lanes connect (they take files from the span on)
     bool HandOut = false;       // the walk reached the span's end: the idle lanes get files
   };
   Walk WalkOn(qsizetype pos, bool next, claSolvantoInfoFile* local);
