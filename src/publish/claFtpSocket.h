@@ -97,7 +97,7 @@ class claSolvantoInfoFile;
 // LastError() say what and why.
 //
 // Over FTP the files go over up to Connections control connections at once: this one and extra
-// ones it opens after the probe check, each an FTP transport of its own (claFtpTransport, with a
+// ones it opens as the run's walk begins, each an FTP transport of its own (claFtpTransport, with a
 // conversation of its own behind claPublishTransport) that a lane of this client (claPublishLane)
 // drives, asking the run's book what to store. Each logs in on its own (TLS with the certificate
 // this connection settled on, its own data connections resuming its own session) and enters the
