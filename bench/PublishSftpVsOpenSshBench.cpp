@@ -8,7 +8,10 @@
 //     default number of them ("_S4");
 //   - the baselines: `sftp -b` putting the folder recursively, and `rsync -a -e ssh`;
 //   - each on loopback and through a relay that holds every segment 15 ms each way (30 ms round
-//     trip), the names ending in "_Far".
+//     trip), the names ending in "_Far"; and on loopback through a relay that holds the server's
+//     first bytes of every connection 0.4 s (a server whose every login takes that long: extra
+//     sessions pay it too, unless they log in while the run's own does its first steps), the
+//     names ending in "_SlowLogin".
 //
 // Prints RATIO lines: ours ÷ the peer's throughput (above 1: ours is faster), from the medians of
 // rounds that take ours and the peer by turns, so that both meet the same load of a busy machine.
@@ -126,14 +129,14 @@ Sshd& Server() {
   return server;
 }
 
-// The relay of bench/delay_proxy.py in front of the sshd, for the far cases.
+// The relay of bench/delay_proxy.py in front of the sshd, for the far and slow-login cases.
 struct Relay {
   quint16 port = 0;
   QProcess process;
-  explicit Relay(quint16 target) {
-    const QString portFile = BenchTempPath(QStringLiteral("relay%1.port").arg(target));
+  Relay(quint16 target, const QStringList& options) {
+    const QString portFile = BenchTempPath(QStringLiteral("relay%1-%2.port").arg(target).arg(options.join(QString())));
     process.start(Program(QStringLiteral("python3")),
-                  {QStringLiteral(SOLVANTO_BENCH_DIR "/delay_proxy.py"), QString::number(target), portFile});
+                  QStringList{QStringLiteral(SOLVANTO_BENCH_DIR "/delay_proxy.py"), QString::number(target), portFile} + options);
     BenchWaitFor([&] { return QFile::exists(portFile); }, 15000);
     port = quint16(ReadAll(portFile).toInt());
   }
@@ -143,12 +146,22 @@ struct Relay {
   }
 };
 
-quint16 PortOf(bool far) {
-  if (!far) return Server().port;
-  static Relay relay(Server().port);
-  static const bool known = (Server().KnowAt(relay.port), true);
+// Where the server is reached.
+enum class Link { Loopback, Far, SlowLogin };
+
+quint16 PortOf(Link link) {
+  if (link == Link::Loopback) return Server().port;
+  if (link == Link::Far) {
+    static Relay relay(Server().port, {});
+    static const bool known = (Server().KnowAt(relay.port), true);
+    Q_UNUSED(known);
+    return relay.port;
+  }
+  static Relay slow(Server().port, {QStringLiteral("--delay-ms"), QStringLiteral("0"), QStringLiteral("--login-delay-ms"),
+                                    QStringLiteral("400")});
+  static const bool known = (Server().KnowAt(slow.port), true);
   Q_UNUSED(known);
-  return relay.port;
+  return slow.port;
 }
 
 
@@ -160,7 +173,7 @@ void EmptyRemote() {
 // The sessions our runs of the current case go over.
 int gSessions = claFtpSocket::kDefaultConnections;
 
-bool OursOnce(BenchSite& site, bool far) {
+bool OursOnce(BenchSite& site, Link far) {
   BenchTraceWindow window;
   window.clock.start();
   claPublishWindowServer client;
@@ -185,18 +198,18 @@ bool OursOnce(BenchSite& site, bool far) {
   return BenchWaitFor([&] { return window.finished; }, 1800000) && window.ok;
 }
 
-QStringList SshOptions(bool far) {
+QStringList SshOptions(Link far) {
   return {"-o", "StrictHostKeyChecking=yes", "-o", "UserKnownHostsFile=" + Server().knownHosts, "-o", "BatchMode=yes",
           "-o", "IdentitiesOnly=yes", "-i", Server().key, "-o", "Port=" + QString::number(PortOf(far))};
 }
 
-bool SftpOnce(BenchSite& site, bool far) {
+bool SftpOnce(BenchSite& site, Link far) {
   const QString batch = BenchTempPath(QStringLiteral("batch"));
   WriteAll(batch, ("cd www\nput -r " + site.folder + "/*\n").toUtf8());
   return Run(Program(QStringLiteral("sftp")), SshOptions(far) + QStringList{"-q", "-b", batch, "site@127.0.0.1"});
 }
 
-bool RsyncOnce(BenchSite& site, bool far) {
+bool RsyncOnce(BenchSite& site, Link far) {
   return Run(Program(QStringLiteral("rsync")), {"-a", "-e", Program(QStringLiteral("ssh")) + u' ' + SshOptions(far).join(u' '),
                                                 site.folder + u'/', QStringLiteral("site@127.0.0.1:www/")});
 }
@@ -223,7 +236,7 @@ bool RemoteHoldsSite(const BenchSite& site) {
   return true;
 }
 
-using Once = bool (*)(BenchSite&, bool);
+using Once = bool (*)(BenchSite&, Link);
 
 // The rounds of one case, in seconds, and the load around them.
 struct Rounds {
@@ -246,7 +259,7 @@ QByteArray Load() {
 }
 
 // One timed upload into an emptied folder, its result checked on the server; -1 when it failed.
-double Timed(Once once, BenchSite& site, bool far) {
+double Timed(Once once, BenchSite& site, Link far) {
   EmptyRemote();
   QElapsedTimer clock;
   clock.start();
@@ -257,7 +270,7 @@ double Timed(Once once, BenchSite& site, bool far) {
 
 // Ours and the peer by turns, `rounds` times each, so that both meet the same load; the time
 // of the benchmark is our median, the peer's and the ratio are its counters.
-void Pair(benchmark::State& state, const std::string& name, int files, bool far, int sessions, Once peer, int rounds) {
+void Pair(benchmark::State& state, const std::string& name, int files, Link far, int sessions, Once peer, int rounds) {
   gSessions = sessions;
   BenchSite& site = BenchSiteOf(files);
   Rounds& r = gRounds[name];
@@ -306,15 +319,17 @@ void PrintRatios() {
   BENCHMARK(BM_Rsync##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // 20 stands for the 20 files of 5 MB.
-SFTP_PAIR(20, false, 1, _S1, 5)
-SFTP_PAIR(20, false, 4, _S4, 5)
-SFTP_PAIR(1000, false, 1, _S1, 5)
-SFTP_PAIR(1000, false, 4, _S4, 5)
-SFTP_PAIR(10000, false, 4, _S4, 1)
-SFTP_PAIR(20, true, 1, _S1_Far, 1)
-SFTP_PAIR(20, true, 4, _S4_Far, 1)
-SFTP_PAIR(1000, true, 1, _S1_Far, 1)
-SFTP_PAIR(1000, true, 4, _S4_Far, 2)
+SFTP_PAIR(20, Link::Loopback, 1, _S1, 5)
+SFTP_PAIR(20, Link::Loopback, 4, _S4, 5)
+SFTP_PAIR(1000, Link::Loopback, 1, _S1, 5)
+SFTP_PAIR(1000, Link::Loopback, 4, _S4, 5)
+SFTP_PAIR(10000, Link::Loopback, 4, _S4, 1)
+SFTP_PAIR(1000, Link::SlowLogin, 1, _S1_SlowLogin, 3)
+SFTP_PAIR(1000, Link::SlowLogin, 4, _S4_SlowLogin, 3)
+SFTP_PAIR(20, Link::Far, 1, _S1_Far, 1)
+SFTP_PAIR(20, Link::Far, 4, _S4_Far, 1)
+SFTP_PAIR(1000, Link::Far, 1, _S1_Far, 1)
+SFTP_PAIR(1000, Link::Far, 4, _S4_Far, 2)
 }  // namespace
 
 int main(int argc, char** argv) { return BenchPublishMain(argc, argv, PrintRatios); }

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """A loopback TCP relay that holds every segment it relays DELAY_MS in each direction.
 
-delay_proxy.py TARGET_PORT PORTFILE [--delay-ms MS]
+delay_proxy.py TARGET_PORT PORTFILE [--delay-ms MS] [--login-delay-ms LOGIN]
 Listens on a free port of 127.0.0.1, writes it to PORTFILE, and relays each connection to
 127.0.0.1:TARGET_PORT. Whatever arrives on one side leaves on the other MS milliseconds later, in
 order: a link of 2 x MS round trip with loopback's bandwidth, for the benchmarks that must stand
-for a real link and not only for loopback.
+for a real link and not only for loopback. With LOGIN, the server's first bytes on each connection
+leave LOGIN milliseconds later still: a server whose every login takes that long (a slow password
+check, a busy host), on any link.
 """
 import argparse
 import asyncio
 
 
-async def pump(reader, writer, delay):
+async def pump(reader, writer, delay, first_delay=0.0):
     loop = asyncio.get_running_loop()
     queue = asyncio.Queue()
 
@@ -34,7 +36,8 @@ async def pump(reader, writer, delay):
     try:
         while True:
             data = await reader.read(256 * 1024)
-            queue.put_nowait((loop.time() + delay, data if data else None))
+            queue.put_nowait((loop.time() + delay + first_delay, data if data else None))
+            first_delay = 0.0
             if not data:
                 break
         await sender
@@ -52,8 +55,10 @@ async def main():
     p.add_argument("target", type=int)
     p.add_argument("portfile")
     p.add_argument("--delay-ms", type=float, default=15.0)
+    p.add_argument("--login-delay-ms", type=float, default=0.0)
     a = p.parse_args()
     delay = a.delay_ms / 1000.0
+    login_delay = a.login_delay_ms / 1000.0
 
     async def relay(client_reader, client_writer):
         try:
@@ -61,8 +66,8 @@ async def main():
         except OSError:
             client_writer.close()
             return
-        await asyncio.gather(pump(client_reader, server_writer, delay), pump(server_reader, client_writer, delay),
-                             return_exceptions=True)
+        await asyncio.gather(pump(client_reader, server_writer, delay),
+                             pump(server_reader, client_writer, delay, login_delay), return_exceptions=True)
 
     server = await asyncio.start_server(relay, "127.0.0.1", 0)
     port = server.sockets[0].getsockname()[1]

@@ -414,6 +414,9 @@ int Build(const QString& file, const QString& folder) {
 class ConsolePublish : public claPublishUpdateRun::View {
  public:
   void ShowStatus(const QString& line) override {
+    // A window shows "Not connected" as the state it is left in; a script's run ends with a line
+    // of its own that says how, and the connection's end before it would read as a failure.
+    if (line == Multilingual::GetString(QStringLiteral("PublishStatusNotConnected"))) return;
     if (line != mShown) Print(mShown = line);
   }
   void ShowProgress(qint64, qint64) override {}

@@ -210,7 +210,7 @@ void claPublishUpdateRun::timPublish_Action() {
       const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
       claPublishUploadList::SyncWebsite(*local, *remote, media, false, false, Host().LongVersion());
     } else if (!Host().Question(Text("PublishWebsiteOverwriteMessage"),
-                                Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Shown(remote->WebsiteName)), QString())) {
+                                Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString())) {
       EndCancelled(QString());
       return;
     }

@@ -500,7 +500,7 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
     const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
     claPublishUploadList::SyncWebsite(*local, *remote, media, force, withMedia, Host().LongVersion());
   } else if (remote) {
-    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Shown(remote->WebsiteName)),
+    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)),
                          QString()))
       return;
   } else if (!DoReallyPublishQuestion()) {

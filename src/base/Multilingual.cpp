@@ -188,12 +188,13 @@ QString Multilingual::GetString(const QString& key, const QString& p1, const QSt
   }
   QString text = table->entries[size_t(*it)].value;
   if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"\\n")) return text;
+  // The table's own line ends first: an argument is outside text (a server's reply, a file's
+  // name) and goes in as it is, so that a "\n" it brings cannot make a line of its own.
+  text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   ReplaceFirst(text, u"<!%PLACEHOLDER#1%!>", p1);
   ReplaceFirst(text, u"<!%PLACEHOLDER#2%!>", p2);
   ReplaceFirst(text, u"<!%PLACEHOLDER#3%!>", p3);
   ReplaceFirst(text, u"<!%PLACEHOLDER#4%!>", p4);
-  // Arguments are resolved before this, so a "\n" they bring becomes a line end as well.
-  text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
   return text;
 }
 

@@ -42,9 +42,10 @@ class Multilingual {
   // Changes whenever the table is replaced: what was made from its texts is made again.
   static quint64 Generation();
 
-  // The text of `key` with up to four arguments filled in: argument n replaces the first
-  // "<!%PLACEHOLDER#n%!>", in the order 1 to 4, each on the result of the one before; then every
-  // two-character "\n" becomes a line end. A key it lacks: the English text behind it, else "".
+  // The text of `key` with up to four arguments filled in: every two-character "\n" of the
+  // table's text becomes a line end, then argument n replaces the first "<!%PLACEHOLDER#n%!>", in
+  // the order 1 to 4, each on the result of the one before. An argument goes in as it stands (a
+  // "\n" in it stays two characters). A key it lacks: the English text behind it, else "".
   static QString GetString(const QString& key, const QString& p1 = {}, const QString& p2 = {},
                            const QString& p3 = {}, const QString& p4 = {});
 

@@ -330,6 +330,12 @@ void claFtpSocket::FailRunAt(const QString& reason, FailMoment moment) {
     ReopenIdle();
     return;
   }
+  if (mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
+    // A reconnection under way: a command now would go into its login (and its refusal read as
+    // the login's). Back in the run's folder, the probe goes, then the connection.
+    mCancelAtLogin = true;
+    return;
+  }
   SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
   if (IsConnected()) {
     mFileToDelete = claServerFileNames::kServerCheck;
@@ -608,7 +614,7 @@ void claFtpSocket::CallConnectionTimeout() {
   if (IsConnected()) {
     // A connected server gone silent: resume on a new connection a few times, then give up.
     CallProtocolMessage(QStringLiteral("FTP: no reply within %1 ms").arg(mConnectionTimeout.Period()));
-    if (mResumes >= kMaxResumes) {
+    if (!mRun.ConnectionTimedOut() || mResumes >= kMaxResumes) {
       FailRun(QStringLiteral("The server stopped answering; its last reply was: %1").arg(mLastServerMessage));
       if (IsConnected()) {
         Disconnect();

@@ -97,7 +97,7 @@ class claSolvantoInfoFile;
 // LastError() say what and why.
 //
 // Over FTP the files go over up to Connections control connections at once: this one and extra
-// ones it opens after the probe check, each an FTP transport of its own (claFtpTransport, with a
+// ones it opens as the run's walk begins, each an FTP transport of its own (claFtpTransport, with a
 // conversation of its own behind claPublishTransport) that a lane of this client (claPublishLane)
 // drives, asking the run's book what to store. Each logs in on its own (TLS with the certificate
 // this connection settled on, its own data connections resuming its own session) and enters the
@@ -327,7 +327,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   // to answer has been read, or the connection was cut.
   bool Closed() const;
   bool IsSecure() const;
-  QStringList FailedEntries() const { return mRun.FailedEntries(); }
+  QStringList FailedEntries() const { return mRun.NotPublished(); }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do

@@ -325,6 +325,17 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Finish();
   }
 
+  // The operation under way ends with the connection, none made again.
+  void GiveUp(const QString& reason) {
+    Message(QStringLiteral("FTP: ") + reason);
+    CloseSocket();
+    mData->Disconnect();
+    StopTimers();
+    mLife.RecordError(reason);
+    mLife.SetPhase(Phase::Quitting, QStringLiteral("the server stopped answering"));
+    Finish();
+  }
+
   // A new connection for the operation under way, a few times per stored file.
   void Resume() {
     CloseSocket();
@@ -346,6 +357,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void ReplyTimedOut() {
     if (mLife.Current() == Phase::Connecting) {
       if (mResuming) {
+        if (!mTransport.mOwner.TransportTimedOut()) {
+          GiveUp(QStringLiteral("The server %1 stopped answering: no greeting within %2 ms")
+                     .arg(mAccount.Host)
+                     .arg(mReplyTimer.Period()));
+          return;
+        }
         Message(QStringLiteral("FTP: no greeting within %1 ms, reconnecting").arg(mReplyTimer.Period()));
         Resume();
         return;
@@ -373,11 +390,13 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Message(QStringLiteral("FTP: no reply within %1 ms").arg(mReplyTimer.Period()));
     mData->Disconnect();
     const QString reason = QStringLiteral("The server stopped answering; its last reply was: %1").arg(mLastReply);
+    // Told whatever follows: an idle connection that times out is one the server failed too.
+    const bool again = mTransport.mOwner.TransportTimedOut();
     if (mOp == Op::None) {
       Lost(reason, QStringLiteral("FTP: ") + reason);
       return;
     }
-    if (mResumes >= claFtpSocket::kMaxResumes) {
+    if (mResumes >= claFtpSocket::kMaxResumes || !again) {
       Fail(reason);
       CloseSocket();
       Closed();
@@ -469,7 +488,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Message(QStringLiteral("FTP: a reply no command awaits, skipped"));
       return;
     }
-    mLastReply = line;
+    mLastReply = claPublishTransport::Told(line);
     mReplyTimer.Cancel();
     if (code < 200) {  // preliminary: the final reply decides
       if (transfer && !mQuitAfterReplies) mData->BeginUpload();
@@ -506,7 +525,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code != 220) {
-      if (code >= 400) Fail(QStringLiteral("The server refused: %1").arg(line));
+      if (code >= 400) Fail(QStringLiteral("The server refused: %1").arg(claPublishTransport::Told(line)));
       else Expect(&Conversation::Greeted);
       return;
     }
@@ -536,7 +555,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code == 500 || code == 502) {
-      mLife.RecordError(QStringLiteral("The server refused TLS: %1").arg(line));
+      mLife.RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(line)));
       mLife.SetPhase(Phase::Quitting, QStringLiteral("TLS refused"));
       SendQuit();
       return;
@@ -566,10 +585,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       // Whatever the code, a refused USER or PASS is a refused login, and a server that wants
       // TLS first is told apart from a wrong password.
       if (claFtpReplyReader::DemandsTls(code, line)) {
-        mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(line));
+        mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(claPublishTransport::Told(line)));
         mLife.SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
       } else {
-        mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(line));
+        mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(claPublishTransport::Told(line)));
         mLife.SetPhase(Phase::Quitting, QStringLiteral("login refused"));
         mRefusedLogin = !mInRun;
       }
@@ -786,7 +805,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     // Nothing may go up into another folder, least of all the login folder.
-    Fail(QStringLiteral("The folder %1 is no longer on the server: %2").arg(mFolder, line));
+    Fail(QStringLiteral("The folder %1 is no longer on the server: %2").arg(mFolder, claPublishTransport::Told(line)));
   }
 
   // A reply that ends the connection: a 421 (the server closes it), or a refusal nothing follows.
@@ -796,14 +815,14 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code >= 400) {
-      Fail(QStringLiteral("The server refused: %1").arg(line));
+      Fail(QStringLiteral("The server refused: %1").arg(claPublishTransport::Told(line)));
       return;
     }
-    Fail(QStringLiteral("The server answered what was not asked: %1").arg(line));
+    Fail(QStringLiteral("The server answered what was not asked: %1").arg(claPublishTransport::Told(line)));
   }
 
   void ServerCloses(const QString& line) {
-    mLife.RecordError(QStringLiteral("The server refused the connection: %1").arg(line));
+    mLife.RecordError(QStringLiteral("The server refused the connection: %1").arg(claPublishTransport::Told(line)));
     mLife.SetPhase(Phase::Quitting, QStringLiteral("connection refused"));
     mRefusedLogin = !mInRun;
     mOp = Op::None;
@@ -960,7 +979,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     QString named;
     const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
     if (!port) {
-      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(reply));
+      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(claPublishTransport::Told(reply)));
       return false;
     }
     // The data connection goes to the control connection's peer: a 227 may name any host.
@@ -1026,7 +1045,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void StoreRefused(int code, const QString& line) {
     if (Transient(code) && ++mFileRetries <= claFtpSocket::kMaxFileRetries) {
       Message(QStringLiteral("FTP: %1 refused for now (%2), try %3 of %4")
-                  .arg(mItem.Key, line)
+                  .arg(mItem.Key, claPublishTransport::Told(line))
                   .arg(mFileRetries)
                   .arg(claFtpSocket::kMaxFileRetries));
       if (mData->IsOpen()) mData->Disconnect();
@@ -1044,7 +1063,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     }
     if (code == 451) {
       mAborted = true;
-      Fail(QStringLiteral("The server aborted the upload: %1").arg(line));
+      Fail(QStringLiteral("The server aborted the upload: %1").arg(claPublishTransport::Told(line)));
       return;
     }
     if (code == 550 || code == 553 || code == 500 || code == 502) {
@@ -1120,7 +1139,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     Stored failed;
-    failed.Failed = QStringLiteral("The server does not confirm %1: %2").arg(mItem.Key, line);
+    failed.Failed = QStringLiteral("The server does not confirm %1: %2").arg(mItem.Key, claPublishTransport::Told(line));
     EntryEnded(failed);
   }
 
@@ -1153,7 +1172,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     EntryStored(code >= 200 && code < 300 ? QString()
-                                          : QStringLiteral("The server kept its own mode for %1: %2").arg(mItem.Key, line));
+                                          : QStringLiteral("The server kept its own mode for %1: %2").arg(mItem.Key, claPublishTransport::Told(line)));
   }
 
   void EntryStored(const QString& permissionsError) {

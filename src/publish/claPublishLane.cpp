@@ -82,6 +82,8 @@ void claPublishLane::TransportLost(const QString& reason) {
   Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
 }
 
+bool claPublishLane::TransportTimedOut() { return mClient.mRun.ConnectionTimedOut(); }
+
 void claPublishLane::LoggedIn() {
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
   mBatches = mTransport->EntriesAtOnce() > 1;

@@ -74,6 +74,8 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   bool TransportGoesOn() const override { return !Quitting(); }
   bool TransportNextFollows() override;
   void TransportLost(const QString& reason) override;
+  // Counted by the run over all its connections, which decides whether this one is made again.
+  bool TransportTimedOut() override;
 
   void Log(const QString& line);
   void LoggedIn();

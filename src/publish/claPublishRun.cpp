@@ -51,6 +51,16 @@ void claPublishRun::Begin() {
   mAdditions.clear();
   mPending.clear();
   mPendingBytes = 0;
+  mTimeOuts = 0;
+}
+
+QStringList claPublishRun::NotPublished() const {
+  QStringList entries = mFailedEntries;
+  QList<qsizetype> doubt(mInDoubt.cbegin(), mInDoubt.cend());
+  std::sort(doubt.begin(), doubt.end());
+  for (const qsizetype pos : std::as_const(doubt))
+    if (!entries.contains(mUploads.Remote(pos))) entries.append(mUploads.Remote(pos));
+  return entries;
 }
 
 void claPublishRun::EntryFailed(const QString& entry) {
@@ -75,7 +85,7 @@ QString claPublishRun::RemovalRefused(const QString& key, const QString& reason)
     if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
   const QString warning =
       QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest")
-          .arg(Shortened(key), claPublishTransport::Shown(reason));
+          .arg(Shortened(key), claPublishTransport::Told(reason));
   Warn(warning);
   return warning;
 }
@@ -260,6 +270,8 @@ void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
 }
 
 void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local) {
+  mTimeOuts = 0;
+  mInDoubt.remove(pos);
   if (!Confirms(pos)) return;
   const QString path = mUploads.Remote(pos);
   if (const claSolvantoInfoFile::Entry* e = local ? local->GetFileInfo(path) : nullptr; e && !e->IsFolder) {
@@ -285,8 +297,16 @@ qint64 claPublishRun::AdditionBytes() const {
 }
 
 void claPublishRun::AdditionUp() {
+  mTimeOuts = 0;
   if (!mAdditions.empty()) mAdditions.pop_front();
 }
+
+bool claPublishRun::ConnectionTimedOut() {
+  ++mTimeOuts;
+  return !ServerStoppedAnswering();
+}
+
+bool claPublishRun::ServerStoppedAnswering() const { return mTimeOuts >= kTimeOutsInARow; }
 
 bool claPublishRun::AnotherAdditionDue(int atOnce) const {
   return mParked && LanesActive() && TakesConfirmations() && HasPending() && AdditionsOnTheirWay() < atOnce && AdditionDue();
@@ -333,6 +353,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mAdditionsBegun = mAdditionsDone = 0;
   mEntryStates.clear();
   mCuts.clear();
+  mInDoubt.clear();
   mRequeued.clear();
   mSpanBegin = mSpanEnd = 0;
   mLanesBusy = mLanesAlive = 0;
@@ -394,10 +415,13 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
   }
   if (next && InLaneSpan(walk.Pos)) mEntryStates[size_t(walk.Pos)] = EntryState::Done;
   if (mRewindLanes) {
-    // The lanes are gone: the walk takes up what the run's connection passed over for them.
+    // The lanes are gone: the walk takes up what the run's connection passed over for them (none
+    // when they went before the walk reached their span).
     mRewindLanes = false;
-    walk.Pos = mSpanBegin - 1;
-    next = true;
+    if (walk.Pos >= mSpanBegin) {
+      walk.Pos = mSpanBegin - 1;
+      next = true;
+    }
   }
   if (next) {
     walk.MovedOn = true;
@@ -405,7 +429,11 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
     while (walk.Pos <= mUploads.Count() && !IsFinalManifest(walk.Pos) && PassesOver(walk.Pos, local)) ++walk.Pos;
   }
   if (LanesActive()) {
-    if (!mLanesOpened && walk.Pos >= mSpanBegin) {
+    // The lanes connect as the walk begins: their logins go while the run's connection sends the
+    // twin and the probe and the server is checked, not after (a slow login would cost every
+    // extra connection its time on the run's path). They take files only once the walk reaches
+    // the span's end.
+    if (!mLanesOpened) {
       mLanesOpened = true;
       mLanesAlive = mLaneCount;
       walk.OpenLanes = true;
@@ -692,6 +720,14 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     }
     if (out.Reserved > 0) mRequeued.append(out.Reserved);
     end.SayFewer = !std::exchange(mFewerSaid, true);
+  } else if (how == LaneExit::Lost && ServerStoppedAnswering()) {
+    // No connection is made again: what the lane had begun is not on the server.
+    for (const qsizetype pos : out.Begun) {
+      EntryFailed(mUploads.Remote(pos));
+      mEntryStates[size_t(pos)] = EntryState::Done;
+    }
+    end.Then = AfterLane::FailRun;
+    return end;
   } else if (how == LaneExit::Lost) {
     // First in line again: they are the oldest files of their tier still out.
     QList<qsizetype> back;
@@ -703,6 +739,7 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
       } else {
         Unhand(pos);
         back.append(pos);
+        mInDoubt.insert(pos);
       }
     }
     mRequeued = back + mRequeued;

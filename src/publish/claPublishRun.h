@@ -44,6 +44,10 @@ class claPublishRun {
   void EntryFailed(const QString& entry);
   bool AnyFailed() const { return !mFailedEntries.isEmpty(); }
   const QStringList& FailedEntries() const { return mFailedEntries; }
+  // The entries failed, then those a lost connection had begun and no other has stored since
+  // (each on its way to another connection, not failed): what the server may lack when the run
+  // ends now, as its user is told.
+  QStringList NotPublished() const;
   // What the run passed over and the user should hear of although it is no failure.
   void Warn(const QString& warning) { mWarnings.append(warning); }
   const QStringList& Warnings() const { return mWarnings; }
@@ -147,6 +151,19 @@ class claPublishRun {
   // before (only a cut would cost more).
   void ConfirmationsRefused();
 
+  // The server's silence. A connection whose server lets an answer wait past the reply time-out
+  // (a greeting, a command, a transfer that moves no byte) counts against the run, whichever of
+  // its connections it was, a connection made again for the same work too; an entry stored or an
+  // addition up in between starts the count anew. Once the server has failed kTimeOutsInARow
+  // connections in a row, no connection is made again for the run and it fails: however many
+  // connections it has, it ends within a few reply time-outs (at once when that many wait for
+  // the same silence) and logs in a few times per connection at most.
+  static constexpr int kTimeOutsInARow = 4;
+  // A connection of the run timed out: true while another may be made for its work.
+  bool ConnectionTimedOut();
+  bool ServerStoppedAnswering() const;
+  int TimeOutsInARow() const { return mTimeOuts; }
+
   // The walk. The span is the part of the upload list the lanes share (after the twin and the
   // probe, before the final manifest); its files are the run's to hand out to the lanes, its
   // folders the run's connection's to make. The upload order holds across the lanes in tiers:
@@ -181,7 +198,7 @@ class claPublishRun {
     qsizetype Pos = 0;
     bool ConfirmAgain = false;  // a retry or a new connection: the addition goes again, not a file
     bool MovedOn = false;       // a new entry: its tries start anew
-    bool OpenLanes = false;     // the walk reached the span: the lanes connect
+    bool OpenLanes = false;     // the walk began: the lanes connect (they take files from the span on)
     bool HandOut = false;       // the walk reached the span's end: the idle lanes get files
   };
   Walk WalkOn(qsizetype pos, bool next, claSolvantoInfoFile* local);
@@ -264,7 +281,8 @@ class claPublishRun {
   // connection would fail the run (a file refused for good, the user's stop). Lost: its
   // connection went, idle (a server or a router that closes quiet sessions) or mid-file (a
   // transfer cut, a server gone): nothing of the run failed, and the file in flight goes to
-  // another connection.
+  // another connection, unless the server has stopped answering (ServerStoppedAnswering): the run
+  // then fails, and what the lane had begun counts as failed.
   enum class LaneExit { Failed, Lost };
   // What the run does when a lane's connection ended.
   enum class AfterLane {
@@ -335,6 +353,7 @@ class claPublishRun {
   QSet<QString> mRemoteFolders;   // the remote manifest's folders when the run began
   QSet<QString> mPresentFolders;  // of those, the ones a final manifest shows as made
   bool mConfirmSupported = true;
+  int mTimeOuts = 0;  // in a row, over every connection of the run
   struct OnItsWay {
     QByteArray Lines;
     qint64 Bytes = 0;  // of the files it names
@@ -345,6 +364,7 @@ class claPublishRun {
   qint64 mBudget = 1;
   std::vector<EntryState> mEntryStates;  // by upload list index, for the span
   QHash<qsizetype, int> mCuts;  // how often the entry at a position was lost with its lane
+  QSet<qsizetype> mInDoubt;     // begun on a connection that was lost, not stored since
   QList<qsizetype> mRequeued;   // handed to a lane that the server refused
   qsizetype mSpanBegin = 0;
   qsizetype mSpanEnd = 0;       // 0: no lanes in this run

@@ -29,3 +29,15 @@ QString claPublishTransport::Shown(QStringView fromServer) {
   }
   return shown;
 }
+
+QString claPublishTransport::Told(QStringView fromServer) {
+  // Only the part that can be told is escaped: a long text costs no more than a short one.
+  const bool cut = fromServer.size() > kToldChars;
+  QString told = Shown(cut ? fromServer.left(kToldChars) : fromServer);
+  if (!cut && told.size() <= kToldChars) return told;
+  told.truncate(kToldChars - 1);
+  // An escape cut in half would read as another character.
+  if (const qsizetype slash = told.lastIndexOf(u'\\'); slash >= 0 && slash >= told.size() - 6) told.truncate(slash);
+  if (!told.isEmpty() && told.back().isHighSurrogate()) told.chop(1);
+  return told + QStringLiteral("…");
+}

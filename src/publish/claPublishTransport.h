@@ -59,6 +59,10 @@ class claPublishTransport {
     // The connection ended on its own, `reason` saying why, while no operation was under way
     // (a transport that keeps an idle connection up, and gives up on it, tells so here).
     virtual void TransportLost(const QString& /*reason*/) {}
+    // The server let an answer wait past the reply time-out. True: the transport may make its
+    // connection again for the step under way; false: the owner has seen the server fail too
+    // many connections in a row, and the step ends, not Connected, with no new connection.
+    virtual bool TransportTimedOut() { return true; }
   };
 
   // What every step tells besides its own result. Not Ok and not Connected: the connection is
@@ -156,6 +160,11 @@ class claPublishTransport {
   // character (line ends and NUL among them, which would forge lines or cut the message) written
   // as an escape (\n, \0, \x1b, \u2028).
   static QString Shown(QStringView fromServer);
+  // What a message tells of a server's text: Shown, and cut to kToldChars (the cut marked with
+  // "…"), so that neither a forged line nor a line of a hundred thousand characters reaches the
+  // user. Text shown before stays as it is.
+  static constexpr qsizetype kToldChars = 300;
+  static QString Told(QStringView fromServer);
 
   virtual ~claPublishTransport() = default;
 

@@ -176,15 +176,20 @@ void claSftpUploadBatch::AllAnswered(Slot& slot) {
   slot.Failed = false;
   slot.R = Result{};
   slot.R.How = End::Stored;
-  // A failed send shows on the next read, which fails the batch.
-  if (slot.Permissions) {
-    QByteArray body;
-    PutString(body, slot.Remote);
-    body += ModeAttributes(slot.Permissions);
-    Request(slot, SSH_FXP_SETSTAT, body);
-    return;
-  }
+  // A failed send fails the batch as the answer that led to it is read (ReadAnswer); the folder
+  // is made all the same.
+  if (slot.Permissions && SetMode(slot)) return;
   slot.Done = true;
+}
+
+bool claSftpUploadBatch::SetMode(Slot& slot) {
+  QByteArray body;
+  PutString(body, slot.Remote);
+  body += ModeAttributes(slot.Permissions);
+  if (Request(slot, SSH_FXP_SETSTAT, body)) return true;
+  slot.R.PermissionsError =
+      QStringLiteral("The permissions of %1 cannot be set: %2").arg(QString::fromUtf8(slot.Remote), mConnectionError);
+  return false;
 }
 
 bool claSftpUploadBatch::Feed(Slot& slot, const std::function<bool()>& stopped) {
@@ -260,7 +265,9 @@ bool claSftpUploadBatch::ReadAnswer() {
   mBytesOut -= request.Bytes;
   if (!Answered(slot, request, type, at, length)) return Failed(outOfProtocol);
   if (slot.Out == 0) AllAnswered(slot);
-  return true;
+  // An answer may have been followed by a request (a mode to set) whose send failed: with
+  // nothing else awaited, no later read would show it.
+  return mConnectionError.isEmpty();
 }
 
 bool claSftpUploadBatch::Answered(Slot& slot, const Pending& request, quint8 type, const char* at, quint32 length) {
@@ -309,14 +316,9 @@ bool claSftpUploadBatch::Answered(Slot& slot, const Pending& request, quint8 typ
       if (slot.Failed) return true;
       slot.R.How = End::Stored;
       slot.R.Held = slot.SizeTold >= 0 ? slot.SizeTold : slot.Acknowledged;
-      // Only a file that arrived whole gets its mode.
-      if (slot.Permissions && slot.R.Held == slot.R.Sent) {
-        QByteArray body;
-        PutString(body, slot.Remote);
-        body += ModeAttributes(slot.Permissions);
-        // A failed send shows on the next read, which fails the batch.
-        Request(slot, SSH_FXP_SETSTAT, body);
-      }
+      // Only a file that arrived whole gets its mode. A failed send fails the batch as this
+      // answer's read ends (ReadAnswer); the file is whole all the same.
+      if (slot.Permissions && slot.R.Held == slot.R.Sent) SetMode(slot);
       return true;
     case SSH_FXP_SETSTAT:
       if (code != SSH_FX_OK)

@@ -89,6 +89,8 @@ class claSftpUploadBatch {
   bool OpenFolder(Slot& slot, const File& file);
   // Every request of the slot is answered: a folder's MKDIR and STAT decide, a mode follows.
   void AllAnswered(Slot& slot);
+  // Asks for the slot's mode; false when the request could not be sent (PermissionsError says so).
+  bool SetMode(Slot& slot);
   // Sends what the slot may send now: writes while there is room, then its size request and close.
   bool Feed(Slot& slot, const std::function<bool()>& stopped);
   bool Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes = 0);

@@ -25,6 +25,7 @@
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <sys/resource.h>
@@ -826,6 +827,9 @@ TEST_F(CommandLine, PublishMakesNoWindowOverEitherProtocol) {
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Published to"))) << outcome.errors.toStdString();
     EXPECT_FALSE(outcome.errors.contains(QString::fromLatin1(claCommandLine::kWindowMade))) << outcome.errors.toStdString();
+    // The connection's end after a run that succeeded is no news: its result line says it all.
+    EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishStatusNotConnected"))))
+        << outcome.errors.toStdString();
     EXPECT_TRUE(Tree(remote).contains(QStringLiteral("index.html")));
   }
 }
@@ -1063,6 +1067,66 @@ TEST_F(CommandLine, AFileRefusedForNowAgainAndAgainEndsTheRunWithTheProbeRemoved
   }
 }
 
+// A server that stops answering over the default four connections: its data connections go
+// silent part way (no reply to PASV from some point on), or its uploads move no byte. The run
+// ends as failed, saying the server stopped answering, within the bound a user is promised (a
+// minute, on a reply time-out of 1.5 s), having logged in a few times per connection.
+TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
+  const struct {
+    const char* name;
+    QStringList faults;
+  } rows[] = {
+      // As the lanes take their first files (the run's own connection waits for them), in the
+      // middle of their work, and late.
+      {"no reply to PASV from the 6th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("6")}},
+      {"no reply to PASV from the 20th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("20")}},
+      {"no reply to PASV from the 40th on", {QStringLiteral("--silent-pasv-from"), QStringLiteral("40")}},
+      {"uploads that move no byte", {QStringLiteral("--stall-stor")}},
+  };
+  // Enough pages that every connection is storing when the server goes silent.
+  SaveProject([](claProject& project) {
+    for (qint64 id = 4; id <= 120; ++id)
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, QStringLiteral("page%1").arg(id)));
+  });
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir temp;
+    const QString remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    const QString log = temp.filePath(QStringLiteral("ftp.log"));
+    claPyFtpd server(remote, log, {}, 0, row.faults);
+    claPhpServer web(remote + QStringLiteral("/site"));
+    {
+      std::unique_ptr<claProject> project = claProjectFile::Open(projectFile, false);
+      ASSERT_TRUE(project);
+      project->Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+      project->Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+      project->Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+      project->Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+      ASSERT_EQ(claProjectFile::Save(*project, projectFile, false), claProjectFile::SaveResult::Saved);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    const qint64 took = clock.elapsed();
+    const QStringList commands = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    const QString told = outcome.errors + QStringLiteral("\n--- the server's log:\n") + commands.join(u'\n');
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << told.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(QStringLiteral("stopped answering"))) << told.toStdString();
+    EXPECT_FALSE(commands.filter(QRegularExpression(QStringLiteral("^(STALLED|SILENT) "))).isEmpty())
+        << "the server's fault was never met; " << told.toStdString();
+    EXPECT_GE(commands.count(QStringLiteral("PASS ****")), 1) << told.toStdString();
+    EXPECT_LE(commands.count(QStringLiteral("PASS ****")), 4 * claFtpSocket::kDefaultConnections) << told.toStdString();
+    EXPECT_LT(took, qint64(60000 * claTestTimeScale())) << told.toStdString();
+    // Whether a probe sent could go depends on which connection met the last silence; either
+    // way the run says it.
+    if (commands.contains(QStringLiteral("STOR ") + kServerCheck))
+      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("The server check file was removed.")) ||
+                  outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))))
+          << told.toStdString();
+  }
+}
+
 // Rows of the server's manifest are the server's words: one that leads into a home folder ("~")
 // is never sent, and a name with a line end or a NUL is printed escaped, so that it neither
 // forges an output line nor cuts one short.
@@ -1093,6 +1157,31 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
   const QByteArray commands = ReadAll(log);
   EXPECT_FALSE(commands.contains("DELE ~")) << commands.toStdString();
   EXPECT_FALSE(commands.contains("DELE x")) << commands.toStdString();
+}
+
+// A server's manifest names another website with a line end and a hundred thousand characters:
+// the question that would be asked prints its name escaped and cut, so that no line of the
+// output is the server's own making and none runs on for ever; nothing is sent.
+TEST_F(CommandLine, AnotherWebsitesNameForgesNoLineAndIsCut) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPyFtpd server(remote, log);
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  const QString name = QStringLiteral("Evil\nFORGED: Published to") + QString(100000, u'A');
+  WriteAll(remote + QStringLiteral("/site/") + kManifest,
+           (QStringLiteral("Solvanto 2.5\r999\r") + name + QStringLiteral("\r2020-01-01 00:00:00\r")).toUtf8());
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.left(2000).toStdString();
+  EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Evil\\nFORGED"))) << outcome.errors.left(2000).toStdString();
+  for (const QString& line : outcome.errors.split(u'\n')) {
+    EXPECT_FALSE(line.startsWith(QStringLiteral("FORGED"))) << line.left(200).toStdString();
+    EXPECT_LE(line.size(), 1000) << line.left(200).toStdString();
+  }
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("Published to 127.0.0.1"))) << outcome.errors.left(2000).toStdString();
+  EXPECT_FALSE(ReadAll(log).contains("STOR")) << ReadAll(log).toStdString();
 }
 
 // The remembered folder, with or without its closing "/", is where the site goes; one the

@@ -81,7 +81,9 @@ TEST(Multilingual, FillsPlaceholdersAndLineEnds) {
       {"argument brings a later marker", "<" + P1 + ">", {"1" + P2, "2"}, "<12>"},
       {"argument brings an earlier marker", "<" + P2 + ">", {"1", P1}, "<" + P1 + ">"},
       {"line ends in the value", "a\\nb\\nc", {}, "a\nb\nc"},
-      {"line ends in arguments", "<" + P1 + ">", {"x\\ny"}, "<x\ny>"},
+      // An argument is outside text (a server's name for a website): its "\n" forges no line.
+      {"line ends in arguments stay as given", "<" + P1 + ">", {"x\\ny"}, "<x\\ny>"},
+      {"line end of the value beside an argument", P1 + "\\n" + P2, {"a", "b\\nc"}, "a\nb\\nc"},
       {"backslash before \\n stays", "a\\\\nb", {}, "a\\\nb"},
   };
   for (const Case& c : cases) {

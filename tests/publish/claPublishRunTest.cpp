@@ -851,6 +851,77 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
       << "an end told twice changes nothing";
 }
 
+// A file a lost connection had begun is on its way to another one, no failure; but were the run
+// to end now, the server may lack it: the user's list of what was not published names it until
+// a connection has stored it.
+TEST_F(PublishWalk, AFileALostLaneHadBegunIsNamedNotPublishedUntilStored) {
+  claPublishRun run(uploads);
+  qsizetype pos = 0;
+  ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
+  run.LaneReady(1);
+  run.LaneReady(2);
+  ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto first = run.NextAssignment(&site.manifest);
+  const auto second = run.NextAssignment(&site.manifest);
+  run.EndHandOut();
+  ASSERT_TRUE(first && second);
+  const qsizetype lostFile = run.LaneBook(first->Lane).Entry;
+  const qsizetype otherFile = run.LaneBook(second->Lane).Entry;
+  ASSERT_EQ(run.LaneEnded(first->Lane, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::Reopen);
+  EXPECT_FALSE(run.AnyFailed()) << "a file given back is no failure";
+  EXPECT_EQ(run.NotPublished(), QStringList{uploads.Remote(lostFile)});
+  EXPECT_FALSE(run.NotPublished().contains(uploads.Remote(otherFile))) << "a file still storing is not in doubt";
+  // Taken up again on the connection made anew, and stored.
+  run.LaneReady(first->Lane);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto again = run.NextAssignment(&site.manifest);
+  run.EndHandOut();
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->Pos, lostFile);
+  run.LaneStored(first->Lane, &site.manifest);
+  EXPECT_TRUE(run.NotPublished().isEmpty());
+}
+
+// The server fails one connection after another by silence: the run counts the time-outs over
+// all its connections, a store in between starts the count anew, and once the server has failed
+// a few connections in a row, however many the run has, no connection is made again: a lane lost
+// then fails the run with the file it had begun.
+TEST_F(PublishWalk, TimeOutsInARowOverEveryConnectionEndTheRun) {
+  for (const int lanes : {1, 2, 4}) {
+    SCOPED_TRACE(lanes);
+    claPublishRun run(uploads);
+    qsizetype pos = 0;
+    if (lanes > 1) {
+      ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, lanes, pos));
+    } else {
+      run.Begin();
+      run.PlanLanes(1, &site.manifest);
+    }
+    const int allowed = claPublishRun::kTimeOutsInARow;
+    for (int t = 1; t < allowed; ++t) EXPECT_TRUE(run.ConnectionTimedOut()) << t;
+    // A store between the time-outs: the server answers after all.
+    run.Stored(kMedia, &site.manifest);
+    EXPECT_EQ(run.TimeOutsInARow(), 0);
+    for (int t = 1; t < allowed; ++t) EXPECT_TRUE(run.ConnectionTimedOut()) << t;
+    EXPECT_FALSE(run.ServerStoppedAnswering());
+    EXPECT_FALSE(run.ConnectionTimedOut()) << "the last time-out allowed in a row";
+    EXPECT_TRUE(run.ServerStoppedAnswering());
+    EXPECT_FALSE(run.ConnectionTimedOut()) << "and every one after it";
+    if (lanes == 1) continue;
+    run.LaneReady(1);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    ASSERT_TRUE(run.BeginHandOut());
+    const auto handed = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(handed);
+    const qsizetype begun = run.LaneBook(handed->Lane).Entry;
+    const claPublishRun::LaneEnd end = run.LaneEnded(handed->Lane, claPublishRun::LaneExit::Lost);
+    EXPECT_EQ(end.Then, claPublishRun::AfterLane::FailRun) << "no connection is made anew";
+    EXPECT_TRUE(run.FailedEntries().contains(uploads.Remote(begun)));
+  }
+}
+
 // Once nothing is left to hand out, the idle lanes quit: they would only wait for the server to
 // close them. A busy lane stays, and while files wait none quits.
 TEST_F(PublishWalk, IdleLanesQuitOnceNothingIsLeftToHandOut) {

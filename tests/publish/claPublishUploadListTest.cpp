@@ -203,3 +203,33 @@ TEST(ServerText, ControlCharactersAreShownEscaped) {
   const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("rest");
   EXPECT_EQ(claPublishTransport::Shown(withNul), QStringLiteral("a\\0rest"));
 }
+
+// What a message tells of a server's text is escaped and cut: a reply or a website's name of a
+// hundred thousand characters makes a line a reader can still take in, and a cut never leaves
+// half an escape or half a character.
+TEST(ServerText, ToldTextIsEscapedAndCut) {
+  const qsizetype most = claPublishTransport::kToldChars;
+  const QString longName = QStringLiteral("Evil\nFORGED: Published to") + QString(100000, u'A');
+  const struct {
+    const char* name;
+    QString text;
+    QString told;
+  } rows[] = {
+      {"short stays whole", QStringLiteral("550 No such file"), QStringLiteral("550 No such file")},
+      {"just fits", QString(most, u'x'), QString(most, u'x')},
+      {"one too many", QString(most + 1, u'x'), QString(most - 1, u'x') + QStringLiteral("…")},
+      {"line end escaped, long name cut", longName,
+       QString(QStringLiteral("Evil\\nFORGED: Published to") + QString(100000, u'A')).left(most - 1) + QStringLiteral("…")},
+      {"escape not cut in half", QString(most - 2, u'x') + QStringLiteral("\x1b") + QString(10, u'y'),
+       QString(most - 2, u'x') + QStringLiteral("…")},
+      {"escapes that make it too long", QString(most, u'\n'), QStringLiteral("\\n").repeated((most - 1) / 2) + QStringLiteral("…")},
+      {"no half character", QString(most - 2, u'x') + QStringLiteral("\U0001F600\U0001F600"),
+       QString(most - 2, u'x') + QStringLiteral("…")},
+  };
+  for (const auto& r : rows) {
+    const QString told = claPublishTransport::Told(r.text);
+    EXPECT_EQ(told, r.told) << r.name;
+    EXPECT_LE(told.size(), most) << r.name;
+    EXPECT_FALSE(told.contains(u'\n')) << r.name;
+  }
+}

@@ -97,10 +97,13 @@ struct PictureSite {
 };
 
 // One publish of `website` to `server` as the publish window drives it; whether it succeeded.
-bool PublishTo(claPyFtpd& server, QTemporaryDir& temp, claCreateWebsite& website, int ms) {
+// `replyTimeoutMs` > 0: the client's wait for each reply (a server that holds a file waits for
+// something other than itself).
+bool PublishTo(claPyFtpd& server, QTemporaryDir& temp, claCreateWebsite& website, int ms, int replyTimeoutMs = 0) {
   claRecordingWindow window;
   claPublishWindowServer client;
   PrepareClient(client, window, server.Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+  if (replyTimeoutMs > 0) client.SetReplyTimeout(replyTimeoutMs);
   ConnectForWebsite(client, window, website, temp.path());
   client.PublishWebsite();
   EXPECT_TRUE(WaitFor([&] { return window.finished; }, ms)) << window.protocol.join(u'\n').right(3000).toStdString();
@@ -113,7 +116,10 @@ bool PublishTo(claPyFtpd& server, QTemporaryDir& temp, claCreateWebsite& website
 // A 1,000-file site published again over a throttled connection after every picture changed
 // (half of them under new names, so that the style names other files): a visitor who fetches
 // the pages, their style and the pictures it names, again and again while the upload runs,
-// never meets a page or style whose file is missing, and the server ends as the new build.
+// never meets a page or style whose file is missing, and the server ends as the new build. The
+// server holds the upload at each of its turns (the first picture, the first style, the first
+// page, and every hundredth file) until the visitor has looked at the whole site once more, so
+// that every state the site passes through is seen, on a fast machine or a busy one.
 TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced) {
   QTemporaryDir temp;
   const QString remote = temp.filePath(QStringLiteral("remote"));
@@ -181,20 +187,25 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   EXPECT_EQ(renamedPictures, kPages);
   EXPECT_FALSE(styles.isEmpty());
 
-  // Every data connection read at 100 kB a second: the large pictures take seconds each, the
-  // upload lasts many rounds of the visitor.
+  // Every data connection read at 100 kB a second, so that files are caught half written too;
+  // the turns of the upload wait for the visitor.
   const QString slowLog = temp.filePath(QStringLiteral("slow.log"));
-  claPyFtpd slow(remote, slowLog, {}, 0, {QStringLiteral("--throttle"), QStringLiteral("100000")});
-  const int roundsBefore = int(roundLines().size());
-  ASSERT_TRUE(PublishTo(slow, temp, *second, 600000));
-  const int roundsDuring = int(roundLines().size()) - roundsBefore;
+  claPyFtpd slow(remote, slowLog, {}, 0,
+                 {QStringLiteral("--throttle"), QStringLiteral("100000"), QStringLiteral("--hold-stor-for-rounds"), rounds});
+  ASSERT_TRUE(PublishTo(slow, temp, *second, claScaled(kPublishRun) * 5, claScaled(kPublishRun)));
   WriteAll(stop, "stop");
   ASSERT_TRUE(WaitFor([&] { return QFile::exists(report); }, 120000)) << crawler.Output().toStdString();
 
   const QStringList found = QString::fromUtf8(ReadAll(report)).split(u'\n', Qt::SkipEmptyParts);
   const QStringList faults = found.filter(QRegularExpression(QStringLiteral("^(missing|unreadable) ")));
   EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults: " << faults.mid(0, 20).join(u'\n').toStdString();
-  EXPECT_GE(roundsDuring, 3) << "the visitor looked at the site too seldom while it went up";
+  // Each turn of the upload was held until the visitor had looked: pictures, styles, pages.
+  const QStringList serverLog = QString::fromUtf8(ReadAll(slowLog)).split(u'\n', Qt::SkipEmptyParts);
+  const QStringList held = serverLog.filter(QRegularExpression(QStringLiteral("^HELD ")));
+  EXPECT_EQ(serverLog.filter(QRegularExpression(QStringLiteral("^RELEASED "))).size(), held.size());
+  for (const char* turn : {"\\.png$", "\\.css$", "\\.html$"})
+    EXPECT_FALSE(held.filter(QRegularExpression(QString::fromLatin1(turn))).isEmpty())
+        << "no upload of a " << turn << " file waited for the visitor: " << held.join(u' ').toStdString();
   const QStringList stored = StoredInServerLog(slowLog);
   for (const QString& style : std::as_const(styles)) EXPECT_TRUE(stored.contains(style)) << style.toStdString();
   EXPECT_GE(stored.size(), 2 * kPages) << "every picture went again";

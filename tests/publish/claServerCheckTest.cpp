@@ -64,9 +64,9 @@ class ServerCheck : public ::testing::Test {
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, temp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
     client.Connect();
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 15000));
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kPublishRun, "the folder's listing"));
     client.PublishWebsite();
-    ASSERT_TRUE(WaitFor([&] { return window.finished || (canceled && !client.IsConnected()); }, 40000))
+    ASSERT_TRUE(WaitFor([&] { return window.finished || (canceled && !client.IsConnected()); }, kPublishRun, "the run's end"))
         << window.protocol.join('\n').right(2000).toStdString();
   }
 
@@ -102,9 +102,11 @@ TEST_F(ServerCheck, AServerWithoutPhpIsToldAndTheUploadGoesOn) {
   const quint16 port = FreePort();
   statics.Start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
                 {"-m", "http.server", QString::number(port), "--bind", "127.0.0.1", "--directory", remote});
-  ASSERT_TRUE(WaitFor([&] { return PortAnswers(port); }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return PortAnswers(port); }, kServerStart, "the static server"));
   SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
-  Publish();
+  // The check ends with the server's answer, however long a busy machine takes to give it: its
+  // own give-up time (what a silent server costs) is no bound on that here.
+  Publish(claScaled(kServerStart));
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   ASSERT_EQ(host.reports.size(), 1);
   EXPECT_EQ(host.reports[0], Multilingual::GetString("ProjectErrorNoPhp"));

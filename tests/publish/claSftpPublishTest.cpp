@@ -10,6 +10,11 @@
 #include "claServerFileNames.h"
 #include "claSftpUploadBatch.h"
 
+#include <QScopeGuard>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <stdexcept>
+
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
 using claServerFileNames::kUpdatingManifest;
@@ -601,6 +606,79 @@ TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(left.OnServer(QStringLiteral("d/f%1.jpg").arg(i))) << i;
+}
+
+// A batch whose sends fail from some moment on (the session's own end refuses every write after
+// it) ends, whatever that moment: before the first request, between a file's writes, or once
+// every answer is in and only the mode of a folder just made or of a file just closed is still
+// to go, with nothing awaited that would show the failure. Only what the server confirmed whole
+// counts as stored.
+TEST_F(SftpPublish, ABatchEndsWhenASendFailsAtAnyMoment) {
+  site.Write(QStringLiteral("a.html"), "<html>a</html>");
+  const struct {
+    const char* name;
+    claSftpUploadBatch::File file;
+  } rows[] = {
+      {"a folder and its mode", {QString(), remote + QStringLiteral("/made"), 0644, 0700, true}},
+      {"a file and its mode", {site.folder + QStringLiteral("/a.html"), remote + QStringLiteral("/a.html"), 0644, 0600, false}},
+  };
+  for (const auto& row : rows) {
+    for (int endAt = 1; endAt <= 8; ++endAt) {
+      SCOPED_TRACE(testing::Message() << row.name << ", the session ends at ask " << endAt);
+      ssh_session session = ssh_new();
+      ASSERT_NE(session, nullptr);
+      const auto endSession = qScopeGuard([&] {
+        ssh_disconnect(session);
+        ssh_free(session);
+      });
+      const unsigned int port = server->Port;
+      const long timeout = 20;
+      ssh_options_set(session, SSH_OPTIONS_HOST, "127.0.0.1");
+      ssh_options_set(session, SSH_OPTIONS_PORT, &port);
+      ssh_options_set(session, SSH_OPTIONS_USER, "site");
+      ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout);
+      ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+      ASSERT_EQ(ssh_connect(session), SSH_OK) << ssh_get_error(session);
+      ssh_key key = nullptr;
+      ASSERT_EQ(ssh_pki_import_privkey_file(server->UserKey.toUtf8().constData(), nullptr, nullptr, nullptr, &key), SSH_OK);
+      const int auth = ssh_userauth_publickey(session, nullptr, key);
+      ssh_key_free(key);
+      ASSERT_EQ(auth, SSH_AUTH_SUCCESS) << ssh_get_error(session);
+      sftp_session sftp = sftp_new(session);
+      ASSERT_NE(sftp, nullptr);
+      const auto endSftp = qScopeGuard([&] { sftp_free(sftp); });
+      ASSERT_EQ(sftp_init(sftp), SSH_OK);
+
+      claSftpUploadBatch batch(sftp, 10000);
+      // Asked on each round of the batch and before each open and write. A batch that asks on
+      // and on with nothing to read and nothing it may send would never end by itself.
+      int asked = 0;
+      const auto stopped = [&] {
+        if (++asked == endAt) ssh_channel_send_eof(sftp->channel);
+        if (asked > 10000) throw std::runtime_error("the batch goes round without end");
+        return false;
+      };
+      QList<claSftpUploadBatch::Result> told;
+      bool connected = true;
+      try {
+        connected = batch.Run({row.file}, stopped, [&](qsizetype, const claSftpUploadBatch::Result& r) { told.append(r); });
+      } catch (const std::runtime_error& looping) {
+        ADD_FAILURE() << looping.what();
+        continue;
+      }
+      ASSERT_EQ(told.size(), 1);
+      if (connected) {
+        EXPECT_EQ(told[0].How, claSftpUploadBatch::End::Stored) << told[0].Error.toStdString();
+        EXPECT_TRUE(told[0].PermissionsError.isEmpty()) << told[0].PermissionsError.toStdString();
+      } else if (told[0].How == claSftpUploadBatch::End::Stored) {
+        // Whole, and only its mode could not be asked for: said so.
+        EXPECT_FALSE(told[0].PermissionsError.isEmpty());
+      } else {
+        EXPECT_FALSE(batch.ConnectionError().isEmpty());
+        EXPECT_EQ(told[0].How, claSftpUploadBatch::End::NotConfirmed) << told[0].Error.toStdString();
+      }
+    }
+  }
 }
 
 // Over one session the walk's next folders and files go together, many in flight: every file

@@ -6,7 +6,8 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
-              [--idle-close SECONDS] [--cut-stor-of N]
+              [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
+              [--hold-stor-for-rounds ROUNDSFILE]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -32,6 +33,18 @@ for SECONDS ("421 Control connection timed out.", pyftpdlib's own words; a trans
 it open), as servers and routers end quiet sessions; --cut-stor-of answers every STOR on the N-th
 control connection (counted from 1 as they come) with "426 Connection closed; transfer aborted."
 and closes its data connection: a connection whose every transfer is cut.
+
+--silent-pasv-from answers nothing to the N-th PASV (counted from 1 over every control connection)
+and to every one after it, while other commands are still answered: a server whose data connections
+stop. --stall-stor takes every STOR ("150") and never reads a byte of its data connection nor
+answers it again: a server whose uploads move nothing.
+
+--hold-stor-for-rounds holds the upload at its turns, so that a visitor sees every state a site passes
+through while it goes up, however fast or slow the machine: the first STOR, every STOR whose name
+ends otherwise than the one before (pictures, then styles, then pages) and every 100th are answered
+only once ROUNDSFILE (a visitor's log, one line a round) has two lines more than when the STOR came:
+a whole round of the visitor began and ended while the file waited. "HELD PATH" and "RELEASED PATH"
+go to LOGFILE.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -86,6 +99,9 @@ p.add_argument("--rounds")
 p.add_argument("--busy-stor")
 p.add_argument("--idle-close", type=float, default=0)
 p.add_argument("--cut-stor-of", type=int, default=0)
+p.add_argument("--silent-pasv-from", type=int, default=0)
+p.add_argument("--stall-stor", action="store_true")
+p.add_argument("--hold-stor-for-rounds")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -101,6 +117,16 @@ log = open(a.log, "a", buffering=1) if a.log else None
 rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
 connections = [0]
 connections_seen = [0]
+passive_requests = [0]
+held = {"suffix": None, "stors": 0}
+
+
+def visitor_rounds():
+    try:
+        with open(a.hold_stor_for_rounds, "rb") as f:
+            return f.read().count(b"\n")
+    except OSError:
+        return 0
 
 
 truncated = set()
@@ -136,9 +162,49 @@ class Handler(base):
                 else:
                     self.close()
                 return
+        if a.silent_pasv_from and cmd == "PASV":
+            passive_requests[0] += 1
+            if passive_requests[0] >= a.silent_pasv_from:
+                if log:
+                    log.write("SILENT PASV\n")
+                return
         return super().pre_process_command(line, cmd, arg)
 
+    _releasing = False
+
     def ftp_STOR(self, file, mode="w"):
+        if a.hold_stor_for_rounds and not self._releasing:
+            suffix = os.path.splitext(file)[1]
+            held["stors"] += 1
+            turn = suffix != held["suffix"] or held["stors"] % 100 == 0
+            held["suffix"] = suffix
+            if turn:
+                name = os.path.relpath(file, a.root)
+                due = visitor_rounds() + 2
+                if log:
+                    log.write("HELD " + name + "\n")
+
+                def release():
+                    if self._closed:
+                        return
+                    if visitor_rounds() < due:
+                        self.ioloop.call_later(0.05, release)
+                        return
+                    if log:
+                        log.write("RELEASED " + name + "\n")
+                    self._releasing = True
+                    try:
+                        self.ftp_STOR(file, mode)
+                    finally:
+                        self._releasing = False
+                self.ioloop.call_later(0.05, release)
+                return
+        if a.stall_stor:
+            # The data connection is never read from: its bytes stay in the kernel's buffers.
+            if log:
+                log.write("STALLED " + os.path.relpath(file, a.root) + "\n")
+            self.respond("150 File status okay. About to open data connection.")
+            return
         if a.refuse_stor and os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.refuse_stor)):
             self.respond("550 Permission denied.")
             return
@@ -276,6 +342,6 @@ with open(a.portfile + ".tmp", "w") as f:
 os.rename(a.portfile + ".tmp", a.portfile)
 try:
     # The loop wakes for its timers (the idle limit, the throttle) only with a bound on each wait.
-    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle else None, handle_exit=True)
+    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds else None, handle_exit=True)
 except KeyboardInterrupt:
     pass
