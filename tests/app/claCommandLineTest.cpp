@@ -121,17 +121,7 @@ class CommandLine : public ::testing::Test {
 
   // The user's ssh folder for `server`: its authorized key and its host key known.
   QProcessEnvironment SftpUser(const claSshd& server) {
-    const QString user = mTemp.filePath(QStringLiteral("user"));
-    WriteAll(user + QStringLiteral("/.ssh/id_ed25519"), ReadAll(server.UserKey));
-    QFile::setPermissions(user + QStringLiteral("/.ssh/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    WriteAll(user + QStringLiteral("/.ssh/id_ed25519.pub"), ReadAll(server.UserKey + QStringLiteral(".pub")));
-    const QList<QByteArray> key = ReadAll(server.HostKey + QStringLiteral(".pub")).split(' ');
-    WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
-             "[127.0.0.1]:" + QByteArray::number(server.Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), user);
-    env.insert(QStringLiteral("SSH_AUTH_SOCK"), mTemp.filePath(QStringLiteral("no-agent")));
-    return env;
+    return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));
   }
 
   QProcessEnvironment Environment(const QProcessEnvironment& extra) {

@@ -530,6 +530,21 @@ class claSshd {
       ADD_FAILURE() << "sshd does not listen: " << why.toStdString();
     }
   }
+  // The environment of a client whose home `user` holds the server's user key and knows its host
+  // key, with no agent to ask (`noAgent` names a socket that does not exist).
+  QProcessEnvironment ClientUser(const QString& user, const QString& noAgent) const {
+    WriteAll(user + QStringLiteral("/.ssh/id_ed25519"), ReadAll(UserKey));
+    QFile::setPermissions(user + QStringLiteral("/.ssh/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    WriteAll(user + QStringLiteral("/.ssh/id_ed25519.pub"), ReadAll(UserKey + QStringLiteral(".pub")));
+    const QList<QByteArray> key = ReadAll(HostKey + QStringLiteral(".pub")).split(' ');
+    WriteAll(user + QStringLiteral("/.ssh/known_hosts"),
+             "[127.0.0.1]:" + QByteArray::number(Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), user);
+    env.insert(QStringLiteral("SSH_AUTH_SOCK"), noAgent);
+    return env;
+  }
+
   ~claSshd() {
     if (mPaused) Signal(SIGCONT);
   }
