@@ -513,6 +513,11 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(QStringLiteral("Warning: ") + warning);
   if (signals.Signal()) {
+    if (!client.StoredAny() && !client.ProbeOnServer()) {
+      // Stopped while connecting or browsing: the server is as it was.
+      Print(QStringLiteral("Stopped by %1 before anything was sent to the server.").arg(SignalName(signals.Signal())));
+      return 128 + signals.Signal();
+    }
     Print(QStringLiteral("Stopped by %1. The server holds a part of the website; the next publish sends the rest.")
               .arg(SignalName(signals.Signal())));
     Print(client.ProbeOnServer() ? Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))

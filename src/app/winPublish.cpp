@@ -449,6 +449,7 @@ void winPublish::Connect() {
   }
   if (PublishProtocol == rules::kHostingLogin) {
     StartLogin();
+    mPrompts.Forget();
     mHosting->User = mTxtUserTrevalux->text();
     mHosting->Password = mTxtPasswordTrevalux->text();
     mHosting->NewPassword.clear();
@@ -461,6 +462,8 @@ void winPublish::Connect() {
     return;
   }
   StartLogin();
+  mPrompts.Forget();
+  mPasswordKept = false;
   if (server.Shown != mComServerFtp->currentText()) mComServerFtp->setEditText(server.Shown);
   mShownServer = server.Shown;
   mServer->Initalize();
@@ -538,12 +541,13 @@ bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findin
   mStaPath->show();
   EnablePublishButton();
   const QString message = claServerRepair::Message(findings);
+  // A check that failed may end inside the connection's own event: told after it.
   if (!findings.Error.isEmpty()) {
-    Host().Error(message + QLatin1Char('\n') + claServerRepair::Explanation(findings));
+    mPrompts.Tell(message + QLatin1Char('\n') + claServerRepair::Explanation(findings));
     return false;
   }
   if (findings.Damaged().isEmpty()) {
-    Host().UserInterface().ShowMessage(message);
+    mPrompts.Later([message] { Host().UserInterface().ShowMessage(message); });
     return false;
   }
   if (!Host().Question(message, claServerRepair::Explanation(findings), Text("PublishCheckServerSend"))) return false;
@@ -683,13 +687,13 @@ void winPublish::tcpServer_Error() {
   const Error code = mServer->LastErrorCode();
   if (PublishProtocol != rules::kHostingLogin) {
     if (code == Error::Closed)
-      Host().Error(Text("PublishErrorDropConnection"));
+      mPrompts.Tell(Text("PublishErrorDropConnection"));
     else if (code == Error::HostNotFound)
-      Host().Error(Text("PublishErrorServerNotFound"));
+      mPrompts.Tell(Text("PublishErrorServerNotFound"));
     else
-      Host().Error(Text("PublishInternetConnectionError", mServer->LastErrorText()));
+      mPrompts.Tell(Text("PublishInternetConnectionError", mServer->LastErrorText()));
   } else {
-    Host().Error(Text(code == Error::Closed ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
+    mPrompts.Tell(Text(code == Error::Closed ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
   }
 }
 
@@ -698,35 +702,43 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
   using Error = claFtpSocket::FtpError;
   switch (code) {
     case Error::LoginRefused:
-      Host().Error(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
-                                                                : "PublishErrorUserPasswordIncorrect"));
+      mPrompts.Tell(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
+                                                                 : "PublishErrorUserPasswordIncorrect"));
       mServer->Disconnect();
       return false;
-    case Error::FileRefused: {
-      Host().Beep();
-      const QString file = QFileInfo(mServer->RefusedFile()).fileName();
-      const bool carryOn = Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file),
-                                           Text("ButtonContinue"), Text("ButtonStop"));
-      if (carryOn) return false;
-      RestoreUploadLayout();
-      return true;
-    }
     case Error::UploadAborted:
       // Only during an upload: the end of the run says why, in one message.
       return false;
     case Error::ConnectionRefused:
+    case Error::ConnectionClosed:
       if (mUploading) return false;  // as for an aborted upload
-      Host().Error(Text("PublishErrorConnectionRefuse"));
+      mPrompts.Tell(Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"));
       mServer->Disconnect();
       return false;
     case Error::TlsRequired:
       // The box is ticked for the next Connect when the user agrees; nothing is retried unasked.
-      if (Host().Question(Text("PublishErrorTlsRequired"), Text("PublishErrorTlsRequiredQuestion"), Text("ButtonOK")))
-        mCheSsl->setChecked(true);
+      mPrompts.Ask(Text("PublishErrorTlsRequired"), Text("PublishErrorTlsRequiredQuestion"), Text("ButtonOK"), QString(),
+                   [this](bool yes) {
+                     if (yes && !mClosed) mCheSsl->setChecked(true);
+                   });
       mServer->Disconnect();
       return false;
   }
   return false;
+}
+
+bool winPublish::tcpServer_FileRefused(claPublishWindowServer& client) {
+  if (mClosed) return false;
+  Host().Beep();
+  // Asked once the client's event has returned; the run holds until the answer.
+  const QString file = QFileInfo(client.RefusedFile()).fileName();
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
+               [this](bool carryOn) {
+                 if (mClosed) return;
+                 if (!carryOn) RestoreUploadLayout();
+                 mServer->AnswerRefusal(carryOn);
+               });
+  return true;
 }
 
 void winPublish::RestoreUploadLayout() {
@@ -764,7 +776,11 @@ bool winPublish::tcpServer_SslNotSupportedStop() {
   if (mClosed) return true;
   if (mSkipSslNotSupported) return false;
   // The user decides; without an explicit yes nothing goes out unencrypted.
-  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString())) {
+  bool plain = false;
+  mPrompts.Now([&] {
+    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
+  });
+  if (plain) {
     mSkipSslNotSupported = true;
     return false;
   }
@@ -775,13 +791,17 @@ claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const 
                                                                           const QByteArray& sha256,
                                                                           const QStringList& errors) {
   if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  return rules::AskCertificate(host, port, sha256, errors);
+  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
+  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
+  return answer;
 }
 
 claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
                                                                       const QString& fingerprint) {
   if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  return rules::AskHostKey(host, port, fingerprint);
+  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
+  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
+  return answer;
 }
 
 claFtpSocket::PassphraseAnswer winPublish::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
@@ -802,9 +822,13 @@ void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, c
 void winPublish::tcpServer_LoggedIn() {
   if (mClosed || PublishProtocol != rules::kFtpLogin) return;
   SaveForRecents();
-  // A login with the user's keys leaves the field empty: there is no password to keep.
-  if (mChePasswordFtp->isChecked() && mPasswords && !mTxtPasswordFtp->text().isEmpty())
-    mPasswords->SetPassword(ServerFtp(), mTxtUserFtp->text(), mTxtPasswordFtp->text());
+  // A login with the user's keys leaves the field empty: there is no password to keep. The
+  // keychain may wait or tell a failure of its own: once a Connect, after the login's event.
+  if (mPasswordKept || !mChePasswordFtp->isChecked() || !mPasswords || mTxtPasswordFtp->text().isEmpty()) return;
+  mPasswordKept = true;
+  mPrompts.Later([this, server = ServerFtp(), user = mTxtUserFtp->text(), password = mTxtPasswordFtp->text()] {
+    if (!mClosed && mPasswords) mPasswords->SetPassword(server, user, password);
+  });
 }
 
 void winPublish::ResetToLogin() {
@@ -827,7 +851,7 @@ void winPublish::tcpServer_Disconnected() {
   // An SSH connection ended before the upload by a reason of its own (a host key refused or not
   // the one on record) says why; during the upload the run's end says it.
   if (mServer->UseSftp && !mUploading && !mServer->Canceled() && !mServer->LastError().isEmpty())
-    Host().Error(mServer->LastError());
+    mPrompts.Tell(mServer->LastError());
   ResetToLogin();
   if (mServer->Canceled()) {
     RestoreUploadLayout();
@@ -844,7 +868,9 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
       QString reason = mServer->LastError();
       if (!mServer->FailedEntries().isEmpty())
         reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
-      Host().Error(reason.isEmpty() ? Text("PublishErrorPublishStopped") : Text("PublishErrorPublishFailed", reason));
+      mPrompts.Tell(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
+                    : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
+                                           : Text("PublishErrorPublishStoppedNothingSent"));
       RestoreUploadLayout();
       ResetToLogin();
     }
@@ -882,8 +908,11 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
   // The account's initial password was just replaced: the new one is the account's now, also for
   // a second Connect from this dialog; it is kept beyond the dialog only with the box ticked.
   if (!mHosting->NewPassword.isEmpty()) mTxtPasswordTrevalux->setText(mHosting->NewPassword);
+  // The keychain may wait or tell a failure of its own: after the login's event.
   if (mChePasswordTrevalux->isChecked() && mPasswords)
-    mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
+    mPrompts.Later([this, user = mTxtUserTrevalux->text(), password = mTxtPasswordTrevalux->text()] {
+      if (!mClosed && mPasswords) mPasswords->SetPassword(user, password);
+    });
   mHosting->ClearPasswords();
   mServer->Initalize();
   mServer->UseSftp = false;
@@ -916,17 +945,17 @@ void winPublish::ResetHostingLogin() {
 
 void winPublish::tcpTrevaluxHosting_LoginFailed() {
   if (mClosed) return;
-  Host().Error(Text("TrevaluxCloudErrorUserPasswordIncorrect"));
+  mPrompts.Tell(Text("TrevaluxCloudErrorUserPasswordIncorrect"));
   ResetHostingLogin();
 }
 
 void winPublish::tcpTrevaluxHosting_Error(int code, const QString& message) {
   if (mClosed) return;
   switch (code) {
-    case -1: Host().Error(Text("TrevaluxCloudErrorConnection", message)); break;
+    case -1: mPrompts.Tell(Text("TrevaluxCloudErrorConnection", message)); break;
     case 0: break;  // the user cancelled the new password: nothing to tell
-    case 2: Host().Error(Text("TrevaluxCloudErrorBlocked")); break;
-    default: Host().Error(Text("TrevaluxCloudErrorService", message.left(500))); break;
+    case 2: mPrompts.Tell(Text("TrevaluxCloudErrorBlocked")); break;
+    default: mPrompts.Tell(Text("TrevaluxCloudErrorService", message.left(500))); break;
   }
   ResetHostingLogin();
 }

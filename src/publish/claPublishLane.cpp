@@ -146,9 +146,9 @@ void claPublishLane::SendEntry() {
         return;
       }
       const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(mPos), result.Error);
-      // A file denied is the run's question, as on its own connection.
-      if (result.Denied) mClient.mRefusedFile = uploads.Local(mPos);
-      if (result.Denied && mClient.Event_FtpError(claFtpSocket::FtpError::FileRefused)) {
+      // A file denied is the run's question, as on its own connection: the lane goes on as
+      // for a failed file, and the run takes no new work until the answer.
+      if (result.Denied && !mClient.RefuseFile(uploads.Local(mPos), refused)) {
         if (!mTransport->Active() || Quitting()) return;
         Close(refused);
         return;
@@ -220,8 +220,7 @@ void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::S
     } else {
       const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(pos), result.Error);
       // A file denied is the run's question, as on its own connection.
-      if (result.Denied) mClient.mRefusedFile = uploads.Local(pos);
-      if (result.Denied && mClient.Event_FtpError(claFtpSocket::FtpError::FileRefused)) {
+      if (result.Denied && !mClient.RefuseFile(uploads.Local(pos), refused)) {
         if (!mTransport->Active() || Quitting()) return;
         mBatch.prepend(pos);
         Close(refused);

@@ -13,6 +13,12 @@ void claPublishWindowServer::Event_CheckServer() {
   if (Parent) Parent->tcpServer_CheckServer();
   if (mServerCheck) mEndedCheck = std::move(mServerCheck);
   mServerCheck = std::make_unique<claServerCheck>(*this);
+  // The check may ask for the site's address: once the connection's event has returned.
+  mStartCheck.Start();
+}
+
+void claPublishWindowServer::StartCheck() {
+  if (!mServerCheck || QuitConnection()) return;
   mServerCheck->Start();
 }
 
@@ -222,3 +228,5 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
 }
 
 bool claPublishWindowServer::Event_FtpError(FtpError code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }
+
+bool claPublishWindowServer::Event_FileRefused() { return Parent && Parent->tcpServer_FileRefused(*this); }

@@ -8,6 +8,7 @@
 #include "claServerRepair.h"
 
 class claCreateWebsite;
+class claPublishWindowServer;
 class claServerCheck;
 
 // What a publish window answers and shows for its FTP client. The windows implement it; every
@@ -51,6 +52,10 @@ class claPublishWindowServerParent {
   virtual void tcpServer_FileListReceived(const QString& /*folder*/, const QString& /*names*/,
                                           const QString& /*details*/) {}
   virtual bool tcpServer_FtpError(claFtpSocket::FtpError /*code*/) { return true; }
+  // The server refused a file for want of permission (the client's RefusedFile): true when the
+  // window asks, after this event has returned, and answers through the client's AnswerRefusal;
+  // the run holds meanwhile. By default nobody asks and the run stops.
+  virtual bool tcpServer_FileRefused(claPublishWindowServer& /*client*/) { return false; }
   virtual void tcpServer_CheckServer() {}
   // "Check the server" ended: what it found, or why it failed (Error). Only for findings with
   // damaged entries does the answer count: true sends them again in a publish run, which ends in
@@ -114,11 +119,13 @@ class claPublishWindowServer : public claFtpSocket {
                            qint64 percent) override;
   void Event_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool Event_FtpError(FtpError code) override;
+  bool Event_FileRefused() override;
   void Event_ProbeRemoved() override;
   void Event_FileSizeAnswered(const QString& key, qint64 size) override;
 
  private:
   void KeepLeftProbe();
+  void StartCheck();
   void RepairWalked();
   void EndRepair(claServerRepair::Findings found);
   void DropRepair(const QString& reason);
@@ -133,4 +140,5 @@ class claPublishWindowServer : public claFtpSocket {
   // The comparison runs once the handler of the walk's last listing, or of the last SIZE that
   // confirms what the listings do not show, has returned to the client.
   claFtpTimer mRepairWalked{0, [this] { RepairWalked(); }};
+  claFtpTimer mStartCheck{0, [this] { StartCheck(); }};
 };
