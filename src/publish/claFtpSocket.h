@@ -16,13 +16,13 @@
 #include "claFtpDataSocket.h"
 #include "claFtpReplyReader.h"
 #include "claFtpTimer.h"
+#include "claPublishLane.h"
 #include "claPublishLife.h"
 #include "claPublishRun.h"
 #include "claPublishTransport.h"
 #include "claUploadList.h"
 
 class QSslSocket;
-class claPublishLane;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -163,7 +163,10 @@ class claSolvantoInfoFile;
 // never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
 // the probe; when the server does not answer within the reply time-out the connection is cut and
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
-class claFtpSocket : public QObject, private claPublishTransport::Owner, private claFtpDataSocket::Owner {
+class claFtpSocket : public QObject,
+                     private claPublishTransport::Owner,
+                     private claFtpDataSocket::Owner,
+                     private claPublishLane::Run {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   // Well below the idle limits of common servers and routers (60 s and less).
@@ -440,7 +443,20 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void RecordError(const QString& reason) { mLife.RecordError(reason); }
 
  private:
-  friend class claPublishLane;
+  // claPublishLane::Run: what the lanes ask of this connection.
+  const claUploadList& LaneUploads() const override { return Uploads; }
+  claPublishRun& LaneBook() override { return mRun; }
+  bool LaneOverSftp() const override { return UseSftp; }
+  QString LaneFolder() const override { return WorkingDirectoryPath; }
+  claPublishTransport::Account LaneAccount() const override { return SftpAccount(); }
+  int LanePermissions(qsizetype pos) const override { return PermissionsToSet(pos); }
+  QString LaneAcceptedHostKey() const override { return mAcceptedHostKey; }
+  QString LanePassphrase(const QString& keyFile) const override {
+    return keyFile == mPassphraseKey ? mPassphrase : QString();
+  }
+  int LaneReplyTimeout() const override { return ReplyTimeout(); }
+  void LaneLog(const QString& line) override { CallProtocolMessage(line); }
+  QObject* LaneContext() override { return this; }
   // claFtpDataSocket::Owner
   void UpdateFileSendStatus(qint64 percent) override;
   void StartStoreReplyTimeout(int extraMs) override;
@@ -465,7 +481,7 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   // A connection of the run was refused the local file `local` (`reason` says so): false when
   // nobody is asked and the caller stops the run; true when the run holds for the answer, and
   // the caller goes on as for a failed entry.
-  bool RefuseFile(const QString& local, const QString& reason);
+  bool RefuseFile(const QString& local, const QString& reason) override;
   // The last refusal was answered with Continue: the held walk, the lanes and the connections
   // lost meanwhile go on.
   void ReleaseHold();
@@ -538,19 +554,19 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void OpenLanes();
   void HandOut();
   // The transport of an extra connection, made by the maker for the run's protocol.
-  std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane);
-  void LaneReady(claPublishLane& lane);
-  void LaneStored(claPublishLane& lane);
+  std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane) override;
+  void LaneReady(claPublishLane& lane) override;
+  void LaneStored(claPublishLane& lane) override;
   // A lane's file is stored and asks for its check: the run's index of a next file reserved for
   // it (in the lane's book from then), or 0.
-  qsizetype ReserveFor(claPublishLane& lane);
+  qsizetype ReserveFor(claPublishLane& lane) override;
   // The lane is done with the entry it sent and goes on to the one reserved for it.
-  void LaneMovesOn(claPublishLane& lane);
-  void LaneEnded(claPublishLane* lane);
+  void LaneMovesOn(claPublishLane& lane) override;
+  void LaneEnded(claPublishLane* lane) override;
   // The progress a lane's stored entry at `pos` shows, and the parked walk going on.
   void AfterLaneStored(qsizetype pos);
   // An entry of the lane's batch is through, stored and checked or failed.
-  void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored);
+  void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored) override;
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
   void ResumeParked();

@@ -42,7 +42,7 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishT
 
 void claFtpSocket::OpenLanes() {
   for (int n = 1; n <= mRun.LaneCount(); ++n) {
-    mLanes.push_back(std::make_unique<claPublishLane>(*this, n));
+    mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanes.back()->Connect();
   }
 }
@@ -134,7 +134,7 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       CallProtocolMessage(QStringLiteral("[%1] %2: the connection is made again").arg(number).arg(reason));
       // The ended lane may still be on the stack of the event that told its end.
       mLanes[size_t(number - 1)].release()->deleteLater();
-      mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(*this, number);
+      mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number);
       // While a refused file is asked about, the connection is made again with the answer.
       if (Holding()) mLanesAfterAnswer.push_back(number);
       else mLanes[size_t(number - 1)]->Connect();
