@@ -222,6 +222,10 @@ void claPublishUpdateRun::timPublish_Action() {
 
 void claPublishUpdateRun::tcpServer_Error() {
   if (mEnded) return;
+  if (mLoginAgain) {
+    LoginAgainLater();
+    return;
+  }
   // The client's own account of a connection that never came up says most.
   using Error = claFtpSocket::ConnectionError;
   const Error code = mServer->LastErrorCode();
@@ -235,7 +239,18 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
   if (mEnded) return true;
   using Error = claFtpSocket::FtpError;
   switch (code) {
-    case Error::LoginRefused: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
+    case Error::LoginRefused:
+      // An SFTP target logs in with the user's keys where it can, and nothing was asked for it:
+      // the keys did not open the account, so its password is asked, once, after the session
+      // has ended, and the login goes again.
+      if (mServer->UseSftp && LoginPassword.isEmpty() && mPasswords && mAttended && !mPasswordAsked &&
+          !LoginServer.isEmpty()) {
+        mPasswordAsked = true;
+        mLoginAgain = true;
+        return true;
+      }
+      EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
+      return true;
     case Error::UploadAborted:
       // The client names the file and the server's reply once it has ended the run.
       mEndTellsRun = true;
@@ -314,8 +329,31 @@ void claPublishUpdateRun::tcpServer_TrustCertificate(const QString& host, quint1
   rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
 
+void claPublishUpdateRun::LoginAgainLater() {
+  QTimer::singleShot(0, &timStart, [this] {
+    // Another of the session's end events comes once it is closed.
+    if (!mLoginAgain || mEnded || !mServer->Closed()) return;
+    mLoginAgain = false;
+    mPrompts.Later([this] {
+      if (mEnded) return;
+      const QString typed = mPasswords->GetPassword(LoginServer, LoginUser, true);
+      if (typed.isEmpty()) {
+        EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
+        return;
+      }
+      LoginPassword = typed;
+      mServer->Initalize();
+      timStart_Action();
+    });
+  });
+}
+
 void claPublishUpdateRun::tcpServer_Disconnected() {
   QueueCloseCheck();
+  if (mLoginAgain) {
+    LoginAgainLater();
+    return;
+  }
   // A quit the run did not ask for (refused TLS, a refused service) ends it.
   if (mEnded || !mServer->QuitConnection() || mServer->Canceled() || mUploading) return;
   const QString reason = mServer->LastError();
@@ -324,6 +362,10 @@ void claPublishUpdateRun::tcpServer_Disconnected() {
 
 void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
   QueueCloseCheck();
+  if (mLoginAgain) {
+    LoginAgainLater();
+    return;
+  }
   if (mEnded) return;
   if (!finished) {
     QString reason = mServer->LastError();

@@ -135,6 +135,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The end goes on once the client's connection is gone or `waitOver`.
   void FinishCancelled(bool waitOver);
   void QueueCloseCheck();
+  // The refused SFTP login's session has ended: the password is asked and the login goes again.
+  void LoginAgainLater();
   void End(Result result);
 
   claPreferences& mPreferences;
@@ -161,4 +163,6 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made
+  bool mPasswordAsked = false;        // the SFTP keys did not open the account: its password was asked
+  bool mLoginAgain = false;           // the login goes again with it once the session has ended
 };

@@ -1434,3 +1434,36 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
     }
   }
 }
+
+// A quick re-publish over SFTP asks for no password before it goes: the user's keys log in. Only
+// when they do not open the account is its password asked, once, and the login goes again with it.
+// (Every Ctrl+E once asked for a password an account with keys never needed.)
+TEST_F(PublishSftp, QuickRepublishAsksForTheSftpPasswordOnlyWhenTheKeysDoNotOpenTheAccount) {
+  const QList<QByteArray> key = ReadAll(sshd->HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(sshd->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  const QString noKeys = mTemp.path() + QStringLiteral("/no-keys");
+  QDir().mkpath(noKeys);
+  const QString server = QStringLiteral("127.0.0.1:%1").arg(sshd->Port);
+  for (const bool keys : {true, false}) {
+    SCOPED_TRACE(keys ? "the key opens the account" : "no key: the password");
+    QStringList asked;
+    claPasswordManager passwords(std::make_unique<MemoryKeychain>(), [&](const QString& service, const QString& account) {
+      asked << service + u' ' + account;
+      return std::optional<claPasswordManager::Answer>({claSshd::Password(), false});
+    });
+    QDir(home + QStringLiteral("/www")).removeRecursively();
+    QDir().mkpath(home + QStringLiteral("/www"));
+    auto w = std::make_unique<winPublishUpdate>(prefs, &passwords);
+    w->LoginServer = server;
+    w->LoginUser = QStringLiteral("site");
+    w->LoginPath = QStringLiteral("/www/");
+    w->LoginProtocol = QStringLiteral("sftp");
+    UseTestSsh(w->Server());
+    if (!keys) w->Server().KeyFolder = noKeys;
+    w = StartQuick(std::move(w));
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << w->staStatus()->text().toStdString();
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published) << TestUserInterface().Messages().join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(home + QStringLiteral("/www/index.html")), QByteArray("<html>home</html>"));
+    EXPECT_EQ(asked, keys ? QStringList() : QStringList{server + QStringLiteral(" site")});
+  }
+}
