@@ -219,6 +219,8 @@ void claFtpSocket::NewSocket() {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
   mSocket->setSslConfiguration(tls);
+  // A certificate that needs the user's answer holds the handshake until it comes (AskCertificate).
+  mSocket->setPauseMode(QAbstractSocket::PauseOnSslErrors);
   mReader.Clear();
   mSendAfterAhead = false;
   mFoldersAhead.clear();
@@ -396,19 +398,40 @@ void claFtpSocket::SslErrors(const QList<QSslError>& errors) {
     mSocket->ignoreSslErrors(errors);
     return;
   }
+  // The question is the user's: asked once this signal has returned, the handshake paused.
+  mConnectionTimeout.Cancel();
+  mCertificateErrors = errors;
+  mCertificateSocket = mSocket.get();
+  mAskCertificate.Start();
+}
+
+void claFtpSocket::AskCertificate() {
+  const QList<QSslError> errors = std::exchange(mCertificateErrors, {});
+  // The connection that asked ended meanwhile.
+  if (!mSocket || mSocket.get() != std::exchange(mCertificateSocket, nullptr) ||
+      mSocket->state() == QAbstractSocket::UnconnectedState)
+    return;
+  const QByteArray fingerprint = mSocket->peerCertificate().digest(QCryptographicHash::Sha256);
   QStringList texts;
   for (const QSslError& e : errors) texts.append(e.errorString());
-  mConnectionTimeout.Cancel();
+  const QSslSocket* asking = mSocket.get();
   const CertificateAnswer answer =
-      fingerprint.isEmpty() ? CertificateAnswer::Refuse : Event_CertificateQuestion(Address, Port, fingerprint, texts);
+      fingerprint.isEmpty() || Quitting() ? CertificateAnswer::Refuse
+                                          : Event_CertificateQuestion(Address, Port, fingerprint, texts);
+  if (mSocket.get() != asking || mSocket->state() == QAbstractSocket::UnconnectedState) return;
   if (answer == CertificateAnswer::Refuse) {
-    RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
-    SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
-    return;  // the handshake fails; SocketError ends the connection
+    if (!Quitting()) {
+      RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
+      SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+    }
+    mSocket->resume();  // the handshake fails; SocketError ends the connection
+    return;
   }
   if (answer == CertificateAnswer::AcceptAlways) Event_TrustCertificate(Address, Port, fingerprint);
   mAcceptedFingerprint = fingerprint;
   mSocket->ignoreSslErrors(errors);
+  StartReplyTimeout();
+  mSocket->resume();
 }
 
 bool claFtpSocket::AcceptsDataCertificate(const QSslCertificate& certificate) const {

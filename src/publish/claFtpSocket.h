@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -467,6 +468,8 @@ class claFtpSocket : public QObject,
   void SocketEncrypted();
   void SocketError();
   void SslErrors(const QList<class QSslError>& errors);
+  // The certificate question of the paused handshake, outside the socket's signal.
+  void AskCertificate();
   void DataAvailable();
   void ParseData(const QString& line);
   void Controller();
@@ -657,6 +660,9 @@ class claFtpSocket : public QObject,
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
   claFtpTimer mAskPlainText{0, [this] { AskPlainText(); }};
+  claFtpTimer mAskCertificate{0, [this] { AskCertificate(); }};
+  QList<QSslError> mCertificateErrors;  // of the handshake paused for the question
+  const QSslSocket* mCertificateSocket = nullptr;
   int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
