@@ -513,6 +513,8 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
 }
 
 void winPublish::ShowUploading() {
+  // A new run: its failures are told even when an earlier one's were the same.
+  mPrompts.Forget();
   SaveForPublishUpdate();
   mLstFolder->setEnabled(false);
   mTxtFolderPath->setEnabled(false);
@@ -524,6 +526,7 @@ void winPublish::ShowUploading() {
 }
 
 void winPublish::CheckServer() {
+  mPrompts.Forget();
   const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
   if (!mServer->CheckServerFiles(media, Host().LongVersion())) return;
   // The walk goes through the folders below: the browser waits for the site's folder again.

@@ -3,12 +3,13 @@
 #include "claHost.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <utility>
 
 claPublishPrompts::claPublishPrompts() : mContext(std::make_unique<QObject>()) {}
 
-claPublishPrompts::~claPublishPrompts() { *mAlive = false; }
+claPublishPrompts::~claPublishPrompts() = default;
 
 void claPublishPrompts::Tell(const QString& text) {
   if (text.isEmpty() || mTold.contains(text)) return;
@@ -19,9 +20,9 @@ void claPublishPrompts::Tell(const QString& text) {
 
 void claPublishPrompts::Ask(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& cancelCaption, std::function<void(bool)> answered) {
-  mQueue.push_back([=, answered = std::move(answered), alive = mAlive] {
+  mQueue.push_back([=, answered = std::move(answered), alive = QPointer<QObject>(mContext.get())] {
     const bool yes = Host().Question(message, explanation, actionCaption, cancelCaption);
-    if (*alive && answered) answered(yes);
+    if (alive && answered) answered(yes);
   });
   Schedule();
 }
@@ -32,10 +33,10 @@ void claPublishPrompts::Later(std::function<void()> work) {
 }
 
 void claPublishPrompts::Now(const std::function<void()>& work) {
-  const std::shared_ptr<bool> alive = mAlive;
+  const QPointer<QObject> alive = mContext.get();
   const bool showing = std::exchange(mShowing, true);
   work();
-  if (!*alive) return;
+  if (!alive) return;
   mShowing = showing;
   if (!mShowing && !mQueue.empty()) Schedule();
 }
@@ -51,13 +52,13 @@ void claPublishPrompts::Schedule() {
 
 void claPublishPrompts::ShowNext() {
   if (mShowing) return;
-  const std::shared_ptr<bool> alive = mAlive;
+  const QPointer<QObject> alive = mContext.get();
   mShowing = true;
   while (!mQueue.empty()) {
     std::function<void()> next = std::move(mQueue.front());
     mQueue.pop_front();
     next();
-    if (!*alive) return;
+    if (!alive) return;
   }
   mShowing = false;
 }

@@ -53,7 +53,7 @@ class claPublishPrompts {
   QSet<QString> mTold;
   bool mShowing = false;
   bool mScheduled = false;
-  // Ends with the owner: a queued call and a box open then see that it is gone.
-  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  // Ends with the owner: the queued calls go with it, and a box open then sees that it is gone
+  // (a QPointer to it turns null).
   std::unique_ptr<QObject> mContext;
 };
