@@ -125,9 +125,9 @@ class ConsoleApplication : public claApplication {
   void ProgramError(const claProgramErrorReport& report, const QString& message) override {
     UserInterface().ShowError((message.isEmpty() ? QString() : message + u'\n') + report.Text());
   }
-  bool ShowBuildError(const claBuildErrorReport& report, QString*) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString*) override {
     UserInterface().ShowError(QStringList{report.message, report.explanation}.join(u'\n').trimmed());
-    return false;
+    return claBuildErrorAnswer::Declined;
   }
   // The sheet's own words: its heading, then each setting the build found missing and the field
   // it would be typed into. Answered Cancel, which ends the build.
