@@ -144,10 +144,8 @@ void claPublishUpdateRun::timStart_Action() {
     EndCancelled(server.Error);
     return;
   }
-  mServer->UseSftp = server.Sftp || rules::IsSftp(LoginProtocol);
-  mServer->Port = server.Port ? server.Port
-                  : mServer->UseSftp ? rules::kSftpPort
-                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->SelectProtocol(server.Sftp || rules::IsSftp(LoginProtocol), server.Port,
+                          quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535)));
   mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
   mServer->User = LoginUser;
   mServer->Password = LoginPassword;
@@ -177,20 +175,14 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
-  const QString& entered = mServer->WorkingDirectoryPath;
-  // Over SFTP an empty folder is the login folder itself, and a stored one may lie below the
-  // login folder, where earlier versions named every folder from.
-  const bool inPlace = entered == expected || (mServer->UseSftp && (expected == u"/" || entered.endsWith(expected)));
-  if (!inPlace) {
+  if (!mServer->EnteredStoredFolder(expected)) {
     if (!OfferFolderCreation || mFolderOffered) {
       EndCancelled(Text("PublishErrorFolderNotFound", expected));
       return;
     }
-    // Asked once, after the client's event has returned: the user may make the folder here. Over
-    // SFTP a folder stored without its leading "/" belongs below the login folder, listed now.
+    // Asked once, after the client's event has returned: the user may make the folder here.
     mFolderOffered = true;
-    const QString made = mServer->UseSftp && !LoginPath.startsWith(u'/') ? claFtpSocket::RemoteFolder(QString(entered + LoginPath))
-                                                                          : expected;
+    const QString made = mServer->FolderToMake(LoginPath);
     mPrompts.Ask(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"), Text("ButtonPublish"),
                  QString(), [this, made](bool yes) {
                    if (mEnded) return;
@@ -240,10 +232,10 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
   using Error = claFtpSocket::FtpError;
   switch (code) {
     case Error::LoginRefused:
-      // An SFTP target logs in with the user's keys where it can, and nothing was asked for it:
+      // A target that logs in with the user's keys where it can, and nothing was asked for it:
       // the keys did not open the account, so its password is asked, once, after the session
       // has ended, and the login goes again.
-      if (mServer->UseSftp && LoginPassword.isEmpty() && mPasswords && mAttended && !mPasswordAsked &&
+      if (mServer->LoginUsesKeys() && LoginPassword.isEmpty() && mPasswords && mAttended && !mPasswordAsked &&
           !LoginServer.isEmpty()) {
         mPasswordAsked = true;
         mLoginAgain = true;

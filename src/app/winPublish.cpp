@@ -342,10 +342,7 @@ bool winPublish::ShowModal() {
 
 QString winPublish::ServerFtp() const { return mShownServer.isEmpty() ? mComServerFtp->currentText() : mShownServer; }
 QString winPublish::UserFtp() const { return mTxtUserFtp->text(); }
-QString winPublish::ProtocolFtp() const {
-  if (mServer->UseSftp) return QString::fromLatin1(rules::kProtocolSftp);
-  return mServer->UseSsl ? QString::fromLatin1(rules::kProtocolFtps) : QString::fromLatin1(rules::kProtocolFtp);
-}
+QString winPublish::ProtocolFtp() const { return mServer->ProtocolName(); }
 QString winPublish::UserHosting() const { return mTxtUserTrevalux->text(); }
 QString winPublish::WorkingDirectoryPath() const { return mServer->WorkingDirectoryPath; }
 
@@ -469,10 +466,8 @@ void winPublish::Connect() {
   mServer->Initalize();
   if (!mConnectedPath.isEmpty()) mServer->WorkingDirectoryPath = mConnectedPath;
   if (server.Sftp) mComProtocolFtp->setCurrentIndex(1);
-  mServer->UseSftp = mComProtocolFtp->currentIndex() == 1;
-  mServer->Port = server.Port ? server.Port
-                  : mServer->UseSftp ? rules::kSftpPort
-                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->SelectProtocol(mComProtocolFtp->currentIndex() == 1, server.Port,
+                          quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535)));
   mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
   mServer->User = mTxtUserFtp->text();
   mServer->Password = mTxtPasswordFtp->text();
@@ -632,7 +627,7 @@ void winPublish::canBack_Action() {
 
 void winPublish::SaveForRecents() {
   // The entry names its protocol, so that choosing it again logs in the same way.
-  const QString server = mServer->UseSftp ? QStringLiteral("sftp://") + ServerFtp() : ServerFtp();
+  const QString server = mServer->RecentServerEntry(ServerFtp());
   rules::SaveForRecents(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser,
                         mPreferences.FtpRecentWorkingDirectoryPath, server, mTxtUserFtp->text(),
                         mServer->WorkingDirectoryPath);
@@ -851,10 +846,10 @@ void winPublish::ResetToLogin() {
 
 void winPublish::tcpServer_Disconnected() {
   if (mClosed || !mServer->QuitConnection()) return;
-  // An SSH connection ended before the upload by a reason of its own (a host key refused or not
-  // the one on record) says why; during the upload the run's end says it.
-  if (mServer->UseSftp && !mUploading && !mServer->Canceled() && !mServer->LastError().isEmpty())
-    mPrompts.Tell(mServer->LastError());
+  // A connection ended before the upload by a reason of its own says why; during the upload the
+  // run's end says it.
+  if (!mUploading)
+    if (const QString why = mServer->OwnEndReason(); !why.isEmpty()) mPrompts.Tell(why);
   ResetToLogin();
   if (mServer->Canceled()) {
     RestoreUploadLayout();
@@ -918,8 +913,7 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
     });
   mHosting->ClearPasswords();
   mServer->Initalize();
-  mServer->UseSftp = false;
-  mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->SelectProtocol(false, 0, quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535)));
   mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
   mServer->User = reply.value(QStringLiteral("ftpuser"));
   mServer->Password = reply.value(QStringLiteral("ftppassword"));

@@ -89,6 +89,28 @@ class claPublishWindowServer : public claFtpSocket {
   void FailFromCheck(const QString& reason) { FailRun(reason); }
   // Connect after naming the account's left probe, if any, to the client.
   void ConnectAccount();
+
+  // --- The target's protocol, so that the windows never ask which one it is.
+  // Picks the protocol before Connect: SSH when `sftp`, else FTP (its TLS form with UseSsl). The
+  // port is `port`, or when 0 the protocol's own: SSH's, or `ftpPort` for FTP.
+  void SelectProtocol(bool sftp, quint16 port, quint16 ftpPort);
+  // The protocol's name as the saved targets write it ("sftp", "ftps", "ftp").
+  QString ProtocolName() const;
+  // `shown` as a recent server names it: an SSH target with "sftp://" before it, so that choosing
+  // it again logs in the same way.
+  QString RecentServerEntry(const QString& shown) const;
+  // Why the connection ended by a reason of its own (an SSH host key refused or not the one on
+  // record), to be told when it ends before an upload; empty when the end says nothing.
+  QString OwnEndReason() const;
+  // Whether the login entered the stored folder `expected` (as RemoteFolder writes it): over SFTP
+  // an empty folder is the login folder itself, and a stored one may lie below it.
+  bool EnteredStoredFolder(const QString& expected) const;
+  // The folder to make when the stored `stored` was not found: over SFTP one stored without its
+  // leading "/" belongs below the login folder, which is the one entered then.
+  QString FolderToMake(const QString& stored) const;
+  // The login offers the user's keys, as an SSH login without a password does: a refusal may
+  // then be answered by asking for the password.
+  bool LoginUsesKeys() const;
   // "Check the server" for the site shown (connected, its manifest loaded and of this website, no
   // run under way): walks the remote folders, compares, and tells Parent's tcpServer_ServerChecked;
   // on its yes the damaged entries go up in a publish run (the rest marked as the publish marks
