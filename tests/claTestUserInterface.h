@@ -26,7 +26,9 @@ class claTestUserInterface : public claUserInterface {
   void ShowMessage(const QString& text) override { Record(text); }
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override {
+    // The program's error box (Host().Error) is this one: it runs its loop as ShowError does.
     Record(message + QLatin1Char('\n') + explanation);
+    RunBox();
   }
   void Beep() override {
     QMutexLocker lock(&mMutex);

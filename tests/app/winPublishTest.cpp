@@ -533,6 +533,38 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
   EXPECT_TRUE(Stored().isEmpty());
 }
 
+// A refused login ends the quick re-publish with one box: the client's error, the run's end and
+// the closed connection are one failure, also while the user leaves the box open past the run's
+// wait for the server's close.
+TEST_F(PublishDialog, QuickRepublishTellsARefusedLoginOnce) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  QElapsedTimer open;
+  TestUserInterface().SetBoxesRunLoop(true, [&] {
+    if (!open.isValid()) open.start();
+    return TestUserInterface().OpenBoxes() > 1 || open.elapsed() > 2 * claFtpSocket::kProbeRemovalMs;
+  });
+  const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"));
+  const auto told = [&] {
+    QStringList shown = TestUserInterface().Messages();
+    for (const QString& q : TestUserInterface().Questions()) shown << q;
+    return shown;
+  };
+  const qsizetype before = told().size();
+  auto w = Quick(QStringLiteral("/existing/"), QStringLiteral("old"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible() && !w->Server().IsConnected(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return told().size() > before; }, 5000));
+  // Whatever the loop still holds is shown before the count.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  const QStringList shown = told().mid(before);
+  EXPECT_EQ(shown.size(), 1) << shown.join(QStringLiteral("\n---\n")).toStdString();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(shown.first().contains(refused)) << shown.first().toStdString();
+}
+
 // A remembered folder the server lacks is made on the user's yes, and the site goes into it.
 TEST_F(PublishDialog, QuickRepublishMakesAMissingFolderOnTheUsersYes) {
   StartServer(false);
@@ -1325,6 +1357,8 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     qsizetype storedAtAnswer = 0;
     QElapsedTimer open;
     TestUserInterface().SetBoxesRunLoop(true, [&] {
+      // The message told after the question is answered at once: the run has ended by then.
+      if (TestUserInterface().Messages().size() != messages) return true;
       if (!storedAtAsking) {
         storedAtAsking = Stored().size();
         open.start();
@@ -1404,6 +1438,7 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
     winPublishUpdate* shown = nullptr;
     TestUserInterface().SetBoxesRunLoop(true, [&] {
       if (TestUserInterface().Questions().size() == questions) return true;  // not the question
+      if (TestUserInterface().Messages().size() != messages) return true;  // the end's message
       if (!open.isValid()) open.start();
       if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
       if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
