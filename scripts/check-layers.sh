@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when code below the windows reaches up: a widget header, QtWidgets, or a header of the
-# window layers (ui, dialogs, editor, app, platform) included under base, core, model, items, site
-# or export. The link lines catch what is called; this catches what is only included.
+# window layers (ui, dialogs, editor, app, platform) included under base, core, model, items, site,
+# export or publish. The link lines catch what is called; this catches what is only included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/src"
@@ -13,7 +13,7 @@ QMainWindow QMenu QMenuBar QMessageBox QPlainTextEdit QProgressDialog QPushButto
 QSlider QSpinBox QSplitter QStackedWidget QStatusBar QSystemTrayIcon QTabWidget QTableWidget QTextEdit QToolButton
 QToolTip QTreeWidget QVBoxLayout QWidget QWidgetAction'
 
-grep -rHE '^[[:space:]]*#[[:space:]]*include' base core model items site export |
+grep -rHE '^[[:space:]]*#[[:space:]]*include' base core model items site export publish |
   awk -v upper="$upper_headers" -v widgets="$widget_headers" '
     BEGIN {
       n = split(upper, u, " "); for (i = 1; i <= n; i++) up[u[i]] = 1
@@ -28,7 +28,7 @@ grep -rHE '^[[:space:]]*#[[:space:]]*include' base core model items site export 
     }
     END {
       if (bad) exit 1
-      print "layer check: base and document include nothing of the window layers"
+      print "layer check: base, document and publish include nothing of the window layers"
     }'
 
 # The tests that drive the real program on a display send every key and click through

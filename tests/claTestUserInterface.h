@@ -2,20 +2,33 @@
 
 #include "claUserInterface.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMutex>
 #include <QList>
+#include <QThread>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <utility>
 
-// Records every message instead of showing a box, so tests never block on a modal dialog.
+// Records every message instead of showing a box, so tests never block on a modal dialog. With
+// SetBoxesRunLoop an error and a question act as QMessageBox::exec does: each runs an event loop of
+// its own, in which sockets, timers and queued calls go on, and is answered from that loop only
+// once the test's condition holds (at once when none is set, still from inside the loop).
 class claTestUserInterface : public claUserInterface {
  public:
-  void ShowError(const QString& text) override { Record(text); }
+  void ShowError(const QString& text) override {
+    Record(text);
+    RunBox();
+  }
   void ShowMessage(const QString& text) override { Record(text); }
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override {
+    // The program's error box (Host().Error) is this one: it runs its loop as ShowError does.
     Record(message + QLatin1Char('\n') + explanation);
+    RunBox();
   }
   void Beep() override {
     QMutexLocker lock(&mMutex);
@@ -32,8 +45,26 @@ class claTestUserInterface : public claUserInterface {
       meanwhile = std::exchange(mWhileAsked, nullptr);
     }
     if (meanwhile) meanwhile();
+    RunBox();
     QMutexLocker lock(&mMutex);
     return mQuestionAnswer;
+  }
+  // Errors and questions run a loop of their own until `answerWhen` holds (empty: the loop's
+  // first turn). A box left open past kBoxDeadlineMs is answered all the same and counted.
+  static constexpr int kBoxDeadlineMs = 120000;
+  void SetBoxesRunLoop(bool on, std::function<bool()> answerWhen = {}) {
+    QMutexLocker lock(&mMutex);
+    mBoxesRunLoop = on;
+    mAnswerWhen = std::move(answerWhen);
+  }
+  // The boxes open now, and those answered only at the deadline.
+  int OpenBoxes() const {
+    QMutexLocker lock(&mMutex);
+    return mOpenBoxes;
+  }
+  int BoxesTimedOut() const {
+    QMutexLocker lock(&mMutex);
+    return mBoxesTimedOut;
   }
   // Runs once, inside the next question.
   void SetWhileAsked(std::function<void()> meanwhile) {
@@ -153,9 +184,35 @@ class claTestUserInterface : public claUserInterface {
     mOpenFileAnswer.clear();
     mFolderDialogs = 0;
     mFolderAnswer.clear();
+    mBoxesRunLoop = false;
+    mAnswerWhen = nullptr;
+    mBoxesTimedOut = 0;
   }
 
  private:
+  void RunBox() {
+    std::function<bool()> answerWhen;
+    {
+      QMutexLocker lock(&mMutex);
+      if (!mBoxesRunLoop || QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+      answerWhen = mAnswerWhen;
+      ++mOpenBoxes;
+    }
+    QEventLoop loop;
+    QDeadlineTimer deadline(kBoxDeadlineMs);
+    bool timedOut = false;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (deadline.hasExpired()) timedOut = true;
+      if (timedOut || !answerWhen || answerWhen()) loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    QMutexLocker lock(&mMutex);
+    --mOpenBoxes;
+    if (timedOut) ++mBoxesTimedOut;
+  }
   void Record(const QString& text) {
     QMutexLocker lock(&mMutex);
     mMessages << text;
@@ -176,6 +233,10 @@ class claTestUserInterface : public claUserInterface {
   QList<ProgramErrorDialog> mProgramErrors;
   ProgramErrorAnswer mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
   int mBeeps = 0;
+  bool mBoxesRunLoop = false;
+  std::function<bool()> mAnswerWhen;
+  int mOpenBoxes = 0;
+  int mBoxesTimedOut = 0;
 };
 
 // The test user interface installed in the application of every test executable.

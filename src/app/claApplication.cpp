@@ -481,7 +481,7 @@ bool claApplication::ShowDistanceMeasurements() const {
   return const_cast<claApplication*>(this)->Preferences().ShowDistanceMeasurements;
 }
 
-bool claApplication::ShowBuildError(const claBuildErrorReport& report, QString* value) {
+claBuildErrorAnswer claApplication::ShowBuildError(const claBuildErrorReport& report, QString* value) {
   return winBuildError::ShowReport(report, value);
 }
 

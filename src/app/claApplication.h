@@ -102,7 +102,7 @@ class claApplication : public QApplication, public claHost {
   bool PropertiesClose() const override;
   // Into the protocol log window (made at the first line) while the debug preference is on.
   void AddToProtocol(const QString& line) override;
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override;
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override;
   bool ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values) override;
   // The preferences PathLastProject and the lists of earlier publish targets.
   QString PathLastProject() const override;

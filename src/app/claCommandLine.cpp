@@ -127,9 +127,9 @@ class ConsoleApplication : public claApplication {
   void ProgramError(const claProgramErrorReport& report, const QString& message) override {
     UserInterface().ShowError((message.isEmpty() ? QString() : message + u'\n') + report.Text());
   }
-  bool ShowBuildError(const claBuildErrorReport& report, QString*) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString*) override {
     UserInterface().ShowError(QStringList{report.message, report.explanation}.join(u'\n').trimmed());
-    return false;
+    return claBuildErrorAnswer::Declined;
   }
   // The sheet's own words: its heading, then each setting the build found missing and the field
   // it would be typed into. Answered Cancel, which ends the build.
@@ -560,6 +560,11 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(QStringLiteral("Warning: ") + warning);
   if (signals.Signal()) {
+    if (!client.StoredAny() && !client.ProbeOnServer()) {
+      // Stopped while connecting or browsing: the server is as it was.
+      Print(QStringLiteral("Stopped by %1 before anything was sent to the server.").arg(SignalName(signals.Signal())));
+      return 128 + signals.Signal();
+    }
     Print(QStringLiteral("Stopped by %1. The server holds a part of the website; the next publish sends the rest.")
               .arg(SignalName(signals.Signal())));
     Print(client.ProbeOnServer() ? Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))

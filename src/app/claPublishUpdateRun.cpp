@@ -114,7 +114,7 @@ void claPublishUpdateRun::QueueCloseCheck() {
 }
 
 void claPublishUpdateRun::FinishCancelled(bool waitOver) {
-  if (mOver || (!waitOver && !mServer->Closed())) return;
+  if (mOver || mEndQueued || (!waitOver && !mServer->Closed())) return;
   QString shown = mEndMessage;
   if (mEndTellsRun) {
     if (!mServer->LastError().isEmpty()) shown += u'\n' + mServer->LastError();
@@ -123,8 +123,11 @@ void claPublishUpdateRun::FinishCancelled(bool waitOver) {
   // One message says all: the reason the run ended and the probe it could not take along.
   if (mServer->ProbeOnServer())
     shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
-  if (!shown.isEmpty()) Host().Error(shown);
-  End(Result::Cancelled);
+  // After any question still open; the end is told once its message is.
+  mEndQueued = true;
+  mCloseWait.stop();
+  mPrompts.Tell(shown);
+  mPrompts.Later([this] { End(Result::Cancelled); });
 }
 
 void claPublishUpdateRun::timStart_Action() {
@@ -141,10 +144,8 @@ void claPublishUpdateRun::timStart_Action() {
     EndCancelled(server.Error);
     return;
   }
-  mServer->UseSftp = server.Sftp || rules::IsSftp(LoginProtocol);
-  mServer->Port = server.Port ? server.Port
-                  : mServer->UseSftp ? rules::kSftpPort
-                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->SelectProtocol(server.Sftp || rules::IsSftp(LoginProtocol), server.Port,
+                          quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535)));
   mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
   mServer->User = LoginUser;
   mServer->Password = LoginPassword;
@@ -174,28 +175,20 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
-  const QString& entered = mServer->WorkingDirectoryPath;
-  // Over SFTP an empty folder is the login folder itself, and a stored one may lie below the
-  // login folder, where earlier versions named every folder from.
-  const bool inPlace = entered == expected || (mServer->UseSftp && (expected == u"/" || entered.endsWith(expected)));
-  if (!inPlace) {
+  if (!mServer->EnteredStoredFolder(expected)) {
     if (!OfferFolderCreation || mFolderOffered) {
       EndCancelled(Text("PublishErrorFolderNotFound", expected));
       return;
     }
-    // Asked once, after the client's event has returned: the user may make the folder here. Over
-    // SFTP a folder stored without its leading "/" belongs below the login folder, listed now.
+    // Asked once, after the client's event has returned: the user may make the folder here.
     mFolderOffered = true;
-    const QString made = mServer->UseSftp && !LoginPath.startsWith(u'/') ? claFtpSocket::RemoteFolder(QString(entered + LoginPath))
-                                                                          : expected;
-    QTimer::singleShot(0, &timStart, [this, expected, made] {
-      if (mEnded) return;
-      if (Host().Question(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"),
-                          Text("ButtonPublish")) &&
-          mServer->CreateWorkingFolder(made))
-        return;
-      EndCancelled(QString());
-    });
+    const QString made = mServer->FolderToMake(LoginPath);
+    mPrompts.Ask(Text("PublishErrorFolderNotFound", expected), Text("PublishCreateFolderQuestion"), Text("ButtonPublish"),
+                 QString(), [this, made](bool yes) {
+                   if (mEnded) return;
+                   if (yes && mServer->CreateWorkingFolder(made)) return;
+                   EndCancelled(QString());
+                 });
     return;
   }
   timPublish.start();
@@ -221,6 +214,10 @@ void claPublishUpdateRun::timPublish_Action() {
 
 void claPublishUpdateRun::tcpServer_Error() {
   if (mEnded) return;
+  if (mLoginAgain) {
+    LoginAgainLater();
+    return;
+  }
   // The client's own account of a connection that never came up says most.
   using Error = claFtpSocket::ConnectionError;
   const Error code = mServer->LastErrorCode();
@@ -234,25 +231,25 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
   if (mEnded) return true;
   using Error = claFtpSocket::FtpError;
   switch (code) {
-    case Error::LoginRefused: EndCancelled(Text("PublishErrorUserPasswordIncorrect")); return true;
-    case Error::FileRefused: {
-      // Continue leaves the file out and goes on; the end of the run names what was left out.
-      Host().Beep();
-      const QString file = QFileInfo(mServer->RefusedFile()).fileName();
-      if (Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"),
-                          Text("ButtonStop")))
-        return false;
-      // The client ends the run itself (removing the probe first); the run's end, queued, waits
-      // for it.
-      EndCancelled(QString());
+    case Error::LoginRefused:
+      // A target that logs in with the user's keys where it can, and nothing was asked for it:
+      // the keys did not open the account, so its password is asked, once, after the session
+      // has ended, and the login goes again.
+      if (mServer->LoginUsesKeys() && LoginPassword.isEmpty() && mPasswords && mAttended && !mPasswordAsked &&
+          !LoginServer.isEmpty()) {
+        mPasswordAsked = true;
+        mLoginAgain = true;
+        return true;
+      }
+      EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
       return true;
-    }
     case Error::UploadAborted:
       // The client names the file and the server's reply once it has ended the run.
       mEndTellsRun = true;
       EndCancelled(Text("PublishErrorTransferAborted"));
       return true;
     case Error::ConnectionRefused: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
+    case Error::ConnectionClosed: EndCancelled(Text("PublishErrorDropConnectionUpdate")); return true;
     case Error::TlsRequired:
       EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
       return true;
@@ -260,11 +257,32 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
   return false;
 }
 
+bool claPublishUpdateRun::tcpServer_FileRefused(claPublishWindowServer& client) {
+  if (mEnded) return false;
+  // Continue leaves the file out and goes on; the end of the run names what was left out. Asked
+  // once the client's event has returned; the run holds until the answer.
+  Host().Beep();
+  const QString file = QFileInfo(client.RefusedFile()).fileName();
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
+               [this](bool carryOn) {
+                 if (mEnded) return;
+                 // Stopped, the client ends the run itself (removing the probe first); the run's
+                 // end waits for it and has nothing more to tell.
+                 if (!carryOn) EndCancelled(QString());
+                 mServer->AnswerRefusal(carryOn);
+               });
+  return true;
+}
+
 bool claPublishUpdateRun::tcpServer_SslNotSupportedStop() {
   if (mEnded) return true;
   // Asked once a run: a reconnection of the same run goes on as the user chose.
   if (mSkipSslNotSupported) return false;
-  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString())) {
+  bool plain = false;
+  mPrompts.Now([&] {
+    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
+  });
+  if (plain) {
     mSkipSslNotSupported = true;
     return false;
   }
@@ -277,13 +295,17 @@ claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_CertificateQuesti
                                                                                    const QStringList& errors) {
   if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
   mCertificateAsked = true;
-  return rules::AskCertificate(host, port, sha256, errors);
+  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
+  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
+  return answer;
 }
 
 claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
                                                                                const QString& fingerprint) {
   if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
-  return rules::AskHostKey(host, port, fingerprint);
+  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
+  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
+  return answer;
 }
 
 claFtpSocket::PassphraseAnswer claPublishUpdateRun::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
@@ -299,8 +321,31 @@ void claPublishUpdateRun::tcpServer_TrustCertificate(const QString& host, quint1
   rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
 }
 
+void claPublishUpdateRun::LoginAgainLater() {
+  QTimer::singleShot(0, &timStart, [this] {
+    // Another of the session's end events comes once it is closed.
+    if (!mLoginAgain || mEnded || !mServer->Closed()) return;
+    mLoginAgain = false;
+    mPrompts.Later([this] {
+      if (mEnded) return;
+      const QString typed = mPasswords->GetPassword(LoginServer, LoginUser, true);
+      if (typed.isEmpty()) {
+        EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
+        return;
+      }
+      LoginPassword = typed;
+      mServer->Initalize();
+      timStart_Action();
+    });
+  });
+}
+
 void claPublishUpdateRun::tcpServer_Disconnected() {
   QueueCloseCheck();
+  if (mLoginAgain) {
+    LoginAgainLater();
+    return;
+  }
   // A quit the run did not ask for (refused TLS, a refused service) ends it.
   if (mEnded || !mServer->QuitConnection() || mServer->Canceled() || mUploading) return;
   const QString reason = mServer->LastError();
@@ -309,12 +354,18 @@ void claPublishUpdateRun::tcpServer_Disconnected() {
 
 void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
   QueueCloseCheck();
+  if (mLoginAgain) {
+    LoginAgainLater();
+    return;
+  }
   if (mEnded) return;
   if (!finished) {
     QString reason = mServer->LastError();
     if (!mServer->FailedEntries().isEmpty())
       reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
-    EndCancelled(reason.isEmpty() ? Text("PublishErrorPublishStopped") : Text("PublishErrorPublishFailed", reason));
+    EndCancelled(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
+                 : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
+                                        : Text("PublishErrorPublishStoppedNothingSent"));
     return;
   }
   Host().PlaySound(sndComplete());
@@ -354,10 +405,12 @@ void claPublishUpdateRun::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString
     mView.ShowPath(shown);
   }
   // A new password for an initial one: the keychain's entry is replaced where it held the old
-  // one, or every later quick publish would log in with a password that no longer works.
-  if (!mHosting->NewPassword.isEmpty() && mPasswords &&
-      mPasswords->GetPassword(LoginUser, false) == LoginPassword && !LoginPassword.isEmpty())
-    mPasswords->SetPassword(LoginUser, mHosting->NewPassword);
+  // one, or every later quick publish would log in with a password that no longer works. The
+  // keychain may wait or tell a failure of its own: after the login's event.
+  if (!mHosting->NewPassword.isEmpty() && mPasswords && !LoginPassword.isEmpty())
+    mPrompts.Later([this, user = LoginUser, old = LoginPassword, chosen = mHosting->NewPassword] {
+      if (mPasswords && mPasswords->GetPassword(user, false) == old) mPasswords->SetPassword(user, chosen);
+    });
   mHosting->ClearPasswords();
   mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
   mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "claPublishHostingLogin.h"
+#include "claPublishPrompts.h"
 #include "claPublishWindowServer.h"
 
 class QWidget;
@@ -109,6 +110,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
                                const QString& text, qint64 percent) override;
   void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool tcpServer_FtpError(claFtpSocket::FtpError code) override;
+  bool tcpServer_FileRefused(claPublishWindowServer& client) override;
   void tcpServer_CheckServer() override;
   void tcpServer_Disconnected() override;
   void tcpServer_SslStatusChanged(int state) override;
@@ -133,6 +135,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The end goes on once the client's connection is gone or `waitOver`.
   void FinishCancelled(bool waitOver);
   void QueueCloseCheck();
+  // The refused SFTP login's session has ended: the password is asked and the login goes again.
+  void LoginAgainLater();
   void End(Result result);
 
   claPreferences& mPreferences;
@@ -141,6 +145,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mAttended;
   std::unique_ptr<claPublishWindowServer> mServer;
   std::unique_ptr<claPublishHostingLogin> mHosting;
+  // The run's messages and questions, shown after the client's event that asked for them.
+  claPublishPrompts mPrompts;
   QHash<QString, QString> mAliasNames;
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
@@ -148,6 +154,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mReady = false;
   bool mEnded = false;  // the end began: the client's news is no longer the run's
   bool mOver = false;   // RunEnded was told
+  bool mEndQueued = false;  // the cancelled end's message is on its way, RunEnded after it
   QString mEndMessage;
   bool mEndTellsRun = false;  // the end's message adds the client's reason and failed entries
   // How long a cancelled run waits for the server's answers to the probe's DELE and the QUIT.
@@ -156,4 +163,6 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made
+  bool mPasswordAsked = false;        // the SFTP keys did not open the account: its password was asked
+  bool mLoginAgain = false;           // the login goes again with it once the session has ended
 };

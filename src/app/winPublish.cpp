@@ -343,10 +343,7 @@ bool winPublish::ShowModal() {
 
 QString winPublish::ServerFtp() const { return mShownServer.isEmpty() ? mComServerFtp->currentText() : mShownServer; }
 QString winPublish::UserFtp() const { return mTxtUserFtp->text(); }
-QString winPublish::ProtocolFtp() const {
-  if (mServer->UseSftp) return QString::fromLatin1(rules::kProtocolSftp);
-  return mServer->UseSsl ? QString::fromLatin1(rules::kProtocolFtps) : QString::fromLatin1(rules::kProtocolFtp);
-}
+QString winPublish::ProtocolFtp() const { return mServer->ProtocolName(); }
 QString winPublish::UserHosting() const { return mTxtUserTrevalux->text(); }
 QString winPublish::WorkingDirectoryPath() const { return mServer->WorkingDirectoryPath; }
 
@@ -450,6 +447,7 @@ void winPublish::Connect() {
   }
   if (PublishProtocol == rules::kHostingLogin) {
     StartLogin();
+    mPrompts.Forget();
     mHosting->User = mTxtUserTrevalux->text();
     mHosting->Password = mTxtPasswordTrevalux->text();
     mHosting->NewPassword.clear();
@@ -462,15 +460,15 @@ void winPublish::Connect() {
     return;
   }
   StartLogin();
+  mPrompts.Forget();
+  mPasswordKept = false;
   if (server.Shown != mComServerFtp->currentText()) mComServerFtp->setEditText(server.Shown);
   mShownServer = server.Shown;
   mServer->Initalize();
   if (!mConnectedPath.isEmpty()) mServer->WorkingDirectoryPath = mConnectedPath;
   if (server.Sftp) mComProtocolFtp->setCurrentIndex(1);
-  mServer->UseSftp = mComProtocolFtp->currentIndex() == 1;
-  mServer->Port = server.Port ? server.Port
-                  : mServer->UseSftp ? rules::kSftpPort
-                                     : quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->SelectProtocol(mComProtocolFtp->currentIndex() == 1, server.Port,
+                          quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535)));
   mServer->Address = IdnDomain::EncodeIdnDomain(server.Host);
   mServer->User = mTxtUserFtp->text();
   mServer->Password = mTxtPasswordFtp->text();
@@ -511,6 +509,8 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
 }
 
 void winPublish::ShowUploading() {
+  // A new run: its failures are told even when an earlier one's were the same.
+  mPrompts.Forget();
   SaveForPublishUpdate();
   mLstFolder->setEnabled(false);
   mTxtFolderPath->setEnabled(false);
@@ -522,6 +522,7 @@ void winPublish::ShowUploading() {
 }
 
 void winPublish::CheckServer() {
+  mPrompts.Forget();
   const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
   if (!mServer->CheckServerFiles(media, Host().LongVersion())) return;
   // The walk goes through the folders below: the browser waits for the site's folder again.
@@ -539,12 +540,13 @@ bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findin
   mStaPath->show();
   EnablePublishButton();
   const QString message = claServerRepair::Message(findings);
+  // A check that failed may end inside the connection's own event: told after it.
   if (!findings.Error.isEmpty()) {
-    Host().Error(message + QLatin1Char('\n') + claServerRepair::Explanation(findings));
+    mPrompts.Tell(message + QLatin1Char('\n') + claServerRepair::Explanation(findings));
     return false;
   }
   if (findings.Damaged().isEmpty()) {
-    Host().UserInterface().ShowMessage(message);
+    mPrompts.Later([message] { Host().UserInterface().ShowMessage(message); });
     return false;
   }
   if (!Host().Question(message, claServerRepair::Explanation(findings), Text("PublishCheckServerSend"))) return false;
@@ -626,7 +628,7 @@ void winPublish::canBack_Action() {
 
 void winPublish::SaveForRecents() {
   // The entry names its protocol, so that choosing it again logs in the same way.
-  const QString server = mServer->UseSftp ? QStringLiteral("sftp://") + ServerFtp() : ServerFtp();
+  const QString server = mServer->RecentServerEntry(ServerFtp());
   rules::SaveForRecents(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser,
                         mPreferences.FtpRecentWorkingDirectoryPath, server, mTxtUserFtp->text(),
                         mServer->WorkingDirectoryPath);
@@ -684,13 +686,13 @@ void winPublish::tcpServer_Error() {
   const Error code = mServer->LastErrorCode();
   if (PublishProtocol != rules::kHostingLogin) {
     if (code == Error::Closed)
-      Host().Error(Text("PublishErrorDropConnection"));
+      mPrompts.Tell(Text("PublishErrorDropConnection"));
     else if (code == Error::HostNotFound)
-      Host().Error(Text("PublishErrorServerNotFound"));
+      mPrompts.Tell(Text("PublishErrorServerNotFound"));
     else
-      Host().Error(Text("PublishInternetConnectionError", mServer->LastErrorText()));
+      mPrompts.Tell(Text("PublishInternetConnectionError", mServer->LastErrorText()));
   } else {
-    Host().Error(Text(code == Error::Closed ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
+    mPrompts.Tell(Text(code == Error::Closed ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
   }
 }
 
@@ -699,35 +701,43 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
   using Error = claFtpSocket::FtpError;
   switch (code) {
     case Error::LoginRefused:
-      Host().Error(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
-                                                                : "PublishErrorUserPasswordIncorrect"));
+      mPrompts.Tell(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
+                                                                 : "PublishErrorUserPasswordIncorrect"));
       mServer->Disconnect();
       return false;
-    case Error::FileRefused: {
-      Host().Beep();
-      const QString file = QFileInfo(mServer->RefusedFile()).fileName();
-      const bool carryOn = Host().Question(Text("AppErrorMessage"), Text("PublishNoFilePermission", file),
-                                           Text("ButtonContinue"), Text("ButtonStop"));
-      if (carryOn) return false;
-      RestoreUploadLayout();
-      return true;
-    }
     case Error::UploadAborted:
       // Only during an upload: the end of the run says why, in one message.
       return false;
     case Error::ConnectionRefused:
+    case Error::ConnectionClosed:
       if (mUploading) return false;  // as for an aborted upload
-      Host().Error(Text("PublishErrorConnectionRefuse"));
+      mPrompts.Tell(Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"));
       mServer->Disconnect();
       return false;
     case Error::TlsRequired:
       // The box is ticked for the next Connect when the user agrees; nothing is retried unasked.
-      if (Host().Question(Text("PublishErrorTlsRequired"), Text("PublishErrorTlsRequiredQuestion"), Text("ButtonOK")))
-        mCheSsl->setChecked(true);
+      mPrompts.Ask(Text("PublishErrorTlsRequired"), Text("PublishErrorTlsRequiredQuestion"), Text("ButtonOK"), QString(),
+                   [this](bool yes) {
+                     if (yes && !mClosed) mCheSsl->setChecked(true);
+                   });
       mServer->Disconnect();
       return false;
   }
   return false;
+}
+
+bool winPublish::tcpServer_FileRefused(claPublishWindowServer& client) {
+  if (mClosed) return false;
+  Host().Beep();
+  // Asked once the client's event has returned; the run holds until the answer.
+  const QString file = QFileInfo(client.RefusedFile()).fileName();
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
+               [this](bool carryOn) {
+                 if (mClosed) return;
+                 if (!carryOn) RestoreUploadLayout();
+                 mServer->AnswerRefusal(carryOn);
+               });
+  return true;
 }
 
 void winPublish::RestoreUploadLayout() {
@@ -765,7 +775,11 @@ bool winPublish::tcpServer_SslNotSupportedStop() {
   if (mClosed) return true;
   if (mSkipSslNotSupported) return false;
   // The user decides; without an explicit yes nothing goes out unencrypted.
-  if (Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString())) {
+  bool plain = false;
+  mPrompts.Now([&] {
+    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
+  });
+  if (plain) {
     mSkipSslNotSupported = true;
     return false;
   }
@@ -776,13 +790,17 @@ claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const 
                                                                           const QByteArray& sha256,
                                                                           const QStringList& errors) {
   if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  return rules::AskCertificate(host, port, sha256, errors);
+  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
+  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
+  return answer;
 }
 
 claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
                                                                       const QString& fingerprint) {
   if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  return rules::AskHostKey(host, port, fingerprint);
+  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
+  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
+  return answer;
 }
 
 claFtpSocket::PassphraseAnswer winPublish::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
@@ -803,9 +821,13 @@ void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, c
 void winPublish::tcpServer_LoggedIn() {
   if (mClosed || PublishProtocol != rules::kFtpLogin) return;
   SaveForRecents();
-  // A login with the user's keys leaves the field empty: there is no password to keep.
-  if (mChePasswordFtp->isChecked() && mPasswords && !mTxtPasswordFtp->text().isEmpty())
-    mPasswords->SetPassword(ServerFtp(), mTxtUserFtp->text(), mTxtPasswordFtp->text());
+  // A login with the user's keys leaves the field empty: there is no password to keep. The
+  // keychain may wait or tell a failure of its own: once a Connect, after the login's event.
+  if (mPasswordKept || !mChePasswordFtp->isChecked() || !mPasswords || mTxtPasswordFtp->text().isEmpty()) return;
+  mPasswordKept = true;
+  mPrompts.Later([this, server = ServerFtp(), user = mTxtUserFtp->text(), password = mTxtPasswordFtp->text()] {
+    if (!mClosed && mPasswords) mPasswords->SetPassword(server, user, password);
+  });
 }
 
 void winPublish::ResetToLogin() {
@@ -825,10 +847,10 @@ void winPublish::ResetToLogin() {
 
 void winPublish::tcpServer_Disconnected() {
   if (mClosed || !mServer->QuitConnection()) return;
-  // An SSH connection ended before the upload by a reason of its own (a host key refused or not
-  // the one on record) says why; during the upload the run's end says it.
-  if (mServer->UseSftp && !mUploading && !mServer->Canceled() && !mServer->LastError().isEmpty())
-    Host().Error(mServer->LastError());
+  // A connection ended before the upload by a reason of its own says why; during the upload the
+  // run's end says it.
+  if (!mUploading)
+    if (const QString why = mServer->OwnEndReason(); !why.isEmpty()) mPrompts.Tell(why);
   ResetToLogin();
   if (mServer->Canceled()) {
     RestoreUploadLayout();
@@ -845,7 +867,9 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
       QString reason = mServer->LastError();
       if (!mServer->FailedEntries().isEmpty())
         reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
-      Host().Error(reason.isEmpty() ? Text("PublishErrorPublishStopped") : Text("PublishErrorPublishFailed", reason));
+      mPrompts.Tell(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
+                    : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
+                                           : Text("PublishErrorPublishStoppedNothingSent"));
       RestoreUploadLayout();
       ResetToLogin();
     }
@@ -883,12 +907,14 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
   // The account's initial password was just replaced: the new one is the account's now, also for
   // a second Connect from this dialog; it is kept beyond the dialog only with the box ticked.
   if (!mHosting->NewPassword.isEmpty()) mTxtPasswordTrevalux->setText(mHosting->NewPassword);
+  // The keychain may wait or tell a failure of its own: after the login's event.
   if (mChePasswordTrevalux->isChecked() && mPasswords)
-    mPasswords->SetPassword(mTxtUserTrevalux->text(), mTxtPasswordTrevalux->text());
+    mPrompts.Later([this, user = mTxtUserTrevalux->text(), password = mTxtPasswordTrevalux->text()] {
+      if (!mClosed && mPasswords) mPasswords->SetPassword(user, password);
+    });
   mHosting->ClearPasswords();
   mServer->Initalize();
-  mServer->UseSftp = false;
-  mServer->Port = quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535));
+  mServer->SelectProtocol(false, 0, quint16(std::clamp<qint64>(mPreferences.FtpPort, 1, 65535)));
   mServer->Address = IdnDomain::EncodeIdnDomain(reply.value(QStringLiteral("ftpserver")).trimmed());
   mServer->User = reply.value(QStringLiteral("ftpuser"));
   mServer->Password = reply.value(QStringLiteral("ftppassword"));
@@ -917,17 +943,17 @@ void winPublish::ResetHostingLogin() {
 
 void winPublish::tcpTrevaluxHosting_LoginFailed() {
   if (mClosed) return;
-  Host().Error(Text("TrevaluxCloudErrorUserPasswordIncorrect"));
+  mPrompts.Tell(Text("TrevaluxCloudErrorUserPasswordIncorrect"));
   ResetHostingLogin();
 }
 
 void winPublish::tcpTrevaluxHosting_Error(int code, const QString& message) {
   if (mClosed) return;
   switch (code) {
-    case -1: Host().Error(Text("TrevaluxCloudErrorConnection", message)); break;
+    case -1: mPrompts.Tell(Text("TrevaluxCloudErrorConnection", message)); break;
     case 0: break;  // the user cancelled the new password: nothing to tell
-    case 2: Host().Error(Text("TrevaluxCloudErrorBlocked")); break;
-    default: Host().Error(Text("TrevaluxCloudErrorService", message.left(500))); break;
+    case 2: mPrompts.Tell(Text("TrevaluxCloudErrorBlocked")); break;
+    default: mPrompts.Tell(Text("TrevaluxCloudErrorService", message.left(500))); break;
   }
   ResetHostingLogin();
 }

@@ -9,6 +9,7 @@
 #include "claPublishWindow.h"
 #include "claPublishHostingLogin.h"
 #include "claPublishDialogRules.h"
+#include "claPublishPrompts.h"
 #include "claPublishWindowServer.h"
 
 class QCheckBox;
@@ -136,6 +137,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
                                const QString& text, qint64 percent) override;
   void tcpServer_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool tcpServer_FtpError(claFtpSocket::FtpError code) override;
+  bool tcpServer_FileRefused(claPublishWindowServer& client) override;
   void tcpServer_CheckServer() override;
   bool tcpServer_ServerChecked(const claServerRepair::Findings& findings) override;
 
@@ -172,6 +174,9 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   claPasswordManager* mPasswords;
   std::unique_ptr<claPublishWindowServer> mServer;
   std::unique_ptr<claPublishHostingLogin> mHosting;
+  // Every message and question of the client's and the login's events, shown after the event.
+  claPublishPrompts mPrompts;
+  bool mPasswordKept = false;  // this Connect's password went to the keychain
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
   QHash<QString, QString> mAliasNames;

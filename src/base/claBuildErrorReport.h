@@ -3,6 +3,12 @@
 #include <QString>
 #include <functional>
 
+// How the user left a build's error report. `Given`: a value was confirmed. `Declined`: the
+// report's own cancel button, whatever its caption ("Ignore" goes on without the value), or nobody
+// there to answer. `Dismissed`: the window was shut (Escape, the close box), which stops the whole
+// run even where the cancel button would go on.
+enum class claBuildErrorAnswer { Given, Declined, Dismissed };
+
 // What a build reports to the user while it waits: the message and why, and for a missing or
 // wrong setting the field the user types the value into. The host shows it on the main thread.
 struct claBuildErrorReport {

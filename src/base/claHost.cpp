@@ -170,16 +170,16 @@ void claHost::SetUserInterface(std::unique_ptr<claUserInterface> ui) {
   if (ui) mUserInterface = std::move(ui);
 }
 
-bool claHost::ShowBuildError(const claBuildErrorReport&, QString*) {
-  // Nobody can answer: the report counts as closed without a value, which cancels the build.
-  return false;
+claBuildErrorAnswer claHost::ShowBuildError(const claBuildErrorReport&, QString*) {
+  // Nobody can answer: the report counts as closed by its cancel button, which cancels the build.
+  return claBuildErrorAnswer::Declined;
 }
 
 bool claHost::ShowMissingValues(const std::vector<claBuildErrorReport>& reports, QStringList* values) {
   QStringList given;
   for (const claBuildErrorReport& report : reports) {
     QString value;
-    if (!ShowBuildError(report, &value)) return false;
+    if (ShowBuildError(report, &value) != claBuildErrorAnswer::Given) return false;
     given << value;
   }
   if (values) *values = given;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "claBuildErrorReport.h"
 #include "claSystemServices.h"
 
 class QTemporaryDir;
@@ -31,7 +32,6 @@ struct claPerformProgress;
 struct claProgramErrorReport;
 class claUiColor;
 class claUserInterface;
-struct claBuildErrorReport;
 
 // What the document, its export and the layers below the windows need of the program around them:
 // messages to the user, the program's folders and version, its settings that the model reads,
@@ -96,10 +96,10 @@ class claHost {
   QString LastProgramError() const;
 
   // Shows a build's error report on the main thread and returns once the user has closed it.
-  // True when the user gave a value (stored in `value`) for a report that asks for one; false
-  // when the report was closed any other way, which cancels the build. The default host cannot
-  // ask anybody and answers false.
-  virtual bool ShowBuildError(const claBuildErrorReport& report, QString* value);
+  // Given when the user confirmed a value (stored in `value`) for a report that asks for one;
+  // anything else cancels the build, Dismissed also what the cancel button would let go on. The
+  // default host cannot ask anybody and answers Declined.
+  virtual claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value);
   // Asks for several missing settings at once, one field each, on the main thread. True when the
   // user confirmed them all (one value per report in `values`, in their order); false cancels the
   // build. The default asks for them one by one through ShowBuildError and stops at the first

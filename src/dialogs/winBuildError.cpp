@@ -7,6 +7,7 @@
 #include "claLabelLink.h"
 
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
@@ -141,7 +142,15 @@ void winBuildError::SetTexts(const QString& message, const QString& explanation)
   resize(width(), height() + more);
 }
 
-bool winBuildError::ShowReport(const claBuildErrorReport& report, QString* value) {
+void winBuildError::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    Action(nullptr);
+    return;
+  }
+  claDialogWindow::keyPressEvent(event);
+}
+
+claBuildErrorAnswer winBuildError::ShowReport(const claBuildErrorReport& report, QString* value) {
   claBuildErrorDialogGate::WaitForOpenDialog();
   Host().Beep();
   winBuildError dialog;
@@ -153,9 +162,9 @@ bool winBuildError::ShowReport(const claBuildErrorReport& report, QString* value
   if (!report.asksValue) {
     if (report.showInfoLink) dialog.staInfoLink()->show();
     dialog.pusOK()->setEnabled(true);
-    dialog.ShowModal();
+    const bool shut = dialog.ShowModal() == nullptr;
     dialog.close();
-    return false;
+    return shut ? claBuildErrorAnswer::Dismissed : claBuildErrorAnswer::Declined;
   }
   dialog.staProperty()->setText(report.caption);
   dialog.staProperty()->show();
@@ -168,8 +177,9 @@ bool winBuildError::ShowReport(const claBuildErrorReport& report, QString* value
   dialog.txtProperty()->setPlaceholderText(report.cueText);
   dialog.txtProperty()->setFocus();
   claDialogButton* pressed = dialog.ShowModal();
-  const bool confirmed = pressed == dialog.ActionButton();
+  const bool confirmed = pressed && pressed == dialog.ActionButton();
   if (confirmed && value) *value = dialog.txtProperty()->text();
   dialog.close();
-  return confirmed;
+  if (confirmed) return claBuildErrorAnswer::Given;
+  return pressed ? claBuildErrorAnswer::Declined : claBuildErrorAnswer::Dismissed;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -23,9 +24,10 @@ class winBuildError : public claDialogWindow {
  public:
   explicit winBuildError(QWidget* parent = nullptr);
 
-  // Shows a build's error report modally, one at a time, after a beep. True when the report asks
-  // for a value and the user confirmed one (in `value`); false when it was closed any other way.
-  static bool ShowReport(const claBuildErrorReport& report, QString* value);
+  // Shows a build's error report modally, one at a time, after a beep. Given when the report asks
+  // for a value and the user confirmed one (in `value`); Declined by the cancel button (and by OK
+  // on a report that asks nothing); Dismissed by Escape or the close box.
+  static claBuildErrorAnswer ShowReport(const claBuildErrorReport& report, QString* value);
   ~winBuildError() override;
 
   QLabel* staError() const { return mError; }
@@ -53,6 +55,8 @@ class winBuildError : public claDialogWindow {
  protected:
   void Event_Open() override;
   void Event_ChangeButtonCaption() override;
+  // Escape shuts the window: the cancel button may read "Ignore" and go on, which Escape must not.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void txtProperty_TextChange(const QString& text);

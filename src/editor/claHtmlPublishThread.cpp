@@ -117,10 +117,13 @@ void claHtmlPublishThread::HandOver(winDocument& window) {
   publish->CreateWebsite = c.get();
   QString address;
   if (Update) {
-    // Asked only now, once, for the target that is used.
+    // Asked only now, once, for the target that is used. An SFTP login tries the user's keys
+    // first: its run asks for the password only when they do not open the account.
+    const bool sftp = ProjectString(project, u"LastPublishProtocol").compare(QLatin1String("sftp"), Qt::CaseInsensitive) == 0 ||
+                      server.startsWith(QLatin1String("sftp://"), Qt::CaseInsensitive);
     QString password;
     if (claPasswordManager* passwords = Host().Passwords())
-      password = server.isEmpty() ? passwords->GetPassword(user, true) : passwords->GetPassword(server, user, true);
+      password = server.isEmpty() ? passwords->GetPassword(user, true) : passwords->GetPassword(server, user, !sftp);
     publish->ServerText = server.isEmpty() ? user : server;
     publish->PathText = server.isEmpty() ? QString() : path;
     publish->LoginServer = server;

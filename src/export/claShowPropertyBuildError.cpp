@@ -114,7 +114,8 @@ void claShowPropertyBuildError::Event_RunInMainThread() {
     const claBuildErrorReport report =
         Report(Parent, Message, TheProperty, PropertyName, Default, CueText, CancelButtonCaption, Explanation);
     QString value;
-    if (!Host().ShowBuildError(report, &value)) {
+    Answer = Host().ShowBuildError(report, &value);
+    if (Answer != claBuildErrorAnswer::Given) {
       if (Parent) Parent->CancelBuild = true;
       return;
     }

@@ -11,7 +11,8 @@ class claDynamicVariables;
 
 // A build-error report about a missing or wrong setting: the user types the value on the main
 // thread while the reporting build thread waits. OK stores it (and remembers it for the rest of the
-// run); any other way of closing cancels the build run. Constructing the object shows the report.
+// run); any other way of closing cancels the build run, and Answer tells which way it was, for a
+// caller whose cancel button goes on ("Ignore"). Constructing the object shows the report.
 class claShowPropertyBuildError : public claMainThreadExecutor {
  public:
   claShowPropertyBuildError(claCreateWebsite* website, const QString& message, claDynamicVariables* store,
@@ -28,6 +29,8 @@ class claShowPropertyBuildError : public claMainThreadExecutor {
   QString CueText;
   QString CancelButtonCaption;
   QString Explanation;
+  // How the user left the report; Declined until it was shown.
+  claBuildErrorAnswer Answer = claBuildErrorAnswer::Declined;
 
   // "PageUrl" as a full address: a scheme in front when it has none, one trailing "/" removed.
   static QString NormalisePageUrl(const QString& value);

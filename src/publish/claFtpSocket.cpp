@@ -153,6 +153,10 @@ void claFtpSocket::Initalize() {
   mLastErrorText.clear();
   mResuming = false;
   mIdleGone = false;
+  mRefusals.clear();
+  mHeldStep.reset();
+  mResumeNext = false;
+  mLanesAfterAnswer.clear();
   mEnteringRemembered = false;
   mFolderMissing.clear();
   mCancelAtLogin = false;
@@ -215,6 +219,8 @@ void claFtpSocket::NewSocket() {
   QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
   tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
   mSocket->setSslConfiguration(tls);
+  // A certificate that needs the user's answer holds the handshake until it comes (AskCertificate).
+  mSocket->setPauseMode(QAbstractSocket::PauseOnSslErrors);
   mReader.Clear();
   mSendAfterAhead = false;
   mFoldersAhead.clear();
@@ -398,19 +404,40 @@ void claFtpSocket::SslErrors(const QList<QSslError>& errors) {
     mSocket->ignoreSslErrors(errors);
     return;
   }
+  // The question is the user's: asked once this signal has returned, the handshake paused.
+  mConnectionTimeout.Cancel();
+  mCertificateErrors = errors;
+  mCertificateSocket = mSocket.get();
+  mAskCertificate.Start();
+}
+
+void claFtpSocket::AskCertificate() {
+  const QList<QSslError> errors = std::exchange(mCertificateErrors, {});
+  // The connection that asked ended meanwhile.
+  if (!mSocket || mSocket.get() != std::exchange(mCertificateSocket, nullptr) ||
+      mSocket->state() == QAbstractSocket::UnconnectedState)
+    return;
+  const QByteArray fingerprint = mSocket->peerCertificate().digest(QCryptographicHash::Sha256);
   QStringList texts;
   for (const QSslError& e : errors) texts.append(e.errorString());
-  mConnectionTimeout.Cancel();
+  const QSslSocket* asking = mSocket.get();
   const CertificateAnswer answer =
-      fingerprint.isEmpty() ? CertificateAnswer::Refuse : Event_CertificateQuestion(Address, Port, fingerprint, texts);
+      fingerprint.isEmpty() || Quitting() ? CertificateAnswer::Refuse
+                                          : Event_CertificateQuestion(Address, Port, fingerprint, texts);
+  if (mSocket.get() != asking || mSocket->state() == QAbstractSocket::UnconnectedState) return;
   if (answer == CertificateAnswer::Refuse) {
-    RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
-    SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
-    return;  // the handshake fails; SocketError ends the connection
+    if (!Quitting()) {
+      RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
+      SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+    }
+    mSocket->resume();  // the handshake fails; SocketError ends the connection
+    return;
   }
   if (answer == CertificateAnswer::AcceptAlways) Event_TrustCertificate(Address, Port, fingerprint);
   mAcceptedFingerprint = fingerprint;
   mSocket->ignoreSslErrors(errors);
+  StartReplyTimeout();
+  mSocket->resume();
 }
 
 bool claFtpSocket::AcceptsDataCertificate(const QSslCertificate& certificate) const {
@@ -509,8 +536,65 @@ bool claFtpSocket::WaitForClose(int ms) {
 }
 
 bool claFtpSocket::IdleInRun() const {
-  return mPublishing && !Quitting() && !mResuming && mRun.Parked() && (!mAwaitingReply || mSendPingDone) &&
-         !mRetryPause.Running();
+  return mPublishing && !Quitting() && !mResuming && (mRun.Parked() || mHeldStep.has_value()) &&
+         (!mAwaitingReply || mSendPingDone) && !mRetryPause.Running();
+}
+
+bool claFtpSocket::RefuseFile(const QString& local, const QString& reason) {
+  mRefusals.append({local, reason});
+  // The first one is being asked: this one is asked after it.
+  if (mRefusals.size() > 1) return true;
+  if (Event_FileRefused()) {
+    CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) +
+                        QStringLiteral("the run waits for the answer to the refused file"));
+    return true;
+  }
+  mRefusals.clear();
+  return false;
+}
+
+void claFtpSocket::AnswerRefusal(bool carryOn) {
+  if (mRefusals.isEmpty()) return;
+  const Refusal answered = mRefusals.takeFirst();
+  if (Quitting()) {
+    // The run ended meanwhile (a Cancel, another failure): nothing waits for the answer.
+    mRefusals.clear();
+    mHeldStep.reset();
+    mLanesAfterAnswer.clear();
+    return;
+  }
+  if (!carryOn) {
+    mRefusals.clear();
+    mHeldStep.reset();
+    mLanesAfterAnswer.clear();
+    FailRunAt(answered.Reason, FailMoment::BetweenReplies);
+    return;
+  }
+  if (!mRefusals.isEmpty()) {
+    // The next connection's refusal is asked now; nobody to ask stops the run.
+    if (!Event_FileRefused()) AnswerRefusal(false);
+    return;
+  }
+  ReleaseHold();
+}
+
+void claFtpSocket::ReleaseHold() {
+  CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) +
+                      QStringLiteral("the run goes on without the refused file"));
+  for (const int number : std::exchange(mLanesAfterAnswer, {}))
+    if (number >= 1 && size_t(number) <= mLanes.size() && !mRun.LaneBook(number).Ended) mLanes[size_t(number - 1)]->Connect();
+  if (const std::optional<bool> step = std::exchange(mHeldStep, std::nullopt)) {
+    if (mIdleGone) {
+      // Closed by the server while the question was open: made again, it goes on past the entry.
+      mResumeNext = *step;
+      ReopenIdle();
+    } else if (UseSftp || IsConnected()) {
+      SendNextFile(*step);
+    }
+  }
+  if (Quitting()) return;
+  if (mRun.LanesOpen()) HandOut();
+  ResumeParked();
 }
 
 void claFtpSocket::IdleConnectionGone(const QString& reason) {
@@ -971,6 +1055,24 @@ void claFtpSocket::LoginComplete() {
   DoNext();
 }
 
+void claFtpSocket::AskPlainText() {
+  if (Quitting() || !IsConnected()) return;
+  const bool stop = Event_SslNotSupportedStop();
+  // The connection ended while the question was open: its end was told, nothing goes out.
+  if (Quitting() || !IsConnected()) return;
+  if (stop) {
+    RecordError(QStringLiteral("The server refused TLS: %1").arg(mLastServerMessage));
+    SetPhase(Phase::Quitting, QStringLiteral("TLS refused"));
+    mCommand = Cmd::Quit;
+  } else {
+    mSslEstablished = true;
+    UpdateSslStatus();
+    SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
+    mCommand = Cmd::User;
+  }
+  DoNext();
+}
+
 void claFtpSocket::LeftProbeReplied(int code) {
   // A 550 that says the file is not there means the probe is gone too; one that refuses keeps it.
   const bool gone = code == 550 && (mLastServerMessage.contains(QStringLiteral("exist"), Qt::CaseInsensitive) ||
@@ -1054,25 +1156,23 @@ void claFtpSocket::ControllerLogin() {
       }
       return;
     case Reply::BadCommand:
-      if (Event_SslNotSupportedStop()) {
-        RecordError(QStringLiteral("The server refused TLS: %1").arg(mLastServerMessage));
-        SetPhase(Phase::Quitting, QStringLiteral("TLS refused"));
-        mCommand = Cmd::Quit;
-      } else {
-        mSslEstablished = true;
-        UpdateSslStatus();
-        SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
-        mCommand = Cmd::User;
-      }
-      DoNext();
+      // Whether to go on in plain text is the user's question: asked once this reply's handler
+      // has returned, the connection waiting meanwhile (keep-alives aside).
+      mCommand = Cmd::None;
+      mAskPlainText.Start();
       return;
-    case Reply::ConnectionRefused:
+    case Reply::ConnectionRefused: {
+      // A server that let the session in and now ends it (an idle limit, a restart) has not
+      // refused anything: the windows say the connection was lost.
+      const bool inSession = mInitialConnected && CurrentPhase() >= Phase::Browsing;
       mCommand = Cmd::Quit;
-      RecordError(QStringLiteral("The server refused the connection: %1").arg(mLastServerMessage));
-      SetPhase(Phase::Quitting, QStringLiteral("connection refused"));
-      Event_FtpError(FtpError::ConnectionRefused);
+      RecordError(inSession ? QStringLiteral("The server ended the connection: %1").arg(mLastServerMessage)
+                            : QStringLiteral("The server refused the connection: %1").arg(mLastServerMessage));
+      SetPhase(Phase::Quitting, inSession ? QStringLiteral("connection ended") : QStringLiteral("connection refused"));
+      Event_FtpError(inSession ? FtpError::ConnectionClosed : FtpError::ConnectionRefused);
       if (IsConnected()) DoNext();
       return;
+    }
     case Reply::Goodbye:
       if (mReader.Empty()) {
         SetPhase(Phase::Quitting, QStringLiteral("goodbye"));

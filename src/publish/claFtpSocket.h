@@ -5,23 +5,25 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "claFtpDataSocket.h"
 #include "claFtpReplyReader.h"
 #include "claFtpTimer.h"
+#include "claPublishLane.h"
 #include "claPublishLife.h"
 #include "claPublishRun.h"
 #include "claPublishTransport.h"
 #include "claUploadList.h"
 
 class QSslSocket;
-class claPublishLane;
 class claSolvantoInfoFile;
 
 // The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
@@ -162,7 +164,10 @@ class claSolvantoInfoFile;
 // never waits for the server. A Cancel stops the transfer under way at its next chunk and removes
 // the probe; when the server does not answer within the reply time-out the connection is cut and
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
-class claFtpSocket : public QObject, private claPublishTransport::Owner, private claFtpDataSocket::Owner {
+class claFtpSocket : public QObject,
+                     private claPublishTransport::Owner,
+                     private claFtpDataSocket::Owner,
+                     private claPublishLane::Run {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
   // Well below the idle limits of common servers and routers (60 s and less).
@@ -206,9 +211,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   // Event_FtpError's refusals.
   enum class FtpError {
     LoginRefused,
-    FileRefused,        // a file refused for want of permission: RefusedFile names it
     UploadAborted,      // the server aborted an upload
     ConnectionRefused,  // the server refused the connection (421 before the login)
+    // The server ended a session it had let in (421 after the login: an idle limit, a restart).
+    ConnectionClosed,
     // The server accepts only encrypted connections and refused the plain login: the client
     // stops (with TLS wished no USER or PASS goes in plain text at all).
     TlsRequired,
@@ -337,9 +343,19 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   Phase CurrentPhase() const { return mLife.Current(); }
   // How the last run ended (Open until it has).
   Outcome RunOutcome() const { return mLife.Result(); }
-  // During Event_FtpError(FileRefused): the local file the server refused to store (over FTP it
-  // may be one of another connection of the run than FileListPos names).
-  QString RefusedFile() const { return mRefusedFile; }
+  // A file the server refuses for want of permission is the user's question, which the owner
+  // asks after Event_FileRefused has returned and answers through AnswerRefusal. Until then the
+  // run holds: the entry counts as not stored, no connection takes new work, no final manifest
+  // goes and the probe stays; keep-alives go on, and a connection the server closes meanwhile is
+  // made again after the answer (or, on a stop, only to remove the probe). Refusals of several
+  // connections queue and are asked one after another; the first one's stop ends the run.
+  // The run stored something on the server (a Stop before that left the server as it was).
+  bool StoredAny() const { return mStoredAny; }
+  bool Holding() const { return !mRefusals.isEmpty() && !Quitting(); }
+  // The local file of the refusal being asked (the run's connection's or a lane's).
+  QString RefusedFile() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().File; }
+  // True: the run goes on without the file; false: it stops, the probe removed.
+  void AnswerRefusal(bool carryOn);
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
   // the names passed are only its first lines.
@@ -409,7 +425,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   virtual void Event_StatusChanged(ConnectionStatus /*status*/, qint64 /*progress*/, qint64 /*maximum*/, const QString& /*text*/,
                                    qint64 /*percent*/) {}
   virtual void Event_FileListReceived(const QString& /*folder*/, const QString& /*names*/, const QString& /*details*/) {}
-  virtual bool Event_FtpError(FtpError /*code*/) { return true; }  // FileRefused: true stops the run
+  virtual bool Event_FtpError(FtpError /*code*/) { return true; }
+  // A refusal waits for AnswerRefusal (RefusedFile names it): true when the owner asks, later
+  // and outside this event; false (nobody to ask) stops the run at once.
+  virtual bool Event_FileRefused() { return false; }
   // The probe is on the server; the upload goes on when SendNextFile(true) is called.
   virtual void Event_CheckServer() { SendNextFile(true); }
   // A probe, this run's or LeftProbe, is no longer on the server.
@@ -425,7 +444,20 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void RecordError(const QString& reason) { mLife.RecordError(reason); }
 
  private:
-  friend class claPublishLane;
+  // claPublishLane::Run: what the lanes ask of this connection.
+  const claUploadList& LaneUploads() const override { return Uploads; }
+  claPublishRun& LaneBook() override { return mRun; }
+  bool LaneOverSftp() const override { return UseSftp; }
+  QString LaneFolder() const override { return WorkingDirectoryPath; }
+  claPublishTransport::Account LaneAccount() const override { return SftpAccount(); }
+  int LanePermissions(qsizetype pos) const override { return PermissionsToSet(pos); }
+  QString LaneAcceptedHostKey() const override { return mAcceptedHostKey; }
+  QString LanePassphrase(const QString& keyFile) const override {
+    return keyFile == mPassphraseKey ? mPassphrase : QString();
+  }
+  int LaneReplyTimeout() const override { return ReplyTimeout(); }
+  void LaneLog(const QString& line) override { CallProtocolMessage(line); }
+  QObject* LaneContext() override { return this; }
   // claFtpDataSocket::Owner
   void UpdateFileSendStatus(qint64 percent) override;
   void StartStoreReplyTimeout(int extraMs) override;
@@ -436,6 +468,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void SocketEncrypted();
   void SocketError();
   void SslErrors(const QList<class QSslError>& errors);
+  // The certificate question of the paused handshake, outside the socket's signal.
+  void AskCertificate();
   void DataAvailable();
   void ParseData(const QString& line);
   void Controller();
@@ -447,6 +481,13 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   // reply handled), or anywhere between its replies (a lane's end), a reply perhaps still due.
   enum class FailMoment { InItsStep, BetweenReplies };
   void FailRunAt(const QString& reason, FailMoment moment);
+  // A connection of the run was refused the local file `local` (`reason` says so): false when
+  // nobody is asked and the caller stops the run; true when the run holds for the answer, and
+  // the caller goes on as for a failed entry.
+  bool RefuseFile(const QString& local, const QString& reason) override;
+  // The last refusal was answered with Continue: the held walk, the lanes and the connections
+  // lost meanwhile go on.
+  void ReleaseHold();
   bool SetPhase(Phase phase, const QString& why) { return mLife.SetPhase(phase, why); }
   // The phase of the run's stage (uploading, removing, confirming), set only once logged in: a
   // connection still on its way in keeps its phase until the login takes the run up again.
@@ -455,6 +496,8 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   bool Quitting() const { return mLife.Quitting(); }
   QString LineOf(Cmd command) const;
   void LoginComplete();
+  // The server refused AUTH TLS: the owner's question whether to go on in plain text.
+  void AskPlainText();
   void AfterCurrentDir();
   void LoadFolder();
   void PrepareDataFor(claFtpDataSocket::Transfer mode);
@@ -514,19 +557,19 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   void OpenLanes();
   void HandOut();
   // The transport of an extra connection, made by the maker for the run's protocol.
-  std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane);
-  void LaneReady(claPublishLane& lane);
-  void LaneStored(claPublishLane& lane);
+  std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane) override;
+  void LaneReady(claPublishLane& lane) override;
+  void LaneStored(claPublishLane& lane) override;
   // A lane's file is stored and asks for its check: the run's index of a next file reserved for
   // it (in the lane's book from then), or 0.
-  qsizetype ReserveFor(claPublishLane& lane);
+  qsizetype ReserveFor(claPublishLane& lane) override;
   // The lane is done with the entry it sent and goes on to the one reserved for it.
-  void LaneMovesOn(claPublishLane& lane);
-  void LaneEnded(claPublishLane* lane);
+  void LaneMovesOn(claPublishLane& lane) override;
+  void LaneEnded(claPublishLane* lane) override;
   // The progress a lane's stored entry at `pos` shows, and the parked walk going on.
   void AfterLaneStored(qsizetype pos);
   // An entry of the lane's batch is through, stored and checked or failed.
-  void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored);
+  void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored) override;
   // This connection waits at the span's end: it goes on when a confirmation is due or the lanes
   // are through.
   void ResumeParked();
@@ -616,6 +659,10 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   qint64 mExpectedSize = -1;    // the bytes of the file being stored
   int mFileRetries = 0;
   claFtpTimer mRetryPause;
+  claFtpTimer mAskPlainText{0, [this] { AskPlainText(); }};
+  claFtpTimer mAskCertificate{0, [this] { AskCertificate(); }};
+  QList<QSslError> mCertificateErrors;  // of the handshake paused for the question
+  const QSslSocket* mCertificateSocket = nullptr;
   int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
@@ -629,7 +676,19 @@ class claFtpSocket : public QObject, private claPublishTransport::Owner, private
   // another folder is entered.
   bool mEnteringRemembered = false;
   QString mFolderMissing;
-  QString mRefusedFile;
+  // The refusals waiting for the user's answer, the first one asked (Holding).
+  struct Refusal {
+    QString File;
+    QString Reason;
+  };
+  QList<Refusal> mRefusals;
+  // The step of the run's walk that waits for the answer (SendNextFile's `next`).
+  std::optional<bool> mHeldStep;
+  // The connection made again after the answer goes on past the refused entry.
+  bool mResumeNext = false;
+  bool mStoredAny = false;
+  // Lanes lost while the question was open, made again with the answer.
+  std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;

@@ -137,7 +137,7 @@ bool claFtpSocket::HasCommandAfterLogin() {
       DoNext();
       return true;
     }
-    SendNextFile(false);
+    SendNextFile(std::exchange(mResumeNext, false));
     return true;
   }
   if (mCommandAfterLogin != Cmd::None) {
@@ -259,6 +259,7 @@ void claFtpSocket::PublishWebsite() {
   }
   mPublishing = true;
   mFinished = false;
+  mStoredAny = false;
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mRun.Begin();
@@ -415,6 +416,12 @@ int claFtpSocket::PermissionsToSet(qsizetype pos) const {
 }
 
 void claFtpSocket::SendNextFile(bool next) {
+  if (Holding()) {
+    // The user is asked about a refused file: the walk takes this step with the answer.
+    mHeldStep = next;
+    if (!UseSftp) mCommand = Cmd::None;
+    return;
+  }
   if (UseSftp) {
     SftpSendNext(next);
     return;
@@ -514,6 +521,7 @@ void claFtpSocket::CheckPermissions() {
   const QString path = Uploads.Remote(FileListPos);
   // Something stored inside a folder shows that it exists.
   mRun.StoredInside(path);
+  mStoredAny = true;
   if (IsProbe()) mProbeOnServer = true;
   if (const int v = PermissionsToSet()) {
     mPermissions = v;
@@ -740,17 +748,17 @@ bool claFtpSocket::ControllerWork() {
         const QString text = mLastServerMessage + u'\n' + mLastServerAdditionalMessage;
         const QString line = mLastServerMessage;
         if (mData->IsOpen()) mData->Disconnect();
-        if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive)) {
-          mRefusedFile = Uploads.Local(FileListPos);
-          if (Event_FtpError(FtpError::FileRefused)) {
-            const QString entry = Uploads.Remote(FileListPos);
-            mRun.EntryFailed(entry);
-            RestartPublishProcess();
-            FailRun(QStringLiteral("The server refused %1: %2").arg(entry, line));
-            return true;
-          }
+        const QString entry = Uploads.Remote(FileListPos);
+        const QString reason = QStringLiteral("The server refused %1: %2").arg(entry, line);
+        if (text.contains(QStringLiteral("permission"), Qt::CaseInsensitive) &&
+            !RefuseFile(Uploads.Local(FileListPos), reason)) {
+          mRun.EntryFailed(entry);
+          RestartPublishProcess();
+          FailRun(reason);
+          return true;
         }
-        EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), line));
+        // Asked about, the walk holds at its next step until the answer.
+        EntryFailed(reason);
         return true;
       }
       DoNext();

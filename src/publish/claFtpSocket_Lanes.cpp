@@ -42,13 +42,14 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishT
 
 void claFtpSocket::OpenLanes() {
   for (int n = 1; n <= mRun.LaneCount(); ++n) {
-    mLanes.push_back(std::make_unique<claPublishLane>(*this, n));
+    mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanes.back()->Connect();
   }
 }
 
 void claFtpSocket::HandOut() {
-  if (!mRun.BeginHandOut()) return;
+  // A refused file is being asked about: no lane takes new work until the answer.
+  if (Holding() || !mRun.BeginHandOut()) return;
   while (const std::optional<claPublishRun::Assignment> next = mRun.NextAssignment(SolvantoInfoFile))
     for (const qsizetype pos : next->Entries) mLanes[size_t(next->Lane - 1)]->Take(pos);
   mRun.EndHandOut();
@@ -101,6 +102,7 @@ void claFtpSocket::LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool st
 }
 
 void claFtpSocket::AfterLaneStored(qsizetype pos) {
+  mStoredAny = true;
   Event_StatusChanged(ConnectionStatus::Uploading, pos * 100, Uploads.Count() * 100, QFileInfo(Uploads.Local(pos)).fileName(),
                       100);
   ResumeParked();
@@ -132,8 +134,10 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       CallProtocolMessage(QStringLiteral("[%1] %2: the connection is made again").arg(number).arg(reason));
       // The ended lane may still be on the stack of the event that told its end.
       mLanes[size_t(number - 1)].release()->deleteLater();
-      mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(*this, number);
-      mLanes[size_t(number - 1)]->Connect();
+      mLanes[size_t(number - 1)] = std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number);
+      // While a refused file is asked about, the connection is made again with the answer.
+      if (Holding()) mLanesAfterAnswer.push_back(number);
+      else mLanes[size_t(number - 1)]->Connect();
       return;
     }
     case claPublishRun::AfterLane::FailRun:
@@ -151,6 +155,7 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
 }
 
 void claFtpSocket::ResumeParked() {
+  if (Holding()) return;  // the answer takes the walk up
   // A session that keeps several additions on its way sends the next one now.
   if (UseSftp && mRun.AdditionUnderWay()) {
     SftpConfirmMore();

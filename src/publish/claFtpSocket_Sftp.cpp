@@ -402,14 +402,15 @@ void claFtpSocket::SftpEntryEnded(const QString& remote, bool folder, bool appen
       EntryFailed(result.Failed);
       return;
     }
-    if (result.Denied) mRefusedFile = Uploads.Local(FileListPos);
-    if (result.Denied && Event_FtpError(FtpError::FileRefused)) {
+    const QString refused = QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error);
+    if (result.Denied && !RefuseFile(Uploads.Local(FileListPos), refused)) {
       if (!mSftp->Active() || Quitting()) return;
-      FailRun(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
+      FailRun(refused);
       return;
     }
     if (!mSftp->Active() || Quitting()) return;
-    EntryFailed(QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error));
+    // Asked about, the walk holds at its next step until the answer.
+    EntryFailed(refused);
     return;
   }
   if (!folder && !append) {
@@ -424,6 +425,7 @@ void claFtpSocket::SftpEntryEnded(const QString& remote, bool folder, bool appen
                       : append ? QStringLiteral("SFTP: appended to %1").arg(remote)
                                : QStringLiteral("SFTP: stored %1").arg(remote));
   if (IsProbe()) mProbeOnServer = true;
+  mStoredAny = true;
   if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
   UpdateFileSendStatus(100);
   if (!mSftp->Active() || Quitting()) return;

@@ -36,7 +36,10 @@ MissingText Missing(const ButtonInputs& in) {
   if (!in.FtpScheme.isEmpty() && schemeSftp != in.FtpSftp)
     return {"PublishProtocolContradiction", in.FtpScheme.toLower() + QStringLiteral("://"), FtpTabCaption(in.FtpSftp)};
   if (in.FtpUser.isEmpty()) return {"PublishMissingUser", {}, {}};
-  if (!in.FtpSftp && in.FtpPassword.isEmpty()) return {"PublishMissingPassword", {}, {}};
+  // An anonymous login (RFC 1635) needs no password; an SFTP one may use the user's keys.
+  const bool anonymous = in.FtpUser.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+                         in.FtpUser.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+  if (!in.FtpSftp && !anonymous && in.FtpPassword.isEmpty()) return {"PublishMissingPassword", {}, {}};
   return {};
 }
 

@@ -4,15 +4,17 @@
 #include <utility>
 
 #include "claFtpSocket.h"
+#include "claPublishRun.h"
 #include "claSftpTransport.h"
+#include "claUploadList.h"
 
-claPublishLane::claPublishLane(claFtpSocket& client, int number)
+claPublishLane::claPublishLane(Run& client, int number)
     : mClient(client),
       mNumber(number),
       mPrefix(QStringLiteral("[%1] ").arg(number)),
-      mName(client.UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")),
-      mTransportTells(!client.UseSftp),
-      mFolder(client.WorkingDirectoryPath),
+      mName(client.LaneOverSftp() ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")),
+      mTransportTells(!client.LaneOverSftp()),
+      mFolder(client.LaneFolder()),
       mLife([this](const QString& line) {
         if (!mTransportTells) Log(mName + line);
       }) {
@@ -21,14 +23,14 @@ claPublishLane::claPublishLane(claFtpSocket& client, int number)
 
 claPublishLane::~claPublishLane() { mTransport->Drop(claSftpTransport::kCloseGraceMs); }
 
-void claPublishLane::Log(const QString& line) { mClient.CallProtocolMessage(mPrefix + line); }
+void claPublishLane::Log(const QString& line) { mClient.LaneLog(mPrefix + line); }
 
 QStringList claPublishLane::TakeFailed() { return std::exchange(mFailed, {}); }
 
 void claPublishLane::Connect() {
   mLost = false;
-  mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.Address).arg(mClient.Port));
-  mTransport->Connect(mClient.SftpAccount(), [this](claPublishTransport::LoginResult result) {
+  mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.LaneAccount().Host).arg(mClient.LaneAccount().Port));
+  mTransport->Connect(mClient.LaneAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
       LoggedIn();
       return;
@@ -38,7 +40,7 @@ void claPublishLane::Connect() {
       Close(result.Error);
       return;
     }
-    mLife.RecordError(QStringLiteral("The server refused the login of %1: %2").arg(mClient.User, result.Error));
+    mLife.RecordError(QStringLiteral("The server refused the login of %1: %2").arg(mClient.LaneAccount().User, result.Error));
     Log(mName + QStringLiteral("login refused"));
     if (mTransport->Active() && !Quitting()) Close(QString());
   });
@@ -55,15 +57,15 @@ void claPublishLane::TransportLoggingIn() {
 }
 
 claPublishTransport::KeyAnswer claPublishLane::TransportHostKeyQuestion(const QString& fingerprint) {
-  return !fingerprint.isEmpty() && fingerprint == mClient.mAcceptedHostKey ? claPublishTransport::KeyAnswer::AcceptOnce
+  return !fingerprint.isEmpty() && fingerprint == mClient.LaneAcceptedHostKey() ? claPublishTransport::KeyAnswer::AcceptOnce
                                                                         : claPublishTransport::KeyAnswer::Refuse;
 }
 
 claPublishTransport::PassphraseAnswer claPublishLane::TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) {
   claPublishTransport::PassphraseAnswer answer;
-  if (!wrongBefore && keyFile == mClient.mPassphraseKey && !mClient.mPassphrase.isEmpty()) {
+  if (QString held = mClient.LanePassphrase(keyFile); !wrongBefore && !held.isEmpty()) {
     answer.Given = true;
-    answer.Passphrase = mClient.mPassphrase;
+    answer.Passphrase = std::move(held);
   } else {
     answer.Refusal = QStringLiteral("The key %1 of an extra session needs a passphrase the run does not hold").arg(keyFile);
   }
@@ -71,7 +73,7 @@ claPublishTransport::PassphraseAnswer claPublishLane::TransportKeyPassphrase(con
 }
 
 bool claPublishLane::TransportNextFollows() {
-  if (Quitting() || mPos <= 0 || mClient.mRun.LaneBook(mNumber).Reserved > 0) return false;
+  if (Quitting() || mPos <= 0 || mClient.LaneBook().LaneBook(mNumber).Reserved > 0) return false;
   return mClient.ReserveFor(*this) > 0;
 }
 
@@ -87,7 +89,7 @@ bool claPublishLane::TransportTimedOut() { return mClient.mRun.ConnectionTimedOu
 void claPublishLane::LoggedIn() {
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
   mBatches = mTransport->EntriesAtOnce() > 1;
-  mClient.mRun.LaneTakesAtOnce(mNumber, mTransport->EntriesAtOnce());
+  mClient.LaneBook().LaneTakesAtOnce(mNumber, mTransport->EntriesAtOnce());
   mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
   if (!mTransportTells) {
     // No listing: the lane stores into the run's folder, named from the server's root as the
@@ -118,7 +120,7 @@ void claPublishLane::Take(qsizetype pos) {
 }
 
 void claPublishLane::SendEntry() {
-  const claUploadList& uploads = mClient.Uploads;
+  const claUploadList& uploads = mClient.LaneUploads();
   const QString remote = uploads.Has(mPos) ? claFtpSocket::SafeRemotePath(uploads.Remote(mPos)) : QString();
   if (remote.isNull()) {
     EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(uploads.Remote(mPos)));
@@ -130,13 +132,13 @@ void claPublishLane::SendEntry() {
   entry.Source = uploads.Local(mPos);
   entry.Folder = uploads.IsFolder(mPos);
   entry.Size = entry.Folder ? -1 : uploads.LocalSize(mPos);
-  entry.Permissions = mClient.PermissionsToSet(mPos);
+  entry.Permissions = mClient.LanePermissions(mPos);
   mTransport->SendEntry(entry, [this, remote, folder = entry.Folder](claPublishTransport::Stored result) {
-    const claUploadList& uploads = mClient.Uploads;
+    const claUploadList& uploads = mClient.LaneUploads();
     if (!result.Ok) {
       if (!result.Connected) {
         // The server gave the first transfer no data connection: one connection too many.
-        if (result.Refused) mClient.mRun.LaneRefused(mNumber);
+        if (result.Refused) mClient.LaneBook().LaneRefused(mNumber);
         // Otherwise the connection went with the transfer (cut, or aborted by the server): the
         // file goes over another one.
         else mLost = true;
@@ -148,9 +150,9 @@ void claPublishLane::SendEntry() {
         return;
       }
       const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(mPos), result.Error);
-      // A file denied is the run's question, as on its own connection.
-      if (result.Denied) mClient.mRefusedFile = uploads.Local(mPos);
-      if (result.Denied && mClient.Event_FtpError(claFtpSocket::FtpError::FileRefused)) {
+      // A file denied is the run's question, as on its own connection: the lane goes on as
+      // for a failed file, and the run takes no new work until the answer.
+      if (result.Denied && !mClient.RefuseFile(uploads.Local(mPos), refused)) {
         if (!mTransport->Active() || Quitting()) return;
         Close(refused);
         return;
@@ -180,7 +182,7 @@ void claPublishLane::SendEntry() {
 
 void claPublishLane::SendBatch() {
   if (!mTransport->Active() || Quitting()) return;
-  const claUploadList& uploads = mClient.Uploads;
+  const claUploadList& uploads = mClient.LaneUploads();
   QList<claPublishTransport::Send> entries;
   mBatch.clear();
   for (const qsizetype pos : std::exchange(mQueued, {})) {
@@ -194,7 +196,7 @@ void claPublishLane::SendBatch() {
     entry.Target = claFtpSocket::JoinRemotePath({mFolder, remote});
     entry.Source = uploads.Local(pos);
     entry.Size = uploads.LocalSize(pos);
-    entry.Permissions = mClient.PermissionsToSet(pos);
+    entry.Permissions = mClient.LanePermissions(pos);
     entries.append(entry);
     mBatch.append(pos);
   }
@@ -208,7 +210,7 @@ void claPublishLane::SendBatch() {
 }
 
 void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::Stored& result) {
-  const claUploadList& uploads = mClient.Uploads;
+  const claUploadList& uploads = mClient.LaneUploads();
   if (!result.Ok && !result.Connected) {
     // The connection went with the batch: what was not told through goes over another one.
     mLost = true;
@@ -222,8 +224,7 @@ void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::S
     } else {
       const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(pos), result.Error);
       // A file denied is the run's question, as on its own connection.
-      if (result.Denied) mClient.mRefusedFile = uploads.Local(pos);
-      if (result.Denied && mClient.Event_FtpError(claFtpSocket::FtpError::FileRefused)) {
+      if (result.Denied && !mClient.RefuseFile(uploads.Local(pos), refused)) {
         if (!mTransport->Active() || Quitting()) return;
         mBatch.prepend(pos);
         Close(refused);
@@ -246,22 +247,22 @@ void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::S
 
 void claPublishLane::BatchEntryFailed(qsizetype pos, const QString& reason) {
   mLife.RecordEntryError(reason);
-  if (mClient.Uploads.Has(pos) && !mFailed.contains(mClient.Uploads.Remote(pos))) mFailed.append(mClient.Uploads.Remote(pos));
+  if (mClient.LaneUploads().Has(pos) && !mFailed.contains(mClient.LaneUploads().Remote(pos))) mFailed.append(mClient.LaneUploads().Remote(pos));
   Log(mName + reason);
   mClient.LaneEntryThrough(*this, pos, false);
 }
 
 void claPublishLane::BatchInDoubt() {
   for (const qsizetype pos : std::exchange(mBatch, {}) + std::exchange(mQueued, {}))
-    if (mClient.Uploads.Has(pos) && !mFailed.contains(mClient.Uploads.Remote(pos))) mFailed.append(mClient.Uploads.Remote(pos));
+    if (mClient.LaneUploads().Has(pos) && !mFailed.contains(mClient.LaneUploads().Remote(pos))) mFailed.append(mClient.LaneUploads().Remote(pos));
 }
 
 void claPublishLane::Ready() {
   mPos = 0;
-  if (mClient.mRun.LaneBook(mNumber).Reserved > 0) {
+  if (mClient.LaneBook().LaneBook(mNumber).Reserved > 0) {
     // The passive connection for it is open already: it goes now, in this event.
     mClient.LaneMovesOn(*this);
-    mPos = mClient.mRun.LaneBook(mNumber).Entry;
+    mPos = mClient.LaneBook().LaneBook(mNumber).Entry;
     SendEntry();
     return;
   }
@@ -270,7 +271,7 @@ void claPublishLane::Ready() {
 
 void claPublishLane::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
-  if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
+  if (mClient.LaneUploads().Has(mPos) && !mFailed.contains(mClient.LaneUploads().Remote(mPos))) mFailed.append(mClient.LaneUploads().Remote(mPos));
   Log(mName + reason);
   if (!mTransport->Active() || mTransport->Ending()) return;
   Ready();
@@ -279,8 +280,8 @@ void claPublishLane::EntryFailed(const QString& reason) {
 void claPublishLane::End() {
   if (Quitting()) return;
   // What it was storing is in doubt: the run names it among the entries not sent.
-  if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
-  if (mClient.mRun.LaneBook(mNumber).LoggedIn && mTransport->Active() && mTransport->Connected()) {
+  if (mClient.LaneUploads().Has(mPos) && !mFailed.contains(mClient.LaneUploads().Remote(mPos))) mFailed.append(mClient.LaneUploads().Remote(mPos));
+  if (mClient.LaneBook().LaneBook(mNumber).LoggedIn && mTransport->Active() && mTransport->Connected()) {
     BatchInDoubt();
     mLife.RecordCancel();
     Close(QString());
@@ -299,13 +300,13 @@ void claPublishLane::Close(const QString& reason) {
     // The entries in flight are in doubt: they count as failed, unless the connection was lost,
     // when the run gives them to another one.
     if (!mLost) {
-      if (mClient.Uploads.Has(mPos) && !mFailed.contains(mClient.Uploads.Remote(mPos))) mFailed.append(mClient.Uploads.Remote(mPos));
+      if (mClient.LaneUploads().Has(mPos) && !mFailed.contains(mClient.LaneUploads().Remote(mPos))) mFailed.append(mClient.LaneUploads().Remote(mPos));
       BatchInDoubt();
     }
   }
   mLife.SetPhase(claPublishLife::Phase::Quitting,
                  reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
-  mTransport->End(QString(), mClient.ReplyTimeout(), [this](bool) { Closed(); });
+  mTransport->End(QString(), mClient.LaneReplyTimeout(), [this](bool) { Closed(); });
 }
 
 void claPublishLane::Closed() {
@@ -316,6 +317,6 @@ void claPublishLane::Closed() {
 void claPublishLane::Finish() {
   if (!mLife.End(false, QStringLiteral("the run is over"))) return;
   QMetaObject::invokeMethod(
-      &mClient, [client = &mClient, lane = QPointer<claPublishLane>(this)] { client->LaneEnded(lane.data()); },
+      mClient.LaneContext(), [client = &mClient, lane = QPointer<claPublishLane>(this)] { client->LaneEnded(lane.data()); },
       Qt::QueuedConnection);
 }

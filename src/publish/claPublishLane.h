@@ -8,7 +8,8 @@
 #include "claPublishLife.h"
 #include "claPublishTransport.h"
 
-class claFtpSocket;
+class claPublishRun;
+class claUploadList;
 
 // One extra connection of a publish run, FTP or SFTP: a transport of its own, made by the run's
 // maker for its protocol, that this lane owns and drives. It stores the files the run's walk hands
@@ -45,7 +46,43 @@ class claFtpSocket;
 // Main thread only, as the client that makes it; the client outlives its lanes.
 class claPublishLane final : public QObject, private claPublishTransport::Owner {
  public:
-  claPublishLane(claFtpSocket& client, int number);
+  // What a lane asks of the run that drives it (the run's own connection): the upload list and
+  // the run's book, the account and what the user settled for the first session, and where each
+  // of its news goes. The lane reaches the run through this alone; the run reaches the lane
+  // through its public part.
+  class Run {
+   public:
+    virtual ~Run() = default;
+    virtual const claUploadList& LaneUploads() const = 0;
+    virtual claPublishRun& LaneBook() = 0;
+    virtual bool LaneOverSftp() const = 0;
+    // The run's folder on the server, "/" first and last.
+    virtual QString LaneFolder() const = 0;
+    virtual claPublishTransport::Account LaneAccount() const = 0;
+    virtual std::unique_ptr<claPublishTransport> MakeLaneTransport(claPublishTransport::Owner& lane) = 0;
+    // The mode to set after storing the entry at `pos` (0: none).
+    virtual int LanePermissions(qsizetype pos) const = 0;
+    // The host key the user accepted for the first session; the passphrase given there for
+    // `keyFile` (empty: none held).
+    virtual QString LaneAcceptedHostKey() const = 0;
+    virtual QString LanePassphrase(const QString& keyFile) const = 0;
+    virtual int LaneReplyTimeout() const = 0;
+    virtual void LaneLog(const QString& line) = 0;
+    // The object the lane's end is queued on: it outlives the lane.
+    virtual QObject* LaneContext() = 0;
+    // The server refused `local` for want of permission: false when nobody is asked and the lane
+    // stops; true when the run holds for the user's answer and the lane goes on as for a failure.
+    virtual bool RefuseFile(const QString& local, const QString& reason) = 0;
+    virtual void LaneReady(claPublishLane& lane) = 0;
+    virtual void LaneStored(claPublishLane& lane) = 0;
+    virtual qsizetype ReserveFor(claPublishLane& lane) = 0;
+    virtual void LaneMovesOn(claPublishLane& lane) = 0;
+    virtual void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored) = 0;
+    // Queued: the lane may be gone (null) by then.
+    virtual void LaneEnded(claPublishLane* lane) = 0;
+  };
+
+  claPublishLane(Run& run, int number);
   ~claPublishLane() override;
 
   int Number() const { return mNumber; }
@@ -95,7 +132,7 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   // The lane's life is over: the run hears of it in an event of its own.
   void Finish();
 
-  claFtpSocket& mClient;
+  Run& mClient;
   const int mNumber;
   const QString mPrefix;
   // "FTP: " or "SFTP: ", before each line of the lane's own.

@@ -13,6 +13,12 @@ void claPublishWindowServer::Event_CheckServer() {
   if (Parent) Parent->tcpServer_CheckServer();
   if (mServerCheck) mEndedCheck = std::move(mServerCheck);
   mServerCheck = std::make_unique<claServerCheck>(*this);
+  // The check may ask for the site's address: once the connection's event has returned.
+  mStartCheck.Start();
+}
+
+void claPublishWindowServer::StartCheck() {
+  if (!mServerCheck || QuitConnection()) return;
   mServerCheck->Start();
 }
 
@@ -28,6 +34,38 @@ void claPublishWindowServer::ContinuePublish() {
   }
   SendNextFile(true);
 }
+
+void claPublishWindowServer::SelectProtocol(bool sftp, quint16 port, quint16 ftpPort) {
+  UseSftp = sftp;
+  Port = port ? port : sftp ? claPublishDialogRules::kSftpPort : ftpPort;
+}
+
+QString claPublishWindowServer::ProtocolName() const {
+  if (UseSftp) return QString::fromLatin1(claPublishDialogRules::kProtocolSftp);
+  return QString::fromLatin1(UseSsl ? claPublishDialogRules::kProtocolFtps : claPublishDialogRules::kProtocolFtp);
+}
+
+QString claPublishWindowServer::RecentServerEntry(const QString& shown) const {
+  return UseSftp ? QStringLiteral("sftp://") + shown : shown;
+}
+
+QString claPublishWindowServer::OwnEndReason() const {
+  // An FTP connection's end is told by the error event that ended it.
+  if (!UseSftp || Canceled()) return {};
+  return LastError();
+}
+
+bool claPublishWindowServer::EnteredStoredFolder(const QString& expected) const {
+  const QString& entered = WorkingDirectoryPath;
+  return entered == expected || (UseSftp && (expected == u"/" || entered.endsWith(expected)));
+}
+
+QString claPublishWindowServer::FolderToMake(const QString& stored) const {
+  if (UseSftp && !stored.startsWith(u'/')) return RemoteFolder(QString(WorkingDirectoryPath + stored));
+  return RemoteFolder(stored);
+}
+
+bool claPublishWindowServer::LoginUsesKeys() const { return UseSftp && Password.isEmpty(); }
 
 void claPublishWindowServer::ConnectAccount() {
   LeftProbe = LeftProbes ? claPublishDialogRules::LeftProbe(*LeftProbes, Address, Port, User) : QString();
@@ -222,3 +260,5 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
 }
 
 bool claPublishWindowServer::Event_FtpError(FtpError code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }
+
+bool claPublishWindowServer::Event_FileRefused() { return Parent && Parent->tcpServer_FileRefused(*this); }

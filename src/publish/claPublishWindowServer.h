@@ -8,6 +8,7 @@
 #include "claServerRepair.h"
 
 class claCreateWebsite;
+class claPublishWindowServer;
 class claServerCheck;
 
 // What a publish window answers and shows for its FTP client. The windows implement it; every
@@ -51,6 +52,10 @@ class claPublishWindowServerParent {
   virtual void tcpServer_FileListReceived(const QString& /*folder*/, const QString& /*names*/,
                                           const QString& /*details*/) {}
   virtual bool tcpServer_FtpError(claFtpSocket::FtpError /*code*/) { return true; }
+  // The server refused a file for want of permission (the client's RefusedFile): true when the
+  // window asks, after this event has returned, and answers through the client's AnswerRefusal;
+  // the run holds meanwhile. By default nobody asks and the run stops.
+  virtual bool tcpServer_FileRefused(claPublishWindowServer& /*client*/) { return false; }
   virtual void tcpServer_CheckServer() {}
   // "Check the server" ended: what it found, or why it failed (Error). Only for findings with
   // damaged entries does the answer count: true sends them again in a publish run, which ends in
@@ -84,6 +89,28 @@ class claPublishWindowServer : public claFtpSocket {
   void FailFromCheck(const QString& reason) { FailRun(reason); }
   // Connect after naming the account's left probe, if any, to the client.
   void ConnectAccount();
+
+  // --- The target's protocol, so that the windows never ask which one it is.
+  // Picks the protocol before Connect: SSH when `sftp`, else FTP (its TLS form with UseSsl). The
+  // port is `port`, or when 0 the protocol's own: SSH's, or `ftpPort` for FTP.
+  void SelectProtocol(bool sftp, quint16 port, quint16 ftpPort);
+  // The protocol's name as the saved targets write it ("sftp", "ftps", "ftp").
+  QString ProtocolName() const;
+  // `shown` as a recent server names it: an SSH target with "sftp://" before it, so that choosing
+  // it again logs in the same way.
+  QString RecentServerEntry(const QString& shown) const;
+  // Why the connection ended by a reason of its own (an SSH host key refused or not the one on
+  // record), to be told when it ends before an upload; empty when the end says nothing.
+  QString OwnEndReason() const;
+  // Whether the login entered the stored folder `expected` (as RemoteFolder writes it): over SFTP
+  // an empty folder is the login folder itself, and a stored one may lie below it.
+  bool EnteredStoredFolder(const QString& expected) const;
+  // The folder to make when the stored `stored` was not found: over SFTP one stored without its
+  // leading "/" belongs below the login folder, which is the one entered then.
+  QString FolderToMake(const QString& stored) const;
+  // The login offers the user's keys, as an SSH login without a password does: a refusal may
+  // then be answered by asking for the password.
+  bool LoginUsesKeys() const;
   // "Check the server" for the site shown (connected, its manifest loaded and of this website, no
   // run under way): walks the remote folders, compares, and tells Parent's tcpServer_ServerChecked;
   // on its yes the damaged entries go up in a publish run (the rest marked as the publish marks
@@ -114,11 +141,13 @@ class claPublishWindowServer : public claFtpSocket {
                            qint64 percent) override;
   void Event_FileListReceived(const QString& folder, const QString& names, const QString& details) override;
   bool Event_FtpError(FtpError code) override;
+  bool Event_FileRefused() override;
   void Event_ProbeRemoved() override;
   void Event_FileSizeAnswered(const QString& key, qint64 size) override;
 
  private:
   void KeepLeftProbe();
+  void StartCheck();
   void RepairWalked();
   void EndRepair(claServerRepair::Findings found);
   void DropRepair(const QString& reason);
@@ -133,4 +162,5 @@ class claPublishWindowServer : public claFtpSocket {
   // The comparison runs once the handler of the walk's last listing, or of the last SIZE that
   // confirms what the listings do not show, has returned to the client.
   claFtpTimer mRepairWalked{0, [this] { RepairWalked(); }};
+  claFtpTimer mStartCheck{0, [this] { StartCheck(); }};
 };

@@ -14,6 +14,7 @@
 #include "claProject.h"
 #include "claPublishWindowServer.h"
 #include "claServerFileNames.h"
+#include "claShowPropertyBuildError.h"
 #include "claUndoManager.h"
 #include "Multilingual.h"
 
@@ -60,10 +61,10 @@ void claServerCheck::Start() {
       }
     }
   }
-  AskAddress(0);
+  AskAddress(Ask::Missing);
 }
 
-void claServerCheck::AskAddress(int mode) {
+void claServerCheck::AskAddress(Ask ask) {
   if (mOver) return;
   claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr;
   QString address;
@@ -72,7 +73,7 @@ void claServerCheck::AskAddress(int mode) {
     Continue(Outcome::Ignored);
     return;
   }
-  if (mode == 0) {
+  if (ask == Ask::Missing) {
     address = build->GetPageUrl(QString(), true, false);
     // No address given, by a cancel or by nobody there to ask: the probe cannot be checked and
     // the pages' addresses cannot be filled in, so the run ends here, saying how to go on.
@@ -82,16 +83,31 @@ void claServerCheck::AskAddress(int mode) {
       mClient.FailFromCheck(Text("PublishErrorNoPageUrl"));
       return;
     }
-  } else if (mode == 1) {
+  }
+  bool shut = false;
+  if (ask == Ask::CheckFailed) {
+    const bool cancelledBefore = build->CancelBuild;
     address = build->GetPageUrl(QString(), true, true);
+    const claShowPropertyBuildError* asked = build->ShowPropertyBuildError();
+    shut = !cancelledBefore && build->CancelBuild && asked && asked->Answer == claBuildErrorAnswer::Dismissed;
   }
   if (!address.isEmpty() && !build->CancelBuild) {
     mPageUrl = address;
     mStartCheck.Start();
     return;
   }
-  if (mode == 1 && build->CancelBuild) {
+  if (ask == Ask::CheckFailed && build->CancelBuild) {
     build->CancelBuild = false;
+    // The cancel button reads "Ignore" and goes on; a window shut by Escape or its close box
+    // stops the run before a page is sent.
+    if (shut) {
+      mOver = true;
+      mOutcome = Outcome::Cancelled;
+      mStartCheck.Cancel();
+      mTimeout.Cancel();
+      mClient.FailFromCheck(Text("PublishErrorPageUrlCancelled"));
+      return;
+    }
     Continue(Outcome::Ignored);
   }
 }
@@ -117,7 +133,7 @@ void claServerCheck::Send() {
   const QUrl url(mRequested);
   if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
     mDone = true;
-    AskAddress(1);
+    AskAddress(Ask::CheckFailed);
     return;
   }
   QNetworkRequest request(url);
@@ -143,12 +159,12 @@ void claServerCheck::Replied() {
   QJsonParseError error{};
   const QJsonDocument json = QJsonDocument::fromJson(body, &error);
   if (error.error != QJsonParseError::NoError || !json.isObject()) {
-    AskAddress(1);
+    AskAddress(Ask::CheckFailed);
     return;
   }
   const QJsonObject o = json.object();
   if (!o.contains(QLatin1String("solvantoServerCheck")) || JsonText(o, "solvantoServerCheck") != mClient.ServerTestId) {
-    AskAddress(1);
+    AskAddress(Ask::CheckFailed);
     return;
   }
   claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr;
@@ -178,7 +194,7 @@ void claServerCheck::Failed() {
   if (mDone || mOver) return;
   mDone = true;
   mTimeout.Cancel();
-  AskAddress(1);
+  AskAddress(Ask::CheckFailed);
 }
 
 void claServerCheck::GiveUp() {

@@ -13,7 +13,8 @@ class claPublishWindowServer;
 // The check of the server probe of one publish run, while the upload pauses after the probe:
 // GET <page address>/solvantoServerCheck.php and read its JSON. The right test id goes on (after
 // a message when the server has no PHP or an old one); another reply or a failed request asks for
-// the page address again (the project's build context asks; Ignore goes on); no reply within the
+// the page address again (the project's build context asks; Ignore goes on, Escape ends the run
+// unpublished); no reply within the
 // give-up time goes on without a message. A project without an address that gets none when asked
 // (cancelled, or nobody to ask) fails the run at once. It ends in exactly one ContinuePublish or
 // FailFromCheck of its client. Main thread.
@@ -34,7 +35,10 @@ class claServerCheck : public QObject {
   QString RequestedAddress() const { return mRequested; }
 
  private:
-  void AskAddress(int mode);
+  // Missing: the project has no address yet, and no answer ends the run. CheckFailed: the probe
+  // did not answer as ours; the question's "Ignore" goes on unchecked, shutting it ends the run.
+  enum class Ask { Missing, CheckFailed };
+  void AskAddress(Ask ask);
   void Send();
   void Replied();
   void Failed();

@@ -689,3 +689,62 @@ TEST_F(PublishOnDisplay, SftpServerFromTheListPublishesIntoATypedFolderOutsideTh
   ASSERT_TRUE(Send(*again, QStringLiteral("Escape")));
   ASSERT_TRUE(Gone(*again)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
 }
+
+// A server that allows one connection and has it taken answers the login's greeting with 421: the
+// message comes, OK closes it, and the publish window is still there, back at its login form, in
+// a program that runs on. (The message once ran inside the connection's own signal, and after OK
+// the program was gone.)
+TEST_F(PublishOnDisplay, A421AtTheGreetingIsToldAndAfterOkTheWindowIsStillThere) {
+  const QString remote = mSession.FilePath(QStringLiteral("remote"));
+  QDir().mkpath(remote);
+  const QString ftpLog = mSession.FilePath(QStringLiteral("ftp.log"));
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+  const QString portFile = mSession.FilePath(QStringLiteral("ftp.port"));
+  claTestProcess ftp;
+  ftp.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/ftp_server.py"), remote, portFile, QStringLiteral("site"),
+                     kPassword, QStringLiteral("--log"), ftpLog, QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart)) << ftp.Output().toStdString();
+  const QString ftpPort = QString::fromLatin1(ReadAll(portFile));
+  QTcpSocket taken;
+  taken.connectToHost(QHostAddress::LocalHost, quint16(ftpPort.toUInt()));
+  ASSERT_TRUE(WaitFor([&] { return taken.canReadLine(); }, kServerStart)) << "no greeting";
+
+  const QString file = TwoPageProject(QStringLiteral("http://127.0.0.1:1/site/"));
+  mProgram = mSession.Launch(kProgram, {file}, true);
+  QProcess* program = mProgram;
+  const auto document = Window(QStringLiteral("site.svp"), false);
+  ASSERT_TRUE(document);
+  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
+  const auto dialog = Window(QStringLiteral("Publish Website"), true);
+  ASSERT_TRUE(dialog);
+  const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+Tab")));
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
+      << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("127.0.0.1:") + ftpPort));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, QStringLiteral("site")));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
+  ASSERT_TRUE(Type(*dialog, kPassword));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
+
+  const auto refused = Window(QStringLiteral("Solvanto"), true);
+  ASSERT_TRUE(refused) << ftp.Output().toStdString();
+  Screenshot(QStringLiteral("refused-1-message"));
+  // The server closes the connection right after its 421: that comes while the message is open.
+  ASSERT_TRUE(Send(*refused, QStringLiteral("Return")));
+  ASSERT_TRUE(Gone(*refused)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+  // Back in the publish window (no window manager hands it the focus again), whose default
+  // button connects again.
+  EXPECT_EQ(program->state(), QProcess::Running);
+  ASSERT_TRUE(mSession.Focus(*dialog)) << mSession.InputFailure().toStdString();
+  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [](const QJsonObject& f) {
+    return Is(f, "default", "Connect") && f["defaultEnabled"].toBool();
+  }, kWindowMs)) << mSession.InputFailure().toStdString();
+  Screenshot(QStringLiteral("refused-2-window"));
+  EXPECT_EQ(program->state(), QProcess::Running);
+  const auto windows = mSession.Windows();
+  EXPECT_TRUE(std::any_of(windows.begin(), windows.end(), [&](const claX11Window& w) { return w.id == dialog->id; }));
+  ASSERT_TRUE(Send(*dialog, QStringLiteral("Escape")));
+  ASSERT_TRUE(Gone(*dialog)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
+}

@@ -29,6 +29,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <optional>
 #include <QToolButton>
 
 using claServerFileNames::kManifest;
@@ -64,8 +67,13 @@ class PublishDialog : public ::testing::Test {
     App().Preferences().SoundEffects = true;
     mOutput = std::make_shared<RecordingOutput>();
     App().SetSoundOutput(mOutput);
+    // Every message and question runs its own event loop, as the real box's exec does.
+    TestUserInterface().SetBoxesRunLoop(true);
   }
-  void TearDown() override { App().SetSoundOutput(nullptr); }
+  void TearDown() override {
+    TestUserInterface().SetBoxesRunLoop(false);
+    App().SetSoundOutput(nullptr);
+  }
 
   void StartServer(bool tls, const QStringList& faults = {}) {
     if (tls) pem = MakeCertificate(mTemp.path());
@@ -523,6 +531,38 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
         << c.name << ": " << shown().last().toStdString();
   }
   EXPECT_TRUE(Stored().isEmpty());
+}
+
+// A refused login ends the quick re-publish with one box: the client's error, the run's end and
+// the closed connection are one failure, also while the user leaves the box open past the run's
+// wait for the server's close.
+TEST_F(PublishDialog, QuickRepublishTellsARefusedLoginOnce) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  QElapsedTimer open;
+  TestUserInterface().SetBoxesRunLoop(true, [&] {
+    if (!open.isValid()) open.start();
+    return TestUserInterface().OpenBoxes() > 1 || open.elapsed() > 2 * claFtpSocket::kProbeRemovalMs;
+  });
+  const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"));
+  const auto told = [&] {
+    QStringList shown = TestUserInterface().Messages();
+    for (const QString& q : TestUserInterface().Questions()) shown << q;
+    return shown;
+  };
+  const qsizetype before = told().size();
+  auto w = Quick(QStringLiteral("/existing/"), QStringLiteral("old"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible() && !w->Server().IsConnected(); }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return told().size() > before; }, 5000));
+  // Whatever the loop still holds is shown before the count.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  const QStringList shown = told().mid(before);
+  EXPECT_EQ(shown.size(), 1) << shown.join(QStringLiteral("\n---\n")).toStdString();
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(shown.first().contains(refused)) << shown.first().toStdString();
 }
 
 // A remembered folder the server lacks is made on the user's yes, and the site goes into it.
@@ -1236,4 +1276,229 @@ TEST_F(PublishSftp, ALockedKeysPassphraseIsAskedInASheetAndKeptForTheSession) {
   EXPECT_TRUE(TestUserInterface().Messages().last().contains(Tr("PublishKeyPassphraseCancelled", sshd->UserKey)))
       << TestUserInterface().Messages().last().toStdString();
   EXPECT_FALSE(QFile::exists(home + QStringLiteral("/www/index.html")));
+}
+
+// The boxes below run their own event loop, as QMessageBox::exec does, and are answered only once
+// the server has closed the connection: a box shown inside the connection's own signal returned
+// into a deleted socket after OK, and the program was gone. Each failure is told once, in the
+// words of what happened, and the window is back at its login form.
+TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLives) {
+  const struct Row {
+    const char* name;
+    QStringList faults;
+    const char* told;
+  } rows[] = {
+      {"421 at the greeting", {QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")}, "PublishErrorConnectionRefuse"},
+      {"idle close while the folder list is open", {QStringLiteral("--idle-close"), QStringLiteral("1")},
+       "PublishErrorDropConnection"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    server.reset();
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, row.faults);
+    // The one connection the first row's server allows, taken and greeted.
+    QTcpSocket taken;
+    const bool greeting = row.faults.first() == QStringLiteral("--max-cons-per-ip");
+    if (greeting) {
+      taken.connectToHost(QHostAddress::LocalHost, server->Port);
+      ASSERT_TRUE(WaitFor([&] { return taken.canReadLine(); }, kServerStart)) << "no greeting";
+    }
+    auto w = Dialog();
+    FillFtp(*w, false);
+    const qsizetype messages = TestUserInterface().Messages().size();
+    TestUserInterface().SetBoxesRunLoop(true, [&] { return !w->Server().IsConnected(); });
+    w->pusOK_Action();
+    if (!greeting) ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, kEventTurn));
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                        kEventTurn))
+        << w->staStatus()->text().toStdString();
+    // What the connection's end still sets off has run.
+    ASSERT_TRUE(WaitFor([&] { return w->pusOK()->isEnabled() && !w->Server().IsConnected(); }, kEventTurn));
+    QCoreApplication::processEvents();
+    TestUserInterface().SetBoxesRunLoop(true);
+    const QStringList told = TestUserInterface().Messages().mid(messages);
+    ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.first().contains(Multilingual::GetString(QString::fromLatin1(row.told)))) << told.first().toStdString();
+    if (!greeting) EXPECT_FALSE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorConnectionRefuse"))));
+    EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
+    EXPECT_TRUE(w->tabLogin()->isEnabled());
+  }
+}
+
+// The question about a refused file stays open past the server's idle limit: the run holds (no
+// final manifest, the probe still up, no file stored after the refusal but those already on
+// their way), the sessions the server closes meanwhile are made again after the answer, and the
+// answer decides: Continue stores the rest and names the file at the end, Stop stores nothing
+// more. Either way the probe is removed and the window lives. An answer once ended the program.
+TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAnswerDecides) {
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(2000 + i, char('a' + i)));
+  site.Finish();
+  prefs.FtpConnections = 3;
+  for (const bool carryOn : {true, false}) {
+    SCOPED_TRACE(carryOn ? "Continue" : "Stop");
+    QDir(remote + QStringLiteral("/existing")).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/existing"));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(
+        remote, log, QString(), 0,
+        QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html"), QStringLiteral("--idle-close"),
+                    QStringLiteral("1")});
+    QFile::resize(log, 0);
+    auto w = Dialog();
+    ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+    const qsizetype questions = TestUserInterface().Questions().size();
+    const qsizetype messages = TestUserInterface().Messages().size();
+    TestUserInterface().SetQuestionAnswer(carryOn);
+    bool closedMeanwhile = false;
+    bool heldOnServer = true;
+    std::optional<qsizetype> storedAtAsking;
+    qsizetype storedAtAnswer = 0;
+    QElapsedTimer open;
+    TestUserInterface().SetBoxesRunLoop(true, [&] {
+      // The message told after the question is answered at once: the run has ended by then.
+      if (TestUserInterface().Messages().size() != messages) return true;
+      if (!storedAtAsking) {
+        storedAtAsking = Stored().size();
+        open.start();
+      }
+      // The run holds: the probe stays, and the server keeps the updating manifest.
+      if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
+      if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
+      closedMeanwhile = closedMeanwhile || ReadAll(log).contains("timed out") ||
+                        !w->Server().IsConnected();
+      // Answered once the server has ended an idle session, and some more of its time has passed.
+      if (!closedMeanwhile || open.elapsed() <= 1500) return false;
+      storedAtAnswer = Stored().size();
+      return true;
+    });
+    w->lstFolder()->clearSelection();
+    w->PublishWebsite(false, false);
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions &&
+                                     TestUserInterface().OpenBoxes() == 0 && w->pusOK()->isVisible(); },
+                        kPublishRun))
+        << w->staStatus()->text().toStdString();
+    // The run's end: told after a Continue; the user's Stop needs no word.
+    ASSERT_TRUE(WaitFor([&] {
+      return w->Server().Closed() && TestUserInterface().OpenBoxes() == 0 &&
+             (!carryOn || TestUserInterface().Messages().size() > messages);
+    }, kPublishRun)) << "the run ends";
+    QCoreApplication::processEvents();
+    TestUserInterface().SetBoxesRunLoop(true);
+    EXPECT_TRUE(closedMeanwhile);
+    EXPECT_TRUE(heldOnServer) << "the run went on while the question was open";
+    ASSERT_TRUE(storedAtAsking.has_value());
+    // Only the files already on their way when the refusal came, one a connection at most.
+    EXPECT_LE(storedAtAnswer - *storedAtAsking, qsizetype(prefs.FtpConnections)) << Stored().join(u' ').toStdString();
+    EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+    const QStringList asked = TestUserInterface().Questions().mid(questions);
+    ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked.first().contains(QStringLiteral("page2.html")));
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->RunResult(), winPublish::Result::Cancelled);
+    EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
+    EXPECT_TRUE(ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*"));
+    const QStringList told = TestUserInterface().Messages().mid(messages);
+    ASSERT_EQ(told.size(), carryOn ? 1 : 0) << told.join(u'|').toStdString();
+    if (carryOn) {
+      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
+      EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
+      for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/existing/media/f%1.jpg").arg(i))) << i;
+    } else {
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
+    }
+  }
+}
+
+// The same in the quick re-publish: the question left open past the server's idle limit holds the
+// run, and its answer decides; the window ends, not published, its end told once after the answer.
+TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLimit) {
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(2000 + i, char('a' + i)));
+  site.Finish();
+  prefs.FtpSsl = false;
+  prefs.FtpConnections = 3;
+  for (const bool carryOn : {true, false}) {
+    SCOPED_TRACE(carryOn ? "Continue" : "Stop");
+    QDir(remote + QStringLiteral("/existing")).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/existing"));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(
+        remote, log, QString(), 0,
+        QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html"), QStringLiteral("--idle-close"),
+                    QStringLiteral("1")});
+    QFile::resize(log, 0);
+    TestUserInterface().SetQuestionAnswer(carryOn);
+    const qsizetype questions = TestUserInterface().Questions().size();
+    const qsizetype messages = TestUserInterface().Messages().size();
+    bool heldOnServer = true;
+    bool closedMeanwhile = false;
+    QElapsedTimer open;
+    winPublishUpdate* shown = nullptr;
+    TestUserInterface().SetBoxesRunLoop(true, [&] {
+      if (TestUserInterface().Questions().size() == questions) return true;  // not the question
+      if (TestUserInterface().Messages().size() != messages) return true;  // the end's message
+      if (!open.isValid()) open.start();
+      if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
+      if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
+      closedMeanwhile = closedMeanwhile || (shown && !shown->Server().IsConnected());
+      return closedMeanwhile && open.elapsed() > 1500;
+    });
+    auto w = Quick(QStringLiteral("/existing/"));
+    shown = w.get();
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << w->staStatus()->text().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().OpenBoxes() == 0; }, kEventTurn));
+    TestUserInterface().SetBoxesRunLoop(true);
+    shown = nullptr;
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+    EXPECT_TRUE(closedMeanwhile);
+    EXPECT_TRUE(heldOnServer) << "the run went on while the question was open";
+    EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+    ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
+    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")));
+    EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
+    const QStringList told = TestUserInterface().Messages().mid(messages);
+    if (carryOn) {
+      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
+      ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+      EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
+    } else {
+      EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
+      EXPECT_LE(told.size(), 1) << told.join(u'|').toStdString();
+    }
+  }
+}
+
+// A quick re-publish over SFTP asks for no password before it goes: the user's keys log in. Only
+// when they do not open the account is its password asked, once, and the login goes again with it.
+// (Every Ctrl+E once asked for a password an account with keys never needed.)
+TEST_F(PublishSftp, QuickRepublishAsksForTheSftpPasswordOnlyWhenTheKeysDoNotOpenTheAccount) {
+  const QList<QByteArray> key = ReadAll(sshd->HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(sshd->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  const QString noKeys = mTemp.path() + QStringLiteral("/no-keys");
+  QDir().mkpath(noKeys);
+  const QString server = QStringLiteral("127.0.0.1:%1").arg(sshd->Port);
+  for (const bool keys : {true, false}) {
+    SCOPED_TRACE(keys ? "the key opens the account" : "no key: the password");
+    QStringList asked;
+    claPasswordManager passwords(std::make_unique<MemoryKeychain>(), [&](const QString& service, const QString& account) {
+      asked << service + u' ' + account;
+      return std::optional<claPasswordManager::Answer>({claSshd::Password(), false});
+    });
+    QDir(home + QStringLiteral("/www")).removeRecursively();
+    QDir().mkpath(home + QStringLiteral("/www"));
+    auto w = std::make_unique<winPublishUpdate>(prefs, &passwords);
+    w->LoginServer = server;
+    w->LoginUser = QStringLiteral("site");
+    w->LoginPath = QStringLiteral("/www/");
+    w->LoginProtocol = QStringLiteral("sftp");
+    UseTestSsh(w->Server());
+    if (!keys) w->Server().KeyFolder = noKeys;
+    w = StartQuick(std::move(w));
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << w->staStatus()->text().toStdString();
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published) << TestUserInterface().Messages().join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(home + QStringLiteral("/www/index.html")), QByteArray("<html>home</html>"));
+    EXPECT_EQ(asked, keys ? QStringList() : QStringList{server + QStringLiteral(" site")});
+  }
 }

@@ -26,7 +26,7 @@ TEST(claHost, DefaultHostAnswersWithTheDefaultButton) {
   claBuildErrorReport report;
   report.asksValue = true;
   QString value = QStringLiteral("untouched");
-  EXPECT_FALSE(host.ShowBuildError(report, &value));
+  EXPECT_EQ(host.ShowBuildError(report, &value), claBuildErrorAnswer::Declined);
   EXPECT_EQ(value, QStringLiteral("untouched"));
   EXPECT_GE(host.UndoDepth(), 1);
   EXPECT_THROW(host.ClipBoard(), claNilObjectException);

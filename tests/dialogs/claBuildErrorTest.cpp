@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QThread>
@@ -160,6 +161,42 @@ TEST_F(BuildErrors, CancelOrTheCloseBoxCancelsTheRunAndChangesNothing) {
     EXPECT_FALSE(c->HasLastBuildErrorData(QStringLiteral("PageUrl")));
   }
   EXPECT_EQ(saveChanges, 0);
+}
+
+// The cancel button of the address question reads "Ignore" and lets the publish go on; Escape and
+// the close box shut the window, which the caller must tell from it.
+TEST_F(BuildErrors, EscapeAndTheCloseBoxAreToldApartFromTheCancelButton) {
+  enum class Way { Ok, CancelButton, Escape, CloseBox };
+  const struct {
+    Way way;
+    claBuildErrorAnswer answer;
+  } cases[] = {
+      {Way::Ok, claBuildErrorAnswer::Given},
+      {Way::CancelButton, claBuildErrorAnswer::Declined},
+      {Way::Escape, claBuildErrorAnswer::Dismissed},
+      {Way::CloseBox, claBuildErrorAnswer::Dismissed},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(int(k.way));
+    c = Context(BuildKind::Publish);
+    Answerer answer([&](winBuildError& d) {
+      Type(d, QStringLiteral("https://new.example"));
+      switch (k.way) {
+        case Way::Ok: d.pusOK()->click(); break;
+        case Way::CancelButton: d.pusCancel()->click(); break;
+        case Way::Escape: {
+          QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+          QCoreApplication::sendEvent(&d, &escape);
+          break;
+        }
+        case Way::CloseBox: d.close(); break;
+      }
+    });
+    c->GetPageUrl(QString(), true, true);
+    ASSERT_NE(c->ShowPropertyBuildError(), nullptr);
+    EXPECT_EQ(c->ShowPropertyBuildError()->Answer, k.answer);
+    EXPECT_EQ(c->CancelBuild, k.answer != claBuildErrorAnswer::Given);
+  }
 }
 
 TEST_F(BuildErrors, TheValueConfirmedBeforeIsProposedInsteadOfTheDefault) {

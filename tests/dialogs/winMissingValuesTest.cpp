@@ -117,7 +117,7 @@ TEST(BuildErrorWindow, TakesTheTitleOfItsReport) {
     });
     answer.start();
     QString value;
-    EXPECT_FALSE(winBuildError::ShowReport(report, &value));
+    EXPECT_EQ(winBuildError::ShowReport(report, &value), claBuildErrorAnswer::Declined);
     EXPECT_EQ(shown, title.isEmpty() ? Multilingual::GetString(QStringLiteral("BuildErrorTitle")) : title);
   }
 }

@@ -61,7 +61,7 @@ class JobHost : public claHost {
     claHost::ProgramError(report, message);
   }
   // The build-error sheets, recorded and closed.
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     buildErrors << report;
     return claHost::ShowBuildError(report, value);
   }

@@ -38,11 +38,11 @@ class AnsweringHost : public claHost {
     claHost::Install(this);
   }
   ~AnsweringHost() override { claHost::Install(mBefore); }
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     reports << report.message;
-    if (!report.asksValue || mAnswer.isEmpty()) return false;
+    if (!report.asksValue || mAnswer.isEmpty()) return claBuildErrorAnswer::Declined;
     if (value) *value = mAnswer;
-    return true;
+    return claBuildErrorAnswer::Given;
   }
   QStringList reports;
 

@@ -48,7 +48,7 @@ class RecordingHost : public claHost {
   int programErrors = 0;
   QString lastError;
   QStringList buildErrors;  // the build-error sheets' messages
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     buildErrors << report.message;
     return claHost::ShowBuildError(report, value);
   }

@@ -31,14 +31,14 @@ class AnsweringHost : public claHost {
     claHost::Install(this);
   }
   ~AnsweringHost() override { claHost::Install(mBefore); }
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     reports << report;
     const QString answer = mAnswers.isEmpty() ? QString() : mAnswers.takeFirst();
-    if (answer.isEmpty()) return false;
+    if (answer.isEmpty()) return claBuildErrorAnswer::Declined;
     // The dialog checks what is typed; this host hands anything over, as a dialog without the
     // check would, so that the build's own check is seen at work.
     *value = answer;
-    return true;
+    return claBuildErrorAnswer::Given;
   }
   QList<claBuildErrorReport> reports;
 

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -225,6 +226,15 @@ class claRecordingWindow : public claPublishWindowServerParent {
   bool tcpServer_FtpError(claFtpSocket::FtpError code) override {
     ftpErrors.append(code);
     return ftpErrorStop;
+  }
+  // A refused file: with ftpErrorStop nobody is asked and the run stops; else Continue is the
+  // answer, given after the event has returned, as a window's question gives it.
+  int refusals = 0;
+  bool tcpServer_FileRefused(claPublishWindowServer& client) override {
+    ++refusals;
+    if (ftpErrorStop) return false;
+    QTimer::singleShot(0, &client, [&client] { client.AnswerRefusal(true); });
+    return true;
   }
   void tcpServer_CheckServer() override { ++checkServer; }
   int errors = 0;  // connection errors the window would show

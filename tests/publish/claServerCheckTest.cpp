@@ -18,7 +18,7 @@ using claServerFileNames::kServerCheck;
 
 namespace {
 // Answers the build context's questions: the page address question with `answer` (empty:
-// cancel or Ignore), and records every message.
+// cancel or Ignore; `shut`: Escape), and records every message.
 class AnsweringHost : public claHost {
  public:
   AnsweringHost() {
@@ -27,14 +27,16 @@ class AnsweringHost : public claHost {
     claHost::Install(this);
   }
   ~AnsweringHost() override { claHost::Install(mBefore); }
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     reports << report.message;
-    if (!report.asksValue || answer.isEmpty()) return false;
+    if (shut) return claBuildErrorAnswer::Dismissed;
+    if (!report.asksValue || answer.isEmpty()) return claBuildErrorAnswer::Declined;
     if (value) *value = answer;
-    return true;
+    return claBuildErrorAnswer::Given;
   }
   QStringList reports;
   QString answer;
+  bool shut = false;
 
  private:
   claHost* mBefore = nullptr;
@@ -133,6 +135,19 @@ TEST_F(ServerCheck, AWrongAddressIgnoredGoesOn) {
   EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString();
   EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorPageUrlCheckFail")});
   EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Ignored);
+}
+
+TEST_F(ServerCheck, AWrongAddressQuestionShutByEscapeStopsTheRunUnpublished) {
+  SetPageUrl(QStringLiteral("http://127.0.0.1:%1").arg(FreePort()));  // nobody there
+  host.shut = true;
+  Publish();
+  EXPECT_EQ(host.reports, QStringList{Multilingual::GetString("ProjectErrorPageUrlCheckFail")});
+  EXPECT_TRUE(window.finished);
+  EXPECT_FALSE(window.finishedOk) << "a shut question published the site";
+  EXPECT_EQ(client.LastError(), Multilingual::GetString("PublishErrorPageUrlCancelled"));
+  EXPECT_EQ(client.ServerCheck()->Result(), claServerCheck::Outcome::Cancelled);
+  EXPECT_FALSE(QFile::exists(remote + "/index.html"));
+  EXPECT_FALSE(QFile::exists(remote + u'/' + kServerCheck));
 }
 
 TEST_F(ServerCheck, SilenceGoesOnAfterTheGiveUpTime) {

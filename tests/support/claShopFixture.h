@@ -43,11 +43,11 @@ class claShopHost : public claHost {
     claHost::Install(this);
   }
   ~claShopHost() override { claHost::Install(mBefore == this ? nullptr : mBefore); }
-  bool ShowBuildError(const claBuildErrorReport& report, QString* value) override {
+  claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     reports << report.message;
-    if (!report.asksValue || values.isEmpty()) return false;
+    if (!report.asksValue || values.isEmpty()) return claBuildErrorAnswer::Declined;
     if (value) *value = values.takeFirst();
-    return true;
+    return claBuildErrorAnswer::Given;
   }
   // A sheet of several missing values is recorded as a whole and answered field by field as above.
   bool ShowMissingValues(const std::vector<claBuildErrorReport>& asked, QStringList* given) override {
