@@ -27,6 +27,8 @@ set(_timeout_folder_items 300)
 set(_timeout_folder_site 300)
 set(_timeout_folder_editor 300)
 set(_timeout_folder_fuzz 300)
+# The project readers on threads, read again for every cut and damage of a file.
+set(_timeout_folder_core 300)
 set(_timeout_scale 1)
 if(DEFINED ENV{SOLVANTO_TEST_TIME_SCALE} AND "$ENV{SOLVANTO_TEST_TIME_SCALE}" MATCHES "^[0-9]+$")
   set(_timeout_scale $ENV{SOLVANTO_TEST_TIME_SCALE})

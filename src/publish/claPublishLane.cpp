@@ -84,7 +84,7 @@ void claPublishLane::TransportLost(const QString& reason) {
   Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
 }
 
-bool claPublishLane::TransportTimedOut() { return mClient.mRun.ConnectionTimedOut(); }
+bool claPublishLane::TransportTimedOut() { return mClient.LaneBook().ConnectionTimedOut(); }
 
 void claPublishLane::LoggedIn() {
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
