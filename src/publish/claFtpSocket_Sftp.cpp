@@ -487,8 +487,10 @@ void claFtpSocket::SftpEnd(const QString& reason) {
       mRun.EntryFailed(Uploads.Remote(FileListPos));
   }
   SetPhase(Phase::Quitting, reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
-  // The probe tells anyone the server's PHP version: it goes before the connection does.
-  const bool probe = mProbeOnServer || mSftpProbeInFlight;
+  // The probe tells anyone the server's PHP version: it goes before the connection does,
+  // unless the server has stopped answering, when asking again would only wait once more: it is
+  // left, said so, for the next connection to remove.
+  const bool probe = (mProbeOnServer || mSftpProbeInFlight) && !mRun.ServerStoppedAnswering();
   mSftp->End(probe ? SftpPath(kProbeName) : QString(), mReplyTimeoutMs, [this](bool probeRemoved) {
     if (probeRemoved) {
       mProbeOnServer = false;

@@ -35,6 +35,9 @@ void claPublishLane::Connect() {
       LoggedIn();
       return;
     }
+    // A server that let the login wait past the time-out stopped answering: the connection is
+    // lost to it, and counts against the run as any time-out does.
+    if (result.TimedOut) mLost = true;
     // An FTP connection refused its login has ended, and told why.
     if (!result.Refused || mTransportTells) {
       Close(result.Error);

@@ -712,6 +712,15 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   Lane* book = Book(lane);
   if (!book || book->Ended) return end;
   const Out out = TakeOut(lane);
+  if (how == LaneExit::Lost && ServerStoppedAnswering()) {
+    // No connection is made again: what the lane had begun is not on the server.
+    for (const qsizetype pos : out.Begun) {
+      EntryFailed(mUploads.Remote(pos));
+      mEntryStates[size_t(pos)] = EntryState::Done;
+    }
+    end.Then = AfterLane::FailRun;
+    return end;
+  }
   if (!book->LoggedIn || book->Refused) {
     // Refused, not failed: its files go over another connection.
     for (const qsizetype pos : out.Begun) {
@@ -720,14 +729,6 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     }
     if (out.Reserved > 0) mRequeued.append(out.Reserved);
     end.SayFewer = !std::exchange(mFewerSaid, true);
-  } else if (how == LaneExit::Lost && ServerStoppedAnswering()) {
-    // No connection is made again: what the lane had begun is not on the server.
-    for (const qsizetype pos : out.Begun) {
-      EntryFailed(mUploads.Remote(pos));
-      mEntryStates[size_t(pos)] = EntryState::Done;
-    }
-    end.Then = AfterLane::FailRun;
-    return end;
   } else if (how == LaneExit::Lost) {
     // First in line again: they are the oldest files of their tier still out.
     QList<qsizetype> back;

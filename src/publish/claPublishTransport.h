@@ -72,6 +72,8 @@ class claPublishTransport {
     bool Ok = false;
     bool Connected = false;
     bool Denied = false;
+    // The connection went because the server let an answer wait past the reply time-out.
+    bool TimedOut = false;
     QString Error;
   };
 

@@ -86,7 +86,7 @@ void claSftpAppendStream::Await(int socketFd, int wakeFd, const std::function<bo
       return;
     }
     if (ready == 0) {
-      FailAll(QStringLiteral("the server did not answer in %1 s").arg(mTimeoutMs / 1000));
+      FailAll(claSftpWire::Silence(mTimeoutMs));
       return;
     }
     if (ready > 0 && (fds[1].revents & POLLIN)) {

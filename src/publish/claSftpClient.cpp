@@ -1,6 +1,7 @@
 #include "claSftpClient.h"
 
 #include "claSftpAppendStream.h"
+#include "claSftpWire.h"
 #include "claSftpWriteWindow.h"
 
 #include <QBuffer>
@@ -19,6 +20,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -29,9 +31,89 @@ constexpr qint64 kChunk = 64 * 1024;
 constexpr int kAbortCheckMs = 50;
 }
 
+// One libssh request under the watch: its connection is cut when the server lets it wait past
+// the time-out.
+class claSftpClient::Bounded {
+ public:
+  explicit Bounded(claSftpClient& client) : mClient(client) { mClient.Arm(); }
+  ~Bounded() { mClient.Disarm(); }
+  Bounded(const Bounded&) = delete;
+  Bounded& operator=(const Bounded&) = delete;
+  // The next request of a loop (a listing's next names, a download's next chunk) waits anew.
+  void Again() { mClient.Arm(); }
+
+ private:
+  claSftpClient& mClient;
+};
+
 claSftpClient::claSftpClient() = default;
 
-claSftpClient::~claSftpClient() { Disconnect(); }
+claSftpClient::~claSftpClient() {
+  Disconnect();
+  {
+    std::lock_guard<std::mutex> lock(mWatchLock);
+    mWatchQuit = true;
+  }
+  mWatchWake.notify_one();
+  if (mWatchThread.joinable()) mWatchThread.join();
+}
+
+void claSftpClient::Arm() {
+  {
+    std::lock_guard<std::mutex> lock(mWatchLock);
+    mWatchDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    mLastLate = false;
+    if (!mWatchThread.joinable() && !mWatchRefused) {
+      try {
+        mWatchThread = std::thread([this] { Watch(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: requests wait as long as libssh's own time-outs let them, and the
+        // run's count of time-outs still ends a run whose server stopped answering.
+        mWatchRefused = true;
+      }
+    }
+  }
+  mWatchWake.notify_one();
+}
+
+void claSftpClient::Disarm() {
+  bool late = false;
+  {
+    std::lock_guard<std::mutex> lock(mWatchLock);
+    late = std::chrono::steady_clock::now() >= mWatchDeadline;
+    mLastLate = mLastLate || late;
+    mWatchDeadline = std::chrono::steady_clock::time_point::max();
+  }
+  // An answer past the time-out came too late, as libssh's own time-outs end some requests:
+  // the session is asked nothing more.
+  if (late && !mTimedOut) {
+    mTimedOut = true;
+    Abort();
+  }
+}
+
+bool claSftpClient::RequestLate() {
+  std::lock_guard<std::mutex> lock(mWatchLock);
+  return mLastLate || std::chrono::steady_clock::now() >= mWatchDeadline;
+}
+
+void claSftpClient::Watch() {
+  std::unique_lock<std::mutex> lock(mWatchLock);
+  while (!mWatchQuit) {
+    if (mWatchDeadline == std::chrono::steady_clock::time_point::max()) {
+      mWatchWake.wait(lock);
+      continue;
+    }
+    if (mWatchWake.wait_until(lock, mWatchDeadline) == std::cv_status::no_timeout) continue;
+    if (mWatchDeadline > std::chrono::steady_clock::now()) continue;
+    mWatchDeadline = std::chrono::steady_clock::time_point::max();
+    mLastLate = true;
+    mTimedOut = true;
+    lock.unlock();
+    Abort();
+    lock.lock();
+  }
+}
 
 void claSftpClient::Abort() {
   std::lock_guard<std::mutex> lock(mSocketLock);
@@ -121,6 +203,12 @@ bool claSftpClient::Fail(const QString& what) {
     detail = QStringLiteral("SFTP error %1").arg(sftp_get_error(mSftp));
   else if (mSession)
     detail = QString::fromUtf8(ssh_get_error(mSession));
+  if (!mTimedOut && RequestLate()) {
+    // A session that let a request wait that long is asked nothing more.
+    mTimedOut = true;
+    Abort();
+  }
+  if (mTimedOut) detail = claSftpWire::Silence(TimeoutMs);
   mError = detail.isEmpty() ? what : what + QStringLiteral(": ") + detail;
   return false;
 }
@@ -212,7 +300,11 @@ bool claSftpClient::AcceptHostKey(bool always) {
 bool claSftpClient::LoginPassword(const QString& password) {
   if (!LoginAllowed()) return Fail(QStringLiteral("The host key was not accepted"));
   QByteArray secret = password.toUtf8();
-  const int result = ssh_userauth_password(mSession, nullptr, secret.constData());
+  int result = SSH_AUTH_ERROR;
+  {
+    Bounded bounded(*this);
+    result = ssh_userauth_password(mSession, nullptr, secret.constData());
+  }
   secret.fill('\0');
   if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the user name or password"));
   return StartSftp();
@@ -231,7 +323,12 @@ claSftpClient::KeyLogin claSftpClient::LoginKey(const QString& privateKeyFile) {
   }
   if (privateKeyFile.isEmpty()) {
     // An agent holds its keys unlocked: it asks for no passphrase.
-    if (ssh_userauth_agent(mSession, nullptr) == SSH_AUTH_SUCCESS)
+    int agent = SSH_AUTH_ERROR;
+    {
+      Bounded bounded(*this);
+      agent = ssh_userauth_agent(mSession, nullptr);
+    }
+    if (agent == SSH_AUTH_SUCCESS)
       return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
     const QDir folder(KeyFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : KeyFolder);
     for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) mKeyFiles << folder.filePath(QString::fromLatin1(name));
@@ -266,7 +363,11 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
     const QString file = mKeyFiles.at(mNextKey++);
     if (!QFileInfo(file).isFile()) continue;
     if (ssh_key offered = PublicKeyOf(file)) {
-      const int answer = ssh_userauth_try_publickey(mSession, nullptr, offered);
+      int answer = SSH_AUTH_ERROR;
+      {
+        Bounded bounded(*this);
+        answer = ssh_userauth_try_publickey(mSession, nullptr, offered);
+      }
       ssh_key_free(offered);
       if (answer == SSH_AUTH_ERROR) {
         Fail(QStringLiteral("The login with the key %1 failed").arg(file));
@@ -286,7 +387,11 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
       mError = QStringLiteral("The key %1 cannot be read").arg(file);
       continue;
     }
-    const int result = ssh_userauth_publickey(mSession, nullptr, key);
+    int result = SSH_AUTH_ERROR;
+    {
+      Bounded bounded(*this);
+      result = ssh_userauth_publickey(mSession, nullptr, key);
+    }
     ssh_key_free(key);
     if (result == SSH_AUTH_SUCCESS) return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
     if (result == SSH_AUTH_ERROR) break;
@@ -313,7 +418,11 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
   }
   mWrongPassphrase = false;
   const QString file = std::exchange(mLockedKey, QString());
-  const int result = ssh_userauth_publickey(mSession, nullptr, key);
+  int result = SSH_AUTH_ERROR;
+    {
+      Bounded bounded(*this);
+      result = ssh_userauth_publickey(mSession, nullptr, key);
+    }
   ssh_key_free(key);
   if (result == SSH_AUTH_SUCCESS) return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
   if (result == SSH_AUTH_ERROR) {
@@ -324,6 +433,7 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
 }
 
 bool claSftpClient::StartSftp() {
+  Bounded bounded(*this);
   mSftp = sftp_new(mSession);
   if (!mSftp) return Fail(QStringLiteral("The server offers no SFTP"));
   if (sftp_init(mSftp) != SSH_OK) {
@@ -338,6 +448,7 @@ bool claSftpClient::StartSftp() {
 QString claSftpClient::HomeFolder() {
   DrainAppends();
   if (!mSftp) return {};
+  Bounded bounded(*this);
   char* path = sftp_canonicalize_path(mSftp, ".");
   if (!path) return {};
   QString home = QString::fromUtf8(path);
@@ -348,6 +459,7 @@ QString claSftpClient::HomeFolder() {
 bool claSftpClient::IsFolder(const QString& remote) {
   DrainAppends();
   if (!mSftp) return false;
+  Bounded bounded(*this);
   sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
   if (!attributes) return false;
   const bool folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
@@ -358,6 +470,7 @@ bool claSftpClient::IsFolder(const QString& remote) {
 qint64 claSftpClient::FileSize(const QString& remote) {
   DrainAppends();
   if (!mSftp) return -1;
+  Bounded bounded(*this);
   sftp_attributes attributes = sftp_stat(mSftp, remote.toUtf8().constData());
   if (!attributes) return -1;
   const qint64 size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
@@ -369,6 +482,7 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   entries->clear();
+  Bounded bounded(*this);
   sftp_dir dir = sftp_opendir(mSftp, remote.toUtf8().constData());
   if (!dir) return Fail(QStringLiteral("The folder %1 cannot be listed").arg(remote));
   while (sftp_attributes attributes = sftp_readdir(mSftp, dir)) {
@@ -380,6 +494,7 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
       entry.Modified = QDateTime::fromSecsSinceEpoch(qint64(attributes->mtime), Qt::UTC);
     sftp_attributes_free(attributes);
     if (entry.Name != u"." && entry.Name != u"..") entries->append(entry);
+    bounded.Again();
   }
   const bool whole = sftp_dir_eof(dir);
   sftp_closedir(dir);
@@ -390,6 +505,7 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
 bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
   DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  Bounded bounded(*this);
   if (sftp_chmod(mSftp, remote.toUtf8().constData(), mode_t(permissions)) != SSH_OK)
     return Fail(QStringLiteral("The permissions of %1 cannot be set").arg(remote));
   return true;
@@ -398,6 +514,7 @@ bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
 bool claSftpClient::RemoveFolder(const QString& remote) {
   DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  Bounded bounded(*this);
   if (sftp_rmdir(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The folder %1 cannot be removed").arg(remote));
   return true;
@@ -407,6 +524,7 @@ bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
   DrainAppends();
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   const QByteArray path = remote.toUtf8();
+  Bounded bounded(*this);
   if (sftp_mkdir(mSftp, path.constData(), mode_t(permissions)) == SSH_OK) return true;
   if (sftp_attributes attributes = sftp_stat(mSftp, path.constData())) {
     const bool folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;
@@ -452,6 +570,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   claSftpUploadBatch batch(mSftp, TimeoutMs);
   if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
   mError = QStringLiteral("The upload failed: %1").arg(batch.ConnectionError());
+  if (claSftpWire::IsSilence(batch.ConnectionError())) mTimedOut = true;
   // Answers may still be on their way: nothing more may be asked of this session.
   Abort();
   return false;
@@ -474,7 +593,10 @@ bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIOD
     // Answers may still be on their way: nothing more may be asked of this session.
     Abort();
   }
-  sftp_close(out);
+  {
+    Bounded bounded(*this);
+    sftp_close(out);
+  }
   return ok;
 }
 
@@ -508,7 +630,11 @@ void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote,
     // Opened for writing at the size just read, not with O_APPEND: libssh's append open reads the
     // file's attributes itself and never frees them. The size check of each addition catches a
     // file that changed between the two looks.
-    sftp_file out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
+    sftp_file out = nullptr;
+    {
+      Bounded bounded(*this);
+      out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
+    }
     if (!out) {
       Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
       told(false, Connected(), mError);
@@ -554,13 +680,17 @@ void claSftpClient::CloseAppendHandle(const QString& remote) {
     // Nothing more may be asked of the session: the record goes without a word to the server.
     ssh_string_free(std::exchange(file->handle, nullptr));
   }
-  sftp_close(file);
+  {
+    Bounded bounded(*this);
+    sftp_close(file);
+  }
 }
 
 bool claSftpClient::Remove(const QString& remote) {
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   DrainAppends();
   CloseAppendHandle(remote);
+  Bounded bounded(*this);
   if (sftp_unlink(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The file %1 cannot be removed").arg(remote));
   return true;
@@ -570,6 +700,7 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
   if (!mSftp) return Fail(QStringLiteral("Not logged in"));
   DrainAppends();
   CloseAppendHandle(remote);
+  Bounded bounded(*this);
   sftp_file in = sftp_open(mSftp, remote.toUtf8().constData(), O_RDONLY, 0);
   if (!in) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
   bytes->clear();
@@ -584,6 +715,7 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
       return false;
     }
     bytes->append(buffer, qsizetype(n));
+    bounded.Again();
   }
   sftp_close(in);
   if (n < 0 || mStopped) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
@@ -596,7 +728,10 @@ void claSftpClient::Disconnect() {
   if (mAppends) {
     sftp_file file = mAppends->File();
     if (mAborted || mAppends->ConnectionFailed() || mAppends->Unanswered()) ssh_string_free(std::exchange(file->handle, nullptr));
-    sftp_close(file);
+    {
+      Bounded bounded(*this);
+      sftp_close(file);
+    }
   }
   mAppends.reset();
   if (mSftp) sftp_free(mSftp);

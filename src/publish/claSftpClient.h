@@ -6,9 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "claSftpUploadBatch.h"
 
@@ -41,7 +44,9 @@ class claSftpClient {
   QString KnownHostsFile;
   // Where the user's own keys are looked for; empty: "~/.ssh".
   QString KeyFolder;
-  // How long one call waits for the server before it fails (each answer of a transfer, too).
+  // How long one call waits for the server before it fails (each answer of a transfer, too). A
+  // request that libssh answers (a look at a file, an open, a removal, a listing) has its
+  // connection cut once it waits that long: libssh itself waits for such an answer without end.
   int TimeoutMs = 30000;
 
   // Connects and checks the host key.
@@ -123,6 +128,8 @@ class claSftpClient {
   bool Download(const QString& remote, QByteArray* bytes, qint64 maxBytes);
 
   void Disconnect();
+  // The server let a request wait past TimeoutMs, and its connection was cut.
+  bool TimedOut() const { return mTimedOut; }
   // From any thread: the upload or download under way ends before its next chunk (it fails); the
   // session stays usable, for a last removal.
   void Stop() { mStopped = true; }
@@ -157,6 +164,15 @@ class claSftpClient {
   void DrainAppends();
   void AfterAppends();
 
+  // The watch over libssh's requests: armed for TimeoutMs around each (Bounded), it cuts the
+  // connection when the request is still waiting then. Its thread starts with the first request.
+  class Bounded;
+  void Arm();
+  void Disarm();
+  void Watch();
+  // The request under way, or the last one, waited past the time-out (libssh's own ends some).
+  bool RequestLate();
+
   ssh_session_struct* mSession = nullptr;
   sftp_session_struct* mSftp = nullptr;
   HostKey mHostKey = HostKey::Failed;
@@ -175,4 +191,12 @@ class claSftpClient {
   int mLibsshSocket = -1;  // the duplicate libssh reads and writes; worker thread
   std::atomic<bool> mAborted = false;
   std::atomic<bool> mStopped = false;
+  std::atomic<bool> mTimedOut = false;
+  std::mutex mWatchLock;
+  std::condition_variable mWatchWake;
+  std::chrono::steady_clock::time_point mWatchDeadline = std::chrono::steady_clock::time_point::max();  // under mWatchLock
+  bool mWatchQuit = false;  // under mWatchLock
+  bool mLastLate = false;   // the last request waited past its time-out; under mWatchLock
+  bool mWatchRefused = false;  // the watch's thread could not start; under mWatchLock
+  std::thread mWatchThread;
 };

@@ -7,6 +7,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claServerFileNames.h"
+#include "claSftpWire.h"
 #include "claSftpWorker.h"
 
 const int claSftpTransport::kCloseGraceMs = claSftpWorker::kCloseGraceMs;
@@ -20,6 +21,7 @@ void Take(Status& status, claSftpClient& ssh, bool ok) {
   status.Connected = ssh.Connected();
   status.Denied = ssh.Denied();
   status.Error = ssh.LastError();
+  status.TimedOut = !status.Connected && (ssh.TimedOut() || claSftpWire::IsSilence(status.Error));
 }
 
 struct ConnectResult : Status {
@@ -113,8 +115,15 @@ void claSftpTransport::Call(Work work, Done done) {
   mWorker->Call(std::move(work), [this, generation = mGeneration, done = std::move(done)](auto result) mutable {
     if (generation != mGeneration || !mWorker) return;
     mConnected = result.Connected;
+    if (!result.Connected && !result.TimedOut) result.TimedOut = claSftpWire::IsSilence(result.Error);
+    if (result.TimedOut) TellTimedOut();
     done(std::move(result));
   });
+}
+
+void claSftpTransport::TellTimedOut() {
+  if (std::exchange(mToldTimedOut, true)) return;
+  mOwner.TransportTimedOut();
 }
 
 void claSftpTransport::Later(std::function<void()> step) {
@@ -125,6 +134,7 @@ void claSftpTransport::Later(std::function<void()> step) {
 
 void claSftpTransport::Drop(int waitMs) {
   ++mGeneration;
+  mToldTimedOut = false;
   mConnected = false;
   mEnding = false;
   mAborted = false;
@@ -258,7 +268,7 @@ void claSftpTransport::LoginAnswered(Result result) {
   login.Reached = true;
   if (!result.Ok) {
     if (!result.Connected) {
-      LoginFails(result.Error);
+      LoginFails(result.Error, result.TimedOut);
       return;
     }
     login.Refused = true;
@@ -267,10 +277,11 @@ void claSftpTransport::LoginAnswered(Result result) {
   LoginEnds(std::move(login));
 }
 
-void claSftpTransport::LoginFails(const QString& reason) {
+void claSftpTransport::LoginFails(const QString& reason, bool timedOut) {
   LoginResult result;
   result.Reached = true;
   result.Connected = mConnected;
+  result.TimedOut = timedOut;
   result.Error = reason;
   LoginEnds(std::move(result));
 }
@@ -345,7 +356,11 @@ void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<voi
   auto tell = [this, generation = mGeneration, told = std::move(told), over](qsizetype i, Stored result) {
     if (generation != mGeneration || !mWorker || over->Told) return;
     mConnected = result.Connected;
-    if (!result.Ok && !result.Connected) over->Told = true;
+    if (!result.Ok && !result.Connected) {
+      over->Told = true;
+      result.TimedOut = result.TimedOut || claSftpWire::IsSilence(result.Error);
+      if (result.TimedOut) TellTimedOut();
+    }
     told(i, std::move(result));
   };
   Call(
@@ -399,6 +414,8 @@ void claSftpTransport::Confirm(const QString& target, const QByteArray& rows, st
   auto tell = [this, generation = mGeneration, done = std::move(done)](Status result) {
     if (generation != mGeneration || !mWorker) return;
     mConnected = result.Connected;
+    result.TimedOut = !result.Connected && claSftpWire::IsSilence(result.Error);
+    if (result.TimedOut) TellTimedOut();
     done(std::move(result));
   };
   Call(

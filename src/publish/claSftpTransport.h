@@ -58,8 +58,10 @@ class claSftpTransport : public QObject, public claPublishTransport {
   template <typename Result>
   void LoginAnswered(Result result);
   void LoginEnds(LoginResult result);
-  void LoginFails(const QString& reason);
+  void LoginFails(const QString& reason, bool timedOut = false);
   void GraceOver();
+  // The owner hears of the connection's time-out once.
+  void TellTimedOut();
   void Closed(bool probeRemoved);
 
   Owner& mOwner;
@@ -68,6 +70,7 @@ class claSftpTransport : public QObject, public claPublishTransport {
   bool mConnected = false;
   bool mEnding = false;   // End's probe removal, the last call, is awaited
   bool mAborted = false;  // the ending session's connection was cut
+  bool mToldTimedOut = false;
   int mWrongPassphrases = 0;  // of the login under way
   Account mAccount;
   std::function<void(LoginResult)> mLoginDone;

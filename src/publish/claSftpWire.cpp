@@ -14,12 +14,21 @@ QString claSftpWire::ReadExactly(sftp_session_struct* sftp, char* into, quint32 
       continue;
     }
     if (n == 0 && ssh_channel_is_eof(sftp->channel)) return QStringLiteral("the server closed the session");
-    if (n == 0 || n == SSH_AGAIN)
-      return QStringLiteral("the server did not answer in %1 s").arg(QString::number(timeoutMs / 1000.0, 'g', 3));
+    if (n == 0 || n == SSH_AGAIN) return Silence(timeoutMs);
     return QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(sftp->session)));
   }
   return {};
 }
+
+namespace {
+const QString kSilence = QStringLiteral("the server did not answer in ");
+}  // namespace
+
+QString claSftpWire::Silence(int timeoutMs) {
+  return kSilence + QString::number(timeoutMs / 1000.0, 'g', 3) + QStringLiteral(" s");
+}
+
+bool claSftpWire::IsSilence(const QString& why) { return why.contains(kSilence); }
 
 void claSftpWire::PutU32(QByteArray& to, quint32 value) {
   char bytes[4];

@@ -13,6 +13,10 @@ namespace claSftpWire {
 // part; empty on success, else why it failed (the server closed the session, did not answer in
 // time, or the connection failed), after which the session is good for nothing but its end.
 QString ReadExactly(sftp_session_struct* sftp, char* into, quint32 size, int timeoutMs);
+// Why a session failed when the server let an answer wait past `timeoutMs`, and whether a
+// reason (or a message that names it) is that one.
+QString Silence(int timeoutMs);
+bool IsSilence(const QString& why);
 // Appends `value` in the protocol's byte order (big-endian).
 void PutU32(QByteArray& to, quint32 value);
 // Sends one request of `type` whose fields after its id are `body`, under the session's next id

@@ -1354,3 +1354,52 @@ TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
   Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_TRUE(ReadAll(log).startsWith("AUTH TLS")) << ReadAll(log).toStdString();
 }
+
+// An SFTP server that stops answering once the server check is on it (sshd and its sessions
+// stopped, every connection left open), as the extra sessions log in: the run ends at the first
+// reply time-out with the reason, asks the silent server nothing more, and says the server check
+// file is left for the next connection to remove.
+TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
+  SaveProject([](claProject& project) {
+    for (qint64 id = 4; id <= 60; ++id)
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, QStringLiteral("page%1").arg(id)));
+  });
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QTemporaryDir temp;
+    SftpSite site(temp);
+    {
+      std::unique_ptr<claProject> project = claProjectFile::Open(projectFile, false);
+      ASSERT_TRUE(project);
+      project->Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(site.server.Port));
+      project->Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+      project->Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+      project->Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+      project->Dyn().SetValue(u"PageUrl", (site.web.Address() + u'/').toUtf8());
+      ASSERT_EQ(claProjectFile::Save(*project, projectFile, false), claProjectFile::SaveResult::Saved);
+    }
+    QProcessEnvironment env =
+        site.server.ClientUser(temp.filePath(QStringLiteral("user")), temp.filePath(QStringLiteral("no-agent")));
+    env.insert(QStringLiteral("SOLVANTO_FTP_REPLY_TIMEOUT_MS"), QStringLiteral("1500"));
+    QProcess process;
+    process.setProcessEnvironment(Environment(env));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--publish"), projectFile});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const QString probe = site.remote + u'/' + kServerCheck;
+    ASSERT_TRUE(WaitFor([&] { return process.state() == QProcess::NotRunning || QFile::exists(probe); }, kPublishRun));
+    const bool frozen = process.state() != QProcess::NotRunning;
+    if (frozen) site.server.Signal(SIGSTOP);
+    const Outcome outcome = Collect(process, WaitFor([&] { return process.state() == QProcess::NotRunning; }, kProgramExit),
+                                    QStringLiteral("the program did not end within a minute of the server's stop"));
+    site.server.Signal(SIGCONT);
+    ASSERT_TRUE(frozen) << "the run ended before the server was stopped: " << outcome.errors.toStdString();
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+    // One time-out was waited for and told; none after it.
+    const QStringList lines = outcome.errors.split(u'\n');
+    EXPECT_EQ(lines.filter(QStringLiteral("did not answer in 1.5 s")).size(), 1) << outcome.errors.toStdString();
+    EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))))
+        << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("The server check file was removed."))) << outcome.errors.toStdString();
+    EXPECT_TRUE(QFile::exists(probe));
+  }
+}
