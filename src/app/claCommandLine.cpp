@@ -32,13 +32,19 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <csignal>
 #include <utility>
 #include <cstdio>
+#include <cstring>
+#include <cerrno>
+#include <atomic>
 #include <exception>
 #include <new>
 #include <functional>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -276,6 +282,36 @@ void EndWithReasonWhenResourcesRunOut() {
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
     std::_Exit(claCommandLine::kFailed);
   });
+}
+
+// Under a cap on the address space, the C library's allocator would reserve 64 MB of it for
+// nearly every thread that allocates (an arena of its own), and what the cap leaves after a few
+// threads fails allocations anywhere, inside libraries that do not survive it. The threads then
+// share two arenas: a little contention against a build that has room for its work.
+void ShareAllocatorArenasUnderACap() {
+  rlimit cap{};
+  if (::getrlimit(RLIMIT_AS, &cap) == 0 && cap.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 2);
+}
+
+// Qt scales and converts large pictures in pieces on its global pool and waits for every piece;
+// a piece handed to a thread the system then refused (an address-space cap, a task limit) is
+// never run, and the wait never ends. The pool gets its one thread here, before the work, and
+// keeps it: later pieces queue for that thread, and no thread start can fail under them.
+// Answers false when even that one thread could not start.
+bool SettleQtPool() {
+  static std::atomic<bool> refused{false};
+  QThreadPool* pool = QThreadPool::globalInstance();
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  // Qt tells a refused start only by its warning.
+  static QtMessageHandler previous = nullptr;
+  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) refused = true;
+    if (previous) previous(type, context, text);
+  });
+  pool->start([] {});
+  qInstallMessageHandler(previous);
+  return !refused;
 }
 
 QString SignalName(int number) { return number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"); }
@@ -785,12 +821,18 @@ int Run(int& argc, char** argv, const Request& request) {
   // A run for a script ends with a status and a reason, also when the machine runs out of what
   // the program needs (a cap on the address space, a task limit): never by a signal.
   EndWithReasonWhenResourcesRunOut();
+  ShareAllocatorArenasUnderACap();
   // No window opens, and the platform of no display keeps it so should a fault make one.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's own event loops rather than GLib's, which ends the process when an allocation fails (a
   // thread's loop made under an address-space cap); a run without a window needs nothing of GLib.
   qputenv("QT_NO_GLIB", "1");
   ConsoleApplication app(argc, argv);
+  if (!SettleQtPool()) {
+    Print(QStringLiteral("No thread could be started for the pictures' scaling: %1.")
+              .arg(QString::fromLocal8Bit(std::strerror(EAGAIN))));
+    return kFailed;
+  }
   if (!app.FindDataFolder()) {
     Print(QStringLiteral("Solvanto cannot find its data folder beside the program."));
     return kFailed;

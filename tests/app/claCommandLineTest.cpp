@@ -46,6 +46,18 @@ struct Outcome {
   QString errors;
 };
 
+// An item of `type` at the top of `page`'s area, in the project's library.
+claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 top) {
+  auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
+  item->Dyn().Assign(u"Id", project.GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", int(top)}, {u"Width", 200}, {u"Height", 100}})
+    item->Dyn().Assign(key, qint64(value));
+  item->CallSetBase(&project);
+  claPageItem* raw = item.get();
+  page.Area.back()->Space[0]->Item.push_back(std::move(item));
+  return raw;
+}
+
 // An SFTP server over a temporary home, and the web server that shows its site folder.
 struct SftpSite {
   explicit SftpSite(const QTemporaryDir& temp)
@@ -85,6 +97,26 @@ class CommandLine : public ::testing::Test {
       project.Page.back()->Dyn().Assign(u"HasSubPages", p.id == 1);
     }
     if (configure) configure(project);
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  // Five pages, each with a picture, a gallery of it and a text: a build that renders pictures
+  // on the picture threads and writes through the file writer's lanes.
+  void SaveFivePagesWithPictures() {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claMedia& media = project.Media();
+    for (int i = 0; i < 5; ++i) {
+      claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
+                                               QStringLiteral("Page %1").arg(i));
+      claSiteFixtures::AddArea(project, *page, 980, 1200);
+      const qint64 key = media.InsertMedia(claTestPng(300 + i, 200), QStringLiteral("p%1.png").arg(i), QImage(), QString());
+      AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
+      auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 300));
+      ASSERT_TRUE(gallery);
+      gallery->InsertAt(1, key);
+      AddItem(project, *page, "Text", 500);
+    }
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
@@ -500,22 +532,6 @@ TEST_F(CommandLine, ABuildOfAPayPalShopWithoutTheSiteAddressFailsSayingSo) {
   EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/index.html")));
 }
 
-namespace {
-
-// An item of `type` at the top of `page`'s area, in the project's library.
-claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 top) {
-  auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
-  item->Dyn().Assign(u"Id", project.GetId());
-  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", int(top)}, {u"Width", 200}, {u"Height", 100}})
-    item->Dyn().Assign(key, qint64(value));
-  item->CallSetBase(&project);
-  claPageItem* raw = item.get();
-  page.Area.back()->Space[0]->Item.push_back(std::move(item));
-  return raw;
-}
-
-}  // namespace
-
 // Pictures whose bytes do not decode are build errors that name the picture and its page, in the
 // window's build as in the script's, where they once left the site without them and said it was
 // built.
@@ -630,23 +646,8 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
   GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
 #endif
 #endif
-  {
-    claProject project;
-    project.Dyn().Assign(u"WebsiteId", qint64(4711));
-    claMedia& media = project.Media();
-    for (int i = 0; i < 5; ++i) {
-      claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
-                                               QStringLiteral("Page %1").arg(i));
-      claSiteFixtures::AddArea(project, *page, 980, 1200);
-      const qint64 key = media.InsertMedia(claTestPng(300 + i, 200), QStringLiteral("p%1.png").arg(i), QImage(), QString());
-      AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
-      auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 300));
-      ASSERT_TRUE(gallery);
-      gallery->InsertAt(1, key);
-      AddItem(project, *page, "Text", 500);
-    }
-    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
-  }
+  SaveFivePagesWithPictures();
+  ASSERT_FALSE(HasFatalFailure());
   const QString out = mTemp.filePath(QStringLiteral("limited/site"));
   {
     QProcess process;
@@ -664,6 +665,73 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
     EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
     for (const char* page : {"index", "page1", "page4"})
       EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/%1.html").arg(QLatin1String(page)))) << page;
+  }
+}
+
+// A build short of address space (a cap set on a service or a container) meets refused threads and
+// allocations that fail inside the libraries it uses. Whatever the cap, once the program runs at
+// all, it ends with the site built or with status 1 and its reason: never by a signal, never in a
+// wait for ever.
+TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+#endif
+#endif
+  SaveFivePagesWithPictures();
+  ASSERT_FALSE(HasFatalFailure());
+  // fontconfig short of memory can write an empty cache for a font folder: every run keeps its
+  // caches in a folder of the test's, each capped run starting from those of a run without a cap.
+  const QString fonts = mTemp.filePath(QStringLiteral("fontconfig"));
+  const auto configuration = [&](const QString& name) {
+    const QString path = fonts + QStringLiteral("/%1.conf").arg(name);
+    QDir().mkpath(fonts + u'/' + name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                              "<dir>/usr/share/fonts</dir>\n<dir>/usr/local/share/fonts</dir>\n"
+                              "<cachedir>%1</cachedir>\n</fontconfig>\n")
+                   .arg(fonts + u'/' + name)
+                   .toUtf8());
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), path);
+    return env;
+  };
+  const QProcessEnvironment free = configuration(QStringLiteral("free"));
+  const Outcome unlimited = Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("free/site"))}, free);
+  ASSERT_EQ(unlimited.status, 0) << unlimited.errors.toStdString();
+  const QStringList caches = QDir(fonts + QStringLiteral("/free")).entryList(QDir::Files);
+  ASSERT_FALSE(caches.isEmpty()) << "the run without a cap wrote no font cache";
+
+  for (int megabytes = 275; megabytes <= 600; megabytes += 25) {
+    SCOPED_TRACE(megabytes);
+    const QString name = QStringLiteral("as%1").arg(megabytes);
+    const QProcessEnvironment fontsOfRun = configuration(name);
+    for (const QString& cache : caches)
+      ASSERT_TRUE(QFile::copy(fonts + QStringLiteral("/free/") + cache, fonts + u'/' + name + u'/' + cache));
+    const QString out = mTemp.filePath(name + QStringLiteral("/site"));
+    QProcess process;
+    process.setProcessEnvironment(Environment(fontsOfRun));
+    process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20] {
+      const rlimit cap{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &cap);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)),
+                                    QStringLiteral("the build did not end: it hung"));
+    ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+    ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
+    const QStringList told = ToldLines(outcome.errors);
+    if (outcome.status == 0) {
+      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+      EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/index.html")));
+    } else {
+      EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+      ASSERT_FALSE(told.isEmpty()) << "status 1 and no reason";
+      EXPECT_FALSE(told.back().startsWith(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+    }
   }
 }
 
