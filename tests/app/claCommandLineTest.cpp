@@ -1429,7 +1429,7 @@ TEST_F(CommandLine, ATlsOnlyServerIsToldApartFromAWrongPassword) {
 // file is left for the next connection to remove.
 TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
   SaveProject([](claProject& project) {
-    for (qint64 id = 4; id <= 60; ++id)
+    for (qint64 id = 4; id <= 400; ++id)
       project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, QStringLiteral("page%1").arg(id)));
   });
   for (int round = 0; round < 2; ++round) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMultiHash>
+
 // Real servers for the publish tests, each started by the test on a free 127.0.0.1 port and
 // stopped with it, and a publish window stand-in that records what the FTP client tells it.
 #include <QCoreApplication>
@@ -562,19 +564,22 @@ class claSshd {
   // A server that stops answering without closing anything: sshd and every session process it
   // started are stopped (SIGSTOP) or go on again (SIGCONT).
   void Signal(int signal) {
-    QList<qint64> tree{mProcess.Process()->processId()};
+    // One pass over /proc, then the tree from it: a stop must land before a fast client is done.
+    QMultiHash<qint64, qint64> children;
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-      for (const QString& entry : processes) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number || tree.contains(pid)) continue;
-        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-        const QByteArray stat = ReadAll(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.value(1).toLongLong() == tree[i]) tree.append(pid);
-      }
+    for (const QString& entry : processes) {
+      bool number = false;
+      const qint64 pid = entry.toLongLong(&number);
+      if (!number) continue;
+      // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+      const QByteArray stat = ReadAll(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+      const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+      children.insert(fields.value(1).toLongLong(), pid);
     }
+    QList<qint64> tree{mProcess.Process()->processId()};
+    for (qsizetype i = 0; i < tree.size(); ++i)
+      for (const qint64 child : children.values(tree[i]))
+        if (!tree.contains(child)) tree.append(child);
     for (const qint64 pid : std::as_const(tree)) ::kill(pid_t(pid), signal);
     mPaused = signal == SIGSTOP;
   }
