@@ -41,7 +41,8 @@ answers it again: a server whose uploads move nothing.
 
 --hold-stor-for-rounds holds the upload at its turns, so that a visitor sees every state a site passes
 through while it goes up, however fast or slow the machine: the first STOR, every STOR whose name
-ends otherwise than the one before (pictures, then styles, then pages) and every 100th are answered
+ends otherwise than the one before (pictures, then styles, then pages) and every 100th (an APPE
+is none of them) are answered
 only once ROUNDSFILE (a visitor's log, one line a round) has two lines more than when the STOR came:
 a whole round of the visitor began and ended while the file waited. "HELD PATH" and "RELEASED PATH"
 go to LOGFILE.
@@ -173,7 +174,9 @@ class Handler(base):
     _releasing = False
 
     def ftp_STOR(self, file, mode="w"):
-        if a.hold_stor_for_rounds and not self._releasing:
+        # Rows added at the end of a file (APPE: the manifest's confirmations) are no state of the
+        # site a visitor sees, and no turn.
+        if a.hold_stor_for_rounds and not self._releasing and mode != "a":
             suffix = os.path.splitext(file)[1]
             held["stors"] += 1
             turn = suffix != held["suffix"] or held["stors"] % 100 == 0
