@@ -12,6 +12,7 @@
 #include "claItemForm.h"
 #include "claItemGallery.h"
 #include "claMedia.h"
+#include "claScriptEnvironment.h"
 #include "claServerFileNames.h"
 #include "claTestPictures.h"
 #include "claSmallDisk.h"
@@ -156,22 +157,7 @@ class CommandLine : public ::testing::Test {
     return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));
   }
 
-  QProcessEnvironment Environment(const QProcessEnvironment& extra) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The program's own settings folder, session and no display: a script's surroundings.
-    env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
-    env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
-    QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
-    // As a session makes it: Qt warns of any other mode, a line no run of the program prints.
-    QFile::setPermissions(mTemp.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    return env;
-  }
+  QProcessEnvironment Environment(const QProcessEnvironment& extra) { return claScriptEnvironment(mTemp, extra); }
 
   // Runs the program and sends it `signal` once `ready` holds (checked while it runs).
   Outcome RunAndSignal(const QStringList& arguments, const QProcessEnvironment& extra,

@@ -20,6 +20,7 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claScriptEnvironment.h"
 #include "claServerFileNames.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -216,20 +217,7 @@ class PublishedSite : public ::testing::Test {
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
-  QProcessEnvironment Environment(const QProcessEnvironment& extra) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
-    env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
-    QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(mTemp.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    return env;
-  }
+  QProcessEnvironment Environment(const QProcessEnvironment& extra) { return claScriptEnvironment(mTemp, extra); }
 
   Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     QProcess process;

@@ -428,6 +428,22 @@ class PublishWalk : public PublishRun {
     ASSERT_EQ(pos, kMedia);
   }
 
+  // A new run walked up to the span over two lanes, both in, and its pictures' tier handed out,
+  // one file to each lane: the two assignments.
+  void OneFileToEachOfTwoLanes(claPublishRun& run, std::optional<claPublishRun::Assignment>& first,
+                               std::optional<claPublishRun::Assignment>& second) {
+    qsizetype pos = 0;
+    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
+    run.LaneReady(1);
+    run.LaneReady(2);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    ASSERT_TRUE(run.BeginHandOut());
+    first = run.NextAssignment(&site.manifest);
+    second = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(first && second);
+  }
+
   // A run as the client drives it, each lane logged in as soon as it is opened.
   struct Drive {
     claPublishRun& run;
@@ -758,17 +774,9 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     claPublishRun run(uploads);
-    qsizetype pos = 0;
-    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
-    run.LaneReady(1);
-    run.LaneReady(2);
-    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
     // The pictures' tier, one to each lane, c.png waiting.
-    ASSERT_TRUE(run.BeginHandOut());
-    const auto first = run.NextAssignment(&site.manifest);
-    const auto second = run.NextAssignment(&site.manifest);
-    run.EndHandOut();
-    ASSERT_TRUE(first && second);
+    std::optional<claPublishRun::Assignment> first, second;
+    ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
     const int lost = 1;
     const int other = 2;
     const qsizetype held = run.LaneBook(lost).Entry;
@@ -856,16 +864,8 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
 // a connection has stored it.
 TEST_F(PublishWalk, AFileALostLaneHadBegunIsNamedNotPublishedUntilStored) {
   claPublishRun run(uploads);
-  qsizetype pos = 0;
-  ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
-  run.LaneReady(1);
-  run.LaneReady(2);
-  ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
-  ASSERT_TRUE(run.BeginHandOut());
-  const auto first = run.NextAssignment(&site.manifest);
-  const auto second = run.NextAssignment(&site.manifest);
-  run.EndHandOut();
-  ASSERT_TRUE(first && second);
+  std::optional<claPublishRun::Assignment> first, second;
+  ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
   const qsizetype lostFile = run.LaneBook(first->Lane).Entry;
   const qsizetype otherFile = run.LaneBook(second->Lane).Entry;
   ASSERT_EQ(run.LaneEnded(first->Lane, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::Reopen);
