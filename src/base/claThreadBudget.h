@@ -10,10 +10,10 @@
 #include <vector>
 
 // The threads that work of the program shares side by side: a build's pages, a gallery's
-// renderings, the texts a build prepares, its pictures' pool and the lanes that write its files. As many run at once as the processors the process may
-// use, counted over everything that asks, so that work started on a thread which is itself one of
-// the budget's (a gallery on a page's thread) takes only what the rest left, and threads never
-// outnumber the processors.
+// renderings, the texts a build prepares, its pictures' pool and the lanes that write its files.
+// As many run at once as the processors the process may use, counted over everything that asks,
+// so that work started on a thread which is itself one of the budget's (a gallery on a page's
+// thread) takes only what the rest left, and threads never outnumber the processors.
 //
 // Nothing waits for a thread: what the budget has no room for, and a thread the system refuses to
 // start, is done by the threads that did start, the asking one among them. Work handed over must
