@@ -7,7 +7,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
-              [--hold-stor-for-rounds ROUNDSFILE]
+              [--hold-stor-for-rounds ROUNDSFILE] [--log-sessions]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -46,6 +46,10 @@ is none of them) are answered
 only once ROUNDSFILE (a visitor's log, one line a round) has two lines more than when the STOR came:
 a whole round of the visitor began and ended while the file waited. "HELD PATH" and "RELEASED PATH"
 go to LOGFILE.
+
+--log-sessions appends "OPENED N" when control connection N comes (counted from 1), "IDLE CLOSE N"
+when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, to LOGFILE: a test
+sees when the server has ended a session instead of guessing how long that takes.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -103,6 +107,7 @@ p.add_argument("--cut-stor-of", type=int, default=0)
 p.add_argument("--silent-pasv-from", type=int, default=0)
 p.add_argument("--stall-stor", action="store_true")
 p.add_argument("--hold-stor-for-rounds")
+p.add_argument("--log-sessions", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -141,6 +146,17 @@ class Handler(base):
     def on_connect(self):
         connections_seen[0] += 1
         self._counted = connections_seen[0]
+        if log and a.log_sessions:
+            log.write("OPENED %d\n" % self._counted)
+
+    def on_disconnect(self):
+        if log and a.log_sessions:
+            log.write("CLOSED %d\n" % self._counted)
+
+    def handle_timeout(self):
+        if log and a.log_sessions:
+            log.write("IDLE CLOSE %d\n" % self._counted)
+        return super().handle_timeout()
 
     def pre_process_command(self, line, cmd, arg):
         if rounds:
