@@ -76,15 +76,22 @@ struct SftpSite {
   claPhpServer web;
 };
 
-class CommandLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(mTemp.isValid());
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    projectFile = mTemp.filePath(QStringLiteral("project/Site.svp"));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
-  }
+// The scripted FTP server over a temporary folder whose "site" folder the site goes to (its log
+// beside it; `faults`: ftp_server.py's options), and the web server that shows that folder.
+struct FtpSite {
+  explicit FtpSite(const QTemporaryDir& temp, const QStringList& faults = {})
+      : remote(temp.filePath(QStringLiteral("remote"))),
+        log(temp.filePath(QStringLiteral("ftp.log"))),
+        site(SftpSite::Made(remote + QStringLiteral("/site"))),
+        server(remote, log, {}, 0, faults),
+        web(site) {}
+  QString remote, log, site;
+  claPyFtpd server;
+  claPhpServer web;
+};
 
+class CommandLine : public claScriptTest {
+ protected:
   // A project of three pages, saved; `configure` sets its properties before the save.
   void SaveProject(const std::function<void(claProject&)>& configure = {}) {
     claProject project;
@@ -156,8 +163,6 @@ class CommandLine : public ::testing::Test {
   QProcessEnvironment SftpUser(const claSshd& server) {
     return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));
   }
-
-  QProcessEnvironment Environment(const QProcessEnvironment& extra) { return claScriptEnvironment(mTemp, extra); }
 
   // Runs the program and sends it `signal` once `ready` holds (checked while it runs).
   Outcome RunAndSignal(const QStringList& arguments, const QProcessEnvironment& extra,
@@ -231,9 +236,6 @@ class CommandLine : public ::testing::Test {
     result.told = TestUserInterface().Messages().join(u'\n');
     return result;
   }
-
-  QTemporaryDir mTemp;
-  QString projectFile;
 };
 
 // A site's files, with what is dated by design left out: the manifest's time of writing and the
@@ -1175,12 +1177,10 @@ TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
 // is never sent, and a name with a line end or a NUL is printed escaped, so that it neither
 // forges an output line nor cuts one short.
 TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
-  const QString remote = mTemp.filePath(QStringLiteral("remote"));
-  QDir().mkpath(remote + QStringLiteral("/site"));
-  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log);
-  claPhpServer web(remote + QStringLiteral("/site"));
-  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  FtpSite ftp(mTemp);
+  const QString& remote = ftp.remote;
+  const QString& log = ftp.log;
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
   ASSERT_FALSE(HasFatalFailure());
   const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
   const QString manifest = QStringLiteral("Solvanto 2.5\r4711\rSite\r2020-01-01 00:00:00\r") + QStringLiteral("File\t~/x") + d +
@@ -1207,12 +1207,10 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
 // the question that would be asked prints its name escaped and cut, so that no line of the
 // output is the server's own making and none runs on for ever; nothing is sent.
 TEST_F(CommandLine, AnotherWebsitesNameForgesNoLineAndIsCut) {
-  const QString remote = mTemp.filePath(QStringLiteral("remote"));
-  QDir().mkpath(remote + QStringLiteral("/site"));
-  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log);
-  claPhpServer web(remote + QStringLiteral("/site"));
-  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  FtpSite ftp(mTemp);
+  const QString& remote = ftp.remote;
+  const QString& log = ftp.log;
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
   ASSERT_FALSE(HasFatalFailure());
   const QString name = QStringLiteral("Evil\nFORGED: Published to") + QString(100000, u'A');
   WriteAll(remote + QStringLiteral("/site/") + kManifest,

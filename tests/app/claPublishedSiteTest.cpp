@@ -13,7 +13,6 @@
 #include "claCommandLine.h"
 #include "claDynamicVariables.h"
 #include "claFormElement.h"
-#include "claItemFactory.h"
 #include "claItemForm.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -45,17 +44,7 @@ struct Outcome {
 // An item of `type` in the last area of `page`.
 claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 left, qint64 top, qint64 width,
                      qint64 height) {
-  auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
-  claDynamicVariables& d = item->Dyn();
-  d.Assign(u"Id", project.GetId());
-  d.Assign(u"Left", left);
-  d.Assign(u"Top", top);
-  d.Assign(u"Width", width);
-  d.Assign(u"Height", height);
-  item->CallSetBase(&project);
-  claPageItem* raw = item.get();
-  page.Area.back()->Space[0]->Item.push_back(std::move(item));
-  return raw;
+  return claSiteFixtures::AddTypedItem(project, *page.Area.back(), QString::fromLatin1(type), left, top, width, height);
 }
 
 // A site with every kind of writer of the site's address: a shop with PayPal, a blog, a
@@ -201,23 +190,14 @@ class ShopServer {
   QString mPrinted;
 };
 
-class PublishedSite : public ::testing::Test {
+class PublishedSite : public claScriptTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(mTemp.isValid());
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    projectFile = mTemp.filePath(QStringLiteral("project/Site.svp"));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
-  }
-
   void Save(const std::function<void(claProject&)>& configure) {
     claProject project;
     MakeEveryAddressWriter(project);
     configure(project);
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
-
-  QProcessEnvironment Environment(const QProcessEnvironment& extra) { return claScriptEnvironment(mTemp, extra); }
 
   Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     QProcess process;
@@ -258,9 +238,6 @@ class PublishedSite : public ::testing::Test {
       EXPECT_TRUE(expected.contains(QString::fromLatin1(file))) << file << " in " << expected.keys().join(u' ').toStdString();
     EXPECT_GT(compared, 20);
   }
-
-  QTemporaryDir mTemp;
-  QString projectFile;
 };
 
 }  // namespace

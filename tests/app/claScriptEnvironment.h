@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Multilingual.h"
 #include "claCommandLine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 // The surroundings of a script that runs the program: its own settings folder and session below
 // `temp`, no display, no password of the caller's; then `extra` over them.
@@ -24,3 +27,20 @@ inline QProcessEnvironment claScriptEnvironment(const QTemporaryDir& temp, const
   for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
   return env;
 }
+
+// A test that runs the program as a script would: a temporary folder of its own, the English
+// language table, and the project file's place ("project/Site.svp") below that folder.
+class claScriptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    projectFile = mTemp.filePath(QStringLiteral("project/Site.svp"));
+    QDir().mkpath(QFileInfo(projectFile).absolutePath());
+  }
+
+  QProcessEnvironment Environment(const QProcessEnvironment& extra) { return claScriptEnvironment(mTemp, extra); }
+
+  QTemporaryDir mTemp;
+  QString projectFile;
+};

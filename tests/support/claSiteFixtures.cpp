@@ -87,6 +87,21 @@ claPageItem* claSiteFixtures::AddItem(claProject& project, claPageArea& area, si
   return raw;
 }
 
+claPageItem* claSiteFixtures::AddTypedItem(claProject& project, claPageArea& area, const QString& type, qint64 left,
+                                           qint64 top, qint64 width, qint64 height) {
+  auto item = claItemFactory::Create(type, &project, nullptr);
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"Id", project.GetId());
+  d.Assign(u"Left", left);
+  d.Assign(u"Top", top);
+  d.Assign(u"Width", width);
+  d.Assign(u"Height", height);
+  item->CallSetBase(&project);
+  claPageItem* raw = item.get();
+  area.Space[0]->Item.push_back(std::move(item));
+  return raw;
+}
+
 QByteArray claSiteFixtures::StoreBytes(const claProject& project) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
