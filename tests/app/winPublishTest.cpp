@@ -170,6 +170,9 @@ class PublishDialog : public ::testing::Test {
   // While a refused file is asked about: the server's idle limit has ended `sessions` sessions
   // and no session it took is open, and the window's `protocol` tells as many ends (the run's own
   // connection's and each lane's).
+  // How many sessions the scripted server has taken so far.
+  qsizetype SessionsOpened() const { return ServerLog().filter(QRegularExpression(QStringLiteral("^OPENED "))).size(); }
+
   bool IdleSessionsEndedAndTold(int sessions, const QString& protocol) const {
     QSet<QString> open;
     int ended = 0;
@@ -1388,10 +1391,13 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     bool heldOnServer = true;
     std::optional<qsizetype> storedAtAsking;
     qsizetype storedAtAnswer = 0;
+    std::optional<qsizetype> openedAtAsking;
+    qsizetype openedAtAnswer = 0;
     TestUserInterface().SetBoxesRunLoop(true, [&] {
       // The message told after the question is answered at once: the run has ended by then.
       if (TestUserInterface().Messages().size() != messages) return true;
       if (!storedAtAsking) storedAtAsking = Stored().size();
+      if (!openedAtAsking) openedAtAsking = SessionsOpened();
       // The run holds: the probe stays, and the server keeps the updating manifest.
       if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
       if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
@@ -1400,6 +1406,7 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
                         IdleSessionsEndedAndTold(sessions, w->txtProtocol()->toPlainText());
       if (!closedMeanwhile) return false;
       storedAtAnswer = Stored().size();
+      openedAtAnswer = SessionsOpened();
       return true;
     });
     w->lstFolder()->clearSelection();
@@ -1420,6 +1427,8 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     ASSERT_TRUE(storedAtAsking.has_value());
     // Only the files already on their way when the refusal came, one a connection at most.
     EXPECT_LE(storedAtAnswer - *storedAtAsking, qsizetype(prefs.FtpConnections)) << Stored().join(u' ').toStdString();
+    // The sessions the server closed are made again after the answer, not while it is awaited.
+    EXPECT_EQ(openedAtAnswer, *openedAtAsking) << ServerLog().join(u' ').toStdString();
     EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
     const QStringList asked = TestUserInterface().Questions().mid(questions);
     ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
@@ -1458,15 +1467,19 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
     const qsizetype messages = TestUserInterface().Messages().size();
     bool heldOnServer = true;
     bool closedMeanwhile = false;
+    std::optional<qsizetype> openedAtAsking;
+    qsizetype openedAtAnswer = 0;
     winPublishUpdate* shown = nullptr;
     TestUserInterface().SetBoxesRunLoop(true, [&] {
       if (TestUserInterface().Questions().size() == questions) return true;  // not the question
       if (TestUserInterface().Messages().size() != messages) return true;  // the end's message
+      if (!openedAtAsking) openedAtAsking = SessionsOpened();
       if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
       if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
       // Answered once the server has ended every idle session and the window has heard of each.
       closedMeanwhile = shown && !shown->Server().IsConnected() &&
                         IdleSessionsEndedAndTold(sessions, shown->txtProtocol()->toPlainText());
+      if (closedMeanwhile) openedAtAnswer = SessionsOpened();
       return closedMeanwhile;
     });
     auto w = Quick(QStringLiteral("/existing/"));
@@ -1478,6 +1491,8 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
     EXPECT_TRUE(closedMeanwhile);
     EXPECT_TRUE(heldOnServer) << "the run went on while the question was open";
+    ASSERT_TRUE(openedAtAsking.has_value());
+    EXPECT_EQ(openedAtAnswer, *openedAtAsking) << "a session was made again while the question was open";
     EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
     ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
     EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")));
