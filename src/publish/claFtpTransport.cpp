@@ -1289,6 +1289,16 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mEnded = false;  // ended by the transport or on its own
 };
 
+const claPublishTransport::Rules& claFtpTransport::ProtocolRules() {
+  static const Rules rules = [] {
+    Rules r;
+    r.Tag = QStringLiteral("FTP");
+    r.RawCommands = r.SizeQuestions = r.TellsItsSteps = r.ErrorEventTellsEnd = true;
+    return r;
+  }();
+  return rules;
+}
+
 claFtpTransport::claFtpTransport(Owner& owner, Settings settings) : mOwner(owner), mSettings(std::move(settings)) {}
 
 claFtpTransport::~claFtpTransport() { Drop(); }

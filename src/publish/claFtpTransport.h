@@ -74,6 +74,8 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     int KeepAliveMs = 30000;
   };
 
+  static const Rules& ProtocolRules();
+
   claFtpTransport(Owner& owner, Settings settings);
   ~claFtpTransport() override;
 

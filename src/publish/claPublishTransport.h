@@ -65,6 +65,30 @@ class claPublishTransport {
     virtual bool TransportTimedOut() { return true; }
   };
 
+  // What a protocol lets the run and its windows do, the same for every connection over it: the
+  // run asks these of the protocol it picked rather than telling the protocols apart itself.
+  struct Rules {
+    // The prefix of the protocol log's lines ("FTP", "SFTP").
+    QString Tag;
+    // Over SSH: always encrypted, kept in the recent servers as "sftp://host".
+    bool Ssh = false;
+    // Folders are named from the server's root, the login folder one among them (a web root in
+    // /var/www), and a folder kept without a leading "/" lies below the login folder.
+    bool FoldersFromRoot = false;
+    // The user's keys log in; a password is wanted only when they do not.
+    bool KeysLogIn = false;
+    // The protocol view's command line goes to the server as it stands.
+    bool RawCommands = false;
+    // The size of a named file can be asked of the server.
+    bool SizeQuestions = false;
+    // The transport writes each step's protocol lines itself ("-> STOR x"); otherwise the one
+    // that drives it says what came of each step.
+    bool TellsItsSteps = false;
+    // A connection's end is told to the user by the error event that ended it; otherwise by the
+    // reason the run recorded.
+    bool ErrorEventTellsEnd = false;
+  };
+
   // What every step tells besides its own result. Not Ok and not Connected: the connection is
   // gone and the run ends with Error; not Ok but Connected: the server refused this one step
   // (Denied: for want of permission).
