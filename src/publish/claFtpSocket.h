@@ -220,7 +220,7 @@ class claFtpSocket : public QObject,
     TlsRequired,
   };
   // How the control connection last failed, as far as the windows tell failures apart.
-  enum class ConnectionError { None, Closed, HostNotFound, Other };
+  using ConnectionError = claPublishTransport::LinkFailure;
   static ConnectionError ConnectionErrorOf(QAbstractSocket::SocketError error);
   // The number the protocol log gives a socket error, which readers of logs know: 102 the peer
   // closed the connection, 103 the server name was not resolved, 104 + the socket's own error
