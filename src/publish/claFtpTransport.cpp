@@ -534,7 +534,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void KeepAlive() {
     if (mLife.Quitting() || !IsConnected()) return;
-    if (!mAwaiting.empty() || mAhead == Ahead::Sent || mData->IsOpen() || mRetryPause.Running()) {
+    // A handshake (one paused for the certificate question among them) takes no line.
+    if (!mAwaiting.empty() || mAhead == Ahead::Sent || mData->IsOpen() || mRetryPause.Running() || mHandshaking) {
       mKeepAlive.Start();  // busy: the keep-alive waits for an idle moment
       return;
     }

@@ -328,12 +328,20 @@ TEST_F(FtpTransport, ACertificateNotSettledWaitsForTheOwnersAnswerWhichDecides) 
     owner.protocol.clear();
     owner.certificateAsked.clear();
     QFile::resize(log, 0);
+    settings.KeepAliveMs = 5;
     claFtpTransport transport(owner, settings);
     std::optional<claPublishTransport::LoginResult> result;
     transport.Connect(account, [&](claPublishTransport::LoginResult r) { result = r; });
     ASSERT_TRUE(WaitFor([&] { return !owner.certificateAsked.isEmpty(); }, kEventTurn, "the certificate question")) << Protocol();
     EXPECT_EQ(owner.certificateAsked, QList<QByteArray>{fingerprint});
     EXPECT_FALSE(result.has_value());
+    // The keep-alive comes due again and again while the question is open: nothing goes into the
+    // paused handshake.
+    bool due = false;
+    QTimer::singleShot(20 * settings.KeepAliveMs, [&] { due = true; });
+    ASSERT_TRUE(WaitFor([&] { return due; }, kEventTurn, "the keep-alive due"));
+    EXPECT_FALSE(result.has_value()) << Protocol();
+    EXPECT_FALSE(owner.protocol.contains(QStringLiteral("-> NOOP"))) << Protocol();
     EXPECT_TRUE(ServerLog().filter(QStringLiteral("USER")).isEmpty());
     std::exchange(owner.certificateAnswer, nullptr)(answer);
     ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the login's end")) << Protocol();
