@@ -123,7 +123,6 @@ class claFtpTransport final : public QObject, public claPublishTransport {
 
  private:
   class Conversation;
-  friend class Conversation;
 
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
