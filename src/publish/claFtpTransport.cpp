@@ -481,6 +481,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mResuming = true;
     mRetryPause.Cancel();
     Dial();
+    // Told in an event of its own: the owner may end the transport when it hears it.
+    Ask([this] { mTransport.mOwner.TransportReconnecting(); });
   }
 
   void ReplyTimedOut() {

@@ -92,6 +92,10 @@ class claPublishTransport {
     virtual bool TransportTimedOut() { return true; }
     // How much of the file under way has gone, in percent, as its bytes leave.
     virtual void TransportProgress(qint64 /*percent*/) {}
+    // The connection was lost while a step was under way and is being made again for it (the
+    // windows say "reconnecting" meanwhile); told in an event of its own, and the step's result
+    // comes as usual.
+    virtual void TransportReconnecting() {}
   };
 
   // What a protocol lets the run and its windows do, the same for every connection over it: the

@@ -53,6 +53,8 @@ class Owner : public claPublishTransport::Owner {
   QStringList plainTextAsked;
   std::function<void(bool)> plainTextAnswer;
   void TransportProgress(qint64 percent) override { progress.append(percent); }
+  void TransportReconnecting() override { ++reconnecting; }
+  int reconnecting = 0;
   QList<qint64> progress;
   QStringList lost;
   QStringList protocol;
@@ -790,6 +792,7 @@ TEST_F(FtpTransport, AListingCutByALostConnectionGoesAgainOnANewOne) {
     EXPECT_FALSE(QFile::exists(drop)) << "the connection was never cut";
     EXPECT_EQ(ServerLog().filter(QStringLiteral("USER ")).size(), 2);
     EXPECT_EQ(ServerLog().filter(QStringLiteral("CWD /www/")).size(), 2);
+    EXPECT_EQ(owner.reconnecting, 1) << "the owner hears of the connection made again";
     EXPECT_TRUE(EndConnection(transport));
     server.reset();
     QFile::remove(log);
