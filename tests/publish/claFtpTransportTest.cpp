@@ -340,7 +340,7 @@ TEST_F(FtpTransport, ACertificateNotSettledWaitsForTheOwnersAnswerWhichDecides) 
     // The keep-alive comes due again and again while the question is open: nothing goes into the
     // paused handshake.
     bool due = false;
-    QTimer::singleShot(20 * settings.KeepAliveMs, [&] { due = true; });
+    QTimer::singleShot(20 * settings.KeepAliveMs, &transport, [&] { due = true; });
     ASSERT_TRUE(WaitFor([&] { return due; }, kEventTurn, "the keep-alive due"));
     EXPECT_FALSE(result.has_value()) << Protocol();
     EXPECT_FALSE(owner.protocol.contains(QStringLiteral("-> NOOP"))) << Protocol();
