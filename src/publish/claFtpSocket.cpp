@@ -48,7 +48,7 @@ QString claFtpSocket::SocketErrorWords(QAbstractSocket::SocketError error, const
 
 claFtpSocket::claFtpSocket()
     : mLife([this](const QString& line) {
-        CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + line);
+        CallProtocolMessage(LogTag() + line);
       }),
       mConnectionTimeout(kReplyTimeoutMs, [this] { CallConnectionTimeout(); }),
       mSendPing(kKeepAliveMs, [this] { CallSendPing(); }),
@@ -190,7 +190,7 @@ bool claFtpSocket::Closed() const {
   return (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) && !mSftp->Active();
 }
 
-bool claFtpSocket::IsSecure() const { return UseSftp ? IsConnected() : mSocket && mSocket->isEncrypted(); }
+bool claFtpSocket::IsSecure() const { return ProtocolRules().Ssh ? IsConnected() : mSocket && mSocket->isEncrypted(); }
 
 void claFtpSocket::CallProtocolMessage(const QString& line) { Event_ProtocolMessage(line); }
 
@@ -311,7 +311,7 @@ void claFtpSocket::Cancel() {
 }
 
 bool claFtpSocket::SendRawCommand(const QString& line) {
-  if (UseSftp || line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
+  if (!ProtocolRules().RawCommands || line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
   Write(line + mReader.LineEnd());
   return true;
 }
@@ -545,8 +545,7 @@ bool claFtpSocket::RefuseFile(const QString& local, const QString& reason) {
   // The first one is being asked: this one is asked after it.
   if (mRefusals.size() > 1) return true;
   if (Event_FileRefused()) {
-    CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) +
-                        QStringLiteral("the run waits for the answer to the refused file"));
+    CallProtocolMessage(LogTag() + QStringLiteral("the run waits for the answer to the refused file"));
     return true;
   }
   mRefusals.clear();
@@ -579,8 +578,7 @@ void claFtpSocket::AnswerRefusal(bool carryOn) {
 }
 
 void claFtpSocket::ReleaseHold() {
-  CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) +
-                      QStringLiteral("the run goes on without the refused file"));
+  CallProtocolMessage(LogTag() + QStringLiteral("the run goes on without the refused file"));
   for (const int number : std::exchange(mLanesAfterAnswer, {}))
     if (number >= 1 && size_t(number) <= mLanes.size() && !mRun.LaneBook(number).Ended) mLanes[size_t(number - 1)]->Connect();
   if (const std::optional<bool> step = std::exchange(mHeldStep, std::nullopt)) {

@@ -220,7 +220,7 @@ class claFtpSocket : public QObject,
     TlsRequired,
   };
   // How the control connection last failed, as far as the windows tell failures apart.
-  enum class ConnectionError { None, Closed, HostNotFound, Other };
+  using ConnectionError = claPublishTransport::LinkFailure;
   static ConnectionError ConnectionErrorOf(QAbstractSocket::SocketError error);
   // The number the protocol log gives a socket error, which readers of logs know: 102 the peer
   // closed the connection, 103 the server name was not resolved, 104 + the socket's own error
@@ -267,6 +267,8 @@ class claFtpSocket : public QObject,
   // PublishWebsite). `make` gets the claPublishLane that drives it. This connection stays the
   // client's own.
   void SetFtpTransport(const TransportMaker& make) { mMakeFtpTransport = make; }
+  // The rules of the protocol the run goes over, picked as its transports are.
+  const claPublishTransport::Rules& ProtocolRules() const;
 
   // The upload list, and the position in it of the entry being sent (0: none yet).
   claUploadList Uploads;
@@ -315,7 +317,7 @@ class claFtpSocket : public QObject,
   // may not be sent.
   bool AskFileSize(const QString& key);
   // Whether the server answers SIZE, as far as this connection has learnt (assumed until refused).
-  bool TellsSizes() const { return !UseSftp && mSizeSupported; }
+  bool TellsSizes() const { return ProtocolRules().SizeQuestions && mSizeSupported; }
   // Event_FileSizeAnswered's sizes when the server gives none: 550, no such file; any other
   // reply (a server that does not tell sizes among them) tells nothing.
   static constexpr qint64 kNoSuchFile = -1;
@@ -447,7 +449,7 @@ class claFtpSocket : public QObject,
   // claPublishLane::Run: what the lanes ask of this connection.
   const claUploadList& LaneUploads() const override { return Uploads; }
   claPublishRun& LaneBook() override { return mRun; }
-  bool LaneOverSftp() const override { return UseSftp; }
+  const claPublishTransport::Rules& LaneRules() const override { return ProtocolRules(); }
   QString LaneFolder() const override { return WorkingDirectoryPath; }
   claPublishTransport::Account LaneAccount() const override { return SftpAccount(); }
   int LanePermissions(qsizetype pos) const override { return PermissionsToSet(pos); }
@@ -488,6 +490,8 @@ class claFtpSocket : public QObject,
   // The last refusal was answered with Continue: the held walk, the lanes and the connections
   // lost meanwhile go on.
   void ReleaseHold();
+  // The prefix of the run's own lines in the protocol log ("FTP: ").
+  QString LogTag() const { return ProtocolRules().Tag + QStringLiteral(": "); }
   bool SetPhase(Phase phase, const QString& why) { return mLife.SetPhase(phase, why); }
   // The phase of the run's stage (uploading, removing, confirming), set only once logged in: a
   // connection still on its way in keeps its phase until the login takes the run up again.

@@ -513,7 +513,7 @@ void claFtpSocket::EntryFailed(const QString& reason) {
   mLife.RecordEntryError(reason);
   if (Uploads.Has(FileListPos))
     mRun.EntryFailed(Uploads.Remote(FileListPos));
-  CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + reason);
+  CallProtocolMessage(LogTag() + reason);
   SendNextFile(true);
 }
 

@@ -23,6 +23,10 @@ void claFtpSocket::PrepareLanes() {
   mRun.PlanLanes(Connections, SolvantoInfoFile);
 }
 
+const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
+  return UseSftp ? claSftpTransport::ProtocolRules() : claFtpTransport::ProtocolRules();
+}
+
 std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishTransport::Owner& lane) {
   if (UseSftp) return mMakeTransport ? mMakeTransport(lane) : std::make_unique<claSftpTransport>(lane);
   if (mMakeFtpTransport) return mMakeFtpTransport(lane);
@@ -122,12 +126,11 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
   for (const QString& entry : end.GaveUp) {
     const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
     mLife.RecordEntryError(why);
-    CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + why);
+    CallProtocolMessage(LogTag() + why);
   }
   if (end.SayFewer)
-    CallProtocolMessage(
-        UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(reason)
-                : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer").arg(reason));
+    CallProtocolMessage(LogTag() + QStringLiteral("the server refused one more %1 (%2): the upload goes over fewer")
+                                       .arg(ProtocolRules().Ssh ? QStringLiteral("session") : QStringLiteral("connection"), reason));
   switch (end.Then) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
     case claPublishRun::AfterLane::Reopen: {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSslSocket>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -54,7 +55,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         mRetryPause(int(qint64(claFtpSocket::kRetryPauseMs) * mSettings.ReplyTimeoutMs / claFtpSocket::kReplyTimeoutMs),
                     [this] { RetryNow(); }),
         mData(std::make_unique<claFtpDataSocket>(static_cast<claFtpDataSocket::Owner&>(*this))),
-        mAcceptedFingerprint(mSettings.AcceptedFingerprint) {}
+        mAcceptedFingerprint(transport.mAccepted) {}
 
   ~Conversation() override {
     mAlive->Yes = false;
@@ -95,6 +96,48 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mNextAsked = false;
     StartEntry();
   }
+
+  // The MKD of each of `paths` (paths that may be sent, from the folder entered) at once, on an
+  // idle connection, their replies taken in order; one at a time after a reply still due.
+  void MakeFolders(const QStringList& paths) {
+    mFolderPaths = paths;
+    mFoldersTold = 0;
+    mOp = Op::Folders;
+    SendFolders();
+  }
+  // The MKD lines of the folders not told yet (again on a new connection).
+  void SendFolders() {
+    if (!mAwaiting.empty() || !IsConnected()) {
+      Send(QStringLiteral("MKD ") + mFolderPaths.at(mFoldersTold), &Conversation::FolderReplied);
+      return;
+    }
+    mKeepAlive.Start();
+    StartReplyTimeout();
+    for (qsizetype i = mFoldersTold; i < mFolderPaths.size(); ++i) {
+      mAwaiting.push_back({&Conversation::FolderReplied});
+      Write(QStringLiteral("MKD ") + mFolderPaths.at(i));
+    }
+  }
+  // How many of MakeFolders' folders were told.
+  qsizetype FoldersTold() const { return mFoldersTold; }
+
+  // SIZE of `path` (a path that may be sent, from the folder entered).
+  void AskSize(const QString& path) {
+    mSizePath = path;
+    mOp = Op::Size;
+    Send(QStringLiteral("SIZE ") + mSizePath, &Conversation::SizeAnswered);
+  }
+
+  // A line as the user typed it. Its reply is awaited in turn, and only logged: the next
+  // command's reply is never taken for it.
+  bool Raw(const QString& line) {
+    if (!IsConnected() || mLife.Quitting() || claFtpSocket::HasLineBreakOrNul(line)) return false;
+    Send(line, &Conversation::RawReplied);
+    return true;
+  }
+
+  bool Idle() const { return mOp == Op::None && IsConnected() && !mLife.Quitting() && !mEnded; }
+  bool TellsSizes() const { return mSizeSupported; }
 
   void RemoveAll(const QList<Removal>& removals) {
     mRemovals = removals;
@@ -140,6 +183,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void InRun() { mInRun = true; }
 
   bool Gone() const { return !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState; }
+  bool Secure() const { return IsConnected() && mSocket->isEncrypted(); }
   bool IsConnected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
   bool Quitting() const { return mLife.Quitting(); }
   bool Ended() const { return mEnded; }
@@ -150,9 +194,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // The server answered the end's DELE of the probe with 2xx.
   bool ProbeRemoved() const { return mProbeRemoved; }
   QString LastError() const { return mLife.Reason(); }
+  EndKind HowEnded() const { return mHowEnded; }
+  LinkFailure Link() const { return mLink; }
+  QString LinkWords() const { return mLinkWords; }
 
  private:
-  enum class Op { None, Login, Enter, Store, Remove, Quit };
+  enum class Op { None, Login, Enter, Store, Folders, Remove, Size, Quit };
   // What a data connection of a listing brings.
   enum class Download { None, Names, Details, Manifest };
   using Handler = void (Conversation::*)(int code, const QString& line);
@@ -166,7 +213,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   // claFtpDataSocket::Owner
   void CallProtocolMessage(const QString& line) override { Message(line); }
-  void UpdateFileSendStatus(qint64) override {}
+  void UpdateFileSendStatus(qint64 percent) override {
+    if (mOp == Op::Store && !mItem.Append && !mItem.Folder) mTransport.mOwner.TransportProgress(percent);
+  }
   int ReplyTimeout() const override { return mSettings.ReplyTimeoutMs; }
   void StartStoreReplyTimeout(int extraMs) override {
     mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs * claFtpSocket::kStoreReplyFactor + extraMs);
@@ -183,7 +232,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   void Message(const QString& line) { mTransport.mOwner.TransportMessage(line); }
-  bool TlsWished() const { return mSettings.Tls && mSettings.TlsSupported; }
+  bool TlsWished() const { return mSettings.Tls && mSettings.TlsSupported && !mTransport.mPlainChosen; }
 
   void StartReplyTimeout() {
     mReplyTimer.SetPeriod(mSettings.ReplyTimeoutMs);
@@ -214,6 +263,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     s->setSslConfiguration(tls);
+    // A certificate that needs the owner's answer holds the handshake until it comes.
+    s->setPauseMode(QAbstractSocket::PauseOnSslErrors);
     mReader.Clear();
     mAwaiting.clear();
     mQueued.clear();
@@ -250,7 +301,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
   }
 
-  // Only the certificate the run settled on, or one the owner trusts for good: nobody is asked.
+  // The certificate the run settled on, or one the owner trusts for good, goes on at once; any
+  // other is the owner's question, asked once this signal has returned, the handshake paused.
   void SslErrors(const QList<QSslError>& errors) {
     const QByteArray fingerprint = mSocket->peerCertificate().digest(QCryptographicHash::Sha256);
     if (!fingerprint.isEmpty() && fingerprint == mAcceptedFingerprint) {
@@ -258,21 +310,98 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (!fingerprint.isEmpty() && mSettings.Trusted && mSettings.Trusted(mAccount.Host, mAccount.Port, fingerprint)) {
-      mAcceptedFingerprint = fingerprint;
+      Accept(fingerprint);
       mSocket->ignoreSslErrors(errors);
       return;
     }
-    QStringList texts;
-    for (const QSslError& e : errors) texts.append(e.errorString());
     mReplyTimer.Cancel();
-    mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(texts.join(QStringLiteral("; "))));
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
-    // The handshake fails; SocketError ends the connection.
+    CertificateQuestion question{mAccount.Host, mAccount.Port, fingerprint, {}};
+    for (const QSslError& e : errors) question.Errors.append(e.errorString());
+    Ask([this, question, errors, asking = mSocket.get()] {
+      if (mSocket.get() != asking || Gone()) return;
+      const std::shared_ptr<Alive> alive = mAlive;
+      const auto answered = [this, alive, question, errors, asking](KeyAnswer answer) {
+        if (!alive->Yes || mSocket.get() != asking || Gone()) return;
+        CertificateAnswered(question, errors, answer);
+      };
+      if (question.Sha256.isEmpty() || mLife.Quitting()) answered(KeyAnswer::Refuse);
+      else mTransport.mOwner.TransportCertificateQuestion(question, answered);
+    });
+  }
+
+  void CertificateAnswered(const CertificateQuestion& question, const QList<QSslError>& errors, KeyAnswer answer) {
+    if (answer == KeyAnswer::Refuse) {
+      if (!mLife.Quitting()) {
+        mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(question.Errors.join(QStringLiteral("; "))));
+        mLife.SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+      }
+      mSocket->resume();  // the handshake fails; SocketError ends the connection
+      return;
+    }
+    Accept(question.Sha256);
+    mSocket->ignoreSslErrors(errors);
+    StartReplyTimeout();
+    mSocket->resume();
+  }
+
+  void Accept(const QByteArray& fingerprint) {
+    mAcceptedFingerprint = fingerprint;
+    mTransport.mAccepted = fingerprint;
+  }
+
+  // Runs `question` in an event of its own, unless the conversation went meanwhile.
+  void Ask(std::function<void()> question) {
+    QTimer::singleShot(0, this, [alive = std::weak_ptr<Alive>(mAlive), question = std::move(question)] {
+      if (const std::shared_ptr<Alive> still = alive.lock(); still && still->Yes) question();
+    });
+  }
+
+  // The server would not have TLS (`refusal`): whether to go on in plain text is the owner's
+  // question; nothing is sent until the answer.
+  void AskPlainText(const QString& refusal, bool handshakeFailed) {
+    mReplyTimer.Cancel();
+    Ask([this, refusal, handshakeFailed, asking = mSocket.get()] {
+      if (mSocket.get() != asking || mLife.Quitting()) return;
+      const std::shared_ptr<Alive> alive = mAlive;
+      mTransport.mOwner.TransportPlainTextQuestion(refusal, [this, alive, refusal, handshakeFailed, asking](bool goOn) {
+        if (!alive->Yes || mSocket.get() != asking || mLife.Quitting()) return;
+        PlainTextAnswered(refusal, handshakeFailed, goOn);
+      });
+    });
+  }
+
+  void PlainTextAnswered(const QString& refusal, bool handshakeFailed, bool goOn) {
+    if (!goOn) {
+      mLife.RecordError(handshakeFailed ? refusal : QStringLiteral("The server refused TLS: %1").arg(refusal));
+      mLife.SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
+      if (handshakeFailed) {
+        CloseSocket();
+        StopTimers();
+        Finish();
+        return;
+      }
+      SendQuit();
+      return;
+    }
+    mTransport.mPlainChosen = true;
+    if (handshakeFailed) {
+      // The connection is in the middle of a handshake: a new one logs in without it.
+      Message(QStringLiteral("FTP: in plain text, as chosen"));
+      Dial();
+      return;
+    }
+    mLife.SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
+    Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
   }
 
   void SocketError() {
     const QAbstractSocket::SocketError error = mSocket->error();
     const QString words = claFtpSocket::SocketErrorWords(error, mSocket->errorString());
+    // A connection ended after a refusal (a 421, a QUIT) failed above the socket.
+    if (!mLife.Quitting()) {
+      mLink = claFtpSocket::ConnectionErrorOf(error);
+      mLinkWords = words;
+    }
     Message(QStringLiteral("FTP: error %1 (%2)").arg(claFtpSocket::LogNumber(error)).arg(words));
     mData->Disconnect();
     CloseSocket();
@@ -352,6 +481,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mResuming = true;
     mRetryPause.Cancel();
     Dial();
+    // Told in an event of its own: the owner may end the transport when it hears it.
+    Ask([this] { mTransport.mOwner.TransportReconnecting(); });
   }
 
   void ReplyTimedOut() {
@@ -380,11 +511,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (mHandshaking) {
-      mLife.RecordError(QStringLiteral("The server accepted TLS but the handshake did not complete"));
-      mLife.SetPhase(Phase::Quitting, QStringLiteral("no TLS"));
-      CloseSocket();
-      StopTimers();
-      Finish();
+      mHandshaking = false;
+      mKeepAlive.Cancel();
+      AskPlainText(QStringLiteral("The server accepted TLS but the handshake did not complete"), true);
       return;
     }
     Message(QStringLiteral("FTP: no reply within %1 ms").arg(mReplyTimer.Period()));
@@ -407,7 +536,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void KeepAlive() {
     if (mLife.Quitting() || !IsConnected()) return;
-    if (!mAwaiting.empty() || mAhead == Ahead::Sent || mData->IsOpen() || mRetryPause.Running()) {
+    // A handshake (one paused for the certificate question among them) takes no line.
+    if (!mAwaiting.empty() || mAhead == Ahead::Sent || mData->IsOpen() || mRetryPause.Running() || mHandshaking) {
       mKeepAlive.Start();  // busy: the keep-alive waits for an idle moment
       return;
     }
@@ -555,9 +685,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code == 500 || code == 502) {
-      mLife.RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(line)));
-      mLife.SetPhase(Phase::Quitting, QStringLiteral("TLS refused"));
-      SendQuit();
+      AskPlainText(claPublishTransport::Told(line), false);
       return;
     }
     Refused(code, line);
@@ -587,10 +715,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (claFtpReplyReader::DemandsTls(code, line)) {
         mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(claPublishTransport::Told(line)));
         mLife.SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
+        mHowEnded = EndKind::TlsRequired;
       } else {
         mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(claPublishTransport::Told(line)));
         mLife.SetPhase(Phase::Quitting, QStringLiteral("login refused"));
         mRefusedLogin = !mInRun;
+        mHowEnded = EndKind::LoginRefused;
       }
       SendQuit();
       return;
@@ -624,6 +754,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     mHome = claFtpReplyReader::QuotedFolder(line);
+    mLoggedIn = true;
     if (mOp == Op::Login) {
       mOp = Op::None;
       mResuming = false;
@@ -655,6 +786,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       case Op::Quit: SendProbeOrQuit(); return;
       case Op::Store: StartEntry(); return;
       case Op::Remove: RemoveNext(); return;
+      case Op::Size: AskSize(mSizePath); return;
+      case Op::Folders: SendFolders(); return;
       case Op::Login:
       case Op::None: return;
     }
@@ -769,7 +902,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   void Listed(const QString& names, const QString& details) {
-    mData->ListingCut = false;
+    mListing.Names = names;
+    mListing.Details = details;
+    mListing.Cut = std::exchange(mData->ListingCut, false);
     const QString manifest{claServerFileNames::kManifest};
     bool manifestListed = false;
     const claServerRepair::Tree tree = claServerRepair::ParseListing(names, details);
@@ -821,9 +956,13 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Fail(QStringLiteral("The server answered what was not asked: %1").arg(claPublishTransport::Told(line)));
   }
 
+  // A server that let the session in and now ends it has refused nothing: the connection ended.
   void ServerCloses(const QString& line) {
-    mLife.RecordError(QStringLiteral("The server refused the connection: %1").arg(claPublishTransport::Told(line)));
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("connection refused"));
+    mHowEnded = mLoggedIn ? EndKind::ConnectionClosed : EndKind::ConnectionRefused;
+    mLife.RecordError((mLoggedIn ? QStringLiteral("The server ended the connection: %1")
+                                 : QStringLiteral("The server refused the connection: %1"))
+                          .arg(claPublishTransport::Told(line)));
+    mLife.SetPhase(Phase::Quitting, mLoggedIn ? QStringLiteral("connection ended") : QStringLiteral("connection refused"));
     mRefusedLogin = !mInRun;
     mOp = Op::None;
     SendQuit();
@@ -1157,6 +1296,25 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     EntryEnded(refused);
   }
 
+  void FolderReplied(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    Stored result;
+    result.Ok = code >= 200 && code < 300;
+    result.Connected = true;
+    if (!result.Ok) result.Error = line;
+    const qsizetype told = mFoldersTold++;
+    const bool last = mFoldersTold >= mFolderPaths.size();
+    const bool more = !last && mAwaiting.empty();  // sent one at a time
+    if (last) mOp = Op::None;
+    const std::shared_ptr<Alive> alive = mAlive;
+    mTransport.FolderTold(told, result, last);
+    if (!alive->Yes || !more || mLife.Quitting()) return;
+    Send(QStringLiteral("MKD ") + mFolderPaths.at(mFoldersTold), &Conversation::FolderReplied);
+  }
+
   void Checked() {
     if (mItem.Permissions != 0) {
       Send(QStringLiteral("SITE chmod %1 %2").arg(QString::number(mItem.Permissions, 8), mAppendPath),
@@ -1191,6 +1349,28 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mOp = Op::None;
     mStream.reset();
     mTransport.Finish(result);
+  }
+
+  void RawReplied(int code, const QString& line) {
+    if (code == 421) ServerCloses(line);
+  }
+
+  void SizeAnswered(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    qint64 size = kSizeNotTold;
+    if (code == 213) {
+      if (const std::optional<qint64> told = claFtpReplyReader::SizeOf(line); told && *told >= 0) size = *told;
+    } else if (code == 550) {
+      size = kNoSuchFile;
+    } else if (claFtpReplyReader::TellsNoSizes(code)) {
+      Message(QStringLiteral("FTP: the server does not tell file sizes"));
+      mSizeSupported = false;
+    }
+    mOp = Op::None;
+    mTransport.SizeTold(size);
   }
 
   // ---- removals
@@ -1265,6 +1445,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mDownloadReplied = false;
   QString mProbe;  // the end's DELE, still to go
   bool mProbeRemoved = false;
+  QString mSizePath;  // of AskSize
+  QStringList mFolderPaths;  // of MakeFolders
+  qsizetype mFoldersTold = 0;
   QList<Removal> mRemovals;  // the one under way first
   Removals mRemoved;
   Ahead mAhead = Ahead::None;
@@ -1284,14 +1467,35 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   int mStoredOk = 0;
   bool mReached = false;
   bool mRefusedLogin = false;
+  bool mLoggedIn = false;  // once: a 421 from then on ends a session, it refuses none
+  EndKind mHowEnded = EndKind::None;
+  LinkFailure mLink = LinkFailure::None;  // the last socket error's
+  QString mLinkWords;
   bool mRefusedTransfer = false;
   bool mAborted = false;
   bool mEnded = false;  // ended by the transport or on its own
 };
 
-claFtpTransport::claFtpTransport(Owner& owner, Settings settings) : mOwner(owner), mSettings(std::move(settings)) {}
+const claPublishTransport::Rules& claFtpTransport::ProtocolRules() {
+  static const Rules rules = [] {
+    Rules r;
+    r.Tag = QStringLiteral("FTP");
+    r.RawCommands = r.SizeQuestions = r.TellsItsSteps = r.ErrorEventTellsEnd = true;
+    return r;
+  }();
+  return rules;
+}
+
+claFtpTransport::claFtpTransport(Owner& owner, Settings settings)
+    : mOwner(owner), mSettings(std::move(settings)), mAccepted(mSettings.AcceptedFingerprint), mPlainChosen(!mSettings.TlsSupported) {}
 
 claFtpTransport::~claFtpTransport() { Drop(); }
+
+claPublishTransport::EndKind claFtpTransport::LastEnding() const {
+  return mConversation ? mConversation->HowEnded() : EndKind::None;
+}
+
+bool claFtpTransport::Secure() const { return Connected() && mConversation->Secure(); }
 
 bool claFtpTransport::Connected() const {
   return mActive && mConversation && !mConversation->Ended() && mConversation->IsConnected() && !mConversation->Quitting();
@@ -1386,8 +1590,57 @@ void claFtpTransport::SendEntry(const Send& entry, std::function<void(Stored)> d
   item.Key = Relative(entry.Target) + (entry.Folder ? QStringLiteral("/") : QString());
   item.Local = entry.Source;
   item.Folder = entry.Folder;
-  item.Permissions = entry.Permissions;
+  item.Permissions = entry.Append ? 0 : entry.Permissions;
+  item.Append = entry.Append && !entry.Folder;
+  item.Rows = entry.Rows;
   mConversation->Store(std::move(item));
+}
+
+void claFtpTransport::SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) {
+  if (!mActive || mEnding || entries.isEmpty()) return;
+  const bool folders = entries.size() > 1 && std::all_of(entries.cbegin(), entries.cend(), [](const Send& e) {
+    return e.Folder && e.Permissions == 0;
+  });
+  if (!folders) {
+    SendEach(entries, 0, std::move(told));
+    return;
+  }
+  QStringList paths;
+  for (const Send& entry : entries) {
+    paths.append(claFtpSocket::SafeRemotePath(Relative(entry.Target) + u'/'));
+    if (paths.last().isNull()) {
+      // Not sent at all: one at a time, each told why.
+      SendEach(entries, 0, std::move(told));
+      return;
+    }
+  }
+  mFoldersDone = std::move(told);
+  if (mConversation->Ended()) {
+    ConnectionEnded();
+    return;
+  }
+  mDeniedLast = false;
+  mConversation->MakeFolders(paths);
+}
+
+void claFtpTransport::SendEach(QList<Send> entries, qsizetype from, std::function<void(qsizetype, Stored)> told) {
+  const Send entry = entries.at(from);
+  SendEntry(entry, [this, entries = std::move(entries), from, told = std::move(told)](Stored result) mutable {
+    const bool goesOn = result.Ok || result.Connected;
+    const int generation = mGeneration;
+    told(from, result);
+    // The owner may have ended or dropped the connection while it took the result.
+    if (!goesOn || from + 1 >= entries.size() || generation != mGeneration || !mActive || mEnding) return;
+    SendEach(std::move(entries), from + 1, std::move(told));
+  });
+}
+
+void claFtpTransport::FolderTold(qsizetype index, const Stored& result, bool last) {
+  if (!mFoldersDone) return;
+  std::function<void(qsizetype, Stored)> told = last ? std::exchange(mFoldersDone, nullptr) : mFoldersDone;
+  Post([this, told = std::move(told), index, result, generation = mGeneration] {
+    if (generation == mGeneration) told(index, result);
+  });
 }
 
 void claFtpTransport::MakeFolder(const QString& path, std::function<void(Status)> done) {
@@ -1411,6 +1664,28 @@ void claFtpTransport::RemovalsEnded(const Removals& result) {
   auto done = std::exchange(mRemovalsDone, nullptr);
   if (!done) return;
   Post([done = std::move(done), result] { done(result); });
+}
+
+bool claFtpTransport::AskSize(const QString& path, std::function<void(qint64)> done) {
+  if (!mActive || mEnding || !mConversation || !mConversation->Idle() || !mConversation->TellsSizes()) return false;
+  const QString sent = claFtpSocket::SafeRemotePath(Relative(path));
+  if (sent.isNull()) return false;
+  mSizeDone = std::move(done);
+  mConversation->AskSize(sent);
+  return true;
+}
+
+void claFtpTransport::SizeTold(qint64 size) {
+  auto done = std::exchange(mSizeDone, nullptr);
+  if (!done) return;
+  Post([done = std::move(done), size] { done(size); });
+}
+
+bool claFtpTransport::TellsSizes() const { return !mConversation || mConversation->TellsSizes(); }
+
+bool claFtpTransport::SendRaw(const QString& line) {
+  if (!mActive || mEnding || !mConversation || line.isEmpty()) return false;
+  return mConversation->Raw(line);
 }
 
 void claFtpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
@@ -1446,6 +1721,10 @@ void claFtpTransport::ConnectionEnded() {
     result.Reached = mConversation && mConversation->Reached();
     result.Refused = mConversation && mConversation->RefusedLogin();
     result.Error = reason;
+    if (mConversation) {
+      result.Link = mConversation->Link();
+      result.LinkWords = mConversation->LinkWords();
+    }
     Post([done = std::move(done), result] { done(result); });
     return;
   }
@@ -1453,6 +1732,16 @@ void claFtpTransport::ConnectionEnded() {
     Listing result;
     result.Error = reason;
     Post([done = std::move(done), result] { done(result); });
+    return;
+  }
+  if (auto done = std::exchange(mSizeDone, nullptr)) {
+    Post([done = std::move(done)] { done(kSizeNotTold); });
+    return;
+  }
+  if (auto told = std::exchange(mFoldersDone, nullptr)) {
+    Stored result;
+    result.Error = reason;
+    Post([told = std::move(told), result, index = mConversation ? mConversation->FoldersTold() : 0] { told(index, result); });
     return;
   }
   if (auto done = std::exchange(mRemovalsDone, nullptr)) {
@@ -1490,6 +1779,8 @@ void claFtpTransport::End(const QString& probe, int graceMs, std::function<void(
   mEnterDone = nullptr;
   mSendDone = nullptr;
   mRemovalsDone = nullptr;
+  mSizeDone = nullptr;
+  mFoldersDone = nullptr;
   mEnding = true;
   if (!mConversation || mConversation->Ended() || mConversation->Gone()) {
     if (mConversation && !mConversation->Ended()) mConversation->LetGo();
@@ -1515,6 +1806,8 @@ void claFtpTransport::Drop(int /*waitMs*/) {
   mEnterDone = nullptr;
   mSendDone = nullptr;
   mRemovalsDone = nullptr;
+  mSizeDone = nullptr;
+  mFoldersDone = nullptr;
   mEndDone = nullptr;
   mActive = mEnding = false;
   if (mConversation && !mConversation->Ended()) mConversation->LetGo();

@@ -21,8 +21,10 @@
 // TransportMessage, its phases among them. Server input is read as the run's connection reads
 // it (claFtpReplyReader), and every path sent is a claFtpSocket::SafeRemotePath.
 //
-// The certificate: only the one the run settled on (Settings), or one the run's owner trusts for
-// good; nobody is asked. The login's result tells a server that refused this connection (a 421
+// The certificate: the one the run settled on (Settings), one the run's owner trusts for good, or
+// one the owner accepts when asked (TransportCertificateQuestion, the handshake paused meanwhile).
+// A server that refuses TLS, or does not complete its handshake, has the owner asked whether to
+// go on in plain text (TransportPlainTextQuestion); until then nothing is sent. The login's result tells a server that refused this connection (a 421
 // or a 530 before the login was through: Refused) from one never reached (a refused TCP
 // connection: not Reached); either way the connection has ended when Connect's `done` runs.
 //
@@ -41,7 +43,14 @@
 //
 // An idle connection lost (the server's 421, a close or silence while no operation is under way)
 // is told once as TransportLost, and not reconnected: whether another is worth having is the
-// owner's question.
+// owner's question. LastEnding tells a refused login, a connection refused before the login (a
+// 421 then), a session the server ended (a 421 after it) and a server that wants TLS apart.
+//
+// Besides the run's steps it does what the run's own connection offers the user: the listing's
+// own lines (Listing.Names and .Details, Cut when longer than kept) for the folder list, the size
+// of a named file (AskSize), a typed line whose reply is awaited in turn (SendRaw), and each
+// store's progress as its bytes leave (TransportProgress). Folders given to SendEntries together
+// go as one batch of MKD lines, their replies taken in order.
 //
 // When a store's 226 has come and before its check, the transport asks the owner whether another
 // file follows at once (TransportNextFollows): then the PASV for it goes with the SIZE, and the
@@ -74,6 +83,9 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     int KeepAliveMs = 30000;
   };
 
+  static const Rules& ProtocolRules();
+  static constexpr int kFoldersAtOnce = 65;
+
   claFtpTransport(Owner& owner, Settings settings);
   ~claFtpTransport() override;
 
@@ -82,11 +94,28 @@ class claFtpTransport final : public QObject, public claPublishTransport {
                    std::function<void(Listing)> done) override;
   void MakeFolder(const QString& path, std::function<void(Status)> done) override;
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override;
+  // Folders (without a mode to set) go at once, their MKD lines together; any other entries one
+  // after another, which gains nothing over sending each alone.
+  int FoldersAtOnce() const override { return kFoldersAtOnce; }
+  void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
+  bool AskSize(const QString& path, std::function<void(qint64)> done) override;
+  bool SendRaw(const QString& line) override;
+  // The server answers SIZE, as far as this transport has learnt (assumed until refused).
+  bool TellsSizes() const;
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override;
   void End(const QString& probe, int graceMs, std::function<void(bool probeRemoved)> done) override;
   void Later(std::function<void()> step) override;
   void Drop(int waitMs = 0) override;
+
+  // The certificate this transport's connections take (the one settled on, or accepted since).
+  QByteArray AcceptedFingerprint() const { return mAccepted; }
+  // The owner chose plain text for this server: no connection of the transport asks for TLS.
+  bool PlainTextChosen() const { return mPlainChosen; }
+  // The control connection is encrypted.
+  bool Secure() const;
+
+  EndKind LastEnding() const override;
 
   bool Active() const override { return mActive; }
   bool Connected() const override;
@@ -94,11 +123,14 @@ class claFtpTransport final : public QObject, public claPublishTransport {
 
  private:
   class Conversation;
-  friend class Conversation;
 
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
   void RemovalsEnded(const Removals& result);
+  void SizeTold(qint64 size);
+  void FolderTold(qsizetype index, const Stored& result, bool last);
+  // The entries of SendEntries from `from` on, one after another.
+  void SendEach(QList<Send> entries, qsizetype from, std::function<void(qsizetype, Stored)> told);
   void LoggedIn(const QString& home);
   void Entered();
   void Listed(const QString& folder, const Listing& listing);
@@ -112,6 +144,8 @@ class claFtpTransport final : public QObject, public claPublishTransport {
 
   Owner& mOwner;
   const Settings mSettings;
+  QByteArray mAccepted;
+  bool mPlainChosen = false;
   std::unique_ptr<Conversation> mConversation;
   int mGeneration = 0;
   bool mActive = false;
@@ -123,5 +157,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   std::function<void(Listing)> mEnterDone;
   std::function<void(Stored)> mSendDone;
   std::function<void(Removals)> mRemovalsDone;
+  std::function<void(qint64)> mSizeDone;
+  std::function<void(qsizetype, Stored)> mFoldersDone;
   std::function<void(bool)> mEndDone;
 };

@@ -12,8 +12,8 @@ claPublishLane::claPublishLane(Run& client, int number)
     : mClient(client),
       mNumber(number),
       mPrefix(QStringLiteral("[%1] ").arg(number)),
-      mName(client.LaneOverSftp() ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")),
-      mTransportTells(!client.LaneOverSftp()),
+      mName(client.LaneRules().Tag + QStringLiteral(": ")),
+      mTransportTells(client.LaneRules().TellsItsSteps),
       mFolder(client.LaneFolder()),
       mLife([this](const QString& line) {
         if (!mTransportTells) Log(mName + line);

@@ -55,7 +55,8 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
     virtual ~Run() = default;
     virtual const claUploadList& LaneUploads() const = 0;
     virtual claPublishRun& LaneBook() = 0;
-    virtual bool LaneOverSftp() const = 0;
+    // The rules of the protocol the run goes over.
+    virtual const claPublishTransport::Rules& LaneRules() const = 0;
     // The run's folder on the server, "/" first and last.
     virtual QString LaneFolder() const = 0;
     virtual claPublishTransport::Account LaneAccount() const = 0;

@@ -23,7 +23,9 @@
 //
 // The owner's questions (a host key to accept, a key's passphrase, whether a next file follows)
 // are asked synchronously from inside an operation; the owner may drop the transport while it
-// answers, which the transport notices before it goes on.
+// answers, which the transport notices before it goes on. A certificate to accept and whether to
+// go on in plain text are asked in an event of their own and answered whenever the owner has the
+// answer, the connection waiting meanwhile.
 class claPublishTransport {
  public:
   // How many passphrases that do not open a key a login takes before it ends.
@@ -36,6 +38,15 @@ class claPublishTransport {
     bool Given = false;
     QString Passphrase;
     QString Refusal;
+  };
+
+  // An FTPS server's certificate that the run has not settled on and its owner does not trust
+  // for good, with what the handshake found wrong with it.
+  struct CertificateQuestion {
+    QString Host;
+    quint16 Port = 0;
+    QByteArray Sha256;
+    QStringList Errors;
   };
 
   // What the transport asks and tells the run that drives it.
@@ -52,6 +63,22 @@ class claPublishTransport {
     virtual PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) = 0;
     // False once the run quits: a transport that asked a question stops there.
     virtual bool TransportGoesOn() const = 0;
+    // The questions a handshake or a login waits for. Each is asked in an event of its own, never
+    // inside a socket's signal, and the connection waits (its reply time-out stopped) until
+    // `answer` is called, at once or from any later event; an answer to a transport that was
+    // dropped or whose connection ended meanwhile does nothing. The defaults refuse.
+    //
+    // A certificate to accept: AcceptAlways leaves keeping it for good to the owner.
+    virtual void TransportCertificateQuestion(const CertificateQuestion& /*question*/,
+                                              std::function<void(KeyAnswer)> answer) {
+      answer(KeyAnswer::Refuse);
+    }
+    // The server refused TLS or did not complete its handshake (`refusal` says how): true goes on
+    // in plain text, the password unencrypted, for every later connection of the transport too;
+    // false ends the login.
+    virtual void TransportPlainTextQuestion(const QString& /*refusal*/, std::function<void(bool goOn)> answer) {
+      answer(false);
+    }
     // A file's store is through and its check about to go: true when the owner has the next
     // file for this transport already, which may then open its way for it along with the check
     // (FTP: the next PASV with the SIZE).
@@ -63,6 +90,45 @@ class claPublishTransport {
     // connection again for the step under way; false: the owner has seen the server fail too
     // many connections in a row, and the step ends, not Connected, with no new connection.
     virtual bool TransportTimedOut() { return true; }
+    // How much of the file under way has gone, in percent, as its bytes leave.
+    virtual void TransportProgress(qint64 /*percent*/) {}
+    // The connection was lost while a step was under way and is being made again for it (the
+    // windows say "reconnecting" meanwhile); told in an event of its own, and the step's result
+    // comes as usual.
+    virtual void TransportReconnecting() {}
+  };
+
+  // What a protocol lets the run and its windows do, the same for every connection over it: the
+  // run asks these of the protocol it picked rather than telling the protocols apart itself.
+  struct Rules {
+    // The prefix of the protocol log's lines ("FTP", "SFTP").
+    QString Tag;
+    // Over SSH: always encrypted, kept in the recent servers as "sftp://host".
+    bool Ssh = false;
+    // Folders are named from the server's root, the login folder one among them (a web root in
+    // /var/www), and a folder kept without a leading "/" lies below the login folder.
+    bool FoldersFromRoot = false;
+    // The user's keys log in; a password is wanted only when they do not.
+    bool KeysLogIn = false;
+    // The protocol view's command line goes to the server as it stands.
+    bool RawCommands = false;
+    // The size of a named file can be asked of the server.
+    bool SizeQuestions = false;
+    // The transport writes each step's protocol lines itself ("-> STOR x"); otherwise the one
+    // that drives it says what came of each step.
+    bool TellsItsSteps = false;
+    // A connection's end is told to the user by the error event that ended it; otherwise by the
+    // reason the run recorded.
+    bool ErrorEventTellsEnd = false;
+  };
+
+  // How the server ended or refused a connection, where the user is told one from another.
+  enum class EndKind {
+    None,
+    LoginRefused,       // the user or the password was refused
+    ConnectionRefused,  // the server refused the connection before the login was through
+    ConnectionClosed,   // the server ended a session it had let in (an idle limit, a restart)
+    TlsRequired,        // the server takes only encrypted logins, and this one was in plain text
   };
 
   // What every step tells besides its own result. Not Ok and not Connected: the connection is
@@ -88,13 +154,19 @@ class claPublishTransport {
     // How long the connection waits for each answer of the server; 0: the transport's own.
     int ReplyTimeoutMs = 0;
   };
+  // How a connection to the server failed below the protocol, as far as the windows tell
+  // failures apart: the server closed it, its name was not found, or anything else.
+  enum class LinkFailure { None, Closed, HostNotFound, Other };
   // Ok: logged in, Home the login folder. Refused: the server refused the login and the
   // connection stays; otherwise the login ended with Error saying why, before the server was
-  // reached when not Reached.
+  // reached when not Reached; Link says how a connection that failed below the protocol did,
+  // LinkWords in words ("the server refused the connection").
   struct LoginResult : Status {
     bool Reached = false;
     bool Refused = false;
     QString Home;
+    LinkFailure Link = LinkFailure::None;
+    QString LinkWords;
   };
 
   struct Entry {
@@ -112,6 +184,12 @@ class claPublishTransport {
     bool HasManifest = false;
     bool ManifestTooLarge = false;
     QByteArray Manifest;
+    // The listing as the server sent it, where the protocol has one of its own (FTP: the name
+    // listing, MLSD's or NLST's, and LIST's details; empty when the names came by MLSD), and
+    // whether it was longer than the transport keeps and so holds only its first lines.
+    QString Names;
+    QString Details;
+    bool Cut = false;
   };
 
   // One entry of the upload list: a folder to make, a file to store, or rows to add at the end
@@ -179,7 +257,9 @@ class claPublishTransport {
   virtual void SendEntry(const Send& entry, std::function<void(Stored)> done) = 0;
   // How many entries SendEntries takes at once to gain from it; 1: one at a time is as good.
   virtual int EntriesAtOnce() const { return 1; }
-  // Sends `entries` (at most EntriesAtOnce) as one operation, in order, with as many in flight as
+  // The same for a batch of folders only, none with a mode to set.
+  virtual int FoldersAtOnce() const { return EntriesAtOnce(); }
+  // Sends `entries` (at most EntriesAtOnce, or FoldersAtOnce) as one operation, in order, with as many in flight as
   // the transport can: `told(i, result)` comes for each entry in order as soon as its end is
   // known. The operation ends with the last entry's, or with the first that is neither Ok nor
   // Connected: the connection is gone, the entries after it were not stored and are told no more.
@@ -187,6 +267,16 @@ class claPublishTransport {
     if (entries.size() == 1) SendEntry(entries.first(), [told = std::move(told)](Stored result) { told(0, std::move(result)); });
   }
   virtual void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) = 0;
+  // The size the server holds of the file at `path`, between two operations: `done` gets the
+  // bytes, kNoSuchFile, or kSizeNotTold (also when the connection ended meanwhile). False, and
+  // nothing asked, where the protocol or the server tells no sizes, or no connection is idle.
+  static constexpr qint64 kNoSuchFile = -1;
+  static constexpr qint64 kSizeNotTold = -2;
+  virtual bool AskSize(const QString& /*path*/, std::function<void(qint64)> /*done*/) { return false; }
+  // One line for the server as the user typed it (the protocol view's command line), between two
+  // operations; its reply is only logged. False when the protocol takes none or nothing is
+  // connected.
+  virtual bool SendRaw(const QString& /*line*/) { return false; }
   // Adds `rows` at the end of the manifest at `target`. Up to AdditionsAtOnce may be on their way
   // at once; each `done` comes in the order they were given.
   virtual void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) = 0;
@@ -201,6 +291,9 @@ class claPublishTransport {
   // Lets the connection go without a word; `waitMs` > 0 waits that long for its end (for an
   // owner that goes). Nothing of it runs afterwards.
   virtual void Drop(int waitMs = 0) = 0;
+
+  // How the server ended the last connection, as far as the protocol tells it.
+  virtual EndKind LastEnding() const { return EndKind::None; }
 
   // A connection is made or being made and not yet dropped.
   virtual bool Active() const = 0;

@@ -41,31 +41,30 @@ void claPublishWindowServer::SelectProtocol(bool sftp, quint16 port, quint16 ftp
 }
 
 QString claPublishWindowServer::ProtocolName() const {
-  if (UseSftp) return QString::fromLatin1(claPublishDialogRules::kProtocolSftp);
+  if (ProtocolRules().Ssh) return QString::fromLatin1(claPublishDialogRules::kProtocolSftp);
   return QString::fromLatin1(UseSsl ? claPublishDialogRules::kProtocolFtps : claPublishDialogRules::kProtocolFtp);
 }
 
 QString claPublishWindowServer::RecentServerEntry(const QString& shown) const {
-  return UseSftp ? QStringLiteral("sftp://") + shown : shown;
+  return ProtocolRules().Ssh ? QStringLiteral("sftp://") + shown : shown;
 }
 
 QString claPublishWindowServer::OwnEndReason() const {
-  // An FTP connection's end is told by the error event that ended it.
-  if (!UseSftp || Canceled()) return {};
+  if (ProtocolRules().ErrorEventTellsEnd || Canceled()) return {};
   return LastError();
 }
 
 bool claPublishWindowServer::EnteredStoredFolder(const QString& expected) const {
   const QString& entered = WorkingDirectoryPath;
-  return entered == expected || (UseSftp && (expected == u"/" || entered.endsWith(expected)));
+  return entered == expected || (ProtocolRules().FoldersFromRoot && (expected == u"/" || entered.endsWith(expected)));
 }
 
 QString claPublishWindowServer::FolderToMake(const QString& stored) const {
-  if (UseSftp && !stored.startsWith(u'/')) return RemoteFolder(QString(WorkingDirectoryPath + stored));
+  if (ProtocolRules().FoldersFromRoot && !stored.startsWith(u'/')) return RemoteFolder(QString(WorkingDirectoryPath + stored));
   return RemoteFolder(stored);
 }
 
-bool claPublishWindowServer::LoginUsesKeys() const { return UseSftp && Password.isEmpty(); }
+bool claPublishWindowServer::LoginUsesKeys() const { return ProtocolRules().KeysLogIn && Password.isEmpty(); }
 
 void claPublishWindowServer::ConnectAccount() {
   LeftProbe = LeftProbes ? claPublishDialogRules::LeftProbe(*LeftProbes, Address, Port, User) : QString();

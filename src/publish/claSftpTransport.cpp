@@ -12,6 +12,16 @@
 
 const int claSftpTransport::kCloseGraceMs = claSftpWorker::kCloseGraceMs;
 
+const claPublishTransport::Rules& claSftpTransport::ProtocolRules() {
+  static const Rules rules = [] {
+    Rules r;
+    r.Tag = QStringLiteral("SFTP");
+    r.Ssh = r.FoldersFromRoot = r.KeysLogIn = true;
+    return r;
+  }();
+  return rules;
+}
+
 namespace {
 using Status = claPublishTransport::Status;
 

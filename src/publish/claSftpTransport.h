@@ -24,6 +24,7 @@ class claSftpTransport : public QObject, public claPublishTransport {
  public:
   // How long an owner that goes waits for the session to say goodbye.
   static const int kCloseGraceMs;
+  static const Rules& ProtocolRules();
 
   explicit claSftpTransport(Owner& owner);
   ~claSftpTransport() override;

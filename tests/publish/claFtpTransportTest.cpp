@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSslCertificate>
 #include <QTcpSocket>
+#include <algorithm>
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
@@ -34,6 +35,27 @@ class Owner : public claPublishTransport::Owner {
     return nextFollows;
   }
   void TransportLost(const QString& reason) override { lost.append(reason); }
+  // With holdQuestions the questions are kept until the test answers them; without, refused.
+  void TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,
+                                    std::function<void(claPublishTransport::KeyAnswer)> answer) override {
+    certificateAsked.append(question.Sha256);
+    if (holdQuestions) certificateAnswer = std::move(answer);
+    else answer(claPublishTransport::KeyAnswer::Refuse);
+  }
+  void TransportPlainTextQuestion(const QString& refusal, std::function<void(bool)> answer) override {
+    plainTextAsked.append(refusal);
+    if (holdQuestions) plainTextAnswer = std::move(answer);
+    else answer(false);
+  }
+  bool holdQuestions = false;
+  QList<QByteArray> certificateAsked;
+  std::function<void(claPublishTransport::KeyAnswer)> certificateAnswer;
+  QStringList plainTextAsked;
+  std::function<void(bool)> plainTextAnswer;
+  void TransportProgress(qint64 percent) override { progress.append(percent); }
+  void TransportReconnecting() override { ++reconnecting; }
+  int reconnecting = 0;
+  QList<qint64> progress;
   QStringList lost;
   QStringList protocol;
   bool nextFollows = false;
@@ -124,15 +146,26 @@ TEST_F(FtpTransport, ALoginEndsThroughRefusedOrUnreachedAsTheServerAnswers) {
     bool holdOne;  // another connection holds the one the server allows
     bool ok, reached, refused;
     const char* error;
+    claPublishTransport::EndKind ending;
+    claPublishTransport::LinkFailure link = claPublishTransport::LinkFailure::None;
   };
-  for (const Case& c : {Case{"through", nullptr, false, false, true, true, false, ""},
-                        Case{"a wrong password", "wrong", false, false, false, true, true, "The server refused the login: 530"},
+  using Ending = claPublishTransport::EndKind;
+  for (const Case& c : {Case{"through", nullptr, false, false, true, true, false, "", Ending::None},
+                        Case{"a wrong password", "wrong", false, false, false, true, true, "The server refused the login: 530",
+                             Ending::LoginRefused},
                         Case{"one connection too many", nullptr, false, true, false, true, true,
-                             "The server refused the connection: 421"},
-                        Case{"no server", nullptr, true, false, false, false, false, "Cannot connect to 127.0.0.1"}}) {
+                             "The server refused the connection: 421", Ending::ConnectionRefused},
+                        Case{"no server", nullptr, true, false, false, false, false, "Cannot connect to 127.0.0.1", Ending::None,
+                             claPublishTransport::LinkFailure::Other},
+                        Case{"plain text where TLS is required", nullptr, false, false, false, true, false,
+                             "The server accepts only encrypted connections (TLS)", Ending::TlsRequired}}) {
     SCOPED_TRACE(c.name);
     owner.protocol.clear();
-    Start({QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
+    const bool tlsRequired = c.ending == Ending::TlsRequired;
+    Start(QStringList{QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")} +
+              (tlsRequired ? QStringList{QStringLiteral("--tls-required")} : QStringList{}),
+          tlsRequired);
+    settings.Tls = false;
     if (c.password) account.Password = QString::fromLatin1(c.password);
     QTcpSocket holder;
     if (c.holdOne) {
@@ -151,6 +184,10 @@ TEST_F(FtpTransport, ALoginEndsThroughRefusedOrUnreachedAsTheServerAnswers) {
     if (c.ok) EXPECT_TRUE(result.Error.isEmpty()) << result.Error.toStdString();
     else EXPECT_TRUE(result.Error.startsWith(QLatin1String(c.error))) << result.Error.toStdString();
     EXPECT_EQ(transport.Connected(), c.ok);
+    EXPECT_EQ(transport.LastEnding(), c.ending);
+    EXPECT_EQ(result.Link, c.link);
+    if (c.link != claPublishTransport::LinkFailure::None)
+      EXPECT_EQ(result.LinkWords, QStringLiteral("the server refused the connection"));
     EXPECT_TRUE(EndConnection(transport));
     EXPECT_FALSE(transport.Active());
     if (c.ok) EXPECT_EQ(LastCommand(), QStringLiteral("QUIT"));
@@ -281,6 +318,89 @@ TEST_F(FtpTransport, OverTlsOnlyTheCertificateTheRunSettledOnIsTaken) {
   }
 }
 
+// A certificate the run has not settled on is the owner's question: the handshake waits for the
+// answer, nothing of the login goes meanwhile, and the answer decides.
+TEST_F(FtpTransport, ACertificateNotSettledWaitsForTheOwnersAnswerWhichDecides) {
+  Start({}, true);
+  owner.holdQuestions = true;
+  const QByteArray fingerprint = QSslCertificate::fromPath(pem).last().digest(QCryptographicHash::Sha256);
+  for (const claPublishTransport::KeyAnswer answer : {claPublishTransport::KeyAnswer::AcceptOnce, claPublishTransport::KeyAnswer::Refuse}) {
+    const bool accepted = answer != claPublishTransport::KeyAnswer::Refuse;
+    SCOPED_TRACE(accepted ? "accepted" : "refused");
+    owner.protocol.clear();
+    owner.certificateAsked.clear();
+    QFile::resize(log, 0);
+    settings.KeepAliveMs = 5;
+    claFtpTransport transport(owner, settings);
+    std::optional<claPublishTransport::LoginResult> result;
+    transport.Connect(account, [&](claPublishTransport::LoginResult r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return !owner.certificateAsked.isEmpty(); }, kEventTurn, "the certificate question")) << Protocol();
+    EXPECT_EQ(owner.certificateAsked, QList<QByteArray>{fingerprint});
+    EXPECT_FALSE(result.has_value());
+    // The keep-alive comes due again and again while the question is open: nothing goes into the
+    // paused handshake.
+    bool due = false;
+    QTimer::singleShot(20 * settings.KeepAliveMs, &transport, [&] { due = true; });
+    ASSERT_TRUE(WaitFor([&] { return due; }, kEventTurn, "the keep-alive due"));
+    EXPECT_FALSE(result.has_value()) << Protocol();
+    EXPECT_FALSE(owner.protocol.contains(QStringLiteral("-> NOOP"))) << Protocol();
+    EXPECT_TRUE(ServerLog().filter(QStringLiteral("USER")).isEmpty());
+    std::exchange(owner.certificateAnswer, nullptr)(answer);
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the login's end")) << Protocol();
+    EXPECT_EQ(result->Ok, accepted) << result->Error.toStdString();
+    EXPECT_EQ(owner.certificateAsked.size(), 1);
+    if (accepted) {
+      EXPECT_EQ(transport.AcceptedFingerprint(), fingerprint);
+      EXPECT_TRUE(transport.Secure());
+      ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+      EXPECT_TRUE(Send(transport, QStringLiteral("secret.txt"), "over TLS").Ok) << Protocol();
+    } else {
+      EXPECT_TRUE(result->Error.startsWith(QStringLiteral("The server's certificate was refused"))) << result->Error.toStdString();
+      EXPECT_TRUE(ServerLog().filter(QStringLiteral("PASS")).isEmpty());
+    }
+    EXPECT_TRUE(EndConnection(transport));
+  }
+}
+
+// A server without TLS: whether the login goes on in plain text is the owner's question, asked
+// with nothing sent after AUTH TLS; going on holds for the transport's later connections, and a
+// stop ends the login with the server's refusal.
+TEST_F(FtpTransport, AServerWithoutTlsAsksWhetherToGoOnInPlainText) {
+  Start();
+  owner.holdQuestions = true;
+  settings.Tls = true;
+  for (const bool goOn : {true, false}) {
+    SCOPED_TRACE(goOn ? "plain text" : "stopped");
+    owner.protocol.clear();
+    owner.plainTextAsked.clear();
+    claFtpTransport transport(owner, settings);
+    std::optional<claPublishTransport::LoginResult> result;
+    transport.Connect(account, [&](claPublishTransport::LoginResult r) { result = r; });
+    ASSERT_TRUE(WaitFor([&] { return !owner.plainTextAsked.isEmpty(); }, kEventTurn, "the plain-text question")) << Protocol();
+    EXPECT_TRUE(owner.plainTextAsked.first().startsWith(QStringLiteral("500"))) << owner.plainTextAsked.first().toStdString();
+    EXPECT_FALSE(owner.protocol.contains(QStringLiteral("-> USER ") + account.User)) << "nothing before the answer";
+    std::exchange(owner.plainTextAnswer, nullptr)(goOn);
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the login's end")) << Protocol();
+    EXPECT_EQ(result->Ok, goOn) << result->Error.toStdString();
+    EXPECT_EQ(transport.PlainTextChosen(), goOn);
+    if (goOn) {
+      EXPECT_FALSE(transport.Secure());
+      EXPECT_TRUE(EndConnection(transport));
+      owner.protocol.clear();
+      result.reset();
+      transport.Connect(account, [&](claPublishTransport::LoginResult r) { result = r; });
+      ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the second login")) << Protocol();
+      EXPECT_TRUE(result->Ok);
+      EXPECT_FALSE(owner.protocol.contains(QStringLiteral("-> AUTH TLS"))) << "asked once for the transport";
+      EXPECT_EQ(owner.plainTextAsked.size(), 1);
+    } else {
+      EXPECT_TRUE(result->Error.startsWith(QStringLiteral("The server refused TLS: 500"))) << result->Error.toStdString();
+      EXPECT_EQ(LastCommand(), QStringLiteral("QUIT"));
+    }
+    EXPECT_TRUE(EndConnection(transport));
+  }
+}
+
 // Removals go in the order given; one the server refuses stays, with the server's words, and
 // the rest go on over the same connection.
 TEST_F(FtpTransport, RemovalsGoInOrderAndARefusedOneStaysWhileTheRestGoOn) {
@@ -333,9 +453,22 @@ TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
     ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the addition's end")) << Protocol();
     EXPECT_TRUE(result->Ok) << result->Error.toStdString();
   }
-  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/list.txt")) == "head\rone\rtwo\rthree\r")
+  // An entry of the upload list that adds rows (a broken run's manifest) goes the same way, its
+  // mode left to the server.
+  claPublishTransport::Send entry;
+  entry.Target = QStringLiteral("/www/list.txt");
+  entry.Source = Local(QStringLiteral("list.txt"), "the whole file, not sent");
+  entry.Append = true;
+  entry.Rows = "four\r";
+  entry.Permissions = 0700;
+  std::optional<claPublishTransport::Stored> added;
+  transport.SendEntry(entry, [&](claPublishTransport::Stored r) { added = r; });
+  ASSERT_TRUE(WaitFor([&] { return added.has_value(); }, kEventTurn, "the rows added")) << Protocol();
+  EXPECT_TRUE(added->Ok) << added->Error.toStdString() << added->Failed.toStdString();
+  EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/list.txt")) == "head\rone\rtwo\rthree\rfour\r")
       << ReadAll(remote + QStringLiteral("/www/list.txt")).toStdString();
-  EXPECT_EQ(ServerLog().filter(QStringLiteral("APPE list.txt")).size(), 2);
+  EXPECT_EQ(ServerLog().filter(QStringLiteral("APPE list.txt")).size(), 3);
+  EXPECT_TRUE(ServerLog().filter(QStringLiteral("SITE")).isEmpty());
   EXPECT_TRUE(ServerLog().filter(QStringLiteral("SIZE list.txt")).isEmpty()) << "an addition has no size of its own";
   EXPECT_TRUE(EndConnection(transport));
 }
@@ -363,8 +496,11 @@ TEST_F(FtpTransport, AnIdleConnectionWhoseServerGoesIsToldLost) {
     ASSERT_TRUE(WaitFor([&] { return !owner.lost.isEmpty(); }, kEventTurn, "the connection told lost")) << Protocol();
     EXPECT_EQ(owner.lost.size(), 1);
     EXPECT_FALSE(owner.lost.first().isEmpty());
-    if (c.dropAt && QByteArray(c.dropAt).contains("421"))
-      EXPECT_TRUE(owner.lost.first().contains(QStringLiteral("421 Idle too long"))) << owner.lost.first().toStdString();
+    if (c.dropAt && QByteArray(c.dropAt).contains("421")) {
+      EXPECT_TRUE(owner.lost.first().startsWith(QStringLiteral("The server ended the connection: 421 Idle too long")))
+          << owner.lost.first().toStdString();
+      EXPECT_EQ(transport.LastEnding(), claPublishTransport::EndKind::ConnectionClosed) << "an idle session is closed, not refused";
+    }
     EXPECT_FALSE(transport.Connected());
     EXPECT_FALSE(owner.protocol.contains(QStringLiteral("FTP: reconnecting"))) << Protocol();
     if (c.dropAt) {
@@ -451,6 +587,86 @@ TEST_F(FtpTransport, EnterFolderListsTheFolderEnteredAndReadsTheManifestOnlyWhen
     server.reset();
     QFile::remove(log);
   }
+}
+
+// What the run's own connection needs besides its steps: the listing's own lines for the folder
+// list, the size of a named file, a line typed by the user, and each store's progress.
+TEST_F(FtpTransport, BetweenStepsItListsAsTheServerDoesAsksSizesAndSendsTypedLines) {
+  WriteAll(remote + QStringLiteral("/www/a.txt"), "aaa");
+  Start();
+  settings.Lists = true;
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  const claPublishTransport::Listing listing = List(transport, QStringLiteral("/www/"));
+  ASSERT_TRUE(listing.Ok) << listing.Error.toStdString();
+  EXPECT_TRUE(listing.Names.contains(QStringLiteral("; a.txt"))) << listing.Names.toStdString();
+  EXPECT_FALSE(listing.Cut);
+
+  struct Case {
+    const char* path;
+    qint64 size;
+  };
+  for (const Case& c : {Case{"/www/a.txt", 3}, Case{"/www/none.txt", claPublishTransport::kNoSuchFile}}) {
+    SCOPED_TRACE(c.path);
+    std::optional<qint64> size;
+    ASSERT_TRUE(transport.AskSize(QLatin1String(c.path), [&](qint64 told) { size = told; }));
+    ASSERT_TRUE(WaitFor([&] { return size.has_value(); }, kEventTurn, "the size told")) << Protocol();
+    EXPECT_EQ(*size, c.size);
+  }
+  EXPECT_FALSE(transport.AskSize(QStringLiteral("/www/../x"), [](qint64) { ADD_FAILURE() << "an unsafe path asked"; }));
+
+  EXPECT_FALSE(transport.SendRaw(QStringLiteral("NOOP\r\nDELE a.txt")));
+  ASSERT_TRUE(transport.SendRaw(QStringLiteral("NOOP")));
+  // Its reply is awaited before anything else goes: the store after it is not put a reply behind.
+  // The connection goes on as before: a store's progress comes as its bytes leave, to the whole.
+  const QByteArray bytes(3 * 1024 * 1024, 'p');
+  ASSERT_TRUE(Send(transport, QStringLiteral("big.bin"), bytes).Ok) << Protocol();
+  EXPECT_TRUE(ServerLog().contains(QStringLiteral("NOOP")));
+  EXPECT_FALSE(ServerLog().contains(QStringLiteral("DELE a.txt")));
+  ASSERT_FALSE(owner.progress.isEmpty());
+  EXPECT_EQ(owner.progress.last(), 100);
+  EXPECT_TRUE(std::is_sorted(owner.progress.cbegin(), owner.progress.cend()));
+  EXPECT_GT(owner.progress.size(), 1);
+  EXPECT_TRUE(EndConnection(transport));
+}
+
+// Folders sent together go as one batch of MKD lines, their replies taken in order: one the
+// server refuses is told so, the others are made, and the connection goes on.
+TEST_F(FtpTransport, FoldersSentTogetherGoAtOnceAndEachIsToldInOrder) {
+  QDir().mkpath(remote + QStringLiteral("/www/there"));
+  Start();
+  claFtpTransport transport(owner, settings);
+  ASSERT_TRUE(Login(transport).Ok) << Protocol();
+  ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+  QList<claPublishTransport::Send> folders;
+  for (const char* name : {"a", "a/b", "there", "c", "c/d"}) {
+    claPublishTransport::Send folder;
+    folder.Target = QStringLiteral("/www/") + QLatin1String(name);
+    folder.Folder = true;
+    folders.append(folder);
+  }
+  ASSERT_GE(transport.FoldersAtOnce(), folders.size());
+  EXPECT_EQ(transport.EntriesAtOnce(), 1) << "files gain nothing from a batch";
+  QList<qsizetype> order;
+  QList<bool> made;
+  transport.SendEntries(folders, [&](qsizetype i, claPublishTransport::Stored result) {
+    order.append(i);
+    made.append(result.Ok);
+    EXPECT_TRUE(result.Connected);
+  });
+  ASSERT_TRUE(WaitFor([&] { return order.size() == folders.size(); }, kEventTurn, "every folder told")) << Protocol();
+  EXPECT_EQ(order, (QList<qsizetype>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(made, (QList<bool>{true, true, false, true, true}));
+  for (const char* name : {"a/b", "c/d"}) EXPECT_TRUE(QFileInfo(remote + QStringLiteral("/www/") + QLatin1String(name)).isDir()) << name;
+  // Every MKD went before the first reply came.
+  const qsizetype firstMkd = owner.protocol.indexOf(QRegularExpression(QStringLiteral("-> MKD .*")));
+  const qsizetype firstReply = owner.protocol.indexOf(QRegularExpression(QStringLiteral("<- .*")), firstMkd);
+  ASSERT_GE(firstMkd, 0) << Protocol();
+  ASSERT_GT(firstReply, firstMkd) << Protocol();
+  EXPECT_EQ(owner.protocol.mid(firstMkd, firstReply - firstMkd).filter(QRegularExpression(QStringLiteral("^-> MKD "))).size(), 5)
+      << Protocol();
+  EXPECT_TRUE(Send(transport, QStringLiteral("c/d/in.txt"), "in").Ok) << "the connection goes on";
+  EXPECT_TRUE(EndConnection(transport));
 }
 
 // A manifest larger than the client reads is told, never held, and the connection goes on.
@@ -576,6 +792,7 @@ TEST_F(FtpTransport, AListingCutByALostConnectionGoesAgainOnANewOne) {
     EXPECT_FALSE(QFile::exists(drop)) << "the connection was never cut";
     EXPECT_EQ(ServerLog().filter(QStringLiteral("USER ")).size(), 2);
     EXPECT_EQ(ServerLog().filter(QStringLiteral("CWD /www/")).size(), 2);
+    EXPECT_EQ(owner.reconnecting, 1) << "the owner hears of the connection made again";
     EXPECT_TRUE(EndConnection(transport));
     server.reset();
     QFile::remove(log);
