@@ -6,6 +6,7 @@
 // calls into its run synchronously, except for its end, which comes queued so that the run never
 // removes a lane from inside the lane's own event.
 #include <QFileInfo>
+#include <QPointer>
 #include <QSslSocket>
 #include <algorithm>
 #include <optional>
@@ -18,9 +19,31 @@
 #include "claSolvantoInfoFile.h"
 
 void claFtpSocket::PrepareLanes() {
-  EndLanes();
+  // A run about to publish keeps the connections that logged in ahead of it: its walk takes them
+  // (OpenLanes). Any other new start lets them go.
+  if (!mPublishing) {
+    EndLanesAhead();
+    mLanesAhead.clear();
+  }
+  EndOpenLanes();
   mLanes.clear();
   mRun.PlanLanes(Connections, SolvantoInfoFile);
+}
+
+void claFtpSocket::OpenLanesEarly() {
+  if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || !mLanesAhead.empty() || mRun.LanesOpen()) return;
+  // As many as the run can have before it knows which files are unchanged; those it finds it
+  // needs no longer go once it does.
+  const int count = mRun.MostLanes(Connections);
+  for (int n = 1; n <= count; ++n) {
+    mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
+    mLanesAhead.back()->ConnectAhead();
+  }
+}
+
+void claFtpSocket::EndLanesAhead() {
+  for (const auto& lane : mLanesAhead)
+    if (lane && !lane->Finished()) lane->End();
 }
 
 std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishTransport::Owner& lane) {
@@ -41,10 +64,31 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishT
 }
 
 void claFtpSocket::OpenLanes() {
+  std::vector<std::unique_ptr<claPublishLane>> ahead = std::exchange(mLanesAhead, {});
   for (int n = 1; n <= mRun.LaneCount(); ++n) {
+    if (size_t(n) <= ahead.size()) {
+      mLanes.push_back(std::move(ahead[size_t(n - 1)]));
+      claPublishLane* lane = mLanes.back().get();
+      if (!lane->Finished()) {
+        lane->EnterRunFolder();
+        continue;
+      }
+      // Refused (or gone) while the run read its folder: its end, which came before the run had
+      // lanes, is the run's now, in an event of its own as any lane's.
+      QMetaObject::invokeMethod(
+          this, [this, ended = QPointer<claPublishLane>(lane)] { LaneEnded(ended.data()); }, Qt::QueuedConnection);
+      continue;
+    }
     mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanes.back()->Connect();
   }
+  // Logged in for files the run finds unchanged: they say goodbye, and stay until the next run
+  // so that their QUIT is answered.
+  for (auto& lane : ahead)
+    if (lane) {
+      if (!lane->Finished()) lane->End();
+      mLanesAhead.push_back(std::move(lane));
+    }
 }
 
 void claFtpSocket::HandOut() {
@@ -111,6 +155,9 @@ void claFtpSocket::AfterLaneStored(qsizetype pos) {
 void claFtpSocket::LaneEnded(claPublishLane* lane) {
   if (!lane) return;
   const int number = lane->Number();
+  // Only the run's lane of that number: one that connected ahead and ended before the run had
+  // lanes is told when the run takes it (OpenLanes), and one replaced since is past.
+  if (number < 1 || size_t(number) > mLanes.size() || mLanes[size_t(number - 1)].get() != lane) return;
   const QString reason = lane->LastError();
   if (!mRun.LanesOpen() || mRun.LaneBook(number).Ended) return;
   if (Quitting()) {
@@ -124,10 +171,19 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
     mLife.RecordEntryError(why);
     CallProtocolMessage((UseSftp ? QStringLiteral("SFTP: ") : QStringLiteral("FTP: ")) + why);
   }
-  if (end.SayFewer)
-    CallProtocolMessage(
-        UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(reason)
-                : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer").arg(reason));
+  if (end.SayFewer) {
+    // A server that let the login wait refused nothing: it did not answer in time.
+    if (lane->TimedOut())
+      CallProtocolMessage(
+          UseSftp ? QStringLiteral("SFTP: the server did not answer one more session in time (%1): the upload goes over fewer")
+                        .arg(reason)
+                  : QStringLiteral("FTP: the server did not answer one more connection in time (%1): the upload goes over fewer")
+                        .arg(reason));
+    else
+      CallProtocolMessage(
+          UseSftp ? QStringLiteral("SFTP: the server refused one more session (%1): the upload goes over fewer").arg(reason)
+                  : QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer").arg(reason));
+  }
   switch (end.Then) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
     case claPublishRun::AfterLane::Reopen: {
@@ -173,6 +229,11 @@ void claFtpSocket::ResumeParked() {
 }
 
 void claFtpSocket::EndLanes() {
+  EndLanesAhead();
+  EndOpenLanes();
+}
+
+void claFtpSocket::EndOpenLanes() {
   if (!mRun.LanesOpen()) return;
   mRun.LanesEnded();
   for (const auto& lane : mLanes)

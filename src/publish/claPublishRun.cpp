@@ -362,11 +362,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLastPage = -1;
   mLaneCount = 0;
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
-  qsizetype begin = 1;
-  if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
-  if (mUploads.Remote(begin) == kProbeName) ++begin;
-  qsizetype end = mUploads.Count() + 1;
-  if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
+  const auto [begin, end] = SpanOfList();
   mSpanBegin = begin;
   mSpanEnd = end;
   int files = 0;
@@ -392,6 +388,24 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mHandPos = begin;
   for (qsizetype pos = begin; pos < end; ++pos)
     if (!Unchanged(mUploads, pos, local) && IsLaneFile(pos)) ++mWaitingInTier[TierOf(pos)];
+}
+
+std::pair<qsizetype, qsizetype> claPublishRun::SpanOfList() const {
+  qsizetype begin = 1;
+  if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
+  if (mUploads.Remote(begin) == kProbeName) ++begin;
+  qsizetype end = mUploads.Count() + 1;
+  if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
+  return {begin, end};
+}
+
+int claPublishRun::MostLanes(int connections) const {
+  if (connections < 2) return 0;
+  const auto [begin, end] = SpanOfList();
+  int files = 0;
+  for (qsizetype pos = begin; pos < end && files < connections; ++pos)
+    if (!mUploads.IsFolder(pos)) ++files;
+  return files < 2 ? 0 : std::min({connections, claFtpSocket::kMaxConnections, files});
 }
 
 void claPublishRun::Hand(qsizetype pos) {

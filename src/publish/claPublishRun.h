@@ -180,6 +180,9 @@ class claPublishRun {
   // its tiers and the lane count, an empty lanes' book. No lanes when the span holds fewer than
   // two files to send (`local` marks the unchanged ones).
   void PlanLanes(int connections, claSolvantoInfoFile* local);
+  // The lanes PlanLanes can give the upload list over `connections` before the marks of the
+  // unchanged files are known (every file counting as sent): as many lanes log in ahead of a run.
+  int MostLanes(int connections) const;
   bool LanesActive() const { return mSpanEnd > 0; }
   int LaneCount() const { return mLaneCount; }
   qsizetype SpanBegin() const { return mSpanBegin; }
@@ -339,6 +342,8 @@ class claPublishRun {
   // Moves the hand position to the next span file to hand out; false when none is left.
   bool SeekHandOut(claSolvantoInfoFile* local);
   Lane* Book(int lane);
+  // The span of the upload list: after the twin and the probe, before the final manifest.
+  std::pair<qsizetype, qsizetype> SpanOfList() const;
 
   const claUploadList& mUploads;
   QStringList mFailedEntries;

@@ -904,6 +904,54 @@ TEST_F(SftpPublish, ASiteGoesOverFourSessionsAtOnceByteIdenticalAndAsksOnce) {
   EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn, "sshd to see every session end"));
 }
 
+// An owner that publishes as soon as the folder is read (the quick re-publish, the command line):
+// the run's extra sessions log in while its own one reads the folder, so that every session is in
+// before the upload is even asked for, and none logs in again. A run that then does not publish
+// (the user's No to the question that comes with the listing, a folder the server lacks) ends
+// every session and sends nothing.
+TEST_F(SftpPublish, ExtraSessionsLogInWhileTheFolderIsReadAndEndWhenNothingIsPublished) {
+  enum class Then { Publish, Cancel, FolderMissing };
+  const struct {
+    const char* name;
+    Then then;
+  } rows[] = {{"published", Then::Publish}, {"cancelled", Then::Cancel}, {"the folder is not there", Then::FolderMissing}};
+  MakeLargerSite();
+  const int sessions = 1 + claFtpSocket::kDefaultConnections;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FreshServer();
+    claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+    {
+      claPublishWindowServer client;
+      Prepare(client, w, Login{true, {}, {}});
+      client.OpenLanesAtLogin = true;
+      if (row.then == Then::FolderMissing) client.WorkingDirectoryPath = QStringLiteral("/gone/");
+      client.Connect();
+      ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0 || w.finished; }, kServerStart, "the folder's listing")) << Protocol(w);
+      ASSERT_FALSE(w.finished) << Protocol(w);
+      EXPECT_TRUE(WaitFor([&] { return Logins() >= sessions; }, kServerStart, "every session's login"))
+          << "logins before the upload was asked for: " << Logins() << "\n" << server->Log.toStdString();
+      // Each extra session is in on the client's side too, waiting for the run's folder.
+      EXPECT_TRUE(WaitFor([&] { return w.protocol.filter(QStringLiteral("waits for the run's folder")).size() >= sessions - 1; },
+                          kServerStart, "the sessions' logins told"))
+          << Protocol(w);
+      if (row.then == Then::Cancel) {
+        client.Cancel();
+        EXPECT_TRUE(WaitFor([&] { return client.Closed(); }, kServerStart, "the session's end")) << Protocol(w);
+      } else {
+        client.PublishWebsite();
+        EXPECT_TRUE(WaitFor([&] { return w.finished; }, kServerStart, "the run's end")) << Protocol(w);
+        EXPECT_EQ(w.finishedOk, row.then == Then::Publish) << Protocol(w);
+      }
+      EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kServerStart, "sshd to see every session end"))
+          << server->Log.toStdString();
+    }
+    EXPECT_EQ(Logins(), sessions) << server->Log.toStdString();
+    if (row.then == Then::Publish) ExpectRemoteIsTheBuild();
+    else EXPECT_TRUE(Tree(remote).isEmpty()) << "nothing is sent";
+  }
+}
+
 // sshd takes no new connection while one that has not logged in is pending (MaxStartups 1:100:1
 // with a connection held unauthenticated): the run's extra sessions are all refused, and the
 // whole site goes over the first, said once.
