@@ -561,8 +561,10 @@ class claFtpSocket : public QObject,
   // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
   // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
-  // The run's own login is through: with OpenLanesAtLogin the extra connections log in now, ahead
-  // of the walk (mLanesAhead), which takes them when it begins.
+  // The run's own login is through: the walk learns how many entries this connection sends at
+  // once, and with OpenLanesAtLogin the extra connections log in now (OpenLanesEarly), ahead of
+  // the walk (mLanesAhead), which takes them when it begins.
+  void RunLoggedIn();
   void OpenLanesEarly();
   void EndLanesAhead();
   void OpenLanes();

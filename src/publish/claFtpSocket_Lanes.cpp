@@ -30,6 +30,11 @@ void claFtpSocket::PrepareLanes() {
   mRun.PlanLanes(Connections, SolvantoInfoFile);
 }
 
+void claFtpSocket::RunLoggedIn() {
+  mRun.RunTakesAtOnce(UseSftp ? mSftp->EntriesAtOnce() : 1);
+  OpenLanesEarly();
+}
+
 void claFtpSocket::OpenLanesEarly() {
   if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || !mLanesAhead.empty() || mRun.LanesOpen()) return;
   // As many as the run can have before it knows which files are unchanged; those it finds it
