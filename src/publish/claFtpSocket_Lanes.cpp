@@ -1,10 +1,12 @@
 // The lanes of a run: its extra connections, FTP or SFTP, each a transport of its own behind
 // claPublishTransport (claFtpTransport, claSftpTransport) driven by a claPublishLane, that store
 // the files of the upload list's span while this connection, the run's, makes the folders,
-// confirms and walks on. Which lane stores what, and when, is the run's walk (claPublishRun);
-// here the lanes are made, told their files and ended. Everything runs on the main thread; a lane
-// calls into its run synchronously, except for its end, which comes queued so that the run never
-// removes a lane from inside the lane's own event.
+// confirms and walks on (and, while no lane is in the run's folder yet, stores the span's next
+// files itself: claPublishRun::ClaimedByRun). Which lane stores what, and when, is the run's walk
+// (claPublishRun); here the lanes are made, told their files and ended. With OpenLanesAtLogin
+// they are made at the run's own login, ahead of the walk, which takes them when it begins.
+// Everything runs on the main thread; a lane calls into its run synchronously, except for its
+// end, which comes queued so that the run never removes a lane from inside the lane's own event.
 #include <QFileInfo>
 #include <QPointer>
 #include <QSslSocket>

@@ -831,7 +831,8 @@ std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* lo
 }
 
 qint64 claPublishRun::ConfirmThreshold() const {
-  return LanesActive() ? std::max<qint64>(1, Budget() / 2) : Budget();
+  // Until a lane is in, the run's connection stores alone, as without lanes.
+  return LanesActive() && mLaneInFolder ? std::max<qint64>(1, Budget() / 2) : Budget();
 }
 
 bool claPublishRun::HoldsLane(qint64 more) const {

@@ -326,8 +326,9 @@ class claPublishRun {
   // The lane's connection ended while the run quits: it leaves the book, nothing goes back, and
   // what it had begun and not told through counts as failed (answered, for the run's messages).
   QStringList LaneLeaves(int lane);
-  // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
-  // storing while an addition is on its way, so a cut may cost the addition and what came since.
+  // The unconfirmed bytes at which an addition goes up. With lanes half the budget, once one is in
+  // the run's folder: lanes keep storing while an addition is on its way, so a cut may cost the
+  // addition and what came since.
   qint64 ConfirmThreshold() const;
   // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
   // on its way and what came since reach the budget.

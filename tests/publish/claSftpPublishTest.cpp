@@ -97,6 +97,7 @@ class SftpPublish : public ::testing::Test {
                                                 : mTemp.filePath(QStringLiteral("no-keys"));
     client.WorkingDirectoryPath = QStringLiteral("/www/");
     client.Connections = connections;
+    client.OpenLanesAtLogin = lanesAtLogin;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
@@ -190,6 +191,7 @@ class SftpPublish : public ::testing::Test {
   quint16 viaPort = 0;  // a relay the client goes through instead of straight to the server
   std::function<void()> beforePublish;  // once the client is in the folder, before it publishes
   int connections = claFtpSocket::kDefaultConnections;  // SFTP sessions at once
+  bool lanesAtLogin = false;  // the client's OpenLanesAtLogin
 
   // A site of many files of all sizes, enough for every session of a run to store several.
   void MakeLargerSite() {
@@ -894,6 +896,12 @@ TEST_F(SftpPublish, ASiteGoesOverFourSessionsAtOnceByteIdenticalAndAsksOnce) {
   MakeLargerSite();
   server->ReadLog();
   server->Log.clear();
+  // Every session in before the upload: the run's own one would store a site this small alone
+  // while the others still log in.
+  lanesAtLogin = true;
+  beforePublish = [&] {
+    EXPECT_TRUE(WaitFor([&] { return Logins() >= 1 + claFtpSocket::kDefaultConnections; }, kServerStart, "every login"));
+  };
   // Accepted for this connection only: the extra sessions take the key the user saw, unasked.
   claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
