@@ -128,6 +128,7 @@ void claFtpSocket::SftpLoggedIn(const claPublishTransport::LoginResult& result) 
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   if (!mSftp->Active() || Quitting()) return;
+  RunLoggedIn();
   // As after an FTP login: the listing is of the remembered folder, or of the login folder when
   // that one is not there (the window tells the difference by the folder's name). A folder
   // without a leading "/" is below the login folder; one with it is the server's, else, as

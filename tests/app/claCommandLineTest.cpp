@@ -1264,6 +1264,64 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
   }
 }
 
+// A server whose every login takes a while: the run's extra connections log in while its own
+// one reads the folder's manifest (the server answers that RETR only once they are in, and says
+// so in its log), not once the upload begins. A run that then does not publish (the folder
+// holds another website, or is not there) ends every one of them with a QUIT and sends nothing.
+TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothingIsPublished) {
+  const int lanes = claFtpSocket::kDefaultConnections;
+  const struct {
+    const char* name;
+    const char* folder;
+    bool otherWebsite;
+    bool published;
+  } rows[] = {
+      {"the site is published", "/site/", false, true},
+      {"the folder holds another website", "/site/", true, false},
+      {"the folder is not there", "/gone/", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir temp;
+    const QString remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    if (row.otherWebsite)
+      WriteAll(remote + QStringLiteral("/site/") + kManifest, QByteArrayLiteral("Solvanto 2.5\r999\rAnother\r2020-01-01 00:00:00\r"));
+    const QString log = temp.filePath(QStringLiteral("ftp.log"));
+    claPyFtpd server(remote, log, {}, 0,
+                     {QStringLiteral("--login-delay-ms"), QStringLiteral("400"), QStringLiteral("--hold-retr-for-logins"),
+                      QString::number(lanes), QStringLiteral("--log-sessions")});
+    claPhpServer web(remote + QStringLiteral("/site"));
+    SaveFtpProject(server.Port, QString::fromLatin1(row.folder), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+    // Every connection's end is in the log once the server has seen it.
+    const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+    const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
+    WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
+    const QStringList lines = commands();
+    const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
+    EXPECT_EQ(outcome.status, row.published ? 0 : claCommandLine::kFailed) << told;
+    const qsizetype held = lines.indexOf(QStringLiteral("HELD RETR"));
+    const qsizetype released = lines.indexOf(QStringLiteral("RELEASED RETR"));
+    ASSERT_GE(held, 0) << told;
+    ASSERT_GT(released, held) << "the extra connections logged in only after the manifest was read; " << told;
+    EXPECT_EQ(lines.mid(held, released - held).count(QStringLiteral("LOGGED IN")), lanes) << told;
+    // One login each, none made again.
+    EXPECT_EQ(lines.count(QStringLiteral("PASS ****")), 1 + lanes) << told;
+    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+    EXPECT_EQ(closed(), opened()) << told;
+    const qsizetype firstStore = lines.indexOf(QRegularExpression(QStringLiteral("STOR .*")));
+    if (row.published) {
+      EXPECT_GT(firstStore, released) << told;
+      EXPECT_TRUE(Tree(remote).contains(QStringLiteral("site/index.html"))) << told;
+    } else {
+      EXPECT_EQ(firstStore, -1) << "nothing is sent; " << told;
+    }
+  }
+}
+
 // Over SFTP the folder is read from the login folder, with or without its closing "/", and an
 // absolute one that is not there below the home is taken from the server's root.
 TEST_F(CommandLine, PublishOverSftpWritesOnlyIntoTheRememberedFolder) {

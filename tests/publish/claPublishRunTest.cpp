@@ -924,6 +924,49 @@ TEST_F(PublishWalk, TimeOutsInARowOverEveryConnectionEndTheRun) {
 
 // Once nothing is left to hand out, the idle lanes quit: they would only wait for the server to
 // close them. A busy lane stays, and while files wait none quits.
+// Lanes whose logins are still under way when the walk parks at the span's end: the run's
+// connection does not wait for them but stores the span's next files itself, as many as it
+// sends at once and of one tier, in list order, until a lane is in. The lane then gets what is
+// left once the run's connection has parked again, a later tier only after the run's files of
+// the tier before are through.
+TEST_F(PublishWalk, TheRunStoresTheSpansFilesItselfUntilALaneIsIn) {
+  const struct {
+    int atOnce;
+    QList<qsizetype> byRun;
+    qsizetype laneFirst;
+  } rows[] = {{1, {kA, kB}, kC}, {3, {kA, kB, kC}, kStyle}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.atOnce);
+    claPublishRun run(uploads);
+    run.RunTakesAtOnce(row.atOnce);
+    qsizetype pos = 0;
+    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
+    std::optional<claPublishRun::Assignment> laneGot;
+    QList<qsizetype> byRun;
+    for (int step = 0; step < 20 && !laneGot; ++step) {
+      const claPublishRun::Walk walk = run.WalkOn(pos, true, &site.manifest);
+      if (walk.HandOut && run.BeginHandOut()) {
+        laneGot = run.NextAssignment(&site.manifest);
+        run.EndHandOut();
+      }
+      const claPublishRun::Decision next = run.StepAt(walk.Pos, &site.manifest, false);
+      if (next.Kind == claPublishRun::Step::Wait) break;
+      ASSERT_EQ(next.Kind, claPublishRun::Step::Send);
+      ASSERT_TRUE(run.ClaimedByRun(next.Pos)) << next.Pos;
+      byRun.append(next.Pos);
+      pos = next.Pos;
+      // The first lane is in as the run's connection takes its second file.
+      if (byRun.size() == 2) run.LaneReady(1);
+    }
+    EXPECT_EQ(byRun, row.byRun);
+    ASSERT_TRUE(laneGot) << "the lane got nothing";
+    EXPECT_EQ(laneGot->Lane, 1);
+    EXPECT_EQ(laneGot->Pos, row.laneFirst);
+    // Once a lane is in the run's connection waits for the lanes at the span's end.
+    EXPECT_EQ(run.StepAt(kFinal, &site.manifest, false).Kind, claPublishRun::Step::Wait);
+  }
+}
+
 TEST_F(PublishWalk, IdleLanesQuitOnceNothingIsLeftToHandOut) {
   claPublishRun run(uploads);
   qsizetype pos = 0;
