@@ -176,7 +176,9 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
     return;
   }
   const claPublishRun::LaneEnd end =
-      mRun.LaneEnded(number, lane->Lost() ? claPublishRun::LaneExit::Lost : claPublishRun::LaneExit::Failed);
+      mRun.LaneEnded(number, !lane->Lost()      ? claPublishRun::LaneExit::Failed
+                             : lane->TimedOut() ? claPublishRun::LaneExit::TimedOut
+                                                : claPublishRun::LaneExit::Lost);
   for (const QString& entry : end.GaveUp) {
     const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
     mLife.RecordEntryError(why);

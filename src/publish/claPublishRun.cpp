@@ -763,7 +763,8 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   Lane* book = Book(lane);
   if (!book || book->Ended) return end;
   const Out out = TakeOut(lane);
-  if (how == LaneExit::Lost && ServerStoppedAnswering()) {
+  const bool lost = how == LaneExit::Lost || how == LaneExit::TimedOut;
+  if (lost && ServerStoppedAnswering()) {
     // No connection is made again: what the lane had begun is not on the server.
     for (const qsizetype pos : out.Begun) {
       EntryFailed(mUploads.Remote(pos));
@@ -780,11 +781,12 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     }
     if (out.Reserved > 0) mRequeued.append(out.Reserved);
     end.SayFewer = !std::exchange(mFewerSaid, true);
-  } else if (how == LaneExit::Lost) {
-    // First in line again: they are the oldest files of their tier still out.
+  } else if (lost) {
+    // First in line again: they are the oldest files of their tier still out. A server gone
+    // silent is no fault of the file it was taking.
     QList<qsizetype> back;
     for (const qsizetype pos : out.Begun) {
-      if (++mCuts[pos] >= kMaxCuts) {
+      if (how == LaneExit::Lost && ++mCuts[pos] >= kMaxCuts) {
         EntryFailed(mUploads.Remote(pos));
         mEntryStates[size_t(pos)] = EntryState::Done;
         end.GaveUp.append(mUploads.Remote(pos));

@@ -297,7 +297,9 @@ class claPublishRun {
   // transfer cut, a server gone): nothing of the run failed, and the file in flight goes to
   // another connection, unless the server has stopped answering (ServerStoppedAnswering): the run
   // then fails, and what the lane had begun counts as failed.
-  enum class LaneExit { Failed, Lost };
+  // Lost: the connection went (a cut, a close); TimedOut: it went because the server let an
+  // answer wait, which the count of time-outs in a row weighs, not the file's cuts.
+  enum class LaneExit { Failed, Lost, TimedOut };
   // What the run does when a lane's connection ended.
   enum class AfterLane {
     HandOut,        // the others take its entries

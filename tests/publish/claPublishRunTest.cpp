@@ -859,6 +859,34 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
       << "an end told twice changes nothing";
 }
 
+// Connections that end because the server stopped answering say nothing of the file they were
+// taking: the file goes again, is never given up for those cuts, and the time-outs in a row end
+// the run, the file not published.
+TEST_F(PublishWalk, TimeOutsEndTheRunAndCountNoCutAgainstTheFile) {
+  claPublishRun run(uploads);
+  std::optional<claPublishRun::Assignment> first, second;
+  ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
+  const int lane = first->Lane;
+  const qsizetype file = run.LaneBook(lane).Entry;
+  for (int timeOut = 1; timeOut < claPublishRun::kTimeOutsInARow; ++timeOut) {
+    SCOPED_TRACE(timeOut);
+    ASSERT_TRUE(run.ConnectionTimedOut());
+    const claPublishRun::LaneEnd end = run.LaneEnded(lane, claPublishRun::LaneExit::TimedOut);
+    EXPECT_TRUE(end.GaveUp.isEmpty()) << end.GaveUp.join(u' ').toStdString();
+    ASSERT_EQ(end.Then, claPublishRun::AfterLane::Reopen);
+    run.LaneReady(lane);
+    ASSERT_TRUE(run.BeginHandOut());
+    const auto again = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Lane, lane);
+    EXPECT_EQ(again->Pos, file);
+  }
+  EXPECT_FALSE(run.ConnectionTimedOut()) << "the last time-out in a row";
+  EXPECT_EQ(run.LaneEnded(lane, claPublishRun::LaneExit::TimedOut).Then, claPublishRun::AfterLane::FailRun);
+  EXPECT_TRUE(run.FailedEntries().contains(uploads.Remote(file)));
+}
+
 // A file a lost connection had begun is on its way to another one, no failure; but were the run
 // to end now, the server may lack it: the user's list of what was not published names it until
 // a connection has stored it.
