@@ -155,7 +155,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
     ASSERT_TRUE(WaitFor([&] { return window.checks > 0 || window.finished; }, 60000)) << Protocol(window);
     ASSERT_EQ(window.checks, 1) << Protocol(window);
     // The walk's listings stay the check's: the window sees the site's folder again, once.
-    EXPECT_EQ(window.fileLists, listings + 1);
+    EXPECT_EQ(window.fileLists, listings + 1) << Protocol(window);
     EXPECT_EQ(window.lastFolder, QStringLiteral("www"));
     if (window.answer && !window.findings.Damaged().isEmpty()) {
       ASSERT_TRUE(WaitFor([&] { return window.finished; }, 120000)) << Protocol(window);
@@ -286,7 +286,7 @@ TEST_P(ServerRepair, DamagedFilesAreAllFoundAndOnlyTheyAreSentAgain) {
   claPublishWindowServer client;
   ASSERT_NO_FATAL_FAILURE(Check(window, client));
   ASSERT_TRUE(window.findings.Error.isEmpty()) << window.findings.Error.toStdString();
-  EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged));
+  EXPECT_EQ(Joined(Decoded(window.findings.Damaged())), Joined(damaged)) << Protocol(window);
   EXPECT_GE(window.findings.Checked, site.manifest.Count() - 1);
   EXPECT_EQ(window.findings.AlsoChanged, 0);
   // The message names the counts; its explanation the first names.
@@ -294,11 +294,11 @@ TEST_P(ServerRepair, DamagedFilesAreAllFoundAndOnlyTheyAreSentAgain) {
   EXPECT_TRUE(claServerRepair::Message(window.findings).contains(QString::number(deleted)));
   EXPECT_TRUE(claServerRepair::Explanation(window.findings).contains(claFtpSocket::SafeRemotePath(window.findings.Damaged().first())));
 
-  EXPECT_EQ(Joined(Stored(window)), Joined(damaged));
+  EXPECT_EQ(Joined(Stored(window)), Joined(damaged)) << Protocol(window);
   QStringList written = damaged;
   written.append(QString(kManifest));
   written.sort();
-  EXPECT_EQ(Joined(WrittenSinceAged()), Joined(written));
+  EXPECT_EQ(Joined(WrittenSinceAged()), Joined(written)) << Protocol(window);
   ExpectRemoteIsTheBuild();
 }
 
