@@ -13,7 +13,7 @@ class claCreateWebsite;
 class claHtmlFile;
 class claPageTurns;
 class claPage;
-class claPerformProgress;
+struct claPerformProgress;
 class claProject;
 class claStyleJournal;
 class claTextFile;
