@@ -57,7 +57,7 @@ claFtpSocket::claFtpSocket()
         if (IsConnected()) SendNextFile(false);
         else DoNext();
       }),
-      mSftp(std::make_unique<claSftpTransport>(static_cast<claPublishTransport::Owner&>(*this))) {
+      mOwn(std::make_unique<claSftpTransport>(static_cast<claPublishTransport::Owner&>(*this))) {
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_REPLY_TIMEOUT_MS")) SetReplyTimeout(ms);
   if (const int ms = MsFromEnvironment("SOLVANTO_FTP_KEEPALIVE_MS")) SetKeepAlive(ms);
   Initalize();
@@ -70,7 +70,7 @@ void claFtpSocket::SetReplyTimeout(int ms) {
 }
 
 claFtpSocket::~claFtpSocket() {
-  SftpDrop(claSftpTransport::kCloseGraceMs);
+  OwnDrop(claSftpTransport::kCloseGraceMs);
   if (mSocket) {
     mSocket->disconnect(this);
     mSocket->abort();
@@ -163,14 +163,14 @@ void claFtpSocket::Initalize() {
   mAcceptedFingerprint.clear();
   mSessionTicket.clear();
   mIssuesTickets = false;
-  SftpDrop();
+  OwnDrop();
   PrepareLanes();
 }
 
 void claFtpSocket::Connect() {
   SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(Address).arg(Port));
   if (UseSftp) {
-    SftpConnect();
+    OwnConnect();
     return;
   }
   mReader.Clear();
@@ -182,12 +182,12 @@ void claFtpSocket::Connect() {
 }
 
 bool claFtpSocket::IsConnected() const {
-  if (UseSftp) return mSftp->Active() && mSftp->Connected();
+  if (UseSftp) return mOwn->Active() && mOwn->Connected();
   return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool claFtpSocket::Closed() const {
-  return (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) && !mSftp->Active();
+  return (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) && !mOwn->Active();
 }
 
 bool claFtpSocket::IsSecure() const { return ProtocolRules().Ssh ? IsConnected() : mSocket && mSocket->isEncrypted(); }
@@ -236,7 +236,7 @@ void claFtpSocket::CloseSocket() {
 
 void claFtpSocket::Disconnect() {
   if (UseSftp) {
-    SftpDrop();
+    OwnDrop();
     Event_Disconnected();
     if (Quitting()) {
       mInitialConnected = false;
@@ -263,14 +263,14 @@ void claFtpSocket::Disconnect() {
 void claFtpSocket::Cancel() {
   if (UseSftp) {
     EndLanes();
-    if (!mSftp->Active()) return;
+    if (!mOwn->Active()) return;
     // A session already ending (the run's end, a failure) removes the probe itself.
-    if (mSftp->Ending()) {
+    if (mOwn->Ending()) {
       if (!mFinished) mLife.RecordCancel();
       return;
     }
     mLife.RecordCancel();
-    SftpEnd(QString());
+    OwnEnd(QString());
     return;
   }
   EndLanes();
@@ -326,7 +326,7 @@ void claFtpSocket::FailRunAt(const QString& reason, FailMoment moment) {
     mRun.EntryFailed(entry);
   }
   if (UseSftp) {
-    SftpEnd(reason);
+    OwnEnd(reason);
     return;
   }
   CallProtocolMessage(QStringLiteral("FTP: ") + reason);

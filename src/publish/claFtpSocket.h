@@ -136,7 +136,7 @@ class claSolvantoInfoFile;
 // Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
 // of those replies, which are passed over.
 //
-// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp), through the SFTP transport
+// With UseSftp the same run goes over SFTP (claFtpSocket_Transport.cpp), through the SFTP transport
 // (claSftpTransport, behind claPublishTransport): the upload list, the manifests, the change
 // detection, the deletion rules, the probe pause and the events are this class's, only the
 // conversation with the server is the transport's. The server's host key is checked against the
@@ -451,7 +451,7 @@ class claFtpSocket : public QObject,
   claPublishRun& LaneBook() override { return mRun; }
   const claPublishTransport::Rules& LaneRules() const override { return ProtocolRules(); }
   QString LaneFolder() const override { return WorkingDirectoryPath; }
-  claPublishTransport::Account LaneAccount() const override { return SftpAccount(); }
+  claPublishTransport::Account LaneAccount() const override { return OwnAccount(); }
   int LanePermissions(qsizetype pos) const override { return PermissionsToSet(pos); }
   QString LaneAcceptedHostKey() const override { return mAcceptedHostKey; }
   QString LanePassphrase(const QString& keyFile) const override {
@@ -582,7 +582,7 @@ class claFtpSocket : public QObject,
   void EndLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claPublishLane& lane);
-  // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
+  // claFtpSocket_Transport.cpp: the run's side of its own connection's transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
   void TransportLoggingIn() override;
@@ -590,30 +590,30 @@ class claFtpSocket : public QObject,
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
   // The account every session of the run logs in with.
-  claPublishTransport::Account SftpAccount() const;
-  void SftpConnect();
-  void SftpLoggedIn(const claPublishTransport::LoginResult& result);
+  claPublishTransport::Account OwnAccount() const;
+  void OwnConnect();
+  void OwnLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
-  void SftpEnter(const QString& folder, const QString& alternative = {});
-  void SftpMakeFolder(const QString& folder);
-  void SftpRemovals();
-  void SftpSendNext(bool next);
-  void SftpSendEntry();
+  void OwnEnter(const QString& folder, const QString& alternative = {});
+  void OwnMakeFolder(const QString& folder);
+  void OwnRemovals();
+  void OwnSendNext(bool next);
+  void OwnSendEntry();
   // The entries after the current one that go with it in one batch (none: it goes alone).
-  QList<qsizetype> SftpEntriesAhead() const;
-  void SftpSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead);
+  QList<qsizetype> OwnEntriesAhead() const;
+  void OwnSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead);
   // The current entry's result, however it came.
-  void SftpEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
-  void SftpConfirm();
+  void OwnEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
+  void OwnConfirm();
   // Another addition while others are on their way, when one is due.
-  void SftpConfirmMore();
+  void OwnConfirmMore();
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
-  void SftpEnd(const QString& reason);
-  QString SftpPath(const QString& relative) const;
+  void OwnEnd(const QString& reason);
+  QString OwnPath(const QString& relative) const;
   // The connection's end once the probe's removal was answered or given up.
-  void SftpClosed();
+  void OwnClosed();
   // Lets the session go; `waitMs` > 0 waits that long for its end (an owner that goes).
-  void SftpDrop(int waitMs = 0);
+  void OwnDrop(int waitMs = 0);
   // Wipes the passphrase kept for the extra sessions.
   void ForgetPassphrase();
 
@@ -696,18 +696,18 @@ class claFtpSocket : public QObject,
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   QByteArray mSessionTicket;
   bool mIssuesTickets = false;
-  // The SFTP conversation, made with the client; a session only from SftpConnect to its end.
-  std::unique_ptr<claPublishTransport> mSftp;
+  // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
+  std::unique_ptr<claPublishTransport> mOwn;
   TransportMaker mMakeTransport;     // empty: claSftpTransport
   TransportMaker mMakeFtpTransport;  // empty: claFtpTransport
-  bool mSftpProbeInFlight = false;
-  // A batch of the run's own session (SftpSendAhead): its entries whose results are still due,
+  bool mOwnProbeInFlight = false;
+  // A batch of the run's own session (OwnSendAhead): its entries whose results are still due,
   // the results that came before the walk reached their entry, and whether the walk waits at the
   // current entry for its result.
-  QList<qsizetype> mSftpAheadDue;
-  QHash<qsizetype, claPublishTransport::Stored> mSftpAheadTold;
-  bool mSftpAwaitingAhead = false;
-  int mSftpAdditionsOut = 0;  // additions sent and not yet told
+  QList<qsizetype> mOwnAheadDue;
+  QHash<qsizetype, claPublishTransport::Stored> mOwnAheadTold;
+  bool mOwnAwaitingAhead = false;
+  int mOwnAdditionsOut = 0;  // additions sent and not yet told
   // What the user settled for the run's first session, which its extra sessions reuse without
   // asking: the host key accepted once (one accepted always is in the known hosts), and the
   // passphrase given for a key. The passphrase is held only while the first session lasts (with

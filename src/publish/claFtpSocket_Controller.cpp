@@ -44,7 +44,7 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
     target = WorkingDirectoryPath + name + u'/';
   }
   if (UseSftp) {
-    SftpEnter(target);
+    OwnEnter(target);
     return;
   }
   mWorkingDirectoryPathTemp = target;
@@ -57,8 +57,8 @@ bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
   const QString normal = RemoteFolder(folder);
   if (normal == u"/" || SafeRemotePath(normal.mid(1)).isNull() || mPublishing || !IsConnected()) return false;
   if (UseSftp) {
-    if (!mSftp->Active() || mSftp->Ending()) return false;
-    SftpMakeFolder(normal);
+    if (!mOwn->Active() || mOwn->Ending()) return false;
+    OwnMakeFolder(normal);
     return true;
   }
   if (mAwaitingReply) return false;
@@ -74,7 +74,7 @@ void claFtpSocket::WorkingDirectoryUp() {
   QString up;
   for (qsizetype i = 0; i + 2 < fields.size(); ++i) up += fields[i] + u'/';
   if (UseSftp) {
-    SftpEnter(up.isEmpty() ? QStringLiteral("/") : up);
+    OwnEnter(up.isEmpty() ? QStringLiteral("/") : up);
     return;
   }
   mWorkingDirectoryPathTemp = up;
@@ -423,7 +423,7 @@ void claFtpSocket::SendNextFile(bool next) {
     return;
   }
   if (UseSftp) {
-    SftpSendNext(next);
+    OwnSendNext(next);
     return;
   }
   mData->Mode = Transfer::Upload;

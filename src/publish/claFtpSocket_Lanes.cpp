@@ -161,7 +161,7 @@ void claFtpSocket::ResumeParked() {
   if (Holding()) return;  // the answer takes the walk up
   // A session that keeps several additions on its way sends the next one now.
   if (UseSftp && mRun.AdditionUnderWay()) {
-    SftpConfirmMore();
+    OwnConfirmMore();
     return;
   }
   // A connection being made again (TCP up, TLS or the login still under way) takes the walk up

@@ -1,7 +1,7 @@
-// The publishing work of the client over SFTP: the same run as over FTP (upload list, manifests
-// and the confirmations added to the updating one, unchanged-file marks, the removals after the
-// upload, size checks, permissions, the pause after the server probe), its conversation with the
-// server through the SFTP transport (claSftpTransport). The run's extra sessions store files as
+// The publishing work of the run's own connection over its transport (claPublishTransport): the
+// upload list, manifests and the confirmations added to the updating one, unchanged-file marks,
+// the removals after the upload, size checks, permissions, the pause after the server probe; the
+// conversation with the server is the transport's. The run's extra sessions store files as
 // the FTP lanes do, each a transport of its own driven by a claPublishLane
 // (claFtpSocket_Lanes.cpp). Each step hands the transport one call and goes on when its result
 // arrives in an event of its own, the way the FTP transport goes on at a socket's signal; a
@@ -22,14 +22,14 @@ const QString kProbeName{claServerFileNames::kServerCheck};
 const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
 
-QString claFtpSocket::SftpPath(const QString& relative) const {
+QString claFtpSocket::OwnPath(const QString& relative) const {
   return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, relative});
 }
 
 void claFtpSocket::SetSftpTransport(const TransportMaker& make) {
-  SftpDrop();
+  OwnDrop();
   mMakeTransport = make;
-  mSftp = make(*this);
+  mOwn = make(*this);
 }
 
 void claFtpSocket::ForgetPassphrase() {
@@ -38,13 +38,13 @@ void claFtpSocket::ForgetPassphrase() {
   mPassphraseKey.clear();
 }
 
-void claFtpSocket::SftpDrop(int waitMs) {
-  mSftpProbeInFlight = false;
-  mSftpAheadDue.clear();
-  mSftpAheadTold.clear();
-  mSftpAwaitingAhead = false;
-  mSftpAdditionsOut = 0;
-  mSftp->Drop(waitMs);
+void claFtpSocket::OwnDrop(int waitMs) {
+  mOwnProbeInFlight = false;
+  mOwnAheadDue.clear();
+  mOwnAheadTold.clear();
+  mOwnAwaitingAhead = false;
+  mOwnAdditionsOut = 0;
+  mOwn->Drop(waitMs);
 }
 
 void claFtpSocket::TransportMessage(const QString& line) { CallProtocolMessage(line); }
@@ -52,7 +52,7 @@ void claFtpSocket::TransportMessage(const QString& line) { CallProtocolMessage(l
 void claFtpSocket::TransportConnected(const QString& hostKey) {
   Event_StatusChanged(mInitialConnected ? ConnectionStatus::Reconnecting : ConnectionStatus::Connecting, 0, 0, QString(), 0);
   mInitialConnected = true;
-  CallProtocolMessage(QStringLiteral("SFTP: connected, host key %1").arg(hostKey));
+  CallProtocolMessage(LogTag() + QStringLiteral("connected, host key %1").arg(hostKey));
 }
 
 void claFtpSocket::TransportLoggingIn() { SetPhase(Phase::LoggingIn, QStringLiteral("the host key is known")); }
@@ -80,7 +80,7 @@ claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QStrin
   return answer;
 }
 
-claPublishTransport::Account claFtpSocket::SftpAccount() const {
+claPublishTransport::Account claFtpSocket::OwnAccount() const {
   claPublishTransport::Account account;
   account.Host = Address;
   account.Port = Port;
@@ -93,29 +93,29 @@ claPublishTransport::Account claFtpSocket::SftpAccount() const {
   return account;
 }
 
-void claFtpSocket::SftpConnect() {
-  SftpDrop();
+void claFtpSocket::OwnConnect() {
+  OwnDrop();
   mAcceptedHostKey.clear();
   ForgetPassphrase();
-  mSftp->Connect(SftpAccount(), [this](claPublishTransport::LoginResult result) {
+  mOwn->Connect(OwnAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
-      SftpLoggedIn(result);
+      OwnLoggedIn(result);
       return;
     }
     if (!result.Reached) mLastErrorCode = ConnectionError::Other;
     if (!result.Refused) {
-      SftpEnd(result.Error);
+      OwnEnd(result.Error);
       return;
     }
     RecordError(QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error));
-    CallProtocolMessage(QStringLiteral("SFTP: login refused"));
+    CallProtocolMessage(LogTag() + QStringLiteral("login refused"));
     Event_FtpError(FtpError::LoginRefused);
-    if (mSftp->Active() && !Quitting()) SftpEnd(QString());
+    if (mOwn->Active() && !Quitting()) OwnEnd(QString());
   });
 }
 
-void claFtpSocket::SftpLoggedIn(const claPublishTransport::LoginResult& result) {
-  CallProtocolMessage(QStringLiteral("SFTP: logged in"));
+void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
+  CallProtocolMessage(LogTag() + QStringLiteral("logged in"));
   SetPhase(Phase::Browsing, QStringLiteral("logged in"));
   // SFTP names every folder from the server's root, so that the browser can go above the login
   // folder (a web root in /var/www) and the status line names the folder as the server does.
@@ -127,45 +127,45 @@ void claFtpSocket::SftpLoggedIn(const claPublishTransport::LoginResult& result) 
   Event_SslStatusChanged(3);
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
-  if (!mSftp->Active() || Quitting()) return;
+  if (!mOwn->Active() || Quitting()) return;
   // As after an FTP login: the listing is of the remembered folder, or of the login folder when
   // that one is not there (the window tells the difference by the folder's name). A folder
   // without a leading "/" is below the login folder; one with it is the server's, else, as
   // earlier versions kept it, below the login folder.
   if (remembered.isEmpty() || remembered == u"/") {
-    SftpEnter(home);
+    OwnEnter(home);
     return;
   }
   mEnteringRemembered = true;
   if (!remembered.startsWith(u'/')) {
-    SftpEnter(home + remembered);
+    OwnEnter(home + remembered);
     return;
   }
-  SftpEnter(remembered, home + remembered.mid(1));
+  OwnEnter(remembered, home + remembered.mid(1));
 }
 
-void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) {
-  if (!mSftp->Active() || mSftp->Ending()) return;
+void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
+  if (!mOwn->Active() || mOwn->Ending()) return;
   // Folders are named from the server's root; `alternative` is where the folder may lie instead
   // (below the login folder, as earlier versions stored every folder).
   const QString folder = RemoteFolder(wanted);
   const QString other = alternative.isEmpty() ? QString() : RemoteFolder(alternative);
-  mSftp->EnterFolder(
+  mOwn->EnterFolder(
       JoinRemotePath({mPathPrefix, folder}), other.isEmpty() ? QString() : JoinRemotePath({mPathPrefix, other}),
       JoinRemotePath({mPathPrefix, WorkingDirectoryPath}), [this, folder, other](claPublishTransport::Listing result) {
         if (result.Exists) WorkingDirectoryPath = RemoteFolder(result.Alternative ? other : folder);
-        else CallProtocolMessage(QStringLiteral("SFTP: the folder %1 is not there").arg(folder));
+        else CallProtocolMessage(LogTag() + QStringLiteral("the folder %1 is not there").arg(folder));
         // The folder the session was made for is missing: nothing may go up where it is instead.
         if (result.Exists) mFolderMissing.clear();
         else if (std::exchange(mEnteringRemembered, false)) mFolderMissing = folder;
         mEnteringRemembered = false;
         if (!result.Ok) {
-          SftpEnd(result.Error);
+          OwnEnd(result.Error);
           return;
         }
         RemoteSolvantoInfoFile.reset();
         if (result.ManifestTooLarge) {
-          SftpEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
+          OwnEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
                       .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
           return;
         }
@@ -184,104 +184,104 @@ void claFtpSocket::SftpEnter(const QString& wanted, const QString& alternative) 
           names += u' ' + entry.Name + QStringLiteral("\r\n");
         }
         Event_FileListReceived(FolderName(), names, QString());
-        if (!mSftp->Active() || Quitting()) return;
+        if (!mOwn->Active() || Quitting()) return;
         Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       });
 }
 
-void claFtpSocket::SftpMakeFolder(const QString& folder) {
-  mSftp->MakeFolder(JoinRemotePath({mPathPrefix, folder.chopped(1)}), [this, folder](claPublishTransport::Status result) {
+void claFtpSocket::OwnMakeFolder(const QString& folder) {
+  mOwn->MakeFolder(JoinRemotePath({mPathPrefix, folder.chopped(1)}), [this, folder](claPublishTransport::Status result) {
     if (!result.Ok) {
-      SftpEnd(QStringLiteral("The server did not make the folder %1: %2").arg(folder, result.Error));
+      OwnEnd(QStringLiteral("The server did not make the folder %1: %2").arg(folder, result.Error));
       return;
     }
-    CallProtocolMessage(QStringLiteral("SFTP: made the folder %1").arg(folder));
-    SftpEnter(folder);
+    CallProtocolMessage(LogTag() + QStringLiteral("made the folder %1").arg(folder));
+    OwnEnter(folder);
   });
 }
 
-void claFtpSocket::SftpSendNext(bool next) {
-  if (!mSftp->Active() || mSftp->Ending()) return;
+void claFtpSocket::OwnSendNext(bool next) {
+  if (!mOwn->Active() || mOwn->Ending()) return;
   switch (AdvanceRun(next)) {
     // The extra sessions store the span's files: the run goes on when one of them tells it.
     case RunStep::Wait: return;
-    case RunStep::Removals: mSftp->Later([this] { SftpRemovals(); }); return;
+    case RunStep::Removals: mOwn->Later([this] { OwnRemovals(); }); return;
     case RunStep::End:
-      mSftp->Later([this] {
+      mOwn->Later([this] {
         mFinished = true;
         Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
-        SftpEnd(QString());
+        OwnEnd(QString());
       });
       return;
-    case RunStep::Confirm: mSftp->Later([this] { SftpConfirm(); }); return;
+    case RunStep::Confirm: mOwn->Later([this] { OwnConfirm(); }); return;
     case RunStep::Send:
       if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
-      mSftp->Later([this] { SftpSendEntry(); });
+      mOwn->Later([this] { OwnSendEntry(); });
       return;
   }
 }
 
 // The confirmations go at the end of this run's updating manifest, as APPE adds them over FTP.
-// While the lanes store, several may be on their way (SftpConfirmMore): each is told in the
+// While the lanes store, several may be on their way (OwnConfirmMore): each is told in the
 // order it went, and the walk goes on once the last of them is up.
-void claFtpSocket::SftpConfirm() {
+void claFtpSocket::OwnConfirm() {
   const qsizetype bytes = mRun.Addition().size();
-  ++mSftpAdditionsOut;
-  mSftp->Confirm(SftpPath(kManifestName), mRun.Addition(), [this, bytes](claPublishTransport::Status result) {
-    --mSftpAdditionsOut;
+  ++mOwnAdditionsOut;
+  mOwn->Confirm(OwnPath(kManifestName), mRun.Addition(), [this, bytes](claPublishTransport::Status result) {
+    --mOwnAdditionsOut;
     if (!result.Ok && !result.Connected) {
-      SftpEnd(result.Error);
+      OwnEnd(result.Error);
       return;
     }
     if (!mRun.TakesConfirmations()) {
       // Refused before: what was on its way with it changes nothing.
     } else if (!result.Ok) {
       // Without confirmations the run publishes as before; only a cut would cost more.
-      CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no confirmations (%1); a broken run "
+      CallProtocolMessage(LogTag() + QStringLiteral("the server's manifest takes no confirmations (%1); a broken run "
                                          "sends everything again")
                               .arg(result.Error));
       mRun.ConfirmationsRefused();
     } else {
-      CallProtocolMessage(QStringLiteral("SFTP: appended %1 bytes to %2").arg(bytes).arg(kManifestName));
+      CallProtocolMessage(LogTag() + QStringLiteral("appended %1 bytes to %2").arg(bytes).arg(kManifestName));
       mRun.AdditionUp();
     }
     ConfirmationSent();
-    if (!mSftp->Active() || Quitting()) return;
-    if (mSftpAdditionsOut > 0) {
-      SftpConfirmMore();
+    if (!mOwn->Active() || Quitting()) return;
+    if (mOwnAdditionsOut > 0) {
+      OwnConfirmMore();
       return;
     }
-    SftpSendNext(false);
+    OwnSendNext(false);
   });
 }
 
-void claFtpSocket::SftpConfirmMore() {
-  if (Quitting() || mAdvancing || !mRun.AnotherAdditionDue(mSftp->AdditionsAtOnce())) return;
+void claFtpSocket::OwnConfirmMore() {
+  if (Quitting() || mAdvancing || !mRun.AnotherAdditionDue(mOwn->AdditionsAtOnce())) return;
   mRun.BeginAddition();
-  SftpConfirm();
+  OwnConfirm();
 }
 
-void claFtpSocket::SftpSendEntry() {
+void claFtpSocket::OwnSendEntry() {
   const QString remote = CurrentPath();
   if (remote.isNull()) {
     EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
     return;
   }
   // An entry of a batch on its way: its result is here already, or the batch tells it.
-  if (const auto told = mSftpAheadTold.constFind(FileListPos); told != mSftpAheadTold.cend()) {
+  if (const auto told = mOwnAheadTold.constFind(FileListPos); told != mOwnAheadTold.cend()) {
     const claPublishTransport::Stored result = *told;
-    mSftpAheadTold.erase(told);
-    SftpEntryEnded(remote, Uploads.IsFolder(FileListPos), false, result);
+    mOwnAheadTold.erase(told);
+    OwnEntryEnded(remote, Uploads.IsFolder(FileListPos), false, result);
     return;
   }
-  if (mSftpAheadDue.contains(FileListPos)) {
-    mSftpAwaitingAhead = true;
+  if (mOwnAheadDue.contains(FileListPos)) {
+    mOwnAwaitingAhead = true;
     return;
   }
   UpdateFileSendStatus(0);
-  if (!mSftp->Active() || Quitting()) return;
+  if (!mOwn->Active() || Quitting()) return;
   claPublishTransport::Send entry;
-  entry.Target = SftpPath(remote);
+  entry.Target = OwnPath(remote);
   entry.Source = UploadSource();
   entry.Folder = Uploads.IsFolder(FileListPos);
   entry.Size = entry.Folder ? -1 : QFileInfo(entry.Source).size();
@@ -297,19 +297,19 @@ void claFtpSocket::SftpSendEntry() {
     }
     entry.Rows = in.readAll();
   }
-  if (const QList<qsizetype> ahead = SftpEntriesAhead(); !ahead.isEmpty()) {
-    SftpSendAhead(entry, ahead);
+  if (const QList<qsizetype> ahead = OwnEntriesAhead(); !ahead.isEmpty()) {
+    OwnSendAhead(entry, ahead);
     return;
   }
   // Once its upload began the probe may be on the server, whatever becomes of the run.
-  mSftpProbeInFlight = IsProbe();
-  mSftp->SendEntry(entry, [this, remote, folder = entry.Folder, append = entry.Append](claPublishTransport::Stored result) {
-    mSftpProbeInFlight = false;
-    SftpEntryEnded(remote, folder, append, result);
+  mOwnProbeInFlight = IsProbe();
+  mOwn->SendEntry(entry, [this, remote, folder = entry.Folder, append = entry.Append](claPublishTransport::Stored result) {
+    mOwnProbeInFlight = false;
+    OwnEntryEnded(remote, folder, append, result);
   });
 }
 
-QList<qsizetype> claFtpSocket::SftpEntriesAhead() const {
+QList<qsizetype> claFtpSocket::OwnEntriesAhead() const {
   QList<qsizetype> ahead;
   const auto probe = [this](qsizetype pos) { return Uploads.Remote(pos) == kProbeName; };
   const auto plain = [this, &probe](qsizetype pos) {
@@ -327,7 +327,7 @@ QList<qsizetype> claFtpSocket::SftpEntriesAhead() const {
   const bool budgeted = mRun.TakesConfirmations();
   qint64 pending = mRun.PendingBytes() + bytesOf(FileListPos);
   int tier = Uploads.IsFolder(FileListPos) ? -1 : mRun.TierOf(FileListPos);
-  const qsizetype most = mSftp->EntriesAtOnce();
+  const qsizetype most = mOwn->EntriesAtOnce();
   for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() + 1 < most; ++pos) {
     if (mRun.LanesActive() && pos >= mRun.SpanEnd()) break;
     if (!IsFinalManifest(pos) && mRun.PassesOver(pos, SolvantoInfoFile)) continue;
@@ -348,11 +348,11 @@ QList<qsizetype> claFtpSocket::SftpEntriesAhead() const {
   return ahead;
 }
 
-void claFtpSocket::SftpSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead) {
+void claFtpSocket::OwnSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead) {
   QList<claPublishTransport::Send> entries{first};
   for (const qsizetype pos : ahead) {
     claPublishTransport::Send entry;
-    entry.Target = SftpPath(SafeRemotePath(Uploads.Remote(pos)));
+    entry.Target = OwnPath(SafeRemotePath(Uploads.Remote(pos)));
     entry.Source = mRun.UploadSource(pos);
     entry.Folder = Uploads.IsFolder(pos);
     entry.Size = entry.Folder ? -1 : Uploads.LocalSize(pos);
@@ -364,38 +364,38 @@ void claFtpSocket::SftpSendAhead(const claPublishTransport::Send& first, const Q
   for (const qsizetype pos : ahead) {
     Event_StatusChanged(ConnectionStatus::Uploading, (FileListPos - 1) * 100, Uploads.Count() * 100,
                         QFileInfo(Uploads.Local(pos)).fileName(), 0);
-    if (!mSftp->Active() || Quitting()) return;
+    if (!mOwn->Active() || Quitting()) return;
   }
-  mSftpAheadDue = batch;
-  mSftpAheadTold.clear();
-  mSftpAwaitingAhead = true;
+  mOwnAheadDue = batch;
+  mOwnAheadTold.clear();
+  mOwnAwaitingAhead = true;
   // Once its upload began the probe may be on the server, whatever becomes of the run.
-  mSftpProbeInFlight = Uploads.Remote(batch.last()) == kProbeName;
-  mSftp->SendEntries(entries, [this, batch](qsizetype i, claPublishTransport::Stored result) {
+  mOwnProbeInFlight = Uploads.Remote(batch.last()) == kProbeName;
+  mOwn->SendEntries(entries, [this, batch](qsizetype i, claPublishTransport::Stored result) {
     const qsizetype pos = batch.at(i);
-    mSftpAheadDue.removeOne(pos);
-    if (Uploads.Remote(pos) == kProbeName) mSftpProbeInFlight = false;
-    if (!mSftpAwaitingAhead || pos != FileListPos) {
-      mSftpAheadTold.insert(pos, result);
+    mOwnAheadDue.removeOne(pos);
+    if (Uploads.Remote(pos) == kProbeName) mOwnProbeInFlight = false;
+    if (!mOwnAwaitingAhead || pos != FileListPos) {
+      mOwnAheadTold.insert(pos, result);
       return;
     }
-    mSftpAwaitingAhead = false;
-    SftpEntryEnded(CurrentPath(), Uploads.IsFolder(pos), false, result);
+    mOwnAwaitingAhead = false;
+    OwnEntryEnded(CurrentPath(), Uploads.IsFolder(pos), false, result);
   });
 }
 
-void claFtpSocket::SftpEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result) {
+void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result) {
   if (!result.Ok) {
     if (!result.Connected) {
-      SftpEnd(result.Error);
+      OwnEnd(result.Error);
       return;
     }
     if (append) {
       // A server that takes no additions gets the whole manifest, as before resumption was known.
-      CallProtocolMessage(QStringLiteral("SFTP: the server's manifest takes no additions (%1)").arg(result.Error));
+      CallProtocolMessage(LogTag() + QStringLiteral("the server's manifest takes no additions (%1)").arg(result.Error));
       MergeIntoTwin(false);
-      if (!mSftp->Active() || Quitting()) return;
-      SftpSendEntry();
+      if (!mOwn->Active() || Quitting()) return;
+      OwnSendEntry();
       return;
     }
     if (!result.Failed.isEmpty()) {
@@ -404,11 +404,11 @@ void claFtpSocket::SftpEntryEnded(const QString& remote, bool folder, bool appen
     }
     const QString refused = QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error);
     if (result.Denied && !RefuseFile(Uploads.Local(FileListPos), refused)) {
-      if (!mSftp->Active() || Quitting()) return;
+      if (!mOwn->Active() || Quitting()) return;
       FailRun(refused);
       return;
     }
-    if (!mSftp->Active() || Quitting()) return;
+    if (!mOwn->Active() || Quitting()) return;
     // Asked about, the walk holds at its next step until the answer.
     EntryFailed(refused);
     return;
@@ -421,31 +421,31 @@ void claFtpSocket::SftpEntryEnded(const QString& remote, bool folder, bool appen
     }
   }
   // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
-  CallProtocolMessage(folder   ? QStringLiteral("SFTP: made folder %1").arg(remote)
-                      : append ? QStringLiteral("SFTP: appended to %1").arg(remote)
-                               : QStringLiteral("SFTP: stored %1").arg(remote));
+  CallProtocolMessage(folder   ? LogTag() + QStringLiteral("made folder %1").arg(remote)
+                      : append ? LogTag() + QStringLiteral("appended to %1").arg(remote)
+                               : LogTag() + QStringLiteral("stored %1").arg(remote));
   if (IsProbe()) mProbeOnServer = true;
   mStoredAny = true;
-  if (!result.PermissionsError.isEmpty()) CallProtocolMessage(QStringLiteral("SFTP: ") + result.PermissionsError);
+  if (!result.PermissionsError.isEmpty()) CallProtocolMessage(LogTag() + result.PermissionsError);
   UpdateFileSendStatus(100);
-  if (!mSftp->Active() || Quitting()) return;
+  if (!mOwn->Active() || Quitting()) return;
   // The probe's pause, or the file's confirmation collected, then the next entry.
   AfterEntry();
 }
 
-void claFtpSocket::SftpRemovals() {
+void claFtpSocket::OwnRemovals() {
   // Once every file is up, before the final manifest: what the remote manifest lists and the
   // build no longer has, in the order the FTP run takes too: pages first (a visitor may still open
   // an old page, and it must find what it names until it is gone itself), then the other files,
   // then folders from the deepest. A removal the server refuses (a folder that holds somebody
   // else's files) leaves the entry.
   Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
-  if (!mSftp->Active() || Quitting()) return;
+  if (!mOwn->Active() || Quitting()) return;
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
   WarnUnsendableRemovals();
   const QStringList removed = claPublishRun::RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
   // Named relative to the current folder, folders with their closing "/".
-  const QString base = SftpPath(QString());
+  const QString base = OwnPath(QString());
   QList<claPublishTransport::Removal> pages;
   QList<claPublishTransport::Removal> files;
   QList<claPublishTransport::Removal> folders;
@@ -458,30 +458,30 @@ void claFtpSocket::SftpRemovals() {
       (claPublishUploadList::IsPage(key) ? pages : files).append({file, JoinRemotePath({base, file}), false});
     }
   }
-  mSftp->Remove(pages + files + folders, [this](claPublishTransport::Removals result) {
+  mOwn->Remove(pages + files + folders, [this](claPublishTransport::Removals result) {
     for (const QString& name : std::as_const(result.Removed))
-      CallProtocolMessage(name.endsWith(u'/') ? QStringLiteral("SFTP: removed folder %1").arg(name.chopped(1))
-                                              : QStringLiteral("SFTP: removed %1").arg(name));
+      CallProtocolMessage(name.endsWith(u'/') ? LogTag() + QStringLiteral("removed folder %1").arg(name.chopped(1))
+                                              : LogTag() + QStringLiteral("removed %1").arg(name));
     for (const auto& [name, refusal] : std::as_const(result.Refusals)) {
-      CallProtocolMessage(QStringLiteral("SFTP: ") + refusal);
+      CallProtocolMessage(LogTag() + refusal);
       if (result.Connected) RemovalRefused(name, refusal);
     }
     if (!result.Connected) {
-      SftpEnd(result.Error);
+      OwnEnd(result.Error);
       return;
     }
     mRemovalsDone = true;
     RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-    SftpSendNext(false);
+    OwnSendNext(false);
   });
 }
 
-void claFtpSocket::SftpEnd(const QString& reason) {
-  if (!mSftp->Active() || mSftp->Ending()) return;
+void claFtpSocket::OwnEnd(const QString& reason) {
+  if (!mOwn->Active() || mOwn->Ending()) return;
   EndLanes();
   if (!reason.isEmpty()) {
     RecordError(reason);
-    CallProtocolMessage(QStringLiteral("SFTP: ") + reason);
+    CallProtocolMessage(LogTag() + reason);
     // The entry in flight is in doubt: it counts as failed.
     if (mPublishing && Uploads.Has(FileListPos))
       mRun.EntryFailed(Uploads.Remote(FileListPos));
@@ -490,19 +490,19 @@ void claFtpSocket::SftpEnd(const QString& reason) {
   // The probe tells anyone the server's PHP version: it goes before the connection does,
   // unless the server has stopped answering, when asking again would only wait once more: it is
   // left, said so, for the next connection to remove.
-  const bool probe = (mProbeOnServer || mSftpProbeInFlight) && !mRun.ServerStoppedAnswering();
-  mSftp->End(probe ? SftpPath(kProbeName) : QString(), mReplyTimeoutMs, [this](bool probeRemoved) {
+  const bool probe = (mProbeOnServer || mOwnProbeInFlight) && !mRun.ServerStoppedAnswering();
+  mOwn->End(probe ? OwnPath(kProbeName) : QString(), mReplyTimeoutMs, [this](bool probeRemoved) {
     if (probeRemoved) {
       mProbeOnServer = false;
-      CallProtocolMessage(QStringLiteral("SFTP: removed %1").arg(kProbeName));
+      CallProtocolMessage(LogTag() + QStringLiteral("removed %1").arg(kProbeName));
       Event_ProbeRemoved();
     }
-    SftpClosed();
+    OwnClosed();
   });
 }
 
-void claFtpSocket::SftpClosed() {
-  SftpDrop();
+void claFtpSocket::OwnClosed() {
+  OwnDrop();
   ForgetPassphrase();
   mInitialConnected = false;
   Event_SslStatusChanged(0);
