@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "claFtpDataSocket.h"
+#include "claFtpTransport.h"
 #include "claPublishLane.h"
 #include "claServerFileNames.h"
 #include "claSftpTransport.h"
@@ -164,33 +165,25 @@ void claFtpSocket::Initalize() {
   mSessionTicket.clear();
   mIssuesTickets = false;
   OwnDrop();
+  mOwnStale = true;
   PrepareLanes();
 }
 
 void claFtpSocket::Connect() {
   SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(Address).arg(Port));
-  if (UseSftp) {
-    OwnConnect();
-    return;
-  }
-  mReader.Clear();
-  mAwaitingReply = true;  // the greeting
-  // Neither a host that never takes the connection nor a server that takes it and never greets
-  // holds the run longer than a reply would.
-  StartReplyTimeout();
-  mSocket->connectToHost(Address, Port);
+  MakeOwnTransport();
+  OwnConnect();
 }
 
 bool claFtpSocket::IsConnected() const {
-  if (UseSftp) return mOwn->Active() && mOwn->Connected();
-  return mSocket && mSocket->state() == QAbstractSocket::ConnectedState;
+  return mOwn && mOwn->Active() && mOwn->Connected();
 }
 
 bool claFtpSocket::Closed() const {
   return (!mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) && !mOwn->Active();
 }
 
-bool claFtpSocket::IsSecure() const { return ProtocolRules().Ssh ? IsConnected() : mSocket && mSocket->isEncrypted(); }
+bool claFtpSocket::IsSecure() const { return ProtocolRules().Ssh ? IsConnected() : mOwnFtp && mOwnFtp->Secure(); }
 
 void claFtpSocket::CallProtocolMessage(const QString& line) { Event_ProtocolMessage(line); }
 
@@ -235,44 +228,17 @@ void claFtpSocket::CloseSocket() {
 }
 
 void claFtpSocket::Disconnect() {
-  if (UseSftp) {
-    OwnDrop();
-    Event_Disconnected();
-    if (Quitting()) {
-      mInitialConnected = false;
-      Event_SslStatusChanged(0);
-      Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
-    }
-    return;
-  }
-  CloseSocket();
+  OwnDrop();
+  mIdleGone = false;
   Event_Disconnected();
-  mData->Disconnect();
-  mSslEstablished = false;
-  mAwaitingReply = false;
   if (Quitting()) {
     mInitialConnected = false;
-    mSslSupported = true;
-    mConnectionTimeout.Cancel();
-    mSendPing.Cancel();
-    UpdateSslStatus();
+    Event_SslStatusChanged(0);
     Event_StatusChanged(ConnectionStatus::NotConnected, 0, 1, QString(), 0);
   }
 }
 
 void claFtpSocket::Cancel() {
-  if (UseSftp) {
-    EndLanes();
-    if (!mOwn->Active()) return;
-    // A session already ending (the run's end, a failure) removes the probe itself.
-    if (mOwn->Ending()) {
-      if (!mFinished) mLife.RecordCancel();
-      return;
-    }
-    mLife.RecordCancel();
-    OwnEnd(QString());
-    return;
-  }
   EndLanes();
   if (!Quitting() && mIdleGone) {
     // The server closed the connection while it waited: made again, it removes the probe.
@@ -281,85 +247,46 @@ void claFtpSocket::Cancel() {
     ReopenIdle();
     return;
   }
-  if (!Quitting() && mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
-    // A reconnection under way: once it is back in the run's folder the probe goes, and the
-    // connection with it.
-    mLife.RecordCancel();
-    mCancelAtLogin = true;
-    return;
-  }
-  if (!IsConnected()) return;
-  // A client already on its way out (a failed run, the end of one) removes the probe itself.
-  if (Quitting()) {
+  if (!mOwn->Active()) return;
+  // A connection already ending (the run's end, a failure) removes the probe itself.
+  if (mOwn->Ending()) {
     if (!mFinished) mLife.RecordCancel();
     return;
   }
   mLife.RecordCancel();
-  SetPhase(Phase::Quitting, QStringLiteral("cancelled"));
-  // The probe tells anyone the server's PHP version: it goes before the connection does.
-  if (mProbeOnServer) mFileToDelete = claServerFileNames::kServerCheck;
-  mRetryPause.Cancel();
-  if (mAwaitingReply) {
-    // A transfer or reply is under way: the upload is cut off and the server's answer to it
-    // awaited, so that the DELE and QUIT are not taken for its reply.
-    mCancelAfterReply = true;
-    mData->Disconnect();
-    return;
-  }
-  mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
-  DoNext();
+  OwnEnd(QString());
 }
 
 bool claFtpSocket::SendRawCommand(const QString& line) {
   if (!ProtocolRules().RawCommands || line.isEmpty() || HasLineBreakOrNul(line) || !IsConnected()) return false;
-  Write(line + mReader.LineEnd());
-  return true;
+  return mOwn->SendRaw(line);
 }
 
 void claFtpSocket::FailRun(const QString& reason) { FailRunAt(reason, FailMoment::InItsStep); }
 
-void claFtpSocket::FailRunAt(const QString& reason, FailMoment moment) {
+void claFtpSocket::FailRunAt(const QString& reason, FailMoment /*moment*/) {
   RecordError(reason);
   EndLanes();
   if (Uploads.Has(FileListPos)) {
     const QString entry = Uploads.Remote(FileListPos);
     mRun.EntryFailed(entry);
   }
-  if (UseSftp) {
-    OwnEnd(reason);
-    return;
-  }
-  CallProtocolMessage(QStringLiteral("FTP: ") + reason);
-  if (mIdleGone) {
+  if (mIdleGone && !Quitting()) {
     // Made again only to remove the probe and say goodbye.
+    CallProtocolMessage(LogTag() + reason);
     mCancelAtLogin = true;
     ReopenIdle();
     return;
   }
-  if (mResuming && mSocket->state() != QAbstractSocket::UnconnectedState) {
-    // A reconnection under way: a command now would go into its login (and its refusal read as
-    // the login's). Back in the run's folder, the probe goes, then the connection.
-    mCancelAtLogin = true;
-    return;
-  }
-  SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
-  if (IsConnected()) {
-    mFileToDelete = claServerFileNames::kServerCheck;
-    if (moment == FailMoment::BetweenReplies && mAwaitingReply) {
-      // The transfer under way is cut and the reply due awaited, so that the DELE and QUIT are
-      // not taken for its answer; a server that sends none is cut off at the reply time-out.
-      mRetryPause.Cancel();
-      mCancelAfterReply = true;
-      mData->Disconnect();
-      StartReplyTimeout();
-      return;
-    }
-    mCommand = mProbeOnServer ? Cmd::DeleteFile : Cmd::Quit;
-    DoNext();
-  } else {
+  if (!mOwn->Active()) {
+    CallProtocolMessage(LogTag() + reason);
+    SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
     Disconnect();
     Finish();
+    return;
   }
+  // The transport cuts what is under way and awaits the reply due before the probe's DELE.
+  OwnEnd(reason);
 }
 
 void claFtpSocket::Finish() {
@@ -586,7 +513,7 @@ void claFtpSocket::ReleaseHold() {
       // Closed by the server while the question was open: made again, it goes on past the entry.
       mResumeNext = *step;
       ReopenIdle();
-    } else if (UseSftp || IsConnected()) {
+    } else {
       SendNextFile(*step);
     }
   }
@@ -607,12 +534,6 @@ void claFtpSocket::IdleConnectionGone(const QString& reason) {
   if (mSocket->state() != QAbstractSocket::UnconnectedState) CloseSocket();
   mSslEstablished = false;
   mIdleGone = true;
-}
-
-bool claFtpSocket::ReopenIdle() {
-  if (!std::exchange(mIdleGone, false)) return false;
-  DoNext();  // not connected, publishing: the connection is made again and the run goes on
-  return true;
 }
 
 void claFtpSocket::NoGreeting(const QString& reason) {

@@ -24,12 +24,14 @@
 #include "claUploadList.h"
 
 class QSslSocket;
+class claFtpTransport;
 class claSolvantoInfoFile;
 
-// The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
-// connection. The reply code of each line gives the reply state, the controller chooses the next
-// command state from it and the current one, and DoNext sends that command's line. After the login
-// it loads remote folders (manifest, name listing, detailed listing), and on PublishWebsite deletes
+// The FTP, FTPS (explicit TLS) and SFTP client of a publish. Its own connection is a transport
+// (claPublishTransport: claFtpTransport with its listing on, or claSftpTransport), which
+// claFtpSocket_Transport.cpp drives one step after another; the windows talk to this class only.
+// Over FTP every folder is named below the login folder (PathPrefix), over SFTP from the root.
+// After the login it loads remote folders (manifest, name listing, detailed listing), and on PublishWebsite deletes
 // what the remote manifest lists and the build changed or lacks, then uploads the upload list in
 // order, pausing after the server probe until Event_CheckServer's owner calls SendNextFile(true).
 //
@@ -589,12 +591,35 @@ class claFtpSocket : public QObject,
   claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
+  // The certificate and plain-text questions of the own FTP connection's handshake, each in an
+  // event of its own: the window's boxes run outside any socket's signal.
+  void TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,
+                                    std::function<void(claPublishTransport::KeyAnswer)> answer) override;
+  void TransportPlainTextQuestion(const QString& refusal, std::function<void(bool goOn)> answer) override;
+  void TransportLost(const QString& reason) override;
+  bool TransportTimedOut() override;
+  void TransportProgress(qint64 percent) override;
+  void TransportReconnecting() override;
+  // The run's own transport for the protocol picked: made anew for each run (Initalize), kept
+  // over its reconnections, which so take over the certificate and the plain-text choice.
+  void MakeOwnTransport();
+  // The FTP transport of a connection of the run (`lists`: the run's own, which lists folders and
+  // reads manifests).
+  std::unique_ptr<claPublishTransport> MakeFtpTransport(claPublishTransport::Owner& owner, bool lists);
+  // The login did not go through: the user is told how the server refused or failed it.
+  void OwnLoginFailed(const claPublishTransport::LoginResult& result);
+  // After the login: the probe an earlier run left goes first, then `then`.
+  void OwnRemoveLeftProbe(std::function<void()> then);
+  // The encryption state the windows show (0 none, 1 plain as wished, 2 plain though wished, 3 TLS).
+  int OwnSslState() const;
   // The account every session of the run logs in with.
   claPublishTransport::Account OwnAccount() const;
   void OwnConnect();
   void OwnLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
   void OwnEnter(const QString& folder, const QString& alternative = {});
+  // Back into the run's folder after the idle connection was made again (ReopenIdle).
+  void OwnResume();
   void OwnMakeFolder(const QString& folder);
   void OwnRemovals();
   void OwnSendNext(bool next);
@@ -698,6 +723,13 @@ class claFtpSocket : public QObject,
   bool mIssuesTickets = false;
   // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
   std::unique_ptr<claPublishTransport> mOwn;
+  // The FTP transport behind mOwn when the run goes over FTP, else null.
+  claFtpTransport* mOwnFtp = nullptr;
+  // Made for the next Connect (Initalize began a run, whose settings follow it).
+  bool mOwnStale = true;
+  // The last run's transport, dropped: kept until the next one is made, as its own event may be
+  // the one that made the next run begin.
+  std::unique_ptr<claPublishTransport> mOwnRetired;
   TransportMaker mMakeTransport;     // empty: claSftpTransport
   TransportMaker mMakeFtpTransport;  // empty: claFtpTransport
   bool mOwnProbeInFlight = false;

@@ -9,6 +9,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claFtpTransport.h"
 #include "claPublishUploadList.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
@@ -43,29 +44,14 @@ void claFtpSocket::WorkingDirectoryChange(const QString& name) {
     if (SafeRemotePath(name).isNull() || name.contains(u'%')) return;
     target = WorkingDirectoryPath + name + u'/';
   }
-  if (UseSftp) {
-    OwnEnter(target);
-    return;
-  }
-  mWorkingDirectoryPathTemp = target;
-  mData->Mode = Transfer::Manifest;
-  mCommand = Cmd::Cwd;
-  DoNext();
+  OwnEnter(target);
 }
 
 bool claFtpSocket::CreateWorkingFolder(const QString& folder) {
   const QString normal = RemoteFolder(folder);
   if (normal == u"/" || SafeRemotePath(normal.mid(1)).isNull() || mPublishing || !IsConnected()) return false;
-  if (UseSftp) {
-    if (!mOwn->Active() || mOwn->Ending()) return false;
-    OwnMakeFolder(normal);
-    return true;
-  }
-  if (mAwaitingReply) return false;
-  mFolderToMake = normal;
-  mData->Mode = Transfer::Manifest;
-  mCommand = Cmd::MakeWorkingFolder;
-  DoNext();
+  if (!mOwn->Active() || mOwn->Ending()) return false;
+  OwnMakeFolder(normal);
   return true;
 }
 
@@ -73,14 +59,7 @@ void claFtpSocket::WorkingDirectoryUp() {
   const QStringList fields = WorkingDirectoryPath.split(u'/');
   QString up;
   for (qsizetype i = 0; i + 2 < fields.size(); ++i) up += fields[i] + u'/';
-  if (UseSftp) {
-    OwnEnter(up.isEmpty() ? QStringLiteral("/") : up);
-    return;
-  }
-  mWorkingDirectoryPathTemp = up;
-  mData->Mode = Transfer::Manifest;
-  mCommand = Cmd::Cdup;
-  DoNext();
+  OwnEnter(up.isEmpty() ? QStringLiteral("/") : up);
 }
 
 void claFtpSocket::AfterCurrentDir() {
@@ -328,10 +307,11 @@ void claFtpSocket::SizeReplied(int code) {
 
 bool claFtpSocket::AskFileSize(const QString& key) {
   if (!TellsSizes() || !IsConnected() || Quitting() || key.endsWith(u'/') || SafeRemotePath(key).isNull()) return false;
-  mSizeAsked = key;
-  mCommand = Cmd::AskSize;
-  DoNext();
-  return true;
+  return mOwn->AskSize(OwnPath(SafeRemotePath(key)), [this, key](qint64 size) {
+    if (size == kSizeNotTold && mOwnFtp && !mOwnFtp->TellsSizes() && std::exchange(mSizeSupported, false))
+      CallProtocolMessage(LogTag() + QStringLiteral("the server does not tell file sizes"));
+    Event_FileSizeAnswered(key, size);
+  });
 }
 
 void claFtpSocket::AskedSizeReplied(int code) {
@@ -419,64 +399,9 @@ void claFtpSocket::SendNextFile(bool next) {
   if (Holding()) {
     // The user is asked about a refused file: the walk takes this step with the answer.
     mHeldStep = next;
-    if (!UseSftp) mCommand = Cmd::None;
     return;
   }
-  if (UseSftp) {
-    OwnSendNext(next);
-    return;
-  }
-  mData->Mode = Transfer::Upload;
-  const RunStep step = AdvanceRun(next);
-  if (step == RunStep::Wait) {
-    mCommand = Cmd::None;
-    return;
-  }
-  if (step == RunStep::Confirm) {
-    StartConfirmation();
-    return;
-  }
-  if (step == RunStep::Removals) {
-    DeleteNextFile();
-    return;
-  }
-  if (step == RunStep::End) {
-    mFinished = true;
-    mCommand = Cmd::DeleteFile;
-    mFileToDelete = kProbeName;
-    Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
-    DoNext();
-    return;
-  }
-  if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
-  const QString local = Uploads.Local(FileListPos);
-  const QString remote = CurrentPath();
-  if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
-    return;
-  }
-  if (Uploads.IsFolder(FileListPos)) {
-    mExpectedSize = -1;
-    if (mRun.FolderMade(Uploads.Remote(FileListPos))) {
-      // The server's final manifest shows the folder made: no MKD to be refused as existing.
-      CheckPermissions();
-      return;
-    }
-    mCommand = Cmd::CreateFolder;
-    if (mFoldersAhead.isEmpty()) CreateFoldersAhead();
-    else DoNext();
-    return;
-  }
-  auto stream = std::make_unique<QFile>(UploadSource());
-  if (!stream->open(QIODevice::ReadOnly)) {
-    EntryFailed(QStringLiteral("Cannot read %1: %2").arg(local, stream->errorString()));
-    return;
-  }
-  // An addition to the server's manifest has no size of its own to check.
-  mExpectedSize = FileListPos == 1 && mRun.AppendsTwin() ? -1 : stream->size();
-  mData->UploadStream = std::move(stream);
-  mCommand = Cmd::PrepareData;
-  DoNext();
+  OwnSendNext(next);
 }
 
 void claFtpSocket::CreateFoldersAhead() {

@@ -30,18 +30,24 @@ const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
 std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishTransport::Owner& lane) {
   if (UseSftp) return mMakeTransport ? mMakeTransport(lane) : std::make_unique<claSftpTransport>(lane);
   if (mMakeFtpTransport) return mMakeFtpTransport(lane);
+  return MakeFtpTransport(lane, false);
+}
+
+std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTransport::Owner& owner, bool lists) {
   claFtpTransport::Settings settings;
   settings.Tls = UseSsl;
-  settings.TlsSupported = mSslSupported;
+  // What the run's own connection settled, which an extra one takes over without asking.
+  settings.TlsSupported = mOwnFtp ? !mOwnFtp->PlainTextChosen() : mSslSupported;
   settings.Passive = PassiveMode;
-  settings.AcceptedFingerprint = mAcceptedFingerprint;
+  settings.AcceptedFingerprint = mOwnFtp ? mOwnFtp->AcceptedFingerprint() : mAcceptedFingerprint;
   settings.Trusted = [this](const QString& host, quint16 port, const QByteArray& sha256) {
     return Event_CertificateTrusted(host, port, sha256);
   };
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
+  settings.Lists = lists;
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
   settings.KeepAliveMs = std::min(settings.KeepAliveMs, mSendPing.Period());
-  return std::make_unique<claFtpTransport>(lane, std::move(settings));
+  return std::make_unique<claFtpTransport>(owner, std::move(settings));
 }
 
 void claFtpSocket::OpenLanes() {
@@ -160,7 +166,7 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
 void claFtpSocket::ResumeParked() {
   if (Holding()) return;  // the answer takes the walk up
   // A session that keeps several additions on its way sends the next one now.
-  if (UseSftp && mRun.AdditionUnderWay()) {
+  if (mRun.AdditionUnderWay()) {
     OwnConfirmMore();
     return;
   }

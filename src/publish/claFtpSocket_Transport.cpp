@@ -13,6 +13,8 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claFtpTransport.h"
+#include "claSftpTransport.h"
 #include "claPublishUploadList.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
@@ -22,14 +24,171 @@ const QString kProbeName{claServerFileNames::kServerCheck};
 const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
 
-QString claFtpSocket::OwnPath(const QString& relative) const {
-  return JoinRemotePath({mPathPrefix, WorkingDirectoryPath, relative});
-}
+// Over SFTP folders are named from the server's root; over FTP from the login folder, which the
+// transport enters first. Either way WorkingDirectoryPath is the name the transport takes.
+QString claFtpSocket::OwnPath(const QString& relative) const { return JoinRemotePath({WorkingDirectoryPath, relative}); }
 
 void claFtpSocket::SetSftpTransport(const TransportMaker& make) {
   OwnDrop();
   mMakeTransport = make;
-  mOwn = make(*this);
+  mOwnRetired = std::exchange(mOwn, make(*this));
+  mOwnFtp = nullptr;
+  mOwnStale = false;
+}
+
+void claFtpSocket::MakeOwnTransport() {
+  if (!std::exchange(mOwnStale, false) && (mOwnFtp != nullptr) == !UseSftp) return;
+  if (mOwn) mOwn->Drop();
+  if (UseSftp) {
+    if (mOwnFtp == nullptr && mOwn) return;  // the SFTP transport, or a test's, made already
+    std::unique_ptr<claPublishTransport> sftp;
+    if (mMakeTransport) sftp = mMakeTransport(*this);
+    else sftp = std::make_unique<claSftpTransport>(static_cast<claPublishTransport::Owner&>(*this));
+    mOwnRetired = std::exchange(mOwn, std::move(sftp));
+    mOwnFtp = nullptr;
+    return;
+  }
+  std::unique_ptr<claPublishTransport> ftp = MakeFtpTransport(*this, true);
+  mOwnFtp = static_cast<claFtpTransport*>(ftp.get());
+  mOwnRetired = std::exchange(mOwn, std::move(ftp));
+}
+
+void claFtpSocket::TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,
+                                                std::function<void(claPublishTransport::KeyAnswer)> answer) {
+  if (Quitting()) {
+    answer(claPublishTransport::KeyAnswer::Refuse);
+    return;
+  }
+  const CertificateAnswer told = Event_CertificateQuestion(question.Host, question.Port, question.Sha256, question.Errors);
+  switch (told) {
+    case CertificateAnswer::Refuse:
+      RecordError(QStringLiteral("The certificate of %1 was not accepted").arg(question.Host));
+      answer(claPublishTransport::KeyAnswer::Refuse);
+      return;
+    case CertificateAnswer::AcceptOnce: answer(claPublishTransport::KeyAnswer::AcceptOnce); return;
+    case CertificateAnswer::AcceptAlways:
+      Event_TrustCertificate(question.Host, question.Port, question.Sha256);
+      answer(claPublishTransport::KeyAnswer::AcceptAlways);
+      return;
+  }
+}
+
+void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::function<void(bool goOn)> answer) {
+  if (Quitting()) {
+    answer(false);
+    return;
+  }
+  const bool stop = Event_SslNotSupportedStop();
+  if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
+  else mSslSupported = false;
+  answer(!stop);
+}
+
+void claFtpSocket::TransportLost(const QString& reason) {
+  if (Quitting() || !mOwn->Active()) return;
+  if (Holding() || IdleInRun()) {
+    // Nothing was asked of the server: the connection is made again when the run goes on.
+    CallProtocolMessage(LogTag() + QStringLiteral("the server closed the idle connection (%1); it is made again when the run "
+                                                  "goes on")
+                                       .arg(reason));
+    mIdleGone = true;
+    return;
+  }
+  if (mPublishing) {
+    FailRun(reason);
+    return;
+  }
+  // Browsing: the user is told the connection ended.
+  RecordError(reason);
+  if (mOwnFtp && mOwnFtp->LastEnding() == claPublishTransport::EndKind::ConnectionClosed)
+    Event_FtpError(FtpError::ConnectionClosed);
+  else
+    Event_Error();
+  OwnEnd(QString());
+}
+
+bool claFtpSocket::TransportTimedOut() { return mRun.ConnectionTimedOut(); }
+
+void claFtpSocket::TransportProgress(qint64 percent) { UpdateFileSendStatus(percent); }
+
+void claFtpSocket::TransportReconnecting() {
+  Event_StatusChanged(ConnectionStatus::Reconnecting, 0, 0, QString(), 0);
+}
+
+int claFtpSocket::OwnSslState() const {
+  if (!IsConnected()) return 0;
+  if (ProtocolRules().Ssh || IsSecure()) return 3;
+  return UseSsl ? 2 : 1;
+}
+
+void claFtpSocket::OwnLoginFailed(const claPublishTransport::LoginResult& result) {
+  if (result.Link != claPublishTransport::LinkFailure::None) {
+    mLastErrorCode = result.Link;
+    mLastErrorText = result.LinkWords;
+  } else if (!result.Reached) {
+    mLastErrorCode = ConnectionError::Other;
+  }
+  const claPublishTransport::EndKind ending = mOwn->LastEnding();
+  if (ending == claPublishTransport::EndKind::LoginRefused ||
+      (result.Refused && ending == claPublishTransport::EndKind::None)) {
+    RecordError(QStringLiteral("The server refused the login of %1: %2").arg(User, claPublishTransport::Told(result.Error)));
+    CallProtocolMessage(LogTag() + QStringLiteral("login refused"));
+    Event_FtpError(FtpError::LoginRefused);
+    if (mOwn->Active() && !Quitting()) OwnEnd(QString());
+    return;
+  }
+  RecordError(result.Error);
+  switch (ending) {
+    case claPublishTransport::EndKind::ConnectionRefused: Event_FtpError(FtpError::ConnectionRefused); break;
+    case claPublishTransport::EndKind::ConnectionClosed: Event_FtpError(FtpError::ConnectionClosed); break;
+    case claPublishTransport::EndKind::TlsRequired: Event_FtpError(FtpError::TlsRequired); break;
+    default:
+      if (ProtocolRules().ErrorEventTellsEnd) Event_Error();
+      break;
+  }
+  if (mOwn->Active() && !mOwn->Ending()) OwnEnd(result.Error);
+}
+
+void claFtpSocket::OwnRemoveLeftProbe(std::function<void()> then) {
+  if (LeftProbe.isEmpty() || mLeftProbeTried) {
+    then();
+    return;
+  }
+  mLeftProbeTried = true;
+  // LeftProbe names the probe from the server's root (ProbePath); the transport's paths start at
+  // the login folder.
+  QString path = LeftProbe;
+  if (!ProtocolRules().FoldersFromRoot && !mPathPrefix.isEmpty() && mPathPrefix != u"/") {
+    const QString home = RemoteFolder(mPathPrefix);
+    path = path.startsWith(home) ? path.mid(home.size() - 1) : QString();
+  }
+  if (path.isEmpty()) {
+    CallProtocolMessage(LogTag() + QStringLiteral("the probe an earlier run left could not be removed"));
+    then();
+    return;
+  }
+  mOwn->Remove({{LeftProbe, path, false}}, [this, then = std::move(then)](claPublishTransport::Removals result) {
+    if (!result.Connected) {
+      OwnEnd(result.Error);
+      return;
+    }
+    // A refusal that says the file is not there means the probe is gone too; one that refuses keeps it.
+    bool gone = !result.Removed.isEmpty();
+    for (const auto& [name, refusal] : std::as_const(result.Refusals))
+      gone = gone || (refusal.startsWith(QStringLiteral("550")) &&
+                      (refusal.contains(QStringLiteral("exist"), Qt::CaseInsensitive) ||
+                       refusal.contains(QStringLiteral("not found"), Qt::CaseInsensitive) ||
+                       refusal.contains(QStringLiteral("no such"), Qt::CaseInsensitive)));
+    if (gone) {
+      CallProtocolMessage(LogTag() + QStringLiteral("the probe an earlier run left is removed"));
+      LeftProbe.clear();
+      Event_ProbeRemoved();
+    } else {
+      CallProtocolMessage(LogTag() + QStringLiteral("the probe an earlier run left could not be removed"));
+    }
+    if (!mOwn->Active() || Quitting()) return;
+    then();
+  });
 }
 
 void claFtpSocket::ForgetPassphrase() {
@@ -102,27 +261,47 @@ void claFtpSocket::OwnConnect() {
       OwnLoggedIn(result);
       return;
     }
-    if (!result.Reached) mLastErrorCode = ConnectionError::Other;
-    if (!result.Refused) {
-      OwnEnd(result.Error);
-      return;
-    }
-    RecordError(QStringLiteral("The server refused the login of %1: %2").arg(User, result.Error));
-    CallProtocolMessage(LogTag() + QStringLiteral("login refused"));
-    Event_FtpError(FtpError::LoginRefused);
-    if (mOwn->Active() && !Quitting()) OwnEnd(QString());
+    OwnLoginFailed(result);
   });
 }
 
 void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
   CallProtocolMessage(LogTag() + QStringLiteral("logged in"));
+  if (!mInitialConnected) {
+    // The SFTP transport tells its connection as it comes (TransportConnected); FTP's with the login.
+    Event_StatusChanged(ConnectionStatus::Connecting, 0, 0, QString(), 0);
+    mInitialConnected = true;
+  }
+  if (mOwnFtp) {
+    mAcceptedFingerprint = mOwnFtp->AcceptedFingerprint();
+    mSslSupported = !mOwnFtp->PlainTextChosen();
+  }
+  if (std::exchange(mResuming, false)) {
+    OwnResume();
+    return;
+  }
   SetPhase(Phase::Browsing, QStringLiteral("logged in"));
-  // SFTP names every folder from the server's root, so that the browser can go above the login
-  // folder (a web root in /var/www) and the status line names the folder as the server does.
   QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
   if (!home.endsWith(u'/')) home += u'/';
-  mPathPrefix.clear();
   const QString remembered = WorkingDirectoryPath;
+  if (!ProtocolRules().FoldersFromRoot) {
+    // Folders are named below the login folder, which is where the connection starts.
+    mPathPrefix = result.Home;
+    WorkingDirectoryPath = QStringLiteral("/");
+    Event_SslStatusChanged(OwnSslState());
+    Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
+    Event_LoggedIn();
+    if (!mOwn->Active() || Quitting()) return;
+    OwnRemoveLeftProbe([this, remembered] {
+      const QString folder = RemoteFolder(remembered);
+      if (folder != u"/") mEnteringRemembered = true;
+      OwnEnter(folder);
+    });
+    return;
+  }
+  // SFTP names every folder from the server's root, so that the browser can go above the login
+  // folder (a web root in /var/www) and the status line names the folder as the server does.
+  mPathPrefix.clear();
   WorkingDirectoryPath = home;
   Event_SslStatusChanged(3);
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
@@ -144,6 +323,33 @@ void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
   OwnEnter(remembered, home + remembered.mid(1));
 }
 
+void claFtpSocket::OwnResume() {
+  // Back in the run's folder the run goes on where it was, or only ends (a Cancel or a failure
+  // meanwhile): its listing and manifest are the run's own by now and stay as they are.
+  const QString folder = WorkingDirectoryPath;
+  mOwn->EnterFolder(folder, QString(), QString(), [this, folder](claPublishTransport::Listing result) {
+    if (!result.Ok || !result.Exists) {
+      OwnEnd(result.Ok ? QStringLiteral("The folder %1 is no longer on the server").arg(folder) : result.Error);
+      return;
+    }
+    CallProtocolMessage(LogTag() + QStringLiteral("reconnected"));
+    if (std::exchange(mCancelAtLogin, false) || Quitting()) {
+      OwnEnd(QString());
+      return;
+    }
+    SetRunPhase(RunPhase(), QStringLiteral("reconnected"));
+    Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
+    SendNextFile(std::exchange(mResumeNext, false));
+  });
+}
+
+bool claFtpSocket::ReopenIdle() {
+  if (!std::exchange(mIdleGone, false)) return false;
+  mResuming = true;
+  OwnConnect();
+  return true;
+}
+
 void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
   if (!mOwn->Active() || mOwn->Ending()) return;
   // Folders are named from the server's root; `alternative` is where the folder may lie instead
@@ -151,8 +357,7 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
   const QString folder = RemoteFolder(wanted);
   const QString other = alternative.isEmpty() ? QString() : RemoteFolder(alternative);
   mOwn->EnterFolder(
-      JoinRemotePath({mPathPrefix, folder}), other.isEmpty() ? QString() : JoinRemotePath({mPathPrefix, other}),
-      JoinRemotePath({mPathPrefix, WorkingDirectoryPath}), [this, folder, other](claPublishTransport::Listing result) {
+      folder, other, WorkingDirectoryPath, [this, folder, other](claPublishTransport::Listing result) {
         if (result.Exists) WorkingDirectoryPath = RemoteFolder(result.Alternative ? other : folder);
         else CallProtocolMessage(LogTag() + QStringLiteral("the folder %1 is not there").arg(folder));
         // The folder the session was made for is missing: nothing may go up where it is instead.
@@ -173,8 +378,11 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
           RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
           RemoteSolvantoInfoFile->SetData(QString::fromUtf8(result.Manifest));
         }
-        // The listing in the facts form of MLSD, which the folder list reads for both transports.
-        QString names;
+        // The listing in the facts form of MLSD, which the folder list reads for both transports,
+        // or as the server sent it where the protocol has a listing of its own.
+        QString names = result.Names;
+        const QString details = result.Details;
+        if (names.isEmpty() && details.isEmpty())
         for (const claPublishTransport::Entry& entry : std::as_const(result.Entries)) {
           names += QStringLiteral("type=%1;size=%2;")
                        .arg(entry.Folder ? QStringLiteral("dir") : QStringLiteral("file"))
@@ -183,14 +391,16 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
             names += QStringLiteral("modify=") + entry.Modified.toString(QStringLiteral("yyyyMMddHHmmss")) + u';';
           names += u' ' + entry.Name + QStringLiteral("\r\n");
         }
-        Event_FileListReceived(FolderName(), names, QString());
+        mListingCut = result.Cut;
+        Event_FileListReceived(FolderName(), names, details);
+        mListingCut = false;
         if (!mOwn->Active() || Quitting()) return;
         Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       });
 }
 
 void claFtpSocket::OwnMakeFolder(const QString& folder) {
-  mOwn->MakeFolder(JoinRemotePath({mPathPrefix, folder.chopped(1)}), [this, folder](claPublishTransport::Status result) {
+  mOwn->MakeFolder(folder.chopped(1), [this, folder](claPublishTransport::Status result) {
     if (!result.Ok) {
       OwnEnd(QStringLiteral("The server did not make the folder %1: %2").arg(folder, result.Error));
       return;
@@ -278,6 +488,14 @@ void claFtpSocket::OwnSendEntry() {
     mOwnAwaitingAhead = true;
     return;
   }
+  if (Uploads.IsFolder(FileListPos) && ProtocolRules().RefusedFolderMayExist && mRun.FolderMade(Uploads.Remote(FileListPos)) &&
+      PermissionsToSet() == 0) {
+    // The server's final manifest shows the folder made: no MKD to be refused as existing.
+    mRun.StoredInside(Uploads.Remote(FileListPos));
+    mStoredAny = true;
+    AfterEntry();
+    return;
+  }
   UpdateFileSendStatus(0);
   if (!mOwn->Active() || Quitting()) return;
   claPublishTransport::Send entry;
@@ -317,6 +535,20 @@ QList<qsizetype> claFtpSocket::OwnEntriesAhead() const {
            !SafeRemotePath(Uploads.Remote(pos)).isNull();
   };
   if (!plain(FileListPos)) return ahead;
+  const auto madeBefore = [this](qsizetype pos) {
+    return ProtocolRules().RefusedFolderMayExist && mRun.FolderMade(Uploads.Remote(pos));
+  };
+  if (Uploads.IsFolder(FileListPos) && PermissionsToSet() == 0 && mOwn->FoldersAtOnce() > mOwn->EntriesAtOnce()) {
+    // Folders one after another, nothing between them, go together where the transport gains by
+    // it (FTP: their MKD lines at once); the walk passes over what it passes over.
+    for (qsizetype pos = FileListPos + 1; pos <= Uploads.Count() && ahead.size() + 1 < mOwn->FoldersAtOnce(); ++pos) {
+      if (mRun.LanesActive() && pos >= mRun.SpanEnd()) break;
+      if (!IsFinalManifest(pos) && mRun.PassesOver(pos, SolvantoInfoFile)) continue;
+      if (!plain(pos) || !Uploads.IsFolder(pos) || PermissionsToSet(pos) != 0 || madeBefore(pos)) break;
+      ahead.append(pos);
+    }
+    return ahead;
+  }
   // The walk's next entries as StepAt would go on to them: passed over what it passes over, and
   // up to the next step that is no store (the lanes' end of the span, the final manifest, the
   // probe), to a later tier, or to the file that brings the journal to its budget, after which
@@ -387,7 +619,15 @@ void claFtpSocket::OwnSendAhead(const claPublishTransport::Send& first, const QL
 void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result) {
   if (!result.Ok) {
     if (!result.Connected) {
+      if (result.Aborted) Event_FtpError(FtpError::UploadAborted);
+      if (!mOwn->Active() || mOwn->Ending()) return;
       OwnEnd(result.Error);
+      return;
+    }
+    if (folder && result.Failed.isEmpty() && ProtocolRules().RefusedFolderMayExist) {
+      // Perhaps there already: what is stored inside it shows whether it is.
+      mRun.FolderRefused(Uploads.Remote(FileListPos), result.Error);
+      SendNextFile(true);
       return;
     }
     if (append) {
@@ -413,7 +653,8 @@ void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append
     EntryFailed(refused);
     return;
   }
-  if (!folder && !append) {
+  const bool toldBySteps = ProtocolRules().TellsItsSteps;
+  if (!folder && !append && !toldBySteps) {
     if (const QString short_ = claPublishTransport::SizeCheck(result.Held, result.Sent, Uploads.Remote(FileListPos));
         !short_.isEmpty()) {
       EntryFailed(short_);
@@ -421,11 +662,13 @@ void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append
     }
   }
   // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
-  CallProtocolMessage(folder   ? LogTag() + QStringLiteral("made folder %1").arg(remote)
+  if (!toldBySteps)
+    CallProtocolMessage(folder   ? LogTag() + QStringLiteral("made folder %1").arg(remote)
                       : append ? LogTag() + QStringLiteral("appended to %1").arg(remote)
                                : LogTag() + QStringLiteral("stored %1").arg(remote));
   if (IsProbe()) mProbeOnServer = true;
   mStoredAny = true;
+  mRun.StoredInside(Uploads.Remote(FileListPos));
   if (!result.PermissionsError.isEmpty()) CallProtocolMessage(LogTag() + result.PermissionsError);
   UpdateFileSendStatus(100);
   if (!mOwn->Active() || Quitting()) return;

@@ -224,7 +224,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void DataConnectionEnded() override {
     mDataEnded = true;
     if (mDownload == Download::None || mOp != Op::Enter || mLife.Quitting()) return;
-    if (mDownloadReplied) Downloaded();
+    // A server that goes on sending past the cap may never send its final reply: the download
+    // ends here.
+    if (mDownloadReplied || mData->Overflowed()) Downloaded();
     else StartReplyTimeout();  // the bytes are in: the final reply is due within a reply's time
   }
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const override {
@@ -1480,7 +1482,7 @@ const claPublishTransport::Rules& claFtpTransport::ProtocolRules() {
   static const Rules rules = [] {
     Rules r;
     r.Tag = QStringLiteral("FTP");
-    r.RawCommands = r.SizeQuestions = r.TellsItsSteps = r.ErrorEventTellsEnd = true;
+    r.RawCommands = r.SizeQuestions = r.TellsItsSteps = r.ErrorEventTellsEnd = r.RefusedFolderMayExist = true;
     return r;
   }();
   return rules;

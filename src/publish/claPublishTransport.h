@@ -120,6 +120,9 @@ class claPublishTransport {
     // A connection's end is told to the user by the error event that ended it; otherwise by the
     // reason the run recorded.
     bool ErrorEventTellsEnd = false;
+    // A refusal to make a folder may be the server's answer for one that is there (FTP's 550 to
+    // MKD): the run goes on and makes no folder its manifests show as made.
+    bool RefusedFolderMayExist = false;
   };
 
   // How the server ended or refused a connection, where the user is told one from another.

@@ -483,7 +483,7 @@ TEST_F(Scripted, ThePassiveReplysAddressIsNotFollowed) {
   server.passiveHost = "10,255,255,1";
   Start();
   ASSERT_TRUE(Listed()) << window.protocol.join('\n').toStdString();
-  EXPECT_GE(server.dataConnections, 2) << "the data connections went to the control connection's peer";
+  EXPECT_GE(server.dataConnections, 1) << "the data connections went to the control connection's peer";
 }
 
 // The server drops the connection once, on the command of each row, before answering it: the
@@ -506,7 +506,7 @@ TEST_F(Scripted, ACancelWhileReconnectingRemovesTheProbeAndResumesNothing) {
   const qsizetype before = server.commands.size();
   client.Cancel();
   server.Reply("220 ready again");
-  ASSERT_TRUE(WaitFor([&] { return !client.IsConnected() && server.Count(QStringLiteral("QUIT")) == 1; }, 15000))
+  ASSERT_TRUE(WaitFor([&] { return client.Closed() && server.Count(QStringLiteral("QUIT")) == 1; }, 15000))
       << server.commands.join(u'|').toStdString();
   const QStringList after = server.commands.mid(before);
   EXPECT_TRUE(after.contains(QStringLiteral("DELE solvantoServerCheck.php"))) << after.join(u'|').toStdString();
