@@ -98,13 +98,20 @@ void claFtpSocket::TransportLost(const QString& reason) {
     FailRun(reason);
     return;
   }
-  // Browsing: the user is told the connection ended.
-  RecordError(reason);
-  if (mOwnFtp && mOwnFtp->LastEnding() == claPublishTransport::EndKind::ConnectionClosed)
+  // Browsing: the user is told the connection ended; the next step connects again.
+  if (mOwnFtp && mOwnFtp->LastEnding() == claPublishTransport::EndKind::ConnectionClosed) {
+    // A server that ends the session it let in (an idle limit, a restart) has refused nothing.
+    RecordError(QStringLiteral("The server ended the connection: %1").arg(claPublishTransport::Told(reason)));
+    SetPhase(Phase::Quitting, QStringLiteral("connection ended"));
     Event_FtpError(FtpError::ConnectionClosed);
-  else
-    Event_Error();
-  OwnEnd(QString());
+    if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
+    return;
+  }
+  mLastErrorCode = ConnectionError::Closed;
+  mLastErrorText = reason;
+  mOwn->Drop();
+  Event_Disconnected();
+  Event_Error();
 }
 
 bool claFtpSocket::TransportTimedOut() { return mRun.ConnectionTimedOut(); }
@@ -133,11 +140,14 @@ void claFtpSocket::OwnLoginFailed(const claPublishTransport::LoginResult& result
       (result.Refused && ending == claPublishTransport::EndKind::None)) {
     RecordError(QStringLiteral("The server refused the login of %1: %2").arg(User, claPublishTransport::Told(result.Error)));
     CallProtocolMessage(LogTag() + QStringLiteral("login refused"));
+    // Quitting before the window hears of it: what it does then (Disconnect) ends the client.
+    SetPhase(Phase::Quitting, QStringLiteral("login refused"));
     Event_FtpError(FtpError::LoginRefused);
-    if (mOwn->Active() && !Quitting()) OwnEnd(QString());
+    if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
     return;
   }
   RecordError(result.Error);
+  SetPhase(Phase::Quitting, QStringLiteral("no login"));
   switch (ending) {
     case claPublishTransport::EndKind::ConnectionRefused: Event_FtpError(FtpError::ConnectionRefused); break;
     case claPublishTransport::EndKind::ConnectionClosed: Event_FtpError(FtpError::ConnectionClosed); break;
@@ -382,18 +392,18 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
         // or as the server sent it where the protocol has a listing of its own.
         QString names = result.Names;
         const QString details = result.Details;
-        if (names.isEmpty() && details.isEmpty())
-        for (const claPublishTransport::Entry& entry : std::as_const(result.Entries)) {
-          names += QStringLiteral("type=%1;size=%2;")
-                       .arg(entry.Folder ? QStringLiteral("dir") : QStringLiteral("file"))
-                       .arg(entry.Size);
-          if (entry.Modified.isValid())
-            names += QStringLiteral("modify=") + entry.Modified.toString(QStringLiteral("yyyyMMddHHmmss")) + u';';
-          names += u' ' + entry.Name + QStringLiteral("\r\n");
+        if (names.isEmpty() && details.isEmpty()) {
+          for (const claPublishTransport::Entry& entry : std::as_const(result.Entries)) {
+            names += QStringLiteral("type=%1;size=%2;")
+                         .arg(entry.Folder ? QStringLiteral("dir") : QStringLiteral("file"))
+                         .arg(entry.Size);
+            if (entry.Modified.isValid())
+              names += QStringLiteral("modify=") + entry.Modified.toString(QStringLiteral("yyyyMMddHHmmss")) + u';';
+            names += u' ' + entry.Name + QStringLiteral("\r\n");
+          }
         }
         mListingCut = result.Cut;
         Event_FileListReceived(FolderName(), names, details);
-        mListingCut = false;
         if (!mOwn->Active() || Quitting()) return;
         Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
       });
