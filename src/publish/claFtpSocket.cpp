@@ -240,7 +240,7 @@ void claFtpSocket::Disconnect() {
 
 void claFtpSocket::Cancel() {
   EndLanes();
-  if (!Quitting() && mIdleGone) {
+  if (!Quitting() && mIdleGone && (mPublishing || mProbeOnServer)) {
     // The server closed the connection while it waited: made again, it removes the probe.
     mLife.RecordCancel();
     mCancelAtLogin = true;

@@ -401,6 +401,22 @@ void claFtpSocket::SendNextFile(bool next) {
     mHeldStep = next;
     return;
   }
+  // A connection lost between two steps, whether or not the transport could tell it. One the
+  // server ended (its 421) is not made again behind its back: the run ends.
+  if (!mIdleGone && !Quitting() && !mResuming && mInitialConnected && mOwn->Active() && !mOwn->Ending() &&
+      !mOwn->Connected()) {
+    if (mOwn->LastEnding() == claPublishTransport::EndKind::ConnectionClosed) {
+      FailRun(QStringLiteral("The server ended the connection"));
+      return;
+    }
+    mIdleGone = true;
+  }
+  if (mIdleGone && !Quitting()) {
+    // The connection went while nothing was asked of it: made again, the walk takes this step.
+    mResumeNext = next;
+    ReopenIdle();
+    return;
+  }
   OwnSendNext(next);
 }
 

@@ -109,7 +109,8 @@ void claFtpSocket::TransportLost(const QString& reason) {
   }
   mLastErrorCode = ConnectionError::Closed;
   mLastErrorText = reason;
-  mOwn->Drop();
+  // A publish from the idle window makes the connection again (SendNextFile).
+  mIdleGone = true;
   Event_Disconnected();
   Event_Error();
 }
