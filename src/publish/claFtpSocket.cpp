@@ -154,6 +154,7 @@ void claFtpSocket::Initalize() {
   mLastErrorText.clear();
   mResuming = false;
   mIdleGone = false;
+  mReopenedForProbe = false;
   mRefusals.clear();
   mHeldStep.reset();
   mResumeNext = false;

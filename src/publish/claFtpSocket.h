@@ -700,6 +700,7 @@ class claFtpSocket : public QObject,
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   bool mIdleGone = false;       // closed by the server while it waited for the lanes (IdleInRun)
+  bool mReopenedForProbe = false;  // the run's connection was made again once to remove the probe
   // The folder the connection was made for (WorkingDirectoryPath at Connect), while it is being
   // entered, and once the server said it lacks it: PublishWebsite then sends nothing, until
   // another folder is entered.

@@ -740,6 +740,15 @@ void claFtpSocket::OwnEnd(const QString& reason) {
     if (mPublishing && Uploads.Has(FileListPos))
       mRun.EntryFailed(Uploads.Remote(FileListPos));
   }
+  if (mOwnFtp && !mOwn->Connected() && (mProbeOnServer || mOwnProbeInFlight) && !mRun.ServerStoppedAnswering() &&
+      !std::exchange(mReopenedForProbe, true)) {
+    // The connection went with the failure (the transport gave up on a step): made again once,
+    // only to remove the probe and say goodbye.
+    mIdleGone = true;
+    mCancelAtLogin = true;
+    ReopenIdle();
+    return;
+  }
   SetPhase(Phase::Quitting, reason.isEmpty() ? QStringLiteral("the session ends") : QStringLiteral("the run failed"));
   // The probe tells anyone the server's PHP version: it goes before the connection does,
   // unless the server has stopped answering, when asking again would only wait once more: it is
