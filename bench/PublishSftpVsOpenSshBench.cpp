@@ -181,6 +181,8 @@ bool OursOnce(BenchSite& site, Link far) {
   client.Initalize();
   client.UseSftp = true;
   client.Connections = gSessions;
+  // As the command line's run and the quick re-publish: the upload follows the listing at once.
+  client.OpenLanesAtLogin = true;
   client.Address = QStringLiteral("127.0.0.1");
   client.Port = PortOf(far);
   client.User = QStringLiteral("site");

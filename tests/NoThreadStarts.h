@@ -30,3 +30,18 @@ class NoThreadStarts {
   pthread_attr_t mBefore;
   bool mSet = false;
 };
+
+// Skips the test where threads cannot be refused so: under the address sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLVANTO_NO_THREAD_REFUSAL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLVANTO_NO_THREAD_REFUSAL 1
+#endif
+#endif
+#if defined(SOLVANTO_NO_THREAD_REFUSAL)
+#define SOLVANTO_REQUIRE_THREAD_REFUSAL() \
+  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it"
+#else
+#define SOLVANTO_REQUIRE_THREAD_REFUSAL() static_cast<void>(0)
+#endif

@@ -17,6 +17,7 @@
 #include "claProjectFile.h"
 #include "claPublishDialogRules.h"
 #include "claPublishUpdateRun.h"
+#include "claQtPool.h"
 #include "claServerFileNames.h"
 #include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
@@ -32,14 +33,12 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <csignal>
 #include <utility>
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
-#include <atomic>
 #include <exception>
 #include <new>
 #include <functional>
@@ -291,27 +290,6 @@ void EndWithReasonWhenResourcesRunOut() {
 void ShareAllocatorArenasUnderACap() {
   rlimit cap{};
   if (::getrlimit(RLIMIT_AS, &cap) == 0 && cap.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 2);
-}
-
-// Qt scales and converts large pictures in pieces on its global pool and waits for every piece;
-// a piece handed to a thread the system then refused (an address-space cap, a task limit) is
-// never run, and the wait never ends. The pool gets its one thread here, before the work, and
-// keeps it: later pieces queue for that thread, and no thread start can fail under them.
-// Answers false when even that one thread could not start.
-bool SettleQtPool() {
-  static std::atomic<bool> refused{false};
-  QThreadPool* pool = QThreadPool::globalInstance();
-  pool->setMaxThreadCount(1);
-  pool->setExpiryTimeout(-1);
-  // Qt tells a refused start only by its warning.
-  static QtMessageHandler previous = nullptr;
-  previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) refused = true;
-    if (previous) previous(type, context, text);
-  });
-  pool->start([] {});
-  qInstallMessageHandler(previous);
-  return !refused;
 }
 
 QString SignalName(int number) { return number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"); }
@@ -828,7 +806,9 @@ int Run(int& argc, char** argv, const Request& request) {
   // thread's loop made under an address-space cap); a run without a window needs nothing of GLib.
   qputenv("QT_NO_GLIB", "1");
   ConsoleApplication app(argc, argv);
-  if (!SettleQtPool()) {
+  // Before anything else of the run, as every build does before its work: the reading of a
+  // project converts pictures too.
+  if (!claQtPool::Settle()) {
     Print(QStringLiteral("No thread could be started for the pictures' scaling: %1.")
               .arg(QString::fromLocal8Bit(std::strerror(EAGAIN))));
     return kFailed;

@@ -37,6 +37,9 @@ claPublishUpdateRun::claPublishUpdateRun(claPreferences& preferences, claPasswor
   mServer->Parent = this;
   mServer->LeftProbes = &mPreferences.FtpLeftProbes;
   mServer->Initalize();
+  // The run publishes as soon as the remembered folder's listing is read: its extra connections
+  // log in meanwhile, not after it.
+  mServer->OpenLanesAtLogin = true;
   timStart.setSingleShot(true);
   timStart.setInterval(500);
   timPublish.setSingleShot(true);

@@ -82,6 +82,9 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // RunEnded was told: the server answered the probe's removal and the QUIT, or the wait for
   // them is over.
   bool Ended() const { return mOver; }
+  // A cancelled end waits for the server's close (kProbeRemovalMs at most) before it tells its
+  // message; the end is told once, when the close came or the wait is over.
+  bool WaitsForClose() const { return mCloseWait.isActive(); }
   Result RunResult() const { return mResult; }
 
   // The server showed a certificate that no authority signed and that was not trusted before:

@@ -10,10 +10,10 @@
 #include <vector>
 
 // The threads that work of the program shares side by side: a build's pages, a gallery's
-// renderings, the texts a build prepares. As many run at once as the processors the process may
-// use, counted over everything that asks, so that work started on a thread which is itself one of
-// the budget's (a gallery on a page's thread) takes only what the rest left, and threads never
-// outnumber the processors.
+// renderings, the texts a build prepares, its pictures' pool and the lanes that write its files.
+// As many run at once as the processors the process may use, counted over everything that asks,
+// so that work started on a thread which is itself one of the budget's (a gallery on a page's
+// thread) takes only what the rest left, and threads never outnumber the processors.
 //
 // Nothing waits for a thread: what the budget has no room for, and a thread the system refuses to
 // start, is done by the threads that did start, the asking one among them. Work handed over must
@@ -73,7 +73,8 @@ class claThreadBudget {
   bool TakeOne() { return Take(1) == 1; }
   void GiveBackOne() { GiveBack(1); }
 
-  // The most threads of the budget that ran at once so far (for tests).
+  // The threads of the budget running now, and the most that ran at once so far (for tests).
+  int Busy() const { return mBusy.load(std::memory_order_relaxed); }
   int PeakBusy() const { return mPeak.load(std::memory_order_relaxed); }
 
  private:

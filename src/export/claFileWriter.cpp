@@ -14,16 +14,17 @@ namespace {
 constexpr size_t kQueuedPerLane = 8;
 }  // namespace
 
-claFileWriter::claFileWriter(int threads) {
+claFileWriter::claFileWriter(int threads, claThreadBudget& budget) : mBudget(budget) {
   const int count = std::max(1, threads);
   mLanes.reserve(size_t(count));
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count && mBudget.TakeOne(); ++i) {
     auto lane = std::make_unique<Lane>();
     try {
       lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
     } catch (const std::system_error&) {
       // The system has no thread for it now: the lanes that started take every file, and with
       // none the build's own thread writes them.
+      mBudget.GiveBackOne();
       break;
     }
     mLanes.push_back(std::move(lane));
@@ -39,6 +40,7 @@ claFileWriter::~claFileWriter() {
   for (const auto& lane : mLanes) {
     lane->wake.notify_all();
     lane->thread.join();
+    mBudget.GiveBackOne();
   }
 }
 

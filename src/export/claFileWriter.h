@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claThreadBudget.h"
+
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -21,12 +23,14 @@ class claTextFile;
 // its thread), so a later document under a name an earlier one took replaces it as before. The run
 // hands over no more than a few files per thread ahead: documents are not kept for the whole site.
 //
-// Threads: Write, Failed and Finish are called from the build's thread only.
+// Threads: Write, Failed and Finish are called from the build's thread only. The lanes' threads
+// are threads of `budget` while the writer lives, as every thread that works beside the build.
 class claFileWriter {
  public:
-  // `threads` at least 1. A lane whose thread the system does not start is left out; with none,
-  // Write writes each file on the build's thread.
-  explicit claFileWriter(int threads);
+  // Up to `threads` lanes (at least 1), as many as `budget` has room for. A lane the budget has no
+  // room for, or whose thread the system does not start, is left out and its room given back; with
+  // none, Write writes each file on the build's thread.
+  explicit claFileWriter(int threads, claThreadBudget& budget = claThreadBudget::Process());
   // Waits for every file handed over; a failure then goes unreported (Finish reports it).
   ~claFileWriter();
   claFileWriter(const claFileWriter&) = delete;
@@ -58,6 +62,7 @@ class claFileWriter {
   };
   void Run(Lane& lane);
 
+  claThreadBudget& mBudget;
   mutable std::mutex mLock;
   std::condition_variable mRoom;  // a queue got room, or a lane went idle
   std::vector<std::unique_ptr<Lane>> mLanes;

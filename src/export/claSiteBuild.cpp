@@ -22,6 +22,7 @@
 #include "claPerformProgress.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claProject.h"
+#include "claQtPool.h"
 #include "claServerFileNames.h"
 #include "claShowBuildError.h"
 #include "claShowMissingValues.h"
@@ -263,6 +264,16 @@ claSiteBuild::Result claSiteBuild::Run() {
   // so the editor of another window keeps its set meanwhile.
   claVarSetScope baseValues(0);
   Result result;
+  if (!claQtPool::Settle()) {
+    // Nothing is written yet: the system's refusal, as a full disk's, and no fault of the program.
+    result.ending = Ending::Refused;
+    result.failure = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
+    if (mRequest.refusal == Refusal::Shown) {
+      const claShowBuildError shown(nullptr, result.failure,
+                                    Multilingual::GetString(QStringLiteral("BuildErrorNoThreadExplanation")), false);
+    }
+    return result;
+  }
   try {
     if (!mProgress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
     // The first round collects the settings the site lacks instead of asking for each where it is

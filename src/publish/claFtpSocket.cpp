@@ -972,6 +972,7 @@ void claFtpSocket::LoginComplete() {
   SetPhase(mPublishing ? RunPhase() : Phase::Browsing, QStringLiteral("logged in"));
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
+  RunLoggedIn();
   DoNext();
 }
 

@@ -259,6 +259,13 @@ class claFtpSocket : public QObject,
   // The transfers at once, FTP connections or SFTP sessions (1 to kMaxConnections). Kept by
   // Initalize.
   int Connections = kDefaultConnections;
+  // Set by an owner that publishes into the folder the connection is made for as soon as its
+  // listing is read (the quick re-publish, the command line): the run's extra connections then
+  // log in while this one reads the listing and the manifest, with what its login settled (the
+  // certificate, the host key, the passphrase), and enter the run's folder once PublishWebsite
+  // has it. When the run does not publish (a Cancel, a failure, the folder missing) they end at
+  // once, QUIT sent when logged in. Kept by Initalize.
+  bool OpenLanesAtLogin = false;
   // The SFTP conversation a run with UseSftp goes over: claSftpTransport, unless a test gives a
   // stand-in here (before Connect). `make` gets the transport's owner: the client for the run's
   // own session, a claPublishLane for each of its extra sessions.
@@ -560,6 +567,12 @@ class claFtpSocket : public QObject,
   // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
   // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
+  // The run's own login is through: the walk learns how many entries this connection sends at
+  // once, and with OpenLanesAtLogin the extra connections log in now (OpenLanesEarly), ahead of
+  // the walk (mLanesAhead), which takes them when it begins.
+  void RunLoggedIn();
+  void OpenLanesEarly();
+  void EndLanesAhead();
   void OpenLanes();
   void HandOut();
   // The transport of an extra connection, made by the maker for the run's protocol.
@@ -581,7 +594,9 @@ class claFtpSocket : public QObject,
   void ResumeParked();
   // An addition reached the server: the lanes held for it take files again.
   void ConfirmationSent();
+  // Ends every lane of the run, those that logged in ahead of it too.
   void EndLanes();
+  void EndOpenLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claPublishLane& lane);
   // claFtpSocket_Transport.cpp: the run's side of its own connection's transport.
@@ -750,5 +765,8 @@ class claFtpSocket : public QObject,
   QString mPassphrase;
   // The lanes of a run (claFtpSocket_Lanes.cpp), over either protocol: lane n at n - 1.
   std::vector<std::unique_ptr<claPublishLane>> mLanes;
+  // Connected at the login, before the walk (OpenLanesEarly): lane n at n - 1; after OpenLanes
+  // those the run had no files for, on their way out.
+  std::vector<std::unique_ptr<claPublishLane>> mLanesAhead;
   bool mAdvancing = false;      // inside AdvanceRun: a lane's news waits for its step
 };

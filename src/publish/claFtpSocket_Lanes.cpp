@@ -1,11 +1,14 @@
 // The lanes of a run: its extra connections, FTP or SFTP, each a transport of its own behind
 // claPublishTransport (claFtpTransport, claSftpTransport) driven by a claPublishLane, that store
 // the files of the upload list's span while this connection, the run's, makes the folders,
-// confirms and walks on. Which lane stores what, and when, is the run's walk (claPublishRun);
-// here the lanes are made, told their files and ended. Everything runs on the main thread; a lane
-// calls into its run synchronously, except for its end, which comes queued so that the run never
-// removes a lane from inside the lane's own event.
+// confirms and walks on (and, while no lane is in the run's folder yet, stores the span's next
+// files itself: claPublishRun::ClaimedByRun). Which lane stores what, and when, is the run's walk
+// (claPublishRun); here the lanes are made, told their files and ended. With OpenLanesAtLogin
+// they are made at the run's own login, ahead of the walk, which takes them when it begins.
+// Everything runs on the main thread; a lane calls into its run synchronously, except for its
+// end, which comes queued so that the run never removes a lane from inside the lane's own event.
 #include <QFileInfo>
+#include <QPointer>
 #include <QSslSocket>
 #include <algorithm>
 #include <optional>
@@ -18,13 +21,40 @@
 #include "claSolvantoInfoFile.h"
 
 void claFtpSocket::PrepareLanes() {
-  EndLanes();
+  // A run about to publish keeps the connections that logged in ahead of it: its walk takes them
+  // (OpenLanes). Any other new start lets them go.
+  if (!mPublishing) {
+    EndLanesAhead();
+    mLanesAhead.clear();
+  }
+  EndOpenLanes();
   mLanes.clear();
   mRun.PlanLanes(Connections, SolvantoInfoFile);
 }
 
 const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
   return UseSftp ? claSftpTransport::ProtocolRules() : claFtpTransport::ProtocolRules();
+}
+
+void claFtpSocket::RunLoggedIn() {
+  mRun.RunTakesAtOnce(mOwn->EntriesAtOnce());
+  OpenLanesEarly();
+}
+
+void claFtpSocket::OpenLanesEarly() {
+  if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || !mLanesAhead.empty() || mRun.LanesOpen()) return;
+  // As many as the run can have before it knows which files are unchanged; those it finds it
+  // needs no longer go once it does.
+  const int count = mRun.MostLanes(Connections);
+  for (int n = 1; n <= count; ++n) {
+    mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
+    mLanesAhead.back()->ConnectAhead();
+  }
+}
+
+void claFtpSocket::EndLanesAhead() {
+  for (const auto& lane : mLanesAhead)
+    if (lane && !lane->Finished()) lane->End();
 }
 
 std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishTransport::Owner& lane) {
@@ -51,10 +81,31 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
 }
 
 void claFtpSocket::OpenLanes() {
+  std::vector<std::unique_ptr<claPublishLane>> ahead = std::exchange(mLanesAhead, {});
   for (int n = 1; n <= mRun.LaneCount(); ++n) {
+    if (size_t(n) <= ahead.size()) {
+      mLanes.push_back(std::move(ahead[size_t(n - 1)]));
+      claPublishLane* lane = mLanes.back().get();
+      if (!lane->Finished()) {
+        lane->EnterRunFolder();
+        continue;
+      }
+      // Refused (or gone) while the run read its folder: its end, which came before the run had
+      // lanes, is the run's now, in an event of its own as any lane's.
+      QMetaObject::invokeMethod(
+          this, [this, ended = QPointer<claPublishLane>(lane)] { LaneEnded(ended.data()); }, Qt::QueuedConnection);
+      continue;
+    }
     mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanes.back()->Connect();
   }
+  // Logged in for files the run finds unchanged: they say goodbye, and stay until the next run
+  // so that their QUIT is answered.
+  for (auto& lane : ahead)
+    if (lane) {
+      if (!lane->Finished()) lane->End();
+      mLanesAhead.push_back(std::move(lane));
+    }
 }
 
 void claFtpSocket::HandOut() {
@@ -121,6 +172,9 @@ void claFtpSocket::AfterLaneStored(qsizetype pos) {
 void claFtpSocket::LaneEnded(claPublishLane* lane) {
   if (!lane) return;
   const int number = lane->Number();
+  // Only the run's lane of that number: one that connected ahead and ended before the run had
+  // lanes is told when the run takes it (OpenLanes), and one replaced since is past.
+  if (number < 1 || size_t(number) > mLanes.size() || mLanes[size_t(number - 1)].get() != lane) return;
   const QString reason = lane->LastError();
   if (!mRun.LanesOpen() || mRun.LaneBook(number).Ended) return;
   if (Quitting()) {
@@ -128,15 +182,22 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
     return;
   }
   const claPublishRun::LaneEnd end =
-      mRun.LaneEnded(number, lane->Lost() ? claPublishRun::LaneExit::Lost : claPublishRun::LaneExit::Failed);
+      mRun.LaneEnded(number, !lane->Lost()      ? claPublishRun::LaneExit::Failed
+                             : lane->TimedOut() ? claPublishRun::LaneExit::TimedOut
+                                                : claPublishRun::LaneExit::Lost);
   for (const QString& entry : end.GaveUp) {
     const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
     mLife.RecordEntryError(why);
     CallProtocolMessage(LogTag() + why);
   }
-  if (end.SayFewer)
-    CallProtocolMessage(LogTag() + QStringLiteral("the server refused one more %1 (%2): the upload goes over fewer")
-                                       .arg(ProtocolRules().Ssh ? QStringLiteral("session") : QStringLiteral("connection"), reason));
+  if (end.SayFewer) {
+    const QString one = ProtocolRules().Ssh ? QStringLiteral("session") : QStringLiteral("connection");
+    // A server that let the login wait refused nothing: it did not answer in time.
+    CallProtocolMessage(LogTag() + (lane->TimedOut()
+                                        ? QStringLiteral("the server did not answer one more %1 in time (%2): the upload goes over fewer")
+                                        : QStringLiteral("the server refused one more %1 (%2): the upload goes over fewer"))
+                                       .arg(one, reason));
+  }
   switch (end.Then) {
     case claPublishRun::AfterLane::HandOut: HandOut(); return;
     case claPublishRun::AfterLane::Reopen: {
@@ -182,6 +243,11 @@ void claFtpSocket::ResumeParked() {
 }
 
 void claFtpSocket::EndLanes() {
+  EndLanesAhead();
+  EndOpenLanes();
+}
+
+void claFtpSocket::EndOpenLanes() {
   if (!mRun.LanesOpen()) return;
   mRun.LanesEnded();
   for (const auto& lane : mLanes)

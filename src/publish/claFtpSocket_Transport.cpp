@@ -303,6 +303,7 @@ void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
     Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
     Event_LoggedIn();
     if (!mOwn->Active() || Quitting()) return;
+    RunLoggedIn();
     OwnRemoveLeftProbe([this, remembered] {
       const QString folder = RemoteFolder(remembered);
       if (folder != u"/") mEnteringRemembered = true;
@@ -318,6 +319,7 @@ void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
   Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
   Event_LoggedIn();
   if (!mOwn->Active() || Quitting()) return;
+  RunLoggedIn();
   // As after an FTP login: the listing is of the remembered folder, or of the login folder when
   // that one is not there (the window tells the difference by the folder's name). A folder
   // without a leading "/" is below the login folder; one with it is the server's, else, as

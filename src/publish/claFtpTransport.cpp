@@ -539,6 +539,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void KeepAlive() {
     if (mLife.Quitting() || !IsConnected()) return;
     // A handshake (one paused for the certificate question among them) takes no line.
+    if (mHandshaking && !std::exchange(mKeepAliveHeldTold, true))
+      Message(QStringLiteral("FTP: the keep-alive waits for the TLS handshake"));
     if (!mAwaiting.empty() || mAhead == Ahead::Sent || mData->IsOpen() || mRetryPause.Running() || mHandshaking) {
       mKeepAlive.Start();  // busy: the keep-alive waits for an idle moment
       return;
@@ -682,6 +684,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (code == 234) {
       StartReplyTimeout();
       mHandshaking = true;
+      mKeepAliveHeldTold = false;
       mSocket->setPeerVerifyName(mAccount.Host);
       mSocket->startClientEncryption();
       return;
@@ -1460,6 +1463,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mQuitAfterReplies = false;
   bool mQuitSent = false;
   bool mHandshaking = false;
+  bool mKeepAliveHeldTold = false;  // once a handshake: the keep-alive came due during it
   bool mInitialConnected = false;
   bool mResuming = false;
   bool mInRun = false;  // in the run's folder once

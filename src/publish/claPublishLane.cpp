@@ -27,8 +27,26 @@ void claPublishLane::Log(const QString& line) { mClient.LaneLog(mPrefix + line);
 
 QStringList claPublishLane::TakeFailed() { return std::exchange(mFailed, {}); }
 
+void claPublishLane::ConnectAhead() {
+  mAhead = mWentAhead = true;
+  Connect();
+}
+
+void claPublishLane::EnterRunFolder() {
+  if (!std::exchange(mAhead, false)) return;
+  mFolder = mClient.LaneFolder();
+  // Still logging in: the login's end goes into the folder.
+  if (!mLoggedIn || Quitting() || !mTransport->Active() || mTransport->Ending()) return;
+  // Not from inside the run's own step, which hands files out only after it.
+  mTransport->Later([this] {
+    if (!Quitting() && mTransport->Active() && !mTransport->Ending()) GoIn();
+  });
+}
+
 void claPublishLane::Connect() {
   mLost = false;
+  mTimedOut = false;
+  mLoggedIn = false;
   mLife.SetPhase(claPublishLife::Phase::Connecting, QStringLiteral("%1 port %2").arg(mClient.LaneAccount().Host).arg(mClient.LaneAccount().Port));
   mTransport->Connect(mClient.LaneAccount(), [this](claPublishTransport::LoginResult result) {
     if (result.Ok) {
@@ -37,7 +55,7 @@ void claPublishLane::Connect() {
     }
     // A server that let the login wait past the time-out stopped answering: the connection is
     // lost to it, and counts against the run as any time-out does.
-    if (result.TimedOut) mLost = true;
+    if (result.TimedOut) mLost = mTimedOut = true;
     // An FTP connection refused its login has ended, and told why.
     if (!result.Refused || mTransportTells) {
       Close(result.Error);
@@ -87,13 +105,25 @@ void claPublishLane::TransportLost(const QString& reason) {
   Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
 }
 
-bool claPublishLane::TransportTimedOut() { return mClient.LaneBook().ConnectionTimedOut(); }
+bool claPublishLane::TransportTimedOut() {
+  mTimedOut = true;
+  return mClient.LaneBook().ConnectionTimedOut();
+}
 
 void claPublishLane::LoggedIn() {
+  mLoggedIn = true;
   if (!mTransportTells) Log(mName + QStringLiteral("logged in"));
+  mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
+  if (mAhead) {
+    Log(mName + QStringLiteral("waits for the run's folder"));
+    return;
+  }
+  GoIn();
+}
+
+void claPublishLane::GoIn() {
   mBatches = mTransport->EntriesAtOnce() > 1;
   mClient.LaneBook().LaneTakesAtOnce(mNumber, mTransport->EntriesAtOnce());
-  mLife.SetPhase(claPublishLife::Phase::Browsing, QStringLiteral("logged in"));
   if (!mTransportTells) {
     // No listing: the lane stores into the run's folder, named from the server's root as the
     // run has it, and asks the run for a file at once.
@@ -284,7 +314,11 @@ void claPublishLane::End() {
   if (Quitting()) return;
   // What it was storing is in doubt: the run names it among the entries not sent.
   if (mClient.LaneUploads().Has(mPos) && !mFailed.contains(mClient.LaneUploads().Remote(mPos))) mFailed.append(mClient.LaneUploads().Remote(mPos));
-  if (mClient.LaneBook().LaneBook(mNumber).LoggedIn && mTransport->Active() && mTransport->Connected()) {
+  // A session logged in says goodbye, whether or not it reached the run's folder yet; so does
+  // one that connected ahead of the run and is still logging in (the run decided not to publish
+  // before its login was through): its QUIT follows the reply due.
+  if ((mLoggedIn || mWentAhead || mClient.LaneBook().LaneBook(mNumber).LoggedIn) && mTransport->Active() &&
+      mTransport->Connected()) {
     BatchInDoubt();
     mLife.RecordCancel();
     Close(QString());
@@ -319,6 +353,7 @@ void claPublishLane::Closed() {
 
 void claPublishLane::Finish() {
   if (!mLife.End(false, QStringLiteral("the run is over"))) return;
+  mFinished = true;
   QMetaObject::invokeMethod(
       mClient.LaneContext(), [client = &mClient, lane = QPointer<claPublishLane>(this)] { client->LaneEnded(lane.data()); },
       Qt::QueuedConnection);

@@ -89,6 +89,13 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   int Number() const { return mNumber; }
   // Opens the connection with the run's account.
   void Connect();
+  // Opens the connection before the run's folder is settled (while the run's own connection
+  // still reads the listing and the manifest): once logged in, the lane waits, in no folder and
+  // asking the run nothing, until EnterRunFolder. Ended meanwhile (End), it QUITs when logged in.
+  void ConnectAhead();
+  // The run's folder is settled (LaneFolder): a lane that connected ahead goes into it once
+  // logged in and asks the run for files from then on.
+  void EnterRunFolder();
   // The run handed the lane the entry at `pos` of its upload list (its book names it).
   void Take(qsizetype pos);
   // The run needs the lane no longer.
@@ -100,6 +107,11 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   // The lane ended because its connection went (idle, or with a transfer cut), not because the
   // run failed: the run hands its file on (claPublishRun::LaneExit::Lost).
   bool Lost() const { return mLost; }
+  // The server let the lane's login or one of its replies wait past the reply time-out: it did
+  // not answer in time, which is no refusal.
+  bool TimedOut() const { return mTimedOut; }
+  // The lane's life is over and its end was sent to the run (LaneEnded).
+  bool Finished() const { return mFinished; }
   // The entries the lane failed to store since the run took them last, each once.
   QStringList TakeFailed();
 
@@ -117,6 +129,9 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
 
   void Log(const QString& line);
   void LoggedIn();
+  // Into the run's folder (over FTP; an SFTP session names every path from the root), then
+  // ready for files.
+  void GoIn();
   void SendEntry();
   void SendBatch();
   void BatchEntryEnded(qsizetype pos, const claPublishTransport::Stored& result);
@@ -150,4 +165,9 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   QList<qsizetype> mBatch;    // sent and not yet told through, in list order
   QStringList mFailed;
   bool mLost = false;
+  bool mTimedOut = false;
+  bool mLoggedIn = false;   // this connection's login is through
+  bool mAhead = false;      // connected ahead: waits for EnterRunFolder
+  bool mWentAhead = false;  // connected ahead of the run, whether or not it entered the folder since
+  bool mFinished = false;
 };

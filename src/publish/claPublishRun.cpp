@@ -341,6 +341,7 @@ claPublishRun::EntryState claPublishRun::StateOf(qsizetype pos) const {
 
 bool claPublishRun::PassesOver(qsizetype pos, claSolvantoInfoFile* local) const {
   // The span's files are the lanes'; what a lane or the run's connection finished stays done.
+  if (InLaneSpan(pos) && mEntryStates[size_t(pos)] == EntryState::Handed && mRunClaimed.contains(pos)) return false;
   const bool elsewhere =
       InLaneSpan(pos) && (mEntryStates[size_t(pos)] == EntryState::Done || (LanesActive() && IsLaneFile(pos)));
   return elsewhere || Unchanged(mUploads, pos, local);
@@ -357,16 +358,14 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mRequeued.clear();
   mSpanBegin = mSpanEnd = 0;
   mLanesBusy = mLanesAlive = 0;
-  mLanesOpened = mParked = mFewerSaid = mRewindLanes = mHandingOut = false;
+  mLanesOpened = mParked = mFewerSaid = mRewindLanes = mHandingOut = mLaneInFolder = false;
+  mRunClaimed.clear();
+  mRunClaimBusy = 0;
   mHandTier = -1;
   mLastPage = -1;
   mLaneCount = 0;
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
-  qsizetype begin = 1;
-  if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
-  if (mUploads.Remote(begin) == kProbeName) ++begin;
-  qsizetype end = mUploads.Count() + 1;
-  if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
+  const auto [begin, end] = SpanOfList();
   mSpanBegin = begin;
   mSpanEnd = end;
   int files = 0;
@@ -394,6 +393,24 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
     if (!Unchanged(mUploads, pos, local) && IsLaneFile(pos)) ++mWaitingInTier[TierOf(pos)];
 }
 
+std::pair<qsizetype, qsizetype> claPublishRun::SpanOfList() const {
+  qsizetype begin = 1;
+  if (mUploads.Remote(1) == kManifestName && !IsFinalManifest(1)) ++begin;
+  if (mUploads.Remote(begin) == kProbeName) ++begin;
+  qsizetype end = mUploads.Count() + 1;
+  if (end - 1 > 1 && IsFinalManifest(end - 1)) --end;
+  return {begin, end};
+}
+
+int claPublishRun::MostLanes(int connections) const {
+  if (connections < 2) return 0;
+  const auto [begin, end] = SpanOfList();
+  int files = 0;
+  for (qsizetype pos = begin; pos < end && files < connections; ++pos)
+    if (!mUploads.IsFolder(pos)) ++files;
+  return files < 2 ? 0 : std::min({connections, claFtpSocket::kMaxConnections, files});
+}
+
 void claPublishRun::Hand(qsizetype pos) {
   mEntryStates[size_t(pos)] = EntryState::Handed;
   qsizetype& waiting = mWaitingInTier[TierOf(pos)];
@@ -413,7 +430,13 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
     walk.ConfirmAgain = true;
     return walk;
   }
-  if (next && InLaneSpan(walk.Pos)) mEntryStates[size_t(walk.Pos)] = EntryState::Done;
+  if (next && InLaneSpan(walk.Pos)) {
+    if (mEntryStates[size_t(walk.Pos)] == EntryState::Handed && mRunClaimed.contains(walk.Pos)) {
+      --mLanesBusy;
+      --mRunClaimBusy;
+    }
+    mEntryStates[size_t(walk.Pos)] = EntryState::Done;
+  }
   if (mRewindLanes) {
     // The lanes are gone: the walk takes up what the run's connection passed over for them (none
     // when they went before the walk reached their span).
@@ -457,6 +480,11 @@ claPublishRun::Decision claPublishRun::StepAt(qsizetype pos, claSolvantoInfoFile
   if (LanesActive() && pos >= mSpanEnd) {
     if (!LanesDone()) {
       if (!HasPending() || !TakesConfirmations() || !AdditionDue()) {
+        // No lane in yet: the run's connection stores the next files itself meanwhile.
+        if (const qsizetype claimed = ClaimForRun(local); claimed > 0) {
+          step.Pos = claimed;
+          return step;
+        }
         step.Kind = Step::Wait;
         return step;
       }
@@ -535,6 +563,28 @@ bool claPublishRun::SeekHandOut(claSolvantoInfoFile* local) {
   return false;
 }
 
+qsizetype claPublishRun::ClaimForRun(claSolvantoInfoFile* local) {
+  if (!LanesActive() || !mLanesOpened || mLaneInFolder || mHandingOut || mRunClaimBusy > 0 || !mRequeued.isEmpty() ||
+      !SeekHandOut(local))
+    return 0;
+  const int tier = TierOf(mHandPos);
+  if (tier != mHandTier) {
+    if (mLanesBusy > 0) return 0;
+    mHandTier = tier;
+  }
+  const qsizetype first = mHandPos;
+  for (int n = 0; n < mRunAtOnce && SeekHandOut(local) && TierOf(mHandPos) == tier; ++n) {
+    const qsizetype pos = mHandPos++;
+    Hand(pos);
+    ++mLanesBusy;
+    ++mRunClaimBusy;
+    mRunClaimed.insert(pos);
+  }
+  // The walk goes back for them and parks again at the span's end, where it hands out anew.
+  mParked = false;
+  return first;
+}
+
 std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvantoInfoFile* local) {
   if (mIdleLanes.empty()) return std::nullopt;
   qsizetype pos = -1;
@@ -603,6 +653,7 @@ void claPublishRun::LaneReady(int lane) {
   Lane* book = Book(lane);
   if (!book) return;
   book->LoggedIn = true;
+  mLaneInFolder = true;
   // A batch's entries not told through count as done, as a single entry does here.
   for (const qsizetype pos : std::exchange(book->Batch, {})) {
     mEntryStates[size_t(pos)] = EntryState::Done;
@@ -712,7 +763,8 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   Lane* book = Book(lane);
   if (!book || book->Ended) return end;
   const Out out = TakeOut(lane);
-  if (how == LaneExit::Lost && ServerStoppedAnswering()) {
+  const bool lost = how == LaneExit::Lost || how == LaneExit::TimedOut;
+  if (lost && ServerStoppedAnswering()) {
     // No connection is made again: what the lane had begun is not on the server.
     for (const qsizetype pos : out.Begun) {
       EntryFailed(mUploads.Remote(pos));
@@ -729,11 +781,12 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     }
     if (out.Reserved > 0) mRequeued.append(out.Reserved);
     end.SayFewer = !std::exchange(mFewerSaid, true);
-  } else if (how == LaneExit::Lost) {
-    // First in line again: they are the oldest files of their tier still out.
+  } else if (lost) {
+    // First in line again: they are the oldest files of their tier still out. A server gone
+    // silent is no fault of the file it was taking.
     QList<qsizetype> back;
     for (const qsizetype pos : out.Begun) {
-      if (++mCuts[pos] >= kMaxCuts) {
+      if (how == LaneExit::Lost && ++mCuts[pos] >= kMaxCuts) {
         EntryFailed(mUploads.Remote(pos));
         mEntryStates[size_t(pos)] = EntryState::Done;
         end.GaveUp.append(mUploads.Remote(pos));
@@ -780,7 +833,8 @@ std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* lo
 }
 
 qint64 claPublishRun::ConfirmThreshold() const {
-  return LanesActive() ? std::max<qint64>(1, Budget() / 2) : Budget();
+  // Until a lane is in, the run's connection stores alone, as without lanes.
+  return LanesActive() && mLaneInFolder ? std::max<qint64>(1, Budget() / 2) : Budget();
 }
 
 bool claPublishRun::HoldsLane(qint64 more) const {

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -180,7 +181,20 @@ class claPublishRun {
   // its tiers and the lane count, an empty lanes' book. No lanes when the span holds fewer than
   // two files to send (`local` marks the unchanged ones).
   void PlanLanes(int connections, claSolvantoInfoFile* local);
+  // The lanes PlanLanes can give the upload list over `connections` before the marks of the
+  // unchanged files are known (every file counting as sent): as many lanes log in ahead of a run.
+  int MostLanes(int connections) const;
   bool LanesActive() const { return mSpanEnd > 0; }
+  // The entries the run's own connection sends at once (1, as it starts; an SFTP session's batch).
+  // Kept over runs: the connection's, not a run's.
+  void RunTakesAtOnce(int entries) { mRunAtOnce = std::max(1, entries); }
+  // While no lane is in the run's folder yet (their logins still under way when the walk parks at
+  // the span's end), the run's connection does not wait for them: StepAt sends it back for the
+  // span's next files, up to RunTakesAtOnce of one tier, as a lane would be handed them; it parks
+  // again after them and hands out what is left, or takes more while still no lane is in. A slow
+  // login so costs the lanes' time on the run's path only where the run's connection alone could
+  // not have used it.
+  bool ClaimedByRun(qsizetype pos) const { return mRunClaimed.contains(pos); }
   int LaneCount() const { return mLaneCount; }
   qsizetype SpanBegin() const { return mSpanBegin; }
   qsizetype SpanEnd() const { return mSpanEnd; }
@@ -283,7 +297,9 @@ class claPublishRun {
   // transfer cut, a server gone): nothing of the run failed, and the file in flight goes to
   // another connection, unless the server has stopped answering (ServerStoppedAnswering): the run
   // then fails, and what the lane had begun counts as failed.
-  enum class LaneExit { Failed, Lost };
+  // Lost: the connection went (a cut, a close); TimedOut: it went because the server let an
+  // answer wait, which the count of time-outs in a row weighs, not the file's cuts.
+  enum class LaneExit { Failed, Lost, TimedOut };
   // What the run does when a lane's connection ended.
   enum class AfterLane {
     HandOut,        // the others take its entries
@@ -312,8 +328,9 @@ class claPublishRun {
   // The lane's connection ended while the run quits: it leaves the book, nothing goes back, and
   // what it had begun and not told through counts as failed (answered, for the run's messages).
   QStringList LaneLeaves(int lane);
-  // The unconfirmed bytes at which an addition goes up. With lanes half the budget: lanes keep
-  // storing while an addition is on its way, so a cut may cost the addition and what came since.
+  // The unconfirmed bytes at which an addition goes up. With lanes half the budget, once one is in
+  // the run's folder: lanes keep storing while an addition is on its way, so a cut may cost the
+  // addition and what came since.
   qint64 ConfirmThreshold() const;
   // When `more` bytes join the unconfirmed ones, the lane that stored them is held: the addition
   // on its way and what came since reach the budget.
@@ -338,7 +355,12 @@ class claPublishRun {
   void Unhand(qsizetype pos);
   // Moves the hand position to the next span file to hand out; false when none is left.
   bool SeekHandOut(claSolvantoInfoFile* local);
+  // The walk's next span files go to the run's connection, when they may (ClaimedByRun): the
+  // first of them, 0 when none.
+  qsizetype ClaimForRun(claSolvantoInfoFile* local);
   Lane* Book(int lane);
+  // The span of the upload list: after the twin and the probe, before the final manifest.
+  std::pair<qsizetype, qsizetype> SpanOfList() const;
 
   const claUploadList& mUploads;
   QStringList mFailedEntries;
@@ -389,4 +411,8 @@ class claPublishRun {
   bool mParked = false;         // the run's connection waits for the lanes at the end of the span
   bool mFewerSaid = false;
   bool mRewindLanes = false;    // the next step walks the span again for what the lanes left
+  int mRunAtOnce = 1;
+  bool mLaneInFolder = false;   // a lane of the walk reached the run's folder
+  QSet<qsizetype> mRunClaimed;  // span files the run's connection took for itself
+  int mRunClaimBusy = 0;        // of those, the ones it has not walked past yet
 };

@@ -7,13 +7,13 @@
 #include "claBrowserProbe.h"
 #include "claCartProperties.h"
 #include "claDynamicVariables.h"
-#include "claItemFactory.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claReportingProgram.h"
+#include "claSiteFixtures.h"
 #include "claSpace.h"
 #include "claTestTools.h"
 #include "claXvfbSession.h"
@@ -60,17 +60,7 @@ TEST(GermanShopOnDisplay, TheBuyButtonHoldsItsLabelInTheEditorAndTheExportedPage
     claProject project;
     AddPageWithOneArea(project, 700, [&](claPageArea& area) {
       const auto add = [&](const char* type, qint64 left, qint64 top, qint64 width, qint64 height) {
-        auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
-        claDynamicVariables& d = item->Dyn();
-        d.Assign(u"Id", project.GetId());
-        d.Assign(u"Left", left);
-        d.Assign(u"Top", top);
-        d.Assign(u"Width", width);
-        d.Assign(u"Height", height);
-        item->CallSetBase(&project);
-        claPageItem* raw = item.get();
-        area.Space[0]->Item.push_back(std::move(item));
-        return raw;
+        return claSiteFixtures::AddTypedItem(project, area, QString::fromLatin1(type), left, top, width, height);
       };
       add("Cart", 600, 10, 50, 50);
       claPageItem* product = add("Product", 40, 100, 136, 26);

@@ -110,6 +110,26 @@ class PublishOnDisplay : public ::testing::Test {
     return mSession.Type(window, text) ? ::testing::AssertionSuccess()
                                        : ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
   }
+  // File › Publish Website As from `document`: in its FTP tab the server on `ftpPort`, the user and
+  // the password typed, the keyboard left in the password field. `dialog`: the publish window.
+  ::testing::AssertionResult TypeFtpLogin(const claX11Window& document, const QString& ftpPort,
+                                          std::optional<claX11Window>& dialog) {
+    if (::testing::AssertionResult sent = Send(document, QStringLiteral("ctrl+shift+e")); !sent) return sent;
+    dialog = Window(QStringLiteral("Publish Website"), true);
+    if (!dialog) return ::testing::AssertionFailure() << "no publish window";
+    const QJsonObject hosting = claXvfbSession::LastReport(mProgram, "solvanto-focus");
+    if (::testing::AssertionResult sent = Send(*dialog, QStringLiteral("ctrl+Tab")); !sent) return sent;
+    // The FTP tab hands the keyboard to its server field.
+    if (!mSession.WaitForFocusIn(mProgram, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
+      return ::testing::AssertionFailure() << mSession.InputFailure().toStdString();
+    const QString fields[] = {QStringLiteral("127.0.0.1:") + ftpPort, QStringLiteral("site"), kPassword};
+    for (const QString& field : fields) {
+      if (&field != fields)
+        if (::testing::AssertionResult sent = Send(*dialog, QStringLiteral("Tab")); !sent) return sent;
+      if (::testing::AssertionResult typed = Type(*dialog, field); !typed) return typed;
+    }
+    return ::testing::AssertionSuccess();
+  }
   // The program's window `title` once it is mapped, holds the input focus and the program says
   // that the keyboard is in one of its widgets (`widget` accepts it, when given).
   std::optional<claX11Window> Window(const QString& title, bool dialog,
@@ -218,19 +238,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   ASSERT_TRUE(document);
 
   // File › Publish Website As: the FTP tab, server, user, password (saved), TLS on, Connect.
-  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
-  const auto dialog = Window(QStringLiteral("Publish Website"), true);
-  ASSERT_TRUE(dialog);
-  const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
-  ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+Tab")));
-  // The FTP tab hands the keyboard to its server field.
-  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
-      << mSession.InputFailure().toStdString();
-  ASSERT_TRUE(Type(*dialog, QStringLiteral("127.0.0.1:") + ftpPort));
-  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(Type(*dialog, QStringLiteral("site")));
-  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(Type(*dialog, kPassword));
+  std::optional<claX11Window> dialog;
+  ASSERT_TRUE(TypeFtpLogin(*document, ftpPort, dialog));
   ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));  // "Remember password", ticked
   ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));  // "Use TLS", ticked here
   ASSERT_TRUE(Send(*dialog, QStringLiteral("space")));
@@ -714,18 +723,8 @@ TEST_F(PublishOnDisplay, A421AtTheGreetingIsToldAndAfterOkTheWindowIsStillThere)
   QProcess* program = mProgram;
   const auto document = Window(QStringLiteral("site.svp"), false);
   ASSERT_TRUE(document);
-  ASSERT_TRUE(Send(*document, QStringLiteral("ctrl+shift+e")));
-  const auto dialog = Window(QStringLiteral("Publish Website"), true);
-  ASSERT_TRUE(dialog);
-  const QJsonObject hosting = claXvfbSession::LastReport(program, "solvanto-focus");
-  ASSERT_TRUE(Send(*dialog, QStringLiteral("ctrl+Tab")));
-  ASSERT_TRUE(mSession.WaitForFocusIn(program, *dialog, [&](const QJsonObject& f) { return f != hosting; }))
-      << mSession.InputFailure().toStdString();
-  ASSERT_TRUE(Type(*dialog, QStringLiteral("127.0.0.1:") + ftpPort));
-  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(Type(*dialog, QStringLiteral("site")));
-  ASSERT_TRUE(Send(*dialog, QStringLiteral("Tab")));
-  ASSERT_TRUE(Type(*dialog, kPassword));
+  std::optional<claX11Window> dialog;
+  ASSERT_TRUE(TypeFtpLogin(*document, ftpPort, dialog));
   ASSERT_TRUE(Send(*dialog, QStringLiteral("Return")));
 
   const auto refused = Window(QStringLiteral("Solvanto"), true);

@@ -12,6 +12,7 @@
 #include "claItemForm.h"
 #include "claItemGallery.h"
 #include "claMedia.h"
+#include "claScriptEnvironment.h"
 #include "claServerFileNames.h"
 #include "claTestPictures.h"
 #include "claSmallDisk.h"
@@ -75,15 +76,22 @@ struct SftpSite {
   claPhpServer web;
 };
 
-class CommandLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(mTemp.isValid());
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    projectFile = mTemp.filePath(QStringLiteral("project/Site.svp"));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
-  }
+// The scripted FTP server over a temporary folder whose "site" folder the site goes to (its log
+// beside it; `faults`: ftp_server.py's options), and the web server that shows that folder.
+struct FtpSite {
+  explicit FtpSite(const QTemporaryDir& temp, const QStringList& faults = {})
+      : remote(temp.filePath(QStringLiteral("remote"))),
+        log(temp.filePath(QStringLiteral("ftp.log"))),
+        site(SftpSite::Made(remote + QStringLiteral("/site"))),
+        server(remote, log, {}, 0, faults),
+        web(site) {}
+  QString remote, log, site;
+  claPyFtpd server;
+  claPhpServer web;
+};
 
+class CommandLine : public claScriptTest {
+ protected:
   // A project of three pages, saved; `configure` sets its properties before the save.
   void SaveProject(const std::function<void(claProject&)>& configure = {}) {
     claProject project;
@@ -154,23 +162,6 @@ class CommandLine : public ::testing::Test {
   // The user's ssh folder for `server`: its authorized key and its host key known.
   QProcessEnvironment SftpUser(const claSshd& server) {
     return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));
-  }
-
-  QProcessEnvironment Environment(const QProcessEnvironment& extra) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The program's own settings folder, session and no display: a script's surroundings.
-    env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
-    env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
-    QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
-    // As a session makes it: Qt warns of any other mode, a line no run of the program prints.
-    QFile::setPermissions(mTemp.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    return env;
   }
 
   // Runs the program and sends it `signal` once `ready` holds (checked while it runs).
@@ -245,9 +236,6 @@ class CommandLine : public ::testing::Test {
     result.told = TestUserInterface().Messages().join(u'\n');
     return result;
   }
-
-  QTemporaryDir mTemp;
-  QString projectFile;
 };
 
 // A site's files, with what is dated by design left out: the manifest's time of writing and the
@@ -1189,12 +1177,10 @@ TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
 // is never sent, and a name with a line end or a NUL is printed escaped, so that it neither
 // forges an output line nor cuts one short.
 TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
-  const QString remote = mTemp.filePath(QStringLiteral("remote"));
-  QDir().mkpath(remote + QStringLiteral("/site"));
-  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log);
-  claPhpServer web(remote + QStringLiteral("/site"));
-  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  FtpSite ftp(mTemp);
+  const QString& remote = ftp.remote;
+  const QString& log = ftp.log;
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
   ASSERT_FALSE(HasFatalFailure());
   const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
   const QString manifest = QStringLiteral("Solvanto 2.5\r4711\rSite\r2020-01-01 00:00:00\r") + QStringLiteral("File\t~/x") + d +
@@ -1221,12 +1207,10 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
 // the question that would be asked prints its name escaped and cut, so that no line of the
 // output is the server's own making and none runs on for ever; nothing is sent.
 TEST_F(CommandLine, AnotherWebsitesNameForgesNoLineAndIsCut) {
-  const QString remote = mTemp.filePath(QStringLiteral("remote"));
-  QDir().mkpath(remote + QStringLiteral("/site"));
-  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  claPyFtpd server(remote, log);
-  claPhpServer web(remote + QStringLiteral("/site"));
-  SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+  FtpSite ftp(mTemp);
+  const QString& remote = ftp.remote;
+  const QString& log = ftp.log;
+  SaveFtpProject(ftp.server.Port, QStringLiteral("/site/"), ftp.web.Address());
   ASSERT_FALSE(HasFatalFailure());
   const QString name = QStringLiteral("Evil\nFORGED: Published to") + QString(100000, u'A');
   WriteAll(remote + QStringLiteral("/site/") + kManifest,
@@ -1276,6 +1260,64 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
       EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
       EXPECT_TRUE(outcome.errors.contains(QStringLiteral("\"/gone/\""))) << outcome.errors.toStdString();
       EXPECT_EQ(tree.keys(), QStringList{QStringLiteral("site/")}) << "nothing written anywhere";
+    }
+  }
+}
+
+// A server whose every login takes a while: the run's extra connections log in while its own
+// one reads the folder's manifest (the server answers that RETR only once they are in, and says
+// so in its log), not once the upload begins. A run that then does not publish (the folder
+// holds another website, or is not there) ends every one of them with a QUIT and sends nothing.
+TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothingIsPublished) {
+  const int lanes = claFtpSocket::kDefaultConnections;
+  const struct {
+    const char* name;
+    const char* folder;
+    bool otherWebsite;
+    bool published;
+  } rows[] = {
+      {"the site is published", "/site/", false, true},
+      {"the folder holds another website", "/site/", true, false},
+      {"the folder is not there", "/gone/", false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTemporaryDir temp;
+    const QString remote = temp.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    if (row.otherWebsite)
+      WriteAll(remote + QStringLiteral("/site/") + kManifest, QByteArrayLiteral("Solvanto 2.5\r999\rAnother\r2020-01-01 00:00:00\r"));
+    const QString log = temp.filePath(QStringLiteral("ftp.log"));
+    claPyFtpd server(remote, log, {}, 0,
+                     {QStringLiteral("--login-delay-ms"), QStringLiteral("400"), QStringLiteral("--hold-retr-for-logins"),
+                      QString::number(lanes), QStringLiteral("--log-sessions")});
+    claPhpServer web(remote + QStringLiteral("/site"));
+    SaveFtpProject(server.Port, QString::fromLatin1(row.folder), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+    // Every connection's end is in the log once the server has seen it.
+    const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
+    const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
+    const auto closed = [&] { return commands().filter(QRegularExpression(QStringLiteral("^CLOSED \\d+$"))).size(); };
+    WaitFor([&] { return closed() >= opened(); }, kServerStart, "every connection's end");
+    const QStringList lines = commands();
+    const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
+    EXPECT_EQ(outcome.status, row.published ? 0 : claCommandLine::kFailed) << told;
+    const qsizetype held = lines.indexOf(QStringLiteral("HELD RETR"));
+    const qsizetype released = lines.indexOf(QStringLiteral("RELEASED RETR"));
+    ASSERT_GE(held, 0) << told;
+    ASSERT_GT(released, held) << "the extra connections logged in only after the manifest was read; " << told;
+    EXPECT_EQ(lines.mid(held, released - held).count(QStringLiteral("LOGGED IN")), lanes) << told;
+    // One login each, none made again.
+    EXPECT_EQ(lines.count(QStringLiteral("PASS ****")), 1 + lanes) << told;
+    EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
+    EXPECT_EQ(closed(), opened()) << told;
+    const qsizetype firstStore = lines.indexOf(QRegularExpression(QStringLiteral("STOR .*")));
+    if (row.published) {
+      EXPECT_GT(firstStore, released) << told;
+      EXPECT_TRUE(Tree(remote).contains(QStringLiteral("site/index.html"))) << told;
+    } else {
+      EXPECT_EQ(firstStore, -1) << "nothing is sent; " << told;
     }
   }
 }

@@ -13,13 +13,13 @@
 #include "claCommandLine.h"
 #include "claDynamicVariables.h"
 #include "claFormElement.h"
-#include "claItemFactory.h"
 #include "claItemForm.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claScriptEnvironment.h"
 #include "claServerFileNames.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -44,17 +44,7 @@ struct Outcome {
 // An item of `type` in the last area of `page`.
 claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 left, qint64 top, qint64 width,
                      qint64 height) {
-  auto item = claItemFactory::Create(QString::fromLatin1(type), &project, nullptr);
-  claDynamicVariables& d = item->Dyn();
-  d.Assign(u"Id", project.GetId());
-  d.Assign(u"Left", left);
-  d.Assign(u"Top", top);
-  d.Assign(u"Width", width);
-  d.Assign(u"Height", height);
-  item->CallSetBase(&project);
-  claPageItem* raw = item.get();
-  page.Area.back()->Space[0]->Item.push_back(std::move(item));
-  return raw;
+  return claSiteFixtures::AddTypedItem(project, *page.Area.back(), QString::fromLatin1(type), left, top, width, height);
 }
 
 // A site with every kind of writer of the site's address: a shop with PayPal, a blog, a
@@ -200,35 +190,13 @@ class ShopServer {
   QString mPrinted;
 };
 
-class PublishedSite : public ::testing::Test {
+class PublishedSite : public claScriptTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(mTemp.isValid());
-    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-    projectFile = mTemp.filePath(QStringLiteral("project/Site.svp"));
-    QDir().mkpath(QFileInfo(projectFile).absolutePath());
-  }
-
   void Save(const std::function<void(claProject&)>& configure) {
     claProject project;
     MakeEveryAddressWriter(project);
     configure(project);
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
-  }
-
-  QProcessEnvironment Environment(const QProcessEnvironment& extra) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", mTemp.filePath(QStringLiteral("config")));
-    env.insert("XDG_RUNTIME_DIR", mTemp.filePath(QStringLiteral("runtime")));
-    QDir().mkpath(mTemp.filePath(QStringLiteral("runtime")));
-    QFile::setPermissions(mTemp.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                       QFileDevice::ExeOwner);
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    env.remove(QString::fromLatin1(claCommandLine::kPasswordVariable));
-    for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
-    return env;
   }
 
   Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
@@ -270,9 +238,6 @@ class PublishedSite : public ::testing::Test {
       EXPECT_TRUE(expected.contains(QString::fromLatin1(file))) << file << " in " << expected.keys().join(u' ').toStdString();
     EXPECT_GT(compared, 20);
   }
-
-  QTemporaryDir mTemp;
-  QString projectFile;
 };
 
 }  // namespace

@@ -29,7 +29,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <optional>
 #include <QToolButton>
@@ -152,6 +151,43 @@ class PublishDialog : public ::testing::Test {
   }
 
   QStringList Stored() const { return StoredInServerLog(log); }
+  QStringList ServerLog() const { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); }
+
+  // The server of the refused-file questions, on an empty folder "existing" and an empty log: it
+  // refuses "existing/page2.html", ends a session quiet for a second, and logs each session's
+  // start and end.
+  void StartRefusingIdleServer() {
+    QDir(remote + QStringLiteral("/existing")).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(remote + QStringLiteral("/existing")));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(
+        remote, log, QString(), 0,
+        QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html"), QStringLiteral("--idle-close"),
+                    QStringLiteral("1"), QStringLiteral("--log-sessions")});
+    QFile::resize(log, 0);
+  }
+
+  // While a refused file is asked about: the server's idle limit has ended `sessions` sessions
+  // and no session it took is open, and the window's `protocol` tells as many ends (the run's own
+  // connection's and each lane's).
+  // How many sessions the scripted server has taken so far.
+  qsizetype SessionsOpened() const { return ServerLog().filter(QRegularExpression(QStringLiteral("^OPENED "))).size(); }
+
+  bool IdleSessionsEndedAndTold(int sessions, const QString& protocol) const {
+    QSet<QString> open;
+    int ended = 0;
+    for (const QString& line : ServerLog()) {
+      if (line.startsWith(QStringLiteral("OPENED "))) open.insert(line.mid(7));
+      else if (line.startsWith(QStringLiteral("CLOSED "))) open.remove(line.mid(7));
+      else if (line.startsWith(QStringLiteral("IDLE CLOSE "))) ++ended;
+    }
+    if (ended < sessions || !open.isEmpty()) return false;
+    static const QRegularExpression laneEnd(QStringLiteral("^\\[\\d+\\] .*: the connection is made again$"),
+                                            QRegularExpression::MultilineOption);
+    const qsizetype told =
+        protocol.count(QStringLiteral("FTP: the server closed the idle connection")) + protocol.count(laneEnd);
+    return told >= sessions;
+  }
 
   // A quick re-publish window for the remembered target, started as the job starts it.
   std::unique_ptr<winPublishUpdate> Quick(const QString& path, const QString& password = claPyFtpd::Password()) {
@@ -537,12 +573,16 @@ TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
 // the closed connection are one failure, also while the user leaves the box open past the run's
 // wait for the server's close.
 TEST_F(PublishDialog, QuickRepublishTellsARefusedLoginOnce) {
-  StartServer(false);
+  StartServer(false, {QStringLiteral("--log-sessions")});
   prefs.FtpSsl = false;
-  QElapsedTimer open;
+  winPublishUpdate* quick = nullptr;
+  // The box stays open until the session is gone on both sides and the run waits for nothing
+  // that could tell the failure again: a second box, were it told twice, comes up first (and is
+  // answered at once).
   TestUserInterface().SetBoxesRunLoop(true, [&] {
-    if (!open.isValid()) open.start();
-    return TestUserInterface().OpenBoxes() > 1 || open.elapsed() > 2 * claFtpSocket::kProbeRemovalMs;
+    if (TestUserInterface().OpenBoxes() > 1) return true;
+    return quick && ServerLog().contains(QStringLiteral("CLOSED 1")) && quick->Server().Closed() &&
+           !quick->Run().WaitsForClose();
   });
   const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"));
   const auto told = [&] {
@@ -552,6 +592,7 @@ TEST_F(PublishDialog, QuickRepublishTellsARefusedLoginOnce) {
   };
   const qsizetype before = told().size();
   auto w = Quick(QStringLiteral("/existing/"), QStringLiteral("old"));
+  quick = w.get();
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible() && !w->Server().IsConnected(); }, 30000));
   ASSERT_TRUE(WaitFor([&] { return told().size() > before; }, 5000));
   // Whatever the loop still holds is shown before the count.
@@ -1336,16 +1377,11 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
   for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(2000 + i, char('a' + i)));
   site.Finish();
   prefs.FtpConnections = 3;
+  const int sessions = 1 + 3;  // the run's own connection and its lanes
+  prefs.DebugMode = true;      // the window shows the protocol, which tells each session's end
   for (const bool carryOn : {true, false}) {
     SCOPED_TRACE(carryOn ? "Continue" : "Stop");
-    QDir(remote + QStringLiteral("/existing")).removeRecursively();
-    QDir().mkpath(remote + QStringLiteral("/existing"));
-    server.reset();
-    server = std::make_unique<claPyFtpd>(
-        remote, log, QString(), 0,
-        QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html"), QStringLiteral("--idle-close"),
-                    QStringLiteral("1")});
-    QFile::resize(log, 0);
+    ASSERT_NO_FATAL_FAILURE(StartRefusingIdleServer());
     auto w = Dialog();
     ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
     const qsizetype questions = TestUserInterface().Questions().size();
@@ -1355,22 +1391,22 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     bool heldOnServer = true;
     std::optional<qsizetype> storedAtAsking;
     qsizetype storedAtAnswer = 0;
-    QElapsedTimer open;
+    std::optional<qsizetype> openedAtAsking;
+    qsizetype openedAtAnswer = 0;
     TestUserInterface().SetBoxesRunLoop(true, [&] {
       // The message told after the question is answered at once: the run has ended by then.
       if (TestUserInterface().Messages().size() != messages) return true;
-      if (!storedAtAsking) {
-        storedAtAsking = Stored().size();
-        open.start();
-      }
+      if (!storedAtAsking) storedAtAsking = Stored().size();
+      if (!openedAtAsking) openedAtAsking = SessionsOpened();
       // The run holds: the probe stays, and the server keeps the updating manifest.
       if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
       if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
-      closedMeanwhile = closedMeanwhile || ReadAll(log).contains("timed out") ||
-                        !w->Server().IsConnected();
-      // Answered once the server has ended an idle session, and some more of its time has passed.
-      if (!closedMeanwhile || open.elapsed() <= 1500) return false;
+      // Answered once the server has ended every idle session and the window has heard of each.
+      closedMeanwhile = !w->Server().IsConnected() &&
+                        IdleSessionsEndedAndTold(sessions, w->txtProtocol()->toPlainText());
+      if (!closedMeanwhile) return false;
       storedAtAnswer = Stored().size();
+      openedAtAnswer = SessionsOpened();
       return true;
     });
     w->lstFolder()->clearSelection();
@@ -1391,6 +1427,8 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     ASSERT_TRUE(storedAtAsking.has_value());
     // Only the files already on their way when the refusal came, one a connection at most.
     EXPECT_LE(storedAtAnswer - *storedAtAsking, qsizetype(prefs.FtpConnections)) << Stored().join(u' ').toStdString();
+    // The sessions the server closed are made again after the answer, not while it is awaited.
+    EXPECT_EQ(openedAtAnswer, *openedAtAsking) << ServerLog().join(u' ').toStdString();
     EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
     const QStringList asked = TestUserInterface().Questions().mid(questions);
     ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
@@ -1419,31 +1457,30 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
   site.Finish();
   prefs.FtpSsl = false;
   prefs.FtpConnections = 3;
+  const int sessions = 1 + 3;  // the run's own connection and its lanes
+  prefs.DebugMode = true;      // the window shows the protocol, which tells each session's end
   for (const bool carryOn : {true, false}) {
     SCOPED_TRACE(carryOn ? "Continue" : "Stop");
-    QDir(remote + QStringLiteral("/existing")).removeRecursively();
-    QDir().mkpath(remote + QStringLiteral("/existing"));
-    server.reset();
-    server = std::make_unique<claPyFtpd>(
-        remote, log, QString(), 0,
-        QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html"), QStringLiteral("--idle-close"),
-                    QStringLiteral("1")});
-    QFile::resize(log, 0);
+    ASSERT_NO_FATAL_FAILURE(StartRefusingIdleServer());
     TestUserInterface().SetQuestionAnswer(carryOn);
     const qsizetype questions = TestUserInterface().Questions().size();
     const qsizetype messages = TestUserInterface().Messages().size();
     bool heldOnServer = true;
     bool closedMeanwhile = false;
-    QElapsedTimer open;
+    std::optional<qsizetype> openedAtAsking;
+    qsizetype openedAtAnswer = 0;
     winPublishUpdate* shown = nullptr;
     TestUserInterface().SetBoxesRunLoop(true, [&] {
       if (TestUserInterface().Questions().size() == questions) return true;  // not the question
       if (TestUserInterface().Messages().size() != messages) return true;  // the end's message
-      if (!open.isValid()) open.start();
+      if (!openedAtAsking) openedAtAsking = SessionsOpened();
       if (!QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) heldOnServer = false;
       if (!ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*")) heldOnServer = false;
-      closedMeanwhile = closedMeanwhile || (shown && !shown->Server().IsConnected());
-      return closedMeanwhile && open.elapsed() > 1500;
+      // Answered once the server has ended every idle session and the window has heard of each.
+      closedMeanwhile = shown && !shown->Server().IsConnected() &&
+                        IdleSessionsEndedAndTold(sessions, shown->txtProtocol()->toPlainText());
+      if (closedMeanwhile) openedAtAnswer = SessionsOpened();
+      return closedMeanwhile;
     });
     auto w = Quick(QStringLiteral("/existing/"));
     shown = w.get();
@@ -1454,6 +1491,8 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
     EXPECT_TRUE(closedMeanwhile);
     EXPECT_TRUE(heldOnServer) << "the run went on while the question was open";
+    ASSERT_TRUE(openedAtAsking.has_value());
+    EXPECT_EQ(openedAtAnswer, *openedAtAsking) << "a session was made again while the question was open";
     EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
     ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
     EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")));

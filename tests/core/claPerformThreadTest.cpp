@@ -161,13 +161,7 @@ TEST_F(PerformThreadTest, AFailingStartReachesTheCallerAndStartsNoWork) {
 // for ever, waiting for work that never began: it ends with its reason, the finish runs as after
 // a failed work, and no error report is offered for what is no fault of the program.
 TEST_F(PerformThreadTest, AJobWhoseThreadCannotStartEndsWithItsReason) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
-#endif
-#endif
+  SOLVANTO_REQUIRE_THREAD_REFUSAL();
   auto job = std::make_shared<LoggingJob>(mLog, &mDocument);
   {
     const NoThreadStarts none;

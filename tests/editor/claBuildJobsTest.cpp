@@ -4,6 +4,7 @@
 #include "HostedWindowFixture.h"
 #include "JobTestSupport.h"
 #include "Multilingual.h"
+#include "NoThreadStarts.h"
 #include "claBuildErrorReport.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
@@ -16,6 +17,7 @@
 #include "claHtmlPreviewThread.h"
 #include "claHtmlPublishThread.h"
 #include "claKeychain.h"
+#include "claMedia.h"
 #include "claPage.h"
 #include "claPasswordManager.h"
 #include "claProject.h"
@@ -23,6 +25,7 @@
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claSystemServices.h"
+#include "claTestPictures.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 #include "support/claSmallDisk.h"
@@ -33,6 +36,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -529,4 +533,81 @@ TEST_F(BuildJobs, ABuildOntoAFullDiskShowsTheBuildErrorSheetAndLeavesNothingTher
     EXPECT_EQ(sheet.explanation, Multilingual::GetString(QStringLiteral("BuildErrorFileSystem")));
     EXPECT_EQ(disk.Leftovers(), QStringList());
   }
+}
+
+// Qt scales a large picture in pieces on its pool and waits for each: a piece whose thread the
+// system refused is never run. The window's preview, publish and export waited for ever so with
+// no thread to be had, their documents lost with the program. Each runs as the command line's
+// build does: on a pool settled to one thread it keeps, or, when not even that one can start,
+// with the reason in the build-error sheet and no fault of the program.
+TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
+  SOLVANTO_REQUIRE_THREAD_REFUSAL();
+  // A site icon: Qt scales its largest size on its pool, in pieces it waits for.
+  project->Dyn().Assign(u"MetaTagIcon", project->Media().InsertMedia(claTestPng(300, 300, Qt::darkCyan),
+                                                                      QStringLiteral("icon.png"), QImage(), QString()));
+
+  QList<PublishStandIn::Record> records;
+  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
+    return std::make_unique<PublishStandIn>(kind, &records);
+  };
+  const QString target = temp.filePath(QStringLiteral("export/site"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<claPerformThread>(BuildJobs&)> make;
+    std::function<bool(const claPerformThread&)> built;
+  } rows[] = {
+      {"a preview",
+       [](BuildJobs& t) { return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true); },
+       [](const claPerformThread& job) { return bool(static_cast<const claHtmlPreviewThread&>(job).c); }},
+      {"a publish",
+       [](BuildJobs& t) { return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false); },
+       [&records](const claPerformThread&) { return !records.isEmpty(); }},
+      {"an export",
+       [&target](BuildJobs& t) {
+         t.host.ui->SetSaveFileAnswer(target);
+         return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
+       },
+       [&target](const claPerformThread& job) {
+         return static_cast<const claHtmlExportThread&>(job).Installed() && QFileInfo::exists(target + "/index.html");
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host.buildErrors.clear();
+    host.buildFailures = 0;
+    host.ui->Clear();
+    records.clear();
+    // The job's own thread starts; the build's come after the write-back, with none to be had.
+    window->QuitEdit.Set(true);
+    const std::shared_ptr<claPerformThread> job = row.make(*this);
+    job->Run();
+    ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn,
+                        "the build's worker to wait for the write-back"));
+    // The pool as a process has it that has scaled nothing yet, without a thread of its own for
+    // the pieces; unless a build here settled it already (its one thread kept for good). Its
+    // threads ask for the default stack meanwhile, which NoThreadStarts refuses.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->expiryTimeout() >= 0) ASSERT_TRUE(pool->waitForDone(kEventTurn.ms));
+    const uint stack = pool->stackSize();
+    pool->setStackSize(0);
+    {
+      const NoThreadStarts none;
+      ASSERT_TRUE(none.Set());
+      window->QuitEdit.Set(false);
+      EXPECT_TRUE(WaitFor([&] { return job->IsFinished(); }, kPublishRun, "the build to end"));
+    }
+    pool->setStackSize(stack);
+    ASSERT_TRUE(job->IsFinished());
+    EXPECT_EQ(host.buildFailures, 0) << "no thread to be had is no fault of the program";
+    EXPECT_TRUE(host.ui->ProgramErrors().isEmpty());
+    if (row.built(*job)) {
+      EXPECT_TRUE(host.buildErrors.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(host.buildErrors.size(), 1) << host.ui->Messages().join(u'|').toStdString();
+    EXPECT_EQ(host.buildErrors.front().message, Multilingual::GetString(QStringLiteral("BuildErrorNoThread")));
+    EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoThreadExplanation")));
+  }
+  host.ui->SetSaveFileAnswer(QString());
 }

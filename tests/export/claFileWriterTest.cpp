@@ -6,6 +6,7 @@
 
 #include "claException.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,26 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 QByteArray Read(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Pages "page<n>.html" in `temp`, each holding "page <n>", handed to `writer`.
+void WritePages(claFileWriter& writer, const QTemporaryDir& temp, int count) {
+  for (int n = 0; n < count; ++n) {
+    claTextFile file(temp.filePath(QStringLiteral("page%1.html").arg(n)), QDateTime(), QStringConverter::Utf8, &writer);
+    file.Write(QStringLiteral("page %1").arg(n));
+    file.Close();
+  }
+}
+
+void ExpectPages(const QTemporaryDir& temp, int count) {
+  for (int n = 0; n < count; ++n)
+    EXPECT_EQ(Read(temp.filePath(QStringLiteral("page%1.html").arg(n))), QStringLiteral("page %1").arg(n).toUtf8());
 }
 
 // The kinds of content a page's file is made of: text to encode at the end, bytes encoded as they
@@ -143,13 +159,7 @@ TEST(FileWriter, AFileThatCannotBeMadeIsReportedByFinishAndTheOthersAreWritten) 
 // not start threw out of the build, and one after started lanes aborted the program: the lanes
 // that start take every file, and with none the build's own thread writes them.
 TEST(FileWriter, WithNoThreadToBeHadEveryFileIsWrittenOnTheBuildsThread) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer sizes a thread's room by the stack that refuses it";
-#endif
-#endif
+  SOLVANTO_REQUIRE_THREAD_REFUSAL();
   QTemporaryDir temp;
   const QString blocked = temp.filePath(QStringLiteral("folder.html"));
   ASSERT_TRUE(QDir().mkpath(blocked));
@@ -157,11 +167,7 @@ TEST(FileWriter, WithNoThreadToBeHadEveryFileIsWrittenOnTheBuildsThread) {
     const NoThreadStarts none;
     ASSERT_TRUE(none.Set());
     claFileWriter writer(3);
-    for (int n = 0; n < 20; ++n) {
-      claTextFile file(temp.filePath(QStringLiteral("page%1.html").arg(n)), QDateTime(), QStringConverter::Utf8, &writer);
-      file.Write(QStringLiteral("page %1").arg(n));
-      file.Close();
-    }
+    WritePages(writer, temp, 20);
     writer.Finish();
     EXPECT_FALSE(writer.Failed());
     {
@@ -172,6 +178,60 @@ TEST(FileWriter, WithNoThreadToBeHadEveryFileIsWrittenOnTheBuildsThread) {
     EXPECT_TRUE(writer.Failed());
     EXPECT_THROW(writer.Finish(), claIOException);
   }
-  for (int n = 0; n < 20; ++n)
-    EXPECT_EQ(Read(temp.filePath(QStringLiteral("page%1.html").arg(n))), QStringLiteral("page %1").arg(n).toUtf8());
+  ExpectPages(temp, 20);
+}
+
+// The lanes are threads of the budget the build's pages and pictures share: the writer started
+// them beside the budget's count, so that a build ran more threads than the processors it had.
+// The budget sees each lane while the writer lives, a writer takes no more than its room, and with
+// no room the build's thread writes every file.
+TEST(FileWriter, ItsLanesAreCountedInTheThreadBudget) {
+  const struct {
+    const char* name;
+    int budget;  // threads in all, the build's own counted
+    int lanes;   // asked for
+    int counted;
+  } cases[] = {
+      {"room for every lane", 8, 3, 3},
+      {"room for fewer lanes than asked", 3, 4, 2},
+      {"no room beside the build's thread", 1, 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    claThreadBudget budget(c.budget);
+    {
+      claFileWriter writer(c.lanes, budget);
+      EXPECT_EQ(budget.Busy(), c.counted);
+      EXPECT_EQ(budget.Run(8, [] {}), size_t(c.budget - 1 - c.counted)) << "work beside it takes only what is left";
+      WritePages(writer, temp, 20);
+      writer.Finish();
+      EXPECT_FALSE(writer.Failed());
+    }
+    EXPECT_EQ(budget.Busy(), 0) << "the lanes' room is back once the writer is gone";
+    ExpectPages(temp, 20);
+  }
+}
+
+// A lane whose thread the system refuses gives its room back at once: the budget's count keeps to
+// the threads there are, the pages' threads get the room, and the build's thread writes the files.
+TEST(FileWriter, ALaneThatCannotStartGivesItsRoomBackToTheBudget) {
+  SOLVANTO_REQUIRE_THREAD_REFUSAL();
+  QTemporaryDir temp;
+  claThreadBudget budget(6);
+  {
+    std::optional<claFileWriter> writer;
+    {
+      const NoThreadStarts none;
+      ASSERT_TRUE(none.Set());
+      writer.emplace(4, budget);
+      EXPECT_EQ(budget.Busy(), 0);
+    }
+    EXPECT_EQ(budget.Run(8, [] {}), size_t(5)) << "the refused lanes' room is back";
+    WritePages(*writer, temp, 20);
+    writer->Finish();
+    EXPECT_FALSE(writer->Failed());
+  }
+  EXPECT_EQ(budget.Busy(), 0);
+  ExpectPages(temp, 20);
 }

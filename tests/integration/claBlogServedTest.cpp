@@ -889,15 +889,26 @@ TEST_F(BlogServedLimits, OneAddressPostingAllItMayLeavesTheNextVisitorEveryForm)
              " 'siteFormMails' => 20, 'formPosts' => 4);");
   const QHostAddress flood = PhpTestSite::Visitor(1);
   int taken = 0, refused = 0, other = 0;
-  QElapsedTimer hours;
-  hours.start();
-  for (int i = 0; hours.elapsed() < 2 * 3000 || refused == 0; ++i) {
+  // It posts until it has been refused and let in again twice: two of the site's hours went by
+  // while it took all it might.
+  int hoursOver = 0;
+  bool refusedLast = false;
+  for (int i = 0; hoursOver < 2; ++i) {
     const Posted p = PostAll(flood, QByteArray::number(i));
+    bool refusedNow = false, takenNow = false;
     for (int status : {p.sign, p.comment, p.form}) {
-      if (status == 303 || status == 200) ++taken;
-      else if (status == 429) ++refused;
-      else ++other;
+      if (status == 303 || status == 200) {
+        ++taken;
+        takenNow = true;
+      } else if (status == 429) {
+        ++refused;
+        refusedNow = true;
+      } else {
+        ++other;
+      }
     }
+    if (refusedNow) refusedLast = true;
+    else if (takenNow && std::exchange(refusedLast, false)) ++hoursOver;
     ASSERT_LT(i, 100000);
   }
   EXPECT_GE(taken, 3 * 4);

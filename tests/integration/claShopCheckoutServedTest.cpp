@@ -659,15 +659,23 @@ TEST_F(ShopServed, ViewsAndOneAddresssOrdersLeaveEveryCustomerAbleToOrder) {
   const QHostAddress flood = PhpTestSite::Visitor(6);
   From = flood;
   int taken = 0, refused = 0, other = 0;
-  QElapsedTimer hours;
-  hours.start();
-  for (int i = 0; hours.elapsed() < 2 * 3000 || refused == 0; ++i) {
+  // It orders until it has been refused and let in again twice: two of the site's hours went by
+  // while it took all it might.
+  int hoursOver = 0;
+  bool refusedLast = false;
+  for (int i = 0; hoursOver < 2; ++i) {
     auto fields = order;
     fields.append({QStringLiteral("svStamp"), stampFrom(flood)});
     const int status = Post(fields).status;
-    if (status == 200) ++taken;
-    else if (status == 429) ++refused;
-    else ++other;
+    if (status == 200) {
+      ++taken;
+      if (std::exchange(refusedLast, false)) ++hoursOver;
+    } else if (status == 429) {
+      ++refused;
+      refusedLast = true;
+    } else {
+      ++other;
+    }
     ASSERT_LT(i, 100000);
   }
   EXPECT_GE(taken, 4);

@@ -47,6 +47,13 @@ class ShopInBrowser : public ::testing::Test, public claShopFixture {
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
     base = QStringLiteral("http://") + site.Host();
   }
+  // The served start page in a browser: `click` clicked, then `script` run.
+  claBrowserProbe::Result ClickOnTheStartPage(const QString& click, const QString& script) {
+    claBrowserProbe::Options options;
+    options.clicks = {click};
+    options.script = script;
+    return claBrowserProbe().Open(QUrl(base + QStringLiteral("/index.html")), options);
+  }
 };
 
 }  // namespace
@@ -200,15 +207,13 @@ TEST_F(ShopInBrowser, ATextCartShowsItsFiguresAndItsCheckoutLinkOpensTheCart) {
   d.Assign(shop.LinkFont().KeyOf(claFont::kSizeEnabled), true);
   d.Assign(shop.LinkFont().KeyOf(claFont::kSize), qint64(13));
   Serve();
-  claBrowserProbe probe;
-  claBrowserProbe::Options open;
-  open.clicks = {QStringLiteral(".shoppingCartLink")};
-  open.script = QStringLiteral(
-      "await waitFor(() => document.querySelector('.shopWindow'), 'the cart window', 20000);"
-      "const line = document.querySelector('.shoppingCartText'), link = document.querySelector('.shoppingCartLink');"
-      "return [!!document.querySelector('.shopWindow'), line.textContent, getComputedStyle(line).fontSize,"
-      "link.textContent, getComputedStyle(link).fontSize];");
-  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), open);
+  const claBrowserProbe::Result r = ClickOnTheStartPage(
+      QStringLiteral(".shoppingCartLink"),
+      QStringLiteral(
+          "await waitFor(() => document.querySelector('.shopWindow'), 'the cart window', 20000);"
+          "const line = document.querySelector('.shoppingCartText'), link = document.querySelector('.shoppingCartLink');"
+          "return [!!document.querySelector('.shopWindow'), line.textContent, getComputedStyle(line).fontSize,"
+          "link.textContent, getComputedStyle(link).fontSize];"));
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   const QJsonArray seen = r.value.toArray();
   ASSERT_EQ(seen.size(), 5);
@@ -454,19 +459,17 @@ TEST_F(ShopInBrowser, TheTextCartsLinesStayLinesWhenItsFiguresGrow) {
   for (claPageArea* area : {&AreaOf(index), &AreaOf(other)})
     for (size_t i = 1; i < area->Space[0]->Item.size(); ++i) area->Space[0]->Item[i]->CallCalculateMinMax();
   Serve();
-  claBrowserProbe probe;
-  claBrowserProbe::Options o;
-  o.clicks = {QStringLiteral("#TEA")};
-  o.script = QStringLiteral(
-      "const cart = document.querySelector('.shoppingCartText');"
-      "await waitFor(() => /^1 /.test(cart.textContent), () => 'the cart to show the order (' + cart.textContent + ')');"
-      "const lines = element => {"
-      "  const range = document.createRange();"
-      "  range.selectNodeContents(element);"
-      "  return new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top))).size;"
-      "};"
-      "return [cart.textContent, lines(cart), lines(document.querySelector('.shoppingCartLink'))];");
-  const claBrowserProbe::Result r = probe.Open(QUrl(base + QStringLiteral("/index.html")), o);
+  const claBrowserProbe::Result r = ClickOnTheStartPage(
+      QStringLiteral("#TEA"),
+      QStringLiteral(
+          "const cart = document.querySelector('.shoppingCartText');"
+          "await waitFor(() => /^1 /.test(cart.textContent), () => 'the cart to show the order (' + cart.textContent + ')');"
+          "const lines = element => {"
+          "  const range = document.createRange();"
+          "  range.selectNodeContents(element);"
+          "  return new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top))).size;"
+          "};"
+          "return [cart.textContent, lines(cart), lines(document.querySelector('.shoppingCartLink'))];"));
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   const QJsonArray seen = r.value.toArray();
   ASSERT_EQ(seen.size(), 3);

@@ -16,6 +16,7 @@
 #include "claGalleryAddFilesThread.h"
 #include "claGraphics.h"
 #include "claHost.h"
+#include "claImportConfirmed.h"
 #include "claItemForm.h"
 #include "claItemGallery.h"
 #include "claItemGrowth.h"
@@ -108,17 +109,6 @@ TEST(GrowthRule, APushedItemPushesWhatLiesBelowIt) {
 }
 
 namespace {
-
-// The import dialog answered without a window: OK for all.
-class ImportForAll : public claMediaDialogs {
- public:
-  claMediaImportDialog::Button RunImport(claMediaImportDialog& dialog) override {
-    dialog.ForAll = true;
-    return claMediaImportDialog::Button::OK;
-  }
-  bool RunMediaList(claMediaListEditor&) override { return false; }
-  bool RunComment(QString&) override { return false; }
-};
 
 // A start page with sub pages and one wide area, shown on a canvas that records what the model
 // asks of it; the item that grows, a block below it (wider than it), a block beside it, and a
@@ -247,7 +237,7 @@ TEST_F(GrowingNeighbours, EveryGrowthMovesWhatLiesBelowInItsOwnStep) {
        }},
       {"a gallery given a folder", [](GrowingNeighbours& t) -> claPageItem* { return t.AddGallery(3); },
        [](GrowingNeighbours& t, claPageItem& item) {
-         claMediaDialogs::Install(std::make_unique<ImportForAll>());
+         claMediaDialogs::Install(std::make_unique<claImportConfirmed>());
          QTemporaryDir folder;
          ASSERT_TRUE(folder.isValid());
          for (int i = 0; i < 5; ++i) {
@@ -378,7 +368,7 @@ TEST_F(GrowingNeighbours, AfterPagesAndPicturesEveryEntryIsReachableAndEveryThum
     ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
   }
   ASSERT_GT(menu->Dyn().GetInt(u"Height"), 30) << "the menu grew a row";
-  claMediaDialogs::Install(std::make_unique<ImportForAll>());
+  claMediaDialogs::Install(std::make_unique<claImportConfirmed>());
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   for (int i = 0; i < 5; ++i) {

@@ -19,7 +19,8 @@ namespace {
 // The extra connections' side, owned by the test so that it outlives each of them.
 struct Lanes {
   QString root;  // the FTP server's folder
-  enum class Refusal { Login, Connection };
+  // TimedOut: the server let the login wait past the reply time-out.
+  enum class Refusal { Login, Connection, TimedOut };
   int admitted = 1000;  // extra connections the server takes; those past it are refused
   Refusal refusal = Refusal::Login;
   bool failFirstStore = false;  // a connection logged in is lost at its first store
@@ -42,7 +43,14 @@ class LaneStandIn : public claPublishTransport {
   void Connect(const Account&, std::function<void(LoginResult)> done) override {
     mActive = true;
     LoginResult result;
-    if (++mLanes.made > mLanes.admitted) {
+    if (++mLanes.made > mLanes.admitted && mLanes.refusal == Lanes::Refusal::TimedOut) {
+      // As an FTP connection whose login went unanswered: the run counts the time-out, and the
+      // connection has ended when it tells so.
+      mOwner.TransportTimedOut();
+      result.Reached = result.TimedOut = true;
+      result.Error = QStringLiteral("The server did not answer within 1.5 s");
+      mGone = true;
+    } else if (mLanes.made > mLanes.admitted) {
       // As an FTP connection refused: it has ended when it tells so.
       const bool login = mLanes.refusal == Lanes::Refusal::Login;
       result.Reached = result.Refused = login;
@@ -223,11 +231,15 @@ TEST_F(FtpLanesOverTransport, ExtraConnectionsRefusedBeforeTheLoginLeaveTheRunTo
     int admitted;
     Lanes::Refusal refusal;
     const char* reason;
+    const char* told = "the server refused one more connection";
   };
   for (const Case& c : {Case{"every login refused", 0, Lanes::Refusal::Login, "The server refused the login: 530 Too many connections"},
                         Case{"no connection taken", 0, Lanes::Refusal::Connection,
                              "Cannot connect to 127.0.0.1: the server refused the connection"},
-                        Case{"two of four taken", 2, Lanes::Refusal::Login, "The server refused the login: 530 Too many connections"}}) {
+                        Case{"two of four taken", 2, Lanes::Refusal::Login, "The server refused the login: 530 Too many connections"},
+                        // Fewer than the time-outs in a row that end a run: no refusal, and not told as one.
+                        Case{"two of four logins unanswered", 2, Lanes::Refusal::TimedOut, "The server did not answer within 1.5 s",
+                             "the server did not answer one more connection in time"}}) {
     SCOPED_TRACE(c.name);
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
@@ -239,8 +251,7 @@ TEST_F(FtpLanesOverTransport, ExtraConnectionsRefusedBeforeTheLoginLeaveTheRunTo
     ASSERT_TRUE(Publish(4)) << lastError.toStdString() << protocol.join(u'\n').toStdString();
     EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
     ExpectServerHoldsTheSite();
-    const QString fewer = QStringLiteral("FTP: the server refused one more connection (%1): the upload goes over fewer")
-                              .arg(QLatin1String(c.reason));
+    const QString fewer = QStringLiteral("FTP: %1 (%2): the upload goes over fewer").arg(QLatin1String(c.told), QLatin1String(c.reason));
     EXPECT_EQ(protocol.count(fewer), 1) << protocol.join(u'\n').toStdString();
     EXPECT_EQ(protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1);
     EXPECT_EQ(lanes.loggedIn, c.admitted);

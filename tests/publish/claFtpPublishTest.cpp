@@ -58,6 +58,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     client->Password = claPyFtpd::Password();
     client->UseSsl = Tls();
     client->Connections = connections;
+    client->OpenLanesAtLogin = lanesAtLogin;
     client->SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*client, mTemp.path());
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
@@ -127,6 +128,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   QString loginLog;
   QString folder;          // entered after the login when set
   int connections = claFtpSocket::kDefaultConnections;
+  bool lanesAtLogin = false;  // the client's OpenLanesAtLogin
 };
 
 claRecordingWindow TrustingWindow() {
@@ -750,21 +752,30 @@ TEST_P(FtpPublish, ALaneAsksForItsNextDataConnectionWithTheCheckOfTheFileBefore)
 }
 
 // A host that allows one connection per address refuses the others at their greeting: the whole
-// site goes over the one connection, each file once, and the run says so once.
+// site goes over the one connection, each file once, and the run says so once; so too when the
+// others were refused while the run's own connection still read the folder (they log in at its
+// login) and the run hears of it only as its walk takes them.
 TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce) {
   MakeSite();
   for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/p%1.jpg").arg(i), QByteArray(4000 * (i + 1), 'p'));
   site.Finish();
-  server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "1"});
-  claRecordingWindow window = TrustingWindow();
-  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
-  ExpectRemoteIsTheBuild();
-  EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
-  QStringList stored = Stored();
-  stored.removeAll(QString(kManifest));
-  EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << "a file went twice";
-  EXPECT_EQ(stored.size(), 1 + 18) << stored.join(u',').toStdString();
+  for (const bool atLogin : {false, true}) {
+    SCOPED_TRACE(atLogin ? "extra connections at the login" : "extra connections as the walk begins");
+    lanesAtLogin = atLogin;
+    server.reset();
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QFile::resize(log, 0);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "1"});
+    claRecordingWindow window = TrustingWindow();
+    ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+    ExpectRemoteIsTheBuild();
+    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
+    QStringList stored = Stored();
+    stored.removeAll(QString(kManifest));
+    EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << "a file went twice";
+    EXPECT_EQ(stored.size(), 1 + 18) << stored.join(u',').toStdString();
+  }
 }
 
 // A connection whose every transfer the server cuts (426) hands its file to the others, which

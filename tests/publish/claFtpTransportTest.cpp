@@ -337,11 +337,11 @@ TEST_F(FtpTransport, ACertificateNotSettledWaitsForTheOwnersAnswerWhichDecides) 
     ASSERT_TRUE(WaitFor([&] { return !owner.certificateAsked.isEmpty(); }, kEventTurn, "the certificate question")) << Protocol();
     EXPECT_EQ(owner.certificateAsked, QList<QByteArray>{fingerprint});
     EXPECT_FALSE(result.has_value());
-    // The keep-alive comes due again and again while the question is open: nothing goes into the
-    // paused handshake.
-    bool due = false;
-    QTimer::singleShot(20 * settings.KeepAliveMs, &transport, [&] { due = true; });
-    ASSERT_TRUE(WaitFor([&] { return due; }, kEventTurn, "the keep-alive due"));
+    // The keep-alive comes due while the question is open (the protocol says so): nothing goes
+    // into the paused handshake.
+    ASSERT_TRUE(WaitFor([&] { return owner.protocol.contains(QStringLiteral("FTP: the keep-alive waits for the TLS handshake")); },
+                        kEventTurn, "the keep-alive due"))
+        << Protocol();
     EXPECT_FALSE(result.has_value()) << Protocol();
     EXPECT_FALSE(owner.protocol.contains(QStringLiteral("-> NOOP"))) << Protocol();
     EXPECT_TRUE(ServerLog().filter(QStringLiteral("USER")).isEmpty());

@@ -428,6 +428,22 @@ class PublishWalk : public PublishRun {
     ASSERT_EQ(pos, kMedia);
   }
 
+  // A new run walked up to the span over two lanes, both in, and its pictures' tier handed out,
+  // one file to each lane: the two assignments.
+  void OneFileToEachOfTwoLanes(claPublishRun& run, std::optional<claPublishRun::Assignment>& first,
+                               std::optional<claPublishRun::Assignment>& second) {
+    qsizetype pos = 0;
+    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
+    run.LaneReady(1);
+    run.LaneReady(2);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    ASSERT_TRUE(run.BeginHandOut());
+    first = run.NextAssignment(&site.manifest);
+    second = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(first && second);
+  }
+
   // A run as the client drives it, each lane logged in as soon as it is opened.
   struct Drive {
     claPublishRun& run;
@@ -758,17 +774,9 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     claPublishRun run(uploads);
-    qsizetype pos = 0;
-    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
-    run.LaneReady(1);
-    run.LaneReady(2);
-    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
     // The pictures' tier, one to each lane, c.png waiting.
-    ASSERT_TRUE(run.BeginHandOut());
-    const auto first = run.NextAssignment(&site.manifest);
-    const auto second = run.NextAssignment(&site.manifest);
-    run.EndHandOut();
-    ASSERT_TRUE(first && second);
+    std::optional<claPublishRun::Assignment> first, second;
+    ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
     const int lost = 1;
     const int other = 2;
     const qsizetype held = run.LaneBook(lost).Entry;
@@ -851,21 +859,41 @@ TEST_F(PublishWalk, ALostLaneHandsItsFileOnAndIsMadeAnewWhileWorkIsLeft) {
       << "an end told twice changes nothing";
 }
 
+// Connections that end because the server stopped answering say nothing of the file they were
+// taking: the file goes again, is never given up for those cuts, and the time-outs in a row end
+// the run, the file not published.
+TEST_F(PublishWalk, TimeOutsEndTheRunAndCountNoCutAgainstTheFile) {
+  claPublishRun run(uploads);
+  std::optional<claPublishRun::Assignment> first, second;
+  ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
+  const int lane = first->Lane;
+  const qsizetype file = run.LaneBook(lane).Entry;
+  for (int timeOut = 1; timeOut < claPublishRun::kTimeOutsInARow; ++timeOut) {
+    SCOPED_TRACE(timeOut);
+    ASSERT_TRUE(run.ConnectionTimedOut());
+    const claPublishRun::LaneEnd end = run.LaneEnded(lane, claPublishRun::LaneExit::TimedOut);
+    EXPECT_TRUE(end.GaveUp.isEmpty()) << end.GaveUp.join(u' ').toStdString();
+    ASSERT_EQ(end.Then, claPublishRun::AfterLane::Reopen);
+    run.LaneReady(lane);
+    ASSERT_TRUE(run.BeginHandOut());
+    const auto again = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Lane, lane);
+    EXPECT_EQ(again->Pos, file);
+  }
+  EXPECT_FALSE(run.ConnectionTimedOut()) << "the last time-out in a row";
+  EXPECT_EQ(run.LaneEnded(lane, claPublishRun::LaneExit::TimedOut).Then, claPublishRun::AfterLane::FailRun);
+  EXPECT_TRUE(run.FailedEntries().contains(uploads.Remote(file)));
+}
+
 // A file a lost connection had begun is on its way to another one, no failure; but were the run
 // to end now, the server may lack it: the user's list of what was not published names it until
 // a connection has stored it.
 TEST_F(PublishWalk, AFileALostLaneHadBegunIsNamedNotPublishedUntilStored) {
   claPublishRun run(uploads);
-  qsizetype pos = 0;
-  ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
-  run.LaneReady(1);
-  run.LaneReady(2);
-  ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
-  ASSERT_TRUE(run.BeginHandOut());
-  const auto first = run.NextAssignment(&site.manifest);
-  const auto second = run.NextAssignment(&site.manifest);
-  run.EndHandOut();
-  ASSERT_TRUE(first && second);
+  std::optional<claPublishRun::Assignment> first, second;
+  ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
   const qsizetype lostFile = run.LaneBook(first->Lane).Entry;
   const qsizetype otherFile = run.LaneBook(second->Lane).Entry;
   ASSERT_EQ(run.LaneEnded(first->Lane, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::Reopen);
@@ -924,6 +952,49 @@ TEST_F(PublishWalk, TimeOutsInARowOverEveryConnectionEndTheRun) {
 
 // Once nothing is left to hand out, the idle lanes quit: they would only wait for the server to
 // close them. A busy lane stays, and while files wait none quits.
+// Lanes whose logins are still under way when the walk parks at the span's end: the run's
+// connection does not wait for them but stores the span's next files itself, as many as it
+// sends at once and of one tier, in list order, until a lane is in. The lane then gets what is
+// left once the run's connection has parked again, a later tier only after the run's files of
+// the tier before are through.
+TEST_F(PublishWalk, TheRunStoresTheSpansFilesItselfUntilALaneIsIn) {
+  const struct {
+    int atOnce;
+    QList<qsizetype> byRun;
+    qsizetype laneFirst;
+  } rows[] = {{1, {kA, kB}, kC}, {3, {kA, kB, kC}, kStyle}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.atOnce);
+    claPublishRun run(uploads);
+    run.RunTakesAtOnce(row.atOnce);
+    qsizetype pos = 0;
+    ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, 2, pos));
+    std::optional<claPublishRun::Assignment> laneGot;
+    QList<qsizetype> byRun;
+    for (int step = 0; step < 20 && !laneGot; ++step) {
+      const claPublishRun::Walk walk = run.WalkOn(pos, true, &site.manifest);
+      if (walk.HandOut && run.BeginHandOut()) {
+        laneGot = run.NextAssignment(&site.manifest);
+        run.EndHandOut();
+      }
+      const claPublishRun::Decision next = run.StepAt(walk.Pos, &site.manifest, false);
+      if (next.Kind == claPublishRun::Step::Wait) break;
+      ASSERT_EQ(next.Kind, claPublishRun::Step::Send);
+      ASSERT_TRUE(run.ClaimedByRun(next.Pos)) << next.Pos;
+      byRun.append(next.Pos);
+      pos = next.Pos;
+      // The first lane is in as the run's connection takes its second file.
+      if (byRun.size() == 2) run.LaneReady(1);
+    }
+    EXPECT_EQ(byRun, row.byRun);
+    ASSERT_TRUE(laneGot) << "the lane got nothing";
+    EXPECT_EQ(laneGot->Lane, 1);
+    EXPECT_EQ(laneGot->Pos, row.laneFirst);
+    // Once a lane is in the run's connection waits for the lanes at the span's end.
+    EXPECT_EQ(run.StepAt(kFinal, &site.manifest, false).Kind, claPublishRun::Step::Wait);
+  }
+}
+
 TEST_F(PublishWalk, IdleLanesQuitOnceNothingIsLeftToHandOut) {
   claPublishRun run(uploads);
   qsizetype pos = 0;

@@ -47,9 +47,15 @@ inline QString RequireProgram(const QString& name) {
 class claTestProcess {
  public:
   ~claTestProcess() { Stop(); }
-  void Start(const QString& program, const QStringList& args) {
+  // `environment`: more variables for the program, beside the test's own.
+  void Start(const QString& program, const QStringList& args, const QStringList& environment = {}) {
     mProcess = std::make_unique<QProcess>();
     mProcess->setProcessChannelMode(QProcess::MergedChannels);
+    if (!environment.isEmpty()) {
+      QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+      for (const QString& variable : environment) all.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+      mProcess->setProcessEnvironment(all);
+    }
     mProcess->start(program, args);
     EXPECT_TRUE(mProcess->waitForStarted(5000)) << program.toStdString();
   }
@@ -342,14 +348,25 @@ inline bool PortAnswers(quint16 port) {
   return s.waitForConnected(200);
 }
 
-// `php -S` serving `root` (the FTP server's folder) as the site's address.
+// `php -S` serving `root` (the FTP server's folder) as the site's address; `workers` > 1 answers
+// that many requests at once, as a real web server does.
 class claPhpServer {
  public:
-  explicit claPhpServer(const QString& root) {
-    mProcess.Start(RequireProgram(QStringLiteral("php")), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-t"), root});
+  explicit claPhpServer(const QString& root, int workers = 1) {
+    mProcess.Start(RequireProgram(QStringLiteral("php")), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-t"), root},
+                   workers > 1 ? QStringList{QStringLiteral("PHP_CLI_SERVER_WORKERS=%1").arg(workers)} : QStringList());
     QString why;
     Port = claWaitForPhpPort(*mProcess.Process(), [&] { return mPrinted += mProcess.Output(); }, &why);
     EXPECT_NE(Port, 0) << why.toStdString();
+  }
+  // The workers outlive a stopped master: each is stopped first.
+  ~claPhpServer() {
+    QProcess* master = mProcess.Process();
+    if (!master || master->state() == QProcess::NotRunning) return;
+    const QString pid = QString::number(master->processId());
+    for (const QByteArray& child : ReadAll(QStringLiteral("/proc/%1/task/%1/children").arg(pid)).split(' '))
+      if (const int worker = child.trimmed().toInt(); worker > 0) ::kill(worker, SIGTERM);
+    mProcess.Stop();
   }
   QString Address() const { return QStringLiteral("http://127.0.0.1:%1").arg(Port); }
   quint16 Port = 0;

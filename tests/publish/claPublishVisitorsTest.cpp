@@ -137,7 +137,9 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   }
 
   // The visitor, from the first round on the old site, which lacks nothing.
-  claPhpServer php(remote);
+  // The visitor's fetches go several at once, each page's files after it, as a browser's.
+  constexpr int kFetchesAtOnce = 6;
+  claPhpServer php(remote, kFetchesAtOnce);
   QStringList pages;
   // The index files that keep the support and media folders from being listed are no pages.
   for (const QString& key : first->SolvantoInfoFile->Entries().keys())
@@ -152,7 +154,7 @@ TEST(PublishVisitors, NoPageLacksAFileItNamesWhileEveryPictureAndStyleIsReplaced
   claTestProcess crawler;
   crawler.Start(QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")}),
                 {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/site_crawler.py"), php.Address() + u'/',
-                 temp.filePath(QStringLiteral("pages.txt")), stop, report});
+                 temp.filePath(QStringLiteral("pages.txt")), stop, report, QString::number(kFetchesAtOnce)});
   const auto roundLines = [&] { return QString::fromUtf8(ReadAll(rounds)).split(u'\n', Qt::SkipEmptyParts); };
   ASSERT_TRUE(WaitFor([&] { return !roundLines().isEmpty(); }, 60000)) << crawler.Output().toStdString();
   // A round sees every page and, through the style, every picture.

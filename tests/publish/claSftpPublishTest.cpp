@@ -97,6 +97,7 @@ class SftpPublish : public ::testing::Test {
                                                 : mTemp.filePath(QStringLiteral("no-keys"));
     client.WorkingDirectoryPath = QStringLiteral("/www/");
     client.Connections = connections;
+    client.OpenLanesAtLogin = lanesAtLogin;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
@@ -190,6 +191,7 @@ class SftpPublish : public ::testing::Test {
   quint16 viaPort = 0;  // a relay the client goes through instead of straight to the server
   std::function<void()> beforePublish;  // once the client is in the folder, before it publishes
   int connections = claFtpSocket::kDefaultConnections;  // SFTP sessions at once
+  bool lanesAtLogin = false;  // the client's OpenLanesAtLogin
 
   // A site of many files of all sizes, enough for every session of a run to store several.
   void MakeLargerSite() {
@@ -894,6 +896,12 @@ TEST_F(SftpPublish, ASiteGoesOverFourSessionsAtOnceByteIdenticalAndAsksOnce) {
   MakeLargerSite();
   server->ReadLog();
   server->Log.clear();
+  // Every session in before the upload: the run's own one would store a site this small alone
+  // while the others still log in.
+  lanesAtLogin = true;
+  beforePublish = [&] {
+    EXPECT_TRUE(WaitFor([&] { return Logins() >= 1 + claFtpSocket::kDefaultConnections; }, kServerStart, "every login"));
+  };
   // Accepted for this connection only: the extra sessions take the key the user saw, unasked.
   claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
   ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
@@ -902,6 +910,54 @@ TEST_F(SftpPublish, ASiteGoesOverFourSessionsAtOnceByteIdenticalAndAsksOnce) {
   EXPECT_EQ(Logins(), 1 + claFtpSocket::kDefaultConnections) << server->Log.toStdString();
   EXPECT_FALSE(w.protocol.join(u'\n').contains(QStringLiteral("refused one more session")));
   EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kEventTurn, "sshd to see every session end"));
+}
+
+// An owner that publishes as soon as the folder is read (the quick re-publish, the command line):
+// the run's extra sessions log in while its own one reads the folder, so that every session is in
+// before the upload is even asked for, and none logs in again. A run that then does not publish
+// (the user's No to the question that comes with the listing, a folder the server lacks) ends
+// every session and sends nothing.
+TEST_F(SftpPublish, ExtraSessionsLogInWhileTheFolderIsReadAndEndWhenNothingIsPublished) {
+  enum class Then { Publish, Cancel, FolderMissing };
+  const struct {
+    const char* name;
+    Then then;
+  } rows[] = {{"published", Then::Publish}, {"cancelled", Then::Cancel}, {"the folder is not there", Then::FolderMissing}};
+  MakeLargerSite();
+  const int sessions = 1 + claFtpSocket::kDefaultConnections;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FreshServer();
+    claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+    {
+      claPublishWindowServer client;
+      Prepare(client, w, Login{true, {}, {}});
+      client.OpenLanesAtLogin = true;
+      if (row.then == Then::FolderMissing) client.WorkingDirectoryPath = QStringLiteral("/gone/");
+      client.Connect();
+      ASSERT_TRUE(WaitFor([&] { return w.fileLists > 0 || w.finished; }, kServerStart, "the folder's listing")) << Protocol(w);
+      ASSERT_FALSE(w.finished) << Protocol(w);
+      EXPECT_TRUE(WaitFor([&] { return Logins() >= sessions; }, kServerStart, "every session's login"))
+          << "logins before the upload was asked for: " << Logins() << "\n" << server->Log.toStdString();
+      // Each extra session is in on the client's side too, waiting for the run's folder.
+      EXPECT_TRUE(WaitFor([&] { return w.protocol.filter(QStringLiteral("waits for the run's folder")).size() >= sessions - 1; },
+                          kServerStart, "the sessions' logins told"))
+          << Protocol(w);
+      if (row.then == Then::Cancel) {
+        client.Cancel();
+        EXPECT_TRUE(WaitFor([&] { return client.Closed(); }, kServerStart, "the session's end")) << Protocol(w);
+      } else {
+        client.PublishWebsite();
+        EXPECT_TRUE(WaitFor([&] { return w.finished; }, kServerStart, "the run's end")) << Protocol(w);
+        EXPECT_EQ(w.finishedOk, row.then == Then::Publish) << Protocol(w);
+      }
+      EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(); }, kServerStart, "sshd to see every session end"))
+          << server->Log.toStdString();
+    }
+    EXPECT_EQ(Logins(), sessions) << server->Log.toStdString();
+    if (row.then == Then::Publish) ExpectRemoteIsTheBuild();
+    else EXPECT_TRUE(Tree(remote).isEmpty()) << "nothing is sent";
+  }
 }
 
 // sshd takes no new connection while one that has not logged in is pending (MaxStartups 1:100:1

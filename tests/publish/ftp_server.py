@@ -7,7 +7,8 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
-              [--hold-stor-for-rounds ROUNDSFILE]
+              [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
+              [--log-sessions]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -41,10 +42,22 @@ answers it again: a server whose uploads move nothing.
 
 --hold-stor-for-rounds holds the upload at its turns, so that a visitor sees every state a site passes
 through while it goes up, however fast or slow the machine: the first STOR, every STOR whose name
-ends otherwise than the one before (pictures, then styles, then pages) and every 100th are answered
-only once ROUNDSFILE (a visitor's log, one line a round) has two lines more than when the STOR came:
-a whole round of the visitor began and ended while the file waited. "HELD PATH" and "RELEASED PATH"
-go to LOGFILE.
+ends otherwise than the one before (pictures, then styles, then pages) and every 100th (an APPE is
+none of them) are answered only once ROUNDSFILE (a visitor's log, one line a round) has two lines
+more than when the STOR came: a whole round of the visitor began and ended while the file waited.
+"HELD PATH" and "RELEASED PATH" go to LOGFILE.
+
+--log-sessions appends "OPENED N" when control connection N comes (counted from 1), "IDLE CLOSE N"
+when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, to LOGFILE: a test
+sees when the server has ended a session instead of guessing how long that takes.
+
+--login-delay-ms answers every PASS only MS milliseconds after it came: a server whose every login
+takes that long (a slow password check, a busy host). --hold-retr-for-logins answers the first RETR
+of the first control connection (the manifest a publish reads before it sends anything) only once N
+logins over other control connections have been let in since, or 20 s have gone by: whether a
+client's extra connections log in while its first one reads the folder shows in the log as "HELD
+RETR", their "PASS ****" lines, "RELEASED RETR" (after 20 s "RELEASED RETR UNMET"). --log-sessions
+adds "LOGGED IN" for every login let in.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -102,6 +115,9 @@ p.add_argument("--cut-stor-of", type=int, default=0)
 p.add_argument("--silent-pasv-from", type=int, default=0)
 p.add_argument("--stall-stor", action="store_true")
 p.add_argument("--hold-stor-for-rounds")
+p.add_argument("--login-delay-ms", type=float, default=0)
+p.add_argument("--hold-retr-for-logins", type=int, default=0)
+p.add_argument("--log-sessions", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -119,6 +135,7 @@ connections = [0]
 connections_seen = [0]
 passive_requests = [0]
 held = {"suffix": None, "stors": 0}
+retr_hold = {"done": False, "logins": 0}
 
 
 def visitor_rounds():
@@ -140,6 +157,17 @@ class Handler(base):
     def on_connect(self):
         connections_seen[0] += 1
         self._counted = connections_seen[0]
+        if log and a.log_sessions:
+            log.write("OPENED %d\n" % self._counted)
+
+    def on_disconnect(self):
+        if log and a.log_sessions:
+            log.write("CLOSED %d\n" % self._counted)
+
+    def handle_timeout(self):
+        if log and a.log_sessions:
+            log.write("IDLE CLOSE %d\n" % self._counted)
+        return super().handle_timeout()
 
     def pre_process_command(self, line, cmd, arg):
         if rounds:
@@ -162,6 +190,29 @@ class Handler(base):
                 else:
                     self.close()
                 return
+        if a.hold_retr_for_logins and cmd == "RETR" and self._counted == 1 and not retr_hold["done"]:
+            retr_hold["done"] = True
+            retr_hold["logins"] = 0
+            if log:
+                log.write("HELD RETR\n")
+            deadline = time.monotonic() + 20
+
+            def release():
+                if self._closed:
+                    return
+                met = retr_hold["logins"] >= a.hold_retr_for_logins
+                if not met and time.monotonic() < deadline:
+                    self.ioloop.call_later(0.02, release)
+                    return
+                if log:
+                    log.write("RELEASED RETR\n" if met else "RELEASED RETR UNMET\n")
+                base.pre_process_command(self, line, cmd, arg)
+            self.ioloop.call_later(0.02, release)
+            return
+        if a.login_delay_ms and cmd == "PASS":
+            self.ioloop.call_later(a.login_delay_ms / 1000.0,
+                                   lambda: None if self._closed else base.pre_process_command(self, line, cmd, arg))
+            return
         if a.silent_pasv_from and cmd == "PASV":
             passive_requests[0] += 1
             if passive_requests[0] >= a.silent_pasv_from:
@@ -173,7 +224,9 @@ class Handler(base):
     _releasing = False
 
     def ftp_STOR(self, file, mode="w"):
-        if a.hold_stor_for_rounds and not self._releasing:
+        # Rows added at the end of a file (APPE: the manifest's confirmations) are no state of the
+        # site a visitor sees, and no turn.
+        if a.hold_stor_for_rounds and not self._releasing and mode != "a":
             suffix = os.path.splitext(file)[1]
             held["stors"] += 1
             turn = suffix != held["suffix"] or held["stors"] % 100 == 0
@@ -243,6 +296,10 @@ class Handler(base):
         return super().ftp_SIZE(path)
 
     def on_login(self, username):
+        if self._counted != 1:
+            retr_hold["logins"] += 1
+        if log and a.log_sessions:
+            log.write("LOGGED IN\n")
         if a.stray_226:
             self.respond("226 Transfer complete.")
 
@@ -342,6 +399,7 @@ with open(a.portfile + ".tmp", "w") as f:
 os.rename(a.portfile + ".tmp", a.portfile)
 try:
     # The loop wakes for its timers (the idle limit, the throttle) only with a bound on each wait.
-    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds else None, handle_exit=True)
+    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds or a.login_delay_ms or a.hold_retr_for_logins
+                                 else None, handle_exit=True)
 except KeyboardInterrupt:
     pass

@@ -2,7 +2,7 @@
 """A visitor of a site that is being published: fetches every page and each file it names, round
 after round, until told to stop.
 
-site_crawler.py BASE PAGES STOPFILE REPORT
+site_crawler.py BASE PAGES STOPFILE REPORT [WORKERS]
 BASE is the site's address ("http://127.0.0.1:PORT/"); PAGES a file naming one page a line, by its
 path below BASE. A round fetches every page, every file a page names by src or href (of the same
 site), and every file a style it fetched names by url(); the pages a page links to join the round.
@@ -13,17 +13,20 @@ visitor holding a page from before a change is no case of a page without its par
 Once a round is done the line "round N PAGES FILES" is appended to REPORT + ".rounds"; once STOPFILE
 exists, the round under way ends the run, and REPORT gets one line "missing PAGE NAMED" for every
 named file found missing, then "rounds N". Pages that answer anything but 200 are listed as
-"unreadable PAGE STATUS".
+"unreadable PAGE STATUS". WORKERS fetches go at once (1 when not given).
 """
+import concurrent.futures
 import http.client
 import os
 import re
 import sys
+import threading
 import urllib.error
 import urllib.parse
 import urllib.request
 
 base, pages_file, stop_file, report = sys.argv[1:5]
+workers = int(sys.argv[5]) if len(sys.argv) > 5 else 1
 start_pages = [line.strip() for line in open(pages_file, encoding="utf-8") if line.strip()]
 site = urllib.parse.urlsplit(base)
 
@@ -83,44 +86,75 @@ def still_missing(owner, url, style):
 missing = set()
 unreadable = set()
 rounds = 0
+# A round's pages go out side by side (the web server takes several at once): a round that took
+# seconds one fetch after another would hold every turn of the upload as long. Each page's own
+# files follow it at once, as a browser fetches them.
+pool = concurrent.futures.ThreadPoolExecutor(max_workers=workers)
+lock = threading.Lock()
+
+
+def claim(checked, url):
+    # True for the one fetch of the round that is to fetch `url`.
+    with lock:
+        if url in checked:
+            return False
+        checked[url] = None
+        return True
+
+
+def visit(page, checked, found):
+    # Fetches `page` and what it names; answers the pages it links to and how many files it fetched.
+    status, text = fetch(page)
+    if status != 200:
+        found.append(("unreadable", page, status))
+        return [], 0
+    links, files, styles = [], 0, []
+    for url in names(page, text, False):
+        if url.endswith(PAGE_SUFFIXES) or url.endswith("/"):
+            links.append(url)
+            continue
+        if claim(checked, url):
+            checked[url], body = fetch(url)
+            files += 1
+            if checked[url] == 200 and url.endswith(".css"):
+                styles.append((url, body))
+        # A file another page's visit is fetching is that visit's to check.
+        if checked[url] == 404 and still_missing(page, url, False):
+            found.append(("missing", page, url))
+    for style, body in styles:
+        for url in names(style, body, True):
+            if claim(checked, url):
+                checked[url] = fetch(url)[0]
+                files += 1
+            if checked[url] == 404 and still_missing(style, url, True):
+                found.append(("missing", style, url))
+    return links, files
+
+
 while True:
     stop = os.path.exists(stop_file)
-    queue = [urllib.parse.urljoin(base, p) for p in start_pages]
-    seen_pages = set(queue)
+    level = [urllib.parse.urljoin(base, p) for p in start_pages]
+    seen_pages = set(level)
     checked = {}
+    found = []
     files = 0
-    while queue:
-        page = queue.pop(0)
-        status, text = fetch(page)
-        if status != 200:
-            unreadable.add((page, status))
-            continue
-        styles = []
-        for url in names(page, text, False):
-            if url.endswith(PAGE_SUFFIXES) or url.endswith("/"):
+    while level:
+        visits = list(pool.map(lambda page: visit(page, checked, found), level))
+        level = []
+        for links, fetched in visits:
+            files += fetched
+            for url in links:
                 if url not in seen_pages:
                     seen_pages.add(url)
-                    queue.append(url)
-                continue
-            if url not in checked:
-                checked[url], body = fetch(url)
-                files += 1
-                if checked[url] == 200 and url.endswith(".css"):
-                    styles.append((url, body))
-            if checked[url] == 404 and still_missing(page, url, False):
-                missing.add((page, url))
-        for style, body in styles:
-            for url in names(style, body, True):
-                if url not in checked:
-                    checked[url] = fetch(url)[0]
-                    files += 1
-                if checked[url] == 404 and still_missing(style, url, True):
-                    missing.add((style, url))
+                    level.append(url)
+    for kind, owner, what in found:
+        (missing if kind == "missing" else unreadable).add((owner, what))
     rounds += 1
     with open(report + ".rounds", "a", encoding="utf-8") as log:
         log.write("round %d %d %d\n" % (rounds, len(seen_pages), files))
     if stop:
         break
+pool.shutdown()
 
 with open(report + ".tmp", "w", encoding="utf-8") as out:
     for page, url in sorted(missing):

@@ -69,22 +69,38 @@ QByteArray ArrowPicture() {
 
 }  // namespace
 
-claPageItem* claSiteFixtures::AddItem(claProject& project, claPageArea& area, size_t space, qint64 left, qint64 top,
-                                      qint64 width, qint64 height, claColor color) {
-  while (area.Space.size() <= space) area.Space.push_back(std::make_unique<claSpace>(&area));
-  // A type name no build knows: the item stays the placeholder whatever item types arrive later.
-  auto item = claItemFactory::Create(QStringLiteral("FixtureBox"), &project,
-                                     std::make_unique<claDynamicVariables>(&project));
+namespace {
+// `item` in space `space` of `area` with its frame and an id of the project's.
+claPageItem* Placed(claProject& project, claPageArea& area, size_t space, std::unique_ptr<claPageItem> item,
+                    qint64 left, qint64 top, qint64 width, qint64 height) {
   claDynamicVariables& d = item->Dyn();
   d.Assign(u"Id", project.GetId());
   d.Assign(u"Left", left);
   d.Assign(u"Top", top);
   d.Assign(u"Width", width);
   d.Assign(u"Height", height);
-  SetBackground(d, color);
   claPageItem* raw = item.get();
   area.Space[space]->Item.push_back(std::move(item));
   return raw;
+}
+}  // namespace
+
+claPageItem* claSiteFixtures::AddItem(claProject& project, claPageArea& area, size_t space, qint64 left, qint64 top,
+                                      qint64 width, qint64 height, claColor color) {
+  while (area.Space.size() <= space) area.Space.push_back(std::make_unique<claSpace>(&area));
+  // A type name no build knows: the item stays the placeholder whatever item types arrive later.
+  auto item = claItemFactory::Create(QStringLiteral("FixtureBox"), &project,
+                                     std::make_unique<claDynamicVariables>(&project));
+  claPageItem* placed = Placed(project, area, space, std::move(item), left, top, width, height);
+  SetBackground(placed->Dyn(), color);
+  return placed;
+}
+
+claPageItem* claSiteFixtures::AddTypedItem(claProject& project, claPageArea& area, const QString& type, qint64 left,
+                                           qint64 top, qint64 width, qint64 height) {
+  claPageItem* item = Placed(project, area, 0, claItemFactory::Create(type, &project, nullptr), left, top, width, height);
+  item->CallSetBase(&project);
+  return item;
 }
 
 QByteArray claSiteFixtures::StoreBytes(const claProject& project) {

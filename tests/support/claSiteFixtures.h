@@ -31,6 +31,10 @@ class claSiteFixtures {
   // A placeholder item in space `space` of `area` (spaces added up to it), with an opaque colour.
   static claPageItem* AddItem(claProject& project, claPageArea& area, size_t space, qint64 left, qint64 top,
                               qint64 width, qint64 height, claColor color);
+  // An item of the factory's `type` (an item kind's own name, "Product") in the first space of
+  // `area`, where the build meets it as the editor would have placed it.
+  static claPageItem* AddTypedItem(claProject& project, claPageArea& area, const QString& type, qint64 left,
+                                   qint64 top, qint64 width, qint64 height);
   // An ordinary area at the end of `page`.
   static claPageArea* AddArea(claProject& project, claPage& page, qint64 width, qint64 height);
   // A page under `parent` (0: the top level); `subPages` marks a folder page.

@@ -1,0 +1,53 @@
+#include "claQtPool.h"
+
+#include <QPointer>
+#include <QString>
+#include <QThreadPool>
+#include <QtGlobal>
+#include <atomic>
+#include <mutex>
+#include <pthread.h>
+
+namespace {
+// Whether the system starts a thread with a stack of `stackSize` bytes (0: the default) now.
+// Asked before the pool is, since the pool cannot take back a thread it failed to start.
+bool ThreadStarts(size_t stackSize) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  if (stackSize > 0) pthread_attr_setstacksize(&attributes, stackSize);
+  pthread_t thread;
+  const bool started = pthread_create(&thread, &attributes, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+  pthread_attr_destroy(&attributes);
+  if (started) pthread_join(thread, nullptr);
+  return started;
+}
+
+std::atomic<bool> refusedNow{false};
+std::atomic<QtMessageHandler> previousHandler{nullptr};  // while the pool's start is watched
+
+// Qt tells a refused start only by its warning.
+void WatchStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) refusedNow = true;
+  if (const QtMessageHandler previous = previousHandler.load()) previous(type, context, text);
+}
+}  // namespace
+
+bool claQtPool::Settle() {
+  static std::mutex lock;
+  // The pool settled, and the one whose own start was refused; under lock. An application made
+  // anew (tests) comes with a pool of its own, settled anew.
+  static QPointer<QThreadPool> settled, broken;
+  const std::lock_guard<std::mutex> guard(lock);
+  QThreadPool* pool = QThreadPool::globalInstance();
+  if (!pool) return false;
+  if (pool == settled) return true;
+  if (pool == broken || !ThreadStarts(size_t(pool->stackSize()))) return false;
+  pool->setMaxThreadCount(1);
+  pool->setExpiryTimeout(-1);
+  refusedNow = false;
+  previousHandler = qInstallMessageHandler(WatchStarts);
+  pool->start([] {});
+  qInstallMessageHandler(previousHandler.exchange(nullptr));
+  (refusedNow ? broken : settled) = pool;
+  return !refusedNow;
+}

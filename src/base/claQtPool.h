@@ -1,0 +1,18 @@
+#pragma once
+
+// Qt's global thread pool, on which Qt scales and converts large pictures in pieces and then waits
+// for every piece. Qt counts a pool thread that the system refused to start (an address-space
+// cap, a task limit) as running: the piece handed to it is never run, that wait never ends, and
+// neither does the pool's own wait for its threads when the program ends.
+namespace claQtPool {
+
+// Settles the pool to one thread, started here and kept for the rest of the process: later pieces
+// queue for that thread, and no thread start can fail under them. Every site build settles the
+// pool before its work, and so does the command line before anything else.
+//
+// Answers false, and leaves the pool as it is, when the system gives no thread now (a later call
+// tries again); false for good should the pool's own start be refused after all. Any thread; once
+// settled, a call answers at once.
+bool Settle();
+
+}  // namespace claQtPool
