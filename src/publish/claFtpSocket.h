@@ -615,6 +615,11 @@ class claFtpSocket : public QObject,
   bool TransportTimedOut() override;
   void TransportProgress(qint64 percent) override;
   void TransportReconnecting() override;
+  // The run's log tells its own phases; those of its FTP transport's connection it follows where
+  // they are the run's too: a connection made again in the middle of a step (connecting, logging
+  // in, then back to the step's phase). The first login's end is the run's to tell.
+  bool TransportFollowsPhases() const override { return true; }
+  void TransportPhase(Phase phase, const QString& why) override;
   // The run's own transport for the protocol picked: made anew for each run (Initalize), kept
   // over its reconnections, which so take over the certificate and the plain-text choice.
   void MakeOwnTransport();
@@ -715,6 +720,9 @@ class claFtpSocket : public QObject,
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   bool mIdleGone = false;       // closed by the server while it waited for the lanes (IdleInRun)
+  // The transport makes its connection again in the middle of a step: the phase the run goes
+  // back to once it is logged in.
+  std::optional<Phase> mPhaseBeforeReconnection;
   bool mReopenedForProbe = false;  // the run's connection was made again once to remove the probe
   // The folder the connection was made for (WorkingDirectoryPath at Connect), while it is being
   // entered, and once the server said it lacks it: PublishWebsite then sends nothing, until

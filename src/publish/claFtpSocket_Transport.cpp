@@ -115,6 +115,18 @@ void claFtpSocket::TransportLost(const QString& reason) {
   Event_Error();
 }
 
+void claFtpSocket::TransportPhase(Phase phase, const QString& why) {
+  if (phase == Phase::Connecting || phase == Phase::Securing || phase == Phase::LoggingIn) {
+    if (!mPhaseBeforeReconnection && CurrentPhase() >= Phase::Browsing && !Quitting())
+      mPhaseBeforeReconnection = CurrentPhase();
+    SetPhase(phase, why);
+    return;
+  }
+  // The transport's login is through, or it is on its way out: the run tells its own end.
+  const std::optional<Phase> back = std::exchange(mPhaseBeforeReconnection, std::nullopt);
+  if (back && phase < Phase::Quitting) SetPhase(*back, why);
+}
+
 bool claFtpSocket::TransportTimedOut() { return mRun.ConnectionTimedOut(); }
 
 void claFtpSocket::TransportProgress(qint64 percent) { UpdateFileSendStatus(percent); }
@@ -745,7 +757,8 @@ void claFtpSocket::OwnEnd(const QString& reason) {
   if (mOwnFtp && !mOwn->Connected() && (mProbeOnServer || mOwnProbeInFlight) && !mRun.ServerStoppedAnswering() &&
       !std::exchange(mReopenedForProbe, true)) {
     // The connection went with the failure (the transport gave up on a step): made again once,
-    // only to remove the probe and say goodbye.
+    // only to remove the probe and say goodbye: the run is on its way out meanwhile.
+    SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
     mIdleGone = true;
     mCancelAtLogin = true;
     ReopenIdle();

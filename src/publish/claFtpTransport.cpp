@@ -49,7 +49,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       : mTransport(transport),
         mSettings(transport.mSettings),
         mAccount(account),
-        mLife([this](const QString& line) { Message(QStringLiteral("FTP: ") + line); }),
+        mLife([this](const QString& line) {
+          if (!mTransport.mOwner.TransportFollowsPhases()) Message(QStringLiteral("FTP: ") + line);
+        }),
         mReplyTimer(mSettings.ReplyTimeoutMs, [this] { ReplyTimedOut(); }),
         mKeepAlive(mSettings.KeepAliveMs, [this] { KeepAlive(); }),
         mRetryPause(int(qint64(claFtpSocket::kRetryPauseMs) * mSettings.ReplyTimeoutMs / claFtpSocket::kReplyTimeoutMs),
@@ -158,7 +160,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     else mOp = Op::None;
     if (failed) mLife.RecordError(QStringLiteral("the run failed"));
     else mLife.RecordCancel();
-    mLife.SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
+    SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
     mRetryPause.Cancel();
     mQueued.clear();
     if (mOp == Op::Quit) return;
@@ -173,7 +175,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // Lets go without waiting for the server.
   void LetGo() {
     mEnded = true;
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
+    SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
     StopTimers();
     mData->Disconnect();
     CloseSocket();
@@ -186,6 +188,13 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool Secure() const { return IsConnected() && mSocket->isEncrypted(); }
   bool IsConnected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
   bool Quitting() const { return mLife.Quitting(); }
+  // Every change of phase goes through here: an owner that follows the phases learns of it.
+  bool SetPhase(Phase phase, const QString& why) {
+    const Phase before = mLife.Current();
+    if (!mLife.SetPhase(phase, why)) return false;
+    if (mLife.Current() != before && mTransport.mOwner.TransportFollowsPhases()) mTransport.mOwner.TransportPhase(phase, why);
+    return true;
+  }
   bool Ended() const { return mEnded; }
   bool Reached() const { return mReached; }
   bool RefusedLogin() const { return mRefusedLogin; }
@@ -273,7 +282,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mAhead = Ahead::None;
     mStoreTakesAhead = false;
     mHandshaking = false;
-    mLife.SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(mAccount.Host).arg(mAccount.Port));
+    SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(mAccount.Host).arg(mAccount.Port));
     // Neither a host that never takes the connection nor a server that takes it and never greets
     // holds the operation longer than a reply would.
     mAwaiting.push_back({&Conversation::Greeted});
@@ -299,7 +308,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mHandshaking = false;
     Message(QStringLiteral("FTP: connected"));
     mSessionTicket = mSocket->sslConfiguration().sessionTicket();
-    mLife.SetPhase(Phase::LoggingIn, QStringLiteral("TLS is up"));
+    SetPhase(Phase::LoggingIn, QStringLiteral("TLS is up"));
     Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
   }
 
@@ -335,7 +344,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (answer == KeyAnswer::Refuse) {
       if (!mLife.Quitting()) {
         mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(question.Errors.join(QStringLiteral("; "))));
-        mLife.SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+        SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
       }
       mSocket->resume();  // the handshake fails; SocketError ends the connection
       return;
@@ -375,7 +384,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void PlainTextAnswered(const QString& refusal, bool handshakeFailed, bool goOn) {
     if (!goOn) {
       mLife.RecordError(handshakeFailed ? refusal : QStringLiteral("The server refused TLS: %1").arg(refusal));
-      mLife.SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
+      SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
       if (handshakeFailed) {
         CloseSocket();
         StopTimers();
@@ -392,7 +401,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Dial();
       return;
     }
-    mLife.SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
+    SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
     Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
   }
 
@@ -409,6 +418,15 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     CloseSocket();
     mReplyTimer.Cancel();
     if (mLife.Quitting()) {
+      if (!mProbeSent.isEmpty() && mResumes < claFtpSocket::kMaxResumes) {
+        // The probe's DELE went unanswered: it may still be there, and tells anyone the server's
+        // PHP version. A new connection removes it, then says goodbye.
+        Message(QStringLiteral("FTP: connection lost (%1), reconnecting to remove the probe").arg(words));
+        mProbe = std::exchange(mProbeSent, QString());
+        mOp = Op::Quit;
+        Resume();
+        return;
+      }
       StopTimers();
       if (mLife.Reason().isEmpty() && !mLife.Canceled() && !mQuitSent)
         mLife.RecordError(QStringLiteral("The connection ended: %1").arg(words));
@@ -441,7 +459,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mData->Disconnect();
     StopTimers();
     mLife.RecordError(reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
+    SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
     Finish();
   }
 
@@ -452,7 +470,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mData->Disconnect();
     StopTimers();
     mLife.RecordError(reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("connection lost"));
+    SetPhase(Phase::Quitting, QStringLiteral("connection lost"));
     Finish();
   }
 
@@ -463,7 +481,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mData->Disconnect();
     StopTimers();
     mLife.RecordError(reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("the server stopped answering"));
+    SetPhase(Phase::Quitting, QStringLiteral("the server stopped answering"));
     Finish();
   }
 
@@ -474,7 +492,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mLife.RecordError(QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
                             .arg(claFtpSocket::kMaxResumes)
                             .arg(mLastReply));
-      mLife.SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
+      SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
       StopTimers();
       Finish();
       return;
@@ -668,7 +686,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Expect(&Conversation::Greeted);
       return;
     }
-    mLife.SetPhase(TlsWished() ? Phase::Securing : Phase::LoggingIn, QStringLiteral("greeted"));
+    SetPhase(TlsWished() ? Phase::Securing : Phase::LoggingIn, QStringLiteral("greeted"));
     mKeepAlive.Start();
     if (TlsWished()) Send(QStringLiteral("AUTH TLS"), &Conversation::AuthReplied);
     else Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
@@ -719,11 +737,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       // TLS first is told apart from a wrong password.
       if (claFtpReplyReader::DemandsTls(code, line)) {
         mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(claPublishTransport::Told(line)));
-        mLife.SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
+        SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
         mHowEnded = EndKind::TlsRequired;
       } else {
         mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(claPublishTransport::Told(line)));
-        mLife.SetPhase(Phase::Quitting, QStringLiteral("login refused"));
+        SetPhase(Phase::Quitting, QStringLiteral("login refused"));
         mRefusedLogin = !mInRun;
         mHowEnded = EndKind::LoginRefused;
       }
@@ -744,7 +762,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   void LoginComplete() {
-    mLife.SetPhase(Phase::Uploading, QStringLiteral("logged in"));
+    SetPhase(Phase::Uploading, QStringLiteral("logged in"));
     Send(QStringLiteral("TYPE I"), &Conversation::TypeReplied);
   }
 
@@ -967,7 +985,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mLife.RecordError((mLoggedIn ? QStringLiteral("The server ended the connection: %1")
                                  : QStringLiteral("The server refused the connection: %1"))
                           .arg(claPublishTransport::Told(line)));
-    mLife.SetPhase(Phase::Quitting, mLoggedIn ? QStringLiteral("connection ended") : QStringLiteral("connection refused"));
+    SetPhase(Phase::Quitting, mLoggedIn ? QStringLiteral("connection ended") : QStringLiteral("connection refused"));
     mRefusedLogin = !mInRun;
     mOp = Op::None;
     SendQuit();
@@ -977,7 +995,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void Fail(const QString& reason) {
     mLife.RecordError(reason);
     Message(QStringLiteral("FTP: ") + reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
+    SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
     mOp = Op::None;
     mRetryPause.Cancel();
     if (mData->IsOpen()) mData->Disconnect();
@@ -994,10 +1012,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       SendQuit();
       return;
     }
-    Send(QStringLiteral("DELE ") + std::exchange(mProbe, QString()), &Conversation::ProbeReplied);
+    mProbeSent = std::exchange(mProbe, QString());
+    Send(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied);
   }
 
   void ProbeReplied(int code, const QString&) {
+    mProbeSent.clear();
     mProbeRemoved = code >= 200 && code < 300;
     SendQuit();
   }
@@ -1165,7 +1185,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (mData->IsOpen()) mData->Disconnect();
       mRefusedTransfer = true;
       mLife.RecordError(line);
-      mLife.SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
+      SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
       mOp = Op::None;
       SendQuit();
       return;
@@ -1449,6 +1469,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mDataEnded = false;
   bool mDownloadReplied = false;
   QString mProbe;  // the end's DELE, still to go
+  QString mProbeSent;  // the end's DELE, sent and not yet answered
   bool mProbeRemoved = false;
   QString mSizePath;  // of AskSize
   QStringList mFolderPaths;  // of MakeFolders

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include "claPublishLife.h"
 
 // The conversation of a publish run with one server, below the run: it connects and logs in,
 // enters and lists a folder (with the manifest it holds), makes a folder, sends one entry of the
@@ -96,6 +97,11 @@ class claPublishTransport {
     // windows say "reconnecting" meanwhile); told in an event of its own, and the step's result
     // comes as usual.
     virtual void TransportReconnecting() {}
+    // True: the owner follows the phases of the transport's connection in a life of its own (the
+    // run's connection, whose log tells each phase once): they come as TransportPhase, and the
+    // transport logs none of them. False: the transport logs them among its lines.
+    virtual bool TransportFollowsPhases() const { return false; }
+    virtual void TransportPhase(claPublishLife::Phase /*phase*/, const QString& /*why*/) {}
   };
 
   // What a protocol lets the run and its windows do, the same for every connection over it: the
