@@ -379,6 +379,9 @@ class claFtpSocket : public QObject,
   // The client set itself to quit (a Cancel, a refused login or service, a stop after a refused
   // TLS); Canceled: the quit came from Cancel.
   bool QuitConnection() const { return mLife.Quitting(); }
+  // The server ended the session it had let in (its 421), whether or not the run has heard yet:
+  // no step makes that connection again behind its back.
+  bool SessionEndedByServer() const;
   bool Canceled() const { return mLife.Canceled(); }
   bool InitialConnected() const { return mInitialConnected; }
 

@@ -405,7 +405,7 @@ void claFtpSocket::SendNextFile(bool next) {
   // server ended (its 421) is not made again behind its back: the run ends.
   if (!mIdleGone && !Quitting() && !mResuming && mInitialConnected && mOwn->Active() && !mOwn->Ending() &&
       !mOwn->Connected()) {
-    if (mOwn->LastEnding() == claPublishTransport::EndKind::ConnectionClosed) {
+    if (SessionEndedByServer()) {
       FailRun(QStringLiteral("The server ended the connection"));
       return;
     }

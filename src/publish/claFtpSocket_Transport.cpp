@@ -127,6 +127,11 @@ void claFtpSocket::TransportPhase(Phase phase, const QString& why) {
   if (back && phase < Phase::Quitting) SetPhase(*back, why);
 }
 
+bool claFtpSocket::SessionEndedByServer() const {
+  return mOwn && mInitialConnected && !mOwn->Connected() &&
+         mOwn->LastEnding() == claPublishTransport::EndKind::ConnectionClosed;
+}
+
 bool claFtpSocket::TransportTimedOut() { return mRun.ConnectionTimedOut(); }
 
 void claFtpSocket::TransportProgress(qint64 percent) { UpdateFileSendStatus(percent); }
