@@ -654,6 +654,14 @@ void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append
       OwnEnd(result.Error);
       return;
     }
+    if (result.Aborted) {
+      // The server gives up on the file and the run with it; the connection is still there for
+      // the probe's removal and the goodbye.
+      Event_FtpError(FtpError::UploadAborted);
+      if (!mOwn->Active() || Quitting()) return;
+      FailRun(result.Error);
+      return;
+    }
     if (folder && result.Failed.isEmpty() && ProtocolRules().RefusedFolderMayExist) {
       // Perhaps there already: what is stored inside it shows whether it is.
       mRun.FolderRefused(Uploads.Remote(FileListPos), result.Error);

@@ -199,7 +199,6 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool Reached() const { return mReached; }
   bool RefusedLogin() const { return mRefusedLogin; }
   bool RefusedTransfer() const { return mRefusedTransfer; }
-  bool Aborted() const { return mAborted; }
   // The server answered the end's DELE of the probe with 2xx.
   bool ProbeRemoved() const { return mProbeRemoved; }
   QString LastError() const { return mLife.Reason(); }
@@ -1226,8 +1225,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code == 451) {
-      mAborted = true;
-      Fail(QStringLiteral("The server aborted the upload: %1").arg(claPublishTransport::Told(line)));
+      // Refused for now, each time: that entry ends, the connection stays up for what the
+      // owner does next (the probe's removal, QUIT).
+      Stored aborted;
+      aborted.Aborted = true;
+      aborted.Error = QStringLiteral("The server aborted the upload: %1").arg(claPublishTransport::Told(line));
+      EntryEnded(aborted);
       return;
     }
     if (code == 550 || code == 553 || code == 500 || code == 502) {
@@ -1499,7 +1502,6 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   LinkFailure mLink = LinkFailure::None;  // the last socket error's
   QString mLinkWords;
   bool mRefusedTransfer = false;
-  bool mAborted = false;
   bool mEnded = false;  // ended by the transport or on its own
 };
 
@@ -1780,7 +1782,6 @@ void claFtpTransport::ConnectionEnded() {
   if (auto done = std::exchange(mSendDone, nullptr)) {
     Stored result;
     result.Error = reason;
-    result.Aborted = mConversation && mConversation->Aborted();
     result.Refused = mConversation && mConversation->RefusedTransfer();
     Post([done = std::move(done), result] { done(result); });
     return;
