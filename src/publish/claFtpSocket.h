@@ -133,10 +133,8 @@ class claSolvantoInfoFile;
 // connects to.
 //
 // The run's connection makes the folders of the upload list one after another, nothing between
-// them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
-// permissions set) together with the first, and takes their replies in order as it walks on.
-// Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
-// of those replies, which are passed over.
+// them: the folders that follow the first (none that needs its permissions set, at most its
+// transport's FoldersAtOnce) go to the transport with it as one batch.
 //
 // With UseSftp the same run goes over SFTP (claFtpSocket_Transport.cpp), through the SFTP transport
 // (claSftpTransport, behind claPublishTransport): the upload list, the manifests, the change
@@ -168,7 +166,6 @@ class claSolvantoInfoFile;
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
 class claFtpSocket : public QObject,
                      private claPublishTransport::Owner,
-                     private claFtpDataSocket::Owner,
                      private claPublishLane::Run {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
@@ -187,16 +184,6 @@ class claFtpSocket : public QObject,
   // How long a window that goes waits for the probe's removal and the QUIT.
   static constexpr int kProbeRemovalMs = 5000;
 
-  enum class Reply {
-    None, CommandSuccessful, ServerReady, Goodbye, TransferComplete, EnteringPassiveMode, LoggedIn,
-    AuthTlsAccepted, FileOperationOk, PathnameCreated, PasswordRequired, ConnectionRefused, NoFilesFound,
-    TransferAborted, BadCommand, LoginIncorrect, FileError, FileStatus
-  };
-  enum class Cmd {
-    None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
-    FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
-  };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   using Phase = claPublishLife::Phase;
   using Outcome = claPublishLife::Outcome;
@@ -237,7 +224,6 @@ class claFtpSocket : public QObject,
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
   static constexpr int kDefaultConnections = 4;
   static constexpr int kMaxConnections = 16;
-  static constexpr int kFoldersAhead = 64;
   static constexpr int kAheadKeptMs = 10000;
 
   claFtpSocket();
@@ -335,9 +321,9 @@ class claFtpSocket : public QObject,
   // The reply time-out (5 s; the retry pause follows it). Tests shorten it here or, for a whole
   // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
   void SetReplyTimeout(int ms);
-  int ReplyTimeout() const override { return mReplyTimeoutMs; }
+  int ReplyTimeout() const { return mReplyTimeoutMs; }
   // The keep-alive period (30 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
-  void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
+  void SetKeepAlive(int ms) { mKeepAliveMs = ms; }
 
   bool IsConnected() const;
   // No connection of the client's own is open or opening (its lanes aside): what the server had
@@ -406,8 +392,8 @@ class claFtpSocket : public QObject,
   // A socket error in words ("the server refused the connection"); `fallback` for the others.
   static QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback);
 
-  // A line for the protocol log (Event_ProtocolMessage); the lanes' and the data connections' too.
-  void CallProtocolMessage(const QString& line) override;
+  // A line for the protocol log (Event_ProtocolMessage); the lanes' too.
+  void CallProtocolMessage(const QString& line);
 
  protected:
   // What the owner answers; the defaults refuse every question.
@@ -472,25 +458,8 @@ class claFtpSocket : public QObject,
   int LaneReplyTimeout() const override { return ReplyTimeout(); }
   void LaneLog(const QString& line) override { CallProtocolMessage(line); }
   QObject* LaneContext() override { return this; }
-  // claFtpDataSocket::Owner
-  void UpdateFileSendStatus(qint64 percent) override;
-  void StartStoreReplyTimeout(int extraMs) override;
-  void DataConnectionEnded() override;
-  bool AcceptsDataCertificate(const QSslCertificate& certificate) const override;
-  void StartReplyTimeout();
-  void SocketConnected();
-  void SocketEncrypted();
-  void SocketError();
-  void SslErrors(const QList<class QSslError>& errors);
-  // The certificate question of the paused handshake, outside the socket's signal.
-  void AskCertificate();
-  void DataAvailable();
-  void ParseData(const QString& line);
-  void Controller();
-  void ControllerLogin();
-  bool ControllerWork();
-  void DoNext();
-  void Write(const QString& line);
+  // The progress of the file under way, in percent, as its bytes leave.
+  void UpdateFileSendStatus(qint64 percent);
   // Where this connection's conversation is when the run fails: in the step that failed (its
   // reply handled), or anywhere between its replies (a lane's end), a reply perhaps still due.
   enum class FailMoment { InItsStep, BetweenReplies };
@@ -510,53 +479,22 @@ class claFtpSocket : public QObject,
   void SetRunPhase(Phase phase, const QString& why);
   Phase RunPhase() const;
   bool Quitting() const { return mLife.Quitting(); }
-  QString LineOf(Cmd command) const;
-  void LoginComplete();
-  // The server refused AUTH TLS: the owner's question whether to go on in plain text.
-  void AskPlainText();
-  void AfterCurrentDir();
-  void LoadFolder();
-  void PrepareDataFor(claFtpDataSocket::Transfer mode);
-  void ActivateDataSocket();
-  void TransferComplete();
-  void DeleteNextFile();
   // Warns of the remote manifest's rows to be removed that may not be sent.
   void WarnUnsendableRemovals();
   void RemovalRefused(const QString& key, const QString& reason);
-  void SizeReplied(int code);
-  void AskedSizeReplied(int code);
-  void LeftProbeReplied(int code);
-  bool RetryTransient(int code);
-  bool IsTransferCommand() const;
   void MergeIntoTwin(bool mayAppend = true);
-  void StartConfirmation();
-  void ConfirmationRefused();
-  void CheckPermissions();
   void AfterEntry();
   void EntryFailed(const QString& reason);
-  void RestartPublishProcess();
-  bool HasCommandAfterLogin();
-  void UpdateSslStatus();
   void Finish();
-  void CallConnectionTimeout();
-  void CallSendPing();
-  void NewSocket();
-  void CloseSocket();
-  void Reconnect();
-  // The connection ended before the server greeted: the run fails with `reason`.
-  void NoGreeting(const QString& reason);
   // The run's connection waits for its lanes, nothing asked of the server: a server (or a router)
   // that closes quiet sessions may end it now without harm to the run.
   bool IdleInRun() const;
-  // It did (`reason`): the connection is made again only when the run has something to send.
-  void IdleConnectionGone(const QString& reason);
   // Makes the connection that went idle again; false when none went.
   bool ReopenIdle();
   bool IsProbe() const;
   bool IsFinalManifest(qsizetype pos) const;
   QString CurrentPath() const;  // the decoded remote path of FileListPos
   QString FolderName() const;
-  static Reply ReplyOf(int code);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
   // one to send), as the run decides it, the file an entry's upload reads and the mode to set
   // after it.
@@ -565,8 +503,6 @@ class claFtpSocket : public QObject,
   QString UploadSource() const;
   int PermissionsToSet() const { return PermissionsToSet(FileListPos); }
   int PermissionsToSet(qsizetype pos) const;
-  // The MKD of the folder at FileListPos, with those of the folders that follow it.
-  void CreateFoldersAhead();
   // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
   // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
@@ -668,54 +604,18 @@ class claFtpSocket : public QObject,
   claPublishLife mLife;
   // The run's book of failures and warnings, its updating manifest and its walk.
   claPublishRun mRun{Uploads};
-  std::unique_ptr<QSslSocket> mSocket;
-  std::unique_ptr<claFtpDataSocket> mData;
-  claFtpTimer mConnectionTimeout;
-  claFtpTimer mSendPing;
-  claFtpReplyReader mReader;
-  Cmd mCommand = Cmd::None;
-  Reply mStatus = Reply::None;
-  QString mLastServerMessage;
-  int mLastServerCode = 0;
-  QString mLastServerAdditionalMessage;
   QString mPathPrefix;
-  QString mFileListCommand = QStringLiteral("MLSD");
-  QString mWorkingDirectoryPathTemp;
-  QString mFileToDelete;
-  QString mSizeAsked;  // the manifest key of AskFileSize
-  QString mFolderToMake;  // of CreateWorkingFolder
   bool mFinished = false;
-  Cmd mCommandAfterLogin = Cmd::None;
-  QString mWorkingDirectoryPathAfterLogin;
-  QString mWorkingDirectoryPathTempAfterLogin;
   bool mInitialConnected = false;
   bool mSslSupported = true;
-  bool mSslEstablished = false;
-  bool mSendPingNow = false;
-  bool mSendPingDone = false;
-  bool mSendAfterPing = false;  // a command waits for the NOOP's reply
-  bool mSendAfterAhead = false;  // a command waits for the replies of the folders asked for ahead
-  QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come
-  bool mDrainFolders = false;      // another command waits: those replies are passed over
-  bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
-  bool mAwaitingReply = false;
   bool mPublishing = false;
   bool mProbeOnServer = false;
   bool mLeftProbeTried = false;  // one DELE of LeftProbe per client, not one per reconnection
   bool mListingCut = false;
-  int mPermissions = 0;
   int mReplyTimeoutMs = kReplyTimeoutMs;
+  int mKeepAliveMs = kKeepAliveMs;
   bool mSizeSupported = true;
-  bool mDeleting = false;       // the walk over the removed entries runs
   bool mRemovalsDone = false;
-  qint64 mExpectedSize = -1;    // the bytes of the file being stored
-  int mFileRetries = 0;
-  claFtpTimer mRetryPause;
-  claFtpTimer mAskPlainText{0, [this] { AskPlainText(); }};
-  claFtpTimer mAskCertificate{0, [this] { AskCertificate(); }};
-  QList<QSslError> mCertificateErrors;  // of the handshake paused for the question
-  const QSslSocket* mCertificateSocket = nullptr;
-  int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
   // This connection resumes a run, from the reconnection until it is back in the run's folder
@@ -746,8 +646,6 @@ class claFtpSocket : public QObject,
   // Lanes lost while the question was open, made again with the answer.
   std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
-  QByteArray mSessionTicket;
-  bool mIssuesTickets = false;
   // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
   std::unique_ptr<claPublishTransport> mOwn;
   // The FTP transport behind mOwn when the run goes over FTP, else null.

@@ -76,7 +76,7 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
   settings.Lists = lists;
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
-  settings.KeepAliveMs = std::min(settings.KeepAliveMs, mSendPing.Period());
+  settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
   return std::make_unique<claFtpTransport>(owner, std::move(settings));
 }
 
@@ -218,7 +218,7 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back
     case claPublishRun::AfterLane::RunAlone:
-      if (mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() || mResuming || ReopenIdle()) return;
+      if (mRun.AdditionUnderWay() || mResuming || ReopenIdle()) return;
       if (IsConnected()) SendNextFile(false);
       return;
   }
@@ -233,9 +233,7 @@ void claFtpSocket::ResumeParked() {
   }
   // A connection being made again (TCP up, TLS or the login still under way) takes the walk up
   // itself once it is back in the run's folder: a command sent now would go into its login.
-  if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() ||
-      mResuming)
-    return;
+  if (!mRun.Parked() || mAdvancing || Quitting() || mRun.AdditionUnderWay() || mResuming) return;
   if (!mRun.ParkedMayGoOn()) return;
   // Closed by the server while it waited: made again now that there is something to send.
   if (ReopenIdle()) return;
