@@ -24,12 +24,14 @@
 #include "claUploadList.h"
 
 class QSslSocket;
+class claFtpTransport;
 class claSolvantoInfoFile;
 
-// The FTP and FTPS (explicit TLS) client of a publish: a reply-driven state machine on the control
-// connection. The reply code of each line gives the reply state, the controller chooses the next
-// command state from it and the current one, and DoNext sends that command's line. After the login
-// it loads remote folders (manifest, name listing, detailed listing), and on PublishWebsite deletes
+// The FTP, FTPS (explicit TLS) and SFTP client of a publish. Its own connection is a transport
+// (claPublishTransport: claFtpTransport with its listing on, or claSftpTransport), which
+// claFtpSocket_Transport.cpp drives one step after another; the windows talk to this class only.
+// Over FTP every folder is named below the login folder (PathPrefix), over SFTP from the root.
+// After the login it loads remote folders (manifest, name listing, detailed listing), and on PublishWebsite deletes
 // what the remote manifest lists and the build changed or lacks, then uploads the upload list in
 // order, pausing after the server probe until Event_CheckServer's owner calls SendNextFile(true).
 //
@@ -131,12 +133,10 @@ class claSolvantoInfoFile;
 // connects to.
 //
 // The run's connection makes the folders of the upload list one after another, nothing between
-// them: it sends the MKD of each folder that follows (up to kFoldersAhead, none that needs its
-// permissions set) together with the first, and takes their replies in order as it walks on.
-// Should anything else have to go meanwhile (the run failing, a Cancel), it goes after the last
-// of those replies, which are passed over.
+// them: the folders that follow the first (none that needs its permissions set, at most its
+// transport's FoldersAtOnce) go to the transport with it as one batch.
 //
-// With UseSftp the same run goes over SFTP (claFtpSocket_Sftp.cpp), through the SFTP transport
+// With UseSftp the same run goes over SFTP (claFtpSocket_Transport.cpp), through the SFTP transport
 // (claSftpTransport, behind claPublishTransport): the upload list, the manifests, the change
 // detection, the deletion rules, the probe pause and the events are this class's, only the
 // conversation with the server is the transport's. The server's host key is checked against the
@@ -166,7 +166,6 @@ class claSolvantoInfoFile;
 // the run ends all the same (the probe, if it was up, then counts as still on the server).
 class claFtpSocket : public QObject,
                      private claPublishTransport::Owner,
-                     private claFtpDataSocket::Owner,
                      private claPublishLane::Run {
  public:
   static constexpr int kReplyTimeoutMs = 5000;
@@ -185,16 +184,6 @@ class claFtpSocket : public QObject,
   // How long a window that goes waits for the probe's removal and the QUIT.
   static constexpr int kProbeRemovalMs = 5000;
 
-  enum class Reply {
-    None, CommandSuccessful, ServerReady, Goodbye, TransferComplete, EnteringPassiveMode, LoggedIn,
-    AuthTlsAccepted, FileOperationOk, PathnameCreated, PasswordRequired, ConnectionRefused, NoFilesFound,
-    TransferAborted, BadCommand, LoginIncorrect, FileError, FileStatus
-  };
-  enum class Cmd {
-    None, AuthTls, Pbsz, Prot, User, Password, Quit, TransferType, CurrentDir, PrepareData, LoadInfoFile,
-    FileList, FileInfoList, Cwd, Cdup, CreateFolder, DeleteInfoEntry, DeleteFile, SendFile, Chmod,
-    VerifySize, DeleteLeftProbe, AskSize, MakeWorkingFolder
-  };
   enum class CertificateAnswer { Refuse, AcceptOnce, AcceptAlways };
   using Phase = claPublishLife::Phase;
   using Outcome = claPublishLife::Outcome;
@@ -235,7 +224,6 @@ class claFtpSocket : public QObject,
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
   static constexpr int kDefaultConnections = 4;
   static constexpr int kMaxConnections = 16;
-  static constexpr int kFoldersAhead = 64;
   static constexpr int kAheadKeptMs = 10000;
 
   claFtpSocket();
@@ -333,9 +321,9 @@ class claFtpSocket : public QObject,
   // The reply time-out (5 s; the retry pause follows it). Tests shorten it here or, for a whole
   // program, with the environment variable SOLVANTO_FTP_REPLY_TIMEOUT_MS read at construction.
   void SetReplyTimeout(int ms);
-  int ReplyTimeout() const override { return mReplyTimeoutMs; }
+  int ReplyTimeout() const { return mReplyTimeoutMs; }
   // The keep-alive period (30 s); the environment variable SOLVANTO_FTP_KEEPALIVE_MS sets it too.
-  void SetKeepAlive(int ms) { mSendPing.SetPeriod(ms); }
+  void SetKeepAlive(int ms) { mKeepAliveMs = ms; }
 
   bool IsConnected() const;
   // No connection of the client's own is open or opening (its lanes aside): what the server had
@@ -377,6 +365,9 @@ class claFtpSocket : public QObject,
   // The client set itself to quit (a Cancel, a refused login or service, a stop after a refused
   // TLS); Canceled: the quit came from Cancel.
   bool QuitConnection() const { return mLife.Quitting(); }
+  // The server ended the session it had let in (its 421), whether or not the run has heard yet:
+  // no step makes that connection again behind its back.
+  bool SessionEndedByServer() const;
   bool Canceled() const { return mLife.Canceled(); }
   bool InitialConnected() const { return mInitialConnected; }
 
@@ -401,8 +392,8 @@ class claFtpSocket : public QObject,
   // A socket error in words ("the server refused the connection"); `fallback` for the others.
   static QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback);
 
-  // A line for the protocol log (Event_ProtocolMessage); the lanes' and the data connections' too.
-  void CallProtocolMessage(const QString& line) override;
+  // A line for the protocol log (Event_ProtocolMessage); the lanes' too.
+  void CallProtocolMessage(const QString& line);
 
  protected:
   // What the owner answers; the defaults refuse every question.
@@ -458,7 +449,7 @@ class claFtpSocket : public QObject,
   claPublishRun& LaneBook() override { return mRun; }
   const claPublishTransport::Rules& LaneRules() const override { return ProtocolRules(); }
   QString LaneFolder() const override { return WorkingDirectoryPath; }
-  claPublishTransport::Account LaneAccount() const override { return SftpAccount(); }
+  claPublishTransport::Account LaneAccount() const override { return OwnAccount(); }
   int LanePermissions(qsizetype pos) const override { return PermissionsToSet(pos); }
   QString LaneAcceptedHostKey() const override { return mAcceptedHostKey; }
   QString LanePassphrase(const QString& keyFile) const override {
@@ -467,25 +458,8 @@ class claFtpSocket : public QObject,
   int LaneReplyTimeout() const override { return ReplyTimeout(); }
   void LaneLog(const QString& line) override { CallProtocolMessage(line); }
   QObject* LaneContext() override { return this; }
-  // claFtpDataSocket::Owner
-  void UpdateFileSendStatus(qint64 percent) override;
-  void StartStoreReplyTimeout(int extraMs) override;
-  void DataConnectionEnded() override;
-  bool AcceptsDataCertificate(const QSslCertificate& certificate) const override;
-  void StartReplyTimeout();
-  void SocketConnected();
-  void SocketEncrypted();
-  void SocketError();
-  void SslErrors(const QList<class QSslError>& errors);
-  // The certificate question of the paused handshake, outside the socket's signal.
-  void AskCertificate();
-  void DataAvailable();
-  void ParseData(const QString& line);
-  void Controller();
-  void ControllerLogin();
-  bool ControllerWork();
-  void DoNext();
-  void Write(const QString& line);
+  // The progress of the file under way, in percent, as its bytes leave.
+  void UpdateFileSendStatus(qint64 percent);
   // Where this connection's conversation is when the run fails: in the step that failed (its
   // reply handled), or anywhere between its replies (a lane's end), a reply perhaps still due.
   enum class FailMoment { InItsStep, BetweenReplies };
@@ -505,53 +479,22 @@ class claFtpSocket : public QObject,
   void SetRunPhase(Phase phase, const QString& why);
   Phase RunPhase() const;
   bool Quitting() const { return mLife.Quitting(); }
-  QString LineOf(Cmd command) const;
-  void LoginComplete();
-  // The server refused AUTH TLS: the owner's question whether to go on in plain text.
-  void AskPlainText();
-  void AfterCurrentDir();
-  void LoadFolder();
-  void PrepareDataFor(claFtpDataSocket::Transfer mode);
-  void ActivateDataSocket();
-  void TransferComplete();
-  void DeleteNextFile();
   // Warns of the remote manifest's rows to be removed that may not be sent.
   void WarnUnsendableRemovals();
   void RemovalRefused(const QString& key, const QString& reason);
-  void SizeReplied(int code);
-  void AskedSizeReplied(int code);
-  void LeftProbeReplied(int code);
-  bool RetryTransient(int code);
-  bool IsTransferCommand() const;
   void MergeIntoTwin(bool mayAppend = true);
-  void StartConfirmation();
-  void ConfirmationRefused();
-  void CheckPermissions();
   void AfterEntry();
   void EntryFailed(const QString& reason);
-  void RestartPublishProcess();
-  bool HasCommandAfterLogin();
-  void UpdateSslStatus();
   void Finish();
-  void CallConnectionTimeout();
-  void CallSendPing();
-  void NewSocket();
-  void CloseSocket();
-  void Reconnect();
-  // The connection ended before the server greeted: the run fails with `reason`.
-  void NoGreeting(const QString& reason);
   // The run's connection waits for its lanes, nothing asked of the server: a server (or a router)
   // that closes quiet sessions may end it now without harm to the run.
   bool IdleInRun() const;
-  // It did (`reason`): the connection is made again only when the run has something to send.
-  void IdleConnectionGone(const QString& reason);
   // Makes the connection that went idle again; false when none went.
   bool ReopenIdle();
   bool IsProbe() const;
   bool IsFinalManifest(qsizetype pos) const;
   QString CurrentPath() const;  // the decoded remote path of FileListPos
   QString FolderName() const;
-  static Reply ReplyOf(int code);
   // Shared by both transports: where the run goes after an entry (FileListPos is then the next
   // one to send), as the run decides it, the file an entry's upload reads and the mode to set
   // after it.
@@ -560,8 +503,6 @@ class claFtpSocket : public QObject,
   QString UploadSource() const;
   int PermissionsToSet() const { return PermissionsToSet(FileListPos); }
   int PermissionsToSet(qsizetype pos) const;
-  // The MKD of the folder at FileListPos, with those of the folders that follow it.
-  void CreateFoldersAhead();
   // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
   // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
@@ -597,92 +538,84 @@ class claFtpSocket : public QObject,
   void EndOpenLanes();
   // Folds what a lane recorded (failed entries, the first reason) into the run's.
   void TakeLaneRecord(claPublishLane& lane);
-  // claFtpSocket_Sftp.cpp: the run's side of the SFTP transport.
+  // claFtpSocket_Transport.cpp: the run's side of its own connection's transport.
   void TransportMessage(const QString& line) override;
   void TransportConnected(const QString& hostKey) override;
   void TransportLoggingIn() override;
   claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
+  // The certificate and plain-text questions of the own FTP connection's handshake, each in an
+  // event of its own: the window's boxes run outside any socket's signal.
+  void TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,
+                                    std::function<void(claPublishTransport::KeyAnswer)> answer) override;
+  void TransportPlainTextQuestion(const QString& refusal, std::function<void(bool goOn)> answer) override;
+  void TransportLost(const QString& reason) override;
+  bool TransportTimedOut() override;
+  void TransportProgress(qint64 percent) override;
+  void TransportReconnecting() override;
+  // The run's log tells its own phases; those of its FTP transport's connection it follows where
+  // they are the run's too: a connection made again in the middle of a step (connecting, logging
+  // in, then back to the step's phase). The first login's end is the run's to tell.
+  bool TransportFollowsPhases() const override { return true; }
+  void TransportPhase(Phase phase, const QString& why) override;
+  // The run's own transport for the protocol picked: made anew for each run (Initalize), kept
+  // over its reconnections, which so take over the certificate and the plain-text choice.
+  void MakeOwnTransport();
+  // The FTP transport of a connection of the run (`lists`: the run's own, which lists folders and
+  // reads manifests).
+  std::unique_ptr<claPublishTransport> MakeFtpTransport(claPublishTransport::Owner& owner, bool lists);
+  // The login did not go through: the user is told how the server refused or failed it.
+  void OwnLoginFailed(const claPublishTransport::LoginResult& result);
+  // After the login: the probe an earlier run left goes first, then `then`.
+  void OwnRemoveLeftProbe(std::function<void()> then);
+  // The encryption state the windows show (0 none, 1 plain as wished, 2 plain though wished, 3 TLS).
+  int OwnSslState() const;
   // The account every session of the run logs in with.
-  claPublishTransport::Account SftpAccount() const;
-  void SftpConnect();
-  void SftpLoggedIn(const claPublishTransport::LoginResult& result);
+  claPublishTransport::Account OwnAccount() const;
+  void OwnConnect();
+  void OwnLoggedIn(const claPublishTransport::LoginResult& result);
   // Lists `folder`, else `alternative` when given and there, else the folder shown.
-  void SftpEnter(const QString& folder, const QString& alternative = {});
-  void SftpMakeFolder(const QString& folder);
-  void SftpRemovals();
-  void SftpSendNext(bool next);
-  void SftpSendEntry();
+  void OwnEnter(const QString& folder, const QString& alternative = {});
+  // Back into the run's folder after the idle connection was made again (ReopenIdle).
+  void OwnResume();
+  void OwnMakeFolder(const QString& folder);
+  void OwnRemovals();
+  void OwnSendNext(bool next);
+  void OwnSendEntry();
   // The entries after the current one that go with it in one batch (none: it goes alone).
-  QList<qsizetype> SftpEntriesAhead() const;
-  void SftpSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead);
+  QList<qsizetype> OwnEntriesAhead() const;
+  void OwnSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead);
   // The current entry's result, however it came.
-  void SftpEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
-  void SftpConfirm();
+  void OwnEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
+  void OwnConfirm();
   // Another addition while others are on their way, when one is due.
-  void SftpConfirmMore();
+  void OwnConfirmMore();
   // Ends the connection (the probe removed first); a non-empty `reason` fails the run.
-  void SftpEnd(const QString& reason);
-  QString SftpPath(const QString& relative) const;
+  void OwnEnd(const QString& reason);
+  QString OwnPath(const QString& relative) const;
   // The connection's end once the probe's removal was answered or given up.
-  void SftpClosed();
+  void OwnClosed();
   // Lets the session go; `waitMs` > 0 waits that long for its end (an owner that goes).
-  void SftpDrop(int waitMs = 0);
+  void OwnDrop(int waitMs = 0);
   // Wipes the passphrase kept for the extra sessions.
   void ForgetPassphrase();
 
   claPublishLife mLife;
   // The run's book of failures and warnings, its updating manifest and its walk.
   claPublishRun mRun{Uploads};
-  std::unique_ptr<QSslSocket> mSocket;
-  std::unique_ptr<claFtpDataSocket> mData;
-  claFtpTimer mConnectionTimeout;
-  claFtpTimer mSendPing;
-  claFtpReplyReader mReader;
-  Cmd mCommand = Cmd::None;
-  Reply mStatus = Reply::None;
-  QString mLastServerMessage;
-  int mLastServerCode = 0;
-  QString mLastServerAdditionalMessage;
   QString mPathPrefix;
-  QString mFileListCommand = QStringLiteral("MLSD");
-  QString mWorkingDirectoryPathTemp;
-  QString mFileToDelete;
-  QString mSizeAsked;  // the manifest key of AskFileSize
-  QString mFolderToMake;  // of CreateWorkingFolder
   bool mFinished = false;
-  Cmd mCommandAfterLogin = Cmd::None;
-  QString mWorkingDirectoryPathAfterLogin;
-  QString mWorkingDirectoryPathTempAfterLogin;
   bool mInitialConnected = false;
   bool mSslSupported = true;
-  bool mSslEstablished = false;
-  bool mSendPingNow = false;
-  bool mSendPingDone = false;
-  bool mSendAfterPing = false;  // a command waits for the NOOP's reply
-  bool mSendAfterAhead = false;  // a command waits for the replies of the folders asked for ahead
-  QList<qsizetype> mFoldersAhead;  // positions whose MKD went ahead, their replies still to come
-  bool mDrainFolders = false;      // another command waits: those replies are passed over
-  bool mCancelAfterReply = false;  // Cancel came while a reply was due: its commands follow it
-  bool mAwaitingReply = false;
   bool mPublishing = false;
   bool mProbeOnServer = false;
   bool mLeftProbeTried = false;  // one DELE of LeftProbe per client, not one per reconnection
   bool mListingCut = false;
-  int mPermissions = 0;
   int mReplyTimeoutMs = kReplyTimeoutMs;
+  int mKeepAliveMs = kKeepAliveMs;
   bool mSizeSupported = true;
-  bool mDeleting = false;       // the walk over the removed entries runs
   bool mRemovalsDone = false;
-  qint64 mExpectedSize = -1;    // the bytes of the file being stored
-  int mFileRetries = 0;
-  claFtpTimer mRetryPause;
-  claFtpTimer mAskPlainText{0, [this] { AskPlainText(); }};
-  claFtpTimer mAskCertificate{0, [this] { AskCertificate(); }};
-  QList<QSslError> mCertificateErrors;  // of the handshake paused for the question
-  const QSslSocket* mCertificateSocket = nullptr;
-  int mResumes = 0;
   ConnectionError mLastErrorCode = ConnectionError::None;
   QString mLastErrorText;
   // This connection resumes a run, from the reconnection until it is back in the run's folder
@@ -690,6 +623,10 @@ class claFtpSocket : public QObject,
   bool mResuming = false;
   bool mCancelAtLogin = false;  // a Cancel came while reconnecting: the probe goes after the login
   bool mIdleGone = false;       // closed by the server while it waited for the lanes (IdleInRun)
+  // The transport makes its connection again in the middle of a step: the phase the run goes
+  // back to once it is logged in.
+  std::optional<Phase> mPhaseBeforeReconnection;
+  bool mReopenedForProbe = false;  // the run's connection was made again once to remove the probe
   // The folder the connection was made for (WorkingDirectoryPath at Connect), while it is being
   // entered, and once the server said it lacks it: PublishWebsite then sends nothing, until
   // another folder is entered.
@@ -709,20 +646,25 @@ class claFtpSocket : public QObject,
   // Lanes lost while the question was open, made again with the answer.
   std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
-  QByteArray mSessionTicket;
-  bool mIssuesTickets = false;
-  // The SFTP conversation, made with the client; a session only from SftpConnect to its end.
-  std::unique_ptr<claPublishTransport> mSftp;
+  // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
+  std::unique_ptr<claPublishTransport> mOwn;
+  // The FTP transport behind mOwn when the run goes over FTP, else null.
+  claFtpTransport* mOwnFtp = nullptr;
+  // Made for the next Connect (Initalize began a run, whose settings follow it).
+  bool mOwnStale = true;
+  // The last run's transport, dropped: kept until the next one is made, as its own event may be
+  // the one that made the next run begin.
+  std::unique_ptr<claPublishTransport> mOwnRetired;
   TransportMaker mMakeTransport;     // empty: claSftpTransport
   TransportMaker mMakeFtpTransport;  // empty: claFtpTransport
-  bool mSftpProbeInFlight = false;
-  // A batch of the run's own session (SftpSendAhead): its entries whose results are still due,
+  bool mOwnProbeInFlight = false;
+  // A batch of the run's own session (OwnSendAhead): its entries whose results are still due,
   // the results that came before the walk reached their entry, and whether the walk waits at the
   // current entry for its result.
-  QList<qsizetype> mSftpAheadDue;
-  QHash<qsizetype, claPublishTransport::Stored> mSftpAheadTold;
-  bool mSftpAwaitingAhead = false;
-  int mSftpAdditionsOut = 0;  // additions sent and not yet told
+  QList<qsizetype> mOwnAheadDue;
+  QHash<qsizetype, claPublishTransport::Stored> mOwnAheadTold;
+  bool mOwnAwaitingAhead = false;
+  int mOwnAdditionsOut = 0;  // additions sent and not yet told
   // What the user settled for the run's first session, which its extra sessions reuse without
   // asking: the host key accepted once (one accepted always is in the known hosts), and the
   // passphrase given for a key. The passphrase is held only while the first session lasts (with

@@ -37,7 +37,7 @@ const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
 }
 
 void claFtpSocket::RunLoggedIn() {
-  mRun.RunTakesAtOnce(UseSftp ? mSftp->EntriesAtOnce() : 1);
+  mRun.RunTakesAtOnce(mOwn->EntriesAtOnce());
   OpenLanesEarly();
 }
 
@@ -60,18 +60,24 @@ void claFtpSocket::EndLanesAhead() {
 std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishTransport::Owner& lane) {
   if (UseSftp) return mMakeTransport ? mMakeTransport(lane) : std::make_unique<claSftpTransport>(lane);
   if (mMakeFtpTransport) return mMakeFtpTransport(lane);
+  return MakeFtpTransport(lane, false);
+}
+
+std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTransport::Owner& owner, bool lists) {
   claFtpTransport::Settings settings;
   settings.Tls = UseSsl;
-  settings.TlsSupported = mSslSupported;
+  // What the run's own connection settled, which an extra one takes over without asking.
+  settings.TlsSupported = mOwnFtp ? !mOwnFtp->PlainTextChosen() : mSslSupported;
   settings.Passive = PassiveMode;
-  settings.AcceptedFingerprint = mAcceptedFingerprint;
+  settings.AcceptedFingerprint = mOwnFtp ? mOwnFtp->AcceptedFingerprint() : mAcceptedFingerprint;
   settings.Trusted = [this](const QString& host, quint16 port, const QByteArray& sha256) {
     return Event_CertificateTrusted(host, port, sha256);
   };
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
+  settings.Lists = lists;
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
-  settings.KeepAliveMs = std::min(settings.KeepAliveMs, mSendPing.Period());
-  return std::make_unique<claFtpTransport>(lane, std::move(settings));
+  settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
+  return std::make_unique<claFtpTransport>(owner, std::move(settings));
 }
 
 void claFtpSocket::OpenLanes() {
@@ -212,7 +218,7 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back
     case claPublishRun::AfterLane::RunAlone:
-      if (mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() || mResuming || ReopenIdle()) return;
+      if (mRun.AdditionUnderWay() || mResuming || ReopenIdle()) return;
       if (IsConnected()) SendNextFile(false);
       return;
   }
@@ -221,15 +227,13 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
 void claFtpSocket::ResumeParked() {
   if (Holding()) return;  // the answer takes the walk up
   // A session that keeps several additions on its way sends the next one now.
-  if (UseSftp && mRun.AdditionUnderWay()) {
-    SftpConfirmMore();
+  if (mRun.AdditionUnderWay()) {
+    OwnConfirmMore();
     return;
   }
   // A connection being made again (TCP up, TLS or the login still under way) takes the walk up
   // itself once it is back in the run's folder: a command sent now would go into its login.
-  if (!mRun.Parked() || mAdvancing || Quitting() || mAwaitingReply || mRun.AdditionUnderWay() || mRetryPause.Running() ||
-      mResuming)
-    return;
+  if (!mRun.Parked() || mAdvancing || Quitting() || mRun.AdditionUnderWay() || mResuming) return;
   if (!mRun.ParkedMayGoOn()) return;
   // Closed by the server while it waited: made again now that there is something to send.
   if (ReopenIdle()) return;

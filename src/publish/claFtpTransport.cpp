@@ -49,7 +49,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       : mTransport(transport),
         mSettings(transport.mSettings),
         mAccount(account),
-        mLife([this](const QString& line) { Message(QStringLiteral("FTP: ") + line); }),
+        mLife([this](const QString& line) {
+          if (!mTransport.mOwner.TransportFollowsPhases()) Message(QStringLiteral("FTP: ") + line);
+        }),
         mReplyTimer(mSettings.ReplyTimeoutMs, [this] { ReplyTimedOut(); }),
         mKeepAlive(mSettings.KeepAliveMs, [this] { KeepAlive(); }),
         mRetryPause(int(qint64(claFtpSocket::kRetryPauseMs) * mSettings.ReplyTimeoutMs / claFtpSocket::kReplyTimeoutMs),
@@ -158,7 +160,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     else mOp = Op::None;
     if (failed) mLife.RecordError(QStringLiteral("the run failed"));
     else mLife.RecordCancel();
-    mLife.SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
+    SetPhase(Phase::Quitting, failed ? QStringLiteral("the run failed") : QStringLiteral("cancelled"));
     mRetryPause.Cancel();
     mQueued.clear();
     if (mOp == Op::Quit) return;
@@ -173,7 +175,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // Lets go without waiting for the server.
   void LetGo() {
     mEnded = true;
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
+    SetPhase(Phase::Quitting, QStringLiteral("the run needs it no longer"));
     StopTimers();
     mData->Disconnect();
     CloseSocket();
@@ -186,11 +188,17 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool Secure() const { return IsConnected() && mSocket->isEncrypted(); }
   bool IsConnected() const { return mSocket && mSocket->state() == QAbstractSocket::ConnectedState; }
   bool Quitting() const { return mLife.Quitting(); }
+  // Every change of phase goes through here: an owner that follows the phases learns of it.
+  bool SetPhase(Phase phase, const QString& why) {
+    const Phase before = mLife.Current();
+    if (!mLife.SetPhase(phase, why)) return false;
+    if (mLife.Current() != before && mTransport.mOwner.TransportFollowsPhases()) mTransport.mOwner.TransportPhase(phase, why);
+    return true;
+  }
   bool Ended() const { return mEnded; }
   bool Reached() const { return mReached; }
   bool RefusedLogin() const { return mRefusedLogin; }
   bool RefusedTransfer() const { return mRefusedTransfer; }
-  bool Aborted() const { return mAborted; }
   // The server answered the end's DELE of the probe with 2xx.
   bool ProbeRemoved() const { return mProbeRemoved; }
   QString LastError() const { return mLife.Reason(); }
@@ -224,7 +232,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void DataConnectionEnded() override {
     mDataEnded = true;
     if (mDownload == Download::None || mOp != Op::Enter || mLife.Quitting()) return;
-    if (mDownloadReplied) Downloaded();
+    // A server that goes on sending past the cap may never send its final reply: the download
+    // ends here.
+    if (mDownloadReplied || mData->Overflowed()) Downloaded();
     else StartReplyTimeout();  // the bytes are in: the final reply is due within a reply's time
   }
   bool AcceptsDataCertificate(const QSslCertificate& certificate) const override {
@@ -271,7 +281,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mAhead = Ahead::None;
     mStoreTakesAhead = false;
     mHandshaking = false;
-    mLife.SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(mAccount.Host).arg(mAccount.Port));
+    SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(mAccount.Host).arg(mAccount.Port));
     // Neither a host that never takes the connection nor a server that takes it and never greets
     // holds the operation longer than a reply would.
     mAwaiting.push_back({&Conversation::Greeted});
@@ -297,7 +307,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mHandshaking = false;
     Message(QStringLiteral("FTP: connected"));
     mSessionTicket = mSocket->sslConfiguration().sessionTicket();
-    mLife.SetPhase(Phase::LoggingIn, QStringLiteral("TLS is up"));
+    SetPhase(Phase::LoggingIn, QStringLiteral("TLS is up"));
     Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
   }
 
@@ -333,7 +343,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (answer == KeyAnswer::Refuse) {
       if (!mLife.Quitting()) {
         mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(question.Errors.join(QStringLiteral("; "))));
-        mLife.SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+        SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
       }
       mSocket->resume();  // the handshake fails; SocketError ends the connection
       return;
@@ -373,7 +383,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void PlainTextAnswered(const QString& refusal, bool handshakeFailed, bool goOn) {
     if (!goOn) {
       mLife.RecordError(handshakeFailed ? refusal : QStringLiteral("The server refused TLS: %1").arg(refusal));
-      mLife.SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
+      SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
       if (handshakeFailed) {
         CloseSocket();
         StopTimers();
@@ -390,7 +400,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Dial();
       return;
     }
-    mLife.SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
+    SetPhase(Phase::LoggingIn, QStringLiteral("in plain text, as chosen"));
     Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
   }
 
@@ -407,6 +417,15 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     CloseSocket();
     mReplyTimer.Cancel();
     if (mLife.Quitting()) {
+      if (!mProbeSent.isEmpty() && mResumes < claFtpSocket::kMaxResumes) {
+        // The probe's DELE went unanswered: it may still be there, and tells anyone the server's
+        // PHP version. A new connection removes it, then says goodbye.
+        Message(QStringLiteral("FTP: connection lost (%1), reconnecting to remove the probe").arg(words));
+        mProbe = std::exchange(mProbeSent, QString());
+        mOp = Op::Quit;
+        Resume();
+        return;
+      }
       StopTimers();
       if (mLife.Reason().isEmpty() && !mLife.Canceled() && !mQuitSent)
         mLife.RecordError(QStringLiteral("The connection ended: %1").arg(words));
@@ -439,7 +458,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mData->Disconnect();
     StopTimers();
     mLife.RecordError(reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
+    SetPhase(Phase::Quitting, QStringLiteral("no greeting"));
     Finish();
   }
 
@@ -450,7 +469,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mData->Disconnect();
     StopTimers();
     mLife.RecordError(reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("connection lost"));
+    SetPhase(Phase::Quitting, QStringLiteral("connection lost"));
     Finish();
   }
 
@@ -461,7 +480,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mData->Disconnect();
     StopTimers();
     mLife.RecordError(reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("the server stopped answering"));
+    SetPhase(Phase::Quitting, QStringLiteral("the server stopped answering"));
     Finish();
   }
 
@@ -472,7 +491,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mLife.RecordError(QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
                             .arg(claFtpSocket::kMaxResumes)
                             .arg(mLastReply));
-      mLife.SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
+      SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
       StopTimers();
       Finish();
       return;
@@ -666,7 +685,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Expect(&Conversation::Greeted);
       return;
     }
-    mLife.SetPhase(TlsWished() ? Phase::Securing : Phase::LoggingIn, QStringLiteral("greeted"));
+    SetPhase(TlsWished() ? Phase::Securing : Phase::LoggingIn, QStringLiteral("greeted"));
     mKeepAlive.Start();
     if (TlsWished()) Send(QStringLiteral("AUTH TLS"), &Conversation::AuthReplied);
     else Send(QStringLiteral("USER ") + mAccount.User, &Conversation::UserReplied);
@@ -717,11 +736,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       // TLS first is told apart from a wrong password.
       if (claFtpReplyReader::DemandsTls(code, line)) {
         mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(claPublishTransport::Told(line)));
-        mLife.SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
+        SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
         mHowEnded = EndKind::TlsRequired;
       } else {
         mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(claPublishTransport::Told(line)));
-        mLife.SetPhase(Phase::Quitting, QStringLiteral("login refused"));
+        SetPhase(Phase::Quitting, QStringLiteral("login refused"));
         mRefusedLogin = !mInRun;
         mHowEnded = EndKind::LoginRefused;
       }
@@ -742,7 +761,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   void LoginComplete() {
-    mLife.SetPhase(Phase::Uploading, QStringLiteral("logged in"));
+    SetPhase(Phase::Uploading, QStringLiteral("logged in"));
     Send(QStringLiteral("TYPE I"), &Conversation::TypeReplied);
   }
 
@@ -965,7 +984,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mLife.RecordError((mLoggedIn ? QStringLiteral("The server ended the connection: %1")
                                  : QStringLiteral("The server refused the connection: %1"))
                           .arg(claPublishTransport::Told(line)));
-    mLife.SetPhase(Phase::Quitting, mLoggedIn ? QStringLiteral("connection ended") : QStringLiteral("connection refused"));
+    SetPhase(Phase::Quitting, mLoggedIn ? QStringLiteral("connection ended") : QStringLiteral("connection refused"));
     mRefusedLogin = !mInRun;
     mOp = Op::None;
     SendQuit();
@@ -975,7 +994,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void Fail(const QString& reason) {
     mLife.RecordError(reason);
     Message(QStringLiteral("FTP: ") + reason);
-    mLife.SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
+    SetPhase(Phase::Quitting, QStringLiteral("the run failed"));
     mOp = Op::None;
     mRetryPause.Cancel();
     if (mData->IsOpen()) mData->Disconnect();
@@ -992,10 +1011,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       SendQuit();
       return;
     }
-    Send(QStringLiteral("DELE ") + std::exchange(mProbe, QString()), &Conversation::ProbeReplied);
+    mProbeSent = std::exchange(mProbe, QString());
+    Send(QStringLiteral("DELE ") + mProbeSent, &Conversation::ProbeReplied);
   }
 
   void ProbeReplied(int code, const QString&) {
+    mProbeSent.clear();
     mProbeRemoved = code >= 200 && code < 300;
     SendQuit();
   }
@@ -1163,7 +1184,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (mData->IsOpen()) mData->Disconnect();
       mRefusedTransfer = true;
       mLife.RecordError(line);
-      mLife.SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
+      SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
       mOp = Op::None;
       SendQuit();
       return;
@@ -1204,8 +1225,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code == 451) {
-      mAborted = true;
-      Fail(QStringLiteral("The server aborted the upload: %1").arg(claPublishTransport::Told(line)));
+      // Refused for now, each time: that entry ends, the connection stays up for what the
+      // owner does next (the probe's removal, QUIT).
+      Stored aborted;
+      aborted.Aborted = true;
+      aborted.Error = QStringLiteral("The server aborted the upload: %1").arg(claPublishTransport::Told(line));
+      EntryEnded(aborted);
       return;
     }
     if (code == 550 || code == 553 || code == 500 || code == 502) {
@@ -1447,6 +1472,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mDataEnded = false;
   bool mDownloadReplied = false;
   QString mProbe;  // the end's DELE, still to go
+  QString mProbeSent;  // the end's DELE, sent and not yet answered
   bool mProbeRemoved = false;
   QString mSizePath;  // of AskSize
   QStringList mFolderPaths;  // of MakeFolders
@@ -1476,7 +1502,6 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   LinkFailure mLink = LinkFailure::None;  // the last socket error's
   QString mLinkWords;
   bool mRefusedTransfer = false;
-  bool mAborted = false;
   bool mEnded = false;  // ended by the transport or on its own
 };
 
@@ -1484,7 +1509,7 @@ const claPublishTransport::Rules& claFtpTransport::ProtocolRules() {
   static const Rules rules = [] {
     Rules r;
     r.Tag = QStringLiteral("FTP");
-    r.RawCommands = r.SizeQuestions = r.TellsItsSteps = r.ErrorEventTellsEnd = true;
+    r.RawCommands = r.SizeQuestions = r.TellsItsSteps = r.ErrorEventTellsEnd = r.RefusedFolderMayExist = true;
     return r;
   }();
   return rules;
@@ -1757,7 +1782,6 @@ void claFtpTransport::ConnectionEnded() {
   if (auto done = std::exchange(mSendDone, nullptr)) {
     Stored result;
     result.Error = reason;
-    result.Aborted = mConversation && mConversation->Aborted();
     result.Refused = mConversation && mConversation->RefusedTransfer();
     Post([done = std::move(done), result] { done(result); });
     return;

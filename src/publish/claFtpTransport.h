@@ -37,7 +37,8 @@
 // checks a stored file with SIZE: Held is what the server told (-1 where it tells no sizes, the
 // store then taken on its word); a size other than the file's, or a check the server does not
 // answer, fails that entry only (Failed says why), and the connection goes on. A refusal for
-// want of permission is Denied; the server aborting an upload ends the connection (Aborted).
+// want of permission is Denied; an upload the server aborts (its 451, again after the retries) is
+// Aborted, the connection going on.
 // A connection the server refuses the data connection of its first transfer (425) ends as one
 // too many (Refused).
 //

@@ -169,7 +169,7 @@ void claPublishLane::SendEntry() {
   mTransport->SendEntry(entry, [this, remote, folder = entry.Folder](claPublishTransport::Stored result) {
     const claUploadList& uploads = mClient.LaneUploads();
     if (!result.Ok) {
-      if (!result.Connected) {
+      if (!result.Connected || result.Aborted) {
         // The server gave the first transfer no data connection: one connection too many.
         if (result.Refused) mClient.LaneBook().LaneRefused(mNumber);
         // Otherwise the connection went with the transfer (cut, or aborted by the server): the
@@ -244,8 +244,9 @@ void claPublishLane::SendBatch() {
 
 void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::Stored& result) {
   const claUploadList& uploads = mClient.LaneUploads();
-  if (!result.Ok && !result.Connected) {
-    // The connection went with the batch: what was not told through goes over another one.
+  if (!result.Ok && (!result.Connected || result.Aborted)) {
+    // The connection went with the batch, or the server aborted its upload: what was not told
+    // through goes over another one.
     mLost = true;
     Close(result.Error);
     return;

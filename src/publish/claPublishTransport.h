@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include "claPublishLife.h"
 
 // The conversation of a publish run with one server, below the run: it connects and logs in,
 // enters and lists a folder (with the manifest it holds), makes a folder, sends one entry of the
@@ -96,6 +97,11 @@ class claPublishTransport {
     // windows say "reconnecting" meanwhile); told in an event of its own, and the step's result
     // comes as usual.
     virtual void TransportReconnecting() {}
+    // True: the owner follows the phases of the transport's connection in a life of its own (the
+    // run's connection, whose log tells each phase once): they come as TransportPhase, and the
+    // transport logs none of them. False: the transport logs them among its lines.
+    virtual bool TransportFollowsPhases() const { return false; }
+    virtual void TransportPhase(claPublishLife::Phase /*phase*/, const QString& /*why*/) {}
   };
 
   // What a protocol lets the run and its windows do, the same for every connection over it: the
@@ -120,6 +126,9 @@ class claPublishTransport {
     // A connection's end is told to the user by the error event that ended it; otherwise by the
     // reason the run recorded.
     bool ErrorEventTellsEnd = false;
+    // A refusal to make a folder may be the server's answer for one that is there (FTP's 550 to
+    // MKD): the run goes on and makes no folder its manifests show as made.
+    bool RefusedFolderMayExist = false;
   };
 
   // How the server ended or refused a connection, where the user is told one from another.

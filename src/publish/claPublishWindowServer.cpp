@@ -245,7 +245,7 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
   }
   const bool send = Parent && Parent->tcpServer_ServerChecked(found);
   if (!send || !found.Error.isEmpty() || found.Damaged().isEmpty() || !SolvantoInfoFile) return;
-  if (QuitConnection() || !InitialConnected()) {
+  if (QuitConnection() || !InitialConnected() || SessionEndedByServer()) {
     // The session ended while the question was shown: the window, switched to the upload on
     // the yes, hears that no run follows.
     CallProtocolMessage(QStringLiteral("Check: the connection ended before the answer; nothing was sent"));

@@ -259,8 +259,11 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
   Screenshot(QStringLiteral("publish-3-keychain"));
   ASSERT_TRUE(Send(*keychain, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*keychain)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
-  ASSERT_TRUE(WaitFor([&] { return Lines(ftpLog, QString()).contains(QStringLiteral("LIST")); }, kWindowMs))
-      << "the FTP server got no LIST: " << ReadAll(ftpLog).toStdString();
+  // The folder is listed by MLSD where the server has it (its facts tell the folders), else by LIST.
+  ASSERT_TRUE(WaitFor([&] {
+    const QStringList lines = Lines(ftpLog, QString());
+    return lines.contains(QStringLiteral("MLSD")) || lines.contains(QStringLiteral("LIST"));
+  }, kWindowMs)) << "the FTP server got no listing command: " << ReadAll(ftpLog).toStdString();
 
   // The folder "site", the first row of the list, chosen; clicked again until the list, filled
   // once the listing came, says so. Then opened, and once the folder's own listing has turned the

@@ -1265,8 +1265,8 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
 }
 
 // A server whose every login takes a while: the run's extra connections log in while its own
-// one reads the folder's manifest (the server answers that RETR only once they are in, and says
-// so in its log), not once the upload begins. A run that then does not publish (the folder
+// one reads the folder (the server answers its first listing or RETR only once they are in, and
+// says so in its log), not once the upload begins. A run that then does not publish (the folder
 // holds another website, or is not there) ends every one of them with a QUIT and sends nothing.
 TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothingIsPublished) {
   const int lanes = claFtpSocket::kDefaultConnections;
@@ -1303,8 +1303,9 @@ TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothin
     const QStringList lines = commands();
     const std::string told = QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n')).toStdString();
     EXPECT_EQ(outcome.status, row.published ? 0 : claCommandLine::kFailed) << told;
-    const qsizetype held = lines.indexOf(QStringLiteral("HELD RETR"));
-    const qsizetype released = lines.indexOf(QStringLiteral("RELEASED RETR"));
+    // The first read of the folder (its listing, or the manifest) is what the server holds.
+    const qsizetype held = lines.indexOf(QRegularExpression(QStringLiteral("^HELD (RETR|MLSD|LIST|NLST)$")));
+    const qsizetype released = held < 0 ? -1 : lines.indexOf(QStringLiteral("RELEASED ") + lines[held].mid(5));
     ASSERT_GE(held, 0) << told;
     ASSERT_GT(released, held) << "the extra connections logged in only after the manifest was read; " << told;
     EXPECT_EQ(lines.mid(held, released - held).count(QStringLiteral("LOGGED IN")), lanes) << told;

@@ -628,11 +628,14 @@ TEST_P(FtpPublish, AProbeLeftOnTheServerIsDeletedFirstAtTheNextLogin) {
     ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0; }, 20000)) << Protocol(window);
     const QStringList commands = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
     qsizetype next = commands.indexOf(QStringLiteral("PASS ****")) + 1;
-    while (next > 0 && next < commands.size() && (commands[next].startsWith(QStringLiteral("PBSZ")) ||
-                                                  commands[next].startsWith(QStringLiteral("PROT"))))
+    // The login's own commands go first (TLS, the transfer type, the login folder's name); the
+    // DELE before anything of the run, named from the login folder it is in.
+    const QStringList login{QStringLiteral("PBSZ"), QStringLiteral("PROT"), QStringLiteral("TYPE"), QStringLiteral("PWD")};
+    while (next > 0 && next < commands.size() &&
+           std::any_of(login.cbegin(), login.cend(), [&](const QString& c) { return commands[next].startsWith(c); }))
       ++next;
     ASSERT_GT(next, 0) << commands.join(u'\n').toStdString();
-    EXPECT_EQ(commands.value(next), QStringLiteral("DELE /web/solvantoServerCheck.php")) << commands.join(u'\n').toStdString();
+    EXPECT_EQ(commands.value(next), QStringLiteral("DELE web/solvantoServerCheck.php")) << commands.join(u'\n').toStdString();
     EXPECT_EQ(QFile::exists(probe), c.probeLeft);
     EXPECT_EQ(leftProbes.size(), c.probeLeft ? 1 : 0);
     client->Cancel();

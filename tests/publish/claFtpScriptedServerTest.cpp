@@ -312,7 +312,8 @@ TEST_F(Scripted, AServerDemandingTlsIsToldApartFromAWrongPassword) {
 }
 
 // A folder listing longer than the client keeps: its first whole lines are shown, the run goes
-// on, and the publish into the folder succeeds.
+// on, and the publish into the folder succeeds. MLSD's facts tell folders from files, so no LIST
+// of the details follows it.
 TEST_F(Scripted, AListingLongerThanKeptIsCutAtALineAndTheRunGoesOn) {
   QByteArray listing;
   for (int i = 0; listing.size() <= claFtpDataSocket::kMaxDownloadBytes + 100000; ++i)
@@ -322,13 +323,13 @@ TEST_F(Scripted, AListingLongerThanKeptIsCutAtALineAndTheRunGoesOn) {
   ASSERT_TRUE(Listed()) << window.protocol.join('\n').right(3000).toStdString();
   EXPECT_FALSE(window.finished);
   EXPECT_TRUE(client.ListingCut());
-  // The names and the details come over connections of their own, and each keeps its first lines.
-  for (const QString& kept : {window.lastNames, window.lastDetails}) {
-    EXPECT_GT(kept.size(), claFtpDataSocket::kMaxDownloadBytes / 2);
-    EXPECT_LE(kept.toUtf8().size(), claFtpDataSocket::kMaxDownloadBytes);
-    EXPECT_TRUE(kept.endsWith(QStringLiteral("\r\n")));
-    EXPECT_TRUE(listing.startsWith(kept.toUtf8()));
-  }
+  const QString& kept = window.lastNames;
+  EXPECT_GT(kept.size(), claFtpDataSocket::kMaxDownloadBytes / 2);
+  EXPECT_LE(kept.toUtf8().size(), claFtpDataSocket::kMaxDownloadBytes);
+  EXPECT_TRUE(kept.endsWith(QStringLiteral("\r\n")));
+  EXPECT_TRUE(listing.startsWith(kept.toUtf8()));
+  EXPECT_TRUE(window.lastDetails.isEmpty());
+  EXPECT_EQ(server.Count(QStringLiteral("LIST")), 0);
   server.listing = "type=file; a.txt\r\n";
   EXPECT_TRUE(Published()) << client.LastError().toStdString();
 }
@@ -483,7 +484,7 @@ TEST_F(Scripted, ThePassiveReplysAddressIsNotFollowed) {
   server.passiveHost = "10,255,255,1";
   Start();
   ASSERT_TRUE(Listed()) << window.protocol.join('\n').toStdString();
-  EXPECT_GE(server.dataConnections, 2) << "the data connections went to the control connection's peer";
+  EXPECT_GE(server.dataConnections, 1) << "the data connections went to the control connection's peer";
 }
 
 // The server drops the connection once, on the command of each row, before answering it: the
@@ -506,7 +507,7 @@ TEST_F(Scripted, ACancelWhileReconnectingRemovesTheProbeAndResumesNothing) {
   const qsizetype before = server.commands.size();
   client.Cancel();
   server.Reply("220 ready again");
-  ASSERT_TRUE(WaitFor([&] { return !client.IsConnected() && server.Count(QStringLiteral("QUIT")) == 1; }, 15000))
+  ASSERT_TRUE(WaitFor([&] { return client.Closed() && server.Count(QStringLiteral("QUIT")) == 1; }, 15000))
       << server.commands.join(u'|').toStdString();
   const QStringList after = server.commands.mid(before);
   EXPECT_TRUE(after.contains(QStringLiteral("DELE solvantoServerCheck.php"))) << after.join(u'|').toStdString();

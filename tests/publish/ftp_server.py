@@ -52,12 +52,12 @@ when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, t
 sees when the server has ended a session instead of guessing how long that takes.
 
 --login-delay-ms answers every PASS only MS milliseconds after it came: a server whose every login
-takes that long (a slow password check, a busy host). --hold-retr-for-logins answers the first RETR
-of the first control connection (the manifest a publish reads before it sends anything) only once N
-logins over other control connections have been let in since, or 20 s have gone by: whether a
-client's extra connections log in while its first one reads the folder shows in the log as "HELD
-RETR", their "PASS ****" lines, "RELEASED RETR" (after 20 s "RELEASED RETR UNMET"). --log-sessions
-adds "LOGGED IN" for every login let in.
+takes that long (a slow password check, a busy host). --hold-retr-for-logins answers the first read
+of the first control connection (RETR, MLSD, LIST or NLST: the folder's listing or the manifest a
+publish reads before it sends anything) only once N logins over other control connections have been
+let in since, or 20 s have gone by: whether a client's extra connections log in while its first one
+reads the folder shows in the log as "HELD <COMMAND>", their "PASS ****" lines, "RELEASED <COMMAND>"
+(after 20 s "RELEASED <COMMAND> UNMET"). --log-sessions adds "LOGGED IN" for every login let in.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -190,11 +190,12 @@ class Handler(base):
                 else:
                     self.close()
                 return
-        if a.hold_retr_for_logins and cmd == "RETR" and self._counted == 1 and not retr_hold["done"]:
+        if (a.hold_retr_for_logins and cmd in ("RETR", "MLSD", "LIST", "NLST") and self._counted == 1
+                and not retr_hold["done"]):
             retr_hold["done"] = True
             retr_hold["logins"] = 0
             if log:
-                log.write("HELD RETR\n")
+                log.write("HELD " + cmd + "\n")
             deadline = time.monotonic() + 20
 
             def release():
@@ -205,7 +206,7 @@ class Handler(base):
                     self.ioloop.call_later(0.02, release)
                     return
                 if log:
-                    log.write("RELEASED RETR\n" if met else "RELEASED RETR UNMET\n")
+                    log.write("RELEASED " + cmd + ("\n" if met else " UNMET\n"))
                 base.pre_process_command(self, line, cmd, arg)
             self.ioloop.call_later(0.02, release)
             return
