@@ -304,7 +304,7 @@ void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
     mAcceptedFingerprint = mOwnFtp->AcceptedFingerprint();
     mSslSupported = !mOwnFtp->PlainTextChosen();
   }
-  if (std::exchange(mResuming, false)) {
+  if (mResuming) {
     OwnResume();
     return;
   }
@@ -358,6 +358,7 @@ void claFtpSocket::OwnResume() {
   // meanwhile): its listing and manifest are the run's own by now and stay as they are.
   const QString folder = WorkingDirectoryPath;
   mOwn->EnterFolder(folder, QString(), QString(), [this, folder](claPublishTransport::Listing result) {
+    mResuming = false;
     if (!result.Ok || !result.Exists) {
       OwnEnd(result.Ok ? QStringLiteral("The folder %1 is no longer on the server").arg(folder) : result.Error);
       return;
@@ -496,7 +497,9 @@ void claFtpSocket::OwnConfirm() {
 }
 
 void claFtpSocket::OwnConfirmMore() {
-  if (Quitting() || mAdvancing || !mRun.AnotherAdditionDue(mOwn->AdditionsAtOnce())) return;
+  // A connection being made again is not back in the run's folder yet: its resumption sends
+  // what is due.
+  if (Quitting() || mAdvancing || mResuming || !mRun.AnotherAdditionDue(mOwn->AdditionsAtOnce())) return;
   mRun.BeginAddition();
   OwnConfirm();
 }
