@@ -492,7 +492,8 @@ void claFtpSocket::OwnConfirm() {
       OwnConfirmMore();
       return;
     }
-    OwnSendNext(false);
+    // A question asked meanwhile holds the walk: its answer takes the step.
+    SendNextFile(false);
   });
 }
 
@@ -756,7 +757,7 @@ void claFtpSocket::OwnRemovals() {
     }
     mRemovalsDone = true;
     RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
-    OwnSendNext(false);
+    SendNextFile(false);
   });
 }
 
