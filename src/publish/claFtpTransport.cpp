@@ -25,6 +25,26 @@ using Phase = claPublishLife::Phase;
 using Transfer = claFtpDataSocket::Transfer;
 
 bool Transient(int code) { return code == 421 || code == 425 || code == 426 || code == 450 || code == 451; }
+
+// MLSD's "modify" fact, YYYYMMDDHHMMSS in UTC (RFC 3659), fractions left out; invalid unless
+// whole. Read by hand: a folder may list hundreds of thousands of entries, and a format string
+// is parsed again for each.
+QDateTime ModifyFact(QStringView fact) {
+  if (fact.size() < 14) return {};
+  int part[6] = {};
+  const int widths[6] = {4, 2, 2, 2, 2, 2};
+  qsizetype at = 0;
+  for (int i = 0; i < 6; ++i)
+    for (int d = 0; d < widths[i]; ++d, ++at) {
+      const QChar c = fact[at];
+      if (c < u'0' || c > u'9') return {};
+      part[i] = part[i] * 10 + (c.unicode() - u'0');
+    }
+  const QDate date(part[0], part[1], part[2]);
+  const QTime time(part[3], part[4], part[5]);
+  if (!date.isValid() || !time.isValid()) return {};
+  return QDateTime(date, time, Qt::UTC);
+}
 }  // namespace
 
 // The control connection and its data connections, one operation at a time. Each command sent
@@ -936,8 +956,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       entry.Folder = it->Folder;
       entry.Size = it->Size;
       // MLSD's "modify" fact is UTC (RFC 3659); LIST gives no date the listing keeps.
-      entry.Modified = QDateTime::fromString(it->Modified.left(14), QStringLiteral("yyyyMMddHHmmss"));
-      entry.Modified.setTimeSpec(Qt::UTC);
+      entry.Modified = ModifyFact(it->Modified);
       mListing.Entries.append(entry);
       manifestListed = manifestListed || (!entry.Folder && entry.Name == manifest);
     }

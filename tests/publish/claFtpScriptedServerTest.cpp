@@ -223,11 +223,15 @@ class Scripted : public ::testing::Test {
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
     client.Connect();
   }
-  bool Listed() { return WaitFor([&] { return window.fileLists > 0 || window.finished; }, 15000) && window.fileLists > 0; }
+  // A listing of megabytes takes a while on a loaded sanitizer run: the run's own limits decide.
+  bool Listed() {
+    return WaitFor([&] { return window.fileLists > 0 || window.finished; }, kPublishRun, "the folder's listing") &&
+           window.fileLists > 0;
+  }
   bool Published() {
     if (!Listed()) return false;
     client.PublishWebsite();
-    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 30000)) << window.protocol.join('\n').right(3000).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << window.protocol.join('\n').right(3000).toStdString();
     return window.finishedOk;
   }
 
