@@ -1,13 +1,10 @@
 // The publishing work of the FTP client after the login: folders, listings, the remote manifest,
 // the deletion walk, the upload in list order, permissions and the pause after the server probe.
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSslSocket>
 #include <algorithm>
 #include <utility>
 
-#include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
 #include "claFtpTransport.h"
 #include "claPublishUploadList.h"
@@ -15,9 +12,7 @@
 #include "claSolvantoInfoFile.h"
 
 namespace {
-using Transfer = claFtpDataSocket::Transfer;
 const QString kProbeName{claServerFileNames::kServerCheck};
-const QString kManifestName{claServerFileNames::kManifest};
 }  // namespace
 
 bool claFtpSocket::IsProbe() const {
