@@ -8,6 +8,7 @@
 //   $passwordProtectionPath      the address of this folder as seen from the page
 //   $passwordProtectionError     markup of the mark shown before the caption after a failed try
 //   $passwordProtectionBoxClass  the site stylesheet's class of the login box
+//   $passwordProtectionBackLink  the text of the link back to the site's start page ("": none)
 //
 // A visitor who is logged in to this protection gets no output from here and the page follows.
 // Anyone else gets a complete login page and the run ends, so the page's content is never sent.
@@ -20,7 +21,7 @@
 // Everything runs inside one function, so that nothing here clashes with names of the page.
 
 (function ($hashes, $placeholderUser, $placeholderPassword, $path, $caption, $okText, $cancelText, $errorMark,
-           $boxClass) {
+           $boxClass, $backText) {
   $fieldUser = 'solvantoLoginUser';
   $fieldPassword = 'solvantoLoginPassword';
   $fieldOk = 'solvantoLoginOk';
@@ -145,13 +146,16 @@
   echo '<html lang="', $html($language), "\">\n<head>\n";
   echo '<meta charset="', $charset === 'UTF-8' ? 'utf-8' : 'iso-8859-1', "\">\n";
   echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  // The page's address answers with this login to everyone not logged in, crawlers included: what
+  // they would list is the login, not the page.
+  echo "<meta name=\"robots\" content=\"noindex\">\n";
   echo '<title>', $html($title), "</title>\n";
   echo '<link rel="stylesheet" href="', $html($folder . '/../global_style.css'), "\" type=\"text/css\">\n";
   echo '<link rel="stylesheet" href="', $html($folder . '/passwordProtection.css'), "\" type=\"text/css\">\n";
-  echo "</head>\n<body class=\"solvantoLoginPage\">\n";
+  echo "</head>\n<body class=\"solvantoLoginPage\">\n<main>\n";
   echo '<form class="solvantoLogin ', $html($boxClass), "\" method=\"post\" accept-charset=\"UTF-8\">\n";
-  echo '<div class="solvantoLoginCaption">', $failed && is_string($errorMark) ? $errorMark : '', $html($caption),
-       "</div>\n";
+  echo '<h1 class="solvantoLoginCaption">', $failed && is_string($errorMark) ? $errorMark : '', $html($title),
+       "</h1>\n";
   if ($isList) {
     echo '<input type="text" name="', $fieldUser, '" autocomplete="username" required placeholder="',
          $html($placeholderUser), '" aria-label="', $html($placeholderUser), "\">\n";
@@ -164,7 +168,10 @@
     echo '<button type="submit" name="', $fieldCancel, '" value="1" formnovalidate>', $html($cancelText),
          "</button>\n";
   }
-  echo "</div>\n</form>\n</body>\n</html>\n";
+  echo "</div>\n</form>\n";
+  if (is_string($backText) && trim($backText) !== '')
+    echo '<p class="solvantoLoginBack"><a href="', $html($start), '">', $html($backText), "</a></p>\n";
+  echo "</main>\n</body>\n</html>\n";
   exit;
 })(
   isset($passwordProtectionPassword) ? $passwordProtectionPassword : '',
@@ -175,5 +182,6 @@
   isset($passwordProtectionOkButton) ? $passwordProtectionOkButton : '',
   isset($passwordProtectionCancelButton) ? $passwordProtectionCancelButton : '',
   isset($passwordProtectionError) ? $passwordProtectionError : '',
-  isset($passwordProtectionBoxClass) ? $passwordProtectionBoxClass : ''
+  isset($passwordProtectionBoxClass) ? $passwordProtectionBoxClass : '',
+  isset($passwordProtectionBackLink) ? $passwordProtectionBackLink : ''
 );

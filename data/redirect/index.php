@@ -10,11 +10,13 @@
 // A request whose query holds "deactivateredirect" (the links that ask for "no redirect", such as
 // a "desktop version" link on a phone page) shows the page and sets a cookie that keeps every
 // redirect of the site off until the browser closes; this is why a page with rules counts as a
-// page that uses cookies.
+// page that uses cookies. While the cookie holds them off, a page whose rule would send this
+// device elsewhere shows $redirectBackText (markup) as a link at its top; the link's
+// "activateredirect" removes the cookie, and the rules apply again.
 //
 // Everything runs inside one function, so that nothing here clashes with names of the page.
 
-(function ($conditions, $links) {
+(function ($conditions, $links, $backText) {
   $cookie = 'solvantoRedirectOff';
 
   require_once dirname(__DIR__) . '/serverKit/https.php';
@@ -33,15 +35,23 @@
     if ($varies) header('Vary: ' . implode(', ', array_keys($varies)) . ', Cookie', false);
   }
 
+  $off = false;
   if (isset($_GET['deactivateredirect'])) {
     if (!headers_sent()) {
       setcookie($cookie, '1', array('expires' => 0, 'path' => '/', 'secure' => $https, 'httponly' => true,
         'samesite' => 'Lax'));
     }
-    return;
+    $off = true;
+  } elseif (isset($_GET['activateredirect'])) {
+    if (!headers_sent()) {
+      setcookie($cookie, '', array('expires' => 1, 'path' => '/', 'secure' => $https, 'httponly' => true,
+        'samesite' => 'Lax'));
+    }
+  } elseif (isset($_COOKIE[$cookie]) && $_COOKIE[$cookie] === '1') {
+    $off = true;
   }
-  if (isset($_COOKIE[$cookie]) && $_COOKIE[$cookie] === '1') return;
   if (!is_array($conditions) || !is_array($links) || headers_sent()) return;
+  if ($off && (!is_string($backText) || $backText === '')) return;
 
   $agent = isset($_SERVER['HTTP_USER_AGENT']) ? (string)$_SERVER['HTTP_USER_AGENT'] : '';
   $has = function ($pattern) use ($agent) { return preg_match($pattern, $agent) === 1; };
@@ -155,7 +165,21 @@
     // Addresses reach the script as plain text, exactly as the browser is to follow them.
     $address = isset($links[$number]) && is_string($links[$number]) ? trim($links[$number]) : '';
     if ($address === '' || preg_match('/[\x00-\x1F\x7F]/', $address) || $isThisPage($address)) return;
-    header('Location: ' . $address, true, 302);
-    exit;
+    if (!$off) {
+      header('Location: ' . $address, true, 302);
+      exit;
+    }
+    // The visitor chose this page over the one meant for the device: the way back is this page
+    // again (a query alone keeps the browser's own address of it), asking for the rules, which
+    // then send the device on as they would have.
+    if (!preg_match('/^(device|system)/', $condition)) return;
+    $link = '<p class="solvantoRedirectBack" style="margin:0;padding:10px;text-align:center;font:16px/1.4 sans-serif">'
+          . '<a href="?activateredirect">' . $backText . '</a></p>';
+    ob_start(function ($page) use ($link) {
+      $placed = preg_replace('/<body\b[^>]*>/i', '$0' . str_replace(array('\\', '$'), array('\\\\', '\\$'), $link), $page, 1, $count);
+      return $count === 1 && is_string($placed) ? $placed : $page;
+    });
+    return;
   }
-})(isset($redirectCondition) ? $redirectCondition : array(), isset($redirectLink) ? $redirectLink : array());
+})(isset($redirectCondition) ? $redirectCondition : array(), isset($redirectLink) ? $redirectLink : array(),
+   isset($redirectBackText) ? $redirectBackText : '');

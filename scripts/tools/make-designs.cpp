@@ -18,9 +18,13 @@
 #include "claStartLayout.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -119,14 +123,29 @@ void Dress(claProject& project, const Design& d) {
   }
   // The text format's runs: font, colour (dark), size, line spacing and the paragraph kind (1 the
   // main heading, 2 the one below it).
+  // Each text box lies inside its area with the margin of 20 on both sides, and is tall enough
+  // for its words however its area's width wraps them, with room for a browser's wider letters.
   const auto text = [&](claPageArea& area, qint64 top, const QString& words, int kind, int size) {
-    claPageItem& item = AddItem(project, area, "Text", 20, top, 600, 60);
+    // A page's area is as wide as the area template it shows.
+    const claPageArea* shown = project.GetTemplateArea(area.Dyn().Lookup(u"TemplateArea", claValue(qint64(0))).ToInt64());
+    const claDynamicVariables& ad = (shown ? *shown : area).Dyn();
+    const qint64 inner = ad.GetInt(u"Width") - ad.Lookup(u"MarginLeft", claValue(qint64(0))).ToInt64() -
+                         ad.Lookup(u"MarginRight", claValue(qint64(0))).ToInt64();
+    const qint64 width = std::clamp<qint64>(inner - 40, 40, 600);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(size);
+    const QFontMetricsF metrics(font);
+    const qint64 lines = qint64(std::ceil(metrics.horizontalAdvance(words) * 1.25 / double(width)));
+    const qint64 height = std::max<qint64>(60, lines * qint64(std::ceil(size * 1.5)) + 12);
+    claPageItem& item = AddItem(project, area, "Text", 20, top, width, height);
     const QString runs = words + QStringLiteral("\r|d~1|f~Arial|x~0|ce|c~025030040|s~%1|z~5|t~%2~20~0|\\").arg(size).arg(kind);
     item.Dyn().Assign(u"Text", runs.toUtf8());
+    return top + height;
   };
-  if (nameArea) text(*nameArea, 20, QString::fromLatin1(d.name), 1, 32);
+  const qint64 nameBottom = nameArea ? text(*nameArea, 20, QString::fromLatin1(d.name), 1, 32) : 0;
   if (menuArea) {
-    claPageItem& menu = AddItem(project, *menuArea, "Menu", 20, menuArea == nameArea ? 100 : 20, 200, 30);
+    const qint64 menuTop = menuArea == nameArea ? std::max<qint64>(100, nameBottom + 20) : 20;
+    claPageItem& menu = AddItem(project, *menuArea, "Menu", 20, menuTop, 200, 30);
     if (menuArea == banner) {
       // Below the name in the header: the entries run in rows across the header, so that the
       // menu grows by a row for every eight pages rather than out of the header.

@@ -235,9 +235,8 @@ class claProject : public claPropertyJournalOwner {
   // line a page. Protected pages, pages excluded from the search and (outside a preview) inactive
   // pages are left out, so that the public index never carries text the build does not publish.
   virtual QString GetSearchIndexContent(claCreateWebsite& website);
-  // robots.txt and sitemap.xml in the output root; the page walks append the lines of a page and
-  // of every page below it.
-  virtual void ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& website, claPage& page);
+  // robots.txt and sitemap.xml in the output root; the sitemap's page walk appends the lines of a
+  // page and of every page below it.
   virtual void ExportRobotsTxt(claCreateWebsite& website);
   virtual void ExportSitemapXml(claCreateWebsite& website);
   virtual void ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& website, claPage& page);

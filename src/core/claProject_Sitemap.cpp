@@ -1,6 +1,5 @@
 // robots.txt and sitemap.xml of an exported site: one walk over the page tree from the start page,
-// pages kept out of the index to robots.txt, every other published page that anyone may read to
-// the sitemap.
+// every published page that anyone may read and that is not kept out of the index to the sitemap.
 #include "claProject.h"
 
 #include "claCreateWebsite.h"
@@ -44,12 +43,6 @@ QString PathBelowRoot(claCreateWebsite& website, const claPage& page) {
   return website.GetPathToFile(website.GetProjectFolder(), website.GetFileOfPage(&page), false, true);
 }
 
-// The page's own file below the site root. robots.txt rules match by prefix, so a page named by its
-// folder ("/" for the start page) would shut crawlers out of every page below it.
-QString FileBelowRoot(claCreateWebsite& website, const claPage& page) {
-  return website.GetPathToFile(website.GetProjectFolder(), website.GetFileOfPage(&page), false, false);
-}
-
 // Depth first, each page before the pages below it and siblings in list order. The children come
 // from the run's page tables; a page met twice (ids repeated in a damaged file) ends its branch.
 template <class Visit>
@@ -67,6 +60,14 @@ void DateByContent(claTextFile& file, const claDynamicVariables& site) {
   file.SetDate(file.ContentDate(site.GetString(u"PageUrl")));
 }
 
+// What a crawler is not to list although anyone may read it: a phone page with nothing on it yet,
+// and a phone page whose head names its desktop page as the canonical one.
+bool NotListedForCrawlers(claPage& page, claCreateWebsite& website) {
+  if (website.Pages().EmptyMobilePage(&page)) return true;
+  bool mobile = false;
+  return page.LinkedCounterpart(website, mobile) && mobile;
+}
+
 }  // namespace
 
 bool claProject::KeptOutOfIndex(const claPage& page, claCreateWebsite& website) const {
@@ -76,14 +77,6 @@ bool claProject::KeptOutOfIndex(const claPage& page, claCreateWebsite& website) 
   return mobile && twin && IsNoIndex(*twin, *this);
 }
 
-void claProject::ExportRobotsTxtDisallow(claTextFile& file, claCreateWebsite& website, claPage& page) {
-  const QString sitePath = website.SiteRootPath(file.OutputFile(), false);
-  std::unordered_set<const claPage*> seen;
-  Walk(website, page, seen, [&](claPage& p) {
-    if (IsListed(p) && KeptOutOfIndex(p, website))
-      file.WriteLine(QStringLiteral("Disallow: ") + sitePath + QLatin1Char('/') + FileBelowRoot(website, p));
-  });
-}
 
 void claProject::ExportRobotsTxt(claCreateWebsite& website) {
   claTextFile file(website.GetProjectFolder() + QStringLiteral("/robots.txt"), QDateTime(), QStringConverter::Utf8);
@@ -94,7 +87,9 @@ void claProject::ExportRobotsTxt(claCreateWebsite& website) {
   if (mDyn->GetBool(u"RobotsTxtDisallowMedia"))
     file.WriteLine(QStringLiteral("Disallow: ") + website.SiteRootPath(file.OutputFile(), false) + QLatin1Char('/') +
                    QString::fromLatin1(QUrl::toPercentEncoding(GetMediaFolderName())) + QLatin1Char('/'));
-  if (Page.size() > 1) ExportRobotsTxtDisallow(file, website, *Page[1]);
+  // Pages kept out of the index are not named here: each says "noindex" in its own robots meta
+  // tag, which a crawler shut out by a Disallow line would never read, while the address it may
+  // still find in links elsewhere goes on to be listed.
   if (mDyn->GetBool(u"SitemapXmlCreate")) {
     file.WriteLine(QString());
     file.WriteLine(QStringLiteral("Sitemap: ") + website.SiteRootAddress(file.OutputFile(), false) +
@@ -110,6 +105,7 @@ void claProject::ExportSitemapXmlPage(claTextFile& file, claCreateWebsite& websi
   bool asked = false;
   Walk(website, page, seen, [&](claPage& p) {
     if (!IsListed(p) || KeptOutOfIndex(p, website) || IsProtected(p, website) || website.CancelBuild) return;
+    if (NotListedForCrawlers(p, website)) return;
     if (!asked) {
       address = website.SiteRootAddress(file.OutputFile(), true);
       asked = true;

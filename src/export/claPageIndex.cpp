@@ -111,6 +111,10 @@ claPage* claPageIndex::MobileStart(const claPage* page) const {
   return e ? e->mobileStart : nullptr;
 }
 
+bool claPageIndex::EmptyMobilePage(const claPage* page) const {
+  return page && MobileStart(page) && !page->HoldsContent();
+}
+
 // The list scan of the page model, step by step: the answer comes from the first page of the other
 // kind at which one of its three tests holds. The tables give, for each test, the first page at
 // which it would hold.

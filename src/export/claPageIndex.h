@@ -39,6 +39,9 @@ class claPageIndex {
   claPage* ProtectionParent(const claPage* page) const;
   // The nearest of the page and its ancestors named "mobile" or "mobil"; none for a desktop page.
   claPage* MobileStart(const claPage* page) const;
+  // A page of the mobile site with nothing on it yet (a new project's phone page): no visitor is
+  // sent there, and no crawler is told of it.
+  bool EmptyMobilePage(const claPage* page) const;
   // The page's counterpart on the other site, the same answer as claPage::GuessCorrespondingPage.
   claPage* Counterpart(const claPage* page, bool& mobile) const;
   // Whether a link on the page `from` leads off the mobile site to a desktop page that sends

@@ -184,6 +184,10 @@ class claPage : public claEditorPart {
   // area's own or its area template's) when it has such areas, else in any of its areas or the
   // area templates they are bound to. What its template page shows is not counted.
   bool HoldsContent() const;
+  // The page of the other site that this page's head links to (a phone page's canonical desktop
+  // page, a desktop page's alternate phone page), none when the head names none; `mobile` tells
+  // which of the two this page is.
+  claPage* LinkedCounterpart(claCreateWebsite& website, bool& mobile);
   // The latest modification of the page, its template pages, its areas and the project.
   claDate GetModificationDate();
   bool GetHasCart();

@@ -71,10 +71,17 @@ void claPage::Export(claHtmlFile& html, claCreateWebsite& website) {
   mProject->Animation().Export(html, website);
 }
 
+claPage* claPage::LinkedCounterpart(claCreateWebsite& website, bool& mobile) {
+  claPage* counterpart = website.Pages().Counterpart(this, mobile);
+  if (mProject->Dyn().GetString(u"PageUrl").isEmpty()) return nullptr;
+  // A phone arriving from a search would land on a page with nothing on it.
+  if (!mobile && website.Pages().EmptyMobilePage(counterpart)) return nullptr;
+  return counterpart;
+}
+
 void claPage::ExportHeadLines(claHtmlFile& html, claCreateWebsite& website, const claPage& layout) {
   bool mobile = false;
-  claPage* counterpart = website.Pages().Counterpart(this, mobile);
-  if (counterpart && !mProject->Dyn().GetString(u"PageUrl").isEmpty()) {
+  if (claPage* counterpart = LinkedCounterpart(website, mobile)) {
     const QString site = website.SiteAddress(html.File ? html.File->OutputFile() : QString(),
                                              claCreateWebsite::SiteAddressForm::WithoutSlash,
                                              claCreateWebsite::SiteAddressNeed::Asked);

@@ -137,6 +137,8 @@ void claPage::ExportPasswordPrologue(claHtmlFile& html, claCreateWebsite& websit
   const QString boxClass = style.AddStyle(id, QStringLiteral("passwordProtectionBox"), boxCss);
   code += QStringLiteral("$passwordProtectionError='<span class=\"") + errorClass + QStringLiteral("\">! </span>';\n");
   code += QStringLiteral("$passwordProtectionBoxClass=") + literal(boxClass) + QStringLiteral(";\n");
+  code += QStringLiteral("$passwordProtectionBackLink=") + quoted(Text("PagePasswordProtectionBackLink")) +
+          QStringLiteral(";\n");
   code += QStringLiteral("require ") +
           literal(website.GetPathToFile(from, folder + QStringLiteral("/passwordProtectionTop.php"), false, true)) +
           QStringLiteral(";\n?>");

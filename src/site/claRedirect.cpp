@@ -92,7 +92,7 @@ bool claRedirect::LeadsToEmptyMobilePage(const QString& value, claCreateWebsite&
   const QStringView element = claLink::FieldView(value, 4);
   if (!element.isEmpty() && element != u"0") return false;
   const claPage* target = website.Pages().ById(claLink::IntegerValue(claLink::FieldView(value, 3)));
-  return target && website.Pages().MobileStart(target) && !target->HoldsContent();
+  return website.Pages().EmptyMobilePage(target);
 }
 
 QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
@@ -112,6 +112,13 @@ QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
     text += QStringLiteral("$redirectLink[") + number + QStringLiteral("]='") + PhpSingleQuoted(link) +
             QStringLiteral("';\n");
   }
+  // A phone that chose the full site keeps a way back to the page meant for it: the script shows
+  // this text as a link while the visitor's choice holds the redirects off. Markup already, so
+  // that the script need not know the page's character set.
+  if (SendsByDevice() && !text.isEmpty())
+    text += QStringLiteral("$redirectBackText='") +
+            PhpSingleQuoted(claCreateWebsite::GetHtmlString(Multilingual::GetString(QStringLiteral("RedirectBackToMobileSite")))) +
+            QStringLiteral("';\n");
   return text.trimmed();
 }
 

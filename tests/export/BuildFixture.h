@@ -8,6 +8,9 @@
 #include "claPage.h"
 #include "claPageItem.h"
 #include "claProject.h"
+#include "claItemFactory.h"
+#include "claPageArea.h"
+#include "claSpace.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -26,6 +29,18 @@ class BuildFixture : public ::testing::Test {
     claPage* page = project.Page.back().get();
     page->Dyn().Assign(u"HasSubPages", subPages);
     return page;
+  }
+
+  // Puts an item on `page`, in an area of its own: the build treats the page as holding content
+  // from then on (an empty phone page is neither linked nor listed).
+  claPageItem* GiveContent(claPage& page) {
+    page.Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+    claPageArea& area = *page.Area.back();
+    auto item = claItemFactory::Create(QStringLiteral("FixtureBox"), &project, std::make_unique<claDynamicVariables>(&project));
+    item->Dyn().Assign(u"Id", project.GetId());
+    claPageItem* placed = item.get();
+    area.Space[0]->Item.push_back(std::move(item));
+    return placed;
   }
 
   std::unique_ptr<claCreateWebsite> Context(BuildKind kind = BuildKind::Export) {

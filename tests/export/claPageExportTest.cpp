@@ -188,7 +188,7 @@ TEST_F(PageExport, TheBuffersHoldTheirPiecesInDocumentOrder) {
   Run();
 
   const QString first = html->AtFirstCode();
-  EXPECT_TRUE(first.startsWith(QStringLiteral("<?php\n$redirectCondition[1]='devicePhone';\n$redirectLink[1]='';\nrequire __DIR__ . '/support/redirect/index.php';\n?><?php\n$passwordProtectionPassword='")))
+  EXPECT_TRUE(first.startsWith(QStringLiteral("<?php\n$redirectCondition[1]='devicePhone';\n$redirectLink[1]='';\n$redirectBackText='Show the version for this device';\nrequire __DIR__ . '/support/redirect/index.php';\n?><?php\n$passwordProtectionPassword='")))
       << first.toStdString();
   EXPECT_TRUE(first.endsWith(QStringLiteral("require 'support/passwordProtection/passwordProtectionTop.php';\n?>")));
   EXPECT_FALSE(first.contains(u"secret"));
@@ -408,6 +408,13 @@ TEST_F(PageExport, CounterpartsPairByNameAndTitleAndTheStartPagesPairEachOther) 
   m4->Dyn().Assign(u"Title", QStringLiteral("CONTACT"));
   claPage* m5 = AddPage(5, 3, QStringLiteral("news"));
   m5->Dyn().Assign(u"Title", QStringLiteral("News"));
+  for (claPage* p : {m3, m4, m5}) GiveContent(*p);
+  // A phone page with nothing on it is no alternate of its desktop page; it still names its
+  // desktop page as the canonical one.
+  claPage* d6 = AddPage(6, 1, QStringLiteral("about"));
+  d6->Dyn().Assign(u"Title", QStringLiteral("About"));
+  claPage* m7 = AddPage(7, 3, QStringLiteral("about"));
+  m7->Dyn().Assign(u"Title", QStringLiteral("About"));
   const struct {
     claPage* page;
     QString line;
@@ -417,6 +424,8 @@ TEST_F(PageExport, CounterpartsPairByNameAndTitleAndTheStartPagesPairEachOther) 
       {m3, QStringLiteral("<link rel=\"canonical\" href=\"https://example.com/\">")},
       {m4, QStringLiteral("<link rel=\"canonical\" href=\"https://example.com/contact.html\">")},
       {m5, QString()},
+      {d6, QString()},
+      {m7, QStringLiteral("<link rel=\"canonical\" href=\"https://example.com/about.html\">")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page->Dyn().GetString(u"Name").toStdString());

@@ -67,12 +67,12 @@ TEST_F(RobotsSitemap, RobotsTxt) {
        {head, "", "User-agent: *", "Disallow: /shop/media/", "", "Sitemap: https://example.com/shop/sitemap.xml"}},
       {"media of a site at the server's root", true, false, "https://example.com", [](RobotsSitemap&) {},
        {head, "", "User-agent: *", "Disallow: /media/"}},
+      // A page kept out of the index says "noindex" in its own head; a Disallow line would keep
+      // crawlers from ever reading it. The page's own value wins over the site's, inactive pages and
+      // the start page included: robots.txt names none of them, "Disallow: /" least of all.
       {"a site without an address: nothing asked for the paths", true, false, "",
        [](RobotsSitemap& t) { t.guide->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex")); },
-       {head, "", "User-agent: *", "Disallow: /media/", "Disallow: /docs/guide.html"}},
-      // A page is named by its own file: rules match by prefix, and the folder's address would keep
-      // every page below it out too. The page's own value wins over the site's; inactive pages
-      // stay out, active pages below them do not.
+       {head, "", "User-agent: *", "Disallow: /media/"}},
       {"noindex pages",
        false, false, "https://example.com/shop",
        [](RobotsSitemap& t) {
@@ -80,19 +80,16 @@ TEST_F(RobotsSitemap, RobotsTxt) {
          t.start->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("index"));
          t.guide->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("index"));
        },
-       {head, "", "User-agent: *", "Disallow: /shop/docs/index.html", "Disallow: /shop/a&b.html",
-        "Disallow: /shop/caf%C3%A9.html", "Disallow: /shop/hidden/visible.html"}},
-      // "Disallow: /" would shut every crawler out of the whole site.
+       {head, "", "User-agent: *"}},
       {"the start page of a site at the server's root", false, false, "https://example.com",
        [](RobotsSitemap& t) { t.start->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex")); },
-       {head, "", "User-agent: *", "Disallow: /index.html"}},
+       {head, "", "User-agent: *"}},
       {"the start page and a folder's index page of a site in a sub-folder", false, true, "https://example.com/shop/",
        [](RobotsSitemap& t) {
          t.start->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
          t.docs->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
        },
-       {head, "", "User-agent: *", "Disallow: /shop/index.html", "Disallow: /shop/docs/index.html", "",
-        "Sitemap: https://example.com/shop/sitemap.xml"}},
+       {head, "", "User-agent: *", "", "Sitemap: https://example.com/shop/sitemap.xml"}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -137,16 +134,19 @@ TEST_F(RobotsSitemap, SitemapEntriesAreEscapedAndNameTheSubFolderOnce) {
 }
 
 // Pages behind a password (and every page below one) are no search engine's to list; the phone
-// twin of a page kept out of the index is kept out with it, in the sitemap and in robots.txt.
-TEST_F(RobotsSitemap, PasswordPagesAndPhoneTwinsOfKeptOutPagesStayOutOfTheSitemap) {
+// twin of a page kept out of the index is kept out with it. A phone page is listed only when it
+// has content and no desktop page it names as canonical. robots.txt blocks none of them: each kept
+// out page says so in its own head, which a blocked crawler would never read.
+TEST_F(RobotsSitemap, PasswordPagesPhonePagesAndKeptOutPagesInTheSitemap) {
   guide->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
   claPage* phone = AddPage(8, 1, "mobile", true);
-  AddPage(9, 8, "guide");  // the phone twin of the guide: same name and title
-  AddPage(10, 8, "news");
+  claPage* phoneGuide = AddPage(9, 8, "guide");  // the phone twin of the guide: same name and title
+  claPage* news = AddPage(10, 8, "news");
+  AddPage(13, 8, "empty");
   claPage* members = AddPage(11, 1, "members", true);
   members->Dyn().Assign(u"HasPasswordProtection", true);
   AddPage(12, 11, "inside");
-  Q_UNUSED(phone);
+  for (claPage* p : {phone, phoneGuide, news}) GiveContent(*p);
   project.Dyn().Assign(u"SitemapXmlCreate", true);
   auto website = Context();
   project.ExportSitemapXml(*website);
@@ -154,11 +154,9 @@ TEST_F(RobotsSitemap, PasswordPagesAndPhoneTwinsOfKeptOutPagesStayOutOfTheSitema
 
   EXPECT_EQ(Locs(), (QStringList{"https://example.com/shop/", "https://example.com/shop/docs/",
                                  "https://example.com/shop/a&amp;b.html", "https://example.com/shop/caf%C3%A9.html",
-                                 "https://example.com/shop/hidden/visible.html", "https://example.com/shop/mobile/",
+                                 "https://example.com/shop/hidden/visible.html",
                                  "https://example.com/shop/mobile/news.html"}));
-  const QStringList robots = Lines("robots.txt");
-  EXPECT_TRUE(robots.contains("Disallow: /shop/docs/guide.html")) << robots.join('|').toStdString();
-  EXPECT_TRUE(robots.contains("Disallow: /shop/mobile/guide.html")) << robots.join('|').toStdString();
+  EXPECT_EQ(Lines("robots.txt").filter("Disallow").join('|'), QString());
 
   const QString xsd = claXmlSchemaCheck::SitemapSchema();
   SOLVANTO_REQUIRE_TOOL(!xsd.isEmpty() && !claXmlSchemaCheck::Xmllint().isEmpty(),
@@ -190,7 +188,6 @@ TEST_F(RobotsSitemap, APublishRunResolvesTheTokensInUtf8) {
   project.Dyn().Assign(u"SitemapXmlCreate", true);
   project.Dyn().Assign(u"CodeFileEncoding", qint64(1));
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://b\u00fccher.example/shop/"));
-  cafe->Dyn().Assign(u"MetaTagRobotsIndex", QStringLiteral("noindex"));
   auto website = Context(BuildKind::Publish);
   project.ExportRobotsTxt(*website);
   project.ExportSitemapXml(*website);
@@ -199,9 +196,9 @@ TEST_F(RobotsSitemap, APublishRunResolvesTheTokensInUtf8) {
 
   const QStringList robots = Lines("robots.txt");
   EXPECT_TRUE(robots.contains("Disallow: /shop/media/"));
-  EXPECT_TRUE(robots.contains("Disallow: /shop/caf%C3%A9.html"));
   // Crawlers want the host in its ASCII form.
   EXPECT_TRUE(robots.contains("Sitemap: https://xn--bcher-kva.example/shop/sitemap.xml"));
   EXPECT_EQ(Locs().value(0), "https://xn--bcher-kva.example/shop/");
   EXPECT_EQ(Locs().value(3), "https://xn--bcher-kva.example/shop/a&amp;b.html");
+  EXPECT_EQ(Locs().value(4), "https://xn--bcher-kva.example/shop/caf%C3%A9.html");
 }

@@ -18,6 +18,7 @@
 #include "claProjectFile.h"
 #include "claProjectPageCommands.h"
 #include "claSiteBuild.h"
+#include "claStartLayout.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -327,4 +328,86 @@ TEST(DesignsInBrowser, EveryMenuEntryOfEachDesignStaysInsideItsAreaForFiveNineAn
         EXPECT_EQ(targets.size(), pageCount) << "the menu does not reach every page";
       }
     }
+}
+
+// Every text a shipped design puts on its pages stands whole inside its own box, and the box inside
+// the area holding it, on a desktop and on a phone, in each language the program ships: a box
+// wider than its column or shorter than its words cuts them, the longer name a user types too.
+TEST(DesignsInBrowser, EveryTextOfEachDesignFitsItsBoxInEveryLanguage) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  // Each text node of an item: its letters' box against the item's box and the area's, in CSS
+  // pixels, a pixel of rounding allowed.
+  const QString script = QStringLiteral(R"(
+    const owner = (el, pattern) => {
+      for (let e = el; e; e = e.parentElement)
+        if ([...e.classList].some(c => pattern.test(c))) return e;
+      return null;
+    };
+    const outside = (inner, outer) => inner.left < outer.left - 1 || inner.top < outer.top - 1 ||
+                                      inner.right > outer.right + 1 || inner.bottom > outer.bottom + 1;
+    const cut = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+      const el = n.parentElement;
+      if (!n.textContent.trim() || !el || !el.checkVisibility({visibilityProperty: true})) continue;
+      const item = owner(el, /^pageItem\d+$/);
+      if (!item) continue;
+      const range = document.createRange();
+      range.selectNodeContents(n);
+      const letters = range.getBoundingClientRect();
+      if (letters.width === 0 || letters.height === 0) continue;
+      const area = owner(item, /^pageArea[0-9a-f]{16}$/);
+      const box = item.getBoundingClientRect();
+      // A box reaching out of its area cuts what a longer text would put there.
+      if (outside(letters, box) || (area && outside(box, area.getBoundingClientRect())))
+        cut.push(n.textContent.trim().slice(0, 40) + ' in ' + Math.round(box.width) + 'x' + Math.round(box.height));
+    }
+    return cut;)");
+  claBrowserProbe probe;
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
+    for (const QString& name : files) {
+      SCOPED_TRACE(name.toStdString() + " in " + language);
+      QFile file(designs.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      claProjectFile::ReadResult read = claProjectFile::Read(file, true, name);
+      ASSERT_TRUE(read.project) << read.error.toStdString();
+      claProject& project = *read.project;
+      // As the program opens a design: its texts in the user's language, then a page added.
+      claStartLayout::SpeakUserLanguage(project);
+      claMetaTags::SetNewSiteLanguage(project);
+      SelectedStartPage view;
+      ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+      PhpTestSite server;
+      QString why;
+      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
+      QStringList pages;
+      QDirIterator it(server.Root(), {QStringLiteral("*.html"), QStringLiteral("*.php")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+      const QString media = project.GetMediaFolderName() + u'/';
+      while (it.hasNext()) {
+        const QString path = QDir(server.Root()).relativeFilePath(it.next());
+        if (!path.startsWith(u"support/") && !path.startsWith(media)) pages << path;
+      }
+      ASSERT_GE(pages.size(), 2);
+      for (const int width : {1280, 375})
+        for (const QString& path : pages) {
+          SCOPED_TRACE(path.toStdString() + " at " + std::to_string(width));
+          claBrowserProbe::Options options;
+          options.width = width;
+          options.height = 900;
+          options.script = script;
+          const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), path)), options);
+          ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+          QStringList cut;
+          for (const QJsonValue& v : r.value.toArray()) cut << v.toString();
+          EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+        }
+    }
+  }
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }

@@ -190,7 +190,7 @@ TEST_F(PasswordProtectionScript, LoginPageIsACompleteDocumentWithoutTheContent) 
   EXPECT_TRUE(b.contains("<title>Members only</title>"));
   EXPECT_TRUE(b.contains("<link rel=\"stylesheet\" href=\"support/passwordProtection/../global_style.css\""));
   EXPECT_TRUE(b.contains("class=\"solvantoLogin passwordProtectionBox1\" method=\"post\""));
-  EXPECT_TRUE(b.contains("<div class=\"solvantoLoginCaption\">Members only</div>"));
+  EXPECT_TRUE(b.contains("<h1 class=\"solvantoLoginCaption\">Members only</h1>"));
   EXPECT_TRUE(b.contains("type=\"password\" name=\"solvantoLoginPassword\""));
   EXPECT_TRUE(b.contains("placeholder=\"Password\""));
   EXPECT_FALSE(b.contains("solvantoLoginUser")) << "a single password asks for no user name";
@@ -261,7 +261,7 @@ TEST_F(PasswordProtectionScript, OnlyTheRightPasswordGetsIn) {
     } else {
       EXPECT_EQ(r.status, 200) << c.name;
       EXPECT_FALSE(r.body.contains(content)) << c.name;
-      EXPECT_TRUE(r.body.contains(QByteArray("<div class=\"solvantoLoginCaption\">" + kErrorMark + "Members only</div>")))
+      EXPECT_TRUE(r.body.contains(QByteArray("<h1 class=\"solvantoLoginCaption\">" + kErrorMark + "Members only</h1>")))
           << c.name;
       EXPECT_FALSE(Get(c.path, before).body.contains(content)) << c.name;
     }
@@ -318,7 +318,7 @@ TEST_F(PasswordProtectionScript, HostileTextsStayText) {
   const QByteArray& b = r.body;
   const QList<QByteArray> shown = {
       "<title>" + HtmlEscaped(p.caption.toUtf8()) + "</title>",
-      "<div class=\"solvantoLoginCaption\">" + kErrorMark + HtmlEscaped(p.caption.toUtf8()) + "</div>",
+      "<h1 class=\"solvantoLoginCaption\">" + kErrorMark + HtmlEscaped(p.caption.toUtf8()) + "</h1>",
       "placeholder=\"" + HtmlEscaped(p.placeholderUser.toUtf8()) + '"',
       "placeholder=\"" + HtmlEscaped(p.placeholderPassword.toUtf8()) + '"',
       '>' + HtmlEscaped(p.ok.toUtf8()) + "</button>",
@@ -346,7 +346,7 @@ TEST_F(PasswordProtectionScript, Latin1PageWorksLikeUtf8) {
   const PhpTestSite::Response first = site.Request("GET", "/latin1.php");
   EXPECT_TRUE(first.Header("Content-Type").contains("ISO-8859-1")) << first.Header("Content-Type").toStdString();
   EXPECT_TRUE(first.body.contains("<meta charset=\"iso-8859-1\">"));
-  EXPECT_TRUE(first.body.contains(">Gr\xF6\xDF" "e &amp; Mitglieder</div>"));
+  EXPECT_TRUE(first.body.contains(">Gr\xF6\xDF" "e &amp; Mitglieder</h1>"));
   EXPECT_TRUE(first.body.contains("accept-charset=\"UTF-8\""));
   const QByteArray session = first.Cookie(kSessionCookie);
   EXPECT_TRUE(LogIn("/latin1.php", session, Login(QStringLiteral("pässwort"), QStringLiteral("Jurgen"), true)).isEmpty());

@@ -85,7 +85,7 @@ TEST(PhoneVisitorServed, APhoneStaysWithTheStartPagesContentWhileThePhonePageIsE
 // A phone page with content of its own, a menu of the site and a link to the full site: the start
 // page sends phones there (saying that its answer depends on the browser), and from there the
 // menu's start entry and the link each lead to the full site's start page, where the phone stays,
-// also when it comes back to the start page's address.
+// also when it comes back to the start page's address, and from where a link leads it back.
 TEST(PhoneVisitorServed, FromThePhonePageTheMenuAndALinkReachTheFullSiteAndStayThere) {
   SOLVANTO_REQUIRE_CHROMIUM();
   SOLVANTO_REQUIRE_PHP();
@@ -147,6 +147,19 @@ TEST(PhoneVisitorServed, FromThePhonePageTheMenuAndALinkReachTheFullSiteAndStayT
     const QJsonObject seen = r.value.toObject();
     EXPECT_FALSE(seen[QStringLiteral("path")].toString().startsWith(u"/mobile")) << seen[QStringLiteral("path")].toString().toStdString();
     EXPECT_TRUE(seen[QStringLiteral("content")].toBool()) << "the start page's content is not shown";
+
+    // The full site keeps a way back: its link leads the phone to the phone page again.
+    claBrowserProbe::Options back;
+    back.width = 500;
+    back.userAgent = QString::fromLatin1(kIphone);
+    back.script = QStringLiteral(
+        "const a = document.querySelector('.solvantoRedirectBack a');"
+        "if (!a) throw new Error('no link back to the phone page');"
+        "const text = a.textContent; a.click(); return text;");
+    back.doneWhen = QStringLiteral("location.pathname.startsWith('/mobile') && document.readyState === 'complete'");
+    r = probe.Open(QUrl(QStringLiteral("http://%1/").arg(server.Host())), back);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    EXPECT_EQ(r.value.toString(), QStringLiteral("Show the version for this device"));
   }
   EXPECT_EQ(server.ErrorLog(), QString());
 }

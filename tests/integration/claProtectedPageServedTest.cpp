@@ -2,6 +2,7 @@
 // support scripts and all) and served by PHP's own web server, asked by plain HTTP requests as a
 // browser would: who gets past the login of the page and its sub-page, where the redirect rules
 // send which visitor, and hostile texts of the login box.
+#include "Multilingual.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claExportPages.h"
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cstdio>
 #include <QFileInfo>
 #include <QUrl>
@@ -161,6 +163,8 @@ class ProtectedPageServed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (PhpTestSite::Php().isEmpty()) return;
+    // The texts a site gets from the program's language, the login page's way back among them.
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     served = ServedSite::Make([](Fixtures::FixtureB& b, const PhpTestSite&) {
       claDynamicVariables& d = b.members->Dyn();
       d.Assign(u"HasRedirect3", true);
@@ -199,6 +203,29 @@ TEST_F(ProtectedPageServed, ExportWritesThePagesAndTheirSupportScripts) {
 // Nothing of the protected page or its sub-page goes out without a login, in the folder's address
 // too; each user of the list gets in with the own password only, and a login on the page opens
 // its sub-page under the same session, not under the session from before.
+// The login page stands in for the page at its address, for crawlers too: it is kept out of the
+// index, has a heading and a main landmark, and a visitor without the password finds the way back
+// to the site's start page. Pages at the site's top level and one folder down alike.
+TEST_F(ProtectedPageServed, TheLoginPageIsAPageOfItsOwnWithAWayBack) {
+  const ServedSite& s = *served;
+  for (const PageMarks* page : {&s.members, &s.inside}) {
+    SCOPED_TRACE(page->path.toStdString());
+    const Response r = s.Get(page->path);
+    ASSERT_EQ(r.status, 200);
+    const QString body = QString::fromUtf8(r.body);
+    EXPECT_TRUE(body.contains(u"<meta name=\"robots\" content=\"noindex\">")) << body.toStdString();
+    EXPECT_EQ(body.count(u"<h1"), 1) << body.toStdString();
+    const qsizetype main = body.indexOf(u"<main>");
+    const qsizetype form = body.indexOf(u"<form");
+    EXPECT_TRUE(main >= 0 && main < form && form < body.indexOf(u"</main>")) << body.toStdString();
+    const QRegularExpression back(QStringLiteral("<a href=\"([^\"]*)\">Back to the website</a>"));
+    const QRegularExpressionMatch m = back.match(body);
+    ASSERT_TRUE(m.hasMatch()) << body.toStdString();
+    const QUrl here(QStringLiteral("http://%1").arg(s.site.Host()) + QString::fromUtf8(page->path));
+    EXPECT_EQ(here.resolved(QUrl(m.captured(1))).path(), QStringLiteral("/")) << m.captured(1).toStdString();
+  }
+}
+
 TEST_F(ProtectedPageServed, OnlyListedUsersWithTheirOwnPasswordGetIn) {
   const ServedSite& s = *served;
   for (const QByteArray& path : {QByteArray("/members/"), s.members.path, s.inside.path}) {
@@ -496,7 +523,7 @@ TEST_F(HostileProtectionTextsServed, TextsShowUnchangedAndNothingRuns) {
   EXPECT_EQ(r.status, 200);
   const QList<QByteArray> shown = {
       "<title>" + HtmlEscaped(h + 'C') + "</title>",
-      HtmlEscaped(h + 'C') + "</div>",
+      HtmlEscaped(h + 'C') + "</h1>",
       "placeholder=\"" + HtmlEscaped(h + 'U') + '"',
       "placeholder=\"" + HtmlEscaped(h + 'P') + '"',
       '>' + HtmlEscaped(h + 'O') + "</button>",

@@ -1,4 +1,5 @@
 // The PHP lines that hand a page's redirect rules to the redirect script.
+#include "Multilingual.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
@@ -28,6 +29,7 @@ class RedirectParams : public ::testing::Test {
   std::unique_ptr<claHtmlFile> html;
 
   void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     Add(1, 0, QStringLiteral("index"), true);
     Add(2, 1, QStringLiteral("about"), true);
     team = Add(3, 2, QStringLiteral("team"));
@@ -81,7 +83,8 @@ TEST_F(RedirectParams, RulesThatAreOnWriteConditionAndLinkUnderTheirOwnNumber) {
                                      "$redirectCondition[7]='always';\n"
                                      "$redirectLink[7]='../contact.html?deactivateredirect';\n"
                                      "$redirectCondition[10]='systemLinux';\n"
-                                     "$redirectLink[10]='';"));
+                                     "$redirectLink[10]='';\n"
+                                     "$redirectBackText='Show the version for this device';"));
 }
 
 TEST_F(RedirectParams, AbsolutePathsAndScriptAddressesFollowTheLinkRules) {
@@ -93,7 +96,8 @@ TEST_F(RedirectParams, AbsolutePathsAndScriptAddressesFollowTheLinkRules) {
   EXPECT_EQ(Params(), QStringLiteral("$redirectCondition[1]='deviceMobile';\n"
                                      "$redirectLink[1]='/site/contact.html';\n"
                                      "$redirectCondition[2]='deviceTablet';\n"
-                                     "$redirectLink[2]='';"));
+                                     "$redirectLink[2]='';\n"
+                                     "$redirectBackText='Show the version for this device';"));
 }
 
 // A value from a damaged or foreign project file must not reach out of its PHP literal: the block

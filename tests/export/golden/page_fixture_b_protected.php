@@ -3,6 +3,7 @@ $redirectCondition[1]='devicePhone';
 $redirectLink[1]='../phone.html';
 $redirectCondition[2]='languageFr';
 $redirectLink[2]='../francais.html';
+$redirectBackText='Show the version for this device';
 require __DIR__ . '/../support/redirect/index.php';
 ?><?php
 $passwordProtectionPassword=array(array('anna', '$2y$10$Pvpkw/dDtsBE3T9hfrxmxefJBAn8MmRbnCWD8tjAbkBSEcBDk3zOe'), array('bernd', '$2y$10$xq886eaFE1P0lkQPRDxX3OuwG6xu/AQ5nR7JIAT9DojorBRFkyHOa'));
@@ -14,6 +15,7 @@ $passwordProtectionOkButton="OK";
 $passwordProtectionCancelButton="Cancel";
 $passwordProtectionError='<span class="formColor58c58f906a4f8b7f">! </span>';
 $passwordProtectionBoxClass='passwordProtectionBoxaab2eb99686f653c';
+$passwordProtectionBackLink="Back to the website";
 require '../support/passwordProtection/passwordProtectionTop.php';
 ?><!DOCTYPE html>
 <html class="html2681e39aa643adac">
