@@ -21,6 +21,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -561,14 +562,35 @@ QString claCreateWebsite::SiteAddress(const QString& file, SiteAddressForm form,
   return AddressInForm(typed, form);
 }
 
+namespace {
+// The title every new page gets, in each language the program ships: a project made under another
+// language keeps its own word for it. The other tables are read again only when the program's
+// language changes, not at every script of a build.
+bool IsDefaultPageTitle(const QString& title) {
+  static std::mutex lock;
+  static quint64 readAt = 0;
+  static QStringList defaults;
+  const quint64 generation = Multilingual::Generation();
+  const std::lock_guard<std::mutex> guard(lock);
+  if (defaults.isEmpty() || generation != readAt) {
+    readAt = generation;
+    defaults = Multilingual::TextsInEveryLanguage({QStringLiteral("PageDefaultTitle")}).value(QStringLiteral("PageDefaultTitle"));
+    defaults << Multilingual::GetString(QStringLiteral("PageDefaultTitle"));
+  }
+  return defaults.contains(title);
+}
+}  // namespace
+
 QString claCreateWebsite::SiteName() const {
   const QString title = Project->Dyn().Lookup(u"MetaTagTitle", claValue(QString())).ToString().trimmed();
   if (!title.isEmpty() || Project->Page.size() < 2) return title;
   const claDynamicVariables& start = Project->Page[1]->Dyn();
   const QString pageTitle = start.Lookup(u"Title", claValue(QString())).ToString().trimmed();
-  // A start page that keeps the title every new page gets names nothing of the site: its address
-  // does, as the owner set it (a publish run's address token is no name).
-  if (!pageTitle.isEmpty() && pageTitle != Multilingual::GetString(QStringLiteral("PageDefaultTitle"))) return pageTitle;
+  // A start page that keeps the title every new page gets names nothing of the site: the project
+  // does, by the name its owner gave its file, else the site's address (a publish run's address
+  // token is no name).
+  if (!pageTitle.isEmpty() && !IsDefaultPageTitle(pageTitle)) return pageTitle;
+  if (const QString file = QFileInfo(Project->File).completeBaseName().trimmed(); !file.isEmpty()) return file;
   const QString host = QUrl(Project->Dyn().Lookup(u"PageUrl", claValue(QString())).ToString().trimmed()).host();
   if (!host.isEmpty()) return host;
   return pageTitle.isEmpty() ? start.Lookup(u"Name", claValue(QString())).ToString() : pageTitle;

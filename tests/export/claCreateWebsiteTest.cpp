@@ -966,28 +966,34 @@ TEST_F(Addresses, ThreadsAskingAtOnceGetTheAnswersOfOneThread) {
 }
 
 // The heading of the pages the site's scripts answer with: the project's title, else the start
-// page's own title; a start page that keeps the title every new page gets names the site by its
-// address's host.
-TEST_F(Addresses, TheSitesNameIsItsTitleItsStartPagesOwnTitleOrItsHost) {
-  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+// page's own title; a start page that keeps the title every new page gets (in any language) names
+// the site by the project's file, else by its address's host.
+TEST_F(Addresses, TheSitesNameIsItsTitleItsStartPagesOwnTitleItsFileOrItsHost) {
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
   claPage* home = AddPage(1, 0, "index");
   const QString untouched = Multilingual::GetString(QStringLiteral("PageDefaultTitle"));
   ASSERT_EQ(untouched, QStringLiteral("New Page"));
   const struct {
     const char* name;
     QString projectTitle, pageTitle, address, expected;
+    QString file = QString();
   } cases[] = {
       {"the project's title", QStringLiteral("Tea & Pots"), QStringLiteral("Welcome"), QStringLiteral("https://shop.example/"), QStringLiteral("Tea & Pots")},
       {"the start page's own title", QString(), QStringLiteral("Welcome"), QStringLiteral("https://shop.example/"), QStringLiteral("Welcome")},
       {"a start page of the default title", QString(), untouched, QStringLiteral("https://www.shop.example/club/"), QStringLiteral("www.shop.example")},
       {"a start page without a title", QString(), QString(), QStringLiteral("http://shop.example:8080/"), QStringLiteral("shop.example")},
       {"no address either", QString(), untouched, QString(), untouched},
+      {"the default title of another language", QString(), QStringLiteral("Neue Seite"), QStringLiteral("https://laden.example/"),
+       QStringLiteral("laden.example")},
+      {"the project's file before the host", QString(), untouched, QStringLiteral("https://shop.example/"),
+       QStringLiteral("Meadow Garden Centre"), QStringLiteral("/home/u/Sites/Meadow Garden Centre.svp")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     project.Dyn().Assign(u"MetaTagTitle", c.projectTitle);
     project.Dyn().Assign(u"PageUrl", c.address);
     home->Dyn().Assign(u"Title", c.pageTitle);
+    project.File = c.file;
     EXPECT_EQ(Context()->SiteName(), c.expected);
   }
 }
