@@ -858,7 +858,8 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   }
   // Whatever the file holds besides the pairs: windows and limits that have no site cap.
   for (const char* other : {"hourSeconds", "daySeconds", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
-                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds"})
+                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds",
+                            "shareMissesAtOnce", "shareMissSeconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
@@ -868,7 +869,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // The scripts' defaults, read where limits.php is missing, are the shipped file's.
   const QString bare = site.Temp() + QStringLiteral("/bare");
   ASSERT_TRUE(QDir().mkpath(bare));
-  for (const char* file : {"store.php", "https.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
+  for (const char* file : {"store.php", "https.php", "texts.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
   QString keys;
   for (const QString& key : shipped.keys()) keys += u'\'' + key + QStringLiteral("', ");
   const QJsonObject defaults = phpJson(QStringLiteral("require '%1/store.php'; $o = array(); foreach (array(%2) as $k) $o[$k] = sv_limit($k); echo json_encode($o);").arg(bare, keys));

@@ -4,6 +4,7 @@
 #include "PhpTestSite.h"
 #include "claExportPages.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 
 #include "Multilingual.h"
 #include "claCreateWebsite.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QUrl>
@@ -314,5 +316,84 @@ TEST_F(ShareCountsServed, SpellingsOfRealPagesCostOneMissEachAndLeaveTheirCounts
   }
   EXPECT_EQ(served, 600);
   EXPECT_EQ(Asked(), 2 * int(real.size()));
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// Networks that answer in 4 s each, asked for eight new pages at once by a server of four
+// workers: the guestbook page is served meanwhile within a second, as no script waits on the
+// networks but the requests for the pages being asked.
+TEST(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  PhpTestSite site;
+  HelperServer networks;
+  const QString log = site.Temp() + QStringLiteral("/networks.log");
+  ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log, QStringLiteral("4")}))
+      << networks.Errors().toStdString();
+  const auto asked = [&log] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+  };
+
+  claProject project;
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
+  project.Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
+  project.Dyn().Assign(u"WebsiteId", qint64(99));
+  const auto addPage = [&project](const QString& name) {
+    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0, name));
+    claPage* page = project.Page.back().get();
+    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+    page->Area.back()->Dyn().Assign(u"Width", qint64(800));
+    page->Area.back()->Dyn().Assign(u"Height", qint64(200));
+    return page;
+  };
+  claPage* start = addPage(QStringLiteral("index"));
+  for (int i = 1; i <= 8; ++i) addPage(QStringLiteral("page%1").arg(i));
+  claPage* guests = addPage(QStringLiteral("guests"));
+  guests->Area.back()->Dyn().Assign(u"Guestbook", true);
+  guests->Area.back()->Dyn().Assign(u"GuestbookDataSource", QStringLiteral("visitors"));
+  auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"Id", qint64(7));
+  d.Assign(u"SocialType", qint64(0));
+  d.Assign(u"Width", qint64(424));
+  d.Assign(u"Height", qint64(30));
+  d.Assign(u"HasBackend", true);
+  d.Assign(u"Pinterest", true);
+  start->Area.back()->Item().push_back(std::move(item));
+  const claExportedPages built = claExportPages(project, site.Root());
+  QString guestbook;
+  for (const QString& file : built.files)
+    if (QFileInfo(file).baseName() == u"guests") guestbook = QDir(site.Root()).relativeFilePath(file);
+  ASSERT_TRUE(guestbook.endsWith(u".php")) << built.files.join(u' ').toStdString();
+
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
+  QString why;
+  const bool started = site.Start(&why);
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  ASSERT_TRUE(started) << why.toStdString();
+  ASSERT_EQ(site.Request("GET", "/" + guestbook.toUtf8()).status, 200);
+
+  std::atomic<int> counted{0};
+  std::vector<std::thread> askers;
+  for (int i = 1; i <= 8; ++i)
+    askers.emplace_back([&, i] {
+      const QString url = QStringLiteral("https://example.com/club/page%1.html").arg(i);
+      const auto r = site.RequestFrom(PhpTestSite::Visitor(i), "GET",
+                                      "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
+      if (r.status == 200 && r.body.contains("\"pinterest\"")) ++counted;
+    });
+  EXPECT_TRUE(WaitFor([&] { return asked() > 0; }, kServerStart, "a network asked"));
+  QElapsedTimer clock;
+  clock.start();
+  const PhpTestSite::Response page = site.Request("GET", "/" + guestbook.toUtf8());
+  const qint64 took = clock.elapsed();
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("svStamp")) << page.body.toStdString();
+  EXPECT_LE(took, claScaled(1000)) << "the guestbook page waited on the share networks";
+  // The misses that asked got their counts, however slowly the networks answered.
+  EXPECT_GE(counted.load(), 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
