@@ -68,7 +68,7 @@ function sv_cannot_store_page($charset, $back, $backText, $send = null) {
     }
   }
   header('Retry-After: 3600');
-  sv_message_page(503, $charset, 'The site cannot store data now. Please try again later.', $back, $backText);
+  sv_message_page(503, $charset, sv_text('CannotStore'), $back, $backText !== '' ? $backText : sv_text('BackToWebsite'));
 }
 function sv_source_ok($name) {
   return is_string($name) && preg_match('/^[A-Za-z0-9_-]{1,64}$/', $name) === 1;
