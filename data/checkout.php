@@ -523,7 +523,7 @@ function shop_page($title, $body, $status = 200) {
       . "<body class=\"shopCheckout\">\n<main>\n<h1 class=\"shopSiteName\">" . shop_h($shop['siteName']) . "</h1>\n"
       . "<div class=\"shopWindow " . shop_h($shop['storeClass']) . "\">\n" . $body . "\n</div>\n"
       . "<p class=\"shopBack\"><a href=\"" . shop_h(sv_back_address($shop['siteAddress'], $shop['startPage'])) . "\">"
-      . ($text['back'] !== '' ? $text['back'] : 'Back') . "</a></p>\n</main>\n</body>\n</html>\n";
+      . ($text['back'] !== '' ? $text['back'] : shop_h(sv_text('BackToWebsite'))) . "</a></p>\n</main>\n</body>\n</html>\n";
 }
 
 function shop_json($data, $status = 200) {

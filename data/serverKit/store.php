@@ -51,7 +51,7 @@ function sv_guard_folder($folder) {
     . "<IfModule !mod_authz_core.c>\n<FilesMatch \"(^\\.|\\.(php[0-9]?|phtml|phar|tmp)$)\">\nOrder allow,deny\nDeny from all\n</FilesMatch>\n</IfModule>\n";
   $guard = $folder . '/.htaccess';
   if (!is_file($guard) || (string)@file_get_contents($guard) !== $rules) @file_put_contents($guard, $rules);
-  if (!is_file($folder . '/index.html')) @file_put_contents($folder . '/index.html', "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>-</title></head><body></body></html>\n");
+  if (!is_file($folder . '/index.html')) @file_put_contents($folder . '/index.html', "<!DOCTYPE html>\n<html lang=\"" . sv_html(sv_lang()) . "\"><head><meta charset=\"utf-8\"><title>-</title></head><body></body></html>\n");
 }
 // The answer when the saved folder cannot be written: a clear 503 page, and the owner told by
 // mail at most once a day ($send mails the text and answers whether it went). The day is kept in
