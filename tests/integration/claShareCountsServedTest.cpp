@@ -72,6 +72,28 @@ class ShareCountsServed : public ::testing::Test {
   QString Cache() const { return site.Root() + QStringLiteral("/support/saved/shariffCache"); }
 };
 
+// A page of `project` with one area, as the built-site cases make them.
+claPage* AddPage(claProject& project, const QString& name) {
+  project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0, name));
+  claPage* page = project.Page.back().get();
+  page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+  page->Area.back()->Dyn().Assign(u"Width", qint64(800));
+  page->Area.back()->Dyn().Assign(u"Height", qint64(200));
+  return page;
+}
+// Share buttons with their counting backend (item 7, Pinterest) in the page's area.
+void AddShareButtons(claProject& project, claPage& page) {
+  auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"Id", qint64(7));
+  d.Assign(u"SocialType", qint64(0));
+  d.Assign(u"Width", qint64(424));
+  d.Assign(u"Height", qint64(30));
+  d.Assign(u"HasBackend", true);
+  d.Assign(u"Pinterest", true);
+  page.Area.back()->Item().push_back(std::move(item));
+}
+
 }  // namespace
 
 // Only the pages of the site's own address are counted, whatever host the request names.
@@ -191,22 +213,8 @@ TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
   for (int i = 0; i < 9; ++i) {
-    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0,
-                                                     i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i)));
-    claPage* page = project.Page.back().get();
-    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
-    page->Area.back()->Dyn().Assign(u"Width", qint64(800));
-    page->Area.back()->Dyn().Assign(u"Height", qint64(200));
-    if (i > 0) continue;
-    auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
-    claDynamicVariables& d = item->Dyn();
-    d.Assign(u"Id", qint64(7));
-    d.Assign(u"SocialType", qint64(0));
-    d.Assign(u"Width", qint64(424));
-    d.Assign(u"Height", qint64(30));
-    d.Assign(u"HasBackend", true);
-    d.Assign(u"Pinterest", true);
-    page->Area.back()->Item().push_back(std::move(item));
+    claPage* page = AddPage(project, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i));
+    if (i == 0) AddShareButtons(project, *page);
   }
   const claExportedPages built = claExportPages(project, site.Root());
   ASSERT_EQ(built.files.size(), 9);
@@ -339,28 +347,12 @@ TEST(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
   project.Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
   project.Dyn().Assign(u"WebsiteId", qint64(99));
-  const auto addPage = [&project](const QString& name) {
-    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0, name));
-    claPage* page = project.Page.back().get();
-    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
-    page->Area.back()->Dyn().Assign(u"Width", qint64(800));
-    page->Area.back()->Dyn().Assign(u"Height", qint64(200));
-    return page;
-  };
-  claPage* start = addPage(QStringLiteral("index"));
-  for (int i = 1; i <= 8; ++i) addPage(QStringLiteral("page%1").arg(i));
-  claPage* guests = addPage(QStringLiteral("guests"));
+  claPage* start = AddPage(project, QStringLiteral("index"));
+  for (int i = 1; i <= 8; ++i) AddPage(project, QStringLiteral("page%1").arg(i));
+  claPage* guests = AddPage(project, QStringLiteral("guests"));
   guests->Area.back()->Dyn().Assign(u"Guestbook", true);
   guests->Area.back()->Dyn().Assign(u"GuestbookDataSource", QStringLiteral("visitors"));
-  auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
-  claDynamicVariables& d = item->Dyn();
-  d.Assign(u"Id", qint64(7));
-  d.Assign(u"SocialType", qint64(0));
-  d.Assign(u"Width", qint64(424));
-  d.Assign(u"Height", qint64(30));
-  d.Assign(u"HasBackend", true);
-  d.Assign(u"Pinterest", true);
-  start->Area.back()->Item().push_back(std::move(item));
+  AddShareButtons(project, *start);
   const claExportedPages built = claExportPages(project, site.Root());
   QString guestbook;
   for (const QString& file : built.files)

@@ -92,6 +92,14 @@ class ShopServed : public ::testing::Test, public claShopFixture {
         .match(QString::fromUtf8(form.body)).captured(1);
   }
   QByteArray Limits;  // the site's limits.php, when a case sets its own
+  // PayPal switched on with the sandbox's interface and the shop's credentials.
+  void UsePaypal() {
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+    d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+    d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+    d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  }
 
   QString Mails() const { return QString::fromUtf8(Read(mails)); }
 };
@@ -266,11 +274,8 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
   const quint16 port = paypal.Port();
+  UsePaypal();
   claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
   d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(port)}};
   BuildAndServe();
@@ -332,11 +337,7 @@ TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
   const QString log = site.Temp() + QStringLiteral("/paypal.log");
   HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  UsePaypal();
   project->Dyn().Assign(u"MetaTagTitle", QStringLiteral("Tea & Pots"));
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
   BuildAndServe();
@@ -588,11 +589,7 @@ TEST_F(ShopServed, MadeUpPayPalReturnsCallNobody) {
   HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("32400")}))
       << paypal.Errors().toStdString();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  UsePaypal();
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
   BuildAndServe();
   for (int i = 0; i < 30; ++i) {
@@ -749,11 +746,8 @@ TEST_F(ShopServed, TheOrderPageSaysWhetherACopyWasMailed) {
 TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
   SOLVANTO_REQUIRE_PHP();
   const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  UsePaypal();
   claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
   d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
   const QString paypalChoice = QStringLiteral("2");
   const auto unpaidOf = [](const QByteArray& body) {
