@@ -28,6 +28,12 @@
 
 namespace {
 
+// The requests the networks' stand-in logged so far, one a line.
+int LinesIn(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
+
 class ShareCountsServed : public ::testing::Test {
  protected:
   PhpTestSite site;
@@ -65,10 +71,7 @@ class ShareCountsServed : public ::testing::Test {
   }
   // The site's limits: the cases ask more than a visitor would.
   QByteArray Limits = "<?php return array('shareMisses' => 1000, 'siteShareMisses' => 100000);";
-  int Asked() const {
-    QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-  }
+  int Asked() const { return LinesIn(log); }
   QString Cache() const { return site.Root() + QStringLiteral("/support/saved/shariffCache"); }
 };
 
@@ -205,10 +208,7 @@ TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   HelperServer networks;
   const QString log = site.Temp() + QStringLiteral("/networks.log");
   ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log})) << networks.Errors().toStdString();
-  const auto asked = [&log] {
-    QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-  };
+  const auto asked = [&log] { return LinesIn(log); };
 
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
@@ -338,10 +338,7 @@ TEST(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
   const QString log = site.Temp() + QStringLiteral("/networks.log");
   ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log, QStringLiteral("4")}))
       << networks.Errors().toStdString();
-  const auto asked = [&log] {
-    QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-  };
+  const auto asked = [&log] { return LinesIn(log); };
 
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
