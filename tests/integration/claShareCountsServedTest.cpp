@@ -97,6 +97,21 @@ void AddShareButtons(claProject& project, claPage& page) {
   page.Area.back()->Item().push_back(std::move(item));
 }
 
+// A site the cases build themselves, and the networks' stand-in answering after `delay` seconds.
+class ShareCountsOfABuiltSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  }
+  bool StartNetworks(const QString& delay) {
+    return networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log, delay});
+  }
+  int asked() const { return LinesIn(log); }
+  PhpTestSite site;
+  HelperServer networks;
+  const QString log = site.Temp() + QStringLiteral("/networks.log");
+};
+
 }  // namespace
 
 // Only the pages of the site's own address are counted, whatever host the request names.
@@ -201,14 +216,9 @@ TEST_F(ShareCountsServed, MissesAreBoundedWhateverTheQuery) {
 // the site does not have ask the networks nothing and spend none of the site's misses, so every
 // real page's counts are served to the 600 visitors after them. The list of pages the backend
 // reads answers nobody itself.
-TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
+TEST_F(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   SOLVANTO_REQUIRE_PHP();
-  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-  PhpTestSite site;
-  HelperServer networks;
-  const QString log = site.Temp() + QStringLiteral("/networks.log");
-  ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log})) << networks.Errors().toStdString();
-  const auto asked = [&log] { return LinesIn(log); };
+  ASSERT_TRUE(StartNetworks(QStringLiteral("0"))) << networks.Errors().toStdString();
 
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
@@ -228,7 +238,7 @@ TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   const bool started = site.Start(&why);
   qunsetenv("PHP_CLI_SERVER_WORKERS");
   ASSERT_TRUE(started) << why.toStdString();
-  const auto ask = [&site](const QString& url, int visitor) {
+  const auto ask = [this](const QString& url, int visitor) {
     return site.RequestFrom(PhpTestSite::Visitor(visitor), "GET",
                             "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
   };
@@ -330,15 +340,9 @@ TEST_F(ShareCountsServed, SpellingsOfRealPagesCostOneMissEachAndLeaveTheirCounts
 // Networks that answer in 4 s each, asked for eight new pages at once by a server of four
 // workers: the guestbook page is served meanwhile within a second, as no script waits on the
 // networks but the requests for the pages being asked.
-TEST(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
+TEST_F(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
   SOLVANTO_REQUIRE_PHP();
-  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-  PhpTestSite site;
-  HelperServer networks;
-  const QString log = site.Temp() + QStringLiteral("/networks.log");
-  ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log, QStringLiteral("4")}))
-      << networks.Errors().toStdString();
-  const auto asked = [&log] { return LinesIn(log); };
+  ASSERT_TRUE(StartNetworks(QStringLiteral("4"))) << networks.Errors().toStdString();
 
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
