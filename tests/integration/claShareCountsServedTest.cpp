@@ -107,6 +107,14 @@ class ShareCountsOfABuiltSite : public ::testing::Test {
     return networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log, delay});
   }
   int asked() const { return LinesIn(log); }
+  // The built site served by four workers, its networks the stand-in.
+  bool StartSite(QString* why) {
+    site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
+    qputenv("PHP_CLI_SERVER_WORKERS", "4");
+    const bool started = site.Start(why);
+    qunsetenv("PHP_CLI_SERVER_WORKERS");
+    return started;
+  }
   PhpTestSite site;
   HelperServer networks;
   const QString log = site.Temp() + QStringLiteral("/networks.log");
@@ -232,12 +240,8 @@ TEST_F(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   for (const QString& file : built.files)
     addresses << QStringLiteral("https://example.com/club/") + QDir(site.Root()).relativeFilePath(file);
 
-  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
-  qputenv("PHP_CLI_SERVER_WORKERS", "4");
   QString why;
-  const bool started = site.Start(&why);
-  qunsetenv("PHP_CLI_SERVER_WORKERS");
-  ASSERT_TRUE(started) << why.toStdString();
+  ASSERT_TRUE(StartSite(&why)) << why.toStdString();
   const auto ask = [this](const QString& url, int visitor) {
     return site.RequestFrom(PhpTestSite::Visitor(visitor), "GET",
                             "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
@@ -360,12 +364,8 @@ TEST_F(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
     if (QFileInfo(file).baseName() == u"guests") guestbook = QDir(site.Root()).relativeFilePath(file);
   ASSERT_TRUE(guestbook.endsWith(u".php")) << built.files.join(u' ').toStdString();
 
-  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
-  qputenv("PHP_CLI_SERVER_WORKERS", "4");
   QString why;
-  const bool started = site.Start(&why);
-  qunsetenv("PHP_CLI_SERVER_WORKERS");
-  ASSERT_TRUE(started) << why.toStdString();
+  ASSERT_TRUE(StartSite(&why)) << why.toStdString();
   ASSERT_EQ(site.Request("GET", "/" + guestbook.toUtf8()).status, 200);
 
   std::atomic<int> counted{0};
