@@ -1249,3 +1249,47 @@ TEST_F(BlogServed, EditingAnEntryKeepsItsComments) {
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
 }
+
+// A comment refused for a full room says which room: the entry's count of comments, or the
+// bytes the blog keeps for all its comments.
+TEST_F(BlogServed, AFullBlogSaysWhichRoomIsFull) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  QJsonObject data = QJsonDocument::fromJson(Stored(QStringLiteral("blog_news.php")).mid(guard.size())).object();
+  QJsonArray entries = data.value("entries").toArray();
+  QJsonObject full = entries.first().toObject();
+  QJsonArray comments;
+  for (int i = 0; i < 500; ++i)
+    comments.append(QJsonObject{{"id", 100 + i}, {"name", "Earlier"}, {"email", ""}, {"text", "c"}, {"date", 1700000000 + i},
+                                {"replies", QJsonArray()}});
+  full.insert("comments", comments);
+  full.insert("id", 2);
+  entries.append(full);
+  data.insert("entries", entries);
+  data.insert("next", 700);
+  site.Write(QStringLiteral("support/saved/blog_news.php"), guard + QJsonDocument(data).toJson(QJsonDocument::Compact));
+  const struct {
+    const char* name;
+    QByteArray limits;
+    const char* entry;
+    const char* says;
+  } cases[] = {
+      {"an entry with as many comments as it may", "", "2", "This entry holds as many comments as it may (500) and takes no more comments."},
+      {"a blog whose comments fill their room", "'blogCommentBytes' => 20000,", "1",
+       "The blog&#039;s comments fill all the room it keeps for them, so it takes no more comments until the owner deletes some."},
+  };
+  int visitor = 0;
+  for (const auto& c : cases) {
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, " + c.limits + ");");
+    const QHostAddress from = PhpTestSite::Visitor(visitor++);
+    const auto r = site.RequestFrom(from, "POST", BlogScript(), {},
+                                    Signed(BlogScript(), {{"action", "comment"}, {"entry", c.entry}, {"parent", "0"}, {"name", "Ada"},
+                                                          {"message", "Hello"}}, from));
+    EXPECT_EQ(r.status, 507) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("Hello</textarea>")) << c.name;
+  }
+}
