@@ -390,3 +390,24 @@ TEST_F(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
   EXPECT_GE(counted.load(), 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
+
+// A miss asks all its networks within one bound (shareMissSeconds, 5 s): with two networks that
+// answer in 4 s each, the first's count comes and the second is left out, instead of the miss
+// taking both answers' 8 s.
+TEST_F(ShareCountsServed, AMissEndsWithinItsBoundHoweverSlowTheNetworks) {
+  site.Stop();
+  HelperServer slow;
+  const QString slowLog = site.Temp() + QStringLiteral("/slow.log");
+  ASSERT_TRUE(slow.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), slowLog, QStringLiteral("4")})) << slow.Errors().toStdString();
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(slow.Port())}};
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const auto r = Ask(QStringLiteral("https://example.com/club/page.html"));
+  const qint64 took = clock.elapsed();
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_EQ(r.body, QByteArray(R"({"pinterest":3})"));
+  EXPECT_LT(took, claScaled(7500)) << "the miss waited for every network in turn";
+  EXPECT_EQ(LinesIn(slowLog), 2);
+}
