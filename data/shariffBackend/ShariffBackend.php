@@ -415,7 +415,8 @@ function shariff_backend_answer(array $config): void
     $key = $file === '' ? sha1(implode(',', $services) . "\n" . $url) : basename($file, '.json');
     $claim = shariff_backend_claim($key, $file, $ttl, $bound);
     if (is_array($claim) && $claim[0] === 'pending') {
-        $claim = shariff_backend_await($file, $ttl, $claim[1] + $bound);
+        // The miss began within the second it noted, and keeps its answer just after its bound.
+        $claim = shariff_backend_await($file, $ttl, $claim[1] + $bound + 1);
     }
     if (!is_array($claim)) {
         shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
