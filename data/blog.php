@@ -378,56 +378,58 @@ function svb_handle_post() {
   // again once the cause is gone.
   $again = '';
   $fail = function ($status, $message) use ($back, $svb, &$again) { sv_message_page($status, 'utf-8', $message, $back, $svb['name'], $again, $svb['siteName']); exit; };
-  if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, 'The request was malformed.');
+  if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, sv_text('Malformed'));
   $action = isset($_POST['action']) ? $_POST['action'] : '';
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   $visitor = $action === 'comment';
   if ($length > ($visitor ? SVB_MAX_VISITOR_POST : SVB_MAX_OWNER_POST) || (empty($_POST) && $length > 0)) {
-    $fail(413, 'The request is larger than this blog takes.');
+    $fail(413, sv_text('BlogTooLarge'));
   }
   if (!sv_prepare_saved()) { sv_cannot_store_page('utf-8', $back, $svb['name']); exit; }
   $store = svb_store_name();
 
   if ($visitor) {
-    if (!$svb['comments']) $fail(403, $svbText['error']);
-    if (sv_trap_sprung()) $fail(400, 'The comment could not be taken.');
+    if (!$svb['comments']) $fail(403, sv_text('BlogNoComments'));
+    if (sv_trap_sprung()) $fail(400, sv_text('CommentNotTaken'));
     $entryId = svb_int_param($_POST, 'entry');
     $parent = svb_int_param($_POST, 'parent');
     $name = sv_posted('name', SVB_MAX_NAME, false);
     $email = sv_posted('email', SVB_MAX_EMAIL, false);
     $text = sv_posted('message', SVB_MAX_COMMENT, true);
-    if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
+    if ($name === null || $email === null || $text === null) $fail(400, sv_text('FieldTooLong'));
     $again = svb_again_form($entryId, $parent, $name, $email, $text, $back);
-    if ($parent > 0 && !$svb['replies']) $fail(403, 'This blog takes no answers to comments.');
+    if ($parent > 0 && !$svb['replies']) $fail(403, sv_text('BlogNoAnswers'));
     if (trim($name) === '' || trim($text) === '') $fail(400, $svbText['error']);
-    if ($email !== '' && !sv_is_address($email)) $fail(400, 'The e-mail address is not one.');
-    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, 'The check that you are a person did not pass. Please try it once more.');
+    if ($email !== '' && !sv_is_address($email)) $fail(400, sv_text('NotAnAddress'));
+    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, sv_text('CaptchaFailed'));
     $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'comment',
                      strlen($name) + strlen($email) + strlen($text));
-    if ($gate === 'address') $fail(429, 'Your address has written as many comments as it may for now. Please try again later.');
-    if ($gate === 'bytes') $fail(429, 'Your address has written as much as the site keeps from one address in a day. Please try again tomorrow.');
+    if ($gate === 'address' || $gate === 'bytes') {
+      $window = sv_admit_window('comment', $gate);
+      $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'BlogCommentsAddress', sv_window_within($window), sv_retry_after($window)));
+    }
     if ($gate === 'none') {
       header('Retry-After: 3600');
-      $fail(503, 'The blog cannot take comments just now. Please try again later.');
+      $fail(503, sv_text('BlogCannotComment'));
     }
     if ($gate === 'site') {
+      $window = sv_admit_window('comment', $gate);
       svb_tell_owner('blogComments', 'The blog takes no more comments this hour',
           "A visitor's comment was refused: the blog took as many comments as the site takes at most ("
           . sv_limit('siteBlogComments') . " an hour, " . sv_limit('siteBlogCommentsDay') . " a day), and until the hour or day"
           . " is over visitors cannot comment.\n\n"
           . "If your visitors comment that often, raise 'siteBlogComments' and 'siteBlogCommentsDay' in support/serverKit/limits.php.\n");
-      header('Retry-After: 3600');
-      $fail(503, 'The blog takes no more comments just now. Please try again in an hour.');
+      $fail(503, sv_text('BlogNoMoreComments', sv_window_within($window), sv_retry_after($window)));
     }
-    if ($gate === 'store') $fail(503, 'The site cannot store data now.');
-    if ($gate !== 'ok') $fail(400, 'Please open the page again and send the comment once more.');
+    if ($gate === 'store') $fail(503, sv_text('CannotStore'));
+    if ($gate !== 'ok') $fail(400, sv_text('BlogCommentAgain'));
     $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, $parent, $name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       $k = svb_find($data, $entryId);
       if ($k < 0 || !empty($data['entries'][$k]['hidden'])) return 'missing';
       // An entry full of comments, or a blog full of bytes, takes no more comments: every comment
       // stays until the owner deletes it.
-      if (svb_count_comments($data['entries'][$k]) >= SVB_MAX_COMMENTS) return 'full';
+      if (svb_count_comments($data['entries'][$k]) >= SVB_MAX_COMMENTS) return 'entryFull';
       $comment = array('id' => $data['next']++, 'name' => trim($name), 'email' => $email, 'text' => trim($text), 'date' => time());
       if ($parent > 0) {
         $placed = false;
@@ -441,28 +443,33 @@ function svb_handle_post() {
       }
       return svb_fits($data, 'comments');
     });
-    if ($result === 'missing') $fail(404, 'The entry to comment on is not there any more.');
-    if ($result === 'full') {
+    if ($result === 'missing') $fail(404, sv_text('BlogEntryGone'));
+    if ($result === 'entryFull' || $result === 'full') {
       svb_tell_owner('blogFull', 'The blog takes no more comments',
           "A visitor's comment was refused: the entry holds as many comments as it may (" . SVB_MAX_COMMENTS . "), or the"
           . " blog's comments hold as many bytes as they may (" . sv_limit('blogCommentBytes') . "). Log in on the blog's page and"
           . " delete the comments you no longer need: all of a day, or all since a day, at once.\n");
-      $fail(507, 'This entry takes no more comments.');
+      // Which room is full: this entry's count of comments, or the bytes the blog keeps for all
+      // comments; neither frees by itself, only when the owner deletes comments.
+      $fail(507, $result === 'entryFull' ? sv_text('BlogEntryFull', (string)SVB_MAX_COMMENTS) : sv_text('BlogCommentsFull'));
     }
-    if ($result !== true) $fail(503, 'The site cannot store data now.');
+    if ($result !== true) $fail(503, sv_text('CannotStore'));
     header('Location: ' . $back . '#entry' . $entryId, true, 303);
     exit;
   }
 
-  if (!sv_session()) $fail(500, 'The site cannot keep your session now. Please try again later.');
-  if (!sv_token_ok()) $fail(403, 'Your page was too old to send this. Please open the blog again and repeat it.');
+  if (!sv_session()) $fail(500, sv_text('NoSession'));
+  if (!sv_token_ok()) $fail(403, sv_text('BlogPageOld'));
   if ($action === 'login') {
-    if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) $fail(429, 'Too many wrong passwords came from your address. Please try again later.');
-    if (!sv_login($svb['script'], $svb['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, 'The password is wrong.'); }
+    if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) {
+      header('Retry-After: ' . sv_limit('ownerLoginWindow'));
+      $fail(429, sv_text('LoginTries', sv_when(sv_limit('ownerLoginWindow'))));
+    }
+    if (!sv_login($svb['script'], $svb['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, sv_text('WrongPassword')); }
     header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
     exit;
   }
-  if (!sv_is_admin($svb['script'])) $fail(403, 'Please log in first.');
+  if (!sv_is_admin($svb['script'])) $fail(403, sv_text('LogInFirst'));
   $entryId = svb_int_param($_POST, 'entry');
   switch ($action) {
     case 'logout':
@@ -474,19 +481,19 @@ function svb_handle_post() {
       $category = sv_posted('category', SVB_MAX_CATEGORY, false);
       $date = sv_posted('date', 40, false);
       $html = sv_posted('html', SVB_MAX_HTML, true);
-      if ($title === null || $teaser === null || $category === null || $date === null || $html === null) $fail(400, 'A field is too long or not text.');
-      if (trim($title) === '') $fail(400, $svbText['error']);
+      if ($title === null || $teaser === null || $category === null || $date === null || $html === null) $fail(400, sv_text('FieldTooLong'));
+      if (trim($title) === '') $fail(400, sv_text('BlogNoTitle'));
       $time = trim($date) === '' ? time() : strtotime($date);
-      if ($time === false) $fail(400, $svbText['error']);
+      if ($time === false) $fail(400, sv_text('BlogBadDate'));
       $pictures = array();
       if (isset($_FILES['pictures']['tmp_name']) && is_array($_FILES['pictures']['tmp_name'])) {
-        if (count($_FILES['pictures']['tmp_name']) > SVB_MAX_PICTURES) $fail(413, $svbText['error']);
+        if (count($_FILES['pictures']['tmp_name']) > SVB_MAX_PICTURES) $fail(413, sv_text('BlogTooManyPictures', (string)SVB_MAX_PICTURES));
         foreach ($_FILES['pictures']['tmp_name'] as $i => $tmp) {
           $status = $_FILES['pictures']['error'][$i];
           if ($status === UPLOAD_ERR_NO_FILE) continue;
-          if ($status !== UPLOAD_ERR_OK) $fail(413, $svbText['error']);
+          if ($status !== UPLOAD_ERR_OK) $fail(413, sv_text('BlogPictureNotReceived'));
           $picture = sv_store_picture($tmp, 'blog_' . $svb['source'] . '_', $svb['pictureWidth'], $svb['pictureHeight'], $svb['jpegQuality']);
-          if ($picture === null) $fail(400, $svbText['error']);
+          if ($picture === null) $fail(400, sv_text('BlogNotPicture'));
           $pictures[] = $picture;
         }
       }
@@ -497,9 +504,9 @@ function svb_handle_post() {
         if ($entryId > 0) {
           $k = svb_find($data, $entryId);
           if ($k < 0) return 'missing';
-          if (count($data['entries'][$k]['pictures']) + count($pictures) > SVB_MAX_PICTURES) return 'full';
+          if (count($data['entries'][$k]['pictures']) + count($pictures) > SVB_MAX_PICTURES) return 'pictures';
         } else {
-          if (count($data['entries']) >= SVB_MAX_ENTRIES) return 'full';
+          if (count($data['entries']) >= SVB_MAX_ENTRIES) return 'entries';
           $data['entries'][] = array('id' => $data['next']++, 'pictures' => array(), 'comments' => array());
           $k = count($data['entries']) - 1;
         }
@@ -511,13 +518,18 @@ function svb_handle_post() {
         $e['html'] = $clean;
         $e['hidden'] = $hidden;
         $e['pictures'] = array_merge($e['pictures'], $pictures);
+        // The reference goes before the measure: a copy of $data would share the referenced
+        // entry, and the measure's dropping of its comments would drop them from the blog.
+        unset($e);
         return svb_fits($data, 'entries');
       });
       if ($result !== true) {
         foreach ($pictures as $p) @unlink(sv_saved_folder() . '/' . $p['file']);
-        if ($result === 'missing') $fail(404, $svbText['error']);
-        if ($result === 'full') $fail(507, 'The blog is full: its entries hold as many bytes as it keeps.');
-        $fail(503, 'The site cannot store data now.');
+        if ($result === 'missing') $fail(404, sv_text('BlogEntryMissing'));
+        if ($result === 'pictures') $fail(413, sv_text('BlogTooManyPictures', (string)SVB_MAX_PICTURES));
+        if ($result === 'entries') $fail(507, sv_text('BlogTooManyEntries', (string)SVB_MAX_ENTRIES));
+        if ($result === 'full') $fail(507, sv_text('BlogFull'));
+        $fail(503, sv_text('CannotStore'));
       }
       $back = preg_replace('/[?&]edit=[0-9]+/', '', $back);
       break;
@@ -530,7 +542,8 @@ function svb_handle_post() {
         array_splice($data['entries'], $k, 1);
         return true;
       });
-      if ($result !== true) $fail(404, $svbText['error']);
+      if ($result === 'missing') $fail(404, sv_text('BlogEntryMissing'));
+      if ($result !== true) $fail(503, sv_text('CannotStore'));
       foreach ($removed as $p) if (is_array($p) && preg_match('/^blog_[A-Za-z0-9_-]+_[0-9a-f]{24}\.(jpg|png)$/', (string)$p['file'])) @unlink(sv_saved_folder() . '/' . $p['file']);
       $back = sv_path_of($svb['pageUrl']);
       break;
@@ -547,7 +560,8 @@ function svb_handle_post() {
         }
         return 'missing';
       });
-      if ($result !== true) $fail(404, $svbText['error']);
+      if ($result === 'missing') $fail(404, sv_text('BlogCommentMissing'));
+      if ($result !== true) $fail(503, sv_text('CannotStore'));
       break;
     case 'deleteCommentsDay':
     case 'deleteCommentsSince':
@@ -555,7 +569,7 @@ function svb_handle_post() {
       // the server's calendar, answers included.
       $day = isset($_POST['day']) && is_string($_POST['day']) ? $_POST['day'] : '';
       if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
-        $fail(400, 'Please give the day as year-month-day.');
+        $fail(400, sv_text('DayFormat'));
       }
       $since = $action === 'deleteCommentsSince';
       $goes = function ($c) use ($day, $since) {
@@ -574,23 +588,23 @@ function svb_handle_post() {
         }
         return true;
       });
-      if ($result !== true) $fail(503, 'The site cannot store data now.');
+      if ($result !== true) $fail(503, sv_text('CannotStore'));
       break;
     case 'newsletter':
-      if (!$svb['newsletter']) $fail(403, $svbText['error']);
+      if (!$svb['newsletter']) $fail(403, sv_text('BlogNoNewsletter'));
       $data = svb_data();
       $k = svb_find($data, $entryId);
-      if ($k < 0) $fail(404, $svbText['error']);
+      if ($k < 0) $fail(404, sv_text('BlogEntryMissing'));
       $sent = svb_send_newsletter($data['entries'][$k]);
-      if ($sent < 0) $fail(500, $svbText['error']);
+      if ($sent < 0) $fail(500, sv_text('BlogNoSender'));
       sv_message_page(200, 'utf-8', $svbText['sent'] . ' (' . $sent . ')', $back, $svb['name']);
       exit;
     case 'deleteRecipient':
       $address = sv_posted('address', SVB_MAX_EMAIL, false);
-      if ($address === null || !svb_remove_recipient(trim($address))) $fail(404, $svbText['error']);
+      if ($address === null || !svb_remove_recipient(trim($address))) $fail(404, sv_text('BlogRecipientMissing'));
       break;
     default:
-      $fail(400, 'The request was malformed.');
+      $fail(400, sv_text('Malformed'));
   }
   header('Location: ' . $back, true, 303);
   exit;
@@ -649,9 +663,9 @@ function svb_again_form($entryId, $parent, $name, $email, $text, $back) {
 function svb_bulk_delete_form() {
   global $svbText;
   return '<form method="post" accept-charset="utf-8" action="' . svb_h(svb_action_url()) . '" class="blogInline blogBulk" data-question="' . svb_h($svbText['deleteCommentQuestion']) . '">'
-    . svb_hidden(true) . '<label for="blogBulkDay">Day</label> <input type="date" id="blogBulkDay" name="day" required value="' . svb_h(date('Y-m-d')) . '"> '
-    . '<button type="submit" name="action" value="deleteCommentsDay" class="blogDelete">Delete all comments of this day</button> '
-    . '<button type="submit" name="action" value="deleteCommentsSince" class="blogDelete">Delete all comments since this day</button></form>';
+    . svb_hidden(true) . '<label for="blogBulkDay">' . svb_h(sv_text('BulkDay')) . '</label> <input type="date" id="blogBulkDay" name="day" required value="' . svb_h(date('Y-m-d')) . '"> '
+    . '<button type="submit" name="action" value="deleteCommentsDay" class="blogDelete">' . svb_h(sv_text('BulkDeleteCommentsDay')) . '</button> '
+    . '<button type="submit" name="action" value="deleteCommentsSince" class="blogDelete">' . svb_h(sv_text('BulkDeleteCommentsSince')) . '</button></form>';
 }
 // The blog at its place in the page.
 function svb_render() {
@@ -689,7 +703,12 @@ function svb_render() {
   if ($entryId > 0) {
     $shown = array_values(array_filter($entries, function ($e) use ($entryId) { return $e['id'] === $entryId; }));
     foreach ($shown as $e) $out .= svb_render_entry($e, true, $admin);
-    if (count($shown) === 0) $out .= '<p class="blogNone">' . svb_h($svbText['error']) . '</p>';
+    if (count($shown) === 0) {
+      // An entry removed since (or never there) is told as such, with the status a missing page
+      // has; the page's prologue buffers its output, so the status can still be set here.
+      if (!headers_sent()) http_response_code(404);
+      $out .= '<p class="blogNone">' . svb_h(sv_text('BlogEntryMissing')) . '</p>';
+    }
   } else {
     if ($filter !== '') $entries = array_values(array_filter($entries, function ($e) use ($filter) { return (string)$e['category'] === $filter; }));
     $page = max(1, svb_int_param($_GET, 'blogpage'));
@@ -716,7 +735,7 @@ if (!$svbDirect) {
   $address = sv_unbase64url($_GET['cancel']);
   $expected = is_string($address) ? hash_hmac('sha256', 'cancel|' . strtolower($address), sv_secret(svb_store_name())) : '';
   if (!is_string($address) || !sv_is_address($address) || !hash_equals($expected, $_GET['sig'])) {
-    sv_message_page(403, 'utf-8', $svbText['error'], sv_path_of($svb['pageUrl']), $svb['name']);
+    sv_message_page(403, 'utf-8', sv_text('BlogBadCancelLink'), sv_path_of($svb['pageUrl']), $svb['name']);
   } else {
     $removed = svb_remove_recipient($address);
     sv_message_page(200, 'utf-8', $removed ? $svbText['cancelLink'] . ': ' . $address : $svbText['alreadyCancelled'], sv_path_of($svb['pageUrl']), $svb['name']);

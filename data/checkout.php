@@ -218,15 +218,15 @@ function shop_read_cart($json, &$error) {
   $error = '';
   $data = json_decode((string)$json, true);
   if (!is_array($data) || count($data) == 0) { $error = $text['emptyCart']; return array(); }
-  if (count($data) > 500) { $error = 'Too many products.'; return array(); }
+  if (count($data) > 500) { $error = shop_h(sv_text('ShopTooManyProducts')); return array(); }
   $products = shop_products();
   $lines = array();
   foreach ($data as $id => $quantity) {
     $id = (string)$id;
-    if (!isset($products[$id])) { $error = 'Unknown product: ' . shop_h($id); return array(); }
+    if (!isset($products[$id])) { $error = shop_h(sv_text('ShopUnknownProduct', $id)); return array(); }
     if (is_string($quantity) && preg_match('/^\d{1,3}$/', $quantity)) $quantity = intval($quantity);
     if (!is_int($quantity) || $quantity < 1 || $quantity > 999) {
-      $error = 'The quantity of ' . shop_h($products[$id]['name']) . ' must be a whole number from 1 to 999.';
+      $error = shop_h(sv_text('ShopQuantity', $products[$id]['name']));
       return array();
     }
     $p = $products[$id];
@@ -401,22 +401,23 @@ function shop_paypal_token() {
 }
 
 // The PayPal orders this checkout made and whose payment it has not taken yet, with the shop's
-// order number (keys "o" and PayPal's id, so that no id is taken for a list index); a return
-// names one of them or is not taken. Kept for a day, at most 5,000.
+// order number and the unpaid order they pay (keys "o" and PayPal's id, so that no id is taken
+// for a list index); a return names one of them or is not taken. Kept for a day, at most 5,000.
 const SHOP_PAYPAL_KEPT = 86400;
-function shop_paypal_keep($id, $number) {
-  return sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id, $number) {
+function shop_paypal_keep($id, $number, $unpaid) {
+  return sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id, $number, $unpaid) {
     $now = time();
     foreach ($data as $k => $o) if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || $o['time'] < $now - SHOP_PAYPAL_KEPT) unset($data[$k]);
     while (count($data) >= 5000) array_shift($data);
-    $data['o' . $id] = array('number' => $number, 'time' => $now);
+    $data['o' . $id] = array('number' => $number, 'unpaid' => $unpaid, 'time' => $now);
     return true;
   }) === true;
 }
+// The record of a PayPal order this checkout made, or null.
 function shop_paypal_known($id) {
   $data = sv_read('shop' . shop_cart_id() . '_paypal_orders', array());
   $key = 'o' . $id;
-  return isset($data[$key]['time']) && is_int($data[$key]['time']) && $data[$key]['time'] >= time() - SHOP_PAYPAL_KEPT;
+  return isset($data[$key]['time']) && is_int($data[$key]['time']) && $data[$key]['time'] >= time() - SHOP_PAYPAL_KEPT ? $data[$key] : null;
 }
 function shop_paypal_forget($id) {
   sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id) {
@@ -426,7 +427,40 @@ function shop_paypal_forget($id) {
   });
 }
 
-// Takes the payment the customer approved at PayPal; true once PayPal reports it completed.
+// The orders to be paid with PayPal that the shop has (its mails went out) and whose payment has
+// not come: the cart, what the customer typed, the number and whether a copy went, under an id of
+// 128 random bits that only the customer's page holds, so that they can pay again or choose
+// another payment without ordering twice. Kept for a day, at most 5,000.
+function shop_unpaid_store() { return 'shop' . shop_cart_id() . '_unpaid'; }
+function shop_unpaid_keep($record) {
+  $id = bin2hex(random_bytes(16));
+  $kept = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $record) {
+    $now = time();
+    foreach ($data as $k => $o) if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || $o['time'] < $now - SHOP_PAYPAL_KEPT) unset($data[$k]);
+    while (count($data) >= 5000) array_shift($data);
+    $record['time'] = $now;
+    $data['u' . $id] = $record;
+    return true;
+  });
+  return $kept === true ? $id : '';
+}
+function shop_unpaid($id) {
+  if (!is_string($id) || !preg_match('/^[0-9a-f]{32}$/', $id)) return null;
+  $data = sv_read(shop_unpaid_store(), array());
+  $o = isset($data['u' . $id]) ? $data['u' . $id] : null;
+  return is_array($o) && isset($o['time'], $o['cart'], $o['values']) && is_int($o['time']) && $o['time'] >= time() - SHOP_PAYPAL_KEPT
+      && is_string($o['cart']) && is_array($o['values']) ? $o : null;
+}
+function shop_unpaid_forget($id) {
+  sv_update(shop_unpaid_store(), array(), function (&$data) use ($id) {
+    if (!isset($data['u' . $id])) return 'kept';
+    unset($data['u' . $id]);
+    return true;
+  });
+}
+
+// Takes the payment the customer approved at PayPal: the shop's order reference (or true) once
+// PayPal reports it completed, else false.
 function shop_paypal_capture($order) {
   if (!preg_match('/^[A-Za-z0-9-]{1,64}$/', $order)) return false;
   $token = shop_paypal_token();
@@ -451,7 +485,7 @@ function shop_paypal_return_url() {
   $rest = preg_replace('/[?#].*$/s', '', substr($site, strlen($parts['scheme'])));
   return $scheme . rtrim($rest, '/') . '/' . $shop['checkoutPath'] . '?action=paypalReturn';
 }
-function shop_paypal_order($figures, $number, $returnUrl) {
+function shop_paypal_order($figures, $number, $returnUrl, $unpaid) {
   global $shop;
   $token = shop_paypal_token();
   if ($token === null) return null;
@@ -467,7 +501,7 @@ function shop_paypal_order($figures, $number, $returnUrl) {
       || !is_string($answer['id']) || !preg_match('/^[A-Za-z0-9-]{1,64}$/', $answer['id'])) return null;
   foreach ($answer['links'] as $link) {
     if (isset($link['rel'], $link['href']) && $link['rel'] === 'approve' && is_string($link['href'])) {
-      return shop_paypal_keep($answer['id'], $number) ? $link['href'] : null;
+      return shop_paypal_keep($answer['id'], $number, $unpaid) ? $link['href'] : null;
     }
   }
   return null;
@@ -483,13 +517,13 @@ function shop_page($title, $body, $status = 200) {
   $charset = $shop['htmlCharset'] !== '' ? $shop['htmlCharset'] : 'utf-8';
   header('Content-Type: text/html; charset=' . $charset);
   header('X-Content-Type-Options: nosniff');
-  echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . $charset . "\">\n"
+  echo "<!DOCTYPE html>\n<html lang=\"" . shop_h(sv_lang()) . "\">\n<head>\n<meta charset=\"" . $charset . "\">\n"
       . "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . $title . "</title>\n"
       . "<link rel=\"stylesheet\" href=\"style.css\">\n<link rel=\"stylesheet\" href=\"../global_style.css\">\n</head>\n"
       . "<body class=\"shopCheckout\">\n<main>\n<h1 class=\"shopSiteName\">" . shop_h($shop['siteName']) . "</h1>\n"
       . "<div class=\"shopWindow " . shop_h($shop['storeClass']) . "\">\n" . $body . "\n</div>\n"
       . "<p class=\"shopBack\"><a href=\"" . shop_h(sv_back_address($shop['siteAddress'], $shop['startPage'])) . "\">"
-      . ($text['back'] !== '' ? $text['back'] : 'Back') . "</a></p>\n</main>\n</body>\n</html>\n";
+      . ($text['back'] !== '' ? $text['back'] : shop_h(sv_text('BackToWebsite'))) . "</a></p>\n</main>\n</body>\n</html>\n";
 }
 
 function shop_json($data, $status = 200) {
@@ -594,20 +628,107 @@ function shop_order_form($figures, $cartJson, $values, $message) {
   return $out;
 }
 
+// The customer's details as the order mail lists them, by the shop's captions.
+function shop_customer($values, $figures) {
+  global $text;
+  $customer = array($text['company'] => $values['company'], $text['vatId'] => $values['vatid'],
+                    $text['firstName'] => $values['firstname'], $text['lastName'] => $values['lastname'],
+                    $text['street'] => $values['street'], $text['zip'] => $values['zip'], $text['city'] => $values['city'],
+                    $text['state'] => $values['state'], $text['country'] => $figures['country']['name'],
+                    $text['phone'] => $values['phone'], $text['mail'] => $values['mail'],
+                    $text['payment'] => $figures['payment']['name'], $text['comment'] => $values['comment']);
+  unset($customer['']);
+  return $customer;
+}
+
+// What the confirmation says of the customer's copy: that it went, and where, or that none went
+// and why, so that the customer keeps the page instead of waiting for a mail.
+function shop_copy_lines($copyTo, $window) {
+  global $text;
+  if ($copyTo !== '') return '<p>' . $text['thankYou'] . "</p>\n<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $copyTo)) . "</p>\n";
+  return '<p class="shopCopy">' . shop_h(sv_text('ShopNoCopy', sv_window_within($window))) . "</p>\n";
+}
+
+// The page of an order the shop has: `lead` (markup) says what happened, then the order's number
+// and its figures.
+function shop_confirmation($figures, $number, $lead) {
+  shop_page(shop_h(sv_text('ShopThanks')), $lead
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : '')
+      . shop_review($figures) . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+}
+
+// The figures of a kept unpaid order, paid by the payment `paymentIndex`; null when its cart no
+// longer holds (a product gone since).
+function shop_unpaid_figures($record, $paymentIndex) {
+  global $text;
+  $error = '';
+  $lines = shop_read_cart($record['cart'], $error);
+  if ($error !== '') return null;
+  $v = $record['values'];
+  $withVatId = $text['vatId'] !== '' && isset($v['vatid']) && $v['vatid'] !== '';
+  return shop_figures($lines, isset($v['country']) ? intval($v['country']) : 0, $paymentIndex, $withVatId);
+}
+
+// The page of an order whose PayPal payment did not come: what happened, the order kept as unpaid
+// with its number and figures, and the ways on: PayPal once more, or another of the shop's
+// payments.
+function shop_unpaid_page($message, $unpaid, $record, $status = 502) {
+  global $text;
+  $out = '<p class="shopError">' . shop_h($message) . "</p>\n";
+  $figures = $record !== null ? shop_unpaid_figures($record, isset($record['values']['payment']) ? intval($record['values']['payment']) : 0) : null;
+  if ($record !== null && $record['number'] !== '') $out .= '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $record['number'])) . "</p>\n";
+  if ($figures !== null) $out .= shop_review($figures);
+  $self = shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php'));
+  if ($unpaid !== '' && $figures !== null) {
+    $out .= '<form method="post" action="' . $self . '" class="shopPayAgain"><input type="hidden" name="action" value="paypalAgain">'
+        . '<input type="hidden" name="unpaid" value="' . shop_h($unpaid) . '"><p><button type="submit">' . shop_h(sv_text('ShopPayAgain'))
+        . "</button></p></form>\n";
+    $others = '';
+    foreach (shop_payments() as $i => $payment) {
+      if (!empty($payment['paypal'])) continue;
+      $others .= '<option value="' . $i . '">' . shop_h($payment['name']) . ($payment['fee'] > 0 ? ' (+' . shop_money($payment['fee']) . ')' : '') . "</option>\n";
+    }
+    if ($others !== '')
+      $out .= '<form method="post" action="' . $self . '" class="shopOtherPayment"><input type="hidden" name="action" value="otherPayment">'
+          . '<input type="hidden" name="unpaid" value="' . shop_h($unpaid) . '"><p><label for="otherPayment">' . $text['payment']
+          . "</label><br><select id=\"otherPayment\" name=\"payment\">\n" . $others . '</select></p><p><button type="submit">'
+          . shop_h(sv_text('ShopOtherPayment')) . "</button></p></form>\n";
+  }
+  shop_page($text['checkout'], $out, $status);
+}
+
+// Hands an order the shop has to PayPal: a new PayPal order for its figures and the customer sent
+// there; where PayPal cannot be asked, the order's page says so and offers the ways on.
+function shop_to_paypal($figures, $number, $unpaid, $record) {
+  $approve = $unpaid !== '' ? shop_paypal_order($figures, $number, shop_paypal_return_url(), $unpaid) : null;
+  if ($approve === null || !preg_match('#^https?://#', $approve)) {
+    shop_unpaid_page(sv_text('ShopPaypalUnreachable'), $unpaid, $record);
+    return;
+  }
+  header('Location: ' . str_replace(array("\r", "\n"), '', $approve), true, 303);
+}
+
+// A refusal of the order form that keeps what the customer typed: the form again, with the
+// reason above it.
+function shop_refuse_order($status, $figures, $cartJson, $values, $message) {
+  global $text;
+  shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h($message)), $status);
+}
+
 function shop_main() {
   global $shop, $text;
   // A body PHP dropped for its size arrives as no fields at all: it is told as what it is, not as
   // an empty cart.
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
   if ($length > 1048576 || ($length > 0 && empty($_POST) && isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST')) {
-    shop_page($text['checkout'], '<p class="shopError">The order is larger than this shop takes.</p>', 413);
+    shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopTooLarge')) . '</p>', 413);
     return;
   }
   $action = shop_param('action', 64);
   $cartJson = shop_param('cart', 100000);
   $error = '';
   if ($action === null || $cartJson === null) {
-    shop_page($text['checkout'], '<p class="shopError">The request was malformed.</p>', 400);
+    shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('Malformed')) . '</p>', 400);
     return;
   }
 
@@ -625,8 +746,7 @@ function shop_main() {
     shop_json(shop_summary_json(shop_figures($lines, $choice('country'), $choice('payment'), $withVatId)));
     return;
   }
-  if ($action === 'paypalReturn') {
-    $order = isset($_GET['token']) && is_string($_GET['token']) ? $_GET['token'] : '';
+  if ($action === 'paypalReturn' || $action === 'paypalAgain' || $action === 'otherPayment') {
     // Only an order this checkout made goes to PayPal, and only so often from one address: a
     // made-up return costs PayPal's interface nothing and spends no credentials.
     if (!sv_prepare_saved()) {
@@ -634,25 +754,79 @@ function shop_main() {
       return;
     }
     if (!sv_flood_ok('shop' . shop_cart_id(), 'paypalReturn', sv_limit('paypalReturns'), sv_limit('paypalReturnWindow'))) {
-      shop_page($text['checkout'], '<p class="shopError">Too many requests came from your address. Please try again later.</p>', 429);
+      header('Retry-After: ' . sv_limit('paypalReturnWindow'));
+      shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopTooManyReturns', sv_when(sv_limit('paypalReturnWindow')))) . '</p>', 429);
       return;
     }
-    if (!preg_match('/^[A-Za-z0-9-]{1,64}$/', $order) || !shop_paypal_known($order)) {
-      shop_page($text['checkout'], '<p class="shopError">This shop knows no such PayPal order.</p>', 404);
+  }
+  if ($action === 'paypalReturn') {
+    $order = isset($_GET['token']) && is_string($_GET['token']) ? $_GET['token'] : '';
+    $known = preg_match('/^[A-Za-z0-9-]{1,64}$/', $order) ? shop_paypal_known($order) : null;
+    if ($known === null) {
+      shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownPaypal')) . '</p>', 404);
       return;
     }
+    $unpaid = isset($known['unpaid']) && is_string($known['unpaid']) ? $known['unpaid'] : '';
+    $record = shop_unpaid($unpaid);
     $captured = shop_paypal_capture($order);
-    if ($captured !== false) shop_paypal_forget($order);
     if ($captured === false) {
-      shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
+      // The order mails went out when it was placed: the order stays, unpaid, and the customer
+      // may pay it again or choose another payment.
+      shop_unpaid_page(sv_text('ShopPaypalNotPaid'), $record !== null ? $unpaid : '', $record);
       return;
     }
+    shop_paypal_forget($order);
+    if ($record !== null) shop_unpaid_forget($unpaid);
     // The order mail said it awaits its payment; this one says it came, under the same number.
     $number = is_string($captured) && $captured !== 'order' ? $captured : '';
     shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - paid',
               ($number !== '' ? $number . "\n" : '') . 'Payment: paid (PayPal, ' . $order . ")\n", '');
-    shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>'
-        . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+    $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n";
+    $figures = $record !== null ? shop_unpaid_figures($record, intval($record['values']['payment'])) : null;
+    if ($record !== null) $lead .= shop_copy_lines(!empty($record['copy']) ? (string)$record['values']['mail'] : '', (string)$record['copyWindow']);
+    if ($figures === null) {
+      shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : '')
+          . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+      return;
+    }
+    shop_confirmation($figures, $number, $lead);
+    return;
+  }
+  if ($action === 'paypalAgain' || $action === 'otherPayment') {
+    $unpaid = shop_param('unpaid', 64);
+    $record = $unpaid !== null ? shop_unpaid($unpaid) : null;
+    if ($record === null) {
+      shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
+      return;
+    }
+    $payments = shop_payments();
+    if ($action === 'paypalAgain') {
+      $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
+      if ($figures === null || empty($figures['payment']['paypal'])) {
+        shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
+        return;
+      }
+      shop_to_paypal($figures, (string)$record['number'], $unpaid, $record);
+      return;
+    }
+    $choice = shop_param('payment', 16);
+    $index = $choice !== null && preg_match('/^\d{1,4}$/', $choice) ? intval($choice) : -1;
+    $figures = isset($payments[$index]) && empty($payments[$index]['paypal']) ? shop_unpaid_figures($record, $index) : null;
+    if ($figures === null) {
+      shop_unpaid_page(sv_text('ShopChoosePayment'), $unpaid, $record, 400);
+      return;
+    }
+    $values = $record['values'];
+    $values['payment'] = (string)$index;
+    $number = (string)$record['number'];
+    $body = shop_order_text($figures, shop_customer($values, $figures), $number)
+        . "\nPayment: " . $figures['payment']['name'] . ", chosen instead of PayPal, whose payment did not come.\n";
+    if (!shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - payment changed', $body, (string)$values['mail'])) {
+      shop_unpaid_page($shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'), $unpaid, $record, 500);
+      return;
+    }
+    shop_unpaid_forget($unpaid);
+    shop_confirmation($figures, $number, '<p>' . shop_h(sv_text('ShopPaymentChosen', $figures['payment']['name'])) . "</p>\n");
     return;
   }
   $lines = shop_read_cart($cartJson, $error);
@@ -673,13 +847,13 @@ function shop_main() {
                  'mail', 'mail2', 'payment', 'comment') as $name) {
     $value = shop_param($name, 10000);
     if ($value === null) {
-      shop_page($text['checkout'], '<p class="shopError">The request was malformed.</p>', 400);
+      shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('Malformed')) . '</p>', 400);
       return;
     }
     $values[$name] = trim($value);
   }
   if (sv_trap_sprung()) {
-    shop_page($text['checkout'], '<p class="shopError">The order could not be taken.</p>', 400);
+    shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopNotTaken')) . '</p>', 400);
     return;
   }
   $withVatId = $text['vatId'] !== '' && $values['vatid'] !== '';
@@ -687,14 +861,14 @@ function shop_main() {
   $paymentIndex = preg_match('/^\d{1,4}$/', $values['payment']) ? intval($values['payment']) : -1;
   $countries = shop_countries();
   $payments = shop_payments();
+  $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
   if (!empty($payments[$paymentIndex]['paypal']) && shop_paypal_return_url() === null) {
     sv_tell_owner_once('paypalNoAddress', function () use ($shop) {
       return shop_send($shop['mail'], 'PayPal cannot be used in your shop',
           "A customer's order with PayPal was refused: the site was built without its address, and PayPal needs it to send"
           . " customers back to the shop.\n\nEnter the website's address in the project's settings and publish the site again.\n", '');
     });
-    header('Retry-After: 3600');
-    shop_page($text['checkout'], '<p class="shopError">PayPal cannot be used just now. Please choose another payment.</p>', 503);
+    shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopPaypalUnusable'));
     return;
   }
   $message = '';
@@ -704,39 +878,40 @@ function shop_main() {
   if (!shop_valid_address($values['mail']) || $values['mail'] !== $values['mail2']) $message = $text['reenterMail'];
   if (empty($_POST['conditions']) || ($text['additionalConditions'] !== '' && empty($_POST['conditions2'])))
     $message = $text['acceptConditions'];
-  $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
   // The form says which total it showed last; an order whose charge is another comes back with its
   // figures, so that nobody is charged a total the form did not show. The server's total is the
   // one charged; what was shown only decides whether the customer saw it.
   $shown = shop_param('shownTotal', 20);
   if ($message === '' && $shown !== '' && $shown !== (string)$figures['total'])
-    $message = shop_h('The total has changed with your choices. Please check the order and send it again.');
+    $message = shop_h(sv_text('ShopTotalChanged'));
   // An order form nobody was shown, or one sent faster than a person fills it, comes back to be
   // sent once more. The stamp is taken only by an order that is otherwise fit to go.
   $fit = sv_stamp_fit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '');
   if ($message === '' && $fit === 'none') {
     header('Retry-After: 3600');
-    shop_page($text['checkout'], '<p class="shopError">The shop cannot take orders just now. Please try again later.</p>', 503);
+    shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopCannotTakeNow'));
     return;
   }
-  if ($message === '' && $fit !== 'ok') $message = shop_h('Please check the order and send it again.');
+  if ($message === '' && $fit !== 'ok') $message = shop_h(sv_text('ShopCheckAgain'));
   if ($message !== '') {
     shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
     return;
   }
   $paypal = !empty($figures['payment']['paypal']);
   if ($paypal && !shop_paypal_address_ok($shop['paypalApi'])) {
-    shop_page($text['checkout'], '<p class="shopError">PayPal cannot be used: the shop names no PayPal address of its own.</p>', 503);
+    shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopPaypalNotOwn'));
     return;
   }
   // One order per order that passes the limit of its address and the site's limit of orders of
   // all addresses together, asked before its stamp is taken.
   $gate = sv_admit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'order');
   if ($gate === 'address') {
-    shop_page($text['checkout'], '<p class="shopError">Too many orders came from your address. Please try again later.</p>', 429);
+    $window = sv_admit_window('order', $gate);
+    shop_refuse_order(429, $figures, $cartJson, $values, sv_text('ShopTooManyOrders', sv_window_within($window), sv_retry_after($window)));
     return;
   }
   if ($gate === 'site') {
+    $window = sv_admit_window('order', $gate);
     sv_tell_owner_once('orders', function () use ($shop) {
       return shop_send($shop['mail'], 'The shop takes no more orders this hour',
           "A customer's order was refused: the shop took as many orders as the site takes at most ("
@@ -744,8 +919,7 @@ function shop_main() {
           . " every customer gets an error page.\n\n"
           . "If your shop gets that many orders, raise 'siteOrders' and 'siteOrdersDay' in support/serverKit/limits.php.\n", '');
     });
-    header('Retry-After: 3600');
-    shop_page($text['checkout'], '<p class="shopError">The shop takes no more orders just now. Please try again in an hour.</p>', 503);
+    shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopNoMoreOrders', sv_window_within($window), sv_retry_after($window)));
     return;
   }
   if ($gate === 'store') {
@@ -753,18 +927,12 @@ function shop_main() {
     return;
   }
   if ($gate !== 'ok') {
-    shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h('Please check the order and send it again.')), 400);
+    shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h(sv_text('ShopCheckAgain'))), 400);
     return;
   }
 
   $number = $shop['orderNumber'] ? date('YmdHis') . '-' . random_int(1000, 9999) : '';
-  $customer = array($text['company'] => $values['company'], $text['vatId'] => $values['vatid'],
-                    $text['firstName'] => $values['firstname'], $text['lastName'] => $values['lastname'],
-                    $text['street'] => $values['street'], $text['zip'] => $values['zip'], $text['city'] => $values['city'],
-                    $text['state'] => $values['state'], $text['country'] => $figures['country']['name'],
-                    $text['phone'] => $values['phone'], $text['mail'] => $values['mail'],
-                    $text['payment'] => $figures['payment']['name'], $text['comment'] => $values['comment']);
-  unset($customer['']);
+  $customer = shop_customer($values, $figures);
   $awaiting = $paypal ? "\nPayment: awaiting payment (PayPal)\n" : '';
   // The customer's copy holds the shop's own texts and figures only, nothing the visitor typed:
   // whoever gives a stranger's address cannot have the shop mail that stranger their words. The
@@ -772,8 +940,10 @@ function shop_main() {
   $copy = shop_plain($text['thankYou']) . "\n\n"
       . shop_order_text($figures, array($text['country'] => $figures['country']['name'], $text['payment'] => $figures['payment']['name']), $number)
       . $awaiting . ($text['additionalInformationEmail'] !== '' ? "\n" . shop_plain($text['additionalInformationEmail']) . "\n" : '');
-  $withCopy = sv_site_ok('customerCopies', 'siteCustomerCopies');
+  $copyWindow = sv_site_refusal('customerCopies', 'siteCustomerCopies');
+  $withCopy = $copyWindow === '' && sv_site_ok('customerCopies', 'siteCustomerCopies');
   if (!$withCopy) {
+    if ($copyWindow === '') $copyWindow = 'hour';
     sv_tell_owner_once('customerCopies', function () use ($shop) {
       return shop_send($shop['mail'], 'The shop sends no more copies to customers this hour',
           "An order went without its copy to the customer: the shop sent as many copies as the site sends at most ("
@@ -783,27 +953,23 @@ function shop_main() {
     });
   }
   $order = shop_order_text($figures, $customer, $number) . $awaiting
-      . ($withCopy ? '' : "\nNo copy went to the customer: the site's hourly limit of customer copies was reached.\n");
+      . ($withCopy ? '' : "\nNo copy went to the customer: the site's limit of customer copies " . ($copyWindow === 'day' ? 'in a day' : 'in an hour') . " was reached.\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
   $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])
       && (!$withCopy || shop_send($values['mail'], $subject, $copy, ''));
   if (!$sent) {
-    shop_page($text['checkout'], '<p class="shopError">' . ($shop['mailerError'] !== '' ? shop_h($shop['mailerError']) : 'Error')
-        . '</p>', 500);
+    shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;
   }
   if ($paypal) {
-    $approve = shop_paypal_order($figures, $number, shop_paypal_return_url());
-    if ($approve === null || !preg_match('#^https?://#', $approve)) {
-      shop_page($text['checkout'], '<p class="shopError">PayPal</p>', 502);
-      return;
-    }
-    header('Location: ' . str_replace(array("\r", "\n"), '', $approve), true, 303);
+    // The shop has the order now: it is kept as unpaid until PayPal's payment comes, so that the
+    // customer can pay again or choose another payment without ordering twice.
+    $record = array('number' => $number, 'cart' => $cartJson, 'values' => $values, 'copy' => $withCopy, 'copyWindow' => $copyWindow);
+    shop_to_paypal($figures, $number, shop_unpaid_keep($record), $record);
     return;
   }
-  shop_page($text['thankYou'], '<p>' . $text['thankYou'] . '</p>' . ($number !== '' ? '<p>' . shop_h($number) . '</p>' : '')
-      . shop_review($figures) . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+  shop_confirmation($figures, $number, shop_copy_lines($withCopy ? $values['mail'] : '', $copyWindow));
 }
 
 if (!defined('SHOP_INCLUDED')) shop_main();

@@ -22,6 +22,9 @@ return array(
   'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
   // Share counts the site has not kept, which it asks the networks.
   'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
+  // Misses that ask the networks at once (each holds one of the server's workers while it asks),
+  // and the seconds one miss may take for all its networks together.
+  'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
   // Bytes of files sent with forms: per address in an hour and a day, for the whole site in an
   // hour and a day, and the bytes the site keeps at once.
   'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,

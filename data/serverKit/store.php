@@ -12,6 +12,7 @@ if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILE
 }
 
 require_once __DIR__ . '/https.php';
+require_once __DIR__ . '/texts.php';
 
 const SV_GUARD = "<?php http_response_code(404); exit; ?>\n";
 
@@ -50,7 +51,7 @@ function sv_guard_folder($folder) {
     . "<IfModule !mod_authz_core.c>\n<FilesMatch \"(^\\.|\\.(php[0-9]?|phtml|phar|tmp)$)\">\nOrder allow,deny\nDeny from all\n</FilesMatch>\n</IfModule>\n";
   $guard = $folder . '/.htaccess';
   if (!is_file($guard) || (string)@file_get_contents($guard) !== $rules) @file_put_contents($guard, $rules);
-  if (!is_file($folder . '/index.html')) @file_put_contents($folder . '/index.html', "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>-</title></head><body></body></html>\n");
+  if (!is_file($folder . '/index.html')) @file_put_contents($folder . '/index.html', "<!DOCTYPE html>\n<html lang=\"" . sv_html(sv_lang()) . "\"><head><meta charset=\"utf-8\"><title>-</title></head><body></body></html>\n");
 }
 // The answer when the saved folder cannot be written: a clear 503 page, and the owner told by
 // mail at most once a day ($send mails the text and answers whether it went). The day is kept in
@@ -67,7 +68,7 @@ function sv_cannot_store_page($charset, $back, $backText, $send = null) {
     }
   }
   header('Retry-After: 3600');
-  sv_message_page(503, $charset, 'The site cannot store data now. Please try again later.', $back, $backText);
+  sv_message_page(503, $charset, sv_text('CannotStore'), $back, $backText !== '' ? $backText : sv_text('BackToWebsite'));
 }
 function sv_source_ok($name) {
   return is_string($name) && preg_match('/^[A-Za-z0-9_-]{1,64}$/', $name) === 1;
@@ -130,6 +131,7 @@ function sv_limit($key) {
       'guestbookPosts' => 10, 'guestbookPostsDay' => 30, 'siteGuestbookEntries' => 100, 'siteGuestbookEntriesDay' => 500,
       'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
       'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
+      'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
       'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,
       'siteUploadBytesHour' => 52428800, 'siteUploadBytesDay' => 104857600, 'siteUploadBytes' => 104857600,
       'addressStoreBytes' => 262144,
@@ -269,6 +271,42 @@ function sv_address_ok($kind, $hourKey, $dayKey, $count = true, $amount = 1) {
   return true;
 }
 
+// Which window of an address's limits (as sv_address_ok counts them) refuses $amount more of
+// `kind` now: 'hour', 'day', or '' when neither does; and the same of the site's caps (as
+// sv_site_ok counts them). A refusal names the window that stopped it, and sv_window_seconds
+// how long that window runs, for its text and its Retry-After.
+function sv_address_refusal($kind, $hourKey, $dayKey, $amount = 1) {
+  $who = $kind . '|' . sv_client_key();
+  if (!sv_throttle('address_flood', $who . '|day', sv_limit($dayKey), sv_limit('daySeconds'), false, $amount)) return 'day';
+  if (!sv_throttle('address_flood', $who . '|hour', sv_limit($hourKey), sv_limit('hourSeconds'), false, $amount)) return 'hour';
+  return '';
+}
+function sv_site_refusal($kind, $limitKey, $amount = 1, $dayKey = null) {
+  if (!sv_throttle('site_flood', 'site|' . $kind . '|day', sv_limit($dayKey !== null ? $dayKey : $limitKey . 'Day'), sv_limit('daySeconds'), false, $amount)) return 'day';
+  if (!sv_throttle('site_flood', 'site|' . $kind, sv_limit($limitKey), sv_limit('hourSeconds'), false, $amount)) return 'hour';
+  return '';
+}
+function sv_window_seconds($window) {
+  return $window === 'day' ? sv_limit('daySeconds') : sv_limit('hourSeconds');
+}
+// The window of sv_admit's refusal `gate` of a post of `kind`: 'day' or 'hour'.
+function sv_admit_window($kind, $gate) {
+  if ($gate === 'bytes' || !isset(SV_POST_KINDS[$kind])) return 'day';
+  list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
+  $window = $gate === 'site' ? sv_site_refusal($kind, $siteKey) : sv_address_refusal($kind, $hourKey, $dayKey);
+  return $window === '' ? 'hour' : $window;
+}
+// The visitor's words for a window a limit counts in ("in an hour", "in a day"), as a refusal
+// names what was reached.
+function sv_window_within($window) {
+  return sv_text($window === 'day' ? 'WithinDay' : 'WithinHour');
+}
+// Sets Retry-After to the length of the window that refused, and answers the visitor's words for
+// when to try again.
+function sv_retry_after($window) {
+  header('Retry-After: ' . sv_window_seconds($window));
+  return sv_when(sv_window_seconds($window));
+}
 // The stamp a shown form carries: when it was shown, signed for one script, so that a post can
 // prove it took a person's time and a bot cannot make up its own. Handing one out costs the site
 // nothing and stores nothing, so it is given to every view, however many come from one address:
@@ -598,7 +636,7 @@ function sv_message_page($status, $charset, $message, $back, $backText, $again =
   header('Content-Type: text/html; charset=' . $charset);
   header('X-Content-Type-Options: nosniff');
   header('Cache-Control: no-store');
-  echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($charset) . "\">\n<title>" . sv_html($message) . "</title>\n</head>\n<body>\n";
+  echo "<!DOCTYPE html>\n<html lang=\"" . sv_html(sv_lang()) . "\">\n<head>\n<meta charset=\"" . sv_html($charset) . "\">\n<title>" . sv_html($message) . "</title>\n</head>\n<body>\n";
   if ($heading !== '') echo '<h1>' . sv_html($heading) . "</h1>\n";
   echo '<p>' . sv_html($message) . "</p>\n" . $again;
   if ($back !== '') echo '<p><a href="' . sv_html($back) . '">' . sv_html($backText) . "</a></p>\n";

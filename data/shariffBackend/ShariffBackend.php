@@ -144,10 +144,15 @@ function shariff_backend_endpoint(string $address): string
     return $base . (strpos($base, '?') === false ? '?' : '&') . 'network=' . rawurlencode($address);
 }
 
-function shariff_backend_fetch(string $address, ?string $postJson = null): ?string
+// The body of a network's answer of 200, or null. $seconds bounds the whole question: the
+// connection, the request and the answer, however slowly a network sends it.
+function shariff_backend_fetch(string $address, float $seconds, ?string $postJson = null): ?string
 {
+    if ($seconds <= 0.05) {
+        return null;
+    }
     $options = [
-        'timeout' => 5,
+        'timeout' => $seconds,
         'ignore_errors' => true,
         'header' => "User-Agent: shariff-backend\r\nAccept: application/json\r\n",
     ];
@@ -156,14 +161,32 @@ function shariff_backend_fetch(string $address, ?string $postJson = null): ?stri
         $options['header'] .= "Content-Type: application/json\r\n";
         $options['content'] = $postJson;
     }
+    $deadline = microtime(true) + $seconds;
     $context = stream_context_create(['http' => $options]);
-    $body = @file_get_contents(shariff_backend_endpoint($address), false, $context);
-    if ($body === false) {
+    $stream = @fopen(shariff_backend_endpoint($address), 'rb', false, $context);
+    if ($stream === false) {
         return null;
     }
     // Only an answer of 200 carries a count.
-    $status = isset($http_response_header[0]) ? $http_response_header[0] : '';
-    if (!preg_match('#^HTTP/\S+\s+200\b#', $status)) {
+    $meta = stream_get_meta_data($stream);
+    $status = isset($meta['wrapper_data'][0]) && is_string($meta['wrapper_data'][0]) ? $meta['wrapper_data'][0] : '';
+    $body = '';
+    while (!feof($stream) && strlen($body) <= 1048576) {
+        $left = $deadline - microtime(true);
+        if ($left <= 0) {
+            fclose($stream);
+            return null;
+        }
+        stream_set_timeout($stream, (int) floor($left), (int) (($left - floor($left)) * 1000000));
+        $chunk = fread($stream, 65536);
+        if ($chunk === false || ($chunk === '' && stream_get_meta_data($stream)['timed_out'])) {
+            fclose($stream);
+            return null;
+        }
+        $body .= $chunk;
+    }
+    fclose($stream);
+    if (!preg_match('#^HTTP/\S+\s+200\b#', $status) || strlen($body) > 1048576) {
         return null;
     }
     return $body;
@@ -178,8 +201,9 @@ function shariff_backend_json(?string $body)
     return is_array($data) ? $data : null;
 }
 
-// The count of one service for the page address; null when the network gives none.
-function shariff_backend_count(string $service, string $url, array $config): ?int
+// The count of one service for the page address, asked within $seconds; null when the network
+// gives none in time.
+function shariff_backend_count(string $service, string $url, array $config, float $seconds): ?int
 {
     $u = rawurlencode($url);
     switch ($service) {
@@ -190,13 +214,13 @@ function shariff_backend_count(string $service, string $url, array $config): ?in
             }
             $token = rawurlencode($facebook['app_id'] . '|' . $facebook['secret']);
             $data = shariff_backend_json(shariff_backend_fetch(
-                'https://graph.facebook.com/v18.0/?id=' . $u . '&fields=engagement&access_token=' . $token));
+                'https://graph.facebook.com/v18.0/?id=' . $u . '&fields=engagement&access_token=' . $token, $seconds));
             return isset($data['engagement']['share_count']) ? (int) $data['engagement']['share_count'] : null;
         case 'Pinterest':
-            $body = shariff_backend_fetch('https://api.pinterest.com/v1/urls/count.json?callback=x&url=' . $u);
+            $body = shariff_backend_fetch('https://api.pinterest.com/v1/urls/count.json?callback=x&url=' . $u, $seconds);
             return ($body !== null && preg_match('/"count"\s*:\s*(\d+)/', $body, $m)) ? (int) $m[1] : null;
         case 'Reddit':
-            $data = shariff_backend_json(shariff_backend_fetch('https://www.reddit.com/api/info.json?url=' . $u));
+            $data = shariff_backend_json(shariff_backend_fetch('https://www.reddit.com/api/info.json?url=' . $u, $seconds));
             if (!isset($data['data']['children']) || !is_array($data['data']['children'])) {
                 return null;
             }
@@ -206,22 +230,137 @@ function shariff_backend_count(string $service, string $url, array $config): ?in
             }
             return $sum;
         case 'Xing':
-            $data = shariff_backend_json(shariff_backend_fetch('https://www.xing-share.com/spi/shares/statistics',
+            $data = shariff_backend_json(shariff_backend_fetch('https://www.xing-share.com/spi/shares/statistics', $seconds,
                 json_encode(['url' => $url])));
             return isset($data['share_counter']) ? (int) $data['share_counter'] : null;
         case 'Flattr':
-            $data = shariff_backend_json(shariff_backend_fetch('https://api.flattr.com/rest/v2/things/lookup/?url=' . $u));
+            $data = shariff_backend_json(shariff_backend_fetch('https://api.flattr.com/rest/v2/things/lookup/?url=' . $u, $seconds));
             if ($data === null) {
                 return null;
             }
             return isset($data['flattrs']) ? (int) $data['flattrs'] : 0;
         case 'Vk':
-            $body = shariff_backend_fetch('https://vk.com/share.php?act=count&index=1&url=' . $u);
+            $body = shariff_backend_fetch('https://vk.com/share.php?act=count&index=1&url=' . $u, $seconds);
             return ($body !== null && preg_match('/VK\.Share\.count\(\d+,\s*(\d+)\)/', $body, $m)) ? (int) $m[1] : null;
         default:
             // LinkedIn, StumbleUpon and AddThis give no counts any more.
             return null;
     }
+}
+
+// The misses being asked now, by the cache name of their page, with the time each began; one
+// that began longer ago than a miss may take (its request ended without its release) is dropped.
+const SHARIFF_BACKEND_ASKING = 'shariff_asking';
+
+// Claims the miss of page `key`, under the short lock of the list of misses being asked: 'hit'
+// with the answer when the cache holds it now, 'pending' with the time the miss began when the
+// page is being asked, 'busy' when as many misses as may ask at once are asking, 'address' or
+// 'site' with the seconds until the limit frees, or 'ask' once the miss is counted and noted.
+// False when the list cannot be kept.
+function shariff_backend_claim(string $key, string $file, int $ttl, int $bound)
+{
+    $claim = false;
+    $stored = sv_update(SHARIFF_BACKEND_ASKING, [], function (&$asking) use ($key, $file, $ttl, $bound, &$claim) {
+        $cached = shariff_backend_cached($file, $ttl);
+        if ($cached !== null) {
+            $claim = ['hit', $cached];
+            return 'unchanged';
+        }
+        $now = time();
+        foreach ($asking as $page => $began) {
+            if (!is_int($began) || $began > $now || $began < $now - $bound - 1) {
+                unset($asking[$page]);
+            }
+        }
+        if (isset($asking[$key])) {
+            $claim = ['pending', $asking[$key]];
+            return 'unchanged';
+        }
+        if (count($asking) >= max(1, sv_limit('shareMissesAtOnce'))) {
+            $claim = ['busy', ''];
+            return 'unchanged';
+        }
+        $window = sv_address_refusal('shareMisses', 'shareMisses', 'shareMissesDay');
+        if ($window !== '') {
+            $claim = ['address', sv_window_seconds($window)];
+            return 'unchanged';
+        }
+        $window = sv_site_refusal('shareMisses', 'siteShareMisses');
+        if ($window !== '') {
+            $claim = ['site', sv_window_seconds($window)];
+            return 'unchanged';
+        }
+        if (!sv_address_ok('shareMisses', 'shareMisses', 'shareMissesDay') || !sv_site_ok('shareMisses', 'siteShareMisses')) {
+            $claim = ['site', sv_limit('hourSeconds')];
+            return 'unchanged';
+        }
+        $asking[$key] = $now;
+        $claim = ['ask', ''];
+        return true;
+    });
+    return $stored === true || $stored === 'unchanged' ? $claim : false;
+}
+
+function shariff_backend_release(string $key): void
+{
+    sv_update(SHARIFF_BACKEND_ASKING, [], function (&$asking) use ($key) {
+        unset($asking[$key]);
+        return true;
+    });
+}
+
+// The cached answer of the page while it is fresh, else null.
+function shariff_backend_cached(string $file, int $ttl): ?string
+{
+    clearstatcache(true, $file);
+    if ($file === '' || !is_file($file) || time() - (int) @filemtime($file) >= $ttl) {
+        return null;
+    }
+    $cached = @file_get_contents($file);
+    return $cached === false ? null : $cached;
+}
+
+// Waits, holding no lock, for the answer another request is asking for the page, until `until`
+// (when that miss must have ended): 'hit' with it, or 'late'.
+function shariff_backend_await(string $file, int $ttl, int $until): array
+{
+    while (true) {
+        $cached = shariff_backend_cached($file, $ttl);
+        if ($cached !== null) {
+            return ['hit', $cached];
+        }
+        if ($file === '' || time() > $until) {
+            return ['late', ''];
+        }
+        usleep(20000);
+    }
+}
+
+// Asks every network within the miss's bound of `bound` seconds in all and keeps the answer in
+// the cache; answers it.
+function shariff_backend_ask(array $services, string $url, array $config, string $folder, string $file, int $ttl, int $bound): string
+{
+    $deadline = microtime(true) + $bound;
+    $counts = new stdClass();
+    foreach ($services as $service) {
+        $count = shariff_backend_count($service, $url, $config, $deadline - microtime(true));
+        if ($count !== null) {
+            $counts->{strtolower($service)} = $count;
+        }
+    }
+    $answer = json_encode($counts);
+    if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
+        sv_guard_folder($folder);
+        // Room for the new answer first, so the folder never holds more than its bound.
+        shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
+                              max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));
+        // Written beside and renamed, so that a request meanwhile never reads half an answer.
+        $part = $file . '.' . getmypid() . '.part';
+        if (@file_put_contents($part, $answer) !== false) {
+            @rename($part, $file);
+        }
+    }
+    return $answer;
 }
 
 function shariff_backend_answer(array $config): void
@@ -265,57 +404,48 @@ function shariff_backend_answer(array $config): void
         shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
         return;
     }
-    // One page is asked of the networks once however many ask for it together: the misses wait
-    // for each other, and a request that waited finds the answer the one before it kept.
-    $answer = sv_locked('shariff_misses', function () use ($file, $ttl, $services, $url, $config, $folder) {
-        if ($file !== '' && is_file($file) && time() - filemtime($file) < $ttl) {
-            $cached = file_get_contents($file);
-            if ($cached !== false) {
-                return ['hit', $cached];
-            }
-        }
-        if (!sv_address_ok('shareMisses', 'shareMisses', 'shareMissesDay', false)) {
-            return ['address', ''];
-        }
-        if (!sv_site_ok('shareMisses', 'siteShareMisses', false)) {
-            return ['site', ''];
-        }
-        if (!sv_address_ok('shareMisses', 'shareMisses', 'shareMissesDay') || !sv_site_ok('shareMisses', 'siteShareMisses')) {
-            return ['site', ''];
-        }
-        $counts = new stdClass();
-        foreach ($services as $service) {
-            $count = shariff_backend_count($service, $url, $config);
-            if ($count !== null) {
-                $counts->{strtolower($service)} = $count;
-            }
-        }
-        $answer = json_encode($counts);
-        if ($file !== '' && (is_dir($folder) || @mkdir($folder, 0755, true))) {
-            sv_guard_folder($folder);
-            // Room for the new answer first, so the folder never holds more than its bound.
-            shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
-                                  max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));
-            // Written beside and renamed, so that a request meanwhile never reads half an answer.
-            $part = $file . '.' . getmypid() . '.part';
-            if (@file_put_contents($part, $answer) !== false) {
-                @rename($part, $file);
-            }
-        }
-        return ['miss', $answer];
-    });
-    if (!is_array($answer)) {
+    // One page is asked of the networks once however many ask for it together, and no lock is held
+    // while a network is asked: the miss is claimed under a short lock (the cache looked at again,
+    // the limits counted, the page noted as being asked), the networks are asked with none, and
+    // the answer is kept for the cache. Requests for the same page meanwhile wait for that answer,
+    // no longer than the miss may take; a miss takes at most `shareMissSeconds` for all its
+    // networks together, and at most `shareMissesAtOnce` misses ask at once, so that slow
+    // networks hold only that many of the server's workers and every other script is served.
+    $bound = max(1, sv_limit('shareMissSeconds'));
+    $key = $file === '' ? sha1(implode(',', $services) . "\n" . $url) : basename($file, '.json');
+    $claim = shariff_backend_claim($key, $file, $ttl, $bound);
+    if (is_array($claim) && $claim[0] === 'pending') {
+        // The miss began within the second it noted, and keeps its answer just after its bound.
+        $claim = shariff_backend_await($file, $ttl, $claim[1] + $bound + 1);
+    }
+    if (!is_array($claim)) {
         shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
         return;
     }
+    if ($claim[0] === 'ask') {
+        try {
+            $answer = ['miss', shariff_backend_ask($services, $url, $config, $folder, $file, $ttl, $bound)];
+        } finally {
+            shariff_backend_release($key);
+        }
+    } else {
+        $answer = $claim;
+    }
     if ($answer[0] === 'address') {
-        header('Retry-After: 3600');
+        header('Retry-After: ' . $answer[1]);
         shariff_backend_fail(429, 'Too many new pages asked from your address. Please try again later.');
         return;
     }
     if ($answer[0] === 'site') {
-        header('Retry-After: 3600');
+        header('Retry-After: ' . $answer[1]);
         shariff_backend_fail(503, 'Counts cannot be asked now.');
+        return;
+    }
+    if ($answer[0] === 'busy' || $answer[0] === 'late') {
+        // The networks are being asked for other pages, or this page's answer did not come in
+        // time: no counts now, and nothing kept, so that the next view asks again.
+        header('Retry-After: ' . $bound);
+        shariff_backend_fail(503, 'Counts cannot be asked now: the networks are slow to answer.');
         return;
     }
     header('X-Shariff-Cache: ' . $answer[0]);

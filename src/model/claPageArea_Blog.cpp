@@ -122,7 +122,9 @@ QString RequirePreviewFolder(claCreateWebsite& website, const QString& resource,
 }
 
 // The PHP session prologue before the document: strict session ids, cookies HttpOnly and SameSite,
-// and secure by the server kit's one test for https.
+// and secure by the server kit's one test for https. The page's output is buffered, so that the
+// script at the area's place can still answer with its own status (a blog entry that is not
+// there is a 404).
 void WriteSessionPrologue(claHtmlFile& html, claCreateWebsite& website) {
   const QString kit = website.RequireSupportResource(QStringLiteral("serverKit"));
   html.WriteAtFirst(QStringLiteral(
@@ -130,6 +132,7 @@ void WriteSessionPrologue(claHtmlFile& html, claCreateWebsite& website) {
       "require_once __DIR__ . '/") +
       claCreateWebsite::GetPhpSingleQuotedString(website.GetPathToFile(PageFile(html, website), kit + QStringLiteral("/https.php"), false, false)) +
       QStringLiteral("';\n"
+      "ob_start();\n"
       "if (session_status() === PHP_SESSION_NONE) {\n"
       "\tini_set('session.use_strict_mode', '1');\n"
       "\tini_set('session.use_only_cookies', '1');\n"

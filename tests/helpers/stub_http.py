@@ -3,7 +3,7 @@ nothing, and the serving on 127.0.0.1 until standard input closes, after printin
 import json
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, HTTPServer
+from http.server import BaseHTTPRequestHandler, HTTPServer, ThreadingHTTPServer
 
 
 class JsonHandler(BaseHTTPRequestHandler):
@@ -26,9 +26,10 @@ class JsonHandler(BaseHTTPRequestHandler):
         pass
 
 
-def serve(port, handler):
-    """Serves on 127.0.0.1:<port> (0: a port the system chooses) until standard input closes."""
-    server = HTTPServer(("127.0.0.1", port), handler)
+def serve(port, handler, parallel=False):
+    """Serves on 127.0.0.1:<port> (0: a port the system chooses) until standard input closes;
+    with `parallel` each request on a thread of its own."""
+    server = (ThreadingHTTPServer if parallel else HTTPServer)(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print("ready %d" % server.server_address[1], flush=True)
     sys.stdin.read()

@@ -858,7 +858,8 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   }
   // Whatever the file holds besides the pairs: windows and limits that have no site cap.
   for (const char* other : {"hourSeconds", "daySeconds", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
-                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds"})
+                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds",
+                            "shareMissesAtOnce", "shareMissSeconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
@@ -868,7 +869,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // The scripts' defaults, read where limits.php is missing, are the shipped file's.
   const QString bare = site.Temp() + QStringLiteral("/bare");
   ASSERT_TRUE(QDir().mkpath(bare));
-  for (const char* file : {"store.php", "https.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
+  for (const char* file : {"store.php", "https.php", "texts.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
   QString keys;
   for (const QString& key : shipped.keys()) keys += u'\'' + key + QStringLiteral("', ");
   const QJsonObject defaults = phpJson(QStringLiteral("require '%1/store.php'; $o = array(); foreach (array(%2) as $k) $o[$k] = sv_limit($k); echo json_encode($o);").arg(bare, keys));
@@ -1101,4 +1102,194 @@ TEST_F(BlogServedLimits, RefusalsSayWhatWasRefusedAndKeepTheVisitorsText) {
   // PHP itself notes the body it dropped for its size; nothing else.
   for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
     EXPECT_TRUE(line.contains(QStringLiteral("exceeds the limit"))) << line.toStdString();
+}
+
+// A removed blog entry is a 404 with its own text, and every error of the blog names its own
+// cause: none of them is the form's "Please fill in every field.".
+TEST_F(BlogServed, AMissingEntryIsA404AndEveryErrorSaysItsOwnCause) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Autumn"}}).status, 303);
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "delete"}, {"entry", "2"}}).status, 303);
+  const auto shown = site.Request("GET", "/index.php?entry=1");
+  EXPECT_EQ(shown.status, 200);
+  EXPECT_TRUE(shown.body.contains("Summer"));
+  const auto removed = site.Request("GET", "/index.php?entry=2");
+  EXPECT_EQ(removed.status, 404) << removed.body.toStdString();
+  EXPECT_TRUE(removed.body.contains("This entry is not there: it may have been removed.")) << removed.body.toStdString();
+  EXPECT_FALSE(removed.body.contains("Please fill in every field"));
+  EXPECT_TRUE(removed.body.contains("</html>"));  // the whole page, with the blog's text at its place
+
+  const struct {
+    const char* name;
+    QList<QPair<QByteArray, QByteArray>> fields;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"saving a removed entry", {{"action", "save"}, {"entry", "2"}, {"title", "Again"}}, 404, "This entry is not there"},
+      {"an entry without a title", {{"action", "save"}, {"title", " "}}, 400, "Please give the entry a title."},
+      {"an unreadable date", {{"action", "save"}, {"title", "Dated"}, {"date", "the day after"}}, 400, "The date could not be read."},
+      {"deleting a removed entry", {{"action", "delete"}, {"entry", "2"}}, 404, "This entry is not there"},
+      {"deleting a comment that is not there", {{"action", "deleteComment"}, {"entry", "1"}, {"comment", "99"}}, 404,
+       "This comment is not there any more."},
+      {"a newsletter of a removed entry", {{"action", "newsletter"}, {"entry", "2"}}, 404, "This entry is not there"},
+      {"removing an address not on the list", {{"action", "deleteRecipient"}, {"address", "nobody@example.org"}}, 404,
+       "This address is not on the newsletter&#039;s list."},
+  };
+  for (const auto& c : cases) {
+    const auto r = Post(owner, BlogScript(), c.fields);
+    EXPECT_EQ(r.status, c.status) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
+    EXPECT_FALSE(r.body.contains("Please fill in every field")) << c.name;
+  }
+  const auto link = site.Request("GET", BlogScript() + "?cancel=cmVhZGVyQGV4YW1wbGUub3Jn&sig=00");
+  EXPECT_EQ(link.status, 403);
+  EXPECT_TRUE(link.body.contains("This link cannot cancel the newsletter")) << link.body.toStdString();
+  EXPECT_FALSE(link.body.contains("Please fill in every field"));
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A German site's blog and guestbook speak German on the server: their refusals carry lang="de"
+// and the German texts and keep what the visitor typed, a missing entry is told in German, and
+// the owner's removal of many comments is labelled in German.
+TEST_F(BlogServed, AGermanSitesBlogAndGuestbookSpeakGerman) {
+  SOLVANTO_REQUIRE_PHP();
+  project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+  BuildAndServe();
+  Visitor owner = Owner();
+  EXPECT_TRUE(owner.page.contains("Alle Kommentare seit diesem Tag löschen")) << owner.page.toStdString();
+  EXPECT_FALSE(owner.page.contains("Delete all comments"));
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Sommer"}}).status, 303);
+  const auto missing = site.Request("GET", "/index.php?entry=7");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_TRUE(missing.body.contains("Diesen Eintrag gibt es nicht: Er wurde vielleicht entfernt.")) << missing.body.toStdString();
+  for (const QByteArray& script : {BlogScript(), GuestbookScript()}) {
+    QList<QPair<QByteArray, QByteArray>> fields{{"action", script == BlogScript() ? "comment" : "sign"}, {"entry", "1"}, {"parent", "0"},
+                                                 {"name", "Ada"}, {"email", "keine Adresse"}, {"message", "Grüße"}};
+    const auto r = site.Request("POST", script, {}, Signed(script, fields));
+    EXPECT_EQ(r.status, 400) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("<html lang=\"de\">")) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains("Die E-Mail-Adresse ist keine gültige Adresse.")) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("Grüße</textarea>")) << r.body.toStdString();
+  }
+  const auto malformed = site.Request("POST", GuestbookScript(), {}, "action[]=sign");
+  EXPECT_TRUE(malformed.body.contains("<html lang=\"de\">") && malformed.body.contains("Die Anfrage war fehlerhaft."))
+      << malformed.body.toStdString();
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A refusal at a cap names the window that cap counts in, and its Retry-After is that window's:
+// an address's hour or day, the site's hour or day, for the guestbook and the comments alike.
+TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  const struct {
+    const char* name;
+    QByteArray limits;
+    int status;
+    QByteArray retry;
+    const char* sign;
+    const char* comment;
+  } cases[] = {
+      {"the address's hour", "'guestbookPosts' => 1, 'commentPosts' => 1", 429, "3600",
+       "as often as it may in an hour. Please try again in 60 minutes.", "as many comments as it may in an hour. Please try again in 60 minutes."},
+      {"the address's day", "'guestbookPostsDay' => 1, 'commentPostsDay' => 1", 429, "86400",
+       "as often as it may in a day. Please try again in 24 hours.", "as many comments as it may in a day. Please try again in 24 hours."},
+      {"the site's hour", "'siteGuestbookEntries' => 1, 'siteBlogComments' => 1", 503, "3600",
+       "takes no more entries for now: it has taken as many as it takes in an hour. Please try again in 60 minutes.",
+       "takes no more comments for now: it has taken as many as it takes in an hour. Please try again in 60 minutes."},
+      {"the site's day", "'siteGuestbookEntriesDay' => 1, 'siteBlogCommentsDay' => 1", 503, "86400",
+       "takes no more entries for now: it has taken as many as it takes in a day. Please try again in 24 hours.",
+       "takes no more comments for now: it has taken as many as it takes in a day. Please try again in 24 hours."},
+  };
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* table : {"address_flood.php", "site_flood.php"}) QFile::remove(site.Root() + QStringLiteral("/support/saved/") + QLatin1String(table));
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, " + c.limits + ");");
+    for (const bool sign : {true, false}) {
+      const QByteArray script = sign ? GuestbookScript() : BlogScript();
+      const QHostAddress from = PhpTestSite::Visitor(visitor++);
+      QList<QPair<QByteArray, QByteArray>> fields{{"action", sign ? "sign" : "comment"}, {"entry", "1"}, {"parent", "0"},
+                                                   {"name", "Ada"}, {"message", "Hello"}};
+      ASSERT_EQ(site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)).status, 303);
+      const auto r = site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from));
+      EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+      EXPECT_EQ(r.Header("Retry-After"), c.retry);
+      EXPECT_TRUE(r.body.contains(sign ? c.sign : c.comment)) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains("Hello</textarea>")) << r.body.toStdString();
+    }
+  }
+  site.Stop();
+  // Only the guestbook's word to its owner, who has no mail address, of the site's cap.
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("Solvanto site: The guestbook"))) << line.toStdString();
+}
+
+// The owner's edit of an entry changes the entry and keeps its visitors' comments and answers.
+TEST_F(BlogServed, EditingAnEntryKeepsItsComments) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  Visitor visitor = Open();
+  ASSERT_EQ(Post(visitor, BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"},
+                                          {"message", "Lovely summer"}}, false).status, 303);
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"entry", "1"}, {"title", "Summer, edited"}}).status, 303);
+  const auto page = site.Request("GET", "/index.php?entry=1");
+  EXPECT_TRUE(page.body.contains("Summer, edited")) << page.body.toStdString();
+  EXPECT_TRUE(page.body.contains("Lovely summer")) << page.body.toStdString();
+  EXPECT_TRUE(Stored(QStringLiteral("blog_news.php")).contains("Lovely summer"));
+  site.Stop();
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A comment refused for a full room says which room: the entry's count of comments, or the
+// bytes the blog keeps for all its comments.
+TEST_F(BlogServed, AFullBlogSaysWhichRoomIsFull) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  QJsonObject data = QJsonDocument::fromJson(Stored(QStringLiteral("blog_news.php")).mid(guard.size())).object();
+  QJsonArray entries = data.value("entries").toArray();
+  QJsonObject full = entries.first().toObject();
+  QJsonArray comments;
+  for (int i = 0; i < 500; ++i)
+    comments.append(QJsonObject{{"id", 100 + i}, {"name", "Earlier"}, {"email", ""}, {"text", "c"}, {"date", 1700000000 + i},
+                                {"replies", QJsonArray()}});
+  full.insert("comments", comments);
+  full.insert("id", 2);
+  entries.append(full);
+  data.insert("entries", entries);
+  data.insert("next", 700);
+  site.Write(QStringLiteral("support/saved/blog_news.php"), guard + QJsonDocument(data).toJson(QJsonDocument::Compact));
+  const struct {
+    const char* name;
+    QByteArray limits;
+    const char* entry;
+    const char* says;
+  } cases[] = {
+      {"an entry with as many comments as it may", "", "2", "This entry holds as many comments as it may (500) and takes no more comments."},
+      {"a blog whose comments fill their room", "'blogCommentBytes' => 20000,", "1",
+       "The blog&#039;s comments fill all the room it keeps for them, so it takes no more comments until the owner deletes some."},
+  };
+  int visitor = 0;
+  for (const auto& c : cases) {
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, " + c.limits + ");");
+    const QHostAddress from = PhpTestSite::Visitor(visitor++);
+    const auto r = site.RequestFrom(from, "POST", BlogScript(), {},
+                                    Signed(BlogScript(), {{"action", "comment"}, {"entry", c.entry}, {"parent", "0"}, {"name", "Ada"},
+                                                          {"message", "Hello"}}, from));
+    EXPECT_EQ(r.status, 507) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("Hello</textarea>")) << c.name;
+  }
 }

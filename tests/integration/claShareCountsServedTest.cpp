@@ -4,6 +4,7 @@
 #include "PhpTestSite.h"
 #include "claExportPages.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 
 #include "Multilingual.h"
 #include "claCreateWebsite.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QUrl>
@@ -25,6 +27,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The requests the networks' stand-in logged so far, one a line.
+int LinesIn(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
 
 class ShareCountsServed : public ::testing::Test {
  protected:
@@ -63,11 +71,53 @@ class ShareCountsServed : public ::testing::Test {
   }
   // The site's limits: the cases ask more than a visitor would.
   QByteArray Limits = "<?php return array('shareMisses' => 1000, 'siteShareMisses' => 100000);";
-  int Asked() const {
-    QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-  }
+  int Asked() const { return LinesIn(log); }
   QString Cache() const { return site.Root() + QStringLiteral("/support/saved/shariffCache"); }
+};
+
+// A page of `project` with one area, as the built-site cases make them.
+claPage* AddPage(claProject& project, const QString& name) {
+  project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0, name));
+  claPage* page = project.Page.back().get();
+  page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
+  page->Area.back()->Dyn().Assign(u"Width", qint64(800));
+  page->Area.back()->Dyn().Assign(u"Height", qint64(200));
+  return page;
+}
+// Share buttons with their counting backend (item 7, Pinterest) in the page's area.
+void AddShareButtons(claProject& project, claPage& page) {
+  auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
+  claDynamicVariables& d = item->Dyn();
+  d.Assign(u"Id", qint64(7));
+  d.Assign(u"SocialType", qint64(0));
+  d.Assign(u"Width", qint64(424));
+  d.Assign(u"Height", qint64(30));
+  d.Assign(u"HasBackend", true);
+  d.Assign(u"Pinterest", true);
+  page.Area.back()->Item().push_back(std::move(item));
+}
+
+// A site the cases build themselves, and the networks' stand-in answering after `delay` seconds.
+class ShareCountsOfABuiltSite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  }
+  bool StartNetworks(const QString& delay) {
+    return networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log, delay});
+  }
+  int asked() const { return LinesIn(log); }
+  // The built site served by four workers, its networks the stand-in.
+  bool StartSite(QString* why) {
+    site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
+    qputenv("PHP_CLI_SERVER_WORKERS", "4");
+    const bool started = site.Start(why);
+    qunsetenv("PHP_CLI_SERVER_WORKERS");
+    return started;
+  }
+  PhpTestSite site;
+  HelperServer networks;
+  const QString log = site.Temp() + QStringLiteral("/networks.log");
 };
 
 }  // namespace
@@ -174,37 +224,15 @@ TEST_F(ShareCountsServed, MissesAreBoundedWhateverTheQuery) {
 // the site does not have ask the networks nothing and spend none of the site's misses, so every
 // real page's counts are served to the 600 visitors after them. The list of pages the backend
 // reads answers nobody itself.
-TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
+TEST_F(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   SOLVANTO_REQUIRE_PHP();
-  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-  PhpTestSite site;
-  HelperServer networks;
-  const QString log = site.Temp() + QStringLiteral("/networks.log");
-  ASSERT_TRUE(networks.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), log})) << networks.Errors().toStdString();
-  const auto asked = [&log] {
-    QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
-  };
+  ASSERT_TRUE(StartNetworks(QStringLiteral("0"))) << networks.Errors().toStdString();
 
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
   for (int i = 0; i < 9; ++i) {
-    project.Page.push_back(std::make_unique<claPage>(&project, nullptr, project.GetId(), 0,
-                                                     i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i)));
-    claPage* page = project.Page.back().get();
-    page->Area.push_back(std::make_unique<claPageArea>(&project, nullptr, project.GetId(), QString()));
-    page->Area.back()->Dyn().Assign(u"Width", qint64(800));
-    page->Area.back()->Dyn().Assign(u"Height", qint64(200));
-    if (i > 0) continue;
-    auto item = claItemFactory::Create(QStringLiteral("SocialMarketing"), &project, std::make_unique<claDynamicVariables>(&project));
-    claDynamicVariables& d = item->Dyn();
-    d.Assign(u"Id", qint64(7));
-    d.Assign(u"SocialType", qint64(0));
-    d.Assign(u"Width", qint64(424));
-    d.Assign(u"Height", qint64(30));
-    d.Assign(u"HasBackend", true);
-    d.Assign(u"Pinterest", true);
-    page->Area.back()->Item().push_back(std::move(item));
+    claPage* page = AddPage(project, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i));
+    if (i == 0) AddShareButtons(project, *page);
   }
   const claExportedPages built = claExportPages(project, site.Root());
   ASSERT_EQ(built.files.size(), 9);
@@ -212,13 +240,9 @@ TEST(ShareCountsOfABuiltSite, MadeUpPagesLeaveTheRealPagesCountsServed) {
   for (const QString& file : built.files)
     addresses << QStringLiteral("https://example.com/club/") + QDir(site.Root()).relativeFilePath(file);
 
-  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(networks.Port())}};
-  qputenv("PHP_CLI_SERVER_WORKERS", "4");
   QString why;
-  const bool started = site.Start(&why);
-  qunsetenv("PHP_CLI_SERVER_WORKERS");
-  ASSERT_TRUE(started) << why.toStdString();
-  const auto ask = [&site](const QString& url, int visitor) {
+  ASSERT_TRUE(StartSite(&why)) << why.toStdString();
+  const auto ask = [this](const QString& url, int visitor) {
     return site.RequestFrom(PhpTestSite::Visitor(visitor), "GET",
                             "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
   };
@@ -315,4 +339,75 @@ TEST_F(ShareCountsServed, SpellingsOfRealPagesCostOneMissEachAndLeaveTheirCounts
   EXPECT_EQ(served, 600);
   EXPECT_EQ(Asked(), 2 * int(real.size()));
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// Networks that answer in 4 s each, asked for eight new pages at once by a server of four
+// workers: the guestbook page is served meanwhile within a second, as no script waits on the
+// networks but the requests for the pages being asked.
+TEST_F(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
+  SOLVANTO_REQUIRE_PHP();
+  ASSERT_TRUE(StartNetworks(QStringLiteral("4"))) << networks.Errors().toStdString();
+
+  claProject project;
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
+  project.Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
+  project.Dyn().Assign(u"WebsiteId", qint64(99));
+  claPage* start = AddPage(project, QStringLiteral("index"));
+  for (int i = 1; i <= 8; ++i) AddPage(project, QStringLiteral("page%1").arg(i));
+  claPage* guests = AddPage(project, QStringLiteral("guests"));
+  guests->Area.back()->Dyn().Assign(u"Guestbook", true);
+  guests->Area.back()->Dyn().Assign(u"GuestbookDataSource", QStringLiteral("visitors"));
+  AddShareButtons(project, *start);
+  const claExportedPages built = claExportPages(project, site.Root());
+  QString guestbook;
+  for (const QString& file : built.files)
+    if (QFileInfo(file).baseName() == u"guests") guestbook = QDir(site.Root()).relativeFilePath(file);
+  ASSERT_TRUE(guestbook.endsWith(u".php")) << built.files.join(u' ').toStdString();
+
+  QString why;
+  ASSERT_TRUE(StartSite(&why)) << why.toStdString();
+  ASSERT_EQ(site.Request("GET", "/" + guestbook.toUtf8()).status, 200);
+
+  std::atomic<int> counted{0};
+  std::vector<std::thread> askers;
+  for (int i = 1; i <= 8; ++i)
+    askers.emplace_back([&, i] {
+      const QString url = QStringLiteral("https://example.com/club/page%1.html").arg(i);
+      const auto r = site.RequestFrom(PhpTestSite::Visitor(i), "GET",
+                                      "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
+      if (r.status == 200 && r.body.contains("\"pinterest\"")) ++counted;
+    });
+  EXPECT_TRUE(WaitFor([&] { return asked() > 0; }, kServerStart, "a network asked"));
+  QElapsedTimer clock;
+  clock.start();
+  const PhpTestSite::Response page = site.Request("GET", "/" + guestbook.toUtf8());
+  const qint64 took = clock.elapsed();
+  for (std::thread& t : askers) t.join();
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("svStamp")) << page.body.toStdString();
+  EXPECT_LE(took, claScaled(1000)) << "the guestbook page waited on the share networks";
+  // The misses that asked got their counts, however slowly the networks answered.
+  EXPECT_GE(counted.load(), 1);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A miss asks all its networks within one bound (shareMissSeconds, 5 s): with two networks that
+// answer in 4 s each, the first's count comes and the second is left out, instead of the miss
+// taking both answers' 8 s.
+TEST_F(ShareCountsServed, AMissEndsWithinItsBoundHoweverSlowTheNetworks) {
+  site.Stop();
+  HelperServer slow;
+  const QString slowLog = site.Temp() + QStringLiteral("/slow.log");
+  ASSERT_TRUE(slow.Start(QStringLiteral("network_stub.py"), {QStringLiteral("0"), slowLog, QStringLiteral("4")})) << slow.Errors().toStdString();
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(slow.Port())}};
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  QElapsedTimer clock;
+  clock.start();
+  const auto r = Ask(QStringLiteral("https://example.com/club/page.html"));
+  const qint64 took = clock.elapsed();
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_EQ(r.body, QByteArray(R"({"pinterest":3})"));
+  EXPECT_LT(took, claScaled(7500)) << "the miss waited for every network in turn";
+  EXPECT_EQ(LinesIn(slowLog), 2);
 }

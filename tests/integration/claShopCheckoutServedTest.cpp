@@ -92,6 +92,14 @@ class ShopServed : public ::testing::Test, public claShopFixture {
         .match(QString::fromUtf8(form.body)).captured(1);
   }
   QByteArray Limits;  // the site's limits.php, when a case sets its own
+  // PayPal switched on with the sandbox's interface and the shop's credentials.
+  void UsePaypal() {
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+    d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+    d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+    d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  }
 
   QString Mails() const { return QString::fromUtf8(Read(mails)); }
 };
@@ -266,11 +274,8 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
   const quint16 port = paypal.Port();
+  UsePaypal();
   claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
   d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(port)}};
   BuildAndServe();
@@ -332,11 +337,7 @@ TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
   const QString log = site.Temp() + QStringLiteral("/paypal.log");
   HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  UsePaypal();
   project->Dyn().Assign(u"MetaTagTitle", QStringLiteral("Tea & Pots"));
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
   BuildAndServe();
@@ -588,11 +589,7 @@ TEST_F(ShopServed, MadeUpPayPalReturnsCallNobody) {
   HelperServer paypal;
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("32400")}))
       << paypal.Errors().toStdString();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"HasPaypal"), true);
-  d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
-  d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
-  d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+  UsePaypal();
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
   BuildAndServe();
   for (int i = 0; i < 30; ++i) {
@@ -698,4 +695,151 @@ TEST_F(ShopServed, ATooLargeBodyIsToldAsTooLarge) {
   EXPECT_EQ(r.status, 413) << r.body.left(2000).toStdString();
   EXPECT_TRUE(r.body.contains("larger than this shop takes")) << r.body.left(2000).toStdString();
   EXPECT_EQ(Mails(), QString());
+}
+
+// The page after an order says what happened to the customer's copy: where it went, or that none
+// went and which window's cap stopped it, never the shop's promise of a mail that does not go;
+// and it shows the order's number and figures, the number the shop's mail holds.
+TEST_F(ShopServed, TheOrderPageSaysWhetherACopyWasMailed) {
+  SOLVANTO_REQUIRE_PHP();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  const struct {
+    const char* name;
+    QByteArray limits;
+    bool copy;
+    const char* window;
+  } cases[] = {
+      {"within the caps", "", true, ""},
+      {"the hour's cap of copies", "'siteCustomerCopies' => 0,", false, "in an hour"},
+      {"the day's cap of copies", "'siteCustomerCopiesDay' => 0,", false, "in a day"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.Stop();
+    QFile::remove(mails);
+    QDir(site.Root() + QStringLiteral("/support/saved")).removeRecursively();
+    Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, " + c.limits + ");";
+    BuildAndServe();
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2})")));
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const QString mail = Mails();
+    const QString number = QRegularExpression(QStringLiteral("Subject: Your order ([0-9]{14}-[0-9]{4})")).match(mail).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << mail.toStdString();
+    EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("13,90 EUR")) << r.body.toStdString();  // 2 x 4,50 and the shipping
+    EXPECT_EQ(mail.count(QStringLiteral("\nTo: ada@example.org")), c.copy ? 1 : 0) << mail.toStdString();
+    EXPECT_EQ(r.body.contains("You will receive a confirmation by e-mail"), c.copy) << r.body.toStdString();
+    if (c.copy) {
+      EXPECT_TRUE(r.body.contains("A confirmation of your order went to ada@example.org by e-mail.")) << r.body.toStdString();
+    } else {
+      EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("No confirmation was sent to you by e-mail, as the shop has sent as many as it sends ") +
+                                             c.window)))
+          << r.body.toStdString();
+    }
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A PayPal payment that fails after the order's mails went out (PayPal unreachable, or its
+// capture not completed) says so, keeps the order as unpaid under its number, and offers PayPal
+// again or another payment; choosing one tells the shop, and the unpaid order is then gone.
+TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  UsePaypal();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  const QString paypalChoice = QStringLiteral("2");
+  const auto unpaidOf = [](const QByteArray& body) {
+    return QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(body)).captured(1).toUtf8();
+  };
+  const auto expectWaysOn = [&](const PhpTestSite::Response& r, const char* says) {
+    EXPECT_EQ(r.status, 502) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(says)) << r.body.toStdString();
+    EXPECT_FALSE(r.body.contains("<p class=\"shopError\">PayPal</p>")) << r.body.toStdString();
+    const QString number = QRegularExpression(QStringLiteral("Subject: Your order ([0-9]{14}-[0-9]{4})\r?\n")).match(Mails()).captured(1);
+    EXPECT_FALSE(number.isEmpty()) << Mails().toStdString();
+    EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"paypalAgain\"") && r.body.contains("Pay with PayPal again")) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"otherPayment\"") && r.body.contains(">Invoice</option>")) << r.body.toStdString();
+    EXPECT_FALSE(r.body.contains(">PayPal</option>")) << r.body.toStdString();
+    EXPECT_FALSE(unpaidOf(r.body).isEmpty()) << r.body.toStdString();
+  };
+
+  // PayPal unreachable when the order is placed: the mails went, the page says what did not.
+  RefusingPort closed;
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(closed.Port())}};
+  BuildAndServe();
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice));
+  EXPECT_EQ(Mails().count(QStringLiteral("awaiting payment (PayPal)")), 2) << Mails().toStdString();
+  expectWaysOn(placed, "PayPal could not be asked for the payment. The order is kept as unpaid");
+  const QByteArray unpaid = unpaidOf(placed.body);
+
+  // PayPal answers again, but does not complete the capture: the return says so.
+  site.Stop();
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("-"), QStringLiteral("PENDING")}))
+      << paypal.Errors().toStdString();
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  const int mailed = Mails().count(QStringLiteral("===END==="));
+  const PhpTestSite::Response again = site.Request("POST", "/support/store/checkout0.php", {},
+                                                   Form({{"action", "paypalAgain"}, {"unpaid", QString::fromUtf8(unpaid)}}));
+  ASSERT_EQ(again.status, 303) << again.body.toStdString();
+  EXPECT_EQ(again.Header("Location"), QByteArray("https://paypal.example/approve?token=ORDER-1"));
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed);  // paying again orders nothing twice
+  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  expectWaysOn(back, "PayPal did not confirm the payment, so your order is kept as unpaid.");
+  EXPECT_EQ(unpaidOf(back.body), unpaid);
+  EXPECT_FALSE(Mails().contains(QStringLiteral(" - paid"))) << Mails().toStdString();
+
+  // Another payment instead: the shop hears of it under the order's number, the page confirms it.
+  const PhpTestSite::Response other = site.Request("POST", "/support/store/checkout0.php", {},
+                                                   Form({{"action", "otherPayment"}, {"unpaid", QString::fromUtf8(unpaid)}, {"payment", "0"}}));
+  EXPECT_EQ(other.status, 200) << other.body.toStdString();
+  EXPECT_TRUE(other.body.contains("Your order will be paid by Invoice: the shop has been told.")) << other.body.toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("Subject: Your order [0-9]{14}-[0-9]{4} - payment changed\r?\n")).match(Mails()).hasMatch())
+      << Mails().toStdString();
+  EXPECT_TRUE(Mails().contains(QStringLiteral("Payment: Invoice, chosen instead of PayPal"))) << Mails().toStdString();
+  // The order is no longer unpaid: neither way opens again.
+  for (const char* action : {"paypalAgain", "otherPayment"})
+    EXPECT_EQ(site.Request("POST", "/support/store/checkout0.php", {},
+                           Form({{"action", action}, {"unpaid", QString::fromUtf8(unpaid)}, {"payment", "0"}})).status, 404)
+        << action;
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A German site's checkout speaks German: the order form and every refusal carry lang="de" and
+// the German texts, and a refusal keeps what the customer typed.
+TEST_F(ShopServed, AGermanSitesCheckoutAndRefusalsSpeakGerman) {
+  SOLVANTO_REQUIRE_PHP();
+  project->Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1, 'orderPostsDay' => 1000);";
+  BuildAndServe();
+  const PhpTestSite::Response form = Post({{"cart", R"({"TEA":2})"}});
+  EXPECT_TRUE(form.body.contains("<html lang=\"de\">")) << form.body.left(300).toStdString();
+  ASSERT_EQ(Post(Order(QStringLiteral(R"({"TEA":2})"))).status, 200);
+  const struct {
+    const char* name;
+    QList<QPair<QString, QString>> fields;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"the address's hour", Order(QStringLiteral(R"({"TEA":2})")), 429,
+       "Von Ihrer Adresse kamen in einer Stunde zu viele Bestellungen. Bitte versuchen Sie es in 60 Minuten wieder."},
+      {"an unknown product", Order(QStringLiteral(R"({"NOPE":1})")), 400, "Unbekanntes Produkt: NOPE. Der Shop hat kein solches Produkt (mehr)."},
+      {"a malformed field", {{"action", "order"}, {"cart", R"({"TEA":1})"}, {"firstname", QString(10001, u'x')}}, 400,
+       "Die Anfrage war fehlerhaft."},
+  };
+  for (const auto& c : cases) {
+    const PhpTestSite::Response r = Post(c.fields);
+    EXPECT_EQ(r.status, c.status) << c.name << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("<html lang=\"de\">")) << c.name << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(QByteArray(c.says))) << c.name << r.body.toStdString();
+  }
+  const PhpTestSite::Response limited = Post(Order(QStringLiteral(R"({"TEA":2})")));
+  EXPECT_EQ(limited.Header("Retry-After"), QByteArray("3600"));
+  EXPECT_TRUE(limited.body.contains("value=\"Lovelace\"") && limited.body.contains("value=\"1 Main St\"")) << limited.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
 }

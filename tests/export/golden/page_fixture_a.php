@@ -1,5 +1,6 @@
 <?php
 require_once __DIR__ . '/support/serverKit/https.php';
+ob_start();
 if (session_status() === PHP_SESSION_NONE) {
 	ini_set('session.use_strict_mode', '1');
 	ini_set('session.use_only_cookies', '1');

@@ -116,46 +116,48 @@ function svg_handle_post() {
   // Why a store refused: a folder PHP cannot write is the server's fault, not the visitor's.
   $stored = function ($result, $missing = 404) use ($fail) {
     if ($result === true) return;
-    if ($result === 'missing') $fail($missing);
-    if ($result === 'full') $fail(503, 'The guestbook is full.');
-    $fail(503, 'The site cannot store data now.');
+    if ($result === 'missing') $fail($missing, sv_text('GuestbookEntryMissing'));
+    if ($result === 'full') $fail(507, sv_text('GuestbookFull'));
+    $fail(503, sv_text('CannotStore'));
   };
   $length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
-  if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413, 'The entry is larger than this guestbook takes.');
-  if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, 'The request was malformed.');
+  if ($length > SVG_MAX_POST || (empty($_POST) && $length > 0)) $fail(413, sv_text('GuestbookTooLarge'));
+  if (isset($_POST['action']) && !is_string($_POST['action'])) $fail(400, sv_text('Malformed'));
   $action = isset($_POST['action']) ? $_POST['action'] : '';
   if (!sv_prepare_saved()) { sv_cannot_store_page('utf-8', $back, $svgText['buttonComment']); exit; }
   $store = svg_store_name();
   $empty = array('next' => 1, 'entries' => array());
 
   if ($action === 'sign') {
-    if (sv_trap_sprung()) $fail(400, 'The entry could not be taken.');
+    if (sv_trap_sprung()) $fail(400, sv_text('EntryNotTaken'));
     $name = sv_posted('name', SVG_MAX_NAME, false);
     $email = sv_posted('email', SVG_MAX_EMAIL, false);
     $text = sv_posted('message', SVG_MAX_MESSAGE, true);
-    if ($name === null || $email === null || $text === null) $fail(400, 'A field is too long or not text.');
+    if ($name === null || $email === null || $text === null) $fail(400, sv_text('FieldTooLong'));
     $again = svg_sign_form($name, $email, $text, $back);
     if (trim($name) === '' || trim($text) === '') $fail(400);
-    if ($email !== '' && !sv_is_address($email)) $fail(400, 'The e-mail address is not one.');
-    if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, 'The check that you are a person did not pass. Please try it once more.');
+    if ($email !== '' && !sv_is_address($email)) $fail(400, sv_text('NotAnAddress'));
+    if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, sv_text('CaptchaFailed'));
     $gate = sv_admit($svg['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'guestbook',
                      strlen($name) + strlen($email) + strlen($text));
-    if ($gate === 'address') $fail(429, 'Your address has signed the guestbook as often as it may for now. Please try again later.');
-    if ($gate === 'bytes') $fail(429, 'Your address has written as much as the site keeps from one address in a day. Please try again tomorrow.');
+    if ($gate === 'address' || $gate === 'bytes') {
+      $window = sv_admit_window('guestbook', $gate);
+      $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'GuestbookAddress', sv_window_within($window), sv_retry_after($window)));
+    }
     if ($gate === 'none') {
       header('Retry-After: 3600');
-      $fail(503, 'The guestbook cannot take entries just now. Please try again later.');
+      $fail(503, sv_text('GuestbookCannotSign'));
     }
     if ($gate === 'site') {
+      $window = sv_admit_window('guestbook', $gate);
       svg_tell_owner('guestbookEntries', 'The guestbook "' . $svg['source'] . '" took as many entries this hour as the site takes at most ('
           . sv_limit('siteGuestbookEntries') . ' an hour, ' . sv_limit('siteGuestbookEntriesDay') . ' a day); until the hour or day'
           . ' is over visitors cannot sign it. Raise \'siteGuestbookEntries\' and \'siteGuestbookEntriesDay\' in'
           . ' support/serverKit/limits.php if your visitors sign that often.');
-      header('Retry-After: 3600');
-      $fail(503, 'The guestbook takes no more entries just now. Please try again in an hour.');
+      $fail(503, sv_text('GuestbookNoMoreEntries', sv_window_within($window), sv_retry_after($window)));
     }
-    if ($gate === 'store') $fail(503, 'The site cannot store data now.');
-    if ($gate !== 'ok') $fail(400, 'Please open the guestbook again and sign it once more.');
+    if ($gate === 'store') $fail(503, sv_text('CannotStore'));
+    if ($gate !== 'ok') $fail(400, sv_text('GuestbookSignAgain'));
     $result = sv_update($store, $empty, function (&$data) use ($name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       if (!isset($data['entries']) || !is_array($data['entries'])) $data['entries'] = array();
@@ -168,31 +170,34 @@ function svg_handle_post() {
       svg_tell_owner('guestbookFull', 'The guestbook "' . $svg['source'] . '" is full (' . SVG_MAX_ENTRIES . ' entries or '
           . sv_limit('guestbookBytes') . ' bytes) and takes no more entries. Log in on its page and delete the entries you no'
           . ' longer need: all of a day, or all since a day, at once.');
-      $fail(507, 'The guestbook is full and takes no more entries.');
+      $fail(507, sv_text('GuestbookFull'));
     }
     $stored($result);
     header('Location: ' . $back . '#' . $svg['script'], true, 303);
     exit;
   }
 
-  if (!sv_session()) $fail(500, 'The site cannot keep your session now. Please try again later.');
-  if (!sv_token_ok()) $fail(403, 'Your page was too old to send this. Please open the guestbook again and repeat it.');
+  if (!sv_session()) $fail(500, sv_text('NoSession'));
+  if (!sv_token_ok()) $fail(403, sv_text('GuestbookPageOld'));
   if ($action === 'login') {
-    if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) $fail(429, 'Too many wrong passwords came from your address. Please try again later.');
-    if (!sv_login($svg['script'], $svg['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, 'The password is wrong.'); }
+    if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) {
+      header('Retry-After: ' . sv_limit('ownerLoginWindow'));
+      $fail(429, sv_text('LoginTries', sv_when(sv_limit('ownerLoginWindow'))));
+    }
+    if (!sv_login($svg['script'], $svg['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, sv_text('WrongPassword')); }
     header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
     exit;
   }
-  if (!sv_is_admin($svg['script'])) $fail(403, 'Please log in first.');
+  if (!sv_is_admin($svg['script'])) $fail(403, sv_text('LogInFirst'));
   $id = svg_int_param($_POST, 'entry');
   switch ($action) {
     case 'logout':
       sv_logout($svg['script']);
       break;
     case 'answer':
-      if (!$svg['replies']) $fail(403);
+      if (!$svg['replies']) $fail(403, sv_text('GuestbookNoAnswers'));
       $text = sv_posted('message', SVG_MAX_MESSAGE, true);
-      if ($text === null) $fail(400, 'A field is too long or not text.');
+      if ($text === null) $fail(400, sv_text('FieldTooLong'));
       $result = sv_update($store, $empty, function (&$data) use ($id, $text) {
         foreach ($data['entries'] as $k => $e) if ($e['id'] === $id) { $data['entries'][$k]['answer'] = trim($text); return svg_fits($data); }
         return 'missing';
@@ -212,7 +217,7 @@ function svg_handle_post() {
       // the server's calendar.
       $day = isset($_POST['day']) && is_string($_POST['day']) ? $_POST['day'] : '';
       if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
-        $fail(400, 'Please give the day as year-month-day.');
+        $fail(400, sv_text('DayFormat'));
       }
       $since = $action === 'deleteSince';
       $result = sv_update($store, $empty, function (&$data) use ($day, $since) {
@@ -226,7 +231,7 @@ function svg_handle_post() {
       $stored($result);
       break;
     default:
-      $fail(400, 'The request was malformed.');
+      $fail(400, sv_text('Malformed'));
   }
   header('Location: ' . $back, true, 303);
   exit;
@@ -247,9 +252,9 @@ function svg_bulk_delete_form() {
   global $svg, $svgText;
   $id = $svg['script'] . 'Bulk';
   return '<form method="post" accept-charset="utf-8" action="' . svg_h(svg_action_url()) . '" class="guestbookBulk" data-question="' . svg_h($svgText['deleteQuestion']) . '">'
-    . svg_hidden(true) . '<label for="' . svg_h($id) . '">Day</label> <input type="date" id="' . svg_h($id) . '" name="day" required value="' . svg_h(date('Y-m-d')) . '"> '
-    . '<button type="submit" name="action" value="deleteDay" class="' . svg_h($svg['buttonClass']) . '">Delete all entries of this day</button> '
-    . '<button type="submit" name="action" value="deleteSince" class="' . svg_h($svg['buttonClass']) . '">Delete all entries since this day</button></form>';
+    . svg_hidden(true) . '<label for="' . svg_h($id) . '">' . svg_h(sv_text('BulkDay')) . '</label> <input type="date" id="' . svg_h($id) . '" name="day" required value="' . svg_h(date('Y-m-d')) . '"> '
+    . '<button type="submit" name="action" value="deleteDay" class="' . svg_h($svg['buttonClass']) . '">' . svg_h(sv_text('BulkDeleteEntriesDay')) . '</button> '
+    . '<button type="submit" name="action" value="deleteSince" class="' . svg_h($svg['buttonClass']) . '">' . svg_h(sv_text('BulkDeleteEntriesSince')) . '</button></form>';
 }
 function svg_render() {
   global $svg, $svgText;
