@@ -8,7 +8,7 @@ $badge = array(
   'caption' => "<!%PLACEHOLDER#2%!>",
   'caption1' => "<!%PLACEHOLDER#3%!>",
 );
-$badgeId = preg_match('/^badge(\d+)\.php$/', basename(__FILE__), $m) ? $m[1] : '0';
+$badgeId = preg_match('/^badge(\d+)\.php$/D', basename(__FILE__), $m) ? $m[1] : '0';
 require __DIR__ . '/checkout' . $badgeId . '.php';
 
 // "%s" stands for the count first, then for the total; further ones stay.

@@ -169,7 +169,7 @@ function svb_count_comments($e) {
   return $n;
 }
 function svb_int_param($source, $name) {
-  return isset($source[$name]) && is_string($source[$name]) && preg_match('/^[0-9]{1,9}$/', $source[$name]) ? (int)$source[$name] : 0;
+  return isset($source[$name]) && is_string($source[$name]) && preg_match('/^[0-9]{1,9}$/D', $source[$name]) ? (int)$source[$name] : 0;
 }
 function svb_hidden($admin) {
   $fields = '<input type="hidden" name="back" value="' . svb_h(isset($_SERVER['REQUEST_URI']) ? (string)$_SERVER['REQUEST_URI'] : '') . '">';
@@ -206,11 +206,11 @@ function svb_render_comments($e, $admin) {
   global $svb, $svbText;
   $out = '<div class="blogComments">';
   foreach (isset($e['comments']) ? $e['comments'] : array() as $c) {
-    $out .= '<div class="blogComment" id="comment' . (int)$c['id'] . '"><p class="blogCommentHead">' . svb_h($c['name']) . ' ' . svb_h($svbText['commentNameDate']) . ' ' . svb_h(svb_date($c['date'])) . '</p>';
+    $out .= '<div class="blogComment" id="comment' . (int)$c['id'] . '"><p class="blogCommentHead"><bdi>' . svb_h($c['name']) . '</bdi> ' . svb_h($svbText['commentNameDate']) . ' ' . svb_h(svb_date($c['date'])) . '</p>';
     $out .= '<p class="blogCommentText">' . nl2br(svb_h($c['text'])) . '</p>';
     if ($admin) $out .= svb_button('deleteComment', $svbText['deleteComment'], array('entry' => $e['id'], 'comment' => $c['id']), $svbText['deleteCommentQuestion'], 'blogDelete');
     foreach (isset($c['replies']) ? $c['replies'] : array() as $r) {
-      $out .= '<div class="blogReply" id="comment' . (int)$r['id'] . '"><p class="blogCommentHead">' . svb_h($r['name']) . ' ' . svb_h($svbText['commentNameDate']) . ' ' . svb_h(svb_date($r['date'])) . '</p>';
+      $out .= '<div class="blogReply" id="comment' . (int)$r['id'] . '"><p class="blogCommentHead"><bdi>' . svb_h($r['name']) . '</bdi> ' . svb_h($svbText['commentNameDate']) . ' ' . svb_h(svb_date($r['date'])) . '</p>';
       $out .= '<p class="blogCommentText">' . nl2br(svb_h($r['text'])) . '</p>';
       if ($admin) $out .= svb_button('deleteComment', $svbText['deleteComment'], array('entry' => $e['id'], 'comment' => $r['id']), $svbText['deleteCommentQuestion'], 'blogDelete');
       $out .= '</div>';
@@ -373,7 +373,7 @@ function svb_feed() {
 function svb_handle_post() {
   global $svb, $svbText;
   $back = sv_path_of($svb['pageUrl']);
-  if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
+  if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#D', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
   // What the visitor typed comes back with every refusal of their comment, in the form to send it
   // again once the cause is gone.
   $again = '';
@@ -544,7 +544,7 @@ function svb_handle_post() {
       });
       if ($result === 'missing') $fail(404, sv_text('BlogEntryMissing'));
       if ($result !== true) $fail(503, sv_text('CannotStore'));
-      foreach ($removed as $p) if (is_array($p) && preg_match('/^blog_[A-Za-z0-9_-]+_[0-9a-f]{24}\.(jpg|png)$/', (string)$p['file'])) @unlink(sv_saved_folder() . '/' . $p['file']);
+      foreach ($removed as $p) if (is_array($p) && preg_match('/^blog_[A-Za-z0-9_-]+_[0-9a-f]{24}\.(jpg|png)$/D', (string)$p['file'])) @unlink(sv_saved_folder() . '/' . $p['file']);
       $back = sv_path_of($svb['pageUrl']);
       break;
     case 'deleteComment':
@@ -568,7 +568,7 @@ function svb_handle_post() {
       // Many comments at once, as a flood leaves them: all of one day, or all from a day on, by
       // the server's calendar, answers included.
       $day = isset($_POST['day']) && is_string($_POST['day']) ? $_POST['day'] : '';
-      if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
+      if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/D', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
         $fail(400, sv_text('DayFormat'));
       }
       $since = $action === 'deleteCommentsSince';

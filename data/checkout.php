@@ -121,7 +121,7 @@ function shop_param($name, $max = 10000) {
 // Anything that is not such a number is 0.
 function shop_cents($value) {
   $value = trim((string)$value);
-  if (!preg_match('/^(\d{1,12})(?:[.,](\d+))?$/', $value, $m)) return 0;
+  if (!preg_match('/^(\d{1,12})(?:[.,](\d+))?$/D', $value, $m)) return 0;
   $fraction = isset($m[2]) ? $m[2] : '';
   $cents = intval($m[1]) * 100 + intval(substr(str_pad($fraction, 2, '0'), 0, 2));
   if (strlen($fraction) > 2 && $fraction[2] >= '5') $cents += 1;
@@ -224,7 +224,7 @@ function shop_read_cart($json, &$error) {
   foreach ($data as $id => $quantity) {
     $id = (string)$id;
     if (!isset($products[$id])) { $error = shop_h(sv_text('ShopUnknownProduct', $id)); return array(); }
-    if (is_string($quantity) && preg_match('/^\d{1,3}$/', $quantity)) $quantity = intval($quantity);
+    if (is_string($quantity) && preg_match('/^\d{1,3}$/D', $quantity)) $quantity = intval($quantity);
     if (!is_int($quantity) || $quantity < 1 || $quantity > 999) {
       $error = shop_h(sv_text('ShopQuantity', $products[$id]['name']));
       return array();
@@ -302,7 +302,7 @@ function shop_valid_address($address) {
 
 function shop_encoded_subject($subject) {
   $subject = shop_header_text($subject);
-  if (preg_match('/^[\x20-\x7e]*$/', $subject)) return $subject;
+  if (preg_match('/^[\x20-\x7e]*$/D', $subject)) return $subject;
   return '=?UTF-8?B?' . base64_encode($subject) . '?=';
 }
 
@@ -316,7 +316,7 @@ function shop_send($to, $subject, $body, $replyTo) {
   if ($shop['smtpServer'] !== '') {
     // The site's one SMTP client: the password goes only over checked TLS or to this machine.
     $server = trim($shop['smtpServer']);
-    if (!preg_match('#^(ssl|tls)://#i', $server) && !preg_match('/:\d{1,5}$/', $server)) $server .= ':25';
+    if (!preg_match('#^(ssl|tls)://#i', $server) && !preg_match('/:\d{1,5}$/D', $server)) $server .= ':25';
     // Every line end becomes CR LF, so that no text of the order can end the message early.
     $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
     return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
@@ -353,7 +353,7 @@ function shop_order_text($figures, $customer, $number) {
 // The credentials go only to PayPal's own interfaces, over https; any other address a design or
 // a setting carries is refused.
 function shop_paypal_address_ok($address) {
-  return preg_match('#^https://api(-m)?(\.sandbox)?\.paypal\.com/?$#i', (string)$address) === 1;
+  return preg_match('#^https://api(-m)?(\.sandbox)?\.paypal\.com/?$#iD', (string)$address) === 1;
 }
 function shop_paypal_request($method, $path, $body, $headers) {
   global $shop;
@@ -372,7 +372,7 @@ function shop_paypal_currency() {
   $symbols = array('€' => 'EUR', '$' => 'USD', '£' => 'GBP', 'CHF' => 'CHF', 'Fr.' => 'CHF');
   $currency = trim($shop['currency']);
   if (isset($symbols[$currency])) return $symbols[$currency];
-  return preg_match('/^[A-Za-z]{3}$/', $currency) ? strtoupper($currency) : 'EUR';
+  return preg_match('/^[A-Za-z]{3}$/D', $currency) ? strtoupper($currency) : 'EUR';
 }
 
 // PayPal's access token, asked for once and kept (in the saved folder, beside the site's other
@@ -445,7 +445,7 @@ function shop_unpaid_keep($record) {
   return $kept === true ? $id : '';
 }
 function shop_unpaid($id) {
-  if (!is_string($id) || !preg_match('/^[0-9a-f]{32}$/', $id)) return null;
+  if (!is_string($id) || !preg_match('/^[0-9a-f]{32}$/D', $id)) return null;
   $data = sv_read(shop_unpaid_store(), array());
   $o = isset($data['u' . $id]) ? $data['u' . $id] : null;
   return is_array($o) && isset($o['time'], $o['cart'], $o['values']) && is_int($o['time']) && $o['time'] >= time() - SHOP_PAYPAL_KEPT
@@ -462,7 +462,7 @@ function shop_unpaid_forget($id) {
 // Takes the payment the customer approved at PayPal: the shop's order reference (or true) once
 // PayPal reports it completed, else false.
 function shop_paypal_capture($order) {
-  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/', $order)) return false;
+  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return false;
   $token = shop_paypal_token();
   if ($token === null) return false;
   $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
@@ -480,9 +480,9 @@ function shop_paypal_return_url() {
   $site = (string)$shop['siteAddress'];
   $parts = parse_url($site);
   if ($site === '' || preg_match('/[\x00-\x20\x7f]/', $site) || !is_array($parts) || !isset($parts['scheme'], $parts['host'])
-      || !preg_match('/^https?$/i', $parts['scheme']) || isset($parts['user']) || isset($parts['pass'])) return null;
+      || !preg_match('/^https?$/iD', $parts['scheme']) || isset($parts['user']) || isset($parts['pass'])) return null;
   $scheme = sv_https() || strtolower($parts['scheme']) === 'https' ? 'https' : 'http';
-  $rest = preg_replace('/[?#].*$/s', '', substr($site, strlen($parts['scheme'])));
+  $rest = preg_replace('/[?#].*$/sD', '', substr($site, strlen($parts['scheme'])));
   return $scheme . rtrim($rest, '/') . '/' . $shop['checkoutPath'] . '?action=paypalReturn';
 }
 function shop_paypal_order($figures, $number, $returnUrl, $unpaid) {
@@ -498,7 +498,7 @@ function shop_paypal_order($figures, $number, $returnUrl, $unpaid) {
   $answer = shop_paypal_request('POST', '/v2/checkout/orders', json_encode($order, JSON_INVALID_UTF8_SUBSTITUTE), array(
       'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
   if (!is_array($answer) || !isset($answer['links']) || !is_array($answer['links']) || !isset($answer['id'])
-      || !is_string($answer['id']) || !preg_match('/^[A-Za-z0-9-]{1,64}$/', $answer['id'])) return null;
+      || !is_string($answer['id']) || !preg_match('/^[A-Za-z0-9-]{1,64}$/D', $answer['id'])) return null;
   foreach ($answer['links'] as $link) {
     if (isset($link['rel'], $link['href']) && $link['rel'] === 'approve' && is_string($link['href'])) {
       return shop_paypal_keep($answer['id'], $number, $unpaid) ? $link['href'] : null;
@@ -739,7 +739,7 @@ function shop_main() {
     // and payment then.
     $choice = function ($name) {
       $value = shop_param($name, 16);
-      return $value !== null && preg_match('/^\d{1,4}$/', $value) ? intval($value) : 0;
+      return $value !== null && preg_match('/^\d{1,4}$/D', $value) ? intval($value) : 0;
     };
     $vatId = shop_param('vatid', 10000);
     $withVatId = $text['vatId'] !== '' && $vatId !== null && trim($vatId) !== '';
@@ -761,7 +761,7 @@ function shop_main() {
   }
   if ($action === 'paypalReturn') {
     $order = isset($_GET['token']) && is_string($_GET['token']) ? $_GET['token'] : '';
-    $known = preg_match('/^[A-Za-z0-9-]{1,64}$/', $order) ? shop_paypal_known($order) : null;
+    $known = preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order) ? shop_paypal_known($order) : null;
     if ($known === null) {
       shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownPaypal')) . '</p>', 404);
       return;
@@ -810,7 +810,7 @@ function shop_main() {
       return;
     }
     $choice = shop_param('payment', 16);
-    $index = $choice !== null && preg_match('/^\d{1,4}$/', $choice) ? intval($choice) : -1;
+    $index = $choice !== null && preg_match('/^\d{1,4}$/D', $choice) ? intval($choice) : -1;
     $figures = isset($payments[$index]) && empty($payments[$index]['paypal']) ? shop_unpaid_figures($record, $index) : null;
     if ($figures === null) {
       shop_unpaid_page(sv_text('ShopChoosePayment'), $unpaid, $record, 400);
@@ -857,8 +857,8 @@ function shop_main() {
     return;
   }
   $withVatId = $text['vatId'] !== '' && $values['vatid'] !== '';
-  $countryIndex = preg_match('/^\d{1,4}$/', $values['country']) ? intval($values['country']) : -1;
-  $paymentIndex = preg_match('/^\d{1,4}$/', $values['payment']) ? intval($values['payment']) : -1;
+  $countryIndex = preg_match('/^\d{1,4}$/D', $values['country']) ? intval($values['country']) : -1;
+  $paymentIndex = preg_match('/^\d{1,4}$/D', $values['payment']) ? intval($values['payment']) : -1;
   $countries = shop_countries();
   $payments = shop_payments();
   $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);

@@ -72,7 +72,7 @@ function svg_date($time) {
   return date($svg['dateFormat'] !== '' ? $svg['dateFormat'] : 'Y-m-d', (int)$time);
 }
 function svg_int_param($source, $name) {
-  return isset($source[$name]) && is_string($source[$name]) && preg_match('/^[0-9]{1,9}$/', $source[$name]) ? (int)$source[$name] : 0;
+  return isset($source[$name]) && is_string($source[$name]) && preg_match('/^[0-9]{1,9}$/D', $source[$name]) ? (int)$source[$name] : 0;
 }
 function svg_hidden($owner) {
   $fields = '<input type="hidden" name="back" value="' . svg_h(isset($_SERVER['REQUEST_URI']) ? (string)$_SERVER['REQUEST_URI'] : '') . '">';
@@ -100,7 +100,7 @@ function svg_tell_owner($kind, $text) {
 function svg_handle_post() {
   global $svg, $svgText;
   $back = '/';
-  if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
+  if (isset($_POST['back']) && is_string($_POST['back']) && preg_match('#^/[^\s\\\\]{0,500}$#D', $_POST['back']) && strpos($_POST['back'], '//') !== 0) $back = $_POST['back'];
   // What the visitor typed comes back with every refusal of their entry, in the form to send it
   // again once the cause is gone.
   $again = '';
@@ -211,7 +211,7 @@ function svg_handle_post() {
       // Many entries at once, as a flood leaves them: all of one day, or all from a day on, by
       // the server's calendar.
       $day = isset($_POST['day']) && is_string($_POST['day']) ? $_POST['day'] : '';
-      if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
+      if (!preg_match('/^([0-9]{4})-([0-9]{2})-([0-9]{2})$/D', $day, $m) || !checkdate((int)$m[2], (int)$m[3], (int)$m[1])) {
         $fail(400, sv_text('DayFormat'));
       }
       $since = $action === 'deleteSince';
@@ -275,7 +275,7 @@ function svg_render() {
   $page = max(1, svg_int_param($_GET, 'guestbookpage'));
   foreach (array_slice($entries, ($page - 1) * SVG_SHOWN, SVG_SHOWN) as $e) {
     if (!is_array($e) || !isset($e['id'])) continue;
-    $out .= '<div class="guestbookEntry" id="guestbookEntry' . (int)$e['id'] . '"><p class="guestbookHead">' . svg_h($e['name']) . ' ' . svg_h($svgText['nameDate']) . ' ' . svg_h(svg_date($e['date'])) . '</p>';
+    $out .= '<div class="guestbookEntry" id="guestbookEntry' . (int)$e['id'] . '"><p class="guestbookHead"><bdi>' . svg_h($e['name']) . '</bdi> ' . svg_h($svgText['nameDate']) . ' ' . svg_h(svg_date($e['date'])) . '</p>';
     $out .= '<p class="guestbookText">' . nl2br(svg_h($e['text'])) . '</p>';
     if ((string)$e['answer'] !== '') $out .= '<p class="guestbookAnswer">' . nl2br(svg_h($e['answer'])) . '</p>';
     if ($owner) {

@@ -179,7 +179,7 @@ function sv_show_sent($address) {
     $root = realpath(dirname(__DIR__, 2));
     $file = realpath(__DIR__ . '/' . rawurldecode($path));
     if ($root !== false && $file !== false && strpos($file, $root . DIRECTORY_SEPARATOR) === 0 && is_file($file)
-        && preg_match('/\.html?$/i', $file)) {
+        && preg_match('/\.html?$/iD', $file)) {
       $page = (string)@file_get_contents($file);
       $base = '<base href="' . sv_html($address) . '">';
       $page = preg_match('/<head\b[^>]*>/i', $page) ? preg_replace('/<head\b[^>]*>/i', '$0' . $base, $page, 1) : $base . $page;
@@ -258,7 +258,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
           if ($status !== UPLOAD_ERR_OK || !is_string($original) || $f['size'][$k] > SV_MAX_FILE) { $sv_refused = 'A file could not be taken.'; break 2; }
           $original = basename(str_replace('\\', '/', $original));
           $ext = strtolower((string)pathinfo($original, PATHINFO_EXTENSION));
-          if (sv_dangerous_name($original) || !preg_match('/^[a-z0-9]{1,10}$/', $ext) || !sv_accepts($name, $ext)
+          if (sv_dangerous_name($original) || !preg_match('/^[a-z0-9]{1,10}$/D', $ext) || !sv_accepts($name, $ext)
               || !sv_content_fits($f['tmp_name'][$k], $ext)) {
             $error[$name] = $sv_errorSign;
             $sv_valid = false;
@@ -300,10 +300,10 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       $ok = true;
       switch ($kind) {
         case 'email': $ok = sv_is_address($value); break;
-        case 'phone': $ok = preg_match('/^[0-9 +()\/.\-]{3,40}$/', $value) === 1; break;
+        case 'phone': $ok = preg_match('/^[0-9 +()\/.\-]{3,40}$/D', $value) === 1; break;
         case 'number': $ok = is_numeric(trim($value)); break;
         case 'url': $ok = filter_var($value, FILTER_VALIDATE_URL) !== false && preg_match('#^https?://#i', $value) === 1; break;
-        case 'time': $ok = preg_match('/^([01]?\d|2[0-3]):[0-5]\d(:[0-5]\d)?$/', $value) === 1; break;
+        case 'time': $ok = preg_match('/^([01]?\d|2[0-3]):[0-5]\d(:[0-5]\d)?$/D', $value) === 1; break;
         case 'text': case 'multiline': $ok = $kind === 'multiline' || sv_one_line($value); break;
       }
       if (!$ok) { $error[$name] = $sv_errorSign; $sv_valid = false; }

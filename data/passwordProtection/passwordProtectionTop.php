@@ -128,7 +128,7 @@
         $_SESSION['solvantoPasswordProtection'][$key] = $isList ? $user : true;
         // Back to the page by a plain request, so that reloading it does not post the form again.
         $uri = isset($_SERVER['REQUEST_URI']) ? (string)$_SERVER['REQUEST_URI'] : '';
-        if (preg_match('#^/(?![/\\\\])[^\x00-\x20\x7F]*$#', $uri) && !headers_sent()) {
+        if (preg_match('#^/(?![/\\\\])[^\x00-\x20\x7F]*$#D', $uri) && !headers_sent()) {
           header('Location: ' . $uri, true, 303);
           exit;
         }

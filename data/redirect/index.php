@@ -71,7 +71,7 @@
   $mobile = $phone || $tablet;
 
   $hostHeader = isset($_SERVER['HTTP_HOST']) ? strtolower((string)$_SERVER['HTTP_HOST']) : '';
-  $host = preg_replace('/:\d*$/', '', $hostHeader);
+  $host = preg_replace('/:\d*$/D', '', $hostHeader);
   $www = strncmp($host, 'www.', 4) === 0;
 
   // The language the browser prefers most: the entry of Accept-Language with the highest
@@ -82,10 +82,10 @@
   foreach (explode(',', $accept) as $entry) {
     $parts = explode(';', $entry);
     $tag = trim($parts[0]);
-    if (!preg_match('/^([A-Za-z]{1,8})(-[A-Za-z0-9]{1,8})*$/', $tag, $m)) continue;
+    if (!preg_match('/^([A-Za-z]{1,8})(-[A-Za-z0-9]{1,8})*$/D', $tag, $m)) continue;
     $quality = 1.0;
     foreach (array_slice($parts, 1) as $parameter) {
-      if (preg_match('/^\s*q\s*=\s*([0-9](\.[0-9]{0,3})?)\s*$/i', $parameter, $q)) $quality = (float)$q[1];
+      if (preg_match('/^\s*q\s*=\s*([0-9](\.[0-9]{0,3})?)\s*$/iD', $parameter, $q)) $quality = (float)$q[1];
     }
     if ($quality > $best) {
       $best = $quality;
@@ -115,7 +115,7 @@
       case 'connectionDomainWww': return $host !== '' && $www;
       case 'connectionDomainNotWww': return $host !== '' && !$www;
     }
-    if (preg_match('/^language([A-Za-z]{2})$/', $condition, $m)) return $language !== '' && strtolower($m[1]) === $language;
+    if (preg_match('/^language([A-Za-z]{2})$/D', $condition, $m)) return $language !== '' && strtolower($m[1]) === $language;
     return false;
   };
 
@@ -123,7 +123,7 @@
   // and the same path once dot segments are resolved ("index.php" and "./" count as the folder's
   // own page).
   $defaultPort = $https ? 443 : 80;
-  $port = preg_match('/:(\d+)$/', $hostHeader, $m) ? (int)$m[1] : $defaultPort;
+  $port = preg_match('/:(\d+)$/D', $hostHeader, $m) ? (int)$m[1] : $defaultPort;
   $isThisPage = function ($address) use ($https, $host, $port, $defaultPort) {
     $parts = parse_url($address);
     if ($parts === false) return false;

@@ -56,9 +56,9 @@ function sv_smtp_ok($reply, $code) {
 function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
   $host = trim($server);
   $implicit = false;
-  if (preg_match('#^(ssl|tls)://(.+)$#i', $host, $m)) { $implicit = true; $host = $m[2]; }
+  if (preg_match('#^(ssl|tls)://(.+)$#iD', $host, $m)) { $implicit = true; $host = $m[2]; }
   $port = $implicit ? 465 : 587;
-  if (preg_match('/^(.+):(\d{1,5})$/', $host, $m)) { $host = $m[1]; $port = (int)$m[2]; }
+  if (preg_match('/^(.+):(\d{1,5})$/D', $host, $m)) { $host = $m[1]; $port = (int)$m[2]; }
   $implicit = $implicit || $port === 465;
   $context = stream_context_create(array('ssl' => array('verify_peer' => true, 'verify_peer_name' => true,
                                                         'peer_name' => trim($host, '[]'))));

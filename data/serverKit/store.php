@@ -71,7 +71,7 @@ function sv_cannot_store_page($charset, $back, $backText, $send = null) {
   sv_message_page(503, $charset, sv_text('CannotStore'), $back, $backText !== '' ? $backText : sv_text('BackToWebsite'));
 }
 function sv_source_ok($name) {
-  return is_string($name) && preg_match('/^[A-Za-z0-9_-]{1,64}$/', $name) === 1;
+  return is_string($name) && preg_match('/^[A-Za-z0-9_-]{1,64}$/D', $name) === 1;
 }
 
 // Runs $work while holding the lock of the data file `name`; answers what $work answers.
@@ -212,7 +212,7 @@ function sv_throttle($name, $what, $limit, $window, $count, $amount = 1) {
     $records = array();
     for ($i = 0; $i < SV_THROTTLE_WAYS; $i++) {
       $text = substr($raw, $i * SV_THROTTLE_RECORD, SV_THROTTLE_RECORD);
-      $record = preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{8})([0-9a-f]{8})$/', $text, $m)
+      $record = preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{8})([0-9a-f]{8})$/D', $text, $m)
           ? array('key' => $m[1], 'start' => hexdec($m[2]), 'current' => hexdec($m[3]), 'previous' => hexdec($m[4]))
           : array('key' => '', 'start' => 0, 'current' => 0, 'previous' => 0);
       $records[$i] = $record;
@@ -327,7 +327,7 @@ const SV_NO_STAMP = 'none';
 // Takes nothing.
 function sv_stamp_fit($script, $posted) {
   if ($posted === SV_NO_STAMP) return 'none';
-  if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{16})-([0-9a-f]{64})$/', $posted, $m)) return 'missing';
+  if (!is_string($posted) || !preg_match('/^([0-9]{1,12})-([0-9a-f]{16})-([0-9a-f]{64})$/D', $posted, $m)) return 'missing';
   $secret = sv_secret('visitors');
   if ($secret === '' || !hash_equals(hash_hmac('sha256', $script . '|' . $m[1] . '|' . $m[2], $secret), $m[3])) return 'missing';
   $age = time() - (int)$m[1];
@@ -529,7 +529,7 @@ function sv_clean_html($html) {
   $open = array();
   foreach (preg_split('/(<[^>]*>?)/', (string)$html, -1, PREG_SPLIT_DELIM_CAPTURE | PREG_SPLIT_NO_EMPTY) as $part) {
     if ($part[0] !== '<') { $out .= $text($part); continue; }
-    if (!preg_match('#^<\s*(/?)\s*([a-zA-Z][a-zA-Z0-9]*)(.*?)/?>?$#s', $part, $m)) { $out .= $text($part); continue; }
+    if (!preg_match('#^<\s*(/?)\s*([a-zA-Z][a-zA-Z0-9]*)(.*?)/?>?$#sD', $part, $m)) { $out .= $text($part); continue; }
     $name = strtolower($m[2]);
     if (!isset($allowed[$name])) continue;
     if ($m[1] === '/') {
@@ -552,10 +552,10 @@ function sv_clean_html($html) {
         if (strncmp($compact, '//', 2) === 0 && $key === 'src') continue;
         $value = $compact;
       } elseif ($key === 'style') {
-        if (!preg_match('/^text-align:\s*(left|center|right|justify);?$/i', $value, $align)) continue;
+        if (!preg_match('/^text-align:\s*(left|center|right|justify);?$/iD', $value, $align)) continue;
         $value = 'text-align:' . strtolower($align[1]) . ';';
       } elseif ($key === 'width' || $key === 'height') {
-        if (!preg_match('/^[0-9]{1,5}$/', $value)) continue;
+        if (!preg_match('/^[0-9]{1,5}$/D', $value)) continue;
       }
       $attributes .= ' ' . $key . '="' . sv_html($value) . '"';
     }
@@ -658,7 +658,7 @@ function sv_back_address($site, $start) {
     $default = $scheme === 'https' ? 443 : ($scheme === 'http' ? 80 : -1);
     return isset($parts['port']) && (int)$parts['port'] !== $default ? (int)$parts['port'] : 0;
   };
-  if (!preg_match('/^https?$/i', $own['scheme']) || !preg_match('/^https?$/i', $from['scheme'])
+  if (!preg_match('/^https?$/iD', $own['scheme']) || !preg_match('/^https?$/iD', $from['scheme'])
       || strcasecmp($own['host'], $from['host']) !== 0 || $port($own) !== $port($from)) return $start;
   $folder = rtrim(isset($own['path']) ? $own['path'] : '', '/') . '/';
   $path = $from['path'];
@@ -676,6 +676,6 @@ function sv_base64url($bytes) {
   return rtrim(strtr(base64_encode($bytes), '+/', '-_'), '=');
 }
 function sv_unbase64url($text) {
-  if (!is_string($text) || strlen($text) > 400 || !preg_match('/^[A-Za-z0-9_-]*$/', $text)) return false;
+  if (!is_string($text) || strlen($text) > 400 || !preg_match('/^[A-Za-z0-9_-]*$/D', $text)) return false;
   return base64_decode(strtr($text, '-_', '+/'), true);
 }

@@ -27,7 +27,7 @@ function shariff_backend_page(string $url): ?string
     if ($url === '' || preg_match('/[\x00-\x20\x7f]/', $url)) {
         return null;
     }
-    $parts = parse_url(preg_replace('/[#?].*$/s', '', $url));
+    $parts = parse_url(preg_replace('/[#?].*$/sD', '', $url));
     if (!is_array($parts) || !isset($parts['scheme'], $parts['host']) || isset($parts['user']) || isset($parts['pass'])) {
         return null;
     }
@@ -51,7 +51,7 @@ function shariff_backend_own_page(string $url, string $site): bool
         return false;
     }
     $origin = function (string $address): string {
-        return (string) preg_replace('#^([a-z]+://[^/]+).*$#s', '$1', $address);
+        return (string) preg_replace('#^([a-z]+://[^/]+).*$#sD', '$1', $address);
     };
     if ($origin($page) !== $origin($own)) {
         return false;
@@ -100,7 +100,7 @@ function shariff_backend_built_page(string $url, string $site, string $pages): ?
     if ($found === null) {
         return null;
     }
-    $origin = (string) preg_replace('#^([a-z]+://[^/]+).*$#s', '$1', $own);
+    $origin = (string) preg_replace('#^([a-z]+://[^/]+).*$#sD', '$1', $own);
     return $origin . $folder . implode('/', array_map('rawurlencode', explode('/', (string) $found)));
 }
 // Keeps the cache folder within its bounds: expired answers go, then the oldest until at most
@@ -110,7 +110,7 @@ function shariff_backend_prune(string $folder, int $ttl, int $entries, int $byte
     $files = [];
     $now = time();
     foreach (@scandir($folder) ?: [] as $name) {
-        if (!preg_match('/^[0-9a-f]{40}\.json(\.\d+\.part)?$/', $name)) {
+        if (!preg_match('/^[0-9a-f]{40}\.json(\.\d+\.part)?$/D', $name)) {
             continue;
         }
         $path = $folder . '/' . $name;

@@ -267,6 +267,25 @@ TEST_F(BlogServed, OwnerActionsNeedThePasswordAndTheSessionsToken) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
+// A name with a right-to-left override turns only itself around, never the date beside it: each
+// visitor's name stands isolated, in the comments and in the guestbook.
+TEST_F(BlogServed, AVisitorsNameIsIsolatedFromTheTextBesideIt) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  const QByteArray name = "\xE2\x80\xAE" "Anna";  // U+202E, then the name
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "News"}, {"html", "<p>Hi</p>"}}).status, 303);
+  Visitor visitor = Open();
+  ASSERT_EQ(Post(visitor, BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", name},
+                                          {"message", "Hello"}}, false).status, 303);
+  ASSERT_EQ(Post(visitor, GuestbookScript(), {{"action", "sign"}, {"name", name}, {"message", "Hello"}}, false).status, 303);
+  for (const QByteArray& path : {QByteArray("/index.php?entry=1"), QByteArray("/guests.php")}) {
+    Reload(visitor, path);
+    const QByteArray isolated = QByteArray("<bdi>").append(name).append("</bdi>");
+    EXPECT_TRUE(visitor.page.contains(isolated)) << path.toStdString();
+  }
+}
+
 TEST_F(BlogServed, StoredMarkupStaysInertAndDataFilesAnswerNothing) {
   SOLVANTO_REQUIRE_PHP();
   BuildAndServe();
@@ -1043,12 +1062,18 @@ TEST_F(BlogServedLimits, TheOwnerRemovesAllOfADayOrAllSinceADay) {
   EXPECT_EQ(blog.count("-day0\""), 10 + blog.count("\"text\":\"r"));
   EXPECT_TRUE(blog.contains("The owner's entry"));
   // A day that is none, and a visitor without the owner's login: refused, nothing removed.
-  const auto malformed = Post(guestOwner, GuestbookScript(), {{"action", "deleteSince"}, {"day", "2026-02-30"}});
-  EXPECT_EQ(malformed.status, 400);
-  EXPECT_TRUE(malformed.body.contains("year-month-day")) << malformed.body.toStdString();
+  // A day is checked whole, by both scripts: a final line end is no part of a date.
+  for (const QByteArray& day : {QByteArray("2026-02-30"), QByteArray(names[0].toUtf8() + '\n')}) {
+    const auto malformed = Post(guestOwner, GuestbookScript(), {{"action", "deleteSince"}, {"day", day}});
+    EXPECT_EQ(malformed.status, 400) << day.toStdString();
+    EXPECT_TRUE(malformed.body.contains("year-month-day")) << malformed.body.toStdString();
+    const auto comments = Post(owner, BlogScript(), {{"action", "deleteCommentsSince"}, {"day", day}});
+    EXPECT_EQ(comments.status, 400) << day.toStdString();
+  }
   Visitor stranger = Open("/guests.php");
   EXPECT_EQ(Post(stranger, GuestbookScript(), {{"action", "deleteSince"}, {"day", names[0].toUtf8()}}).status, 403);
   EXPECT_EQ(Stored(QStringLiteral("guestbook_visitors.php")), guestbook);
+  EXPECT_EQ(Stored(QStringLiteral("blog_news.php")), blog);
   site.Stop();
   EXPECT_EQ(site.ErrorLog(), QString());
 }
