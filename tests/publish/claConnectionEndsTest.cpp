@@ -1,0 +1,160 @@
+// A server that ends the control connection at one step of every file: right after an upload's
+// 226, at its SIZE check, at its mode's SITE CHMOD, at the PASV of its data connection, at the MKD
+// of a folder, or right after every login. However many connections the run has, it ends soon,
+// having logged in a few times per connection, says what the server did, and leaves the server's
+// "updating" manifest: the next run, against a server that behaves, publishes the whole site.
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+
+using claServerFileNames::kManifest;
+
+namespace {
+class FtpClosingServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    QDir().mkpath(site.folder);
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Write(QStringLiteral("about.html"), "<html>about</html>");
+    for (int n = 1; n <= 8; ++n)
+      site.Write(QStringLiteral("media/picture%1.png").arg(n), QByteArray(20000 + n, char('a' + n)));
+    site.Write(QStringLiteral("support/style.css"), "body{}");
+    site.Finish();
+  }
+
+  struct Run {
+    bool connected = false;  // the folder was listed
+    bool ended = false;
+    bool ok = false;
+    QString error;
+    QStringList log;  // the server's
+    qint64 ms = 0;
+  };
+
+  // One run as the window drives it (connect, list, publish) over `connections`, against a
+  // server with `faults`, into `remote`, waiting at most `ms` for its end. The run is stopped
+  // when it has not ended by then.
+  Run PublishOnce(const QString& remote, const QStringList& faults, int connections, int ms) {
+    Run run;
+    const QString log = mTemp.filePath(QStringLiteral("server.log"));
+    QFile::remove(log);
+    claPyFtpd server(remote, log, {}, 0, faults);
+    claRecordingWindow window;
+    claPublishWindowServer client;
+    client.Parent = &window;
+    client.Initalize();
+    client.SetReplyTimeout(1500);
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = server.Port;
+    client.User = claPyFtpd::User();
+    client.Password = claPyFtpd::Password();
+    client.Connections = connections;
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    QElapsedTimer clock;
+    clock.start();
+    client.ConnectAccount();
+    // A login the server never lets through ends the client before any listing.
+    const auto over = [&] { return window.finished || client.CurrentPhase() == claFtpSocket::Phase::Ended; };
+    WaitFor([&] { return window.fileLists > 0 || over(); }, ms, "the listing or the end");
+    run.connected = window.fileLists > 0 && !over();
+    if (run.connected) {
+      if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
+        claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
+                                          false, site.version);
+      client.PublishWebsite();
+      WaitFor([&] { return over(); }, std::max(1, ms - int(clock.elapsed())), "the end of the run");
+    }
+    run.ms = clock.elapsed();
+    run.ended = over();
+    run.ok = window.finishedOk && run.ended;
+    run.error = client.LastError();
+    if (!run.ended) {
+      client.Cancel();
+      WaitFor([&] { return over(); }, 10000, "the end after the stop");
+    }
+    run.log = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    if (!window.protocol.isEmpty()) run.error += QStringLiteral("\n--- protocol (end):\n") + window.protocol.mid(std::max<qsizetype>(0, window.protocol.size() - 40)).join(u'\n');
+    return run;
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+};
+}  // namespace
+
+// Every close point, over one connection and four: the run ends within 30 s having logged in at
+// most 16 times, as failed, with the server's doing in words; the server keeps no final manifest
+// (the updating one when it went up), and the next run against a server that behaves leaves the
+// whole build there.
+TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFewLogins) {
+  const struct {
+    const char* name;
+    QStringList faults;
+    const char* words;  // what the run says the server did
+  } rows[] = {
+      {"after every upload's 226", {QStringLiteral("--close-at"), QStringLiteral("226")}, "before its check"},
+      {"at every SIZE", {QStringLiteral("--close-at"), QStringLiteral("SIZE")}, "before its check"},
+      {"at setting a mode", {QStringLiteral("--close-at"), QStringLiteral("CHMOD")}, "setting the mode of"},
+      // The listing's data connection goes; every one after it does not.
+      {"at every PASV after the listing",
+       {QStringLiteral("--close-at"), QStringLiteral("PASV"), QStringLiteral("--close-from"), QStringLiteral("2")},
+       "data connection"},
+      {"at every MKD", {QStringLiteral("--close-at"), QStringLiteral("MKD")}, "making the folder"},
+      {"after every login", {QStringLiteral("--close-at"), QStringLiteral("LOGIN")}, "after the login"},
+      // The twin and the probe go up whole; then every file the lanes take.
+      {"after every upload's 226 from the lanes' files on",
+       {QStringLiteral("--close-at"), QStringLiteral("226"), QStringLiteral("--close-from"), QStringLiteral("3")},
+       "before its check"},
+      {"at every SIZE from the lanes' files on",
+       {QStringLiteral("--close-at"), QStringLiteral("SIZE"), QStringLiteral("--close-from"), QStringLiteral("3")},
+       "before its check"},
+      {"at every PASV from the lanes' files on",
+       {QStringLiteral("--close-at"), QStringLiteral("PASV"), QStringLiteral("--close-from"), QStringLiteral("4")},
+       "data connection"},
+  };
+  for (const auto& row : rows)
+    for (const int connections : {1, 4}) {
+      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(connections));
+      const QString remote = mTemp.filePath(QStringLiteral("remote-%1-%2").arg(&row - rows).arg(connections));
+      QDir().mkpath(remote);
+      const Run run = PublishOnce(remote, row.faults, connections, claScaled(60000));
+      const std::string told = QString(run.error + QStringLiteral("\n--- the server's log (end):\n") +
+                                       run.log.mid(std::max<qsizetype>(0, run.log.size() - 30)).join(u'\n'))
+                                   .toStdString();
+      if (!run.ended) {
+        ADD_FAILURE() << "the run did not end within a minute: " << run.log.count(QStringLiteral("PASS ****")) << " logins; "
+                      << told;
+        continue;
+      }
+      EXPECT_FALSE(run.ok) << told;
+      EXPECT_LE(run.ms, qint64(30000 * claTestTimeScale())) << told;
+      EXPECT_FALSE(run.log.filter(QStringLiteral("CLOSE AT ")).isEmpty()) << "the server's fault was never met; " << told;
+      const qsizetype logins = run.log.count(QStringLiteral("PASS ****"));
+      EXPECT_GE(logins, 1) << told;
+      EXPECT_LE(logins, 16) << told;
+      EXPECT_TRUE(run.error.contains(QString::fromLatin1(row.words))) << told;
+      // No final manifest: the one there, if any, is the updating one, naming what is to come.
+      if (QFile::exists(remote + u'/' + kManifest)) {
+        claSolvantoInfoFile left;
+        left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+        EXPECT_TRUE(left.Updating) << told;
+      }
+      // The next run, against a server that behaves, sends the rest: the whole build is there.
+      const Run next = PublishOnce(remote, {}, connections, claScaled(kPublishRun));
+      EXPECT_TRUE(next.ok) << next.error.toStdString();
+      QMap<QString, QByteArray> expected = Tree(site.folder);
+      expected.remove(QString(claServerFileNames::kUpdatingManifest));
+      QMap<QString, QByteArray> actual = Tree(remote);
+      // A probe the closing server kept is no part of the site (the next window removes it).
+      actual.remove(QString(claServerFileNames::kServerCheck));
+      EXPECT_EQ(actual.keys(), expected.keys());
+      for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+    }
+}
