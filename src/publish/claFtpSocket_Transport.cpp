@@ -132,7 +132,10 @@ bool claFtpSocket::SessionEndedByServer() const {
          mOwn->LastEnding() == claPublishTransport::EndKind::ConnectionClosed;
 }
 
-bool claFtpSocket::TransportTimedOut() { return mRun.ConnectionTimedOut(); }
+bool claFtpSocket::TransportTimedOut() {
+  if (ProtocolRules().Ssh) mRun.ServerWentSilent();
+  return mRun.ConnectionTimedOut();
+}
 
 QString claFtpSocket::TransportReconnects(const QString& where) { return Quitting() ? QString() : mRun.LoginAgain(0, where); }
 

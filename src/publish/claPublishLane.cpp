@@ -107,6 +107,7 @@ void claPublishLane::TransportLost(const QString& reason) {
 
 bool claPublishLane::TransportTimedOut() {
   mTimedOut = mSilentBeforeReconnection = true;
+  if (mClient.LaneRules().Ssh) mClient.LaneBook().ServerWentSilent();
   return mClient.LaneBook().ConnectionTimedOut();
 }
 

@@ -163,6 +163,11 @@ class claPublishRun {
   static constexpr int kTimeOutsInARow = 4;
   // A connection of the run timed out: true while another may be made for its work.
   bool ConnectionTimedOut();
+  // A session that carries every request over one connection (SSH) timed out: the server let
+  // the whole connection wait, and another session, or another request, would only wait as long
+  // again. The run asks the server nothing more, as after kTimeOutsInARow time-outs: a server
+  // that stops answering ends the run within one reply time-out.
+  void ServerWentSilent() { mTimeOuts = std::max(mTimeOuts, kTimeOutsInARow); }
   bool ServerStoppedAnswering() const;
   int TimeOutsInARow() const { return mTimeOuts; }
 

@@ -5,9 +5,11 @@
 // "updating" manifest: the next run, against a server that behaves, publishes the whole site.
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
+#include "claSftpTransport.h"
 
 using claServerFileNames::kManifest;
 
@@ -157,4 +159,142 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
       for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
     }
+}
+
+namespace {
+// An extra SFTP session of a server that stops answering: it logs in and enters the folder at
+// once, and its first store waits the reply time-out for an answer that never comes, as the
+// session's watchdog then tells it (its connection cut, the run told of the time-out).
+class SilentSession : public claPublishTransport {
+ public:
+  SilentSession(Owner& owner, int replyMs, std::function<void()> silence)
+      : mOwner(owner), mReplyMs(replyMs), mSilence(std::move(silence)) {}
+  ~SilentSession() override { Drop(); }
+  void Connect(const Account&, std::function<void(LoginResult)> done) override {
+    mActive = true;
+    LoginResult result;
+    result.Ok = result.Connected = result.Reached = true;
+    result.Home = QStringLiteral("/");
+    Post([done = std::move(done), result] { done(result); });
+  }
+  void EnterFolder(const QString&, const QString&, const QString&, std::function<void(Listing)> done) override {
+    Listing result;
+    result.Ok = result.Connected = result.Exists = true;
+    Post([done = std::move(done), result] { done(result); });
+  }
+  void MakeFolder(const QString&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane made a folder"; }
+  void SendEntry(const Send&, std::function<void(Stored)> done) override {
+    if (mSilence) mSilence();
+    QTimer::singleShot(mReplyMs, &mEvents, [this, generation = mGeneration, done = std::move(done)] {
+      if (generation != mGeneration || !mActive) return;
+      mGone = true;
+      mOwner.TransportTimedOut();
+      Stored result;
+      result.TimedOut = true;
+      result.Error = QStringLiteral("The upload failed: the server did not answer in %1 s").arg(mReplyMs / 1000.0);
+      done(result);
+    });
+  }
+  void Remove(const QList<Removal>&, std::function<void(Removals)>) override { ADD_FAILURE() << "a lane removed"; }
+  void Confirm(const QString&, const QByteArray&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane confirmed"; }
+  void End(const QString&, int, std::function<void(bool)> done) override {
+    Drop();
+    done(false);
+  }
+  void Later(std::function<void()> step) override { Post(std::move(step)); }
+  void Drop(int = 0) override {
+    ++mGeneration;
+    mActive = false;
+  }
+  bool Active() const override { return mActive; }
+  bool Connected() const override { return mActive && !mGone; }
+  bool Ending() const override { return false; }
+
+ private:
+  void Post(std::function<void()> step) {
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, step = std::move(step)] {
+      if (generation == mGeneration && mActive) step();
+    });
+  }
+  Owner& mOwner;
+  const int mReplyMs;
+  std::function<void()> mSilence;
+  QObject mEvents;
+  int mGeneration = 0;
+  bool mActive = false;
+  bool mGone = false;
+};
+}  // namespace
+
+// An SFTP server that stops answering (sshd and its sessions stopped, every connection left
+// open) while its extra sessions store and the run's own session waits for them: the first
+// time-out ends the run, as failed, saying the server did not answer, without a session made
+// anew to wait again and without asking the silent server to remove the server check file.
+TEST(SftpFrozenServer, TheRunEndsWithinOneReplyTimeOut) {
+  // A key agent of the developer's session must not log the tests in.
+  qunsetenv("SSH_AUTH_SOCK");
+  constexpr int kReplyMs = 3000;
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString home = temp.filePath(QStringLiteral("home"));
+  const QString remote = home + QStringLiteral("/www");
+  const QString ssh = temp.filePath(QStringLiteral("ssh"));
+  QDir().mkpath(remote);
+  QDir().mkpath(ssh);
+  claSshd server(home, ssh);
+  ASSERT_NE(server.Port, 0);
+  claTestSite site;
+  site.folder = temp.filePath(QStringLiteral("build"));
+  QDir().mkpath(site.folder);
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  for (int n = 0; n < 8; ++n) site.Write(QStringLiteral("media/p%1.png").arg(n), QByteArray(1000 + n, char('a' + n)));
+  site.Finish();
+
+  claRecordingWindow window;
+  window.hostKeyAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  claPublishWindowServer client;
+  client.Parent = &window;
+  client.Initalize();
+  client.UseSftp = true;
+  bool own = true;
+  QElapsedTimer sinceStop;
+  client.SetSftpTransport([&](claPublishTransport::Owner& owner) -> std::unique_ptr<claPublishTransport> {
+    // The run's own session is a real one; its extra sessions go silent with the server.
+    if (std::exchange(own, false)) return std::make_unique<claSftpTransport>(owner);
+    return std::make_unique<SilentSession>(owner, kReplyMs, [&] {
+      if (sinceStop.isValid()) return;
+      server.Signal(SIGSTOP);
+      sinceStop.start();
+    });
+  });
+  client.Address = QStringLiteral("127.0.0.1");
+  client.Port = server.Port;
+  client.User = QStringLiteral("site");
+  client.KnownHostsFile = temp.filePath(QStringLiteral("known_hosts"));
+  client.KeyFolder = ssh + QStringLiteral("/keys");
+  client.WorkingDirectoryPath = QStringLiteral("/www/");
+  client.Connections = 2;
+  client.SetReplyTimeout(kReplyMs);
+  client.SolvantoInfoFile = &site.manifest;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
+                                         claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the listing"))
+      << client.LastError().toStdString();
+  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+  client.PublishWebsite();
+  const bool ended = WaitFor([&] { return window.finished; }, kPublishRun, "the end of the run");
+  const qint64 took = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+  server.Signal(SIGCONT);
+  const std::string told = client.LastError().toStdString() + "\n" +
+                           window.protocol.mid(std::max<qsizetype>(0, window.protocol.size() - 30)).join(u'\n').toStdString();
+  ASSERT_TRUE(ended) << told;
+  ASSERT_GE(took, 0) << "no extra session took a file; " << told;
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("did not answer"))) << told;
+  // One reply time-out from the stop, and what ends the run after it; a second time-out waited
+  // for (a session made anew, the probe's removal asked of the silent server) takes twice as long.
+  EXPECT_LT(took, qint64(1.5 * kReplyMs * claTestTimeScale())) << "the run took " << took << " ms after the stop; " << told;
+  // The server check file stays for the next connection to remove, and the run says so.
+  EXPECT_TRUE(client.ProbeOnServer()) << told;
 }
