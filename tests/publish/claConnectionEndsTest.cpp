@@ -165,11 +165,10 @@ namespace {
 // An extra SFTP session of a server that stops answering: it logs in and enters the folder at
 // once, and its first store waits the reply time-out for an answer that never comes, as the
 // session's watchdog then tells it (its connection cut, the run told of the time-out).
-class SilentSession : public claPublishTransport {
+class SilentSession : public claLaneStandIn {
  public:
   SilentSession(Owner& owner, int replyMs, std::function<void()> silence)
-      : mOwner(owner), mReplyMs(replyMs), mSilence(std::move(silence)) {}
-  ~SilentSession() override { Drop(); }
+      : claLaneStandIn(owner), mReplyMs(replyMs), mSilence(std::move(silence)) {}
   void Connect(const Account&, std::function<void(LoginResult)> done) override {
     mActive = true;
     LoginResult result;
@@ -177,12 +176,6 @@ class SilentSession : public claPublishTransport {
     result.Home = QStringLiteral("/");
     Post([done = std::move(done), result] { done(result); });
   }
-  void EnterFolder(const QString&, const QString&, const QString&, std::function<void(Listing)> done) override {
-    Listing result;
-    result.Ok = result.Connected = result.Exists = true;
-    Post([done = std::move(done), result] { done(result); });
-  }
-  void MakeFolder(const QString&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane made a folder"; }
   void SendEntry(const Send&, std::function<void(Stored)> done) override {
     if (mSilence) mSilence();
     QTimer::singleShot(mReplyMs, &mEvents, [this, generation = mGeneration, done = std::move(done)] {
@@ -195,34 +188,14 @@ class SilentSession : public claPublishTransport {
       done(result);
     });
   }
-  void Remove(const QList<Removal>&, std::function<void(Removals)>) override { ADD_FAILURE() << "a lane removed"; }
-  void Confirm(const QString&, const QByteArray&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane confirmed"; }
   void End(const QString&, int, std::function<void(bool)> done) override {
     Drop();
     done(false);
   }
-  void Later(std::function<void()> step) override { Post(std::move(step)); }
-  void Drop(int = 0) override {
-    ++mGeneration;
-    mActive = false;
-  }
-  bool Active() const override { return mActive; }
-  bool Connected() const override { return mActive && !mGone; }
-  bool Ending() const override { return false; }
 
  private:
-  void Post(std::function<void()> step) {
-    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, step = std::move(step)] {
-      if (generation == mGeneration && mActive) step();
-    });
-  }
-  Owner& mOwner;
   const int mReplyMs;
   std::function<void()> mSilence;
-  QObject mEvents;
-  int mGeneration = 0;
-  bool mActive = false;
-  bool mGone = false;
 };
 }  // namespace
 

@@ -428,6 +428,19 @@ class PublishWalk : public PublishRun {
     ASSERT_EQ(pos, kMedia);
   }
 
+  // Lane 1 comes in at the span (`pos`, where WalkToTheSpan left the walk), takes the first file
+  // handed out (`begun`), and its connection is lost (`end`).
+  void LoseTheFirstLaneHanded(claPublishRun& run, qsizetype pos, qsizetype& begun, claPublishRun::LaneEnd& end) {
+    run.LaneReady(1);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    ASSERT_TRUE(run.BeginHandOut());
+    const auto handed = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(handed);
+    begun = run.LaneBook(handed->Lane).Entry;
+    end = run.LaneEnded(handed->Lane, claPublishRun::LaneExit::Lost);
+  }
+
   // A new run walked up to the span over two lanes, both in, and its pictures' tier handed out,
   // one file to each lane: the two assignments.
   void OneFileToEachOfTwoLanes(claPublishRun& run, std::optional<claPublishRun::Assignment>& first,
@@ -937,14 +950,9 @@ TEST_F(PublishWalk, TimeOutsInARowOverEveryConnectionEndTheRun) {
     EXPECT_TRUE(run.ServerStoppedAnswering());
     EXPECT_FALSE(run.ConnectionTimedOut()) << "and every one after it";
     if (lanes == 1) continue;
-    run.LaneReady(1);
-    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
-    ASSERT_TRUE(run.BeginHandOut());
-    const auto handed = run.NextAssignment(&site.manifest);
-    run.EndHandOut();
-    ASSERT_TRUE(handed);
-    const qsizetype begun = run.LaneBook(handed->Lane).Entry;
-    const claPublishRun::LaneEnd end = run.LaneEnded(handed->Lane, claPublishRun::LaneExit::Lost);
+    qsizetype begun = 0;
+    claPublishRun::LaneEnd end;
+    ASSERT_NO_FATAL_FAILURE(LoseTheFirstLaneHanded(run, pos, begun, end));
     EXPECT_EQ(end.Then, claPublishRun::AfterLane::FailRun) << "no connection is made anew";
     EXPECT_TRUE(run.FailedEntries().contains(uploads.Remote(begun)));
   }
@@ -987,14 +995,9 @@ TEST_F(PublishWalk, LoginsThatConfirmNothingEndTheRunAfterAFewPerConnection) {
     if (lanes == 1) continue;
     // Spent again, over the lanes: a lane lost now is not made again.
     while (run.LoginAgain(2).isEmpty()) ASSERT_LE(run.LoginsInARow(), allowed);
-    run.LaneReady(1);
-    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
-    ASSERT_TRUE(run.BeginHandOut());
-    const auto handed = run.NextAssignment(&site.manifest);
-    run.EndHandOut();
-    ASSERT_TRUE(handed);
-    const qsizetype begun = run.LaneBook(handed->Lane).Entry;
-    const claPublishRun::LaneEnd end = run.LaneEnded(handed->Lane, claPublishRun::LaneExit::Lost);
+    qsizetype begun = 0;
+    claPublishRun::LaneEnd end;
+    ASSERT_NO_FATAL_FAILURE(LoseTheFirstLaneHanded(run, pos, begun, end));
     EXPECT_EQ(end.Then, claPublishRun::AfterLane::FailRun) << "no connection is made anew";
     EXPECT_TRUE(end.Why.contains(QStringLiteral("in a row"))) << end.Why.toStdString();
     EXPECT_TRUE(run.NotPublished().contains(uploads.Remote(begun))) << "the file it had begun is not on the server";
