@@ -91,14 +91,15 @@ class FtpClosingServer : public ::testing::Test {
 }  // namespace
 
 // Every close point, over one connection and four: the run ends within 30 s having logged in at
-// most 16 times, as failed, with the server's doing in words; the server keeps no final manifest
-// (the updating one when it went up), and the next run against a server that behaves leaves the
-// whole build there.
+// most 16 times once the closes began, as failed, with the server's doing in words; the server
+// keeps no final manifest (the updating one when it went up), and the next run against a server
+// that behaves sends none of the files that manifest confirms and leaves the whole build there.
 TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFewLogins) {
   const struct {
     const char* name;
     QStringList faults;
     const char* words;  // what the run says the server did
+    bool before = false;  // files are stored and confirmed before the server's closes begin
   } rows[] = {
       {"after every upload's 226", {QStringLiteral("--close-at"), QStringLiteral("226")}, "before its check"},
       {"at every SIZE", {QStringLiteral("--close-at"), QStringLiteral("SIZE")}, "before its check"},
@@ -119,7 +120,12 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
       {"at every PASV from the lanes' files on",
        {QStringLiteral("--close-at"), QStringLiteral("PASV"), QStringLiteral("--close-from"), QStringLiteral("4")},
        "data connection"},
+      // A few files stored, checked and confirmed first.
+      {"after every upload's 226 from the 8th on",
+       {QStringLiteral("--close-at"), QStringLiteral("226"), QStringLiteral("--close-from"), QStringLiteral("8")},
+       "before its check", true},
   };
+  bool anyConfirmed = false;
   for (const auto& row : rows)
     for (const int connections : {1, 4}) {
       SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(connections));
@@ -137,19 +143,27 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
       EXPECT_FALSE(run.ok) << told;
       EXPECT_LE(run.ms, qint64(30000 * claTestTimeScale())) << told;
       EXPECT_FALSE(run.log.filter(QStringLiteral("CLOSE AT ")).isEmpty()) << "the server's fault was never met; " << told;
-      const qsizetype logins = run.log.count(QStringLiteral("PASS ****"));
-      EXPECT_GE(logins, 1) << told;
+      // At most 16 logins once the server closes at every turn, whatever came before.
+      const qsizetype firstClose = run.log.indexOf(run.log.filter(QStringLiteral("CLOSE AT ")).value(0));
+      const qsizetype logins = run.log.mid(row.before ? firstClose : 0).count(QStringLiteral("PASS ****"));
+      EXPECT_GE(run.log.count(QStringLiteral("PASS ****")), 1) << told;
       EXPECT_LE(logins, 16) << told;
       EXPECT_TRUE(run.error.contains(QString::fromLatin1(row.words))) << told;
-      // No final manifest: the one there, if any, is the updating one, naming what is to come.
+      // No final manifest: the one there, if any, is the updating one, naming what is to come
+      // and confirming what is up.
+      claSolvantoInfoFile left;
       if (QFile::exists(remote + u'/' + kManifest)) {
-        claSolvantoInfoFile left;
         left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
         EXPECT_TRUE(left.Updating) << told;
+        anyConfirmed = anyConfirmed || !left.Confirmed().isEmpty();
       }
-      // The next run, against a server that behaves, sends the rest: the whole build is there.
+      // The next run, against a server that behaves, sends the rest: the whole build is there,
+      // and no file the manifest confirmed went again.
       const Run next = PublishOnce(remote, {}, connections, claScaled(kPublishRun));
       EXPECT_TRUE(next.ok) << next.error.toStdString();
+      for (const QString& line : next.log)
+        if (line.startsWith(QStringLiteral("STOR ")))
+          EXPECT_FALSE(left.Confirmed().contains(line.mid(5))) << line.toStdString() << " was confirmed already";
       QMap<QString, QByteArray> expected = Tree(site.folder);
       expected.remove(QString(claServerFileNames::kUpdatingManifest));
       QMap<QString, QByteArray> actual = Tree(remote);
@@ -159,6 +173,7 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
       for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
     }
+  EXPECT_TRUE(anyConfirmed) << "no run confirmed a file before the server's closes began";
 }
 
 namespace {
