@@ -137,7 +137,11 @@ bool claFtpSocket::TransportTimedOut() {
   return mRun.ConnectionTimedOut();
 }
 
-QString claFtpSocket::TransportReconnects(const QString& where) { return Quitting() ? QString() : mRun.LoginAgain(0, where); }
+// Only a run's logins are counted: while the user browses, the transport's own resumptions bound
+// its reconnections.
+QString claFtpSocket::TransportReconnects(const QString& where) {
+  return Quitting() || !mPublishing ? QString() : mRun.LoginAgain(0, where);
+}
 
 void claFtpSocket::TransportProgress(qint64 percent) { UpdateFileSendStatus(percent); }
 
