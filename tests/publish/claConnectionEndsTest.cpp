@@ -55,6 +55,7 @@ class FtpClosingServer : public ::testing::Test {
     client.User = claPyFtpd::User();
     client.Password = claPyFtpd::Password();
     client.Connections = connections;
+    client.OpenLanesAtLogin = lanesAhead;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
@@ -87,10 +88,12 @@ class FtpClosingServer : public ::testing::Test {
 
   QTemporaryDir mTemp;
   claTestSite site;
+  bool lanesAhead = false;  // the extra connections log in with the run's own, as the command line's
 };
 }  // namespace
 
-// Every close point, over one connection and four: the run ends within 30 s having logged in at
+// Every close point, over one connection and four (the extra ones logging in with the run's own
+// too, as the command line's run has them): the run ends within 30 s having logged in at
 // most 16 times once the closes began, as failed, with the server's doing in words; the server
 // keeps no final manifest (the updating one when it went up), and the next run against a server
 // that behaves sends none of the files that manifest confirms and leaves the whole build there.
@@ -126,10 +129,18 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
        "before its check", true},
   };
   bool anyConfirmed = false;
+  const struct {
+    int connections;
+    bool ahead;
+  } ways[] = {{1, false}, {4, false}, {4, true}};
   for (const auto& row : rows)
-    for (const int connections : {1, 4}) {
-      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(connections));
-      const QString remote = mTemp.filePath(QStringLiteral("remote-%1-%2").arg(&row - rows).arg(connections));
+    for (const auto& way : ways) {
+      const int connections = way.connections;
+      lanesAhead = way.ahead;
+      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(connections) +
+                   (way.ahead ? ", logged in ahead" : ""));
+      const QString remote =
+          mTemp.filePath(QStringLiteral("remote-%1-%2-%3").arg(&row - rows).arg(connections).arg(int(way.ahead)));
       QDir().mkpath(remote);
       const Run run = PublishOnce(remote, row.faults, connections, claScaled(60000));
       const std::string told = QString(run.error + QStringLiteral("\n--- the server's log (end):\n") +
