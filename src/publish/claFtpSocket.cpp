@@ -196,8 +196,10 @@ void claFtpSocket::FailRun(const QString& reason) { FailRunAt(reason, FailMoment
 
 void claFtpSocket::FailRunAt(const QString& reason, FailMoment /*moment*/) {
   RecordError(reason);
+  // Parked at the span's end the run's connection sends nothing: no entry is in flight.
+  const bool parked = mRun.LanesActive() && mRun.Parked();
   EndLanes();
-  if (Uploads.Has(FileListPos)) {
+  if (Uploads.Has(FileListPos) && !parked) {
     const QString entry = Uploads.Remote(FileListPos);
     mRun.EntryFailed(entry);
   }

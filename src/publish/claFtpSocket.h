@@ -552,6 +552,8 @@ class claFtpSocket : public QObject,
   void TransportPlainTextQuestion(const QString& refusal, std::function<void(bool goOn)> answer) override;
   void TransportLost(const QString& reason) override;
   bool TransportTimedOut() override;
+  // Counted with the lanes' logins (claPublishRun::LoginAgain).
+  QString TransportReconnects(const QString& where) override;
   void TransportProgress(qint64 percent) override;
   void TransportReconnecting() override;
   // The run's log tells its own phases; those of its FTP transport's connection it follows where

@@ -87,6 +87,7 @@ void claFtpSocket::OpenLanes() {
       mLanes.push_back(std::move(ahead[size_t(n - 1)]));
       claPublishLane* lane = mLanes.back().get();
       if (!lane->Finished()) {
+        mRun.LoginBegins(n);
         lane->EnterRunFolder();
         continue;
       }
@@ -97,6 +98,7 @@ void claFtpSocket::OpenLanes() {
       continue;
     }
     mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
+    mRun.LoginBegins(n);
     mLanes.back()->Connect();
   }
   // Logged in for files the run finds unchanged: they say goodbye, and stay until the next run
@@ -186,7 +188,10 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
                              : lane->TimedOut() ? claPublishRun::LaneExit::TimedOut
                                                 : claPublishRun::LaneExit::Lost);
   for (const QString& entry : end.GaveUp) {
-    const QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
+    // The lane's own reason tells where the last cut came, when it gave the file up itself.
+    QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
+    if (reason.startsWith(why)) why = reason;
+    else if (!reason.isEmpty()) why += QStringLiteral(" (%1)").arg(reason);
     mLife.RecordEntryError(why);
     CallProtocolMessage(LogTag() + why);
   }
@@ -213,7 +218,9 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
     case claPublishRun::AfterLane::FailRun:
       TakeLaneRecord(*lane);
       // This connection may be anywhere in its conversation now, a reply still due.
-      FailRunAt(reason.isEmpty() ? QStringLiteral("A connection of the upload ended") : reason,
+      FailRunAt(!end.Why.isEmpty()  ? end.Why
+                : reason.isEmpty() ? QStringLiteral("A connection of the upload ended")
+                                   : reason,
                 FailMoment::BetweenReplies);
       return;
     case claPublishRun::AfterLane::RunAloneLater: return;  // the step after the entry under way takes the walk back

@@ -132,7 +132,16 @@ bool claFtpSocket::SessionEndedByServer() const {
          mOwn->LastEnding() == claPublishTransport::EndKind::ConnectionClosed;
 }
 
-bool claFtpSocket::TransportTimedOut() { return mRun.ConnectionTimedOut(); }
+bool claFtpSocket::TransportTimedOut() {
+  if (ProtocolRules().Ssh) mRun.ServerWentSilent();
+  return mRun.ConnectionTimedOut();
+}
+
+// Only a run's logins are counted: while the user browses, the transport's own resumptions bound
+// its reconnections.
+QString claFtpSocket::TransportReconnects(const QString& where) {
+  return Quitting() || !mPublishing ? QString() : mRun.LoginAgain(0, where);
+}
 
 void claFtpSocket::TransportProgress(qint64 percent) { UpdateFileSendStatus(percent); }
 
@@ -376,6 +385,14 @@ void claFtpSocket::OwnResume() {
 
 bool claFtpSocket::ReopenIdle() {
   if (!std::exchange(mIdleGone, false)) return false;
+  // A connection the server closed costs a login like any other end; the one that only removes
+  // the probe and says goodbye is the run's last.
+  if (!Quitting() && mPublishing) {
+    if (const QString spent = mRun.LoginAgain(0, QStringLiteral("while it was idle")); !spent.isEmpty()) {
+      FailRun(spent);
+      return true;
+    }
+  }
   mResuming = true;
   OwnConnect();
   return true;
@@ -763,12 +780,14 @@ void claFtpSocket::OwnRemovals() {
 
 void claFtpSocket::OwnEnd(const QString& reason) {
   if (!mOwn->Active() || mOwn->Ending()) return;
+  // Parked at the span's end the run's connection sends nothing: no entry is in flight.
+  const bool parked = mRun.LanesActive() && mRun.Parked();
   EndLanes();
   if (!reason.isEmpty()) {
     RecordError(reason);
     CallProtocolMessage(LogTag() + reason);
     // The entry in flight is in doubt: it counts as failed.
-    if (mPublishing && Uploads.Has(FileListPos))
+    if (mPublishing && Uploads.Has(FileListPos) && !parked)
       mRun.EntryFailed(Uploads.Remote(FileListPos));
   }
   if (mOwnFtp && !mOwn->Connected() && (mProbeOnServer || mOwnProbeInFlight) && !mRun.ServerStoppedAnswering() &&

@@ -471,6 +471,38 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Resume();
   }
 
+  // Where the conversation was when its connection ended, in words, for the reasons it and its
+  // owner give: by the reply it awaited, else by the operation under way.
+  QString Where() const {
+    const QString item = mItem.Key.endsWith(u'/') ? mItem.Key.chopped(1) : mItem.Key;
+    const Handler awaited = mAwaiting.empty() ? nullptr : mAwaiting.front().Then;
+    if (awaited == &Conversation::Greeted) return QStringLiteral("before the server greeted");
+    if (awaited == &Conversation::AuthReplied || awaited == &Conversation::UserReplied) return QStringLiteral("during the login");
+    if (awaited == &Conversation::PbszReplied || awaited == &Conversation::ProtReplied || awaited == &Conversation::TypeReplied ||
+        awaited == &Conversation::PwdReplied)
+      return QStringLiteral("right after the login");
+    if (awaited == &Conversation::BackIn || awaited == &Conversation::CwdReplied)
+      return QStringLiteral("while entering the folder %1").arg(mFolder);
+    if (awaited == &Conversation::FetchWayReplied || awaited == &Conversation::FetchReplied)
+      return QStringLiteral("while listing the folder %1").arg(mFolder);
+    if (awaited == &Conversation::MkdReplied) return QStringLiteral("while making the folder %1").arg(item);
+    if (awaited == &Conversation::FolderReplied && mFoldersTold < mFolderPaths.size()) {
+      QString folder = mFolderPaths.at(mFoldersTold);
+      if (folder.endsWith(u'/')) folder.chop(1);
+      return QStringLiteral("while making the folder %1").arg(folder);
+    }
+    if (awaited == &Conversation::StoreWayReplied || awaited == &Conversation::AheadReplied)
+      return QStringLiteral("when asked for the data connection of %1").arg(item);
+    if (awaited == &Conversation::StoreReplied) return QStringLiteral("while %1 was being stored").arg(item);
+    if (awaited == &Conversation::SizeReplied) return QStringLiteral("after %1 was stored, before its check").arg(item);
+    if (awaited == &Conversation::ChmodReplied) return QStringLiteral("while setting the mode of %1").arg(item);
+    if (awaited == &Conversation::RemovalReplied && !mRemovals.isEmpty())
+      return QStringLiteral("while removing %1").arg(mRemovals.first().Name);
+    if (mOp == Op::Store) return QStringLiteral("while storing %1").arg(item);
+    if (mOp == Op::Login) return QStringLiteral("during the login");
+    return QStringLiteral("between two commands");
+  }
+
   // The first connection ended before the server greeted.
   void NoGreeting(const QString& reason) {
     Message(QStringLiteral("FTP: ") + reason);
@@ -504,17 +536,31 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Finish();
   }
 
-  // A new connection for the operation under way, a few times per stored file.
+  // A new connection for the operation under way, a few times per stored file (a file counts as
+  // stored once checked: a connection that ends after its 226 cuts it as any other), and only
+  // while the owner lets another login go.
   void Resume() {
+    const QString where = Where();
     CloseSocket();
     if (++mResumes > claFtpSocket::kMaxResumes) {
-      mLife.RecordError(QStringLiteral("The server closed the connection %1 times; the last reply was: %2")
+      mLife.RecordError(QStringLiteral("The server closed the connection %1 times, the last one %2; its last reply was: %3")
                             .arg(claFtpSocket::kMaxResumes)
-                            .arg(mLastReply));
+                            .arg(where, mLastReply));
       SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
       StopTimers();
       Finish();
       return;
+    }
+    if (!mLife.Quitting()) {
+      if (const QString refusal = mTransport.mOwner.TransportReconnects(where); !refusal.isEmpty()) {
+        Message(QStringLiteral("FTP: ") + refusal);
+        mLife.RecordError(refusal);
+        SetPhase(Phase::Quitting, QStringLiteral("no more logins"));
+        StopTimers();
+        mData->Disconnect();
+        Finish();
+        return;
+      }
     }
     Message(QStringLiteral("FTP: reconnecting"));
     mResuming = true;
@@ -1215,7 +1261,6 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     }
     // An upload's connection is closing already when the server confirms it.
     if (mData->IsOpen()) mData->Disconnect();
-    mResumes = 0;
     if (mSizeSupported && mExpectedSize >= 0) {
       SizeCheck();
       return;
@@ -1382,6 +1427,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void EntryStored(const QString& permissionsError) {
     ++mStoredOk;
+    // Checked (and its mode set): only now is the entry through, and a loss from here on costs
+    // the next one.
+    mResumes = 0;
     Stored stored;
     stored.Ok = true;
     // Checked with SIZE where the server tells sizes.

@@ -16,8 +16,10 @@
 // 426, 450, 451) tried again after a pause up to claFtpSocket::kMaxFileRetries times, the SIZE
 // check of every file where the server tells sizes, and the keep-alive NOOP of an idle
 // connection. A connection lost, or a server gone silent, while an operation is under way is
-// resumed a few times (claFtpSocket::kMaxResumes): the login again, back into the folder, and
-// the operation from its start, a store from its PASV. Its protocol lines reach the owner as
+// resumed a few times (claFtpSocket::kMaxResumes, counted per file until its check is through:
+// one lost after a file's 226 cuts that file as any other loss), and only while the owner lets
+// another login go (TransportReconnects): the login again, back into the folder, and the
+// operation from its start, a store from its PASV. Its protocol lines reach the owner as
 // TransportMessage, its phases among them. Server input is read as the run's connection reads
 // it (claFtpReplyReader), and every path sent is a claFtpSocket::SafeRemotePath.
 //

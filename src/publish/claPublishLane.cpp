@@ -106,8 +106,19 @@ void claPublishLane::TransportLost(const QString& reason) {
 }
 
 bool claPublishLane::TransportTimedOut() {
-  mTimedOut = true;
+  mTimedOut = mSilentBeforeReconnection = true;
+  if (mClient.LaneRules().Ssh) mClient.LaneBook().ServerWentSilent();
   return mClient.LaneBook().ConnectionTimedOut();
+}
+
+QString claPublishLane::TransportReconnects(const QString& where) {
+  claPublishRun& run = mClient.LaneBook();
+  if (!std::exchange(mSilentBeforeReconnection, false) && mPos > 0 && !run.LaneFileCut(mNumber)) {
+    // Its last cut: the lane's end gives the file up.
+    const QString entry = mClient.LaneUploads().Has(mPos) ? mClient.LaneUploads().Remote(mPos) : QString();
+    return QStringLiteral("%1 was cut off on %2 connections, the last one %3").arg(entry).arg(claPublishRun::kMaxCuts).arg(where);
+  }
+  return run.LoginAgain(mNumber, where);
 }
 
 void claPublishLane::LoggedIn() {

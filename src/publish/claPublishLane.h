@@ -126,6 +126,9 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   void TransportLost(const QString& reason) override;
   // Counted by the run over all its connections, which decides whether this one is made again.
   bool TransportTimedOut() override;
+  // A connection made again costs the run a login, and the file it was storing a cut unless the
+  // server only went silent.
+  QString TransportReconnects(const QString& where) override;
 
   void Log(const QString& line);
   void LoggedIn();
@@ -166,6 +169,7 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   QStringList mFailed;
   bool mLost = false;
   bool mTimedOut = false;
+  bool mSilentBeforeReconnection = false;  // the reconnection under way follows a time-out
   bool mLoggedIn = false;   // this connection's login is through
   bool mAhead = false;      // connected ahead: waits for EnterRunFolder
   bool mWentAhead = false;  // connected ahead of the run, whether or not it entered the folder since

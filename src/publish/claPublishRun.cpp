@@ -52,6 +52,11 @@ void claPublishRun::Begin() {
   mPending.clear();
   mPendingBytes = 0;
   mTimeOuts = 0;
+  // The run's own connection is logged in as the run begins (or its first step logs it in
+  // again), and has confirmed nothing yet.
+  mLogins.assign(size_t(mLaneCount + 1), 0);
+  mLogins[0] = 1;
+  mLastEnd.clear();
 }
 
 QStringList claPublishRun::NotPublished() const {
@@ -269,8 +274,9 @@ void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
   mBudget = std::max<qint64>(1, total / 100);
 }
 
-void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local) {
+void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local, int connection) {
   mTimeOuts = 0;
+  if (connection >= 0 && size_t(connection) < mLogins.size()) mLogins[size_t(connection)] = 0;
   mInDoubt.remove(pos);
   if (!Confirms(pos)) return;
   const QString path = mUploads.Remote(pos);
@@ -298,6 +304,7 @@ qint64 claPublishRun::AdditionBytes() const {
 
 void claPublishRun::AdditionUp() {
   mTimeOuts = 0;
+  mLogins[0] = 0;
   if (!mAdditions.empty()) mAdditions.pop_front();
 }
 
@@ -307,6 +314,35 @@ bool claPublishRun::ConnectionTimedOut() {
 }
 
 bool claPublishRun::ServerStoppedAnswering() const { return mTimeOuts >= kTimeOutsInARow; }
+
+void claPublishRun::LoginBegins(int connection) {
+  if (connection >= 0 && size_t(connection) < mLogins.size()) ++mLogins[size_t(connection)];
+}
+
+int claPublishRun::LoginsInARow() const {
+  int logins = 0;
+  for (const int n : mLogins) logins += n;
+  return logins;
+}
+
+QString claPublishRun::LoginAgain(int connection, const QString& where) {
+  if (!where.isEmpty()) mLastEnd = where;
+  if (!LoginsSpent()) {
+    LoginBegins(connection);
+    return {};
+  }
+  const QString told = QStringLiteral("No file was confirmed over %1 logins in a row").arg(LoginsInARow());
+  return mLastEnd.isEmpty() ? told : told + QStringLiteral(": the server ended the last connection ") + mLastEnd;
+}
+
+bool claPublishRun::LaneFileCut(int lane) {
+  const Lane* book = Book(lane);
+  if (!book || book->Ended || book->Entry <= 0) return true;
+  int& cuts = mCuts[book->Entry];
+  if (cuts + 1 >= kMaxCuts) return false;
+  ++cuts;
+  return true;
+}
 
 bool claPublishRun::AnotherAdditionDue(int atOnce) const {
   return mParked && LanesActive() && TakesConfirmations() && HasPending() && AdditionsOnTheirWay() < atOnce && AdditionDue();
@@ -364,6 +400,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mHandTier = -1;
   mLastPage = -1;
   mLaneCount = 0;
+  mLogins.resize(1);  // the run's own connection's count stays
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
   const auto [begin, end] = SpanOfList();
   mSpanBegin = begin;
@@ -387,6 +424,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   }
   mLaneCount = std::min({connections, claFtpSocket::kMaxConnections, files});
   mLanes.assign(size_t(mLaneCount), Lane());
+  mLogins.resize(size_t(mLaneCount + 1), 0);
   mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
   mHandPos = begin;
   for (qsizetype pos = begin; pos < end; ++pos)
@@ -644,7 +682,7 @@ void claPublishRun::LaneEntryThrough(int lane, qsizetype pos, bool stored, claSo
   --mLanesBusy;
   if (!stored) return;
   StoredInside(mUploads.Remote(pos));
-  Stored(pos, local);
+  Stored(pos, local, lane);
   // The entry is among those since the addition on its way: the next addition names it.
   book->HoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
 }
@@ -709,7 +747,7 @@ bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
   if (!book) return false;
   const qsizetype pos = book->Entry;
   StoredInside(mUploads.Remote(pos));
-  Stored(pos, local);
+  Stored(pos, local, lane);
   // The lane's file is among those since the addition on its way: the next addition names it.
   book->HoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
   if (book->HoldUntil == 0 || book->Reserved <= 0) return false;
@@ -800,6 +838,12 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     if (out.Reserved > 0) mRequeued.append(out.Reserved);
     const bool workLeft = !mRequeued.isEmpty() || mHandPos < mSpanEnd;
     if (workLeft && book->Reopened < kMaxReopens) {
+      if (end.Why = LoginAgain(lane); !end.Why.isEmpty()) {
+        // The server has ended too many connections in a row: no connection is made again, and
+        // what the lane had begun stays in doubt (NotPublished), as the run ends.
+        end.Then = AfterLane::FailRun;
+        return end;
+      }
       const int reopened = book->Reopened + 1;
       *book = Lane();
       book->Reopened = reopened;

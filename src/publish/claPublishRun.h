@@ -128,8 +128,9 @@ class claPublishRun {
   void PlanConfirmations(claSolvantoInfoFile* local);
   qint64 Budget() const { return mBudget; }
   bool TakesConfirmations() const { return mConfirmSupported; }
-  // The entry at `pos` is stored and checked: its line joins the next addition (a folder's does not).
-  void Stored(qsizetype pos, claSolvantoInfoFile* local);
+  // The entry at `pos` is stored and checked, over the run's own connection or the lane
+  // `connection`: its line joins the next addition (a folder's does not).
+  void Stored(qsizetype pos, claSolvantoInfoFile* local, int connection = 0);
   bool HasPending() const { return !mPending.isEmpty(); }
   qint64 PendingBytes() const { return mPendingBytes; }
   // The lines gathered so far become an addition on its way, the run's next by number (which a
@@ -162,8 +163,36 @@ class claPublishRun {
   static constexpr int kTimeOutsInARow = 4;
   // A connection of the run timed out: true while another may be made for its work.
   bool ConnectionTimedOut();
+  // A session that carries every request over one connection (SSH) timed out: the server let
+  // the whole connection wait, and another session, or another request, would only wait as long
+  // again. The run asks the server nothing more, as after kTimeOutsInARow time-outs: a server
+  // that stops answering ends the run within one reply time-out.
+  void ServerWentSilent() { mTimeOuts = std::max(mTimeOuts, kTimeOutsInARow); }
   bool ServerStoppedAnswering() const;
   int TimeOutsInARow() const { return mTimeOuts; }
+
+  // The logins. Every end of a connection of the run (a close, a drop, a refusal, a time-out, at
+  // any step of a file) costs a login when its work goes on. Each connection (0: the run's own,
+  // n: lane n, whichever connection stands for it now) counts its logins since it last confirmed
+  // a file (stored and checked it, or, the run's own, an addition up), the one it is logged in
+  // with among them. Once those of all connections reach kLoginsPerConnection per connection, no
+  // connection is made again and the run ends with the reason: a server that ends every
+  // connection before a file's check, however it does it, gets a few logins per connection,
+  // never a run that goes on for ever.
+  static constexpr int kLoginsPerConnection = 3;
+  int LoginsAllowed() const { return kLoginsPerConnection * (mLaneCount + 1); }
+  // The connection logs in for the first time in this run.
+  void LoginBegins(int connection);
+  // The connection ended at `where` (in words; empty: where the last one did) and would be made
+  // again: an empty answer counts the login and lets it, else it is why the run ends.
+  QString LoginAgain(int connection, const QString& where = {});
+  bool LoginsSpent() const { return LoginsInARow() >= LoginsAllowed(); }
+  // The logins that confirmed nothing yet, over every connection.
+  int LoginsInARow() const;
+  // The lane's connection was cut while it stored its entry, and its transport would make it
+  // again for the entry: true while the entry may go again (the cut counted, whichever connection
+  // carries it next), false when this cut is its last (kMaxCuts), which the lane's end counts.
+  bool LaneFileCut(int lane);
 
   // The walk. The span is the part of the upload list the lanes share (after the twin and the
   // probe, before the final manifest); its files are the run's to hand out to the lanes, its
@@ -310,6 +339,8 @@ class claPublishRun {
   };
   struct LaneEnd {
     AfterLane Then = AfterLane::HandOut;
+    // Why the run fails when the logins are spent (LoginAgain's answer), else empty.
+    QString Why;
     bool SayFewer = false;  // the first refused lane of the run: the run says it goes over fewer
     // Files the lane lost that were cut kMaxCuts times now, on any connection: each counts as
     // failed (FailedEntries), named here, and is not handed out again.
@@ -376,6 +407,9 @@ class claPublishRun {
   QSet<QString> mPresentFolders;  // of those, the ones a final manifest shows as made
   bool mConfirmSupported = true;
   int mTimeOuts = 0;  // in a row, over every connection of the run
+  // By connection (the run's own at 0): its logins since it last confirmed a file.
+  std::vector<int> mLogins = std::vector<int>(1, 0);
+  QString mLastEnd;   // where the last connection made again had ended, in words
   struct OnItsWay {
     QByteArray Lines;
     qint64 Bytes = 0;  // of the files it names

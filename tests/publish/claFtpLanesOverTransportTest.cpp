@@ -35,10 +35,9 @@ struct Lanes {
   int movedOn = 0;        // ... and sent it at once, with the passive connection open
 };
 
-class LaneStandIn : public claPublishTransport {
+class LaneStandIn : public claLaneStandIn {
  public:
-  LaneStandIn(Owner& owner, Lanes& lanes) : mOwner(owner), mLanes(lanes) {}
-  ~LaneStandIn() override { Drop(); }
+  LaneStandIn(Owner& owner, Lanes& lanes) : claLaneStandIn(owner), mLanes(lanes) {}
 
   void Connect(const Account&, std::function<void(LoginResult)> done) override {
     mActive = true;
@@ -65,12 +64,6 @@ class LaneStandIn : public claPublishTransport {
     }
     Post([done = std::move(done), result] { done(result); });
   }
-  void EnterFolder(const QString&, const QString&, const QString&, std::function<void(Listing)> done) override {
-    Listing result;
-    result.Ok = result.Connected = result.Exists = true;
-    Post([done = std::move(done), result] { done(result); });
-  }
-  void MakeFolder(const QString&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane made a folder"; }
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
     if (mInDone) ++mLanes.movedOn;
     mBusy = true;
@@ -106,8 +99,6 @@ class LaneStandIn : public claPublishTransport {
       }
     }, turns);
   }
-  void Remove(const QList<Removal>&, std::function<void(Removals)>) override { ADD_FAILURE() << "a lane removed"; }
-  void Confirm(const QString&, const QByteArray&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane confirmed"; }
   void End(const QString&, int, std::function<void(bool)> done) override {
     if (mGone) {
       Drop();
@@ -121,32 +112,9 @@ class LaneStandIn : public claPublishTransport {
       done(false);
     });
   }
-  void Later(std::function<void()> step) override { Post(std::move(step)); }
-  void Drop(int = 0) override {
-    ++mGeneration;
-    mActive = mEnding = false;
-  }
-  bool Active() const override { return mActive; }
-  bool Connected() const override { return mActive && !mGone; }
-  bool Ending() const override { return mEnding; }
 
  private:
-  // As a real transport: in an event of its own (after `turns` of them), never once ended.
-  void Post(std::function<void()> step, int turns = 1) {
-    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, step = std::move(step), turns]() mutable {
-      if (generation != mGeneration || !mActive || mEnding) return;
-      if (turns > 1) Post(std::move(step), turns - 1);
-      else step();
-    });
-  }
-
-  Owner& mOwner;
   Lanes& mLanes;
-  QObject mEvents;
-  int mGeneration = 0;
-  bool mActive = false;
-  bool mEnding = false;
-  bool mGone = false;  // the connection ended on its own
   bool mInDone = false;
   bool mBusy = false;  // a store is under way
   int mNumber = 0;     // which connection made, from 1

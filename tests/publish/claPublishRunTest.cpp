@@ -428,6 +428,19 @@ class PublishWalk : public PublishRun {
     ASSERT_EQ(pos, kMedia);
   }
 
+  // Lane 1 comes in at the span (`pos`, where WalkToTheSpan left the walk), takes the first file
+  // handed out (`begun`), and its connection is lost (`end`).
+  void LoseTheFirstLaneHanded(claPublishRun& run, qsizetype pos, qsizetype& begun, claPublishRun::LaneEnd& end) {
+    run.LaneReady(1);
+    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
+    ASSERT_TRUE(run.BeginHandOut());
+    const auto handed = run.NextAssignment(&site.manifest);
+    run.EndHandOut();
+    ASSERT_TRUE(handed);
+    begun = run.LaneBook(handed->Lane).Entry;
+    end = run.LaneEnded(handed->Lane, claPublishRun::LaneExit::Lost);
+  }
+
   // A new run walked up to the span over two lanes, both in, and its pictures' tier handed out,
   // one file to each lane: the two assignments.
   void OneFileToEachOfTwoLanes(claPublishRun& run, std::optional<claPublishRun::Assignment>& first,
@@ -937,17 +950,81 @@ TEST_F(PublishWalk, TimeOutsInARowOverEveryConnectionEndTheRun) {
     EXPECT_TRUE(run.ServerStoppedAnswering());
     EXPECT_FALSE(run.ConnectionTimedOut()) << "and every one after it";
     if (lanes == 1) continue;
-    run.LaneReady(1);
-    ASSERT_TRUE(run.WalkOn(pos, true, &site.manifest).HandOut);
-    ASSERT_TRUE(run.BeginHandOut());
-    const auto handed = run.NextAssignment(&site.manifest);
-    run.EndHandOut();
-    ASSERT_TRUE(handed);
-    const qsizetype begun = run.LaneBook(handed->Lane).Entry;
-    const claPublishRun::LaneEnd end = run.LaneEnded(handed->Lane, claPublishRun::LaneExit::Lost);
+    qsizetype begun = 0;
+    claPublishRun::LaneEnd end;
+    ASSERT_NO_FATAL_FAILURE(LoseTheFirstLaneHanded(run, pos, begun, end));
     EXPECT_EQ(end.Then, claPublishRun::AfterLane::FailRun) << "no connection is made anew";
     EXPECT_TRUE(run.FailedEntries().contains(uploads.Remote(begun)));
   }
+}
+
+// Every end of a connection costs a login when its work goes on, a close, a drop or a refusal
+// as a time-out. Each connection counts its logins since it last confirmed a file, the one it is
+// logged in with among them; once those of all connections reach a few per connection, none is
+// made again. The run says where the server ended the last one, and a lane lost then fails the
+// run, the file it had begun not published.
+TEST_F(PublishWalk, LoginsThatConfirmNothingEndTheRunAfterAFewPerConnection) {
+  for (const int lanes : {1, 2, 4}) {
+    SCOPED_TRACE(lanes);
+    claPublishRun run(uploads);
+    qsizetype pos = 0;
+    int connections = 1;
+    if (lanes > 1) {
+      ASSERT_NO_FATAL_FAILURE(WalkToTheSpan(run, lanes, pos));
+      connections += lanes;
+      for (int n = 1; n <= lanes; ++n) run.LoginBegins(n);
+    } else {
+      run.Begin();
+      run.PlanLanes(1, &site.manifest);
+    }
+    const int allowed = claPublishRun::kLoginsPerConnection * connections;
+    ASSERT_EQ(run.LoginsAllowed(), allowed);
+    EXPECT_EQ(run.LoginsInARow(), connections) << "every connection is logged in and has confirmed nothing";
+    // The run's own connection confirms what it stores; the lanes' logins still count.
+    run.Stored(kMedia, &site.manifest);
+    EXPECT_EQ(run.LoginsInARow(), connections - 1);
+    for (int n = run.LoginsInARow(); n < allowed; ++n)
+      EXPECT_TRUE(run.LoginAgain(0, QStringLiteral("after a.png was stored, before its check")).isEmpty()) << n;
+    const QString why = run.LoginAgain(lanes > 1 ? 1 : 0);
+    EXPECT_TRUE(why.contains(QStringLiteral("%1 logins in a row").arg(allowed))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("after a.png was stored, before its check"))) << why.toStdString();
+    EXPECT_FALSE(run.LoginAgain(0).isEmpty()) << "and every one after it";
+    // An addition up is the run's own connection's confirmation: its logins count no more.
+    run.AdditionUp();
+    EXPECT_TRUE(run.LoginAgain(0).isEmpty());
+    if (lanes == 1) continue;
+    // Spent again, over the lanes: a lane lost now is not made again.
+    while (run.LoginAgain(2).isEmpty()) ASSERT_LE(run.LoginsInARow(), allowed);
+    qsizetype begun = 0;
+    claPublishRun::LaneEnd end;
+    ASSERT_NO_FATAL_FAILURE(LoseTheFirstLaneHanded(run, pos, begun, end));
+    EXPECT_EQ(end.Then, claPublishRun::AfterLane::FailRun) << "no connection is made anew";
+    EXPECT_TRUE(end.Why.contains(QStringLiteral("in a row"))) << end.Why.toStdString();
+    EXPECT_TRUE(run.NotPublished().contains(uploads.Remote(begun))) << "the file it had begun is not on the server";
+  }
+}
+
+// A file whose connection ends before its check is cut, whichever connection carries it: the
+// cuts a lane's transport meets as it makes its connection again count with those of the lanes
+// lost, and the third gives the file up.
+TEST_F(PublishWalk, TheCutsOfAFileCountOverEveryConnectionThatCarriesIt) {
+  claPublishRun run(uploads);
+  std::optional<claPublishRun::Assignment> first, second;
+  ASSERT_NO_FATAL_FAILURE(OneFileToEachOfTwoLanes(run, first, second));
+  const int lane = first->Lane;
+  const qsizetype file = run.LaneBook(lane).Entry;
+  EXPECT_TRUE(run.LaneFileCut(lane)) << "its first cut: the transport makes its connection again";
+  ASSERT_EQ(run.LaneEnded(lane, claPublishRun::LaneExit::Lost).Then, claPublishRun::AfterLane::Reopen) << "its second";
+  run.LaneReady(lane);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto again = run.NextAssignment(&site.manifest);
+  run.EndHandOut();
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->Pos, file);
+  EXPECT_FALSE(run.LaneFileCut(again->Lane)) << "the third is its last: no connection for it again";
+  const claPublishRun::LaneEnd end = run.LaneEnded(again->Lane, claPublishRun::LaneExit::Lost);
+  EXPECT_EQ(end.GaveUp, QStringList{uploads.Remote(file)});
+  EXPECT_TRUE(run.FailedEntries().contains(uploads.Remote(file)));
 }
 
 // Once nothing is left to hand out, the idle lanes quit: they would only wait for the server to

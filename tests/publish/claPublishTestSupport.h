@@ -145,6 +145,48 @@ class claPyFtpd {
   claTestProcess mProcess;
 };
 
+// What every stand-in for an extra connection's transport shares: a lane only logs in, enters
+// the run's folder (at once, here) and stores; every result comes in an event of its own, as a
+// real transport's, never once the transport was dropped or began to end.
+class claLaneStandIn : public claPublishTransport {
+ public:
+  explicit claLaneStandIn(Owner& owner) : mOwner(owner) {}
+  ~claLaneStandIn() override { claLaneStandIn::Drop(); }
+  void EnterFolder(const QString&, const QString&, const QString&, std::function<void(Listing)> done) override {
+    Listing result;
+    result.Ok = result.Connected = result.Exists = true;
+    Post([done = std::move(done), result] { done(result); });
+  }
+  void MakeFolder(const QString&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane made a folder"; }
+  void Remove(const QList<Removal>&, std::function<void(Removals)>) override { ADD_FAILURE() << "a lane removed"; }
+  void Confirm(const QString&, const QByteArray&, std::function<void(Status)>) override { ADD_FAILURE() << "a lane confirmed"; }
+  void Later(std::function<void()> step) override { Post(std::move(step)); }
+  void Drop(int = 0) override {
+    ++mGeneration;
+    mActive = mEnding = false;
+  }
+  bool Active() const override { return mActive; }
+  bool Connected() const override { return mActive && !mGone; }
+  bool Ending() const override { return mEnding; }
+
+ protected:
+  // After `turns` events of their own.
+  void Post(std::function<void()> step, int turns = 1) {
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, step = std::move(step), turns]() mutable {
+      if (generation != mGeneration || !mActive || mEnding) return;
+      if (turns > 1) Post(std::move(step), turns - 1);
+      else step();
+    });
+  }
+
+  Owner& mOwner;
+  QObject mEvents;
+  int mGeneration = 0;
+  bool mActive = false;
+  bool mEnding = false;
+  bool mGone = false;  // the connection ended on its own
+};
+
 // The publish window as the tests see it: every event recorded, the questions answered as set.
 class claRecordingWindow : public claPublishWindowServerParent {
  public:

@@ -8,7 +8,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
-              [--log-sessions]
+              [--log-sessions] [--close-at POINT] [--close-from N]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -58,6 +58,12 @@ publish reads before it sends anything) only once N logins over other control co
 let in since, or 20 s have gone by: whether a client's extra connections log in while its first one
 reads the folder shows in the log as "HELD <COMMAND>", their "PASS ****" lines, "RELEASED <COMMAND>"
 (after 20 s "RELEASED <COMMAND> UNMET"). --log-sessions adds "LOGGED IN" for every login let in.
+
+--close-at closes the control connection at POINT, every time from its N-th time on (--close-from,
+counted from 1 over every control connection; 1 by default): "226" right after the 226 of an
+upload (STOR or APPE; the file is whole on the server), "SIZE", "CHMOD" (SITE CHMOD), "PASV" and
+"MKD" as the command comes, unanswered, and "LOGIN" right after the 230 of a login. Each close
+appends "CLOSE AT POINT" to LOGFILE: a server that ends a connection at one step of every file.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -118,6 +124,8 @@ p.add_argument("--hold-stor-for-rounds")
 p.add_argument("--login-delay-ms", type=float, default=0)
 p.add_argument("--hold-retr-for-logins", type=int, default=0)
 p.add_argument("--log-sessions", action="store_true")
+p.add_argument("--close-at", choices=["226", "SIZE", "CHMOD", "PASV", "MKD", "LOGIN"])
+p.add_argument("--close-from", type=int, default=1)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -147,6 +155,19 @@ def visitor_rounds():
 
 
 truncated = set()
+close_points = [0]
+
+
+def close_here(point):
+    """The --close-at POINT is met once more: true from its --close-from-th time on."""
+    if a.close_at != point:
+        return False
+    close_points[0] += 1
+    if close_points[0] < a.close_from:
+        return False
+    if log:
+        log.write("CLOSE AT " + point + "\n")
+    return True
 
 
 class Handler(base):
@@ -177,6 +198,8 @@ class Handler(base):
             rounds.write("%d %d %s\n" % (self._number, 0 if self._owed else 1, cmd))
         if log:
             log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
+        if self._closes_after_reply:
+            return  # closing after its last reply: nothing more is answered
         if a.drop_once and os.path.exists(a.drop_once):
             with open(a.drop_once) as f:
                 start, _, reply = f.read().partition("\n")
@@ -214,6 +237,10 @@ class Handler(base):
             self.ioloop.call_later(a.login_delay_ms / 1000.0,
                                    lambda: None if self._closed else base.pre_process_command(self, line, cmd, arg))
             return
+        point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
+        if point in ("SIZE", "CHMOD", "PASV", "MKD") and close_here(point):
+            self.close()
+            return
         if a.silent_pasv_from and cmd == "PASV":
             passive_requests[0] += 1
             if passive_requests[0] >= a.silent_pasv_from:
@@ -223,6 +250,13 @@ class Handler(base):
         return super().pre_process_command(line, cmd, arg)
 
     _releasing = False
+    _closes_after_reply = False
+
+    def close_after_reply(self):
+        """The reply sent last leaves, then the connection closes; no command is answered meanwhile."""
+        self._closes_after_reply = True
+        # Not from inside the data connection's own close, which called on_file_received.
+        self.ioloop.call_later(0, lambda: None if self._closed else self.close_when_done())
 
     def ftp_STOR(self, file, mode="w"):
         # Rows added at the end of a file (APPE: the manifest's confirmations) are no state of the
@@ -303,8 +337,13 @@ class Handler(base):
             log.write("LOGGED IN\n")
         if a.stray_226:
             self.respond("226 Transfer complete.")
+        if close_here("LOGIN"):
+            self.close_after_reply()
 
     def on_file_received(self, file):
+        # The 226 is on its way already: the close follows it.
+        if close_here("226"):
+            self.close_after_reply()
         if a.truncate_once and a.truncate_once not in truncated and \
                 os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.truncate_once)):
             truncated.add(a.truncate_once)

@@ -1,0 +1,299 @@
+// A server that ends the control connection at one step of every file: right after an upload's
+// 226, at its SIZE check, at its mode's SITE CHMOD, at the PASV of its data connection, at the MKD
+// of a folder, or right after every login. However many connections the run has, it ends soon,
+// having logged in a few times per connection, says what the server did, and leaves the server's
+// "updating" manifest: the next run, against a server that behaves, publishes the whole site.
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "claPublishTestSupport.h"
+#include "claServerFileNames.h"
+#include "claSftpTransport.h"
+
+using claServerFileNames::kManifest;
+
+namespace {
+class FtpClosingServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(mTemp.isValid());
+    site.folder = mTemp.filePath(QStringLiteral("build"));
+    QDir().mkpath(site.folder);
+    site.Write(QStringLiteral("index.html"), "<html>home</html>");
+    site.Write(QStringLiteral("about.html"), "<html>about</html>");
+    for (int n = 1; n <= 8; ++n)
+      site.Write(QStringLiteral("media/picture%1.png").arg(n), QByteArray(20000 + n, char('a' + n)));
+    site.Write(QStringLiteral("support/style.css"), "body{}");
+    site.Finish();
+  }
+
+  struct Run {
+    bool connected = false;  // the folder was listed
+    bool ended = false;
+    bool ok = false;
+    QString error;
+    QStringList log;  // the server's
+    qint64 ms = 0;
+  };
+
+  // One run as the window drives it (connect, list, publish) over `connections`, against a
+  // server with `faults`, into `remote`, waiting at most `ms` for its end. The run is stopped
+  // when it has not ended by then.
+  Run PublishOnce(const QString& remote, const QStringList& faults, int connections, int ms) {
+    Run run;
+    const QString log = mTemp.filePath(QStringLiteral("server.log"));
+    QFile::remove(log);
+    claPyFtpd server(remote, log, {}, 0, faults);
+    claRecordingWindow window;
+    claPublishWindowServer client;
+    client.Parent = &window;
+    client.Initalize();
+    client.SetReplyTimeout(1500);
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = server.Port;
+    client.User = claPyFtpd::User();
+    client.Password = claPyFtpd::Password();
+    client.Connections = connections;
+    client.OpenLanesAtLogin = lanesAhead;
+    client.SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
+    claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
+    QElapsedTimer clock;
+    clock.start();
+    client.ConnectAccount();
+    // A login the server never lets through ends the client before any listing.
+    const auto over = [&] { return window.finished || client.CurrentPhase() == claFtpSocket::Phase::Ended; };
+    WaitFor([&] { return window.fileLists > 0 || over(); }, ms, "the listing or the end");
+    run.connected = window.fileLists > 0 && !over();
+    if (run.connected) {
+      if (client.RemoteSolvantoInfoFile && client.RemoteSolvantoInfoFile->WebsiteId == site.manifest.WebsiteId)
+        claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
+                                          false, site.version);
+      client.PublishWebsite();
+      WaitFor([&] { return over(); }, std::max(1, ms - int(clock.elapsed())), "the end of the run");
+    }
+    run.ms = clock.elapsed();
+    run.ended = over();
+    run.ok = window.finishedOk && run.ended;
+    run.error = client.LastError();
+    if (!run.ended) {
+      client.Cancel();
+      WaitFor([&] { return over(); }, 10000, "the end after the stop");
+    }
+    run.log = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    if (!window.protocol.isEmpty()) run.error += QStringLiteral("\n--- protocol (end):\n") + window.protocol.mid(std::max<qsizetype>(0, window.protocol.size() - 40)).join(u'\n');
+    return run;
+  }
+
+  QTemporaryDir mTemp;
+  claTestSite site;
+  bool lanesAhead = false;  // the extra connections log in with the run's own, as the command line's
+};
+}  // namespace
+
+// Every close point, over one connection and four (the extra ones logging in with the run's own
+// too, as the command line's run has them): the run ends within 30 s having logged in at
+// most 16 times once the closes began, as failed, with the server's doing in words; the server
+// keeps no final manifest (the updating one when it went up), and the next run against a server
+// that behaves sends none of the files that manifest confirms and leaves the whole build there.
+TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFewLogins) {
+  const struct {
+    const char* name;
+    QStringList faults;
+    const char* words;  // what the run says the server did
+    bool before = false;  // files are stored and confirmed before the server's closes begin
+  } rows[] = {
+      {"after every upload's 226", {QStringLiteral("--close-at"), QStringLiteral("226")}, "before its check"},
+      {"at every SIZE", {QStringLiteral("--close-at"), QStringLiteral("SIZE")}, "before its check"},
+      {"at setting a mode", {QStringLiteral("--close-at"), QStringLiteral("CHMOD")}, "setting the mode of"},
+      // The listing's data connection goes; every one after it does not.
+      {"at every PASV after the listing",
+       {QStringLiteral("--close-at"), QStringLiteral("PASV"), QStringLiteral("--close-from"), QStringLiteral("2")},
+       "data connection"},
+      {"at every MKD", {QStringLiteral("--close-at"), QStringLiteral("MKD")}, "making the folder"},
+      {"after every login", {QStringLiteral("--close-at"), QStringLiteral("LOGIN")}, "after the login"},
+      // The twin and the probe go up whole; then every file the lanes take.
+      {"after every upload's 226 from the lanes' files on",
+       {QStringLiteral("--close-at"), QStringLiteral("226"), QStringLiteral("--close-from"), QStringLiteral("3")},
+       "before its check"},
+      {"at every SIZE from the lanes' files on",
+       {QStringLiteral("--close-at"), QStringLiteral("SIZE"), QStringLiteral("--close-from"), QStringLiteral("3")},
+       "before its check"},
+      {"at every PASV from the lanes' files on",
+       {QStringLiteral("--close-at"), QStringLiteral("PASV"), QStringLiteral("--close-from"), QStringLiteral("4")},
+       "data connection"},
+      // A few files stored, checked and confirmed first.
+      {"after every upload's 226 from the 8th on",
+       {QStringLiteral("--close-at"), QStringLiteral("226"), QStringLiteral("--close-from"), QStringLiteral("8")},
+       "before its check", true},
+  };
+  bool anyConfirmed = false;
+  const struct {
+    int connections;
+    bool ahead;
+  } ways[] = {{1, false}, {4, false}, {4, true}};
+  for (const auto& row : rows)
+    for (const auto& way : ways) {
+      const int connections = way.connections;
+      lanesAhead = way.ahead;
+      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(connections) +
+                   (way.ahead ? ", logged in ahead" : ""));
+      const QString remote =
+          mTemp.filePath(QStringLiteral("remote-%1-%2-%3").arg(&row - rows).arg(connections).arg(int(way.ahead)));
+      QDir().mkpath(remote);
+      const Run run = PublishOnce(remote, row.faults, connections, claScaled(60000));
+      const std::string told = QString(run.error + QStringLiteral("\n--- the server's log (end):\n") +
+                                       run.log.mid(std::max<qsizetype>(0, run.log.size() - 30)).join(u'\n'))
+                                   .toStdString();
+      if (!run.ended) {
+        ADD_FAILURE() << "the run did not end within a minute: " << run.log.count(QStringLiteral("PASS ****")) << " logins; "
+                      << told;
+        continue;
+      }
+      EXPECT_FALSE(run.ok) << told;
+      EXPECT_LE(run.ms, qint64(30000 * claTestTimeScale())) << told;
+      EXPECT_FALSE(run.log.filter(QStringLiteral("CLOSE AT ")).isEmpty()) << "the server's fault was never met; " << told;
+      // At most 16 logins once the server closes at every turn, whatever came before.
+      const qsizetype firstClose = run.log.indexOf(run.log.filter(QStringLiteral("CLOSE AT ")).value(0));
+      const qsizetype logins = run.log.mid(row.before ? firstClose : 0).count(QStringLiteral("PASS ****"));
+      EXPECT_GE(run.log.count(QStringLiteral("PASS ****")), 1) << told;
+      EXPECT_LE(logins, 16) << told;
+      EXPECT_TRUE(run.error.contains(QString::fromLatin1(row.words))) << told;
+      // No final manifest: the one there, if any, is the updating one, naming what is to come
+      // and confirming what is up.
+      claSolvantoInfoFile left;
+      if (QFile::exists(remote + u'/' + kManifest)) {
+        left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+        EXPECT_TRUE(left.Updating) << told;
+        anyConfirmed = anyConfirmed || !left.Confirmed().isEmpty();
+      }
+      // The next run, against a server that behaves, sends the rest: the whole build is there,
+      // and no file the manifest confirmed went again.
+      const Run next = PublishOnce(remote, {}, connections, claScaled(kPublishRun));
+      EXPECT_TRUE(next.ok) << next.error.toStdString();
+      for (const QString& line : next.log)
+        if (line.startsWith(QStringLiteral("STOR ")))
+          EXPECT_FALSE(left.Confirmed().contains(line.mid(5))) << line.toStdString() << " was confirmed already";
+      QMap<QString, QByteArray> expected = Tree(site.folder);
+      expected.remove(QString(claServerFileNames::kUpdatingManifest));
+      QMap<QString, QByteArray> actual = Tree(remote);
+      // A probe the closing server kept is no part of the site (the next window removes it).
+      actual.remove(QString(claServerFileNames::kServerCheck));
+      EXPECT_EQ(actual.keys(), expected.keys());
+      for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
+    }
+  EXPECT_TRUE(anyConfirmed) << "no run confirmed a file before the server's closes began";
+}
+
+namespace {
+// An extra SFTP session of a server that stops answering: it logs in and enters the folder at
+// once, and its first store waits the reply time-out for an answer that never comes, as the
+// session's watchdog then tells it (its connection cut, the run told of the time-out).
+class SilentSession : public claLaneStandIn {
+ public:
+  SilentSession(Owner& owner, int replyMs, std::function<void()> silence)
+      : claLaneStandIn(owner), mReplyMs(replyMs), mSilence(std::move(silence)) {}
+  void Connect(const Account&, std::function<void(LoginResult)> done) override {
+    mActive = true;
+    LoginResult result;
+    result.Ok = result.Connected = result.Reached = true;
+    result.Home = QStringLiteral("/");
+    Post([done = std::move(done), result] { done(result); });
+  }
+  void SendEntry(const Send&, std::function<void(Stored)> done) override {
+    if (mSilence) mSilence();
+    QTimer::singleShot(mReplyMs, &mEvents, [this, generation = mGeneration, done = std::move(done)] {
+      if (generation != mGeneration || !mActive) return;
+      mGone = true;
+      mOwner.TransportTimedOut();
+      Stored result;
+      result.TimedOut = true;
+      result.Error = QStringLiteral("The upload failed: the server did not answer in %1 s").arg(mReplyMs / 1000.0);
+      done(result);
+    });
+  }
+  void End(const QString&, int, std::function<void(bool)> done) override {
+    Drop();
+    done(false);
+  }
+
+ private:
+  const int mReplyMs;
+  std::function<void()> mSilence;
+};
+}  // namespace
+
+// An SFTP server that stops answering (sshd and its sessions stopped, every connection left
+// open) while its extra sessions store and the run's own session waits for them: the first
+// time-out ends the run, as failed, saying the server did not answer, without a session made
+// anew to wait again and without asking the silent server to remove the server check file.
+TEST(SftpFrozenServer, TheRunEndsWithinOneReplyTimeOut) {
+  // A key agent of the developer's session must not log the tests in.
+  qunsetenv("SSH_AUTH_SOCK");
+  constexpr int kReplyMs = 3000;
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString home = temp.filePath(QStringLiteral("home"));
+  const QString remote = home + QStringLiteral("/www");
+  const QString ssh = temp.filePath(QStringLiteral("ssh"));
+  QDir().mkpath(remote);
+  QDir().mkpath(ssh);
+  claSshd server(home, ssh);
+  ASSERT_NE(server.Port, 0);
+  claTestSite site;
+  site.folder = temp.filePath(QStringLiteral("build"));
+  QDir().mkpath(site.folder);
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  for (int n = 0; n < 8; ++n) site.Write(QStringLiteral("media/p%1.png").arg(n), QByteArray(1000 + n, char('a' + n)));
+  site.Finish();
+
+  claRecordingWindow window;
+  window.hostKeyAnswer = claFtpSocket::CertificateAnswer::AcceptOnce;
+  claPublishWindowServer client;
+  client.Parent = &window;
+  client.Initalize();
+  client.UseSftp = true;
+  bool own = true;
+  QElapsedTimer sinceStop;
+  client.SetSftpTransport([&](claPublishTransport::Owner& owner) -> std::unique_ptr<claPublishTransport> {
+    // The run's own session is a real one; its extra sessions go silent with the server.
+    if (std::exchange(own, false)) return std::make_unique<claSftpTransport>(owner);
+    return std::make_unique<SilentSession>(owner, kReplyMs, [&] {
+      if (sinceStop.isValid()) return;
+      server.Signal(SIGSTOP);
+      sinceStop.start();
+    });
+  });
+  client.Address = QStringLiteral("127.0.0.1");
+  client.Port = server.Port;
+  client.User = QStringLiteral("site");
+  client.KnownHostsFile = temp.filePath(QStringLiteral("known_hosts"));
+  client.KeyFolder = ssh + QStringLiteral("/keys");
+  client.WorkingDirectoryPath = QStringLiteral("/www/");
+  client.Connections = 2;
+  client.SetReplyTimeout(kReplyMs);
+  client.SolvantoInfoFile = &site.manifest;
+  claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
+                                         claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
+  client.Connect();
+  ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, kEventTurn, "the listing"))
+      << client.LastError().toStdString();
+  ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+  client.PublishWebsite();
+  const bool ended = WaitFor([&] { return window.finished; }, kPublishRun, "the end of the run");
+  const qint64 took = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+  server.Signal(SIGCONT);
+  const std::string told = client.LastError().toStdString() + "\n" +
+                           window.protocol.mid(std::max<qsizetype>(0, window.protocol.size() - 30)).join(u'\n').toStdString();
+  ASSERT_TRUE(ended) << told;
+  ASSERT_GE(took, 0) << "no extra session took a file; " << told;
+  EXPECT_FALSE(window.finishedOk);
+  EXPECT_TRUE(client.LastError().contains(QStringLiteral("did not answer"))) << told;
+  // One reply time-out from the stop, and what ends the run after it; a second time-out waited
+  // for (a session made anew, the probe's removal asked of the silent server) takes twice as long.
+  EXPECT_LT(took, qint64(1.5 * kReplyMs * claTestTimeScale())) << "the run took " << took << " ms after the stop; " << told;
+  // The server check file stays for the next connection to remove, and the run says so.
+  EXPECT_TRUE(client.ProbeOnServer()) << told;
+}
