@@ -6,6 +6,7 @@
 #include "claHost.h"
 #include "claProject.h"
 #include "claSiteFileSync.h"
+#include "claTextFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,7 +53,7 @@ void claServerKit::Write(const claCreateWebsite& website, const QString& folder)
   const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
   const QString current = Multilingual::LanguageFolder();
   const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
-  claSiteFileSync::WriteWhenChanged(folder + QStringLiteral("/language.php"),
-                                    LanguageTable(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName()),
-                                    QDateTime());
+  const QByteArray table = LanguageTable(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName());
+  // Dated by what it holds: an unchanged site's next publish does not send it again.
+  claSiteFileSync::WriteWhenChanged(folder + QStringLiteral("/language.php"), table, claTextFile::ContentDateOf(table));
 }
