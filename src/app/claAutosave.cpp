@@ -286,7 +286,7 @@ bool claAutosave::StartWriter() {
   // takes the queued call with it (its end is then handled at the replacement).
   connect(raw, &QThread::finished, raw, [this, raw] { WriteEnded(*raw); });
   mWriter.reset();
-  if (!raw->Start()) {
+  if (!raw->Start(mWriteHere)) {
     window->AutosaveContentChanged = true;
     TellCopyFailed(*window, raw->SavingFile(), raw->Error());
     return false;
@@ -331,6 +331,22 @@ void claAutosave::CopyWritten(winDocument& window) {
   if (window.AutosaveFailure.isEmpty()) return;
   if (window.statusBar()->currentMessage() == window.AutosaveFailure) window.statusBar()->clearMessage();
   window.AutosaveFailure.clear();
+}
+
+bool claAutosave::SaveNow(winDocument& window) {
+  // One writer for the program: whatever copy is on its way ends first.
+  WaitForWriter();
+  // The copy is serialised in one go and written on this thread, which waits for it anyway: it
+  // must be on the disk also when the system gives no thread to write it.
+  mWriteHere = true;
+  const bool started = Save(window);
+  if (started) {
+    window.AutosaveContentChanged = false;
+    // A write that fails gives the window its change flag back.
+    WaitForWriter();
+  }
+  mWriteHere = false;
+  return started && !window.AutosaveContentChanged;
 }
 
 void claAutosave::WaitForWriter() {

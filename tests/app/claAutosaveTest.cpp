@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -611,6 +612,39 @@ TEST_F(Autosave, ALargeCopyIsSerialisedBetweenEventsAndIsTheFileInOneGo) {
   const QByteArray copy = Contents(Copy(w.AutosaveId));
   EXPECT_TRUE(copy == OneGo(w)) << copy.size() << " bytes against " << OneGo(w).size();
   EXPECT_EQ(Marker(Copy(w.AutosaveId)), "many");
+}
+
+// Before work goes to a part that may end the process (the preview's web engine), a changed
+// document's copy is on the disk when the call returns: serialised in one go and written on the
+// calling thread, which needs no thread of the system's. An unchanged one gets none.
+TEST_F(Autosave, ARecoveryCopyIsWholeOnTheDiskWhenItReturns) {
+  winDocument& w = Open("recover", {}, 1 << 20);
+  AddPages(*w.Project(), 60);
+  mAutosave->SliceMilliseconds = 0;  // a copy in slices would take many turns of the event loop
+  std::atomic<int> elsewhere{0}, pieces{0};
+  QThread* main = QThread::currentThread();
+  claAutosaveThread::PieceWritten = [&](qint64) {
+    ++pieces;
+    if (QThread::currentThread() != main) ++elsewhere;
+  };
+  EXPECT_TRUE(w.SaveRecoveryCopy());
+  EXPECT_FALSE(mAutosave->Serialising());
+  EXPECT_FALSE(w.AutosaveContentChanged);
+  const QByteArray copy = Contents(Copy(w.AutosaveId));
+  EXPECT_TRUE(copy == OneGo(w)) << copy.size() << " bytes against " << OneGo(w).size();
+  EXPECT_GT(pieces.load(), 0);
+  EXPECT_EQ(elsewhere.load(), 0) << "the copy was written on another thread";
+  EXPECT_FALSE(QFileInfo::exists(Saving(w.AutosaveId)));
+  // Nothing changed since: no copy is made again.
+  pieces = 0;
+  EXPECT_FALSE(w.SaveRecoveryCopy());
+  EXPECT_EQ(pieces.load(), 0);
+  // The periodic copies go back to their thread.
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  ServeUntilSerialised();
+  mAutosave->WaitForWriter();
+  EXPECT_GT(elsewhere.load(), 0) << "the next periodic copy was written on the main thread";
 }
 
 // A change between two slices would leave a copy made of two states: the copy starts again and
