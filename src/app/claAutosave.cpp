@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claAutosaveList.h"
 #include "claAutosaveThread.h"
+#include "claStatusNote.h"
 #include "claBinaryStream.h"
 #include "claChunkBuffer.h"
 #include "claException.h"
@@ -323,13 +324,14 @@ void claAutosave::TellCopyFailed(winDocument& window, const QString& saving, con
   if (shown.isEmpty()) shown = QStringLiteral("Unknown error");
   window.AutosaveFailure = Multilingual::GetString(QStringLiteral("AutosaveCopyNotWritten"),
                                                    QDir::toNativeSeparators(saving), shown);
-  // A line, not a box: a box would come back with every period while the disk stays full.
-  window.statusBar()->showMessage(window.AutosaveFailure);
+  // A line, not a box: a box would come back with every period while the disk stays full. It
+  // wraps: the reason comes last, after the copy's path.
+  claStatusNote::Show(window, window.AutosaveFailure);
 }
 
 void claAutosave::CopyWritten(winDocument& window) {
   if (window.AutosaveFailure.isEmpty()) return;
-  if (window.statusBar()->currentMessage() == window.AutosaveFailure) window.statusBar()->clearMessage();
+  claStatusNote::Clear(window, window.AutosaveFailure);
   window.AutosaveFailure.clear();
 }
 

@@ -6,6 +6,7 @@
 #include "claAutosave.h"
 #include "claAutosaveList.h"
 #include "claAutosaveThread.h"
+#include "claStatusNote.h"
 #include "claException.h"
 #include "claItemFactory.h"
 #include "claPageItem.h"
@@ -28,6 +29,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPointer>
 #include <QStatusBar>
 #include <QThread>
 #include <QTemporaryDir>
@@ -483,11 +487,8 @@ TEST_F(Autosave, ACopyOntoAFullDiskLeavesNoPartAndIsToldOnce) {
   mAutosave->WaitForWriter();
   ASSERT_EQ(Marker(Copy(a.AutosaveId)), "A");
   const QByteArray before = Contents(Copy(a.AutosaveId));
-  int told = 0;
-  QObject::connect(a.statusBar(), &QStatusBar::messageChanged, [&told](const QString& text) {
-    if (!text.isEmpty()) ++told;
-  });
   ASSERT_TRUE(disk.Fill(256 * 1024));
+  QPointer<claStatusNote> note;
   for (int period = 0; period < 3; ++period) {
     SCOPED_TRACE(period);
     a.SetSaveChanged();
@@ -496,19 +497,35 @@ TEST_F(Autosave, ACopyOntoAFullDiskLeavesNoPartAndIsToldOnce) {
     EXPECT_TRUE(a.AutosaveContentChanged);
     EXPECT_FALSE(QFileInfo::exists(Saving(a.AutosaveId))) << "the part of the failed copy stays on the full disk";
     EXPECT_EQ(Contents(Copy(a.AutosaveId)), before) << "the copy before it is kept";
+    // Told once: the first period's note stays as it was.
+    if (period == 0) note = claStatusNote::Of(a);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(claStatusNote::Of(a), note.data());
   }
-  EXPECT_EQ(told, 1);
-  const QString line = a.statusBar()->currentMessage();
+  const QString line = note->text();
   EXPECT_TRUE(line.contains(QStringLiteral("No space left on device"))) << line.toStdString();
   EXPECT_TRUE(line.contains(QString::number(a.AutosaveId) + QStringLiteral(".saving.svp"))) << line.toStdString();
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << "no box per period";
+  // At the window's default width the line wraps and shows its reason: it was cut at
+  // "No space left o".
+  a.resize(winDocument::kLayoutWidth, winDocument::kLayoutHeight);
+  QCoreApplication::sendPostedEvents();
+  a.layout()->activate();
+  const QFontMetrics metrics(note->font());
+  EXPECT_GT(metrics.horizontalAdvance(line), note->contentsRect().width()) << "the note fits one line: make it longer";
+  EXPECT_GE(note->contentsRect().height(), note->heightForWidth(note->width()) - note->contentsMargins().top() -
+                                               note->contentsMargins().bottom())
+      << "the note is cut: " << note->height() << " pixels high for " << note->heightForWidth(note->width());
+  EXPECT_GE(note->height(), 2 * metrics.lineSpacing()) << "one line high";
+  EXPECT_LE(note->geometry().bottom(), a.statusBar()->contentsRect().bottom() + 1);
 
   ASSERT_TRUE(QFile::remove(QDir(mAutosave->Folder()).filePath(QStringLiteral("filler"))));
   a.timAutosave_Action();
   mAutosave->WaitForWriter();
   EXPECT_FALSE(a.AutosaveContentChanged);
   EXPECT_EQ(Marker(Copy(a.AutosaveId)), "A");
-  EXPECT_TRUE(a.statusBar()->currentMessage().isEmpty()) << a.statusBar()->currentMessage().toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(claStatusNote::Of(a), nullptr) << "the note stays after a copy was written";
   EXPECT_TRUE(a.AutosaveFailure.isEmpty());
 }
 
