@@ -11,8 +11,7 @@
 #include "AutosaveSite.h"
 #include "ScopedEnv.h"
 #include "claApplication.h"
-#include "claCodeSnippet.h"
-#include "claCodeSnippets.h"
+#include "claDocumentOnDisplay.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
 #include "claTestTools.h"
@@ -34,23 +33,11 @@ namespace {
 
 const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
-// Whether the project file `path` holds a code snippet containing `marker`.
-bool HoldsCode(const QString& path, const QString& marker) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const claProjectFile::ReadResult read = claProjectFile::Read(file, false, path);
-  if (!read.project) return false;
-  for (size_t i = 1; i < read.project->Page.size(); ++i)
-    for (const auto& snippet : read.project->Page[i]->Snippets().Snippet)
-      if (snippet->Dyn().GetString(u"Code").contains(marker)) return true;
-  return false;
-}
-
 // The autosave copies in `folder` that hold `marker`.
 QStringList CopiesHolding(const QString& folder, const QString& marker) {
   QStringList copies;
   for (const QString& name : QDir(folder).entryList({QStringLiteral("*.svp")}, QDir::Files))
-    if (!name.endsWith(QLatin1String(".saving.svp")) && HoldsCode(QDir(folder).filePath(name), marker)) copies << name;
+    if (!name.endsWith(QLatin1String(".saving.svp")) && ProjectHoldsCode(QDir(folder).filePath(name), marker)) copies << name;
   return copies;
 }
 
@@ -71,10 +58,6 @@ qint64 TasksOf(uid_t uid) {
     }
   }
   return tasks;
-}
-
-bool IsDocumentWindowOf(const claX11Window& w, const QString& fileName, qint64 pid) {
-  return w.pid == pid && !w.IsDialog() && w.name.startsWith(fileName);
 }
 
 }  // namespace
