@@ -18,6 +18,8 @@ packages=(
   libcrypt-dev
   # The installed-font catalogue's PostScript names.
   libfontconfig-dev
+  # A project file's stored picture is read through libpng, which tells what is damaged.
+  libpng-dev
   # The font box's tests list faces of an installed family (DejaVu Sans ExtraLight).
   fonts-dejavu-extra
   libgtest-dev libgmock-dev googletest libbenchmark-dev

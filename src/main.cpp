@@ -1,8 +1,11 @@
 #include "claApplication.h"
 #include "claCommandLine.h"
+#include "claDisplayWatch.h"
 #include "claHtmTextEdit.h"
 #include "claSftpWorker.h"
 #include "claStartUp.h"
+
+#include <memory>
 
 namespace {
 
@@ -15,7 +18,10 @@ int RunProgram(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // The text editor's page comes from a scheme of ours, which the web engine must know this early.
   claHtmTextEdit::RegisterScheme();
+  // Without a display the application object cannot be made: one line and status 1, not an abort.
+  auto watch = std::make_unique<claDisplayWatch>();
   claApplication app(argc, argv);
+  watch.reset();
   const int status = claStartUp::Run(app);
   if (status == claStartUp::kHandedOver) return 0;
   if (status != 0) return status;

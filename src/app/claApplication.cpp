@@ -1,4 +1,6 @@
 #include "claApplication.h"
+
+#include "claErrorReportUpload.h"
 #include "claPointerInput.h"
 
 #include "claBackground.h"
@@ -315,6 +317,8 @@ claApplication::claApplication(int& argc, char** argv)
 claApplication::~claApplication() {
   // A write still running ends before the objects it reports to.
   mAutosave.reset();
+  // An error report still on its way is cut off, its network manager with it.
+  for (const QPointer<claErrorReportUpload>& upload : std::exchange(mUploads, {})) delete upload.data();
   if (gApp == this) gApp = nullptr;
   claControlServices::SetCurrent(nullptr);
   claVideoPreviewLoader::Install(nullptr);
@@ -397,23 +401,28 @@ void claApplication::UploadErrorReport(const QByteArray& body) {
                                   QStringLiteral("The report address is not an HTTPS address: ") + url.toString()));
     return;
   }
-  QNetworkRequest request(url);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-  request.setTransferTimeout(60000);
-  // The reply is owned by the access manager until it has finished; then it deletes itself.
-  QNetworkReply* reply = Network().post(request, body);
-  connect(reply, &QNetworkReply::finished, this, [this, reply] {
-    reply->deleteLater();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() >= 1) {
-      const QByteArray answer = reply->readAll();
-      if (Preferences().DebugMode) qInfo().noquote() << "Error report reply:" << QString::fromUtf8(answer);
-      if (answer.trimmed().compare("success", Qt::CaseInsensitive) != 0)
-        Error(Multilingual::GetString(QStringLiteral("AppInternalErrorServerError"), QString::number(status.toInt())));
-      return;
-    }
-    Error(Multilingual::GetString(QStringLiteral("AppInternalErrorConnectionError"), reply->errorString()));
-  });
+  // The upload has a network manager of its own, which goes with the request however it ends; one
+  // still under way when the program ends is cut off with the application.
+  claErrorReportUpload* upload = claErrorReportUpload::Start(
+      url, body,
+      [this](const claErrorReportUpload::Answer& answer) {
+        if (answer.status >= 1) {
+          if (Preferences().DebugMode) qInfo().noquote() << "Error report reply:" << QString::fromUtf8(answer.body);
+          if (answer.body.trimmed().compare("success", Qt::CaseInsensitive) != 0)
+            Error(Multilingual::GetString(QStringLiteral("AppInternalErrorServerError"), QString::number(answer.status)));
+          return;
+        }
+        Error(Multilingual::GetString(QStringLiteral("AppInternalErrorConnectionError"), answer.error));
+      },
+      this);
+  mUploads.removeIf([](const QPointer<claErrorReportUpload>& ended) { return ended.isNull(); });
+  mUploads.append(upload);
+}
+
+int claApplication::ErrorReportUploads() const {
+  int running = 0;
+  for (const QPointer<claErrorReportUpload>& upload : mUploads) running += upload ? 1 : 0;
+  return running;
 }
 
 std::unique_ptr<claJobSheet> claApplication::OpenJobSheet(QObject* document, const QString& caption,

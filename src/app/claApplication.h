@@ -19,6 +19,7 @@ class claPasswordManager;
 class claPreferencesSizes;
 class claAutosave;
 class QNetworkAccessManager;
+class claErrorReportUpload;
 class winDocument;
 class claWindowsOneInstance;
 class claClipsFolders;
@@ -60,6 +61,8 @@ class claApplication : public QApplication, public claHost {
   // computer) with a 60 s time-out; a reply other than "success" or a failed request is told
   // through Error.
   void UploadErrorReport(const QByteArray& body) override;
+  // The error reports on their way now (tests wait for their end).
+  int ErrorReportUploads() const;
   // The program's own requests to the web (error reports, the maker's services), made at first use.
   QNetworkAccessManager& Network();
   // The checks a start made in the background; each ends itself once answered.
@@ -228,6 +231,8 @@ class claApplication : public QApplication, public claHost {
   std::unique_ptr<claAutosave> mAutosave;
   std::unique_ptr<claWindowsOneInstance> mWindowsOneInstance;
   QNetworkAccessManager* mNetwork = nullptr;  // a child of the application
+  // The error reports sent; each deletes itself at its end.
+  QList<QPointer<claErrorReportUpload>> mUploads;
 };
 
 // The application object; a missing one is a claNilObjectException.

@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "claAutosaveList.h"
 #include "claAutosaveThread.h"
+#include "claStatusNote.h"
 #include "claBinaryStream.h"
 #include "claChunkBuffer.h"
 #include "claException.h"
@@ -286,7 +287,7 @@ bool claAutosave::StartWriter() {
   // takes the queued call with it (its end is then handled at the replacement).
   connect(raw, &QThread::finished, raw, [this, raw] { WriteEnded(*raw); });
   mWriter.reset();
-  if (!raw->Start()) {
+  if (!raw->Start(mWriteHere)) {
     window->AutosaveContentChanged = true;
     TellCopyFailed(*window, raw->SavingFile(), raw->Error());
     return false;
@@ -323,14 +324,31 @@ void claAutosave::TellCopyFailed(winDocument& window, const QString& saving, con
   if (shown.isEmpty()) shown = QStringLiteral("Unknown error");
   window.AutosaveFailure = Multilingual::GetString(QStringLiteral("AutosaveCopyNotWritten"),
                                                    QDir::toNativeSeparators(saving), shown);
-  // A line, not a box: a box would come back with every period while the disk stays full.
-  window.statusBar()->showMessage(window.AutosaveFailure);
+  // A line, not a box: a box would come back with every period while the disk stays full. It
+  // wraps: the reason comes last, after the copy's path.
+  claStatusNote::Show(window, window.AutosaveFailure);
 }
 
 void claAutosave::CopyWritten(winDocument& window) {
   if (window.AutosaveFailure.isEmpty()) return;
-  if (window.statusBar()->currentMessage() == window.AutosaveFailure) window.statusBar()->clearMessage();
+  claStatusNote::Clear(window, window.AutosaveFailure);
   window.AutosaveFailure.clear();
+}
+
+bool claAutosave::SaveNow(winDocument& window) {
+  // One writer for the program: whatever copy is on its way ends first.
+  WaitForWriter();
+  // The copy is serialised in one go and written on this thread, which waits for it anyway: it
+  // must be on the disk also when the system gives no thread to write it.
+  mWriteHere = true;
+  const bool started = Save(window);
+  if (started) {
+    window.AutosaveContentChanged = false;
+    // A write that fails gives the window its change flag back.
+    WaitForWriter();
+  }
+  mWriteHere = false;
+  return started && !window.AutosaveContentChanged;
 }
 
 void claAutosave::WaitForWriter() {

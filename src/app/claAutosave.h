@@ -69,6 +69,7 @@ class claAutosave : public QObject, public claDocumentAutosave {
   qint64 NewAutosaveId() override;
   int AutosavePeriod() const override { return Period; }
   bool Save(winDocument& window) override;
+  bool SaveNow(winDocument& window) override;
   bool CancelQuit(winDocument& window) override;
   void RemoveWindow(winDocument& window) override;
 
@@ -137,6 +138,8 @@ class claAutosave : public QObject, public claDocumentAutosave {
 
   QString mFolder;
   QJsonArray mInfo;
+  // While SaveNow makes its copy: the copy's bytes are written on the main thread.
+  bool mWriteHere = false;
   // Who asked for the list writes whose ends have not been handled yet, oldest first.
   struct ListRequest {
     quint64 generation = 0;

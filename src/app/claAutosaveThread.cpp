@@ -27,7 +27,7 @@ claAutosaveThread::~claAutosaveThread() {
   wait();
 }
 
-bool claAutosaveThread::Start() {
+bool claAutosaveThread::Start(bool here) {
   const QString name = QFileInfo(mSaving).fileName();
   const QFileInfo info(mSaving);
   if (info.exists() && !info.isWritable()) {
@@ -46,6 +46,10 @@ bool claAutosaveThread::Start() {
   }
   // A copy holds what the project holds, form passwords and recipients among them: the owner's alone.
   mFile->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (here) {
+    run();
+    return true;
+  }
   // The user goes on editing while a large project is copied.
   start(QThread::LowestPriority);
   if (!isRunning() && !isFinished()) {

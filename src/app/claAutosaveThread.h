@@ -28,8 +28,10 @@ class claAutosaveThread : public QThread {
   ~claAutosaveThread() override;
 
   // On the main thread: creates the file (an error is told to the user) and starts the thread.
-  // False when the file could not be made; the thread then never runs.
-  bool Start();
+  // False when the file could not be made; the thread then never runs. With `here`, the bytes are
+  // written on the calling thread before Start returns, and no thread is started: for a copy that
+  // must be on the disk now, also when the system gives no thread.
+  bool Start(bool here = false);
 
   // Asks the write to stop at its next piece; the previous copy stays.
   void Cancel() { mCancel.store(true); }

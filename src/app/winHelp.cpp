@@ -2,9 +2,11 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claWebEngineRoom.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -23,7 +25,19 @@ winHelp::winHelp(QWidget* parent) : claWindowMenuWindow(parent) {
   setMinimumSize(500, 64);
   setMaximumSize(1000, 32000);
 #ifdef SOLVANTO_WEBENGINE
+  // The engine ends the process when a thread is refused: without room for its threads the window
+  // says why instead.
+  if (QString reason; !claWebEngineRoom::Enough(0, &reason)) {
+    auto* why = new QLabel(reason, this);
+    why->setWordWrap(true);
+    why->setMargin(20);
+    setCentralWidget(why);
+    resize(700, 500);
+    AddFileCloseItem();
+    return;
+  }
   mView = new QWebEngineView(this);
+  claWebEngineRoom::ViewMade();
   mView->setObjectName(QStringLiteral("htmContent"));
   setCentralWidget(mView);
   connect(mView, &QWebEngineView::titleChanged, this, [this](const QString& title) { setWindowTitle(title); });
@@ -101,7 +115,7 @@ bool winHelp::OpensOutside(const QUrl& url) {
 
 void winHelp::Load(const QUrl& address) {
 #ifdef SOLVANTO_WEBENGINE
-  mView->load(address);
+  if (mView) mView->load(address);
 #else
   mBrowser->setSource(address);
 #endif

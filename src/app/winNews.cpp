@@ -3,7 +3,9 @@
 #include "Multilingual.h"
 #include "claApplication.h"
 #include "claNews.h"
+#include "claWebEngineRoom.h"
 
+#include <QLabel>
 #include <QUrl>
 
 #ifdef SOLVANTO_WEBENGINE
@@ -58,7 +60,18 @@ winNews::winNews(QWidget* parent) : claWindowMenuWindow(parent) {
   setMaximumSize(32000, 32000);
   resize(830, 600);
 #ifdef SOLVANTO_WEBENGINE
+  // The engine ends the process when a thread is refused: without room for its threads the window
+  // says why instead.
+  if (QString reason; !claWebEngineRoom::Enough(0, &reason)) {
+    auto* why = new QLabel(reason, this);
+    why->setWordWrap(true);
+    why->setMargin(20);
+    setCentralWidget(why);
+    AddFileCloseItem();
+    return;
+  }
   mView = new QWebEngineView(this);
+  claWebEngineRoom::ViewMade();
   mView->setObjectName(QStringLiteral("htmNews"));
   auto* page = new NewsPage(this, mView);
   mView->setPage(page);
@@ -90,7 +103,7 @@ void winNews::Load(const QString& address) {
   activateWindow();
   mLastLoaded = address;
 #ifdef SOLVANTO_WEBENGINE
-  mView->setUrl(QUrl(address));
+  if (mView) mView->setUrl(QUrl(address));
 #else
   HandOver(QUrl(address));
 #endif

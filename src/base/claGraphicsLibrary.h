@@ -71,9 +71,10 @@ class claGraphicsLibrary {
   // Decodes picture bytes that a file or a server brings, for a place that holds one known format
   // (`format` as Qt names it: "png", "jpeg"): no other image plugin ever sees them, and a picture
   // whose stated size would need more than `limitMb` megabytes (or Qt's own allocation limit,
-  // whichever is less) is refused before its pixels are allocated. Null for anything else. Any
-  // thread.
-  static QImage DecodeAs(const QByteArray& bytes, const char* format, int limitMb);
+  // whichever is less) is refused before its pixels are allocated. Null for anything else, and
+  // then `damage` (when given) says what the decoder found wrong with the bytes, empty for a
+  // picture refused for its size; nothing of it goes to standard error. Any thread.
+  static QImage DecodeAs(const QByteArray& bytes, const char* format, int limitMb, QString* damage = nullptr);
   // Writes a "png" or "jpg" file (quality -1 = the encoder's default; PNG ignores it) and, when a
   // date is given, sets the file's modification time to it. False when anything failed.
   virtual bool SaveAsPicture(const QString& path, const QString& format, const QImage& picture,

@@ -1,6 +1,7 @@
 // Encoding and decoding of pictures, and picture files.
 
 #include "claException.h"
+#include "claDecoderWarnings.h"
 #include "claGraphicsLibrary.h"
 
 #include <QBuffer>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <png.h>
 
 namespace {
 
@@ -244,8 +247,48 @@ QImage claGraphicsLibrary::OpenAsPicture(const QString& path) {
   return BinToPicture(bytes, 0, 0, false);
 }
 
-QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format, int limitMb) {
+namespace {
+// PNG bytes through libpng's own reading functions, which hand back what is wrong with damaged
+// bytes ("IDAT: incorrect data check"): Qt's reader lets libpng print that on standard error and
+// answers only that it could not read. Null, with `damage` told, for bytes that do not decode;
+// null and no damage for a picture larger than `capBytes`.
+QImage DecodePng(const QByteArray& bytes, qint64 capBytes, QString* damage) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  const auto failed = [&image, damage](const char* otherwise) {
+    if (damage) *damage = QString::fromUtf8(image.message[0] ? image.message : otherwise);
+    png_image_free(&image);
+    return QImage();
+  };
+  if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
+    return failed("no PNG picture");
+  if (image.width < 1 || image.height < 1 || image.width > INT_MAX / 4 || image.height > INT_MAX / 4 ||
+      qint64(image.width) * image.height * 4 > capBytes) {
+    png_image_free(&image);
+    return {};
+  }
+  // Four bytes a pixel in the order of QImage's ARGB32 words.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+  image.format = PNG_FORMAT_BGRA;
+#else
+  image.format = PNG_FORMAT_ARGB;
+#endif
+  QImage out(int(image.width), int(image.height), QImage::Format_ARGB32);
+  if (out.isNull()) return failed("not enough memory for its pixels");
+  if (!png_image_finish_read(&image, nullptr, out.bits(), int(out.bytesPerLine()), nullptr))
+    return failed("its pixels are damaged");
+  png_image_free(&image);
+  return out;
+}
+}  // namespace
+
+QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format, int limitMb, QString* damage) {
+  if (damage) damage->clear();
   if (bytes.isEmpty()) return {};
+  const qint64 qtLimitMb = QImageReader::allocationLimit();
+  const qint64 capMb = qtLimitMb > 0 ? std::min<qint64>(qtLimitMb, limitMb) : limitMb;
+  if (qstrcmp(format, "png") == 0) return DecodePng(bytes, capMb * 1024 * 1024, damage);
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -253,11 +296,13 @@ QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format,
   QImageReader reader(&buffer, format);
   reader.setAutoDetectImageFormat(false);
   const QSize size = reader.size();
-  const qint64 qtLimitMb = QImageReader::allocationLimit();
-  const qint64 capMb = qtLimitMb > 0 ? std::min<qint64>(qtLimitMb, limitMb) : limitMb;
   if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > capMb * 1024 * 1024) return {};
   try {
-    return reader.read();
+    // The other decoders tell damage by their warnings, which go with the picture's note.
+    const claDecoderWarnings warnings;
+    QImage image = reader.read();
+    if (damage) *damage = image.isNull() ? QStringList{reader.errorString(), warnings.Text()}.join(u' ').trimmed() : QString();
+    return image;
   } catch (...) {
     return {};
   }

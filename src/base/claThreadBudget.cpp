@@ -31,14 +31,14 @@ struct Group {
 };
 
 // The group folder of the process in the hierarchy of version 2, or in that of version 1 which
-// holds the controller "cpu", where mountinfo says it is mounted.
-std::optional<Group> FindGroup(const QString& root, bool version2) {
+// holds `controller` ("cpu", "pids"), where mountinfo says it is mounted.
+std::optional<Group> FindGroup(const QString& root, bool version2, const QByteArray& controller = "cpu") {
   QString path;
   bool found = false;
   for (const QByteArray& line : ReadSmallFile(root + QStringLiteral("/proc/self/cgroup")).split('\n')) {
     const QList<QByteArray> parts = line.split(':');
     if (parts.size() < 3) continue;
-    const bool match = version2 ? parts[0] == "0" && parts[1].isEmpty() : parts[1].split(',').contains("cpu");
+    const bool match = version2 ? parts[0] == "0" && parts[1].isEmpty() : parts[1].split(',').contains(controller);
     if (!match) continue;
     path = QString::fromUtf8(line.mid(parts[0].size() + parts[1].size() + 2));
     found = true;
@@ -51,7 +51,7 @@ std::optional<Group> FindGroup(const QString& root, bool version2) {
     const qsizetype dash = fields.indexOf("-");
     if (dash < 5 || dash + 3 >= fields.size()) continue;
     const QByteArray type = fields.value(dash + 1);
-    if (version2 ? type != "cgroup2" : (type != "cgroup" || !fields.value(dash + 3).split(',').contains("cpu")))
+    if (version2 ? type != "cgroup2" : (type != "cgroup" || !fields.value(dash + 3).split(',').contains(controller)))
       continue;
     // A mount of a part of the tree (a container's own group) shows the paths below its root.
     const QString mountRoot = QString::fromUtf8(fields[3]);
@@ -100,6 +100,72 @@ int claThreadBudget::QuotaProcessors(const QString& root) {
       return ProcessorsOf(quota.toDouble(), period.toDouble());
     }));
   return quota;
+}
+
+namespace {
+// The tasks the group `folder` and the groups above it up to `mount` still take: the least of
+// pids.max less pids.current over them; -1 when none sets a bound.
+qint64 GroupTaskRoom(const Group& group) {
+  qint64 room = -1;
+  QString folder = group.folder;
+  for (;;) {
+    const QByteArray most = ReadSmallFile(folder + QStringLiteral("/pids.max")).trimmed();
+    bool number = false;
+    const qint64 bound = most.toLongLong(&number);
+    if (number) {
+      const qint64 current = ReadSmallFile(folder + QStringLiteral("/pids.current")).trimmed().toLongLong();
+      const qint64 here = std::max<qint64>(0, bound - current);
+      room = room < 0 ? here : std::min(room, here);
+    }
+    if (folder.size() <= group.mount.size()) break;
+    folder = QFileInfo(folder).path();
+  }
+  return room;
+}
+
+// The value of the field `name` ("Uid:", "Threads:") of a /proc status text: its first number, or
+// its words.
+QList<QByteArray> StatusField(const QByteArray& status, const QByteArray& name) {
+  for (const QByteArray& line : status.split('\n'))
+    if (line.startsWith(name)) return line.mid(name.size()).simplified().split(' ');
+  return {};
+}
+}  // namespace
+
+qint64 claThreadBudget::SpareTasks(const QString& root) {
+  const QString base = root == u"/" ? QString() : QDir::cleanPath(root);
+  qint64 room = std::numeric_limits<qint64>::max();
+  // A cgroup's bound holds for everyone in it, the superuser too.
+  for (const bool version2 : {true, false})
+    if (const auto group = FindGroup(base, version2, "pids"))
+      if (const qint64 here = GroupTaskRoom(*group); here >= 0) room = std::min(room, here);
+  // The task limit counts every thread and process of the real user; the system does not hold the
+  // superuser or a process allowed to raise its limits (CAP_SYS_ADMIN, CAP_SYS_RESOURCE) to it.
+  const QByteArray self = ReadSmallFile(base + QStringLiteral("/proc/self/status"));
+  const QList<QByteArray> uids = StatusField(self, "Uid:");
+  const QList<QByteArray> capabilities = StatusField(self, "CapEff:");
+  const quint64 effective = capabilities.isEmpty() ? 0 : capabilities.front().toULongLong(nullptr, 16);
+  const bool exempt = uids.isEmpty() || uids.front() == "0" || (effective & ((quint64(1) << 21) | (quint64(1) << 24)));
+  QByteArray limits = ReadSmallFile(base + QStringLiteral("/proc/self/limits"));
+  qint64 limit = -1;
+  for (const QByteArray& line : limits.split('\n'))
+    if (line.startsWith("Max processes")) {
+      bool number = false;
+      limit = line.mid(int(qstrlen("Max processes"))).simplified().split(' ').value(0).toLongLong(&number);
+      if (!number) limit = -1;  // "unlimited"
+    }
+  if (exempt || limit < 0) return room;
+  qint64 tasks = 0;
+  const QDir proc(base + QStringLiteral("/proc"));
+  for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool pid = false;
+    entry.toLongLong(&pid);
+    if (!pid) continue;
+    const QByteArray status = ReadSmallFile(proc.filePath(entry) + QStringLiteral("/status"));
+    if (StatusField(status, "Uid:").value(0) != uids.front()) continue;
+    tasks += StatusField(status, "Threads:").value(0).toLongLong();
+  }
+  return std::min(room, std::max<qint64>(0, limit - tasks));
 }
 
 int claThreadBudget::UsableProcessors() {

@@ -41,6 +41,13 @@ class claThreadBudget {
   // a test gives a folder laid out as proc/self and the cgroup mounts); 0 when no quota is set.
   static int QuotaProcessors(const QString& root = QStringLiteral("/"));
 
+  // The threads and processes the system would start for the process now, however many are
+  // asked at once: the least of what its cgroups' pids.max leave (version 2 and version 1) and
+  // what the task limit (RLIMIT_NPROC, which counts every task of the real user) leaves; the
+  // largest qint64 when nothing bounds them. Read below `root`, as QuotaProcessors is. A part
+  // that aborts when a thread is refused gets work only while this leaves it room.
+  static qint64 SpareTasks(const QString& root = QStringLiteral("/"));
+
   // Threads in all, an asking thread counted.
   int Threads() const;
 

@@ -107,7 +107,9 @@ claProjectFile::SaveResult claProjectFile::SaveBytes(const QByteArray& bytes, co
   return SaveResult::Failed;
 }
 
-QImage claProjectFile::DecodePreview(const QByteArray& bytes) { return claGraphicsLibrary::DecodeAs(bytes, "png", 16); }
+QImage claProjectFile::DecodePreview(const QByteArray& bytes, QString* damage) {
+  return claGraphicsLibrary::DecodeAs(bytes, "png", 16, damage);
+}
 
 namespace {
 // The body of a file of format 1 or lower, after its header: converted, as far as it goes.
@@ -173,8 +175,11 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
     const QByteArray preview = stream.ReadBytes(stream.ReadCount(1, u"bytes of the preview picture"));
     // A preview that does not decode costs the file nothing but its preview, and the user learns it.
     if (!preview.isEmpty()) {
-      project->PreviewPicture = claProjectFile::DecodePreview(preview);
-      if (project->PreviewPicture.isNull()) project->LoadNotes << Text("ProjectFilePreviewDamaged", name);
+      QString damage;
+      project->PreviewPicture = claProjectFile::DecodePreview(preview, &damage);
+      if (project->PreviewPicture.isNull())
+        project->LoadNotes << Text("ProjectFilePreviewDamaged", name,
+                                   damage.isEmpty() ? Text("ProjectFilePreviewTooLarge") : damage);
     }
     project->Information = QString::fromUtf8(stream.ReadPString());
     project->Load(stream, design, reading);

@@ -29,8 +29,9 @@ class claProjectFile {
   // Whether a file's header text is one of ours, of any version.
   static bool IsHeaderText(const QByteArray& header);
   // The preview picture of a file's head: the program writes a PNG of a few hundred pixels, so
-  // only a PNG of at most 16 MB decoded is taken; other bytes are no preview (null). Any thread.
-  static QImage DecodePreview(const QByteArray& bytes);
+  // only a PNG of at most 16 MB decoded is taken; other bytes are no preview (null), and then
+  // `damage` says what libpng found wrong with them (empty for one too large). Any thread.
+  static QImage DecodePreview(const QByteArray& bytes, QString* damage = nullptr);
 
   // Writes header and body to `device`. Errors pass to the caller.
   static void Write(claProject& project, QIODevice& device, bool design);

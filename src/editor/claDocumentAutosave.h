@@ -18,6 +18,10 @@ class claDocumentAutosave {
   // snapshot was taken and the write started; false when no copy is written this time (the writer
   // is busy, or the copy cannot be made), so the caller keeps the window's change flag.
   virtual bool Save(winDocument& window) = 0;
+  // Writes the window's copy whole before it returns (a copy of another window still being made
+  // is finished first): true when the copy is on the disk. For the moments before the program
+  // hands work to a part that may end the process.
+  virtual bool SaveNow(winDocument& window) = 0;
   // The close guard: true when the close must be refused because the window's copy is being
   // written; the write is then stopped and the close is asked again once it has stopped.
   virtual bool CancelQuit(winDocument& window) = 0;

@@ -18,6 +18,8 @@ claFinishedNote::claFinishedNote(QWidget* parent, const QString& text, const QSt
   mText->setObjectName(QStringLiteral("staFinished"));
   mText->setTextFormat(Qt::PlainText);  // a folder's name is no markup
   mText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long folder's name takes more lines rather than cutting the note.
+  mText->setWordWrap(true);
   mOpen = new QPushButton(Multilingual::GetString(QStringLiteral("FinishedNoteOpenFolder")), this);
   mOpen->setObjectName(QStringLiteral("btnOpenFolder"));
   mOpen->setFocusPolicy(Qt::NoFocus);  // the keys stay with the document

@@ -13,6 +13,7 @@
 #include "claLink.h"
 #include "claProject.h"
 #include "claStyledText.h"
+#include "claWebEngineRoom.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -207,12 +208,19 @@ void claHtmTextEdit::MakeView() {
   // Read first: a missing file fails the edit before anything of the engine is made.
   const QByteArray channelJs = ReadFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
   const QByteArray editorJs = ReadFile(QDir(TextEditFolder()).filePath(QStringLiteral("editor.js")));
+  // The engine ends the process when a thread is refused: without room for its threads the text
+  // is not opened for editing, and the user is told why.
+  if (QString reason; !claWebEngineRoom::Enough(0, &reason)) {
+    Host().Error(reason);
+    return;
+  }
   mProfile = new QWebEngineProfile(this);  // no storage name: off the record
   mProfile->installUrlSchemeHandler(kScheme, new SchemeHandler(this));
   mProfile->scripts()->insert(AppWorldScript(QStringLiteral("qwebchannel"), channelJs, QWebEngineScript::DocumentCreation));
   mProfile->scripts()->insert(AppWorldScript(QStringLiteral("editor"), editorJs, QWebEngineScript::DocumentReady));
 
   mView = new QWebEngineView(this);
+  claWebEngineRoom::ViewMade();
   auto* page = new EditorPage(mProfile, mView);
   mChannel = new QWebChannel(page);
   mChannel->registerObject(QStringLiteral("bridge"), mBridge);

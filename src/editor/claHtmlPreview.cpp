@@ -2,6 +2,7 @@
 
 #include "claHost.h"
 #include "claUserInterface.h"
+#include "claWebEngineRoom.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +146,15 @@ void claHtmlPreview::showEvent(QShowEvent* event) {
 void claHtmlPreview::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
+  // Without room for the engine's threads the pane stays a label that says why (the preview's
+  // command refuses before it gets here).
+  if (QString reason; !claWebEngineRoom::Enough(0, &reason)) {
+    mLabel->setText(reason);
+    mLabel->setWordWrap(true);
+    return;
+  }
   mView = new QWebEngineView(this);
+  claWebEngineRoom::ViewMade();
   // Off the record (no storage name). It outlives the pages: the destructor removes the view first.
   auto* profile = new QWebEngineProfile(this);
   mGuard = new FolderGuard(profile);

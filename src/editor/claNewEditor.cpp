@@ -1,6 +1,7 @@
 #include "claNewEditor.h"
 
 #include "claHost.h"
+#include "claWebEngineRoom.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -152,10 +153,17 @@ void claNewEditor::showEvent(QShowEvent* event) {
 void claNewEditor::MakeView() {
 #ifdef SOLVANTO_WEBENGINE
   if (mView) return;
+  // The engine ends the process when a thread is refused: without room for its threads the page
+  // stays empty, and the user is told why.
+  if (QString reason; !claWebEngineRoom::Enough(0, &reason)) {
+    Host().Error(reason);
+    return;
+  }
   // Off the record: the page keeps nothing between runs. The profile outlives the page: the page
   // goes with the view, which the destructor removes first.
   auto* profile = new QWebEngineProfile(this);
   mView = new QWebEngineView(this);
+  claWebEngineRoom::ViewMade();
   mView->setPage(new NewEditorPage(profile, this, mView));
   layout()->addWidget(mView);
   connect(mView, &QWebEngineView::loadFinished, this, [this](bool) {

@@ -163,12 +163,16 @@ class claProjectList : public QWidget {
   void PaintRows(QPainter& painter, const QRect& clip);
   // A picture of the list's kind `name` (drawn once, kept for the run).
   static QImage Picture(const QString& name);
+  // The whole label of the row at `at` (the list's coordinates) when the last layout shows it
+  // shortened, the text of its tooltip; empty when the row shows it whole or there is no row.
+  QString LabelTipAt(QPoint at) const;
 
  Q_SIGNALS:
   void Change();
   void EditItem();
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -197,6 +201,15 @@ class claProjectList : public QWidget {
   quint64 LayoutSignature() const;
   void ResetDrag();
   int ScrollOffset() const;
+  // A row's label: its whole text, and the box, font and shortening it is drawn with.
+  struct Label {
+    QString text;
+    QRect box;
+    QFont font;
+    Qt::TextElideMode elide = Qt::ElideMiddle;
+    QString Shown() const;  // the text as the box shows it
+  };
+  Label LabelOf(const Row& row, int top) const;
   void DrawEntry(QPainter& g, const Row& row, int top);
   void DrawHeadline(QPainter& g, const Row& row, int top);
   // Index of the row holding unscrolled `y`; -1 when none.

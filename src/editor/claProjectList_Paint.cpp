@@ -11,9 +11,12 @@
 #include "claProject.h"
 #include "claUiColor.h"
 
+#include <QFontMetrics>
 #include <QHash>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -266,23 +269,80 @@ void claProjectList::DrawHeadline(QPainter& g, const Row& row, int top) {
     g.drawImage(QPointF(-size.width() / 2.0, -size.height() / 2.0), triangle);
     g.restore();
   }
-  QFont font = g.font();
-  font.setBold(true);
-  font.setPixelSize(11);
-  g.setFont(font);
+  const Label label = LabelOf(row, top);
+  g.setFont(label.font);
   g.setPen(text);
-  const char* caption = row.key.group == kPageTemplates   ? "ProjectListPageTemplates"
-                        : row.key.group == kAreaTemplates ? "ProjectListAreaTemplates"
-                                                          : "ProjectListProject";
   const bool selected = row.key.group.isEmpty() && ListId == 0;
   if (selected) {
     g.fillRect(0, top, width(), row.height, Ui(&claUiColor::ProjectSelection));
     g.setPen(Ui(&claUiColor::ProjectSelectionText));
   }
-  g.drawText(QRect(24, top, width() - 28, row.height), Qt::AlignVCenter | Qt::AlignLeft, Text(caption).toUpper());
+  g.drawText(label.box, Qt::AlignVCenter | Qt::AlignLeft, label.Shown());
   // A drop at the top of a template group.
   if (!DropInto && DropAfter == row.key)
     g.fillRect(34, top + row.height - 1, width() - 40, 2, Ui(&claUiColor::ProjectDropBorder));
+}
+
+claProjectList::Label claProjectList::LabelOf(const Row& row, int top) const {
+  Label label;
+  label.font = font();
+  if (row.kind == Headline) {
+    label.font.setBold(true);
+    label.font.setPixelSize(11);
+    const char* caption = row.key.group == kPageTemplates   ? "ProjectListPageTemplates"
+                          : row.key.group == kAreaTemplates ? "ProjectListAreaTemplates"
+                                                            : "ProjectListProject";
+    label.text = Text(caption).toUpper();
+    label.box = QRect(24, top, std::max(0, width() - 28), row.height);
+    label.elide = Qt::ElideRight;
+    return label;
+  }
+  label.font.setBold(false);
+  label.font.setPixelSize(12);
+  label.box = QRect(row.textX, top, std::max(0, width() - row.textX - 8), row.height);
+  label.elide = Qt::ElideMiddle;
+  if (!mProject) return label;
+  const qint64 id = row.key.id;
+  if (row.kind == PageRow) {
+    if (row.position >= mProject->Page.size()) return label;
+    const claPage* page = mProject->Page[row.position].get();
+    const claDynamicVariables& d = page->Dyn();
+    label.text = d.GetString(u"Name");
+    // The start page is the site's index whatever it is called: it shows as such, without a suffix.
+    if (row.level == 1 && id == 1)
+      label.text = Multilingual::GetString(QStringLiteral("ProjectListStartPage"));
+    else if (row.level != 1 && !d.GetBool(u"IsExternalMenuLink") && d.GetString(u"Alias").isEmpty() &&
+             !d.GetBool(u"HasSubPages") && !d.GetBool(u"Directory"))
+      label.text += QLatin1Char('.') + page->GetSuffix();
+  } else if (row.kind == TemplatePageRow) {
+    if (const claPage* templatePage = mProject->GetTemplatePage(id)) label.text = templatePage->Dyn().GetString(u"Name");
+  } else if (const claPageArea* area = mProject->GetTemplateArea(id)) {
+    label.text = area->Dyn().GetString(u"Name");
+  }
+  return label;
+}
+
+QString claProjectList::Label::Shown() const {
+  return QFontMetrics(font).elidedText(text, elide, box.width());
+}
+
+QString claProjectList::LabelTipAt(QPoint at) const {
+  const int index = RowAt(at.y() + mLayoutOffset);
+  if (index < 0) return {};
+  const Row& row = mRows[size_t(index)];
+  const Label label = LabelOf(row, row.y - mLayoutOffset);
+  return label.Shown() != label.text ? label.text : QString();
+}
+
+bool claProjectList::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString whole = LabelTipAt(help->pos());
+  if (whole.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), whole, this);
+  return true;
 }
 
 void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
@@ -290,14 +350,12 @@ void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
   const qint64 id = row.key.id;
   const claPage* page = nullptr;
   QString icon;
-  QString label;
   bool active = true;
   bool locked = false;
   if (row.kind == PageRow) {
     if (row.position >= mProject->Page.size()) return;
     page = mProject->Page[row.position].get();
     const claDynamicVariables& d = page->Dyn();
-    label = d.GetString(u"Name");
     active = d.GetBool(u"Active");
     locked = d.GetBool(u"HasPasswordProtection");
     if (!locked && mPaintTree) {
@@ -311,27 +369,19 @@ void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
         above = tree.ParentAt(at.front());
       }
     }
-    if (row.level == 1) {
+    if (row.level == 1)
       icon = QStringLiteral("picProjectListStartPage");
-      // The start page is the site's index whatever it is called: it shows as such, without a suffix.
-      if (id == 1) label = Multilingual::GetString(QStringLiteral("ProjectListStartPage"));
-    } else if (d.GetBool(u"IsExternalMenuLink")) {
+    else if (d.GetBool(u"IsExternalMenuLink"))
       icon = QStringLiteral("picProjectListExternalLink");
-    } else if (!d.GetString(u"Alias").isEmpty()) {
+    else if (!d.GetString(u"Alias").isEmpty())
       icon = d.GetBool(u"AliasIsFolder") ? QStringLiteral("picProjectListAliasFolder") : QStringLiteral("picProjectListAlias");
-    } else {
+    else
       icon = QStringLiteral("picProjectListPage");
-      if (!d.GetBool(u"HasSubPages") && !d.GetBool(u"Directory")) label += QLatin1Char('.') + page->GetSuffix();
-    }
   } else if (row.kind == TemplatePageRow) {
-    const claPage* templatePage = mProject->GetTemplatePage(id);
-    if (!templatePage) return;
-    label = templatePage->Dyn().GetString(u"Name");
+    if (!mProject->GetTemplatePage(id)) return;
     icon = QStringLiteral("picProjectListTemplatePage");
   } else {
-    const claPageArea* area = mProject->GetTemplateArea(id);
-    if (!area) return;
-    label = area->Dyn().GetString(u"Name");
+    if (!mProject->GetTemplateArea(id)) return;
     icon = QStringLiteral("picProjectListTemplateArea");
   }
 
@@ -366,13 +416,10 @@ void claProjectList::DrawEntry(QPainter& g, const Row& row, int top) {
   const bool renaming = mField && mField->isVisible() && mField->geometry().top() - 2 <= top + row.height / 2 &&
                         mField->geometry().bottom() + 2 >= top + row.height / 2;
   if (!renaming) {
-    QFont font = g.font();
-    font.setBold(false);
-    font.setPixelSize(12);
-    g.setFont(font);
+    const Label label = LabelOf(row, top);
+    g.setFont(label.font);
     g.setPen(ink);
-    const QRect box(row.textX, top, std::max(0, width() - row.textX - 8), row.height);
-    g.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, g.fontMetrics().elidedText(label, Qt::ElideMiddle, box.width()));
+    g.drawText(label.box, Qt::AlignVCenter | Qt::AlignLeft, label.Shown());
   }
   // The marker of a drop after this row, at the level the drop gets.
   if (!DropInto && DropAfter == row.key && &row != &mRows.back()) {

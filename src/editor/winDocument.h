@@ -130,6 +130,10 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // (the copy is taken at the first period after the job). The change flag is cleared only when a
   // copy was started; a write that fails or stops sets it again.
   void timAutosave_Action();
+  // A changed document's autosave copy written now, whole (autosave on, no job at work): before
+  // work goes to a part that may end the process, so that the work comes back at the next start.
+  // True when a copy was written.
+  bool SaveRecoveryCopy();
   // The close guard: true refuses the close. A window whose autosave copy is being written
   // refuses without a question; otherwise a changed document asks Save, Don't Save or Cancel.
   bool Event_CancelClose();

@@ -14,6 +14,8 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
+#include "claThreadBudget.h"
+#include "claWebEngineRoom.h"
 #include "winHostingDone.h"
 #include "winPublishDone.h"
 
@@ -191,6 +193,18 @@ void winDocument::PreviewWebsite(bool external) {
   // The browser preview leaves the code view up; its edits belong in the site all the same.
   if (pagMain->currentIndex() == 1) ParseCode();
   EndInPlaceEdit();
+  // The first preview of a change: should the system end the program after all, the change comes
+  // back from its copy.
+  SaveRecoveryCopy();
+  if (!external) {
+    // The web engine ends the process when a thread is refused: it starts only with room for its
+    // threads beside the build's, which run while the page loads.
+    QString reason;
+    if (!claWebEngineRoom::Enough(claThreadBudget::Process().Threads() + 1, &reason)) {
+      Host().Error(reason);
+      return;
+    }
+  }
   auto job = std::make_shared<claHtmlPreviewThread>(this, Text("DocumentBuildWebsite"), true);
   job->External = external;
   htmPreview->LoadPage(EmptyPreviewPage());

@@ -402,13 +402,15 @@ class winDocumentLayoutReport : public QObject {
           claPropertyElement* row = section->Row(r);
           const auto* edit = dynamic_cast<const claPropertyEdit*>(row);
           // The section draws its rows from x 5 with its width less 2; a row's value column is the
-          // right half of that width, from its middle.
+          // right half of that width, from its middle or right of it where a long caption word
+          // widened the caption column.
           const int width = int(row->Width()) - 2;
           const int height = row->CallGetHeight();
+          const int value = edit ? std::min(edit->ValueLeft(), width) : width / 2;
           rows.append(QJsonObject{{"caption", edit ? edit->Caption() : QString()},
                                   {"cut", edit && edit->CaptionCut()},
                                   {"box", Box(panel, QRect(5, int(row->Top()), width, height))},
-                                  {"value", Box(panel, QRect(width / 2, int(row->Top()), width - width / 2, height))}});
+                                  {"value", Box(panel, QRect(value, int(row->Top()), width - value, height))}});
         }
         entry.insert("rows", rows);
       }

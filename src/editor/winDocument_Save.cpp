@@ -279,6 +279,14 @@ void winDocument::timAutosave_Action() {
   if (autosave->Save(*this)) AutosaveContentChanged = false;
 }
 
+bool winDocument::SaveRecoveryCopy() {
+  claDocumentAutosave* autosave = Autosave();
+  if (!AutosaveContentChanged || !autosave || !mProject || autosave->AutosavePeriod() <= 0) return false;
+  if (claPerformThread::Busy(this)) return false;
+  if (pagMain && pagMain->currentIndex() == 1) ParseCode();
+  return autosave->SaveNow(*this);
+}
+
 bool winDocument::Event_CancelClose() {
   if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->CancelQuit(*this)) return true;
   // This close request is the one a stopped write was waiting for: nothing is pending any more,

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
+#include <vector>
 #include <QPainter>
 
 using claPropertyStyle::Color;
@@ -80,7 +81,7 @@ QFont claPropertyEdit::CaptionFont() const {
   return font;
 }
 
-claPropertyEdit::CaptionColumn claPropertyEdit::CaptionPlace(int width) const {
+claPropertyEdit::CaptionColumn claPropertyEdit::HalfRowPlace(int width) const {
   // The variant button's room, as the row's last paint made it.
   const int left = mLeft;
   if (!mHasCheckbox) return {left, width / 2 - left - 6};
@@ -88,45 +89,118 @@ claPropertyEdit::CaptionColumn claPropertyEdit::CaptionPlace(int width) const {
   return {left + 16, checkboxKind ? width - 18 - left : width / 2 - left - 22};
 }
 
+claPropertyEdit::CaptionColumn claPropertyEdit::CaptionPlace(int width) const {
+  CaptionColumn column = HalfRowPlace(width);
+  // A row whose caption spans the whole row has no value column to give way.
+  if (dynamic_cast<const claPropertyEditCheckbox*>(this) || mCaption.isEmpty()) return column;
+  // A word wider than the half row widens the caption column, as far as the value column keeps
+  // kValueMinimum; a wider word is cut there (and the caption's tooltip shows it whole). The extra
+  // pixels match the pixel the wrapping keeps in hand.
+  const int needed = qCeil(WidestCaptionWord(CaptionFont())) + 2;
+  const int widest = 2 * (width / 2) - kValueMinimum - column.start - 6;
+  if (needed > column.room) column.room = std::max(column.room, std::min(needed, widest));
+  return column;
+}
+
+int claPropertyEdit::ValueShift(int width) const {
+  return CaptionPlace(width).room - HalfRowPlace(width).room;
+}
+
+int claPropertyEdit::ValueLeft() const {
+  const int width = int(Width()) - 2;  // as the section has the row drawn
+  return width / 2 + ValueShift(width);
+}
+
 namespace {
 
-// The caption broken into lines of at most `width` pixels: at word boundaries where it can, inside
-// a word only where one word alone is wider than the column.
-QStringList BreakCaption(const QString& caption, const QFont& font, double width) {
-  QTextLayout layout(caption, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    lines << caption.mid(line.textStart(), line.textLength()).trimmed();
+// A piece of a caption that a line may end after: a word, or the part of a hyphenated compound up
+// to and with its hyphen ("Senden-" of "Senden-Schaltfläche"), which follows the piece before it
+// without a space (`glued`).
+struct CaptionPiece {
+  QString text;
+  bool glued = false;
+};
+
+// The caption's pieces, as a reader breaks it: at spaces, and after a hyphen that joins two parts
+// of three letters or more (not inside "E-Mail").
+std::vector<CaptionPiece> CaptionPieces(const QString& caption) {
+  constexpr qsizetype kShortestPart = 3;
+  std::vector<CaptionPiece> pieces;
+  for (const QString& word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    qsizetype from = 0;
+    bool glued = false;
+    for (qsizetype at = word.indexOf(u'-', kShortestPart); at >= 0 && at + 1 + kShortestPart <= word.size();
+         at = word.indexOf(u'-', at + 1)) {
+      if (at - from < kShortestPart) continue;
+      pieces.push_back({word.mid(from, at + 1 - from), glued});
+      from = at + 1;
+      glued = true;
+    }
+    pieces.push_back({word.mid(from), glued});
   }
-  layout.endLayout();
-  if (lines.isEmpty()) lines << caption;
+  return pieces;
+}
+
+// The caption broken into lines of at most `width` pixels, between pieces only: a piece wider than
+// the width stands alone on a line of its own, whole.
+QStringList BreakCaption(const std::vector<CaptionPiece>& pieces, const QFontMetricsF& metrics, double width) {
+  QStringList lines;
+  QString line;
+  for (const CaptionPiece& piece : pieces) {
+    if (line.isEmpty()) {
+      line = piece.text;
+      continue;
+    }
+    const QString longer = line + (piece.glued ? QString() : QStringLiteral(" ")) + piece.text;
+    if (metrics.horizontalAdvance(longer) <= width) {
+      line = longer;
+    } else {
+      lines << line;
+      line = piece.text;
+    }
+  }
+  if (!line.isEmpty()) lines << line;
   return lines;
 }
 
-// The caption's lines in `room`, as even as the same number of lines allows: a long word broken
-// inside reads "Eintrags" / "abstand", not "Eintragsabstan" / "d".
+// The caption's lines in `room`, as even as the same number of lines allows, so that a last line
+// does not hold a single short word when the lines above could share it.
 QStringList WrapCaption(const QString& caption, const QFont& font, double room) {
   if (caption.isEmpty() || room < 1) return {caption};
+  const std::vector<CaptionPiece> pieces = CaptionPieces(caption);
+  if (pieces.empty()) return {caption};
+  const QFontMetricsF metrics(font);
   // A pixel short of the room: the drawing measures each line again and must find it fits.
   const double widest = std::max(1.0, room - 1);
-  QStringList lines = BreakCaption(caption, font, widest);
+  QStringList lines = BreakCaption(pieces, metrics, widest);
   if (lines.size() < 2) return lines;
   // The narrowest width that needs no more lines; fewer lines never come from a narrower width.
   int low = std::max(1, int(widest / 2)), high = int(widest);
   while (low < high) {
     const int middle = (low + high) / 2;
-    if (BreakCaption(caption, font, middle).size() <= lines.size())
+    if (BreakCaption(pieces, metrics, middle).size() <= lines.size())
       high = middle;
     else
       low = middle + 1;
   }
-  QStringList even = BreakCaption(caption, font, high);
+  QStringList even = BreakCaption(pieces, metrics, high);
   return even.size() == lines.size() ? even : lines;
+}
+
+// Whether `lines` hold the caption's pieces in order, each whole: a line that ends or starts inside
+// a word makes the caption count as cut.
+bool HoldsWholeWords(const QStringList& lines, const QString& caption) {
+  const std::vector<CaptionPiece> pieces = CaptionPieces(caption);
+  size_t next = 0;
+  for (const QString& line : lines) {
+    QString built;
+    while (next < pieces.size() && built.size() < line.size()) {
+      if (!built.isEmpty() && !pieces[next].glued) built += QLatin1Char(' ');
+      built += pieces[next++].text;
+    }
+    if (built != line) return false;
+  }
+  return next == pieces.size();
 }
 
 int RowHeightFor(qsizetype lines, const QFont& font) {
@@ -150,6 +224,19 @@ const QStringList& claPropertyEdit::WrappedCaption(const QFont& font, int room) 
     mWrapped.font = key;
   }
   return mWrapped.lines;
+}
+
+double claPropertyEdit::WidestCaptionWord(const QFont& font) const {
+  const QString key = font.key();
+  if (mWidestWord.font != key) {
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const CaptionPiece& piece : CaptionPieces(mCaption))
+      widest = std::max(widest, metrics.horizontalAdvance(piece.text));
+    mWidestWord.width = widest;
+    mWidestWord.font = key;
+  }
+  return mWidestWord.width;
 }
 
 int claPropertyEdit::Event_GetHeight() {
@@ -182,7 +269,7 @@ int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
   const CaptionColumn column = CaptionPlace(width);
   const QStringList lines = WrappedCaption(captionFont, column.room);
   const int lineHeight = qCeil(QFontMetricsF(captionFont).height());
-  mCaptionCut = false;
+  mCaptionCut = !HoldsWholeWords(lines, mCaption);
   for (qsizetype i = 0; i < lines.size(); ++i)
     mCaptionCut |= claPropertyStyle::DrawLine(g, lines[i], x + column.start, y + int(i) * lineHeight, kRowHeight, column.room);
   const int height = RowHeightFor(lines.size(), captionFont);
@@ -194,8 +281,10 @@ int claPropertyEdit::Event_Update(QPainter& g, int x, int y, int width) {
                                QRectF(checked ? 32 : 0, row, 32, 32));
   }
 
-  const int v = width / 2;
-  Update(g, v, y, v, kRowHeight);
+  // The value column keeps its right edge; a widened caption column moves only its left one.
+  const int half = width / 2;
+  const int v = half + ValueShift(width);
+  Update(g, v, y, 2 * half - v, kRowHeight);
   g.setOpacity(1.0);
   return height;
 }
@@ -226,7 +315,7 @@ bool claPropertyEdit::Event_MouseDown(int x, int y) {
     if (Parent()) Parent()->Invalidate(false);
     return true;
   }
-  if (x < Width() / 2 || dynamic_cast<claPropertyEditCheckbox*>(this)) {
+  if (x < Width() / 2 + ValueShift(int(Width()) - 2) || dynamic_cast<claPropertyEditCheckbox*>(this)) {
     if (!mHasCheckbox) return false;
     mCheckboxPressed = true;
     if (Parent()) Parent()->Invalidate(false);

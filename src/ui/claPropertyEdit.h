@@ -14,8 +14,8 @@ class claProject;
 
 // The base of every value editor: a 22-pixel row with a caption in its left half (the caption
 // column) and one value of the bound record in its right half (the value column), drawn and edited
-// by the kind. A caption too long for its column wraps onto further lines and the row grows by
-// them; the value stays on the row's first 22 pixels. The base owns what the kinds share: the caption, the optional enabling check box
+// by the kind. A caption too long for its column wraps between words onto further lines and the
+// row grows by them; the value stays on the row's first 22 pixels. The base owns what the kinds share: the caption, the optional enabling check box
 // (a Boolean key of the bound record that also enables further rows), the variant value button
 // while a responsive variant set is active, the routing of presses, and the steps after a change
 // (the canvas rebuilds its selection, the record's "ModificationDate" is stamped).
@@ -32,6 +32,9 @@ class claPropertyEdit : public claPropertyElement {
 
   static constexpr int kRowHeight = 22;
   static constexpr int kVariantButtonWidth = 20;
+  // The narrowest a value column becomes for a long caption word: a colour's swatch and a short
+  // value still show.
+  static constexpr int kValueMinimum = 52;
 
   claDynamicVariables* Dyn() const { return mDyn; }
   claProject* Base() const { return mBase; }
@@ -44,19 +47,24 @@ class claPropertyEdit : public claPropertyElement {
   bool ShowMqButton() const { return mShowMqButton; }
   void SetShowMqButton(bool show) { mShowMqButton = show; }
   int Left() const { return mLeft; }
-  // Whether the last paint had to cut the caption short in its column (only a column too narrow
-  // for a single letter does).
+  // Whether the last paint had to cut the caption short in its column: a word wider than the
+  // widest column the row allows, or a line that broke inside a word.
   bool CaptionCut() const { return mCaptionCut; }
   // The caption's column in a row drawn `width` wide: its left edge from the row's left, and its
   // width. The row's left part for the variant button, the check box and the gap to the value
-  // are left out.
+  // are left out. A caption word wider than the half row widens the column (and narrows the
+  // value column by as much), as far as the value column keeps kValueMinimum.
   struct CaptionColumn {
     int start;
     int room;
   };
   CaptionColumn CaptionPlace(int width) const;
-  // The caption's lines in `room` pixels of `font`: broken at word boundaries, inside a word only
-  // where the word alone is wider than the room.
+  // The value column's left edge in panel coordinates, as the row is now wide: the row's middle,
+  // or right of it by what a long caption word took.
+  int ValueLeft() const;
+  // The caption's lines in `room` pixels of `font`, broken between words only (and after the
+  // hyphen of a compound, "Senden-" / "Schaltfläche"): a word wider than the room stays whole on a
+  // line of its own.
   static QStringList CaptionLines(const QString& caption, const QFont& font, double room);
   // The panel's caption font: size 10 of the panel's face.
   QFont CaptionFont() const;
@@ -85,6 +93,9 @@ class claPropertyEdit : public claPropertyElement {
   virtual bool HasValueMq();
   virtual void RemoveValueMq();
 
+  // How far a long caption word moves the value column right of the row's middle, in a row drawn
+  // `width` wide.
+  int ValueShift(int width) const;
   // Opens the undo step of an edit when the bound record belongs to a project.
   void OpenUndoStep();
   // The steps after a change: the canvas rebuilds the panel, "ModificationDate" is stamped.
@@ -120,6 +131,14 @@ class claPropertyEdit : public claPropertyElement {
   // The caption's lines for the last room and font asked: the panel asks for every row's height
   // at each layout and paint, and the caption never changes.
   const QStringList& WrappedCaption(const QFont& font, int room) const;
+  // The caption column of the half row, before a long word widens it.
+  CaptionColumn HalfRowPlace(int width) const;
+  // The width of the caption's widest word (or part of a hyphenated compound) in `font`.
+  double WidestCaptionWord(const QFont& font) const;
+  mutable struct {
+    QString font;
+    double width = 0;
+  } mWidestWord;
   mutable struct {
     int room = -1;
     QString font;

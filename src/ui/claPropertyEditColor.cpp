@@ -96,7 +96,7 @@ bool claPropertyEditColor::SelectColor(claColor start, claColor& chosen) {
 }
 
 bool claPropertyEditColor::MouseDown(int x, int) {
-  const double half = Width() / 2.0;
+  const double half = Width() / 2.0 + ValueShift(int(Width()) - 2);
   if (x <= half + 20) {
     const claColor current = Current();
     claColor chosen;

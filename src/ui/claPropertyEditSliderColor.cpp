@@ -44,7 +44,7 @@ bool claPropertyEditSliderColor::SetFocus() {
 }
 
 bool claPropertyEditSliderColor::OuterMouseDown(int x, int) {
-  const double half = Width() / 2.0;
+  const double half = Width() / 2.0 + ValueShift(int(Width()) - 2);
   if (x <= half + 20) {
     claColor chosen;
     if (SelectColor(Current(), chosen) && WriteColor(chosen)) ElementEdited();

@@ -7,6 +7,7 @@
 #include "claApplication.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
+#include "claDocumentOnDisplay.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
 #include "claTestTools.h"
@@ -31,33 +32,17 @@ constexpr int kCopyMs = 90000;
 
 const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
-// Whether the project file `path` holds a code snippet containing `marker`.
-bool HoldsCode(const QString& path, const QString& marker) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const claProjectFile::ReadResult read = claProjectFile::Read(file, false, path);
-  if (!read.project) return false;
-  for (size_t i = 1; i < read.project->Page.size(); ++i)
-    for (const auto& snippet : read.project->Page[i]->Snippets().Snippet)
-      if (snippet->Dyn().GetString(u"Code").contains(marker)) return true;
-  return false;
-}
-
 // The autosave copy in `folder` that holds `marker`, once one does; empty after `ms`.
 QString WaitForCopyHolding(const QString& folder, const QString& marker, int ms) {
   QDeadlineTimer deadline(ms);
   do {
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.svp")}, QDir::Files)) {
       if (name.endsWith(QLatin1String(".saving.svp"))) continue;
-      if (HoldsCode(QDir(folder).filePath(name), marker)) return QDir(folder).filePath(name);
+      if (ProjectHoldsCode(QDir(folder).filePath(name), marker)) return QDir(folder).filePath(name);
     }
     QThread::msleep(100);
   } while (!deadline.hasExpired());
   return {};
-}
-
-bool IsDocumentWindowOf(const claX11Window& w, const QString& fileName, qint64 pid) {
-  return w.pid == pid && !w.IsDialog() && w.name.startsWith(fileName);
 }
 
 }  // namespace
@@ -114,7 +99,7 @@ TEST(AutosaveOnDisplay, CodeTypedIntoTheCodeViewComesBackAfterTheRunIsKilled) {
   session.ScreenshotIfAsked(QStringLiteral("autosave-code-typed"));
   ASSERT_FALSE(copy.isEmpty()) << "no autosave copy in " << autosaveFolder.toStdString() << " holds the typed code within "
                                << kCopyMs << " ms; " << claXvfbSession::Describe(session.Windows()).toStdString();
-  EXPECT_FALSE(HoldsCode(file, marker)) << "the file itself was never saved";
+  EXPECT_FALSE(ProjectHoldsCode(file, marker)) << "the file itself was never saved";
 
   ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
   claXvfbSession::WaitForExit(first, kExitMs);
@@ -128,8 +113,8 @@ TEST(AutosaveOnDisplay, CodeTypedIntoTheCodeViewComesBackAfterTheRunIsKilled) {
   ASSERT_TRUE(session.WaitForFocusIn(second, *reopened, {}, kWindowMs)) << session.InputFailure().toStdString();
   session.ScreenshotIfAsked(QStringLiteral("autosave-code-reopened"));
   ASSERT_TRUE(session.Key(*reopened, QStringLiteral("ctrl+s"))) << session.InputFailure().toStdString();
-  for (QDeadlineTimer saved(kWindowMs); !HoldsCode(file, marker) && !saved.hasExpired();) QThread::msleep(100);
-  EXPECT_TRUE(HoldsCode(file, marker)) << "the reopened document saved without the typed code";
+  for (QDeadlineTimer saved(kWindowMs); !ProjectHoldsCode(file, marker) && !saved.hasExpired();) QThread::msleep(100);
+  EXPECT_TRUE(ProjectHoldsCode(file, marker)) << "the reopened document saved without the typed code";
   ASSERT_TRUE(session.Key(*reopened, QStringLiteral("ctrl+q"))) << session.InputFailure().toStdString();
   EXPECT_EQ(claXvfbSession::WaitForExit(second, kExitMs), 0) << claXvfbSession::Output(second).toStdString();
 }

@@ -6,6 +6,7 @@
 #include "claAutosave.h"
 #include "claAutosaveList.h"
 #include "claAutosaveThread.h"
+#include "claStatusNote.h"
 #include "claException.h"
 #include "claItemFactory.h"
 #include "claPageItem.h"
@@ -23,10 +24,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
+#include <QFontMetrics>
+#include <QLayout>
+#include <QPointer>
 #include <QStatusBar>
 #include <QThread>
 #include <QTemporaryDir>
@@ -482,11 +487,8 @@ TEST_F(Autosave, ACopyOntoAFullDiskLeavesNoPartAndIsToldOnce) {
   mAutosave->WaitForWriter();
   ASSERT_EQ(Marker(Copy(a.AutosaveId)), "A");
   const QByteArray before = Contents(Copy(a.AutosaveId));
-  int told = 0;
-  QObject::connect(a.statusBar(), &QStatusBar::messageChanged, [&told](const QString& text) {
-    if (!text.isEmpty()) ++told;
-  });
   ASSERT_TRUE(disk.Fill(256 * 1024));
+  QPointer<claStatusNote> note;
   for (int period = 0; period < 3; ++period) {
     SCOPED_TRACE(period);
     a.SetSaveChanged();
@@ -495,19 +497,35 @@ TEST_F(Autosave, ACopyOntoAFullDiskLeavesNoPartAndIsToldOnce) {
     EXPECT_TRUE(a.AutosaveContentChanged);
     EXPECT_FALSE(QFileInfo::exists(Saving(a.AutosaveId))) << "the part of the failed copy stays on the full disk";
     EXPECT_EQ(Contents(Copy(a.AutosaveId)), before) << "the copy before it is kept";
+    // Told once: the first period's note stays as it was.
+    if (period == 0) note = claStatusNote::Of(a);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(claStatusNote::Of(a), note.data());
   }
-  EXPECT_EQ(told, 1);
-  const QString line = a.statusBar()->currentMessage();
+  const QString line = note->text();
   EXPECT_TRUE(line.contains(QStringLiteral("No space left on device"))) << line.toStdString();
   EXPECT_TRUE(line.contains(QString::number(a.AutosaveId) + QStringLiteral(".saving.svp"))) << line.toStdString();
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << "no box per period";
+  // At the window's default width the line wraps and shows its reason: it was cut at
+  // "No space left o".
+  a.resize(winDocument::kLayoutWidth, winDocument::kLayoutHeight);
+  QCoreApplication::sendPostedEvents();
+  a.layout()->activate();
+  const QFontMetrics metrics(note->font());
+  EXPECT_GT(metrics.horizontalAdvance(line), note->contentsRect().width()) << "the note fits one line: make it longer";
+  EXPECT_GE(note->contentsRect().height(), note->heightForWidth(note->width()) - note->contentsMargins().top() -
+                                               note->contentsMargins().bottom())
+      << "the note is cut: " << note->height() << " pixels high for " << note->heightForWidth(note->width());
+  EXPECT_GE(note->height(), 2 * metrics.lineSpacing()) << "one line high";
+  EXPECT_LE(note->geometry().bottom(), a.statusBar()->contentsRect().bottom() + 1);
 
   ASSERT_TRUE(QFile::remove(QDir(mAutosave->Folder()).filePath(QStringLiteral("filler"))));
   a.timAutosave_Action();
   mAutosave->WaitForWriter();
   EXPECT_FALSE(a.AutosaveContentChanged);
   EXPECT_EQ(Marker(Copy(a.AutosaveId)), "A");
-  EXPECT_TRUE(a.statusBar()->currentMessage().isEmpty()) << a.statusBar()->currentMessage().toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(claStatusNote::Of(a), nullptr) << "the note stays after a copy was written";
   EXPECT_TRUE(a.AutosaveFailure.isEmpty());
 }
 
@@ -611,6 +629,39 @@ TEST_F(Autosave, ALargeCopyIsSerialisedBetweenEventsAndIsTheFileInOneGo) {
   const QByteArray copy = Contents(Copy(w.AutosaveId));
   EXPECT_TRUE(copy == OneGo(w)) << copy.size() << " bytes against " << OneGo(w).size();
   EXPECT_EQ(Marker(Copy(w.AutosaveId)), "many");
+}
+
+// Before work goes to a part that may end the process (the preview's web engine), a changed
+// document's copy is on the disk when the call returns: serialised in one go and written on the
+// calling thread, which needs no thread of the system's. An unchanged one gets none.
+TEST_F(Autosave, ARecoveryCopyIsWholeOnTheDiskWhenItReturns) {
+  winDocument& w = Open("recover", {}, 1 << 20);
+  AddPages(*w.Project(), 60);
+  mAutosave->SliceMilliseconds = 0;  // a copy in slices would take many turns of the event loop
+  std::atomic<int> elsewhere{0}, pieces{0};
+  QThread* main = QThread::currentThread();
+  claAutosaveThread::PieceWritten = [&](qint64) {
+    ++pieces;
+    if (QThread::currentThread() != main) ++elsewhere;
+  };
+  EXPECT_TRUE(w.SaveRecoveryCopy());
+  EXPECT_FALSE(mAutosave->Serialising());
+  EXPECT_FALSE(w.AutosaveContentChanged);
+  const QByteArray copy = Contents(Copy(w.AutosaveId));
+  EXPECT_TRUE(copy == OneGo(w)) << copy.size() << " bytes against " << OneGo(w).size();
+  EXPECT_GT(pieces.load(), 0);
+  EXPECT_EQ(elsewhere.load(), 0) << "the copy was written on another thread";
+  EXPECT_FALSE(QFileInfo::exists(Saving(w.AutosaveId)));
+  // Nothing changed since: no copy is made again.
+  pieces = 0;
+  EXPECT_FALSE(w.SaveRecoveryCopy());
+  EXPECT_EQ(pieces.load(), 0);
+  // The periodic copies go back to their thread.
+  w.SetSaveChanged();
+  w.timAutosave_Action();
+  ServeUntilSerialised();
+  mAutosave->WaitForWriter();
+  EXPECT_GT(elsewhere.load(), 0) << "the next periodic copy was written on the main thread";
 }
 
 // A change between two slices would leave a copy made of two states: the copy starts again and

@@ -4,6 +4,7 @@
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claErrorReportUpload.h"
 #include "claException.h"
 #include "claPreferences.h"
 #include "claProgramError.h"
@@ -12,6 +13,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 #include <QTcpSocket>
@@ -112,9 +116,11 @@ TEST_F(ErrorReportUploadTest, SendPostsExactlyTheFormBodyAndTellsTheAnswer) {
     EXPECT_TRUE(request.body.startsWith("stack=claIOException%0ACould%20not%20write%20%2Fhome%2Fme%2Fsite%20%26%20more"))
         << request.body.constData();
 
+    // The answer arrives and is handled: the upload, its reply and its network manager are gone,
+    // and its end is told (or, for success, nothing is).
+    ASSERT_TRUE(WaitFor([] { return App().ErrorReportUploads() == 0; })) << "the upload did not end";
     if (c.told.isEmpty()) {
-      // Let the answer arrive and be handled; nothing may be told then.
-      WaitFor([] { return false; }, 300);
+      QCoreApplication::sendPostedEvents();
       EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();
     } else {
       ASSERT_TRUE(WaitFor([] { return !TestUserInterface().Messages().isEmpty(); }));
@@ -122,6 +128,43 @@ TEST_F(ErrorReportUploadTest, SendPostsExactlyTheFormBodyAndTellsTheAnswer) {
     }
     EXPECT_EQ(server.requests.size(), 1);
   }
+}
+
+// An answer that comes after the program gave up on it, or never: the upload still under way when
+// the application goes is cut off, its reply and network manager with it, and tells nothing.
+TEST_F(ErrorReportUploadTest, AnUploadStillUnderWayEndsWithItsRequest) {
+  // A server that takes the request and never answers.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  QList<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = silent.nextPendingConnection()) held << socket;
+  });
+  const QString address = QStringLiteral("http://127.0.0.1:%1/feedback/").arg(silent.serverPort());
+  int told = 0;
+  QPointer<claErrorReportUpload> upload = claErrorReportUpload::Start(
+      QUrl(address), "stack=x", [&told](const claErrorReportUpload::Answer&) { ++told; }, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !held.isEmpty(); })) << "the request never came";
+  QPointer<QNetworkAccessManager> network = upload->findChild<QNetworkAccessManager*>();
+  QPointer<QNetworkReply> reply = network ? network->findChild<QNetworkReply*>() : nullptr;
+  ASSERT_TRUE(network);
+  ASSERT_TRUE(reply);
+  delete upload.data();
+  EXPECT_TRUE(network.isNull());
+  EXPECT_TRUE(reply.isNull());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(told, 0);
+
+  // An upload that did end goes with its reply and manager.
+  ReportServer server(200, "success");
+  bool ended = false;
+  upload = claErrorReportUpload::Start(
+      QUrl(server.Address()), "stack=x", [&ended](const claErrorReportUpload::Answer& answer) { ended = answer.status == 200; },
+      nullptr);
+  network = upload->findChild<QNetworkAccessManager*>();
+  ASSERT_TRUE(WaitFor([&] { return ended && upload.isNull() && network.isNull(); }))
+      << "the upload or its manager outlived the answer";
+  qDeleteAll(held);
 }
 
 TEST_F(ErrorReportUploadTest, AFailedConnectionIsTold) {

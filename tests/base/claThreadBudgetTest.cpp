@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <sched.h>
 #include <set>
@@ -199,4 +200,61 @@ TEST(ThreadBudget, TheCgroupQuotaIsReadFromEitherVersion) {
     for (const auto& [path, bytes] : c.files) Write(root.filePath(QString::fromLatin1(path)), bytes);
     EXPECT_EQ(claThreadBudget::QuotaProcessors(root.path()), c.processors) << c.name;
   }
+}
+
+// The tasks the system still starts for the process: what a cgroup's pids.max leaves (version 2
+// and version 1, the group or one above it) and what the task limit leaves the real user, whose
+// every thread in every process counts; the superuser and a process that may raise its limits are
+// not held to the task limit, and nothing set is no bound.
+TEST(ThreadBudget, TheSpareTasksAreWhatTheCgroupAndTheTaskLimitLeave) {
+  constexpr qint64 kNone = std::numeric_limits<qint64>::max();
+  const QByteArray user = "Name:\tsolvanto\nUid:\t1000\t1000\t1000\t1000\nThreads:\t4\nCapEff:\t0000000000000000\n";
+  const QByteArray root = "Name:\tsolvanto\nUid:\t0\t0\t0\t0\nThreads:\t4\nCapEff:\t000001ffffffffff\n";
+  const QByteArray resource = "Name:\tsolvanto\nUid:\t1000\t1000\t1000\t1000\nThreads:\t4\nCapEff:\t0000000001000000\n";
+  const QByteArray limited = "Max processes             120                  120                  processes\n";
+  const QByteArray unlimited = "Max processes             unlimited            unlimited            processes\n";
+  const QByteArray v2 = "30 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n";
+  const QByteArray v1 = "40 36 0:35 / /sys/fs/cgroup/pids rw,relatime - cgroup cgroup rw,pids\n";
+  // Processes of the machine: the user's two (4 and 30 threads) and another user's (50).
+  const std::vector<std::pair<const char*, QByteArray>> processes = {
+      {"proc/17/status", "Uid:\t1000\t1000\t1000\t1000\nThreads:\t4\n"},
+      {"proc/18/status", "Uid:\t1000\t1000\t1000\t1000\nThreads:\t30\n"},
+      {"proc/19/status", "Uid:\t1001\t1001\t1001\t1001\nThreads:\t50\n"}};
+  struct Case {
+    const char* name;
+    QByteArray status, limits, cgroup, mountinfo;
+    std::vector<std::pair<const char*, QByteArray>> files;
+    qint64 spare;
+  } cases[] = {
+      {"nothing bounds", user, unlimited, "0::/box\n", v2, {{"sys/fs/cgroup/box/pids.max", "max\n"}}, kNone},
+      {"the task limit less the user's threads", user, limited, "", "", {}, 120 - 34},
+      {"the task limit with none left", user, "Max processes 30 30 processes\n", "", "", {}, 0},
+      {"the superuser is not held to the task limit", root, limited, "", "", {}, kNone},
+      {"nor a process that may raise its limits", resource, limited, "", "", {}, kNone},
+      {"a v2 group's pids", root, unlimited, "0::/box\n", v2,
+       {{"sys/fs/cgroup/box/pids.max", "40\n"}, {"sys/fs/cgroup/box/pids.current", "31\n"}}, 9},
+      {"the v2 group above is tighter", root, unlimited, "0::/box/inner\n", v2,
+       {{"sys/fs/cgroup/box/inner/pids.max", "max\n"},
+        {"sys/fs/cgroup/box/pids.max", "20\n"},
+        {"sys/fs/cgroup/box/pids.current", "18\n"}},
+       2},
+      {"a v1 group's pids", root, unlimited, "8:pids:/box\n", v1,
+       {{"sys/fs/cgroup/pids/box/pids.max", "64\n"}, {"sys/fs/cgroup/pids/box/pids.current", "60\n"}}, 4},
+      {"the tighter of the group and the task limit", user, limited, "0::/box\n", v2,
+       {{"sys/fs/cgroup/box/pids.max", "1000\n"}, {"sys/fs/cgroup/box/pids.current", "34\n"}}, 120 - 34},
+      {"no files at all", "", "", "", "", {}, kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    Write(folder.filePath(QStringLiteral("proc/self/status")), c.status);
+    Write(folder.filePath(QStringLiteral("proc/self/limits")), c.limits);
+    Write(folder.filePath(QStringLiteral("proc/self/cgroup")), c.cgroup);
+    Write(folder.filePath(QStringLiteral("proc/self/mountinfo")), c.mountinfo);
+    for (const auto& [path, bytes] : processes) Write(folder.filePath(QString::fromLatin1(path)), bytes);
+    for (const auto& [path, bytes] : c.files) Write(folder.filePath(QString::fromLatin1(path)), bytes);
+    EXPECT_EQ(claThreadBudget::SpareTasks(folder.path()), c.spare);
+  }
+  // On this machine: some room, or none bound.
+  EXPECT_GE(claThreadBudget::SpareTasks(), 0);
 }

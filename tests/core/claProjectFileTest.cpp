@@ -26,10 +26,14 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -544,7 +548,8 @@ TEST_F(ProjectFileTest, ACountOfNoneWhereTheFormatHasNoneIsRefusedAndNamed) {
 }
 
 // A stored preview picture that does not decode (a damaged file) left only libpng's bare line on
-// standard error: the project opens without it, and its note names the file.
+// standard error: the project opens without it, and its note names the file and says what libpng
+// found; nothing of it goes to standard error.
 TEST_F(ProjectFileTest, ADamagedPreviewPictureOpensTheProjectWithANoteNamingTheFile) {
   auto project = Fixture();
   QImage picture(64, 64, QImage::Format_RGB32);
@@ -557,12 +562,27 @@ TEST_F(ProjectFileTest, ADamagedPreviewPictureOpensTheProjectWithANoteNamingTheF
   ASSERT_GT(length, 100);
   ASSERT_TRUE(bytes.mid(at + 4, 4) == QByteArray("\x89PNG", 4));
   bytes[at + 4 + length - 20] = char(bytes[at + 4 + length - 20] ^ 0x5a);  // inside the picture's data
+  // What the read writes on standard error, caught in a file of the test's.
+  QTemporaryFile caught;
+  ASSERT_TRUE(caught.open());
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  ASSERT_GE(saved, 0);
+  ::dup2(caught.handle(), 2);
   const claProjectFile::ReadResult read = ReadProjectFileBytes(bytes, false);
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  caught.seek(0);
+  const QByteArray printed = caught.readAll();
+  EXPECT_FALSE(printed.contains("libpng")) << printed.toStdString();
   ASSERT_TRUE(read.project) << read.error.toStdString();
   EXPECT_TRUE(read.project->PreviewPicture.isNull());
   ASSERT_EQ(read.project->LoadNotes.size(), 1);
   EXPECT_TRUE(read.project->LoadNotes.front().contains(QStringLiteral("preview picture stored in \"test.svp\"")))
       << read.project->LoadNotes.front().toStdString();
+  // libpng's words for the damage ("IDAT: incorrect data check") are in the note.
+  EXPECT_TRUE(read.project->LoadNotes.front().contains(QStringLiteral("IDAT"))) << read.project->LoadNotes.front().toStdString();
   EXPECT_EQ(read.project->Media().Count(), project->Media().Count());
   EXPECT_TRUE(Read(Bytes(*project)).project->LoadNotes.isEmpty()) << "a sound preview gives no note";
 }

@@ -1,6 +1,7 @@
 // The project list in a shown document window: the tree it answers, drags of pages and templates
 // with the mouse, renames in its field and files dropped onto it.
 #include "ShownWindowFixture.h"
+#include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -20,12 +21,14 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -464,4 +467,45 @@ TEST_F(ProjectListWindow, AClickedPageShowsItsOwnPanelAndTakesWhatIsTyped) {
     EXPECT_EQ(page.Dyn().GetString(u"Title"), typed);
     EXPECT_EQ(page.Area.back()->Dyn().GetString(u"HtmlId"), areaId);
   }
+}
+
+// The list made narrow in German: a label it must shorten ("Mobiler…bereich") shows its whole
+// text as the row's tooltip, whatever kind of row it is; one that fits shows none.
+TEST_F(ProjectListWindow, AShortenedLabelShowsWholeAsItsTooltip) {
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("02 de"));
+  project->GetPage(2)->Dyn().Assign(u"Name", QStringLiteral("Kontaktformular-für-Anfragen"));
+  project->GetTemplatePage(8)->Dyn().Assign(u"Name", QStringLiteral("Vorlage für lange Seiten"));
+  project->GetTemplateArea(9)->Dyn().Assign(u"Name", QStringLiteral("Mobiler Kopfbereich"));
+  window->SetWidthProject(160, false, false);
+  list->SetWidgetOpen(claListKey::Group(QStringLiteral("pagetemplate")), true);
+  list->SetWidgetOpen(claListKey::Group(QStringLiteral("pagearea")), true);
+  Paint();
+  const struct {
+    const char* name;
+    claListKey key;
+    QString whole;  // empty: shown whole, no tooltip
+  } rows[] = {
+      {"a page", claListKey::Entry(2), QStringLiteral("Kontaktformular-für-Anfragen.html")},
+      {"a page that fits", claListKey::Entry(6), QString()},
+      {"the start page", claListKey::Entry(1), QString()},
+      {"a template page", claListKey::Entry(8), QStringLiteral("Vorlage für lange Seiten")},
+      {"an area template", claListKey::Entry(9), QStringLiteral("Mobiler Kopfbereich")},
+      {"a group's headline that fits", claListKey::Group(QStringLiteral("pagearea")), QString()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int top = list->RowTop(row.key);
+    ASSERT_GE(top, 0) << "the row is not in the list";
+    const QPoint at(list->width() / 2, top + 10);
+    EXPECT_EQ(list->LabelTipAt(at), row.whole);
+    // What the list's tooltip event shows there (a tip hidden fades out, so only shown ones are
+    // looked at).
+    if (row.whole.isEmpty()) continue;
+    QHelpEvent help(QEvent::ToolTip, at, list->mapToGlobal(at));
+    QCoreApplication::sendEvent(list, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), row.whole);
+  }
+  QToolTip::hideText();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }

@@ -264,6 +264,7 @@ TEST_F(DocumentViews, TheAutosaveCopyHoldsTheCodeTypedSinceTheLastParse) {
       copies << w.WriteFile1(true, false);
       return true;
     }
+    bool SaveNow(winDocument& w) override { return Save(w); }
     bool CancelQuit(winDocument&) override { return false; }
     void RemoveWindow(winDocument&) override {}
     QList<QByteArray> copies;

@@ -218,8 +218,10 @@ TEST(PanelControl, ALongCaptionWrapsAndItsRowGrows) {
 }
 
 // How a caption breaks: whole words where they fit, every line within the room, nothing lost, and
-// a word wider than the room broken into even parts rather than leaving a letter alone.
-TEST(PanelControl, CaptionsBreakBetweenWordsAndEvenlyInsideALongWord) {
+// never inside a word: a word wider than the room stays whole on a line of its own (the row widens
+// its column for it), it is not broken into "Eintragsabstan" / "d" or even parts; a hyphenated
+// compound may break after its hyphen.
+TEST(PanelControl, CaptionsBreakBetweenWordsOnlyAndKeepALongWordWhole) {
   QFont font = QGuiApplication::font();
   font.setPixelSize(12);
   const QFontMetricsF metrics(font);
@@ -228,25 +230,36 @@ TEST(PanelControl, CaptionsBreakBetweenWordsAndEvenlyInsideALongWord) {
     const char* name;
     QString caption;
     double room;
-    int lines;  // 0: more than one, any number
+    QStringList lines;  // empty: more than one line, any number
   } cases[] = {
-      {"a caption that fits", QStringLiteral("Breite"), 100, 1},
-      {"words that take lines", QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht"), 90, 0},
-      {"one word a little too wide", word, metrics.horizontalAdvance(word) - 4, 2},
-      {"no room at all", QStringLiteral("Breite"), 0, 1},
+      {"a caption that fits", QStringLiteral("Breite"), 100, {QStringLiteral("Breite")}},
+      {"words that take lines", QStringLiteral("Einträge sichtbarer Anker hervorheben, wenn die Maus darüber steht"), 90, {}},
+      {"one word a little too wide", word, metrics.horizontalAdvance(word) - 4, {word}},
+      {"a long word among short ones", QStringLiteral("Ein Eintragsabstand hier"), metrics.horizontalAdvance(word) - 4,
+       {QStringLiteral("Ein"), word, QStringLiteral("hier")}},
+      {"a compound breaks after its hyphen", QStringLiteral("Senden-Schaltfläche"),
+       metrics.horizontalAdvance(QStringLiteral("Schaltfläche")) + 4, {QStringLiteral("Senden-"), QStringLiteral("Schaltfläche")}},
+      {"a short part keeps its hyphen", QStringLiteral("E-Mail"), metrics.horizontalAdvance(QStringLiteral("E-Mail")) - 4,
+       {QStringLiteral("E-Mail")}},
+      {"no room at all", QStringLiteral("Breite"), 0, {QStringLiteral("Breite")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QStringList lines = claPropertyEdit::CaptionLines(c.caption, font, c.room);
-    if (c.lines > 0) EXPECT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
-    if (c.lines == 0) EXPECT_GT(lines.size(), 1);
-    QString joined = lines.join(QString());
-    QString original = c.caption;
-    EXPECT_EQ(joined.remove(u' '), original.remove(u' '));
-    if (c.room < 1) continue;
+    if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines) << lines.join(u'|').toStdString();
+    if (c.lines.isEmpty()) EXPECT_GT(lines.size(), 1);
+    QString rest = c.caption.simplified();
     for (const QString& line : lines) {
-      EXPECT_LE(metrics.horizontalAdvance(line), c.room) << line.toStdString();
-      EXPECT_GE(line.size(), 4) << "a line of a letter or two: " << line.toStdString();
+      // Only a line of one word too wide for the room may pass it.
+      if (c.room >= 1 && line.contains(u' ')) EXPECT_LE(metrics.horizontalAdvance(line), c.room) << line.toStdString();
+      // Each line ends at a space or after a compound's hyphen.
+      ASSERT_TRUE(rest.startsWith(line)) << line.toStdString();
+      rest = rest.mid(line.size());
+      if (!rest.isEmpty() && !line.endsWith(u'-')) {
+        EXPECT_TRUE(rest.startsWith(u' ')) << "broken inside a word after " << line.toStdString();
+        rest = rest.mid(1);
+      }
     }
+    EXPECT_TRUE(rest.isEmpty());
   }
 }
