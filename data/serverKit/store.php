@@ -12,6 +12,7 @@ if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILE
 }
 
 require_once __DIR__ . '/https.php';
+require_once __DIR__ . '/texts.php';
 
 const SV_GUARD = "<?php http_response_code(404); exit; ?>\n";
 

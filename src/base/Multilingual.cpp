@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 
@@ -232,6 +233,33 @@ QHash<QString, QStringList> Multilingual::TextsInEveryLanguage(const QStringList
       add(*it, value.toString());
     });
   }
+  return texts;
+}
+
+QList<std::pair<QString, QString>> Multilingual::TextsOfFolder(const QDir& multilingualFolder,
+                                                              const QString& languageFolderName, QStringView prefix) {
+  QMap<QString, std::pair<QString, QString>> found;  // folded key -> key, text
+  const auto read = [&](const QString& name) {
+    if (!IsLanguageFolder(multilingualFolder, name)) return;
+    QFile file(multilingualFolder.filePath(name + QStringLiteral("/strings.txt")));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QSet<QString> seen;  // the line nearer the top wins, as in the table
+    ParseLines(QString::fromUtf8(file.readAll()), [&](QStringView key, QStringView value, bool) {
+      if (!key.startsWith(prefix, Qt::CaseInsensitive)) return;
+      QString folded = claDynamicVariables::FoldKey(key.toString());
+      if (seen.contains(folded)) return;
+      seen.insert(folded);
+      if (found.contains(folded)) return;  // the chosen language's text stands before the English
+      QString text = value.toString();
+      text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+      found.insert(std::move(folded), {key.toString(), std::move(text)});
+    });
+  };
+  read(languageFolderName);
+  read(QString::fromLatin1(kDefaultLanguageFolder));
+  QList<std::pair<QString, QString>> texts;
+  texts.reserve(found.size());
+  for (const auto& entry : std::as_const(found)) texts.append(entry);
   return texts;
 }
 

@@ -55,6 +55,14 @@ class Multilingual {
   // text the program wrote under another interface language; any thread once start-up is done.
   static QHash<QString, QStringList> TextsInEveryLanguage(const QStringList& keys);
 
+  // The texts of every key that begins with `prefix`, read afresh from the table of the language
+  // folder `languageFolderName` of `multilingualFolder`, with the "01 en" table behind for the
+  // keys it lacks; "\n" a line end as GetString gives it, placeholders left in. Sorted by key, each
+  // key once as the first table naming it spells it. For what a build writes in another language
+  // than the program's own (the site's); any thread. A folder without a table gives the English.
+  static QList<std::pair<QString, QString>> TextsOfFolder(const QDir& multilingualFolder,
+                                                          const QString& languageFolderName, QStringView prefix);
+
   // The language folder name for `language` (a locale name such as "de" or "pt_BR"; empty means
   // the user's preferred system languages), from the table "languages.txt" of
   // `multilingualFolder`; "01 en" when the table has none.

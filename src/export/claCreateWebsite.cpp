@@ -8,6 +8,7 @@
 #include "claPage.h"
 #include "claPageIndex.h"
 #include "claProject.h"
+#include "claServerKit.h"
 #include "claShowBuildError.h"
 #include "claShowPropertyBuildError.h"
 #include "claSiteFileSync.h"
@@ -252,6 +253,7 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) const {
   // failed throws again to every later asker.
   mSupportResources.Once(name, [&] {
     claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target);
+    if (name == u"serverKit") claServerKit::Write(*this, target);
     return true;
   });
   return target;
