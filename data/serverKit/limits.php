@@ -22,10 +22,11 @@ return array(
   'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
   // Share counts the site has not kept, which it asks the networks.
   'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
-  // Bytes of files sent with forms: per address in an hour and a day, for the whole site in an
-  // hour and a day, and the bytes the site keeps at once.
-  'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,
-  'siteUploadBytesHour' => 52428800, 'siteUploadBytesDay' => 104857600, 'siteUploadBytes' => 104857600,
+  // Bytes of visitors' files that all the site's forms together may keep on the server at once.
+  // What one form takes (of one post, of one address in an hour, a day and over the days it keeps
+  // files, of all visitors, and the room for its own files) follows from the form's own settings:
+  // the build writes it into the form's script.
+  'siteUploadBytes' => 2147483648,
   // Bytes one address may add to guestbooks and blog comments in a day.
   'addressStoreBytes' => 262144,
   // Bytes a guestbook keeps; bytes of a blog's own entries and, apart, of its visitors' comments.

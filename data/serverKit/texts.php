@@ -55,6 +55,5 @@ function sv_size($bytes) {
   $bytes = max(0, (int)$bytes);
   if ($bytes < 1048576) return sv_text('Kilobytes', (int)ceil($bytes / 1024));
   $mb = $bytes / 1048576;
-  $text = $mb >= 10 ? (string)(int)ceil($mb) : str_replace('.', sv_text('DecimalPoint'), sprintf('%.1f', ceil($mb * 10) / 10));
-  return sv_text('Megabytes', $text);
+  return sv_text('Megabytes', $mb >= 1000 ? (string)(int)round($mb) : str_replace('.', sv_text('DecimalPoint'), sprintf('%.1f', $mb)));
 }

@@ -99,6 +99,29 @@ std::vector<QString> claItemForm::ExportNames() const {
   return names;
 }
 
+claItemForm::UploadOffer claItemForm::Uploads() const {
+  UploadOffer offer;
+  for (size_t i = 1; i < Element.size(); ++i) {
+    const auto* upload = dynamic_cast<const claFormElementFile*>(Element[i].get());
+    if (!upload) continue;
+    ++offer.fields;
+    offer.files += upload->Record().GetBool(u"Multiple") ? kUploadFieldFiles : 1;
+  }
+  if (offer.fields == 0) return offer;
+  offer.postBytes = std::min(offer.files * kUploadFileBytes, kUploadPostBytes);
+  offer.keepDays = std::max<qint64>(0, Dyn().GetInt(u"DeleteFilesAfterDays"));
+  const qint64 post = offer.postBytes;
+  offer.addressHour = post;
+  offer.addressDay = 2 * post;
+  // Over the keep time an address may fill a few posts' worth, never more than its days allow.
+  offer.keptSeconds = (offer.keepDays > 0 ? offer.keepDays : 3650) * 86400;
+  offer.addressKept = std::min(4 * post, offer.keepDays > 0 ? offer.addressDay * offer.keepDays : 4 * post);
+  offer.siteHour = kUploadAddresses * offer.addressHour;
+  offer.siteDay = kUploadAddresses * offer.addressDay;
+  offer.room = kUploadAddresses * offer.addressKept;
+  return offer;
+}
+
 QString claItemForm::FillScript(const QString& script, const std::vector<std::pair<int, QString>>& values) {
   static const QRegularExpression marker(QStringLiteral("<!%PLACEHOLDER#(\\d+)%!>"));
   QString out;
@@ -267,6 +290,12 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
                   Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
   out.Write(script);
   out.Close();
+  // Files kept for ever fill any room the form has, and then it takes none until the owner
+  // deletes some: the one setting under which the form cannot keep taking what it offers.
+  const UploadOffer offer = Uploads();
+  if (offer.fields > 0 && offer.keepDays == 0)
+    website.ReportWarning(Multilingual::GetString(QStringLiteral("FormUploadsKeptForEverWarning"), claShopExport::PageLabel(file),
+                                                  QString::number(offer.room / (1024 * 1024))));
 }
 
 QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
@@ -297,8 +326,10 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     }
   }
   bool hasUpload = false;
-  // Each upload field takes on the server the kinds its file type names in the browser.
+  // Each upload field takes on the server the kinds its file type names in the browser, and as
+  // many files as its chooser lets a visitor pick.
   QString accepted;
+  QString fieldFiles;
   for (size_t i = 1; i < Element.size(); ++i) {
     const auto* upload = dynamic_cast<const claFormElementFile*>(Element[i].get());
     if (!upload) continue;
@@ -317,7 +348,23 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     }
     if (!accepted.isEmpty()) accepted += QStringLiteral(", ");
     accepted += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") + list;
+    if (!fieldFiles.isEmpty()) fieldFiles += QStringLiteral(", ");
+    fieldFiles += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") +
+                  QString::number(upload->Record().GetBool(u"Multiple") ? kUploadFieldFiles : 1);
   }
+  const UploadOffer offer = Uploads();
+  const QString uploadLimits =
+      QStringLiteral("'file' => %1, 'post' => %2, 'hour' => %3, 'day' => %4, 'kept' => %5, 'keptSeconds' => %6, "
+                     "'siteHour' => %7, 'siteDay' => %8, 'room' => %9")
+          .arg(kUploadFileBytes)
+          .arg(offer.postBytes)
+          .arg(offer.addressHour)
+          .arg(offer.addressDay)
+          .arg(offer.addressKept)
+          .arg(offer.keptSeconds)
+          .arg(offer.siteHour)
+          .arg(offer.siteDay)
+          .arg(offer.room);
   // The script's own page of the form needs the captcha's scripts in its head, as the site's page has.
   QString head;
   if (Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean())
@@ -390,6 +437,8 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
       {27, Php(website.SiteAddress(scriptFile, claCreateWebsite::SiteAddressForm::WithoutSlash,
                                    claCreateWebsite::SiteAddressNeed::Known))},
       {28, Php(website.StartPageAddress(scriptFile))},
+      {29, uploadLimits},
+      {30, fieldFiles},
   };
   return FillScript(text, values);
 }

@@ -841,8 +841,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
       {"guestbookPosts", "siteGuestbookEntries"}, {"guestbookPostsDay", "siteGuestbookEntriesDay"},
       {"commentPosts", "siteBlogComments"}, {"commentPostsDay", "siteBlogCommentsDay"},
       {"shareMisses", "siteShareMisses"}, {"shareMissesDay", "siteShareMissesDay"},
-      {"addressUploadBytesHour", "siteUploadBytesHour"}, {"addressUploadBytes", "siteUploadBytesDay"},
-      {"addressUploadBytes", "siteUploadBytes"}, {"addressStoreBytes", "guestbookBytes"},
+      {"addressStoreBytes", "guestbookBytes"},
       {"addressStoreBytes", "blogCommentBytes"},
   };
   QSet<QString> paired;
@@ -857,7 +856,8 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
     paired << QLatin1String(p.address) << QLatin1String(p.site);
   }
   // Whatever the file holds besides the pairs: windows and limits that have no site cap.
-  for (const char* other : {"hourSeconds", "daySeconds", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
+  // The room all forms' files share; a form's own file limits follow from its settings, in its script.
+  for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
@@ -868,7 +868,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // The scripts' defaults, read where limits.php is missing, are the shipped file's.
   const QString bare = site.Temp() + QStringLiteral("/bare");
   ASSERT_TRUE(QDir().mkpath(bare));
-  for (const char* file : {"store.php", "https.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
+  for (const char* file : {"store.php", "https.php", "texts.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
   QString keys;
   for (const QString& key : shipped.keys()) keys += u'\'' + key + QStringLiteral("', ");
   const QJsonObject defaults = phpJson(QStringLiteral("require '%1/store.php'; $o = array(); foreach (array(%2) as $k) $o[$k] = sv_limit($k); echo json_encode($o);").arg(bare, keys));
