@@ -23,10 +23,14 @@ return array(
   // Share counts the site has not kept, which it asks the networks.
   'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
   // Bytes of visitors' files that all the site's forms together may keep on the server at once.
-  // What one form takes (of one post, of one address in an hour, a day and over the days it keeps
-  // files, of all visitors, and the room for its own files) follows from the form's own settings:
-  // the build writes it into the form's script.
   'siteUploadBytes' => 2147483648,
+  // The files each form takes, by its script, follow from the form's settings (its upload fields
+  // and the days it keeps files), and the build writes them here: bytes of one file ('file') and
+  // of one post's files ('post'); what one address may send in an hour, a day and over the keep
+  // time ('hour', 'day', 'kept' over 'keptSeconds'); what all visitors may send in an hour and a
+  // day ('siteHour', 'siteDay'); and the room of the form's kept files ('room'). One post at its
+  // largest fits an address's hour, and the caps and the room hold ten addresses' worth.
+  'formUploads' => array(),
   // Bytes one address may add to guestbooks and blog comments in a day.
   'addressStoreBytes' => 262144,
   // Bytes a guestbook keeps; bytes of a blog's own entries and, apart, of its visitors' comments.

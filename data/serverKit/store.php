@@ -140,12 +140,39 @@ function sv_limit($key) {
       'minSeconds' => 3,
       'stampSeconds' => 7200,
     );
-    $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
+    $own = sv_limits_table();
     if (is_array($own)) {
       foreach ($own as $k => $v) if (isset($limits[$k]) && is_int($v) && $v >= 0) $limits[$k] = $v;
     }
   }
   return isset($limits[$key]) ? $limits[$key] : 0;
+}
+
+// limits.php as it stands, read once; null when it is missing or damaged.
+function sv_limits_table() {
+  static $table = false;
+  if ($table === false) {
+    $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
+    $table = is_array($own) ? $own : null;
+  }
+  return $table;
+}
+// The limits of the files of the form whose script is `script`, as the build wrote them into
+// limits.php from the form's settings. A script the table does not name (left on the server from
+// a form since removed) takes the largest form's; without any, no file is taken.
+function sv_form_uploads($script) {
+  $keys = array('file', 'post', 'hour', 'day', 'kept', 'keptSeconds', 'siteHour', 'siteDay', 'room');
+  $table = sv_limits_table();
+  $forms = is_array($table) && isset($table['formUploads']) && is_array($table['formUploads']) ? $table['formUploads'] : array();
+  $chosen = isset($forms[$script]) && is_array($forms[$script]) ? $forms[$script] : null;
+  if ($chosen === null) {
+    foreach ($forms as $form) {
+      if (is_array($form) && isset($form['post']) && is_int($form['post']) && ($chosen === null || $form['post'] > $chosen['post'])) $chosen = $form;
+    }
+  }
+  $limits = array();
+  foreach ($keys as $k) $limits[$k] = is_array($chosen) && isset($chosen[$k]) && is_int($chosen[$k]) && $chosen[$k] >= 0 ? $chosen[$k] : 0;
+  return $limits;
 }
 
 // Who a request comes from, as the limits count visitors: an IPv4 address whole, an IPv6 address

@@ -252,8 +252,9 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) const {
   // date, and an unchanged one keeps its date, so that an upload leaves it alone. A copy that
   // failed throws again to every later asker.
   mSupportResources.Once(name, [&] {
-    claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target);
-    if (name == u"serverKit") claServerKit::Write(*this, target);
+    const bool kit = name == u"serverKit";
+    claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target, kit ? claServerKit::Written() : QStringList());
+    if (kit) claServerKit::Write(*this, target);
     return true;
   });
   return target;

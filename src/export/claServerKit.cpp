@@ -3,14 +3,23 @@
 #include "Multilingual.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claException.h"
 #include "claHost.h"
+#include "claItemForm.h"
+#include "claItemWalk.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claSpace.h"
 #include "claProject.h"
 #include "claSiteFileSync.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QMap>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 namespace {
 QString Php(const QString& text) { return claCreateWebsite::GetPhpSingleQuotedString(text); }
@@ -48,6 +57,59 @@ QByteArray claServerKit::LanguageTable(const QDir& multilingualFolder, const QSt
   return out.toUtf8();
 }
 
+const QStringList& claServerKit::Written() {
+  static const QStringList written = {QStringLiteral("language.php"), QStringLiteral("limits.php")};
+  return written;
+}
+
+QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject& project) {
+  // The forms by their scripts' names, each once, in the order of their ids.
+  QMap<qint64, const claItemForm*> forms;
+  std::function<void(const std::vector<std::unique_ptr<claPageItem>>&)> items = [&](const auto& list) {
+    claItemWalk::Each(list, [&](claPageItem& item) {
+      if (item.Type() == u"Form") {
+        const auto* form = dynamic_cast<const claItemForm*>(&item);
+        const qint64 type = form ? form->Dyn().GetInt(u"Type") : -1;
+        if (type == 0 || type == 2) forms.insert(form->Dyn().GetInt(u"Id"), form);
+      } else if (auto* members = item.GroupItems()) {
+        items(*members);
+      }
+    });
+  };
+  const auto area = [&](const claPageArea& a) {
+    for (const auto& space : a.Space) items(space->Item);
+  };
+  for (const auto* pages : {&project.Page, &project.TemplatePage})
+    for (size_t i = 1; i < pages->size(); ++i)
+      for (size_t a = 1; a < (*pages)[i]->Area.size(); ++a) area(*(*pages)[i]->Area[a]);
+  for (size_t a = 1; a < project.TemplateArea.size(); ++a) area(*project.TemplateArea[a]);
+
+  QByteArray table = "array(\n";
+  for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+    const claItemForm::UploadOffer o = it.value()->Uploads();
+    if (o.fields == 0) continue;
+    table += QStringLiteral("    'form_%1' => array('file' => %2, 'post' => %3, 'hour' => %4, 'day' => %5, 'kept' => %6, "
+                            "'keptSeconds' => %7, 'siteHour' => %8, 'siteDay' => %9, ")
+                 .arg(it.key())
+                 .arg(claItemForm::kUploadFileBytes)
+                 .arg(o.postBytes)
+                 .arg(o.addressHour)
+                 .arg(o.addressDay)
+                 .arg(o.addressKept)
+                 .arg(o.keptSeconds)
+                 .arg(o.siteHour)
+                 .arg(o.siteDay)
+                 .toUtf8() +
+             "'room' => " + QByteArray::number(o.room) + "),\n";
+  }
+  table += "  ),";
+  QByteArray out = shipped;
+  const QByteArray empty = "'formUploads' => array(),";
+  const qsizetype at = out.indexOf(empty);
+  if (at >= 0) out.replace(at, empty.size(), QByteArray(QByteArray("'formUploads' => ") + table));
+  return out;
+}
+
 void claServerKit::Write(const claCreateWebsite& website, const QString& folder) {
   const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
   const QString current = Multilingual::LanguageFolder();
@@ -55,4 +117,10 @@ void claServerKit::Write(const claCreateWebsite& website, const QString& folder)
   claSiteFileSync::WriteWhenChanged(folder + QStringLiteral("/language.php"),
                                     LanguageTable(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName()),
                                     QDateTime());
+  QFile shipped(Host().DataFolder().filePath(QStringLiteral("serverKit/limits.php")));
+  if (!shipped.open(QIODevice::ReadOnly))
+    throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(shipped.fileName()));
+  const QByteArray limits = shipped.readAll();
+  claSiteFileSync::WriteWhenChanged(folder + QStringLiteral("/limits.php"),
+                                    website.Project ? LimitsTable(limits, *website.Project) : limits, QDateTime());
 }

@@ -121,6 +121,7 @@ class claItemForm : public claPageItem {
   // files are kept; what all visitors may send in an hour and a day; and the room the form keeps
   // for its files. One post at its largest fits an address's hour; the site's caps and the room
   // hold kUploadAddresses addresses' worth, so that no few addresses close the form's uploads.
+  // The build writes them into the site's limits table (claServerKit::LimitsTable).
   static constexpr qint64 kUploadFileBytes = 10 * 1024 * 1024;  // one file
   static constexpr qint64 kUploadFieldFiles = 10;               // files of a field that takes several
   static constexpr qint64 kUploadPostBytes = 24 * 1024 * 1024;  // all files of one post

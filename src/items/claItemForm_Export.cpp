@@ -352,19 +352,6 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     fieldFiles += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") +
                   QString::number(upload->Record().GetBool(u"Multiple") ? kUploadFieldFiles : 1);
   }
-  const UploadOffer offer = Uploads();
-  const QString uploadLimits =
-      QStringLiteral("'file' => %1, 'post' => %2, 'hour' => %3, 'day' => %4, 'kept' => %5, 'keptSeconds' => %6, "
-                     "'siteHour' => %7, 'siteDay' => %8, 'room' => %9")
-          .arg(kUploadFileBytes)
-          .arg(offer.postBytes)
-          .arg(offer.addressHour)
-          .arg(offer.addressDay)
-          .arg(offer.addressKept)
-          .arg(offer.keptSeconds)
-          .arg(offer.siteHour)
-          .arg(offer.siteDay)
-          .arg(offer.room);
   // The script's own page of the form needs the captcha's scripts in its head, as the site's page has.
   QString head;
   if (Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean())
@@ -437,7 +424,6 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
       {27, Php(website.SiteAddress(scriptFile, claCreateWebsite::SiteAddressForm::WithoutSlash,
                                    claCreateWebsite::SiteAddressNeed::Known))},
       {28, Php(website.StartPageAddress(scriptFile))},
-      {29, uploadLimits},
       {30, fieldFiles},
   };
   return FillScript(text, values);

@@ -98,7 +98,7 @@ class FormInBrowser : public ::testing::Test {
     pages = claExportPages(project, site.Root());
     ASSERT_EQ(pages.files.size(), 1);
     // The probe types faster than the shortest time a person takes to fill a form.
-    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0);");
+    site.WriteLimits("<?php return array('minSeconds' => 0);");
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }

@@ -89,8 +89,10 @@ class FormServed : public ::testing::Test {
     form->CallExport(html, website);
     ASSERT_TRUE(target.LintErrors(QStringLiteral("support/forms/form_7.php")).isEmpty())
         << target.LintErrors(QStringLiteral("support/forms/form_7.php")).toStdString();
-    // The tests post as fast as a machine can; the cases about limits set their own.
-    target.Write(QStringLiteral("support/serverKit/limits.php"), Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);") : Limits);
+    // The tests post as fast as a machine can; the cases about limits set their own, over the
+    // table the build wrote (which holds the form's file limits).
+    built = target.ReadFile(QStringLiteral("support/serverKit/limits.php"));
+    target.WriteLimits(Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);") : Limits);
     QString why;
     ASSERT_TRUE(target.Start(&why)) << why.toStdString();
   }
@@ -110,6 +112,7 @@ class FormServed : public ::testing::Test {
     return target.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
   }
   QByteArray Limits;  // the site's limits.php, when a case sets its own
+  QByteArray built;   // the limits.php the last build wrote
   // A certificate of the SMTP sink's address 127.0.0.2, which a case may have PHP trust.
   static void MakeCertificate(const QString& cert, const QString& key) {
     QProcess openssl;
@@ -152,10 +155,10 @@ class FormServed : public ::testing::Test {
                         << QStringLiteral("post_max_size=26M") << QStringLiteral("-d") << QStringLiteral("max_file_uploads=30");
   }
   static QByteArray Pdf(qint64 bytes) { return QByteArray("%PDF-1.4\n") + QByteArray(bytes - 9, 'p'); }
-  // The file limits the build wrote into the form's script, by name.
-  QHash<QString, qint64> UploadLimits(PhpTestSite& target) const {
-    const QString script = QString::fromUtf8(target.ReadFile(QStringLiteral("support/forms/form_7.php")));
-    const QRegularExpressionMatch line = QRegularExpression(QStringLiteral("\\$sv_uploads = array\\(([^)]*)\\);")).match(script);
+  // The file limits the build wrote for the form into the site's limits table, by name.
+  QHash<QString, qint64> UploadLimits(const QByteArray& table) const {
+    const QRegularExpressionMatch line =
+        QRegularExpression(QStringLiteral("'form_7' => array\\(([^)]*)\\)")).match(QString::fromUtf8(table));
     QHash<QString, qint64> limits;
     for (auto it = QRegularExpression(QStringLiteral("'(\\w+)' => (\\d+)")).globalMatch(line.captured(1)); it.hasNext();) {
       const QRegularExpressionMatch m = it.next();
@@ -1011,7 +1014,7 @@ TEST_F(FormServed, FiveAddressesCannotCloseTheFormsUploads) {
     if (second) second->Record().Assign(u"Multiple", true);
     form->Dyn().Assign(u"DeleteFilesAfterDays", o.keepDays);
     BuildAndServe(built);
-    const QHash<QString, qint64> l = UploadLimits(built);
+    const QHash<QString, qint64> l = UploadLimits(this->built);
     ASSERT_GT(l.value(QStringLiteral("post")), 0);
     EXPECT_EQ(l.value(QStringLiteral("post")), std::min<qint64>((o.multiple ? 10 : 1) * o.fields * 10485760, 24 * 1048576));
     EXPECT_LE(l.value(QStringLiteral("post")), l.value(QStringLiteral("hour")));

@@ -312,10 +312,7 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
     claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     form->CallExport(html, website);
-    QFile limits(Root() + QStringLiteral("/support/serverKit/limits.php"));
-    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
-    limits.write("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);");
-    limits.close();
+    PhpTestSite::WriteLimitsOver(Root(), "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);");
     // The server's workers must see the site.
     OpenUp(Root());
     GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);

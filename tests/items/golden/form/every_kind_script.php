@@ -37,14 +37,12 @@ $sv_head = '';
 $sv_siteName = 'New Page';
 $sv_siteAddress = '';
 $sv_startPage = '../../';
-// What the upload fields take, and the limits of the form's files, from the form's settings:
-// 'file' bytes of one file, 'post' bytes of one post's files; what one address may send in an
-// hour, a day and over the keep time ('kept', 'keptSeconds'); what all visitors may send in an
-// hour and a day; the room of the form's kept files. The files each field takes, by its name.
-$sv_uploads = array('file' => 10485760, 'post' => 10485760, 'hour' => 10485760, 'day' => 20971520, 'kept' => 41943040, 'keptSeconds' => 2592000, 'siteHour' => 104857600, 'siteDay' => 209715200, 'room' => 419430400);
+// The files each upload field takes, by its name.
 $sv_fieldFiles = array('upload' => 1);
 // Uploads carry the form's name, so each form deletes its own after its own period.
 $sv_script = preg_replace('/[^A-Za-z0-9_]/', '', basename(__FILE__, '.php'));
+// The limits of the form's files, which follow from its settings (serverKit/limits.php).
+$sv_uploads = sv_form_uploads($sv_script);
 $sv_latin1 = $sv_charset === 'iso-8859-1';
 
 // Bounds: past any of them the post is refused whole; nothing is stored or sent.
