@@ -507,9 +507,10 @@ function sv_upload_refusal($script, $bytes, $limits, $keepDays, &$wait) {
   foreach (sv_upload_windows($script, $limits) as $name => $w) {
     $free = sv_throttle_wait('upload_flood', $w[0], $w[1], $w[2], $bytes);
     if ($free === 0) continue;
-    if ($why === '' || $free < 0 || ($wait >= 0 && $free > $wait)) { $why = $name; $wait = $free; }
+    if ($free < 0) $free = $w[2];  // a limit smaller than the post: the whole window
+    if ($why === '' || $free > $wait) { $why = $name; $wait = $free; }
   }
-  if ($why !== '') { $wait = max(0, $wait); return $why; }
+  if ($why !== '') return $why;
   // The room frees as the oldest files reach the end of their keep time.
   $own = sv_upload_files($script);
   $kept = 0;

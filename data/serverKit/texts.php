@@ -42,7 +42,6 @@ function sv_text($key, ...$args) {
 // When a window frees, $seconds from now, as a refusal tells it ("in 20 minutes"), rounded up.
 function sv_when($seconds) {
   $seconds = max(1, (int)ceil($seconds));
-  if ($seconds < 60) return sv_text('InSeconds', $seconds);
   $minutes = (int)ceil($seconds / 60);
   if ($minutes === 1) return sv_text('InAMinute');
   if ($minutes < 120) return sv_text('InMinutes', $minutes);
