@@ -951,8 +951,9 @@ TEST_F(FormServed, APostAtTheFormsOfferIsTakenAndARefusedOneSpendsNothing) {
       EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
       EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
       if (c.retry) {
+        // The hour's files count on, for their share, into the next hour.
         const int after = r.Header("Retry-After").toInt();
-        EXPECT_TRUE(after > 0 && after <= 3600) << r.Header("Retry-After").toStdString();
+        EXPECT_TRUE(after > 0 && after <= 2 * 3600 + 1) << r.Header("Retry-After").toStdString();
         EXPECT_TRUE(r.body.contains(QByteArray("send the files again in "))) << r.body.toStdString();
       } else {
         EXPECT_FALSE(r.HasHeader("Retry-After"));
@@ -1059,6 +1060,15 @@ TEST_F(FormServed, TheAnswersSpeakTheSitesLanguage) {
     EXPECT_EQ(sent.status, 200);
     const auto refused = Post(Valid(), served);
     EXPECT_EQ(refused.status, 429);
+    // The post that was taken counts in this hour and, for its share, in the next: the refusal
+    // tells when that frees, as its Retry-After does.
+    const int after = refused.Header("Retry-After").toInt();
+    EXPECT_TRUE(after > 0 && after <= 2 * 3600 + 1) << refused.Header("Retry-After").toStdString();
+    const int minutes = (after + 59) / 60;
+    const bool german = c.language[0] == 'd';
+    const QByteArray when = minutes < 120 ? QByteArray::number(minutes) + QByteArray(german ? " Minuten" : " minutes")
+                                          : QByteArray(german ? "2 Stunden" : "2 hours");
+    EXPECT_TRUE(refused.body.contains(QByteArray(c.refused + when))) << when.toStdString() << "\n" << refused.body.toStdString();
     for (const auto* page : {&sent, &refused, &again}) {
       EXPECT_TRUE(page->body.contains(lang)) << page->body.left(400).toStdString();
       EXPECT_TRUE(page->body.contains(c.back)) << page->body.toStdString();
