@@ -244,7 +244,7 @@ void claCreateWebsite::SetLastBuildErrorData(const QString& key, const QString& 
   mLastBuildErrorData.insert(claDynamicVariables::FoldKey(key), value);
 }
 
-QString claCreateWebsite::RequireSupportResource(const QString& name) const {
+QString claCreateWebsite::RequireSupportResource(const QString& name) {
   if (!IsSafePathSegment(name))
     throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
   const QString target = GetSupportFolder() + QLatin1Char('/') + name;

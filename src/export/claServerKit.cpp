@@ -62,7 +62,7 @@ const QStringList& claServerKit::Written() {
   return written;
 }
 
-QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject& project) {
+QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject& project, qint64* rooms) {
   // The forms by their scripts' names, each once, in the order of their ids.
   QMap<qint64, const claItemForm*> forms;
   std::function<void(const std::vector<std::unique_ptr<claPageItem>>&)> items = [&](const auto& list) {
@@ -85,9 +85,11 @@ QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject
   for (size_t a = 1; a < project.TemplateArea.size(); ++a) area(*project.TemplateArea[a]);
 
   QByteArray table = "array(\n";
+  if (rooms) *rooms = 0;
   for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
     const claItemForm::UploadOffer o = it.value()->Uploads();
     if (o.fields == 0) continue;
+    if (rooms) *rooms += o.room;
     table += QStringLiteral("    'form_%1' => array('file' => %2, 'post' => %3, 'hour' => %4, 'day' => %5, 'kept' => %6, "
                             "'keptSeconds' => %7, 'siteHour' => %8, 'siteDay' => %9, ")
                  .arg(it.key())
@@ -110,7 +112,7 @@ QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject
   return out;
 }
 
-void claServerKit::Write(const claCreateWebsite& website, const QString& folder) {
+void claServerKit::Write(claCreateWebsite& website, const QString& folder) {
   const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
   const QString current = Multilingual::LanguageFolder();
   const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
@@ -121,6 +123,13 @@ void claServerKit::Write(const claCreateWebsite& website, const QString& folder)
   if (!shipped.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(shipped.fileName()));
   const QByteArray limits = shipped.readAll();
+  qint64 rooms = 0;
   claSiteFileSync::WriteWhenChanged(folder + QStringLiteral("/limits.php"),
-                                    website.Project ? LimitsTable(limits, *website.Project) : limits, QDateTime());
+                                    website.Project ? LimitsTable(limits, *website.Project, &rooms) : limits, QDateTime());
+  // The server's room for all forms' files, as the table ships it.
+  static const QRegularExpression shared(QStringLiteral("'siteUploadBytes'\\s*=>\\s*([0-9]+)"));
+  const qint64 room = shared.match(QString::fromUtf8(limits)).captured(1).toLongLong();
+  if (room > 0 && rooms > room)
+    website.ReportWarning(Multilingual::GetString(QStringLiteral("FormUploadsRoomsWarning"), QString::number(rooms / (1024 * 1024)),
+                                                  QString::number(room / (1024 * 1024))));
 }

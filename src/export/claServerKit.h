@@ -31,10 +31,13 @@ class claServerKit {
   static const QStringList& Written();
 
   // The data folder's limits table `shipped` with the file limits of every form of `project` that
-  // mails (all its pages, template pages and template areas) in place of its empty "formUploads".
-  static QByteArray LimitsTable(const QByteArray& shipped, const claProject& project);
+  // mails (all its pages, template pages and template areas) in place of its empty "formUploads";
+  // `rooms` (when given) gets the bytes the forms' rooms hold together.
+  static QByteArray LimitsTable(const QByteArray& shipped, const claProject& project, qint64* rooms = nullptr);
 
   // Writes what the build adds to the copied "serverKit" folder `folder` of `website`; a file
-  // that holds it already is left alone (and keeps its date). Throws claFileSystemException.
-  static void Write(const claCreateWebsite& website, const QString& folder);
+  // that holds it already is left alone (and keeps its date). Where the forms' rooms together
+  // need more than the room the server gives all their files ("siteUploadBytes"), the run is
+  // warned. Throws claFileSystemException.
+  static void Write(claCreateWebsite& website, const QString& folder);
 };

@@ -128,3 +128,35 @@ TEST_F(FormBuildError, AFormThatKeepsFilesForEverIsToldOf) {
     QDir(Out()).removeRecursively();
   }
 }
+
+// The forms' rooms together may need more than the room the server gives all their files: the
+// build says so once, with both sizes; forms that fit are built without a word.
+TEST_F(FormBuildError, FormsWhoseRoomsOutgrowTheServersAreToldOf) {
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
+  std::vector<claItemForm*> forms;
+  for (qint64 id : {81, 82, 83}) {
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, id);
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    made->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    claFormElement* field = made->Append(claFormElement::Create(QStringLiteral("File"), nullptr, nullptr));
+    field->Record().Assign(u"Name", QStringLiteral("files"));
+    field->Record().Assign(u"Multiple", true);
+    forms.push_back(made.get());
+    page->Area.back()->Item().push_back(std::move(made));
+  }
+  // Each takes 24 MB a post and keeps 40 posts' worth: 960 MB; the server gives them 2048 MB.
+  for (size_t count : {size_t(3), size_t(2)}) {
+    SCOPED_TRACE(count);
+    if (count == 2) page->Area.back()->Item().pop_back();
+    const auto site = Context(BuildKind::Export);
+    claTextFile file(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    for (size_t i = 0; i < count; ++i) forms[i]->CallExport(html, *site);
+    const QStringList expected =
+        count == 3 ? QStringList{Multilingual::GetString(QStringLiteral("FormUploadsRoomsWarning"), QStringLiteral("2880"),
+                                                         QStringLiteral("2048"))}
+                   : QStringList{};
+    EXPECT_EQ(site->Warnings(), expected);
+    QDir(Out()).removeRecursively();
+  }
+}

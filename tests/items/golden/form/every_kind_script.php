@@ -415,7 +415,6 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   // field keeps its stamp and may be sent again with it. A post with files passes the limits of
   // its files and the gate under one lock, and nothing is counted unless both let it through, so
   // a post past a limit spends nothing: neither the visitor's posts nor the site's mails.
-  $sv_links = array();
   $sv_stored = array();
   $sv_gate = '';
   $sv_filesRefused = '';
