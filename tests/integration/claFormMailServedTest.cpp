@@ -1079,3 +1079,39 @@ TEST_F(FormServed, TheAnswersSpeakTheSitesLanguage) {
     EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
   }
 }
+
+// A refused post names the window that is full, the address's or the site's, of the hour or of the
+// day, and tells when it frees, as its Retry-After does; the form comes back with what was typed.
+TEST_F(FormServed, ARefusalNamesTheWindowThatIsFull) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Case {
+    const char* name;
+    QByteArray limits;
+    int status;
+    const char* says;
+    int longest;  // seconds Retry-After may say at most: the window and its share of the next
+  };
+  const std::vector<Case> cases = {
+      {"the address's hour", "'formPosts' => 1, 'formPostsDay' => 10", 429, "as often as it takes from one address in an hour", 2 * 3600},
+      {"the address's day", "'formPosts' => 10, 'formPostsDay' => 1", 429, "as often as it takes from one address in a day", 2 * 86400},
+      {"the site's hour", "'siteFormMails' => 1, 'siteFormMailsDay' => 10", 503, "as many messages as it sends in an hour", 2 * 3600},
+      {"the site's day", "'siteFormMails' => 10, 'siteFormMailsDay' => 1", 503, "as many messages as it sends in a day", 2 * 86400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    Limits = "<?php return array('minSeconds' => 0, " + c.limits + ");";
+    BuildAndServe(served);
+    ASSERT_EQ(Post(Valid(), served).status, 200);
+    const auto r = Post(Valid(), served);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+    const int after = r.Header("Retry-After").toInt();
+    EXPECT_TRUE(after > 0 && after <= c.longest + 1) << r.Header("Retry-After").toStdString();
+    if (c.longest > 2 * 3600) {
+      EXPECT_GT(after, 3600);  // a day's window does not free within the hour
+    }
+  }
+}
