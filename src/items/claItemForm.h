@@ -192,6 +192,8 @@ class claItemForm : public claPageItem {
                      const QString& formMarkup, const QString& labelClass, const QString& breakClass,
                      const claFormFieldLists& lists);
   claItemForm();
+  // The host's PHP settings the mail scripts of forms with upload fields need, once per run.
+  static void WriteServerSettings(const QString& path, claCreateWebsite& website);
 
   // The element rows of the settings panel (claItemForm_Properties.cpp).
   void BuildFormSection(claPropertySections* properties);

@@ -122,6 +122,24 @@ claItemForm::UploadOffer claItemForm::Uploads() const {
   return offer;
 }
 
+void claItemForm::WriteServerSettings(const QString& path, claCreateWebsite& website) {
+  // PHP's own bounds are smaller than what a form offers (2 MB a file, 8 MB a post): where the host
+  // runs PHP as FastCGI or CGI, this file beside the scripts lifts them to the form's, a little
+  // above the scripts' own bounds, so that the scripts' refusals, which say what was met, come first.
+  website.WrittenFiles.Once(path, [&] {
+    constexpr qint64 mb = 1024 * 1024;
+    claTextFile out(path, QDateTime(), QStringConverter::Utf8);
+    out.Write(QStringLiteral("; PHP settings of the forms' mail scripts, for hosts that run PHP as FastCGI or CGI.\n"
+                             "upload_max_filesize = %1M\npost_max_size = %2M\nmax_file_uploads = %3\n")
+                  .arg(kUploadFileBytes / mb + 1)
+                  .arg(kUploadPostBytes / mb + 2)
+                  .arg(5 * kUploadFieldFiles));
+    out.SetDate(out.ContentDate({}));
+    out.Close();
+    return true;
+  });
+}
+
 QString claItemForm::FillScript(const QString& script, const std::vector<std::pair<int, QString>>& values) {
   static const QRegularExpression marker(QStringLiteral("<!%PLACEHOLDER#(\\d+)%!>"));
   QString out;
@@ -274,6 +292,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   file.WriteLine(QStringLiteral("</div>"));
   if (!scripted || website.Preview) return;
   website.RequireSupportResource(QStringLiteral("serverKit"));  // the mail code the script includes
+  if (Uploads().fields > 0) WriteServerSettings(support + QStringLiteral("/.user.ini"), website);
 
   // The script carries the later of the form's and the template's dates, so a newer template is
   // uploaded again; the form itself is not touched from the build.

@@ -373,6 +373,29 @@ TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
   GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
 }
 
+// A file of 6 MB, within what the form offers but above PHP's own bound of 2 MB a file: where PHP
+// runs as FastCGI, the settings the build puts beside the scripts let the form take it; where it
+// is Apache's module, which reads them not, a refusal names the server's bound and keeps the text.
+TEST_P(WebServersServed, AFileTheFormOffersIsTakenOrTheServersBoundIsNamed) {
+  const HostSetup s = GetParam();
+  SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
+  Build();
+  WebServer server(s, Root());
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(6000000, 'x');
+  const PhpTestSite::Response sent = Send(server, png);
+  if (s.server == Server::ApacheModPhp && sent.status == 413) {
+    EXPECT_TRUE(sent.body.contains("is larger than this site&#039;s server takes")) << sent.body.toStdString();
+    EXPECT_TRUE(sent.body.contains("value=\"Ada\"")) << sent.body.toStdString();
+    return;
+  }
+  ASSERT_EQ(sent.status, 200) << sent.body.left(2000).toStdString() << server.PhpLog().toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("form_7-[0-9a-f]{32}\\.png")).match(server.Mails()).hasMatch())
+      << server.Mails().left(2000).toStdString();
+  EXPECT_EQ(server.PhpLog(), QString());
+}
+
 // A whole site as the build writes it (a picture, a form, share buttons with their counter): on
 // every host setup, Debian's Apache that lists folders under AllowOverride None included, no
 // folder of the support and media folders lists the names it holds.
