@@ -37,6 +37,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,6 +319,16 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
     GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
   }
 
+  // The site built and served by the host setup `s`; none (the failure recorded) when it does not start.
+  std::unique_ptr<WebServer> BuildAndServe(const HostSetup& s) {
+    Build();
+    auto server = std::make_unique<WebServer>(s, Root());
+    QString why;
+    if (server->Start(&why)) return server;
+    ADD_FAILURE() << why.toStdString();
+    return nullptr;
+  }
+
   static PhpTestSite::Response Send(const WebServer& server, const QByteArray& content) {
     const QByteArray stamp = server.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
     QList<PhpFormPart> parts = {{"name", "Ada", {}}, {"svStamp", stamp, {}}};
@@ -333,10 +344,9 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
 TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
   const HostSetup s = GetParam();
   SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
-  Build();
-  WebServer server(s, Root());
-  QString why;
-  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  const std::unique_ptr<WebServer> served = BuildAndServe(s);
+  ASSERT_TRUE(served);
+  WebServer& server = *served;
 
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x');
   const PhpTestSite::Response sent = Send(server, png);
@@ -379,10 +389,9 @@ TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
 TEST_P(WebServersServed, AFileTheFormOffersIsTakenOrTheServersBoundIsNamed) {
   const HostSetup s = GetParam();
   SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
-  Build();
-  WebServer server(s, Root());
-  QString why;
-  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  const std::unique_ptr<WebServer> served = BuildAndServe(s);
+  ASSERT_TRUE(served);
+  WebServer& server = *served;
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(6000000, 'x');
   const PhpTestSite::Response sent = Send(server, png);
   if (s.server == Server::ApacheModPhp && sent.status == 413) {
