@@ -1,19 +1,26 @@
-// Forms of a site and of its preview: the file upload label names the chosen files, and a sent
-// form is marked busy until the mail script answers. A preview's form posts nowhere (its action is
-// "#"), so there nothing is sent.
+// Forms of a site and of its preview: beside a file upload button stand the chosen files, and a
+// sent form is marked busy until the mail script answers. A preview's form posts nowhere (its
+// action is "#"), so there nothing is sent.
 (function () {
   function ready(fn) {
     if (document.readyState !== "loading") fn(); else document.addEventListener("DOMContentLoaded", fn);
   }
   ready(function () {
+    // The field's caption is a label of the input too: the button is the label beside the input,
+    // and it keeps its text; the chosen files show beside it.
     document.querySelectorAll("input.formFile").forEach(function (input) {
-      var label = document.querySelector('label[for="' + input.id + '"]');
-      if (!label) return;
+      var button = input.parentNode ? input.parentNode.querySelector("label.formFileLabel") : null;
+      if (!button) return;
+      var chosen = document.createElement("span");
+      chosen.className = "formFileChosen";
+      chosen.setAttribute("aria-live", "polite");
+      button.parentNode.insertBefore(chosen, button.nextSibling);
       input.addEventListener("change", function () {
         var n = input.files ? input.files.length : 0;
-        if (n === 0) label.textContent = label.getAttribute("data-caption") || "";
-        else if (n === 1) label.textContent = input.files[0].name;
-        else label.textContent = (label.getAttribute("data-multiple-caption") || "%s").replace("%s", String(n));
+        if (n === 0) chosen.textContent = "";
+        else if (n === 1) chosen.textContent = input.files[0].name;
+        else chosen.textContent = (button.getAttribute("data-multiple-caption") || "%s").replace("%s", String(n));
+        chosen.title = chosen.textContent;
       });
     });
     document.querySelectorAll("form.form").forEach(function (form) {

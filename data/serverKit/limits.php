@@ -25,10 +25,15 @@ return array(
   // Misses that ask the networks at once (each holds one of the server's workers while it asks),
   // and the seconds one miss may take for all its networks together.
   'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
-  // Bytes of files sent with forms: per address in an hour and a day, for the whole site in an
-  // hour and a day, and the bytes the site keeps at once.
-  'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,
-  'siteUploadBytesHour' => 52428800, 'siteUploadBytesDay' => 104857600, 'siteUploadBytes' => 104857600,
+  // Bytes of visitors' files that all the site's forms together may keep on the server at once.
+  'siteUploadBytes' => 2147483648,
+  // The files each form takes, by its script, follow from the form's settings (its upload fields
+  // and the days it keeps files), and the build writes them here: bytes of one file ('file') and
+  // of one post's files ('post'); what one address may send in an hour, a day and over the keep
+  // time ('hour', 'day', 'kept' over 'keptSeconds'); what all visitors may send in an hour and a
+  // day ('siteHour', 'siteDay'); and the room of the form's kept files ('room'). One post at its
+  // largest fits an address's hour, and the caps and the room hold ten addresses' worth.
+  'formUploads' => array(),
   // Bytes one address may add to guestbooks and blog comments in a day.
   'addressStoreBytes' => 262144,
   // Bytes a guestbook keeps; bytes of a blog's own entries and, apart, of its visitors' comments.

@@ -132,8 +132,7 @@ function sv_limit($key) {
       'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
       'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
       'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
-      'addressUploadBytesHour' => 10485760, 'addressUploadBytes' => 20971520,
-      'siteUploadBytesHour' => 52428800, 'siteUploadBytesDay' => 104857600, 'siteUploadBytes' => 104857600,
+      'siteUploadBytes' => 2147483648,
       'addressStoreBytes' => 262144,
       'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
       'loginTries' => 5, 'loginWindow' => 900,
@@ -142,12 +141,39 @@ function sv_limit($key) {
       'minSeconds' => 3,
       'stampSeconds' => 7200,
     );
-    $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
+    $own = sv_limits_table();
     if (is_array($own)) {
       foreach ($own as $k => $v) if (isset($limits[$k]) && is_int($v) && $v >= 0) $limits[$k] = $v;
     }
   }
   return isset($limits[$key]) ? $limits[$key] : 0;
+}
+
+// limits.php as it stands, read once; null when it is missing or damaged.
+function sv_limits_table() {
+  static $table = false;
+  if ($table === false) {
+    $own = is_file(__DIR__ . '/limits.php') ? @include __DIR__ . '/limits.php' : null;
+    $table = is_array($own) ? $own : null;
+  }
+  return $table;
+}
+// The limits of the files of the form whose script is `script`, as the build wrote them into
+// limits.php from the form's settings. A script the table does not name (left on the server from
+// a form since removed) takes the largest form's; without any, no file is taken.
+function sv_form_uploads($script) {
+  $keys = array('file', 'post', 'hour', 'day', 'kept', 'keptSeconds', 'siteHour', 'siteDay', 'room');
+  $table = sv_limits_table();
+  $forms = is_array($table) && isset($table['formUploads']) && is_array($table['formUploads']) ? $table['formUploads'] : array();
+  $chosen = isset($forms[$script]) && is_array($forms[$script]) ? $forms[$script] : null;
+  if ($chosen === null) {
+    foreach ($forms as $form) {
+      if (is_array($form) && isset($form['post']) && is_int($form['post']) && ($chosen === null || $form['post'] > $chosen['post'])) $chosen = $form;
+    }
+  }
+  $limits = array();
+  foreach ($keys as $k) $limits[$k] = is_array($chosen) && isset($chosen[$k]) && is_int($chosen[$k]) && $chosen[$k] >= 0 ? $chosen[$k] : 0;
+  return $limits;
 }
 
 // Who a request comes from, as the limits count visitors: an IPv4 address whole, an IPv6 address
@@ -238,6 +264,50 @@ function sv_throttle($name, $what, $limit, $window, $count, $amount = 1) {
     flock($file, LOCK_UN);
     fclose($file);
   }
+}
+
+// The seconds until $amount more of `what` fits within $limit per $window in the table `name`,
+// as sv_throttle counts it: 0 when it fits now, -1 when it never does (more than the limit).
+// Counts nothing.
+function sv_throttle_wait($name, $what, $limit, $window, $amount = 1) {
+  $amount = max(1, (int)$amount);
+  if ($amount > $limit) return -1;
+  if (sv_throttle($name, $what, $limit, $window, false, $amount)) return 0;
+  $window = max(1, (int)$window);
+  $secret = sv_secret('visitors');
+  $file = $secret === '' ? false : @fopen(sv_throttle_file($name), 'r');
+  if (!$file) return $window;
+  $hash = hash_hmac('sha256', $what, $secret);
+  $bucket = hexdec(substr($hash, 0, 6)) % SV_THROTTLE_BUCKETS;
+  $key = substr($hash, 6, 16);
+  $current = 0;
+  $previous = 0;
+  $now = time();
+  $start = $now - $now % $window;
+  if (flock($file, LOCK_SH)) {
+    $head = strlen(SV_GUARD . SV_THROTTLE_MARK);
+    fseek($file, $head + $bucket * SV_THROTTLE_WAYS * SV_THROTTLE_RECORD);
+    $raw = (string)fread($file, SV_THROTTLE_WAYS * SV_THROTTLE_RECORD);
+    flock($file, LOCK_UN);
+    for ($i = 0; $i < SV_THROTTLE_WAYS; $i++) {
+      if (!preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{8})([0-9a-f]{8})$/', substr($raw, $i * SV_THROTTLE_RECORD, SV_THROTTLE_RECORD), $m)
+          || $m[1] !== $key) continue;
+      $recordStart = hexdec($m[2]);
+      if ($recordStart === $start) { $current = hexdec($m[3]); $previous = hexdec($m[4]); }
+      elseif ($recordStart === $start - $window) { $previous = hexdec($m[3]); }
+    }
+  }
+  fclose($file);
+  // The share of the previous window still counted shrinks as the current one runs; past it, the
+  // current count becomes the previous one and shrinks in turn.
+  $room = $limit - $amount;
+  if ($current <= $room) {
+    if ($previous <= 0) return 1;
+    $at = $start + (int)ceil($window - ($room - $current) * $window / $previous);
+  } else {
+    $at = $start + $window + (int)ceil($window - $room * $window / $current);
+  }
+  return max(1, $at - $now + 1);
 }
 
 // Whether the visitor may post once more: at most $limit posts of one kind in $window seconds
@@ -397,6 +467,30 @@ function sv_admit($script, $posted, $kind, $bytes = 0) {
   });
   return is_string($result) ? $result : 'store';
 }
+// Which limit refused a post of `kind` that sv_admit answered 'address' or 'site' (`gate`): 'hour'
+// or 'day', the one that frees last, and $wait the seconds until it frees. Counts nothing.
+function sv_admit_refusal($kind, $gate, &$wait) {
+  $wait = 0;
+  if (!isset(SV_POST_KINDS[$kind])) return 'hour';
+  list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
+  if ($gate === 'site') {
+    $table = 'site_flood';
+    $checks = array('hour' => array('site|' . $kind, sv_limit($siteKey), sv_limit('hourSeconds')),
+                    'day' => array('site|' . $kind . '|day', sv_limit($siteKey . 'Day'), sv_limit('daySeconds')));
+  } else {
+    $table = 'address_flood';
+    $who = $kind . '|' . sv_client_key();
+    $checks = array('hour' => array($who . '|hour', sv_limit($hourKey), sv_limit('hourSeconds')),
+                    'day' => array($who . '|day', sv_limit($dayKey), sv_limit('daySeconds')));
+  }
+  $window = 'hour';
+  foreach ($checks as $name => $c) {
+    $free = sv_throttle_wait($table, $c[0], $c[1], $c[2]);
+    if ($free < 0) $free = $c[2];  // a limit of none: the whole window
+    if ($free > $wait) { $window = $name; $wait = $free; }
+  }
+  return $window;
+}
 // Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)
 // at most once a day however many visitors meet it; $send mails and answers whether it went.
 function sv_tell_owner_once($kind, $send) {
@@ -413,27 +507,73 @@ function sv_tell_owner_once($kind, $send) {
 
 // The visitors' files a form keeps, all forms together: names the form scripts make themselves.
 const SV_UPLOAD_NAME = '/^[A-Za-z0-9_]{1,64}-[0-9a-f]{32}\.[a-z0-9]{1,10}$/';
-// Keeps visitors' files within the site's byte budgets and those of one address: $keep (called
-// under the budget's lock, so that parallel posts cannot pass it together) moves the files in and
-// answers true, or why not. One address sends at most its bytes of an hour and of a day, the
-// site takes at most its bytes of an hour and of a day and keeps at most its bytes at once.
-// Answers true, 'site' or 'address' (a budget that would be passed; nothing is kept), or what
-// $keep answered.
-function sv_upload_budget($bytes, $keep) {
-  return sv_locked('uploads_budget', function () use ($bytes, $keep) {
-    if (!sv_address_ok('upload', 'addressUploadBytesHour', 'addressUploadBytes', false, $bytes)) return 'address';
-    if (!sv_site_ok('uploadBytes', 'siteUploadBytesHour', false, $bytes, 'siteUploadBytesDay')) return 'site';
-    $folder = sv_saved_folder();
-    $kept = 0;
-    foreach (scandir($folder) as $f) {
-      if (preg_match(SV_UPLOAD_NAME, $f) && is_file($folder . '/' . $f)) $kept += (int)@filesize($folder . '/' . $f);
+// The windows of a form's file limits, as the form's script holds them ($limits: the build wrote
+// them from the form's settings): name => who counts (the address or the form), the limit's key
+// and its window's length.
+function sv_upload_windows($script, $limits) {
+  $address = 'upload|' . sv_client_key();
+  $form = 'upload|' . $script;
+  return array(
+    'hour' => array($address . '|hour', (int)$limits['hour'], sv_limit('hourSeconds')),
+    'day' => array($address . '|day', (int)$limits['day'], sv_limit('daySeconds')),
+    'kept' => array($address . '|kept', (int)$limits['kept'], max(1, (int)$limits['keptSeconds'])),
+    'siteHour' => array($form . '|hour', (int)$limits['siteHour'], sv_limit('hourSeconds')),
+    'siteDay' => array($form . '|day', (int)$limits['siteDay'], sv_limit('daySeconds')),
+  );
+}
+// The files kept now: [path => [bytes, modified]] of the form `script` (all forms: '').
+function sv_upload_files($script) {
+  $folder = sv_saved_folder();
+  $files = array();
+  if (!is_dir($folder)) return $files;
+  foreach (scandir($folder) as $f) {
+    if (!preg_match(SV_UPLOAD_NAME, $f) || ($script !== '' && strncmp($f, $script . '-', strlen($script) + 1) !== 0)) continue;
+    $path = $folder . '/' . $f;
+    if (is_file($path)) $files[$path] = array((int)@filesize($path), (int)@filemtime($path));
+  }
+  return $files;
+}
+// Why $bytes more of a form's files cannot be taken now, without counting anything: '' when they
+// can, else the limit met ('hour', 'day' or 'kept' of the visitor's address; 'siteHour' or
+// 'siteDay' of all visitors; 'room' of the form's kept files, 'siteRoom' of all forms' files),
+// and $wait the seconds until it frees (0 when that cannot be told: the files stay until the
+// owner deletes them). Of several limits met, the one that frees last is told.
+function sv_upload_refusal($script, $bytes, $limits, $keepDays, &$wait) {
+  $wait = 0;
+  $why = '';
+  foreach (sv_upload_windows($script, $limits) as $name => $w) {
+    $free = sv_throttle_wait('upload_flood', $w[0], $w[1], $w[2], $bytes);
+    if ($free === 0) continue;
+    if ($free < 0) $free = $w[2];  // a limit smaller than the post: the whole window
+    if ($why === '' || $free > $wait) { $why = $name; $wait = $free; }
+  }
+  if ($why !== '') return $why;
+  // The room frees as the oldest files reach the end of their keep time.
+  $own = sv_upload_files($script);
+  $kept = 0;
+  foreach ($own as $file) $kept += $file[0];
+  if ($kept + $bytes > (int)$limits['room']) {
+    $wait = 0;
+    if ($keepDays > 0) {
+      uasort($own, function ($a, $b) { return $a[1] - $b[1]; });
+      $left = $kept + $bytes - (int)$limits['room'];
+      foreach ($own as $file) {
+        $left -= $file[0];
+        if ($left <= 0) { $wait = max(1, $file[1] + $keepDays * 86400 - time()); break; }
+      }
     }
-    if ($kept + $bytes > sv_limit('siteUploadBytes')) return 'site';
-    $result = $keep();
-    if ($result !== true) return $result;
-    return sv_address_ok('upload', 'addressUploadBytesHour', 'addressUploadBytes', true, $bytes)
-        && sv_site_ok('uploadBytes', 'siteUploadBytesHour', true, $bytes, 'siteUploadBytesDay') ? true : 'write';
-  });
+    return 'room';
+  }
+  $all = 0;
+  foreach (sv_upload_files('') as $file) $all += $file[0];
+  if ($all + $bytes > sv_limit('siteUploadBytes')) return 'siteRoom';
+  return '';
+}
+// Counts $bytes of a form's files that were kept in every window of its limits.
+function sv_upload_count($script, $bytes, $limits) {
+  $ok = true;
+  foreach (sv_upload_windows($script, $limits) as $w) $ok = sv_throttle('upload_flood', $w[0], $w[1], $w[2], true, $bytes) && $ok;
+  return $ok;
 }
 
 // A field people leave empty because they never see it; a bot that fills every field gives itself

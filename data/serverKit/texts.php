@@ -16,7 +16,7 @@ function sv_language_table() {
     $own = is_file(__DIR__ . '/language.php') ? @include __DIR__ . '/language.php' : null;
     $table = array('lang' => 'en', 'texts' => array());
     if (is_array($own)) {
-      if (isset($own['lang']) && is_string($own['lang']) && preg_match('/^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$/D', $own['lang'])) $table['lang'] = $own['lang'];
+      if (isset($own['lang']) && is_string($own['lang']) && preg_match('/^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$/', $own['lang'])) $table['lang'] = $own['lang'];
       if (isset($own['texts']) && is_array($own['texts'])) $table['texts'] = $own['texts'];
     }
   }
@@ -42,7 +42,6 @@ function sv_text($key, ...$args) {
 // When a window frees, $seconds from now, as a refusal tells it ("in 20 minutes"), rounded up.
 function sv_when($seconds) {
   $seconds = max(1, (int)ceil($seconds));
-  if ($seconds < 60) return sv_text('InSeconds', $seconds);
   $minutes = (int)ceil($seconds / 60);
   if ($minutes === 1) return sv_text('InAMinute');
   if ($minutes < 120) return sv_text('InMinutes', $minutes);
@@ -55,6 +54,5 @@ function sv_size($bytes) {
   $bytes = max(0, (int)$bytes);
   if ($bytes < 1048576) return sv_text('Kilobytes', (int)ceil($bytes / 1024));
   $mb = $bytes / 1048576;
-  $text = $mb >= 10 ? (string)(int)ceil($mb) : str_replace('.', sv_text('DecimalPoint'), sprintf('%.1f', ceil($mb * 10) / 10));
-  return sv_text('Megabytes', $text);
+  return sv_text('Megabytes', $mb >= 1000 ? (string)(int)round($mb) : str_replace('.', sv_text('DecimalPoint'), sprintf('%.1f', $mb)));
 }

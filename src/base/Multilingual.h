@@ -57,8 +57,8 @@ class Multilingual {
 
   // The texts of every key that begins with `prefix`, read afresh from the table of the language
   // folder `languageFolderName` of `multilingualFolder`, with the "01 en" table behind for the
-  // keys it lacks; "\n" a line end as GetString gives it, placeholders left in. Sorted by key, each
-  // key once as the first table naming it spells it. For what a build writes in another language
+  // keys it lacks; "\n" a line end as GetString gives it, placeholders left in. Sorted by key
+  // (letter case aside), each key once as the first table naming it spells it. For what a build writes in another language
   // than the program's own (the site's); any thread. A folder without a table gives the English.
   static QList<std::pair<QString, QString>> TextsOfFolder(const QDir& multilingualFolder,
                                                           const QString& languageFolderName, QStringView prefix);

@@ -244,7 +244,7 @@ void claCreateWebsite::SetLastBuildErrorData(const QString& key, const QString& 
   mLastBuildErrorData.insert(claDynamicVariables::FoldKey(key), value);
 }
 
-QString claCreateWebsite::RequireSupportResource(const QString& name) const {
+QString claCreateWebsite::RequireSupportResource(const QString& name) {
   if (!IsSafePathSegment(name))
     throw claFormatException(QStringLiteral("\"%1\" is not a plain support file name.").arg(name));
   const QString target = GetSupportFolder() + QLatin1Char('/') + name;
@@ -252,8 +252,9 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) const {
   // date, and an unchanged one keeps its date, so that an upload leaves it alone. A copy that
   // failed throws again to every later asker.
   mSupportResources.Once(name, [&] {
-    claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target);
-    if (name == u"serverKit") claServerKit::Write(*this, target);
+    const bool kit = name == u"serverKit";
+    claSiteFileSync::CopyWhenChanged(Host().DataFolder().filePath(name), target, kit ? claServerKit::Written() : QStringList());
+    if (kit) claServerKit::Write(*this, target);
     return true;
   });
   return target;

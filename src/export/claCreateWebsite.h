@@ -351,7 +351,7 @@ class claCreateWebsite {
   // or folder of the data folder) in the support folder, copied when it is not there and brought up
   // to date file by file when it is (a file with the same bytes stays as it is). Looked at on the
   // disk once per run. Throws claIOException when the copy cannot be written.
-  QString RequireSupportResource(const QString& name) const;
+  QString RequireSupportResource(const QString& name);
   // The names in a support folder, sorted; read once per run, by the first to ask on any thread.
   const QStringList& SupportFolderContent(const QString& folder) const;
 

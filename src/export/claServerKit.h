@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QDir;
 class claCreateWebsite;
+class claProject;
 
 // What a build writes into the site's "serverKit" beside the scripts it copies there: the table
 // of the texts the scripts show visitors (serverKit/language.php, which serverKit/texts.php
-// reads), in the language of the site's pages.
+// reads), in the language of the site's pages, and the limits table (serverKit/limits.php), the
+// data folder's with the limits of every form's files, which follow from the form's settings.
 class claServerKit {
  public:
   claServerKit() = delete;
@@ -24,7 +27,17 @@ class claServerKit {
   static QByteArray LanguageTable(const QDir& multilingualFolder, const QString& siteLanguage,
                                   const QString& fallbackFolder = {});
 
-  // Writes what the build adds to the copied "serverKit" folder `folder` of `website`; a file
-  // that holds it already is left alone (and keeps its date). Throws claFileSystemException.
-  static void Write(const claCreateWebsite& website, const QString& folder);
+  // The files the build writes into the folder itself, which the folder's copy leaves alone.
+  static const QStringList& Written();
+
+  // The data folder's limits table `shipped` with the file limits of every form of `project` that
+  // mails (all its pages, template pages and template areas) in place of its empty "formUploads";
+  // `rooms` (when given) gets the bytes the forms' rooms hold together.
+  static QByteArray LimitsTable(const QByteArray& shipped, const claProject& project, qint64* rooms = nullptr);
+
+  // Writes what the build adds to the copied "serverKit" folder `folder` of `website`, each file
+  // dated by what it holds (claTextFile::ContentDate). Where the forms' rooms together
+  // need more than the room the server gives all their files ("siteUploadBytes"), the run is
+  // warned. Throws claFileSystemException.
+  static void Write(claCreateWebsite& website, const QString& folder);
 };

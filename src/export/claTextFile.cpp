@@ -308,16 +308,6 @@ QDateTime claTextFile::ContentDate(QStringView inputs) const {
   } else {
     hash.addData(mText.toUtf8());
   }
-  return DateOfDigest(hash, inputs);
-}
-
-QDateTime claTextFile::ContentDateOf(QByteArrayView bytes, QStringView inputs) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(bytes);
-  return DateOfDigest(hash, inputs);
-}
-
-QDateTime claTextFile::DateOfDigest(QCryptographicHash& hash, QStringView inputs) {
   hash.addData(QByteArrayLiteral("\0"));
   hash.addData(inputs.toUtf8());
   const QByteArray digest = hash.result();

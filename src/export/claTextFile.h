@@ -7,8 +7,6 @@
 #include <memory>
 #include <vector>
 
-class QCryptographicHash;
-
 class claFileWriter;
 class claPlaceCodeSnippetEngineTextFile;
 struct stat;
@@ -84,8 +82,6 @@ class claTextFile {
   // content another one. A file whose bytes no edit of the site touches then keeps its date, and
   // a publish, which compares dates, does not send it again.
   QDateTime ContentDate(QStringView inputs) const;
-  // The same date for bytes written by other means than a text file.
-  static QDateTime ContentDateOf(QByteArrayView bytes, QStringView inputs = {});
   bool IsClosed() const { return mClosed; }
 
   // Everything written so far, as text, to read or edit (the snippet engine edits it in Close()). A
@@ -132,7 +128,6 @@ class claTextFile {
                                     const QDateTime& date, struct stat* held);
 
  private:
-  static QDateTime DateOfDigest(QCryptographicHash& hash, QStringView inputs);
   friend class claFileWriter;
   struct OpenWhenClosed {};
   // The file as the writer's thread gets it: created by its Close.

@@ -8,6 +8,8 @@
 #include "claPropertyTable.h"
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 void Declare(claPropertyTable& t) {
@@ -36,9 +38,13 @@ void claFormElementFile::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64
   const claFont& font = form.Fields->Font();
   const qint64 h = b + f.GetInt(u"FieldPaddingTop") + font.Size() + font.LineSpace() + f.GetInt(u"FieldPaddingBottom");
   font.SetGraphics(g);
-  // The button is as wide as its text needs, whatever the element's width.
-  const qint64 w = qint64(g.StringWidth(caption) + 1.25 * h + b + 1);
-  form.Fields->DrawField(g, x, y, w, h, 5, caption, QString(), qint64(f.GetInt(u"FieldPaddingLeft") + 0.75 * h));
+  // The button is as wide as its text needs, whatever the element's width, and laid out as the
+  // site's: the left padding and the icon's room before the text, the right padding (at least a
+  // quarter of the height) after it, and the borders.
+  const double indent = double(f.GetInt(u"FieldPaddingLeft")) + 0.75 * double(h);
+  const double after = std::max(0.25 * double(h), double(f.GetInt(u"FieldPaddingRight")));
+  const qint64 w = qint64(std::ceil(indent + g.StringWidth(caption) + after + 2.0 * double(b)));
+  form.Fields->DrawField(g, x, y, w, h, 5, caption, QString(), qint64(indent));
   const QImage icon = form.Fields->GetIconFromColor(QStringLiteral("Upload"), font.GetAttribute(claFont::kColor).ToColor());
   const QImage model = claFormFields::picFormUpload();
   if (!icon.isNull())

@@ -115,6 +115,32 @@ class claItemForm : public claPageItem {
   // Fills the mail script's markers in one pass over `script`; a value is never searched again.
   static QString FillScript(const QString& script, const std::vector<std::pair<int, QString>>& values);
 
+  // What the form's upload fields offer a visitor, from its settings, and the limits the mail
+  // script keeps of them, all in this one place: the bounds of one file, of the files of a field
+  // and of one post's files; what one address may send in an hour, a day and over the days the
+  // files are kept; what all visitors may send in an hour and a day; and the room the form keeps
+  // for its files. One post at its largest fits an address's hour; the site's caps and the room
+  // hold kUploadAddresses addresses' worth, so that no few addresses close the form's uploads.
+  // The build writes them into the site's limits table (claServerKit::LimitsTable).
+  static constexpr qint64 kUploadFileBytes = 10 * 1024 * 1024;  // one file
+  static constexpr qint64 kUploadFieldFiles = 10;               // files of a field that takes several
+  static constexpr qint64 kUploadPostBytes = 24 * 1024 * 1024;  // all files of one post
+  static constexpr qint64 kUploadAddresses = 10;                // addresses that together fill a cap
+  struct UploadOffer {
+    qint64 fields = 0;        // upload fields
+    qint64 files = 0;         // files the fields take together
+    qint64 postBytes = 0;     // the largest post's files
+    qint64 keepDays = 0;      // days the files are kept; 0: for ever
+    qint64 addressHour = 0;   // bytes of files one address may send in an hour
+    qint64 addressDay = 0;    // ... in a day
+    qint64 addressKept = 0;   // ... over keptSeconds
+    qint64 keptSeconds = 0;   // the keep time (for ever: ten years)
+    qint64 siteHour = 0;      // bytes all visitors may send in an hour
+    qint64 siteDay = 0;       // ... in a day
+    qint64 room = 0;          // bytes of the form's files kept at once
+  };
+  UploadOffer Uploads() const;
+
   // The recipient addresses of old sample projects that loading clears.
   static const QStringList& SampleRecipients();
 
@@ -166,6 +192,8 @@ class claItemForm : public claPageItem {
                      const QString& formMarkup, const QString& labelClass, const QString& breakClass,
                      const claFormFieldLists& lists);
   claItemForm();
+  // The host's PHP settings the mail scripts of forms with upload fields need, once per run.
+  static void WriteServerSettings(const QString& path, claCreateWebsite& website);
 
   // The element rows of the settings panel (claItemForm_Properties.cpp).
   void BuildFormSection(claPropertySections* properties);

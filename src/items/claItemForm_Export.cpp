@@ -99,6 +99,47 @@ std::vector<QString> claItemForm::ExportNames() const {
   return names;
 }
 
+claItemForm::UploadOffer claItemForm::Uploads() const {
+  UploadOffer offer;
+  for (size_t i = 1; i < Element.size(); ++i) {
+    const auto* upload = dynamic_cast<const claFormElementFile*>(Element[i].get());
+    if (!upload) continue;
+    ++offer.fields;
+    offer.files += upload->Record().GetBool(u"Multiple") ? kUploadFieldFiles : 1;
+  }
+  if (offer.fields == 0) return offer;
+  offer.postBytes = std::min(offer.files * kUploadFileBytes, kUploadPostBytes);
+  offer.keepDays = std::max<qint64>(0, Dyn().GetInt(u"DeleteFilesAfterDays"));
+  const qint64 post = offer.postBytes;
+  offer.addressHour = post;
+  offer.addressDay = 2 * post;
+  // Over the keep time an address may fill a few posts' worth, never more than its days allow.
+  offer.keptSeconds = (offer.keepDays > 0 ? offer.keepDays : 3650) * 86400;
+  offer.addressKept = std::min(4 * post, offer.keepDays > 0 ? offer.addressDay * offer.keepDays : 4 * post);
+  offer.siteHour = kUploadAddresses * offer.addressHour;
+  offer.siteDay = kUploadAddresses * offer.addressDay;
+  offer.room = kUploadAddresses * offer.addressKept;
+  return offer;
+}
+
+void claItemForm::WriteServerSettings(const QString& path, claCreateWebsite& website) {
+  // PHP's own bounds are smaller than what a form offers (2 MB a file, 8 MB a post): where the host
+  // runs PHP as FastCGI or CGI, this file beside the scripts lifts them to the form's, a little
+  // above the scripts' own bounds, so that the scripts' refusals, which say what was met, come first.
+  website.WrittenFiles.Once(path, [&] {
+    constexpr qint64 mb = 1024 * 1024;
+    claTextFile out(path, QDateTime(), QStringConverter::Utf8);
+    out.Write(QStringLiteral("; PHP settings of the forms' mail scripts, for hosts that run PHP as FastCGI or CGI.\n"
+                             "upload_max_filesize = %1M\npost_max_size = %2M\nmax_file_uploads = %3\n")
+                  .arg(kUploadFileBytes / mb + 1)
+                  .arg(kUploadPostBytes / mb + 2)
+                  .arg(5 * kUploadFieldFiles));
+    out.SetDate(out.ContentDate({}));
+    out.Close();
+    return true;
+  });
+}
+
 QString claItemForm::FillScript(const QString& script, const std::vector<std::pair<int, QString>>& values) {
   static const QRegularExpression marker(QStringLiteral("<!%PLACEHOLDER#(\\d+)%!>"));
   QString out;
@@ -251,6 +292,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   file.WriteLine(QStringLiteral("</div>"));
   if (!scripted || website.Preview) return;
   website.RequireSupportResource(QStringLiteral("serverKit"));  // the mail code the script includes
+  if (Uploads().fields > 0) WriteServerSettings(support + QStringLiteral("/.user.ini"), website);
 
   // The script carries the later of the form's and the template's dates, so a newer template is
   // uploaded again; the form itself is not touched from the build.
@@ -267,6 +309,12 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
                   Base() ? Base()->GetCodeFileEncoding() : QStringConverter::Utf8);
   out.Write(script);
   out.Close();
+  // Files kept for ever fill any room the form has, and then it takes none until the owner
+  // deletes some: the one setting under which the form cannot keep taking what it offers.
+  const UploadOffer offer = Uploads();
+  if (offer.fields > 0 && offer.keepDays == 0)
+    website.ReportWarning(Multilingual::GetString(QStringLiteral("FormUploadsKeptForEverWarning"), claShopExport::PageLabel(file),
+                                                  QString::number(offer.room / (1024 * 1024))));
 }
 
 QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
@@ -297,8 +345,10 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     }
   }
   bool hasUpload = false;
-  // Each upload field takes on the server the kinds its file type names in the browser.
+  // Each upload field takes on the server the kinds its file type names in the browser, and as
+  // many files as its chooser lets a visitor pick.
   QString accepted;
+  QString fieldFiles;
   for (size_t i = 1; i < Element.size(); ++i) {
     const auto* upload = dynamic_cast<const claFormElementFile*>(Element[i].get());
     if (!upload) continue;
@@ -317,6 +367,9 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     }
     if (!accepted.isEmpty()) accepted += QStringLiteral(", ");
     accepted += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") + list;
+    if (!fieldFiles.isEmpty()) fieldFiles += QStringLiteral(", ");
+    fieldFiles += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") +
+                  QString::number(upload->Record().GetBool(u"Multiple") ? kUploadFieldFiles : 1);
   }
   // The script's own page of the form needs the captcha's scripts in its head, as the site's page has.
   QString head;
@@ -390,6 +443,7 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
       {27, Php(website.SiteAddress(scriptFile, claCreateWebsite::SiteAddressForm::WithoutSlash,
                                    claCreateWebsite::SiteAddressNeed::Known))},
       {28, Php(website.StartPageAddress(scriptFile))},
+      {30, fieldFiles},
   };
   return FillScript(text, values);
 }

@@ -19,6 +19,7 @@
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QHash>
 #include <QGuiApplication>
@@ -150,13 +151,16 @@ QImage claFormFields::GetIconFromColor(const QString& kind, claColor color) {
 // --- Editor previews.
 
 void claFormFields::DrawField(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64 arc,
-                              const QString& text, const QString& placeholder, qint64 indent) {
+                              const QString& text, const QString& placeholder, qint64 indent, qint64 rightRoom) {
   const claDynamicVariables& d = *Dyn();
   const qint64 b = BorderWidth();
   g.ForeColor = d.GetColor(KeyOf(u"BackgroundColor"));
   g.FillRoundRect(x, y, width, height, arc, arc);
   const QImage scrollbar = picFormScrollbar();
-  if (!scrollbar.isNull() && double(height) >= 0.5 * scrollbar.height()) {
+  // Only a field tall enough for the scroll bar has one; a button's text (the upload field's) runs
+  // to its right padding.
+  const bool scrolls = !scrollbar.isNull() && double(height) >= 0.5 * scrollbar.height();
+  if (scrolls) {
     const qint64 left = x + width - b - 15;
     g.DrawPicture(scrollbar, left, y + b, 15, height - 2 * b, 0, 58, 20, 2);
     g.DrawPicture(scrollbar, left, y + b, 15, 29, 0, 0, 30, 58);
@@ -167,7 +171,7 @@ void claFormFields::DrawField(claGraphics& g, qint64 x, qint64 y, qint64 width, 
     const qint64 pl = d.GetInt(KeyOf(u"PaddingLeft"));
     const qint64 pt = d.GetInt(KeyOf(u"PaddingTop"));
     const qint64 pr = d.GetInt(KeyOf(u"PaddingRight"));
-    claGraphicsClip clip = g.Clip(x + 1, y + 1, width - 2 * b - 15, height - 2 * b);
+    claGraphicsClip clip = g.Clip(x + 1, y + 1, width - 2 * b - std::max<qint64>(scrolls ? 15 : 0, rightRoom), height - 2 * b);
     // The clipped surface counts in device pixels from its corner: the same scale as the wrapper.
     claGraphics inner(clip.Surface(), g.Scal);
     mFont->SetGraphics(inner);
@@ -193,7 +197,7 @@ void claFormFields::DrawPopupMenu(claGraphics& g, qint64 x, qint64 y, qint64 wid
   const qint64 r = d.GetInt(KeyOf(u"PaddingRight"));
   const qint64 u = d.GetInt(KeyOf(u"PaddingBottom"));
   const qint64 a = height - 2 * b - t - u;
-  DrawField(g, x, y, width, height, 5, text, QString(), 0);
+  DrawField(g, x, y, width, height, 5, text, QString(), 0, 15);  // the arrow's room
   const QImage arrow = GetIconFromColor(QStringLiteral("Popup"), mFont->GetAttribute(claFont::kColor).ToColor());
   const QImage model = picFormPopupArrow();
   if (a <= 0 || model.isNull()) return;  // no room inside the box: an arrow of the picture's own size would spill out

@@ -34,9 +34,11 @@ class claFormFields : public claItemPart, public claPropertyRowSource {
   // A check box row at (x, y) with `caption` in `captionFont`; answers the row's height.
   virtual qint64 DrawCheckbox(claGraphics& g, qint64 x, qint64 y, const claFont& captionFont, const QString& caption,
                               bool checked);
-  // The box of a text-like control; `indent` 0 puts the text at the left padding.
+  // The box of a text-like control; `indent` 0 puts the text at the left padding. The text takes
+  // the box's width but for what stands at its right: the scroll bar of a box tall enough for one,
+  // and `rightRoom` pixels (a popup's arrow).
   virtual void DrawField(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, qint64 arc,
-                         const QString& text, const QString& placeholder, qint64 indent);
+                         const QString& text, const QString& placeholder, qint64 indent, qint64 rightRoom = 0);
   virtual void DrawPopupMenu(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, const QString& text);
   virtual qint64 DrawRadio(claGraphics& g, qint64 x, qint64 y, const claFont& captionFont, const QString& caption,
                            bool selected);

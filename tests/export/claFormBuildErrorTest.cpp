@@ -86,3 +86,77 @@ TEST_F(FormBuildError, AFormThatMailsAsksForItsOneRecipient) {
     QDir(Out()).removeRecursively();
   }
 }
+
+// A form that keeps its visitors' files for ever fills any room it has and then takes none: the
+// build says so, naming the page; a form that deletes them after a time, or takes no files, is
+// built without a word.
+TEST_F(FormBuildError, AFormThatKeepsFilesForEverIsToldOf) {
+  struct Case {
+    const char* name;
+    bool upload;
+    qint64 days;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"files kept for ever", true, 0, true},
+      {"files kept a month", true, 30, false},
+      {"no upload field", false, 0, false},
+  };
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));  // the mail's links to the files
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, 71);
+    made->Dyn().Assign(u"Width", qint64(400));
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    made->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    made->Dyn().Assign(u"DeleteFilesAfterDays", c.days);
+    claItemForm* form = made.get();
+    page->Area.back()->Item().push_back(std::move(made));
+    form->Append(claFormElement::Create(c.upload ? QStringLiteral("File") : QStringLiteral("Text"), nullptr, nullptr))
+        ->Record().Assign(u"Name", QStringLiteral("field"));
+    const auto site = Context(BuildKind::Export);
+    claTextFile file(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    form->CallExport(html, *site);
+    const QStringList expected =
+        c.warned ? QStringList{Multilingual::GetString(QStringLiteral("FormUploadsKeptForEverWarning"),
+                                                       project.GetListPageName(page->Dyn().GetInt(u"Id")), QStringLiteral("400"))}
+                 : QStringList{};
+    EXPECT_EQ(site->Warnings(), expected);
+    EXPECT_FALSE(site->CancelBuild.load());
+    page->Area.back()->Item().pop_back();
+    QDir(Out()).removeRecursively();
+  }
+}
+
+// The forms' rooms together may need more than the room the server gives all their files: the
+// build says so once, with both sizes; forms that fit are built without a word.
+TEST_F(FormBuildError, FormsWhoseRoomsOutgrowTheServersAreToldOf) {
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
+  std::vector<claItemForm*> forms;
+  for (qint64 id : {81, 82, 83}) {
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, id);
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    made->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    claFormElement* field = made->Append(claFormElement::Create(QStringLiteral("File"), nullptr, nullptr));
+    field->Record().Assign(u"Name", QStringLiteral("files"));
+    field->Record().Assign(u"Multiple", true);
+    forms.push_back(made.get());
+    page->Area.back()->Item().push_back(std::move(made));
+  }
+  // Each takes 24 MB a post and keeps 40 posts' worth: 960 MB; the server gives them 2048 MB.
+  for (size_t count : {size_t(3), size_t(2)}) {
+    SCOPED_TRACE(count);
+    if (count == 2) page->Area.back()->Item().pop_back();
+    const auto site = Context(BuildKind::Export);
+    claTextFile file(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    for (size_t i = 0; i < count; ++i) forms[i]->CallExport(html, *site);
+    const QStringList expected =
+        count == 3 ? QStringList{Multilingual::GetString(QStringLiteral("FormUploadsRoomsWarning"), QStringLiteral("2880"),
+                                                         QStringLiteral("2048"))}
+                   : QStringList{};
+    EXPECT_EQ(site->Warnings(), expected);
+    QDir(Out()).removeRecursively();
+  }
+}

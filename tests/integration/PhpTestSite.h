@@ -77,6 +77,30 @@ class PhpTestSite {
     f.write(bytes);
   }
 
+  // Sets the limits of the site in `root` to `own` ("<?php return array(...);") over the table the
+  // build wrote, which keeps what the build derived (the forms' file limits): the build's table
+  // goes beside it as built_limits.php, and limits.php answers both, `own` winning.
+  static void WriteLimitsOver(const QString& root, QByteArray own) {
+    const QString kit = root + QStringLiteral("/support/serverKit/");
+    QFile built(kit + QStringLiteral("limits.php"));
+    const bool read = built.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(read) << built.fileName().toStdString();
+    const QByteArray table = built.readAll();
+    built.close();
+    QFile copy(kit + QStringLiteral("built_limits.php"));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(table);
+    copy.close();
+    const qsizetype start = own.indexOf("return ");
+    const qsizetype end = own.lastIndexOf(';');
+    ASSERT_TRUE(start >= 0 && end > start) << own.toStdString();
+    own = "<?php return array_merge(include __DIR__ . '/built_limits.php', " + own.mid(start + 7, end - start - 7) + ");";
+    QFile limits(kit + QStringLiteral("limits.php"));
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write(own);
+  }
+  void WriteLimits(const QByteArray& own) const { WriteLimitsOver(Root(), own); }
+
   // A file of the site, whole; empty when it cannot be read.
   QByteArray ReadFile(const QString& relative) const {
     QFile f(Root() + u'/' + relative);

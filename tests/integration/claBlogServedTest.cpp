@@ -860,8 +860,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
       {"guestbookPosts", "siteGuestbookEntries"}, {"guestbookPostsDay", "siteGuestbookEntriesDay"},
       {"commentPosts", "siteBlogComments"}, {"commentPostsDay", "siteBlogCommentsDay"},
       {"shareMisses", "siteShareMisses"}, {"shareMissesDay", "siteShareMissesDay"},
-      {"addressUploadBytesHour", "siteUploadBytesHour"}, {"addressUploadBytes", "siteUploadBytesDay"},
-      {"addressUploadBytes", "siteUploadBytes"}, {"addressStoreBytes", "guestbookBytes"},
+      {"addressStoreBytes", "guestbookBytes"},
       {"addressStoreBytes", "blogCommentBytes"},
   };
   QSet<QString> paired;
@@ -876,7 +875,9 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
     paired << QLatin1String(p.address) << QLatin1String(p.site);
   }
   // Whatever the file holds besides the pairs: windows and limits that have no site cap.
-  for (const char* other : {"hourSeconds", "daySeconds", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
+  // The room all forms' files share, and the forms' own file limits, which follow from their
+  // settings (the build writes them; this site has no form).
+  for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds",
                             "shareMissesAtOnce", "shareMissSeconds"})
     paired << QLatin1String(other);
@@ -890,9 +891,11 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   ASSERT_TRUE(QDir().mkpath(bare));
   for (const char* file : {"store.php", "https.php", "texts.php"}) ASSERT_TRUE(QFile::copy(kit + QLatin1String(file), bare + u'/' + QLatin1String(file)));
   QString keys;
-  for (const QString& key : shipped.keys()) keys += u'\'' + key + QStringLiteral("', ");
+  QJsonObject numbers = shipped;
+  numbers.remove(QStringLiteral("formUploads"));
+  for (const QString& key : numbers.keys()) keys += u'\'' + key + QStringLiteral("', ");
   const QJsonObject defaults = phpJson(QStringLiteral("require '%1/store.php'; $o = array(); foreach (array(%2) as $k) $o[$k] = sv_limit($k); echo json_encode($o);").arg(bare, keys));
-  EXPECT_EQ(defaults, shipped);
+  EXPECT_EQ(defaults, numbers);
 }
 
 // One address posts as fast as its limits allow for two of the site's hours (shortened by the

@@ -98,7 +98,7 @@ class FormInBrowser : public ::testing::Test {
     pages = claExportPages(project, site.Root());
     ASSERT_EQ(pages.files.size(), 1);
     // The probe types faster than the shortest time a person takes to fill a form.
-    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0);");
+    site.WriteLimits("<?php return array('minSeconds' => 0);");
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }
@@ -246,13 +246,25 @@ TEST_F(FormInBrowser, AGoodEntryReachesTheMailServer) {
   claBrowserProbe browser;
   const QString upload = Upload();
 
-  // The upload button names the chosen file.
+  // Choosing a file leaves the field's caption and the button's text as they were, and names the
+  // file beside the button, on its line.
   claBrowserProbe::Options chosen;
   chosen.files = {{QStringLiteral("#form7_upload"), {upload}}};
-  chosen.script = QStringLiteral("return document.querySelector('label[for=\"form7_upload\"]').textContent;");
+  chosen.script = QStringLiteral(
+      "var input = document.querySelector('#form7_upload');"
+      " var button = input.parentNode.querySelector('label.formFileLabel');"
+      " var shown = input.parentNode.querySelector('.formFileChosen');"
+      " var b = button.getBoundingClientRect(), s = shown ? shown.getBoundingClientRect() : b;"
+      " return [document.querySelector('label[for=\"form7_upload\"]').textContent, button.textContent,"
+      " shown ? shown.textContent : '', s.left >= b.right, Math.abs(s.top + s.bottom - b.top - b.bottom) < 4];");
   claBrowserProbe::Result result = browser.Open(PageUrl(), chosen);
   ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
-  EXPECT_EQ(result.value.toString(), QStringLiteral("photo.png"));
+  const QJsonArray picked = result.value.toArray();
+  EXPECT_EQ(picked.at(0).toString(), QStringLiteral("UPLOAD"));
+  EXPECT_EQ(picked.at(1).toString(), form->Dyn().GetString(u"StringFileSelectFile"));
+  EXPECT_EQ(picked.at(2).toString(), QStringLiteral("photo.png"));
+  EXPECT_TRUE(picked.at(3).toBool());
+  EXPECT_TRUE(picked.at(4).toBool());
 
   claBrowserProbe::Options good = Filled(QStringLiteral("+49 30 1234"), upload);
   good.scriptWhen = kAnswered;

@@ -18,6 +18,7 @@
 #include "claTextFile.h"
 
 #include <QDirIterator>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -88,8 +89,10 @@ class FormServed : public ::testing::Test {
     form->CallExport(html, website);
     ASSERT_TRUE(target.LintErrors(QStringLiteral("support/forms/form_7.php")).isEmpty())
         << target.LintErrors(QStringLiteral("support/forms/form_7.php")).toStdString();
-    // The tests post as fast as a machine can; the cases about limits set their own.
-    target.Write(QStringLiteral("support/serverKit/limits.php"), Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);") : Limits);
+    // The tests post as fast as a machine can; the cases about limits set their own, over the
+    // table the build wrote (which holds the form's file limits).
+    built = target.ReadFile(QStringLiteral("support/serverKit/limits.php"));
+    target.WriteLimits(Limits.isEmpty() ? QByteArray("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);") : Limits);
     QString why;
     ASSERT_TRUE(target.Start(&why)) << why.toStdString();
   }
@@ -109,6 +112,7 @@ class FormServed : public ::testing::Test {
     return target.Request("GET", "/support/forms/form_7.php?stamp=1").body.trimmed();
   }
   QByteArray Limits;  // the site's limits.php, when a case sets its own
+  QByteArray built;   // the limits.php the last build wrote
   // A certificate of the SMTP sink's address 127.0.0.2, which a case may have PHP trust.
   static void MakeCertificate(const QString& cert, const QString& key) {
     QProcess openssl;
@@ -144,6 +148,23 @@ class FormServed : public ::testing::Test {
     for (QDirIterator it(site.Root() + QStringLiteral("/support/saved"), QDir::Files | QDir::Hidden); it.hasNext();)
       names << QFileInfo(it.next()).fileName();
     return names;
+  }
+  // The host's PHP takes what the form offers (PHP's own defaults take files of 2 MB).
+  void AllowLargePosts() {
+    site.ExtraArguments << QStringLiteral("-d") << QStringLiteral("upload_max_filesize=16M") << QStringLiteral("-d")
+                        << QStringLiteral("post_max_size=26M") << QStringLiteral("-d") << QStringLiteral("max_file_uploads=30");
+  }
+  static QByteArray Pdf(qint64 bytes) { return QByteArray("%PDF-1.4\n") + QByteArray(bytes - 9, 'p'); }
+  // The file limits the build wrote for the form into the site's limits table, by name.
+  QHash<QString, qint64> UploadLimits(const QByteArray& table) const {
+    const QRegularExpressionMatch line =
+        QRegularExpression(QStringLiteral("'form_7' => array\\(([^)]*)\\)")).match(QString::fromUtf8(table));
+    QHash<QString, qint64> limits;
+    for (auto it = QRegularExpression(QStringLiteral("'(\\w+)' => (\\d+)")).globalMatch(line.captured(1)); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      limits.insert(m.captured(1), m.captured(2).toLongLong());
+    }
+    return limits;
   }
   static QList<Part> Valid() {
     return {{"name", "Jürgen Ölmann", {}},   {"email", "j@example.org", {}}, {"phone", "+49 30 1234", {}},
@@ -546,7 +567,7 @@ TEST_F(FormServed, PostsFromOneAddressAreMailedUpToTheLimit) {
     const auto r = Post(post);
     if (r.status == 429) {
       ++refused;
-      EXPECT_TRUE(r.body.contains("too often")) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains("as often as it takes from one address in an hour")) << r.body.toStdString();
     } else {
       EXPECT_EQ(r.status, 200) << i;
     }
@@ -754,13 +775,12 @@ TEST_F(FormServed, SmtpSpeaksEitherTlsAndEitherLogin) {
   }
 }
 
-// Many addresses send files together: the site keeps no more than its byte budget of them. Past
-// it every post with files is refused with 507 and nothing is kept, the owner hears of it once,
-// and a post without files still goes.
+// Many addresses send files together: the site keeps no more than the room all its forms' files
+// share. Past it every post with files is refused with 507 and nothing is kept, the owner hears
+// of it once, and a post without files still goes.
 TEST_F(FormServed, UploadsFromManyAddressesStopAtTheSitesBudget) {
   SOLVANTO_REQUIRE_PHP();
-  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000, 'siteUploadBytes' => 1000000,"
-           " 'addressUploadBytes' => 200000);";
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000, 'siteUploadBytes' => 1000000);";
   BuildAndServe();
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(60000, 'x');
   int kept = 0, full = 0;
@@ -774,7 +794,8 @@ TEST_F(FormServed, UploadsFromManyAddressesStopAtTheSitesBudget) {
         ++kept;
       } else {
         EXPECT_EQ(r.status, 507) << visitor << ' ' << post << r.body.toStdString();
-        EXPECT_TRUE(r.body.contains("cannot keep more files")) << r.body.toStdString();
+        EXPECT_TRUE(r.body.contains("keeps as many visitors&#039; files as it has room for (977 KB)")) << r.body.toStdString();
+        EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
         ++full;
       }
     }
@@ -787,17 +808,6 @@ TEST_F(FormServed, UploadsFromManyAddressesStopAtTheSitesBudget) {
   EXPECT_EQ(bytes, kept * png.size());
   EXPECT_EQ(Mails().count(QStringLiteral("cannot keep more sent files")), 1) << Mails().toStdString();
   EXPECT_EQ(Post(Valid()).status, 200);
-
-  // One address alone stops at its own budget, and its refused post keeps nothing.
-  const int before = Saved().size();
-  From = PhpTestSite::Visitor(99);
-  EXPECT_EQ(Post(Valid()).status, 200);
-  QList<Part> big = Valid();
-  big.append({"upload[]", QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(250000, 'y'), "large.png"});
-  const auto refused = Post(big);
-  EXPECT_EQ(refused.status, 429);
-  EXPECT_TRUE(refused.body.contains("as many files")) << refused.body.toStdString();
-  EXPECT_EQ(Saved().size(), before);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
 
@@ -844,7 +854,7 @@ TEST_F(FormServed, AddressesReachingTheSitesCapTellTheOwnerOnce) {
       From = PhpTestSite::Visitor(visitor);
       const auto r = Post(Valid());
       if (r.status == 200) ++sent;
-      if (r.status == 503 && r.body.contains("no more messages")) ++refused;
+      if (r.status == 503 && r.body.contains("has sent as many messages as it sends in an hour")) ++refused;
     }
   EXPECT_EQ(sent, 100);
   EXPECT_EQ(refused, 100);
@@ -896,4 +906,212 @@ TEST_F(FormServed, FiveThousandStampsFromOneAddressLeaveAnOpenPageSendable) {
   EXPECT_EQ(QJsonDocument::fromJson(used.mid(used.indexOf('\n') + 1)).object().value(QStringLiteral("used")).toObject().size(), 11)
       << used.toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// Two 6 MB PDFs from a fresh address are taken. A post past the address's hour is refused with the
+// limit it met and when it frees, shows the form with what the visitor typed, and spends nothing:
+// refused again and again, it neither keeps a file nor sends a mail, and the same visitor's next
+// post without files still goes, as does one within the limit.
+TEST_F(FormServed, APostAtTheFormsOfferIsTakenAndARefusedOneSpendsNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  upload->Record().Assign(u"Multiple", true);
+  Limits = "<?php return array('minSeconds' => 0);";  // the shipped post limits: 10 an hour
+  AllowLargePosts();
+  BuildAndServe();
+  From = PhpTestSite::Visitor(3);
+  QList<Part> two = Valid();
+  two.append({"upload[]", Pdf(6000000), "offer.pdf"});
+  two.append({"upload[]", Pdf(6000000), "plan.pdf"});
+  auto r = Post(two);
+  ASSERT_EQ(r.status, 200) << r.body.left(3000).toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+  EXPECT_EQ(Saved().filter(QRegularExpression(QStringLiteral("^form_7-[0-9a-f]{32}\\.pdf$"))).size(), 2);
+
+  struct Case {
+    const char* name;
+    QList<std::pair<qint64, const char*>> files;
+    int status;
+    const char* says;
+    bool retry;
+  };
+  const std::vector<Case> cases = {
+      {"past the address's hour", {{7000000, "a.pdf"}, {7000000, "b.pdf"}}, 429,
+       "as many files as this form takes from one address in an hour (24.0 MB)", true},
+      {"past the form's post", {{9000000, "a.pdf"}, {9000000, "b.pdf"}, {7300000, "c.pdf"}}, 413,
+       "The files of one message may be 24.0 MB together; these are 24.1 MB", false},
+      {"a file past its bound", {{10485761, "a.pdf"}}, 413, "is larger than a file may be (10.0 MB)", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      QList<Part> post = Valid();
+      for (const auto& [bytes, name] : c.files) post.append({"upload[]", Pdf(bytes), name});
+      r = Post(post);
+      EXPECT_EQ(r.status, c.status) << r.body.left(3000).toStdString();
+      EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+      if (c.retry) {
+        // The hour's files count on, for their share, into the next hour.
+        const int after = r.Header("Retry-After").toInt();
+        EXPECT_TRUE(after > 0 && after <= 2 * 3600 + 1) << r.Header("Retry-After").toStdString();
+        EXPECT_TRUE(r.body.contains(QByteArray("send the files again in "))) << r.body.toStdString();
+      } else {
+        EXPECT_FALSE(r.HasHeader("Retry-After"));
+      }
+    }
+  }
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+  EXPECT_EQ(Saved().filter(QRegularExpression(QStringLiteral("^form_7-[0-9a-f]{32}\\.pdf$"))).size(), 2);
+  // 18 refused posts spent none of the address's 10 an hour.
+  EXPECT_EQ(Post(Valid()).status, 200);
+  QList<Part> within = Valid();
+  within.append({"upload[]", Pdf(10000000), "more.pdf"});
+  EXPECT_EQ(Post(within).status, 200);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// Five addresses send two posts of 10 MB each, as the attack did, and the next honest
+// visitor's small file is still taken. Whatever the form's fields and keep time, what five
+// addresses may send within the hour, the day and the whole keep time leaves room for more,
+// and one post at the form's largest fits an address's hour.
+TEST_F(FormServed, FiveAddressesCannotCloseTheFormsUploads) {
+  SOLVANTO_REQUIRE_PHP();
+  upload->Record().Assign(u"Multiple", true);
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);";
+  AllowLargePosts();
+  BuildAndServe();
+  for (int visitor = 0; visitor < 5; ++visitor) {
+    From = PhpTestSite::Visitor(visitor);
+    for (int post = 0; post < 2; ++post) {
+      QList<Part> parts = Valid();
+      parts.append({"upload[]", Pdf(10000000), "scan.pdf"});
+      const auto r = Post(parts);
+      EXPECT_EQ(r.status, 200) << visitor << ' ' << post << r.body.left(2000).toStdString();
+    }
+  }
+  From = PhpTestSite::Visitor(50);
+  QList<Part> honest = Valid();
+  honest.append({"upload[]", Pdf(100000), "cv.pdf"});
+  const auto r = Post(honest);
+  EXPECT_EQ(r.status, 200) << r.body.left(2000).toStdString();
+  EXPECT_EQ(Saved().filter(QRegularExpression(QStringLiteral("^form_7-[0-9a-f]{32}\\.pdf$"))).size(), 11);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+
+  struct Offer {
+    const char* name;
+    bool multiple;
+    int fields;
+    qint64 keepDays;
+  };
+  const std::vector<Offer> offers = {{"one file, a week", false, 1, 7},   {"one file, a month", false, 1, 30},
+                                     {"many files, a day", true, 1, 1},   {"many files, a month", true, 1, 30},
+                                     {"two fields, a year", true, 2, 365}, {"many files, for ever", true, 1, 0}};
+  for (const Offer& o : offers) {
+    SCOPED_TRACE(o.name);
+    PhpTestSite built;
+    upload->Record().Assign(u"Multiple", o.multiple);
+    claFormElement* second = o.fields > 1 ? &Add("File", "second") : nullptr;
+    if (second) second->Record().Assign(u"Multiple", true);
+    form->Dyn().Assign(u"DeleteFilesAfterDays", o.keepDays);
+    BuildAndServe(built);
+    const QHash<QString, qint64> l = UploadLimits(this->built);
+    ASSERT_GT(l.value(QStringLiteral("post")), 0);
+    EXPECT_EQ(l.value(QStringLiteral("post")), std::min<qint64>((o.multiple ? 10 : 1) * o.fields * 10485760, 24 * 1048576));
+    EXPECT_LE(l.value(QStringLiteral("post")), l.value(QStringLiteral("hour")));
+    EXPECT_LT(5 * l.value(QStringLiteral("hour")), l.value(QStringLiteral("siteHour")));
+    EXPECT_LT(5 * l.value(QStringLiteral("day")), l.value(QStringLiteral("siteDay")));
+    EXPECT_LT(5 * l.value(QStringLiteral("kept")), l.value(QStringLiteral("room")));
+    // Over the keep time an address sends no more than its days allow: the room holds it.
+    const qint64 days = l.value(QStringLiteral("keptSeconds")) / 86400;
+    EXPECT_EQ(days, o.keepDays > 0 ? o.keepDays : 3650);
+    EXPECT_LE(l.value(QStringLiteral("kept")), l.value(QStringLiteral("day")) * days);
+    if (second) form->DeleteElement(form->Count());
+  }
+}
+
+// A German site's form answers in German, with lang="de": the sent page, a refusal and the form
+// sent back; an English site's in English.
+TEST_F(FormServed, TheAnswersSpeakTheSitesLanguage) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Case {
+    const char* language;
+    QByteArray back, refused, again, title;
+  };
+  const std::vector<Case> cases = {
+      {"de", "Zurück zur Website", "Dieses Formular wurde von Ihrer Adresse so oft gesendet, wie es in einer Stunde von einer Adresse annimmt. Bitte senden Sie es in ",
+       "Bitte prüfen Sie das Formular und senden Sie es noch einmal.", "<title>Das Formular wurde nicht gesendet</title>"},
+      {"en", "Back to the website", "This form was sent from your address as often as it takes from one address in an hour. Please send it again in ",
+       "Please check the form and send it again.", "<title>The form was not sent</title>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    project.Dyn().Assign(u"MetaTagLanguage", QString::fromLatin1(c.language));
+    Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1);";
+    BuildAndServe(served);
+    const QByteArray lang = "<html lang=\"" + QByteArray(c.language) + "\">";
+    QList<Part> unstamped = Valid();
+    unstamped.append({"svStamp", "", {}});
+    const auto again = Post(unstamped, served);
+    EXPECT_EQ(again.status, 400);
+    const auto sent = Post(Valid(), served);
+    EXPECT_EQ(sent.status, 200);
+    const auto refused = Post(Valid(), served);
+    EXPECT_EQ(refused.status, 429);
+    // The post that was taken counts in this hour and, for its share, in the next: the refusal
+    // tells when that frees, as its Retry-After does.
+    const int after = refused.Header("Retry-After").toInt();
+    EXPECT_TRUE(after > 0 && after <= 2 * 3600 + 1) << refused.Header("Retry-After").toStdString();
+    const int minutes = (after + 59) / 60;
+    const bool german = c.language[0] == 'd';
+    const QByteArray when = minutes < 120 ? QByteArray::number(minutes) + QByteArray(german ? " Minuten" : " minutes")
+                                          : QByteArray(german ? "2 Stunden" : "2 hours");
+    EXPECT_TRUE(refused.body.contains(QByteArray(c.refused + when))) << when.toStdString() << "\n" << refused.body.toStdString();
+    for (const auto* page : {&sent, &refused, &again}) {
+      EXPECT_TRUE(page->body.contains(lang)) << page->body.left(400).toStdString();
+      EXPECT_TRUE(page->body.contains(c.back)) << page->body.toStdString();
+    }
+    EXPECT_TRUE(refused.body.contains(c.refused)) << refused.body.toStdString();
+    EXPECT_TRUE(refused.body.contains(c.title)) << refused.body.toStdString();
+    EXPECT_TRUE(again.body.contains(c.again)) << again.body.toStdString();
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+  }
+}
+
+// A refused post names the window that is full, the address's or the site's, of the hour or of the
+// day, and tells when it frees, as its Retry-After does; the form comes back with what was typed.
+TEST_F(FormServed, ARefusalNamesTheWindowThatIsFull) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Case {
+    const char* name;
+    QByteArray limits;
+    int status;
+    const char* says;
+    int longest;  // seconds Retry-After may say at most: the window and its share of the next
+  };
+  const std::vector<Case> cases = {
+      {"the address's hour", "'formPosts' => 1, 'formPostsDay' => 10", 429, "as often as it takes from one address in an hour", 2 * 3600},
+      {"the address's day", "'formPosts' => 10, 'formPostsDay' => 1", 429, "as often as it takes from one address in a day", 2 * 86400},
+      {"the site's hour", "'siteFormMails' => 1, 'siteFormMailsDay' => 10", 503, "as many messages as it sends in an hour", 2 * 3600},
+      {"the site's day", "'siteFormMails' => 10, 'siteFormMailsDay' => 1", 503, "as many messages as it sends in a day", 2 * 86400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    Limits = "<?php return array('minSeconds' => 0, " + c.limits + ");";
+    BuildAndServe(served);
+    ASSERT_EQ(Post(Valid(), served).status, 200);
+    const auto r = Post(Valid(), served);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+    const int after = r.Header("Retry-After").toInt();
+    EXPECT_TRUE(after > 0 && after <= c.longest + 1) << r.Header("Retry-After").toStdString();
+    if (c.longest > 2 * 3600) {
+      EXPECT_GT(after, 3600);  // a day's window does not free within the hour
+    }
+  }
 }

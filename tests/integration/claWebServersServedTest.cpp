@@ -37,6 +37,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -312,13 +313,20 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
     claTextFile file(website.GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
     claHtmlFile html(&file, page, &project);
     form->CallExport(html, website);
-    QFile limits(Root() + QStringLiteral("/support/serverKit/limits.php"));
-    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
-    limits.write("<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);");
-    limits.close();
+    PhpTestSite::WriteLimitsOver(Root(), "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);");
     // The server's workers must see the site.
     OpenUp(Root());
     GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
+  }
+
+  // The site built and served by the host setup `s`; none (the failure recorded) when it does not start.
+  std::unique_ptr<WebServer> BuildAndServe(const HostSetup& s) {
+    Build();
+    auto server = std::make_unique<WebServer>(s, Root());
+    QString why;
+    if (server->Start(&why)) return server;
+    ADD_FAILURE() << why.toStdString();
+    return nullptr;
   }
 
   static PhpTestSite::Response Send(const WebServer& server, const QByteArray& content) {
@@ -336,10 +344,9 @@ class WebServersServed : public ::testing::TestWithParam<HostSetup> {
 TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
   const HostSetup s = GetParam();
   SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
-  Build();
-  WebServer server(s, Root());
-  QString why;
-  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  const std::unique_ptr<WebServer> served = BuildAndServe(s);
+  ASSERT_TRUE(served);
+  WebServer& server = *served;
 
   const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x');
   const PhpTestSite::Response sent = Send(server, png);
@@ -374,6 +381,28 @@ TEST_P(WebServersServed, UploadsReachOnlyTheOwnerAndAClosedFolderSaysSo) {
       << server.PhpLog().toStdString();
   EXPECT_EQ(server.Mails().count(QStringLiteral("Subject: The site cannot store data")), 1) << server.Mails().toStdString();
   GiveToWorkers(Root() + QStringLiteral("/support/saved"), true);
+}
+
+// A file of 6 MB, within what the form offers but above PHP's own bound of 2 MB a file: where PHP
+// runs as FastCGI, the settings the build puts beside the scripts let the form take it; where it
+// is Apache's module, which reads them not, a refusal names the server's bound and keeps the text.
+TEST_P(WebServersServed, AFileTheFormOffersIsTakenOrTheServersBoundIsNamed) {
+  const HostSetup s = GetParam();
+  SOLVANTO_REQUIRE_TOOL(Missing(s).isEmpty(), Missing(s));
+  const std::unique_ptr<WebServer> served = BuildAndServe(s);
+  ASSERT_TRUE(served);
+  WebServer& server = *served;
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(6000000, 'x');
+  const PhpTestSite::Response sent = Send(server, png);
+  if (s.server == Server::ApacheModPhp && sent.status == 413) {
+    EXPECT_TRUE(sent.body.contains("is larger than this site&#039;s server takes")) << sent.body.toStdString();
+    EXPECT_TRUE(sent.body.contains("value=\"Ada\"")) << sent.body.toStdString();
+    return;
+  }
+  ASSERT_EQ(sent.status, 200) << sent.body.left(2000).toStdString() << server.PhpLog().toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("form_7-[0-9a-f]{32}\\.png")).match(server.Mails()).hasMatch())
+      << server.Mails().left(2000).toStdString();
+  EXPECT_EQ(server.PhpLog(), QString());
 }
 
 // A whole site as the build writes it (a picture, a form, share buttons with their counter): on

@@ -883,3 +883,54 @@ TEST_F(FormTest, ANotesTypedLineBreaksStartNewLines) {
     EXPECT_EQ(note.GetHeight() - plain.GetHeight(), (c.lines - 1) * line) << "the estimate counts the same lines";
   }
 }
+
+// The upload field's button shows its whole text in the editor, as the site's button does: the
+// text drawn in the button is the text drawn on its own, up to its last column.
+TEST_F(FormTest, TheUploadButtonShowsItsWholeText) {
+  form->Dyn().Assign(u"HasSendButton", false);
+  form->Dyn().Assign(u"HasPrivacyOptIn", false);
+  claFormElement& file = Add("File", "", 100);
+  file.Record().Assign(u"DisplayName", QString());
+  // The ink of columns, right to left from the last one that has any.
+  const auto inkFromRight = [](const QImage& image) {
+    std::vector<bool> columns(size_t(image.width()), false);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != qRgb(255, 255, 255)) columns[size_t(x)] = true;
+    while (!columns.empty() && !columns.back()) columns.pop_back();
+    return std::vector<bool>(columns.rbegin(), columns.rend());
+  };
+  for (const char* caption : {"Choose file", "Datei auswählen", "Select a file to send"}) {
+    SCOPED_TRACE(caption);
+    form->Dyn().Assign(u"StringFileSelectFile", QString::fromUtf8(caption));
+    form->Dyn().Assign(u"FieldBackgroundColor", claColor(255, 255, 255));
+    form->Dyn().Assign(u"FieldHasBorder", false);
+    QImage drawn(600, 200, QImage::Format_ARGB32);
+    drawn.fill(Qt::white);
+    QImage alone = drawn;
+    {
+      QPainter painter(&drawn);
+      claGraphics g(painter, 1.0);
+      form->DrawContentX = 10;
+      form->DrawContentY = 10;
+      form->DrawContentWidth = 400;
+      form->CallUpdate(g, 10, 10, 400, 180, false);
+    }
+    {
+      QPainter painter(&alone);
+      claGraphics g(painter, 1.0);
+      form->Fields->Font().SetGraphics(g);
+      g.DrawString(QString::fromUtf8(caption), 20, 60, 0, false);
+    }
+    const std::vector<bool> text = inkFromRight(alone.convertToFormat(QImage::Format_RGB32));
+    const std::vector<bool> button = inkFromRight(drawn.convertToFormat(QImage::Format_RGB32));
+    ASSERT_GT(text.size(), 20u);
+    ASSERT_GE(button.size(), text.size());
+    // The text's own width of ink, from its first column on, as the text alone has it.
+    size_t first = text.size();
+    while (first > 0 && !text[first - 1]) --first;
+    int differ = 0;
+    for (size_t i = 0; i < first; ++i) differ += text[i] != button[i];
+    EXPECT_LE(differ, 1) << "of " << first << " columns";
+  }
+}

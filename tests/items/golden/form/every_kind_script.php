@@ -37,8 +37,12 @@ $sv_head = '';
 $sv_siteName = 'New Page';
 $sv_siteAddress = '';
 $sv_startPage = '../../';
+// The files each upload field takes, by its name.
+$sv_fieldFiles = array('upload' => 1);
 // Uploads carry the form's name, so each form deletes its own after its own period.
 $sv_script = preg_replace('/[^A-Za-z0-9_]/', '', basename(__FILE__, '.php'));
+// The limits of the form's files, which follow from its settings (serverKit/limits.php).
+$sv_uploads = sv_form_uploads($sv_script);
 $sv_latin1 = $sv_charset === 'iso-8859-1';
 
 // Bounds: past any of them the post is refused whole; nothing is stored or sent.
@@ -46,8 +50,6 @@ const SV_MAX_BODY = 26214400;      // bytes of one request
 const SV_MAX_FIELD = 10000;        // characters of a one-line field
 const SV_MAX_TEXT = 50000;         // characters of a text area
 const SV_MAX_CHOICES = 100;        // options chosen in one selection
-const SV_MAX_FILE = 10485760;      // bytes of one uploaded file
-const SV_MAX_FILES = 10;           // files of one upload field
 const SV_ALLOWED = array(
   'jpg' => 'image/jpeg', 'jpeg' => 'image/jpeg', 'png' => 'image/png', 'gif' => 'image/gif', 'webp' => 'image/webp',
   'pdf' => 'application/pdf', 'txt' => 'text/plain', 'zip' => 'application/zip', 'docx' => 'application/zip',
@@ -162,13 +164,13 @@ function sv_page($title, $body, $status) {
   http_response_code($status);
   header('Content-Type: text/html; charset=' . $sv_charset);
   header('X-Content-Type-Options: nosniff');
-  echo "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"" . sv_html($sv_charset) . "\">\n";
+  echo "<!DOCTYPE html>\n<html lang=\"" . sv_html(sv_lang()) . "\">\n<head>\n<meta charset=\"" . sv_html($sv_charset) . "\">\n";
   echo "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>" . sv_out($title) . "</title>\n";
   echo "<link rel=\"stylesheet\" href=\"../global_style.css\" type=\"text/css\">\n";
   echo "<link rel=\"stylesheet\" href=\"../formFields/style.css\" type=\"text/css\">\n";
   echo "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\">\n<script src=\"script.js\"></script>\n" . $sv_head;
   echo "</head>\n<body>\n<main>\n<h1>" . sv_out($sv_siteName) . "</h1>\n" . $body . "\n";
-  echo '<p class="formBack"><a href="' . sv_html(sv_back_address($sv_siteAddress, $sv_startPage)) . '">Back to the website</a></p>' . "\n";
+  echo '<p class="formBack"><a href="' . sv_html(sv_back_address($sv_siteAddress, $sv_startPage)) . '">' . sv_out(sv_text('BackToWebsite')) . '</a></p>' . "\n";
   echo "</main>\n</body>\n</html>\n";
 }
 
@@ -216,8 +218,66 @@ function sv_drop_files($stored) {
 }
 
 $sv_refused = '';
+$sv_refusedStatus = 400;
 $sv_notice = '';
 sv_prune($sv_keepDays);
+
+// The form again with what the visitor typed, as every answer that asks them to send again shows it.
+function sv_form_copy() {
+  global $error, $sv_script;
+  ob_start();
+?>
+<div class="formScriptPage2a964a3bb48e93ca">
+<form method="post" action="form_10.php" id="form_10" class="form998d74949e5f7994 form" enctype="multipart/form-data" accept-charset="UTF-8">
+<span class="formTrap" aria-hidden="true"><input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></span>
+<input type="hidden" name="svStamp" value="<?php echo sv_html(sv_stamp($sv_script)); ?>">
+<div class="formElementDiv4760127179c092bc"><label for="form10_name" class="formLabel7a68719d637a8a66"><?php echo sv_error('name'); ?>Field *</label><br>
+<input type="text" name="name" id="form10_name" value="<?php echo sv_value('name'); ?>" class="formElement6376a95886c49653 formField" required></div><div class="formElementDiv4760127179c092bc"><label for="form10_email" class="formLabel7a68719d637a8a66"><?php echo sv_error('email'); ?>Field</label><br>
+<input type="email" name="email" id="form10_email" value="<?php echo sv_value('email'); ?>" class="formElement6376a95886c49653 formField"></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_secret" class="formLabel7a68719d637a8a66"><?php echo sv_error('secret'); ?>Field</label><br>
+<input type="password" name="secret" id="form10_secret" value="" class="formElementc4b5bd542edd7fa3 formField"></div><div class="formElementDiv1ab0833da08b557a"><div class="formElementNoted9b64c108098dad">Line one<br>line &lt;two&gt;</div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_message" class="formLabel7a68719d637a8a66"><?php echo sv_error('message'); ?>Field</label><br>
+<textarea name="message" id="form10_message" class="formElement5b7a58553e78e82 formField"><?php echo sv_value('message'); ?></textarea></div><div class="formElementDiv1ab0833da08b557a"><div class="formCheckboxRow"><input type="checkbox" name="agree" id="form10_agree" value="1" class="formElement6a7d8b7d86b82f93 formCheckbox"<?php echo sv_checked('agree'); ?>><label for="form10_agree" class="formLabel7a68719d637a8a66"><?php echo sv_error('agree'); ?>I agree</label></div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_upload" class="formLabel7a68719d637a8a66"><?php echo sv_error('upload'); ?>Field</label><br>
+<div class="formElementWrapper9b3c226d329b6bae"><input type="file" name="upload[]" id="form10_upload" class="formFile" accept="image/*">
+<label for="form10_upload" class="formElement752642b1f1399eb1 formFileLabel" data-caption="Choose file" data-multiple-caption="files chosen">Choose file</label></div>
+</div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice0" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice0'); ?>Field</label><br>
+<select size="3" name="choice0[]" id="form10_choice0" class="formElemente292278c554e9d90"><option value="a"<?php echo sv_chosen('choice0', 'a', 'selected'); ?>>A</option><option value="b&amp;c"<?php echo sv_chosen('choice0', 'b&c', 'selected'); ?>>B &amp; C</option></select></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice1" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice1'); ?>Field</label><br>
+<select size="1" name="choice1[]" id="form10_choice1" class="formElementa1424e1b9493808a formPopup"><option value="a"<?php echo sv_chosen('choice1', 'a', 'selected'); ?>>A</option><option value="b&amp;c"<?php echo sv_chosen('choice1', 'b&c', 'selected'); ?>>B &amp; C</option></select></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice2" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice2'); ?>Field</label><br>
+<div class="formRadioGroup"><div><input type="radio" name="choice2[]" id="form10_choice2_0" value="a" class="formElementbca98352309482ab formRadio"<?php echo sv_chosen('choice2', 'a', 'checked'); ?>><label for="form10_choice2_0" class="formLabel7a68719d637a8a66">A</label></div><div><input type="radio" name="choice2[]" id="form10_choice2_1" value="b&amp;c" class="formElementbca98352309482ab formRadio"<?php echo sv_chosen('choice2', 'b&c', 'checked'); ?>><label for="form10_choice2_1" class="formLabel7a68719d637a8a66">B &amp; C</label></div></div></div><div class="flexBoxBr602c92a660ee48d5"></div><div></div>
+<div class="flexBoxBr602c92a660ee48d5"></div><input type="submit" id="submitButton10" class="formSubmit buttonLinkb29362793350a831" value="Send">
+</form>
+</div>
+
+<?php
+  return ob_get_clean();
+}
+// The answer to a post that was not taken: why, and with $retry seconds when to send again, above
+// the form with what the visitor typed. Nothing of the post is kept or counted.
+function sv_refuse($status, $message, $retry = 0) {
+  if ($retry > 0) header('Retry-After: ' . (int)$retry);
+  sv_page(sv_text('FormErrorTitle'), '<p class="formNotice" role="alert">' . sv_out($message) . "</p>\n" . sv_form_copy(), $status);
+  exit;
+}
+// A size of PHP's settings ("8M") in bytes.
+function sv_ini_bytes($name) {
+  $value = trim((string)ini_get($name));
+  if (!preg_match('/^([0-9]+)\s*([KMG]?)/i', $value, $m)) return 0;
+  $factor = array('' => 1, 'K' => 1024, 'M' => 1048576, 'G' => 1073741824);
+  return (int)$m[1] * $factor[strtoupper($m[2])];
+}
+// The text of a refused upload: the limit that was met, how much it allows and when it frees.
+function sv_upload_refusal_text($why, $wait) {
+  global $sv_uploads;
+  $when = sv_when($wait);
+  switch ($why) {
+    case 'hour': return array(429, sv_text('UploadAddressHour', sv_size($sv_uploads['hour']), $when));
+    case 'day': return array(429, sv_text('UploadAddressDay', sv_size($sv_uploads['day']), $when));
+    case 'kept': return array(429, sv_text('UploadAddressKept', sv_size($sv_uploads['kept']), $when));
+    case 'siteHour': return array(503, sv_text('UploadSiteHour', sv_size($sv_uploads['siteHour']), $when));
+    case 'siteDay': return array(503, sv_text('UploadSiteDay', sv_size($sv_uploads['siteDay']), $when));
+    case 'room': return array(507, $wait > 0 ? sv_text('UploadRoom', sv_size($sv_uploads['room']), $when)
+                                             : sv_text('UploadRoomFull', sv_size($sv_uploads['room'])));
+  }
+  return array(507, sv_text('UploadSiteRoom', sv_size(sv_limit('siteUploadBytes'))));
+}
 
 if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'GET' && isset($_GET['stamp'])) {
   header('Content-Type: text/plain; charset=utf-8');
@@ -233,12 +293,17 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     exit;
   }
   $sv_valid = true;
-  if (isset($_SERVER['CONTENT_LENGTH']) && (int)$_SERVER['CONTENT_LENGTH'] > SV_MAX_BODY) {
-    $sv_refused = 'The form sent more than this server accepts.';
+  $sv_length = isset($_SERVER['CONTENT_LENGTH']) ? (int)$_SERVER['CONTENT_LENGTH'] : 0;
+  if ($sv_length > SV_MAX_BODY) {
+    $sv_refused = sv_text('FormTooLarge', sv_size(SV_MAX_BODY));
+    $sv_refusedStatus = 413;
   } elseif (empty($_POST) && empty($_FILES)) {
-    $sv_refused = 'The form arrived empty or too large.';
+    // PHP drops a post larger than its own setting whole.
+    $sv_server = sv_ini_bytes('post_max_size');
+    $sv_refused = $sv_server > 0 && $sv_length > $sv_server ? sv_text('FormServerPostSize', sv_size($sv_server)) : sv_text('FormEmpty');
+    $sv_refusedStatus = $sv_server > 0 && $sv_length > $sv_server ? 413 : 400;
   } elseif (sv_trap_sprung()) {
-    $sv_refused = 'The form could not be taken.';
+    $sv_refused = sv_text('FormNotTaken');
   }
   $sv_lines = array();
   $sv_files = array();
@@ -251,12 +316,25 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       $list = array();
       if (isset($_FILES[$name]) && is_array($_FILES[$name]['name'])) {
         $f = $_FILES[$name];
-        if (count($f['name']) > SV_MAX_FILES) { $sv_refused = 'Too many files.'; break; }
+        $most = isset($sv_fieldFiles[$name]) ? (int)$sv_fieldFiles[$name] : 1;
+        $sent = 0;
+        foreach ($f['error'] as $status) if ($status !== UPLOAD_ERR_NO_FILE) $sent++;
+        if ($sent > $most) { $sv_refused = sv_text('UploadTooManyFiles', $label, $most); $sv_refusedStatus = 413; break; }
         foreach ($f['name'] as $k => $original) {
           $status = is_int($f['error'][$k]) ? $f['error'][$k] : UPLOAD_ERR_NO_FILE;
           if ($status === UPLOAD_ERR_NO_FILE) continue;
-          if ($status !== UPLOAD_ERR_OK || !is_string($original) || $f['size'][$k] > SV_MAX_FILE) { $sv_refused = 'A file could not be taken.'; break 2; }
-          $original = basename(str_replace('\\', '/', $original));
+          $original = is_string($original) ? basename(str_replace('\\', '/', $original)) : '';
+          if ($status === UPLOAD_ERR_INI_SIZE) {
+            $sv_refused = sv_text('UploadServerFileSize', $original, sv_size(sv_ini_bytes('upload_max_filesize')));
+            $sv_refusedStatus = 413;
+            break 2;
+          }
+          if ($status === UPLOAD_ERR_OK && $f['size'][$k] > $sv_uploads['file']) {
+            $sv_refused = sv_text('UploadFileTooLarge', $original, sv_size($sv_uploads['file']));
+            $sv_refusedStatus = 413;
+            break 2;
+          }
+          if ($status !== UPLOAD_ERR_OK || $original === '') { $sv_refused = sv_text('UploadNotReceived'); break 2; }
           $ext = strtolower((string)pathinfo($original, PATHINFO_EXTENSION));
           if (sv_dangerous_name($original) || !preg_match('/^[a-z0-9]{1,10}$/D', $ext) || !sv_accepts($name, $ext)
               || !sv_content_fits($f['tmp_name'][$k], $ext)) {
@@ -276,9 +354,9 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       $chosen = array();
       if (isset($_POST[$name])) {
         $posted = is_array($_POST[$name]) ? $_POST[$name] : array($_POST[$name]);
-        if (count($posted) > SV_MAX_CHOICES) { $sv_refused = 'Too many choices.'; break; }
+        if (count($posted) > SV_MAX_CHOICES) { $sv_refused = sv_text('FormTooManyChoices'); break; }
         foreach ($posted as $p) {
-          if (!is_string($p) || strlen($p) > SV_MAX_FIELD || !preg_match('//u', $p) || strpos($p, "\0") !== false) { $sv_refused = 'A choice is malformed.'; break 2; }
+          if (!is_string($p) || strlen($p) > SV_MAX_FIELD || !preg_match('//u', $p) || strpos($p, "\0") !== false) { $sv_refused = sv_text('FormChoiceMalformed'); break 2; }
           $chosen[] = $p;
         }
       }
@@ -288,7 +366,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       $value = $_POST[$name];
       $bound = $kind === 'multiline' ? SV_MAX_TEXT : SV_MAX_FIELD;
       if (!preg_match('//u', $value) || strpos($value, "\0") !== false || strlen($value) > $bound * 4 || preg_match_all('/./us', $value) > $bound) {
-        $sv_refused = 'A field is too long or not text.';
+        $sv_refused = sv_text('FormFieldTooLong', $label);
         break;
       }
     }
@@ -311,6 +389,15 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     $sv_lines[] = array($label, $value);
     if ($name === $sv_replyField) $sv_reply = $value;
   }
+  // The post's files are weighed before anything is spent: a post past the form's own bound is
+  // refused whole, whatever the visitor's limits.
+  $sv_bytes = 0;
+  $sv_count = 0;
+  foreach ($sv_files as $list) foreach ($list as $file) { $sv_bytes += (int)@filesize($file[0]); $sv_count++; }
+  if ($sv_refused === '' && $sv_bytes > $sv_uploads['post']) {
+    $sv_refused = sv_text('UploadPostTooLarge', sv_size($sv_uploads['post']), sv_size($sv_bytes));
+    $sv_refusedStatus = 413;
+  }
   if ($sv_refused === '' && $sv_optIn && !(isset($_POST['privacyOptIn']) && is_string($_POST['privacyOptIn']) && $_POST['privacyOptIn'] !== '')) {
     $error['privacyOptIn'] = $sv_errorSign;
     $sv_valid = false;
@@ -322,18 +409,60 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       $sv_valid = false;
     }
   }
-  if ($sv_refused !== '') {
-    sv_page('Error', '<p>' . sv_html($sv_refused) . '</p>', 400);
-    exit;
-  }
+  if ($sv_refused !== '') sv_refuse($sv_refusedStatus, $sv_refused);
+
   // Only a post that is otherwise fit to go passes the gate: a post that comes back for a missing
-  // field keeps its stamp and may be sent again with it, and a post past a limit spends nothing.
-  $sv_gate = $sv_valid ? sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form') : '';
-  if ($sv_gate === 'address') {
-    sv_page('Error', '<p>' . sv_html('This form was sent too often from your address. Please try again later.') . '</p>', 429);
-    exit;
+  // field keeps its stamp and may be sent again with it. A post with files passes the limits of
+  // its files and the gate under one lock, and nothing is counted unless both let it through, so
+  // a post past a limit spends nothing: neither the visitor's posts nor the site's mails.
+  $sv_stored = array();
+  $sv_gate = '';
+  $sv_filesRefused = '';
+  $sv_wait = 0;
+  if ($sv_valid && $sv_count === 0) {
+    $sv_gate = sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form');
+  } elseif ($sv_valid) {
+    $sv_gate = sv_locked('uploads_budget', function () use ($sv_files, $sv_labels, $sv_script, $sv_uploadUrl, $sv_bytes, $sv_uploads, $sv_keepDays,
+                                                          &$sv_lines, &$sv_stored, &$sv_filesRefused, &$sv_wait) {
+      $sv_filesRefused = sv_upload_refusal($sv_script, $sv_bytes, $sv_uploads, $sv_keepDays, $sv_wait);
+      if ($sv_filesRefused !== '') return 'files';
+      $gate = sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form');
+      if ($gate !== 'ok') return $gate;
+      foreach ($sv_files as $i => $list) {
+        $names = array();
+        foreach ($list as $file) {
+          $stored = $sv_script . '-' . bin2hex(random_bytes(16)) . '.' . $file[1];
+          if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) {
+            sv_drop_files($sv_stored);
+            return 'write';
+          }
+          $sv_stored[] = sv_saved_folder() . '/' . $stored;
+          $names[] = $file[2] . ($sv_uploadUrl !== '' ? ': ' . $sv_uploadUrl . $stored : ' (' . $stored . ')');
+        }
+        $sv_lines[] = array($sv_labels[$i], implode("\n", $names));
+      }
+      return sv_upload_count($sv_script, $sv_bytes, $sv_uploads) ? 'ok' : 'store';
+    });
+    if (!is_string($sv_gate)) $sv_gate = 'store';
   }
-  if ($sv_gate === 'site') {
+  if ($sv_gate === 'files') {
+    if ($sv_filesRefused === 'room' || $sv_filesRefused === 'siteRoom') {
+      sv_tell_owner_once('uploadsFull', function () use ($sv_filesRefused, $sv_uploads) {
+        $room = $sv_filesRefused === 'room' ? $sv_uploads['room'] : sv_limit('siteUploadBytes');
+        return sv_mail_owner('The site cannot keep more sent files',
+            "A visitor's form with files was refused: the files that visitors sent fill the room the site keeps for them ("
+            . $room . " bytes).\n\nDelete files you no longer need from the folder support/saved, "
+            . "or shorten the days the form keeps files.\n", '');
+      });
+    }
+    list($status, $text) = sv_upload_refusal_text($sv_filesRefused, $sv_wait);
+    sv_refuse($status, $text, $sv_wait);
+  }
+  if ($sv_gate === 'address' || $sv_gate === 'site') {
+    $sv_window = sv_admit_refusal('form', $sv_gate, $sv_wait);
+    if ($sv_gate === 'address') {
+      sv_refuse(429, sv_text($sv_window === 'day' ? 'FormAddressDay' : 'FormAddressHour', sv_when($sv_wait)), $sv_wait);
+    }
     sv_tell_owner_once('formMails', function () {
       return sv_mail_owner('The site takes no more form messages this hour',
           "A visitor's form was refused: the site's forms together sent as many messages as the site sends at most ("
@@ -342,81 +471,39 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
           . "If your visitors send that many, raise 'siteFormMails' and 'siteFormMailsDay' in support/serverKit/limits.php,"
           . " and the limits of one address ('formPosts', 'formPostsDay') to at most a fifth of them.\n", '');
     });
-    header('Retry-After: 3600');
-    sv_page('Error', '<p>' . sv_html('This site takes no more messages just now. Please try again in an hour.') . '</p>', 503);
-    exit;
+    sv_refuse(503, sv_text($sv_window === 'day' ? 'FormSiteDay' : 'FormSiteHour',
+                           sv_limit($sv_window === 'day' ? 'siteFormMailsDay' : 'siteFormMails'), sv_when($sv_wait)), $sv_wait);
   }
   if ($sv_gate === 'store') {
     sv_cannot_store_page($sv_charset, '', '');
     exit;
   }
+  if ($sv_gate === 'write') sv_refuse(500, sv_text('UploadNotStored'));
   if ($sv_valid && $sv_gate === 'none') {
     // The page got no stamp to send the form with: the site cannot take posts now, and sending
     // again cannot help until it can.
-    header('Retry-After: 3600');
-    sv_page('Error', '<p>' . sv_html('This site cannot take messages just now. Please try again later.') . '</p>', 503);
-    exit;
+    sv_refuse(503, sv_text('FormNoStamp'));
   }
   if ($sv_valid && $sv_gate !== 'ok') {
     // Sent by a script that never showed the form, or faster than a person types: the form comes
     // back with the values, to be sent once more.
-    $sv_notice = 'Please check the form and send it again.';
+    $sv_notice = sv_text('FormCheckAgain');
     $sv_valid = false;
   }
   if ($sv_valid) {
-    $sv_links = array();
-    $sv_stored = array();
-    $sv_bytes = 0;
-    $sv_count = 0;
-    foreach ($sv_files as $list) foreach ($list as $file) { $sv_bytes += (int)@filesize($file[0]); $sv_count++; }
     if ($sv_count === 0) {
       foreach ($sv_files as $i => $list) $sv_lines[] = array($sv_labels[$i], '');
-    } else {
-      if (!sv_prepare_saved()) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
-      $sv_kept = sv_upload_budget($sv_bytes, function () use ($sv_files, $sv_labels, $sv_script, $sv_uploadUrl, &$sv_lines, &$sv_stored) {
-        foreach ($sv_files as $i => $list) {
-          $names = array();
-          foreach ($list as $file) {
-            $stored = $sv_script . '-' . bin2hex(random_bytes(16)) . '.' . $file[1];
-            if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) {
-              sv_drop_files($sv_stored);
-              return 'write';
-            }
-            $sv_stored[] = sv_saved_folder() . '/' . $stored;
-            $names[] = $file[2] . ($sv_uploadUrl !== '' ? ': ' . $sv_uploadUrl . $stored : ' (' . $stored . ')');
-          }
-          $sv_lines[] = array($sv_labels[$i], implode("\n", $names));
-        }
-        return true;
-      });
-      if ($sv_kept === 'site') {
-        sv_tell_owner_once('uploadsFull', function () {
-          return sv_mail_owner('The site cannot keep more sent files',
-              "A visitor's form with files was refused: the files that visitors sent fill the site's room for them ("
-              . sv_limit('siteUploadBytes') . " bytes).\n\nDelete files you no longer need from the folder support/saved, "
-              . "shorten the days the form keeps files, or raise 'siteUploadBytes' in support/serverKit/limits.php.\n", '');
-        });
-        sv_page('Error', '<p>' . sv_html('This site cannot keep more files just now. Please send the form without files, or try again later.') . '</p>', 507);
-        exit;
-      }
-      if ($sv_kept === 'address') {
-        sv_page('Error', '<p>' . sv_html('Your address has sent as many files as this site keeps from one address in a day. Please send the form without files, or try again tomorrow.') . '</p>', 429);
-        exit;
-      }
-      if ($sv_kept !== true) { sv_page('Error', '<p>The files could not be stored.</p>', 500); exit; }
     }
     $body = '';
     foreach ($sv_lines as $line) $body .= $line[0] . ': ' . $line[1] . "\n";
     $sent = sv_mail_owner($sv_subject, $body, isset($sv_reply) ? $sv_reply : '');
     if (!$sent) {
       sv_drop_files($sv_stored);
-      sv_page('Error', '<p>' . sv_out($sv_failure !== '' ? $sv_failure : 'The message could not be sent.') . '</p>', 500);
-      exit;
+      sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormNotSent'));
     }
     // Stored once the mail went, so a visitor who sends again after a failure is kept once.
     if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
-      sv_page('Error', '<p>' . sv_out($sv_failure !== '' ? $sv_failure : 'The sign-up could not be stored.') . '</p>', 500);
-      exit;
+      sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormSignupNotStored'));
     }
     if ($sv_sentAction === 1 && $sv_sent !== '' && sv_one_line($sv_sent)) {
       sv_show_sent($sv_sent);
@@ -426,32 +513,9 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       header('Location: ' . $sv_sent, true, 303);
       exit;
     }
-    sv_page('Sent', '<p>' . $sv_sent . '</p>', 200);
+    sv_page(sv_text('FormSentTitle'), '<p>' . $sv_sent . '</p>', 200);
     exit;
   }
 }
 
-ob_start();
-if ($sv_notice !== '') echo '<p class="formNotice">' . sv_html($sv_notice) . "</p>\n";
-?>
-<div class="formScriptPage2a964a3bb48e93ca">
-<form method="post" action="form_10.php" id="form_10" class="form998d74949e5f7994 form" enctype="multipart/form-data" accept-charset="UTF-8">
-<span class="formTrap" aria-hidden="true"><input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></span>
-<input type="hidden" name="svStamp" value="<?php echo sv_html(sv_stamp($sv_script)); ?>">
-<div class="formElementDiv4760127179c092bc"><label for="form10_name" class="formLabel7a68719d637a8a66"><?php echo sv_error('name'); ?>Field *</label><br>
-<input type="text" name="name" id="form10_name" value="<?php echo sv_value('name'); ?>" class="formElement6376a95886c49653 formField" required></div><div class="formElementDiv4760127179c092bc"><label for="form10_email" class="formLabel7a68719d637a8a66"><?php echo sv_error('email'); ?>Field</label><br>
-<input type="email" name="email" id="form10_email" value="<?php echo sv_value('email'); ?>" class="formElement6376a95886c49653 formField"></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_secret" class="formLabel7a68719d637a8a66"><?php echo sv_error('secret'); ?>Field</label><br>
-<input type="password" name="secret" id="form10_secret" value="" class="formElementc4b5bd542edd7fa3 formField"></div><div class="formElementDiv1ab0833da08b557a"><div class="formElementNoted9b64c108098dad">Line one<br>line &lt;two&gt;</div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_message" class="formLabel7a68719d637a8a66"><?php echo sv_error('message'); ?>Field</label><br>
-<textarea name="message" id="form10_message" class="formElement5b7a58553e78e82 formField"><?php echo sv_value('message'); ?></textarea></div><div class="formElementDiv1ab0833da08b557a"><div class="formCheckboxRow"><input type="checkbox" name="agree" id="form10_agree" value="1" class="formElement6a7d8b7d86b82f93 formCheckbox"<?php echo sv_checked('agree'); ?>><label for="form10_agree" class="formLabel7a68719d637a8a66"><?php echo sv_error('agree'); ?>I agree</label></div></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_upload" class="formLabel7a68719d637a8a66"><?php echo sv_error('upload'); ?>Field</label><br>
-<div class="formElementWrapper9b3c226d329b6bae"><input type="file" name="upload[]" id="form10_upload" class="formFile" accept="image/*">
-<label for="form10_upload" class="formElement752642b1f1399eb1 formFileLabel" data-caption="Choose file" data-multiple-caption="files chosen">Choose file</label></div>
-</div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice0" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice0'); ?>Field</label><br>
-<select size="3" name="choice0[]" id="form10_choice0" class="formElemente292278c554e9d90"><option value="a"<?php echo sv_chosen('choice0', 'a', 'selected'); ?>>A</option><option value="b&amp;c"<?php echo sv_chosen('choice0', 'b&c', 'selected'); ?>>B &amp; C</option></select></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice1" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice1'); ?>Field</label><br>
-<select size="1" name="choice1[]" id="form10_choice1" class="formElementa1424e1b9493808a formPopup"><option value="a"<?php echo sv_chosen('choice1', 'a', 'selected'); ?>>A</option><option value="b&amp;c"<?php echo sv_chosen('choice1', 'b&c', 'selected'); ?>>B &amp; C</option></select></div><div class="formElementDiv1ab0833da08b557a"><label for="form10_choice2" class="formLabel7a68719d637a8a66"><?php echo sv_error('choice2'); ?>Field</label><br>
-<div class="formRadioGroup"><div><input type="radio" name="choice2[]" id="form10_choice2_0" value="a" class="formElementbca98352309482ab formRadio"<?php echo sv_chosen('choice2', 'a', 'checked'); ?>><label for="form10_choice2_0" class="formLabel7a68719d637a8a66">A</label></div><div><input type="radio" name="choice2[]" id="form10_choice2_1" value="b&amp;c" class="formElementbca98352309482ab formRadio"<?php echo sv_chosen('choice2', 'b&c', 'checked'); ?>><label for="form10_choice2_1" class="formLabel7a68719d637a8a66">B &amp; C</label></div></div></div><div class="flexBoxBr602c92a660ee48d5"></div><div></div>
-<div class="flexBoxBr602c92a660ee48d5"></div><input type="submit" id="submitButton10" class="formSubmit buttonLinkb29362793350a831" value="Send">
-</form>
-</div>
-
-<?php
-sv_page($sv_subject, ob_get_clean(), $sv_notice !== '' ? 400 : 200);
+sv_page($sv_subject, ($sv_notice !== '' ? '<p class="formNotice">' . sv_out($sv_notice) . "</p>\n" : '') . sv_form_copy(), $sv_notice !== '' ? 400 : 200);
