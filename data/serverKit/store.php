@@ -290,7 +290,7 @@ function sv_throttle_wait($name, $what, $limit, $window, $amount = 1) {
     $raw = (string)fread($file, SV_THROTTLE_WAYS * SV_THROTTLE_RECORD);
     flock($file, LOCK_UN);
     for ($i = 0; $i < SV_THROTTLE_WAYS; $i++) {
-      if (!preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{8})([0-9a-f]{8})$/', substr($raw, $i * SV_THROTTLE_RECORD, SV_THROTTLE_RECORD), $m)
+      if (!preg_match('/^([0-9a-f]{16})([0-9a-f]{8})([0-9a-f]{8})([0-9a-f]{8})$/D', substr($raw, $i * SV_THROTTLE_RECORD, SV_THROTTLE_RECORD), $m)
           || $m[1] !== $key) continue;
       $recordStart = hexdec($m[2]);
       if ($recordStart === $start) { $current = hexdec($m[3]); $previous = hexdec($m[4]); }

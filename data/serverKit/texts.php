@@ -16,7 +16,7 @@ function sv_language_table() {
     $own = is_file(__DIR__ . '/language.php') ? @include __DIR__ . '/language.php' : null;
     $table = array('lang' => 'en', 'texts' => array());
     if (is_array($own)) {
-      if (isset($own['lang']) && is_string($own['lang']) && preg_match('/^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$/', $own['lang'])) $table['lang'] = $own['lang'];
+      if (isset($own['lang']) && is_string($own['lang']) && preg_match('/^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$/D', $own['lang'])) $table['lang'] = $own['lang'];
       if (isset($own['texts']) && is_array($own['texts'])) $table['texts'] = $own['texts'];
     }
   }
