@@ -530,12 +530,16 @@ void claSiteBuild::PageWritten(Round& round) {
 }
 
 // The pages after the first, a window of texts at a time, each window's pages exported side by
-// side on the processors and committed in page order: each page takes its turn (claPageTurns) for
-// its styles, its file and whatever else depends on the pages before it. Answers false when the
-// user cancelled the run meanwhile; throws the failure of the first page in page order that failed.
+// side on the processors and committed in page order: each page hands its commit over
+// (claPageTurns) for its styles, its file and whatever else depends on the pages before it, and its
+// thread goes on with the next page. Answers false when the user cancelled the run meanwhile;
+// throws the failure of the first page in page order that failed.
 bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& pages) {
   claCreateWebsite& w = round.website;
   const std::vector<claTextWindows::Window>& windows = round.tables->windows;
+  // Pages held for their commit hold their whole files: a few per thread keep every thread busy
+  // while a slow page is exported, and no more.
+  const size_t ahead = size_t(std::max(claThreadBudget::Process().Threads(), 1)) * 4;
   for (size_t at = 0; at < pages.size();) {
     if (round.window == 0 || round.pagesBuilt == windows[round.window - 1].pageEnd) round.NextWindow({});
     size_t count = pages.size() - at;
@@ -545,11 +549,9 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     for (size_t k = 0; k < count; ++k) PrepareTexts(round, round.pagesBuilt + k);
 
     const size_t firstNumber = round.pagesBuilt;
-    claPageTurns turns(firstNumber);
+    claPageTurns turns(firstNumber, ahead);
     std::atomic<size_t> next{0};
-    std::mutex failMutex;
-    std::exception_ptr failure;
-    bool oneAfterTheOther = false;
+    std::atomic<bool> oneAfterTheOther{false};
     const auto work = [&] {
       claVarSetScope baseValues(0);
       const claItemText::PreparedExportScope textsPrepared;
@@ -557,32 +559,18 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
       const claRunCache::PageMemos memos;
       for (;;) {
         const size_t k = next.fetch_add(1);
-        if (k >= count || turns.IsStopped()) return;
+        if (k >= count) return;
         const size_t number = firstNumber + k;
-        const claPageTurns::Page current(turns, number);
-        const claMedia::PagePictures pictures(mProject.Media());
         try {
-          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], number, turns);
+          turns.AwaitRoom(number);
+          const claPageTurns::Page current(turns, number);
+          const claMedia::PagePictures pictures(mProject.Media());
+          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], turns);
           mProgress->Value = pages[at + k];
         } catch (const claPageTurns::Stopped&) {
           return;
         } catch (const claPageTurns::OneThreadNeeded&) {
-          const std::lock_guard lock(failMutex);
           oneAfterTheOther = true;
-          turns.Stop();
-          return;
-        } catch (...) {
-          // As one page after the other: the pages before the failed one are written, none after.
-          const std::exception_ptr error = std::current_exception();
-          try {
-            claPageTurns::AwaitTurn();
-            claPageTurns::Commit();
-          } catch (const claPageTurns::Stopped&) {
-            return;
-          } catch (...) {
-          }
-          const std::lock_guard lock(failMutex);
-          if (!failure) failure = error;
           turns.Stop();
           return;
         }
@@ -592,57 +580,90 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     // what its pages throw, so the threads that started finish the pages between them.
     claThreadBudget::Process().Run(count - 1, work);
     if (oneAfterTheOther) throw OneAfterTheOther{};
-    if (failure) std::rethrow_exception(failure);
+    if (const std::exception_ptr failure = turns.Failure()) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const claPageTurns::OneThreadNeeded&) {
+        throw OneAfterTheOther{};
+      }
+    }
     if (w.CancelBuild) return false;
     at += count;
   }
   return true;
 }
 
-void claSiteBuild::ExportSideBySide(Round& round, claPage& page, size_t number, claPageTurns& turns) {
-  claCreateWebsite& w = round.website;
+namespace {
+// A page exported side by side and not yet committed: its file, made to its last byte and held,
+// and its styles. The file goes before the document that writes into it.
+struct HeldPage {
   std::optional<claTextFile> file;
   std::optional<claHtmlFile> html;
-  // A page of a run that stopped before its turn came makes no file at all.
-  const auto awaitTurn = [&file] {
-    try {
-      claPageTurns::AwaitTurn();
-    } catch (const claPageTurns::Stopped&) {
-      if (file) file->Discard();
-      throw;
-    }
-  };
-  // The page's file is made up to its last byte before the page's turn; the writer gets it then.
-  const auto exportPage = [&] { return ExportPage(round, page, file, html, true); };
   std::unique_ptr<claStyleJournal> styles;
-  try {
-    styles = exportPage();
-  } catch (...) {
-    // As one page after the other: the failure counts in the page's turn, and its file is left
-    // empty only then.
-    const std::exception_ptr error = std::current_exception();
-    awaitTurn();
-    std::rethrow_exception(error);
+  // The registry's refusals when the export began: a class an item keeps for the run (a memo of
+  // its thread) may come from a page on the same thread that was refused after it was kept.
+  quint64 refusedBefore = 0;
+  // A page of a run that stopped before its turn came makes no file at all.
+  void Drop() {
+    if (file) file->Discard();
   }
-  awaitTurn();
-  if (w.CancelBuild) {
-    file->Discard();
-    turns.Stop();
+};
+}  // namespace
+
+void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& turns) {
+  claCreateWebsite& w = round.website;
+  const auto held = std::make_shared<HeldPage>();
+  const auto drop = [held] { held->Drop(); };
+  // The page's file is made up to its last byte before the page's turn; the writer gets it then.
+  try {
+    held->refusedBefore = w.Style->RefusedJournals();
+    held->styles = ExportPage(round, page, held->file, held->html, true);
+  } catch (const claPageTurns::Stopped&) {
+    held->Drop();
+    throw;
+  } catch (const claPageTurns::OneThreadNeeded&) {
+    held->Drop();
+    throw;
+  } catch (...) {
+    // As one page after the other: the failure counts in the page's turn, after what the page
+    // kept for it, and its file is left empty only then.
+    const std::exception_ptr error = std::current_exception();
+    turns.Finished(
+        [held, error] {
+          claPageTurns::Commit();
+          held->html.reset();
+          held->file.reset();
+          std::rethrow_exception(error);
+        },
+        drop);
     return;
   }
-  if (w.Style->Commit(*styles) != claStylesheets::CommitEnd::Committed) {
-    // A page before it took a name it found free: in its turn, with the pages before it
-    // committed, the page is exported again as one page after the other would export it.
-    claPageTurns::Discard();
-    file->Discard();
-    styles = exportPage();
-    if (w.Style->Commit(*styles) != claStylesheets::CommitEnd::Committed)
-      throw claException(QStringLiteral("The styles of a page could not be committed."));
-  }
-  claPageTurns::Commit();
-  file->Release();
-  PageWritten(round);
-  turns.Done(number);
+  turns.Finished(
+      [this, &round, &page, &w, &turns, held] {
+        if (w.CancelBuild) {
+          held->Drop();
+          turns.Stop();
+          return;
+        }
+        // A page before it took a name it found free, or was refused itself after this page read
+        // what it kept: in its turn, with the pages before it committed, the page is exported
+        // again as one page after the other would export it.
+        if (w.Style->RefusedJournals() != held->refusedBefore ||
+            w.Style->Commit(*held->styles) != claStylesheets::CommitEnd::Committed) {
+          claPageTurns::Discard();
+          held->Drop();
+          held->styles = ExportPage(round, page, held->file, held->html, true);
+          if (w.Style->Commit(*held->styles) != claStylesheets::CommitEnd::Committed)
+            throw claException(QStringLiteral("The styles of a page could not be committed."));
+        }
+        claPageTurns::Commit();
+        held->file->Release();
+        // Nothing of the page is needed once its file is with the writer.
+        held->styles.reset();
+        held->html.reset();
+        PageWritten(round);
+      },
+      drop);
 }
 
 void claSiteBuild::StyleSheet(Round& round) {

@@ -29,9 +29,10 @@ class claTextFile;
 // each window's texts built before its first page, and a page's export only reads its texts. A
 // page registers its styles in a journal of its own (claStyleJournal), which the run's registry
 // commits when the page is done, so that the stylesheet depends on the order of commits alone. On
-// the pool the pages after the first are exported side by side, each committed in its turn in page
-// order (claPageTurns); a page that meets a question makes the round go again one page after the
-// other.
+// the pool the pages after the first are exported side by side; each hands its commit over, which
+// is done in page order by whichever thread finishes the page before it (claPageTurns), while the
+// page's own thread goes on with the next page; a page that meets a question makes the round go
+// again one page after the other.
 // The style sheet, the site files (the shop's product list, the search index, robots.txt,
 // sitemap.xml) and the alias copies follow. A round that found settings missing asks for all of
 // them in one sheet, throws its output away, and the next round builds with the answers; a round
@@ -113,7 +114,7 @@ class claSiteBuild {
   void PrepareTexts(Round& round, size_t page);
   void BuildPage(Round& round, claPage& page);
   bool PagesSideBySide(Round& round, const std::vector<qint64>& pages);
-  void ExportSideBySide(Round& round, claPage& page, size_t number, claPageTurns& turns);
+  void ExportSideBySide(Round& round, claPage& page, claPageTurns& turns);
   // The page exported into `file`, its styles into a journal of its own, which it answers. With
   // `hold` the file is made to its last byte too, held until it is released to the writer.
   std::unique_ptr<claStyleJournal> ExportPage(Round& round, claPage& page, std::optional<claTextFile>& file,

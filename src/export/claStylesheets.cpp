@@ -52,7 +52,8 @@ claStyleJournal* claStylesheets::OpenJournal() const { return tOpen.registry == 
 claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJournal& journal) : mRegistry(registry) {
   if (tOpen.journal) throw claException(QStringLiteral("A style journal is open already."));
   if (&journal.Registry() != &registry) throw claException(QStringLiteral("The style journal is another registry's."));
-  {
+  // Once a run: a lock of every page's for it would stop the pages reading beside it each time.
+  if (!registry.mPreparedForJournals.load(std::memory_order_acquire)) {
     const std::unique_lock lock(registry.mJournalsLock);
     registry.PrepareForJournals();
   }
@@ -61,7 +62,10 @@ claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJou
 
 claStylesheets::JournalScope::~JournalScope() { tOpen = {}; }
 
-void claStylesheets::PrepareForJournals() { mRegistry->TakeDigests(); }
+void claStylesheets::PrepareForJournals() {
+  mRegistry->TakeDigests();
+  mPreparedForJournals.store(true, std::memory_order_release);
+}
 
 claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal) {
   if (&journal.Registry() != this) throw claException(QStringLiteral("The style journal is another registry's."));

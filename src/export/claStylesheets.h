@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 #include <shared_mutex>
 
@@ -56,7 +57,7 @@ class claStylesheets {
   CommitEnd Commit(const claStyleJournal& journal);
   // How many journals Commit refused so far. A memo of names that a journal answered (a class an
   // item registers once per run) holds while this count stays as it was when the name was kept.
-  quint64 RefusedJournals() const { return mRefusedJournals; }
+  quint64 RefusedJournals() const { return mRefusedJournals.load(std::memory_order_acquire); }
 
   // While a scope lives, the registry's AddStyle ... AddStyleMqDone go to its journal: the pages of
   // a one-thread build reach the registry as they always did. One scope at a time; not while a
@@ -126,5 +127,8 @@ class claStylesheets {
   // writes it.
   mutable std::shared_mutex mJournalsLock;
   claStyleJournal* OpenJournal() const;
-  quint64 mRefusedJournals = 0;
+  // PrepareForJournals done: what journals read of the registry is taken.
+  std::atomic<bool> mPreparedForJournals{false};
+  // Read by the pages' threads while a commit counts a refusal.
+  std::atomic<quint64> mRefusedJournals{0};
 };

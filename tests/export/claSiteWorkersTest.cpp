@@ -233,6 +233,59 @@ TEST(SiteWorkers, ASiteOfHundredsOfPagesIsTheSameOnThePoolAsOnOneThread) {
 }
 
 namespace {
+// The processors the calling thread may run on, narrowed to the first `count` of them while one
+// lives; the build's threads and the budget go by the calling thread's.
+class Processors {
+ public:
+  explicit Processors(int count) {
+    sched_getaffinity(0, sizeof mAll, &mAll);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&some) < count; ++c)
+      if (CPU_ISSET(c, &mAll)) CPU_SET(c, &some);
+    mSet = sched_setaffinity(0, sizeof some, &some) == 0;
+  }
+  ~Processors() { sched_setaffinity(0, sizeof mAll, &mAll); }
+  bool Set() const { return mSet; }
+
+ private:
+  cpu_set_t mAll;
+  bool mSet = false;
+};
+}  // namespace
+
+// The pages are exported side by side by as many threads as the processors allow, each page
+// committed in page order by whichever thread finishes the page before it, in windows of a few
+// texts: on any number of processors the site is the one-thread run's, byte for byte.
+TEST(SiteWorkers, TheSiteIsTheSameOnOneTwoFourAndFifteenProcessors) {
+  QTemporaryDir temp;
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
+  constexpr int kPages = 90, kTexts = 3;
+  constexpr size_t kWindowTexts = 48;
+  const auto build = [&](Workers workers, int processors) {
+    const Processors pinned(processors);
+    EXPECT_TRUE(pinned.Set());
+    const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, kPages, kTexts);
+    const claSiteBuild::Result result = site.Run(workers, kWindowTexts);
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    EXPECT_EQ(result.ending, claSiteBuild::Ending::Built)
+        << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
+    QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    MaskClock(files, began, ended);
+    return files;
+  };
+  const QMap<QString, QByteArray> one = build(Workers::OneThread, CPU_SETSIZE);
+  ASSERT_TRUE(one.contains(QStringLiteral("p%1.html").arg(kPages)));
+  for (const int processors : {1, 2, 4, 15}) {
+    SCOPED_TRACE(testing::Message() << processors << " processors");
+    ExpectSame(one, build(Workers::Pool, processors));
+  }
+}
+
+namespace {
 const char kTemplateText[] = "Shown On Every Page";
 
 // The site with its pages' areas based on one template area that holds a text, also inside a group;
