@@ -81,34 +81,76 @@ std::vector<claPageTurns::Handed> claPageTurns::TakeHanded() {
   return taken;
 }
 
+void claPageTurns::MergeRuns(std::function<void()> begin, std::function<void()> end) {
+  const std::lock_guard lock(mMutex);
+  mMergeBegin = std::move(begin);
+  mMergeEnd = std::move(end);
+}
+
+void claPageTurns::Merge(std::vector<std::pair<size_t, Handed>>& row) {
+  if (row.empty() || !row.front().second.merge) return;
+  // Outside any page: a merge passes no point, and keeps nothing for a commit.
+  Current own = std::exchange(tCurrent, Current{});
+  if (mMergeBegin) mMergeBegin();
+  for (auto& entry : row) {
+    Handed& handed = entry.second;
+    bool merged = false;
+    if (handed.merge) {
+      try {
+        merged = handed.merge();
+      } catch (...) {
+      }
+    }
+    handed.merge = {};
+    if (!merged) break;
+  }
+  if (mMergeEnd) mMergeEnd();
+  tCurrent = std::move(own);
+}
+
 void claPageTurns::CommitReady(std::unique_lock<std::mutex>& lock) {
   while (!mStopped) {
-    const auto found = mHanded.find(mNext);
-    if (found == mHanded.end()) break;
-    Handed handed = std::move(found->second);
-    mHanded.erase(found);
-    const size_t page = mNext;
+    // The pages handed over in a row from the one whose turn it is.
+    std::vector<std::pair<size_t, Handed>> row;
+    for (auto it = mHanded.find(mNext); it != mHanded.end() && it->first == mNext + row.size(); it = mHanded.erase(it))
+      row.emplace_back(it->first, std::move(it->second));
+    if (row.empty()) break;
     lock.unlock();
-    // The commit runs as its page would in its turn, whatever page this thread was on.
-    Current own = std::exchange(tCurrent, Current{this, page, std::move(handed.steps)});
-    std::exception_ptr error;
-    bool stopped = false;
-    try {
-      handed.commit();
-    } catch (const Stopped&) {
-      stopped = true;
-    } catch (...) {
-      error = std::current_exception();
+    Merge(row);
+    // The commits run as their pages would in their turns, whatever page this thread was on.
+    Current own = std::exchange(tCurrent, Current{});
+    size_t done = 0;
+    for (auto& [page, handed] : row) {
+      tCurrent = Current{this, page, std::move(handed.steps)};
+      std::exception_ptr error;
+      bool stopped = false;
+      try {
+        handed.commit();
+      } catch (const Stopped&) {
+        stopped = true;
+      } catch (...) {
+        error = std::current_exception();
+      }
+      // What the commit held goes now, not with the row.
+      handed = Handed{};
+      ++done;
+      lock.lock();
+      if (error && !mFailure) mFailure = error;
+      if (error || stopped) {
+        mStopped = true;
+        for (Waiter* waiter : mWaiters) waiter->changed.notify_one();
+      } else {
+        Advance();
+      }
+      const bool stop = mStopped;
+      lock.unlock();
+      if (stop) break;
     }
     tCurrent = std::move(own);
+    // A stop leaves the rest of the row uncommitted.
+    for (size_t k = done; k < row.size(); ++k)
+      if (row[k].second.drop) row[k].second.drop();
     lock.lock();
-    if (error && !mFailure) mFailure = error;
-    if (error || stopped) {
-      mStopped = true;
-      for (Waiter* waiter : mWaiters) waiter->changed.notify_one();
-    } else {
-      Advance();
-    }
   }
   if (!mStopped) return;
   std::vector<Handed> dropped = TakeHanded();
@@ -118,8 +160,8 @@ void claPageTurns::CommitReady(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void claPageTurns::Finished(std::function<void()> commit, std::function<void()> drop) {
-  Handed handed{std::move(commit), std::move(drop), std::move(tCurrent.atCommit)};
+void claPageTurns::Finished(std::function<void()> commit, std::function<void()> drop, std::function<bool()> merge) {
+  Handed handed{std::move(commit), std::move(drop), std::move(tCurrent.atCommit), std::move(merge)};
   tCurrent.atCommit.clear();
   std::unique_lock lock(mMutex);
   if (mStopped) {

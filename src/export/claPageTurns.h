@@ -77,7 +77,16 @@ class claPageTurns {
   // steps are kept (Commit does them), and AwaitTurn passes. What it throws stops the run and is
   // kept as its failure (Failure). `drop` runs instead for a page of a run stopped before its turn;
   // it must not throw.
-  void Finished(std::function<void()> commit, std::function<void()> drop = {});
+  //
+  // `merge`, where given, is the part of the commit that may go ahead of the commits of the pages
+  // before it, as long as it follows their merges: the thread that commits takes the pages handed
+  // over in a row, merges them one after the other between the `begin` and `end` of MergeRuns,
+  // outside any page, and then commits them. A merge that answers false ends the row's merges;
+  // that page's commit and those after it do it themselves. It must not throw.
+  void Finished(std::function<void()> commit, std::function<void()> drop = {}, std::function<bool()> merge = {});
+  // What the thread that commits does around each row of merges (a lock of what they change, taken
+  // once for the row); before any page is handed over.
+  void MergeRuns(std::function<void()> begin, std::function<void()> end);
   // Before a thread takes `page`: waits while `page` is too far ahead of the next page to commit;
   // throws Stopped when the run stopped.
   void AwaitRoom(size_t page);
@@ -95,7 +104,10 @@ class claPageTurns {
   struct Handed {
     std::function<void()> commit, drop;
     std::vector<std::function<void()>> steps;
+    std::function<bool()> merge;
   };
+  // Merges what it can of `row` (pages from mNext on, in order), outside the lock.
+  void Merge(std::vector<std::pair<size_t, Handed>>& row);
   // Waits until the page whose turn it is reaches `page`.
   void Await(size_t page);
   // With the lock held and this thread the only one to commit: commits the pages handed over
@@ -118,4 +130,5 @@ class claPageTurns {
   bool mCommitting = false;       // a thread does the commits of the pages handed over
   std::map<size_t, Handed> mHanded;  // finished pages waiting for their turn, by number
   std::exception_ptr mFailure;
+  std::function<void()> mMergeBegin, mMergeEnd;
 };

@@ -529,6 +529,42 @@ void claSiteBuild::PageWritten(Round& round) {
   if (round.writer && round.writer->Failed()) round.writer->Finish();
 }
 
+// A page exported side by side and not yet committed: its file, made to its last byte and held,
+// and its styles. The file goes before the document that writes into it.
+struct claSiteBuild::HeldPage {
+  std::optional<claTextFile> file;
+  std::optional<claHtmlFile> html;
+  std::unique_ptr<claStyleJournal> styles;
+  // The registry's refusals when the export began: a class an item keeps for the run (a memo of
+  // its thread) may come from a page on the same thread that was refused after it was kept.
+  quint64 refusedBefore = 0;
+  bool merged = false;            // its styles committed ahead of its turn
+  std::exception_ptr mergeError;  // what that commit threw, the page's failure in its turn
+  // A page of a run that stopped before its turn came makes no file at all.
+  void Drop() {
+    if (file) file->Discard();
+  }
+};
+
+// The pages a thread exported, committed by whichever thread: handed back to be freed on the
+// thread that made them, before its next page, as the allocator serves each thread from a heap of
+// its own and a free on another thread waits for that heap's lock.
+struct claSiteBuild::SpentPages {
+  std::mutex lock;
+  std::vector<std::shared_ptr<HeldPage>> pages;
+  void Keep(std::shared_ptr<HeldPage> page) {
+    const std::lock_guard guard(lock);
+    pages.push_back(std::move(page));
+  }
+  void Free() {
+    std::vector<std::shared_ptr<HeldPage>> spent;
+    {
+      const std::lock_guard guard(lock);
+      spent.swap(pages);
+    }
+  }
+};
+
 // The pages after the first, a window of texts at a time, each window's pages exported side by
 // side on the processors and committed in page order: each page hands its commit over
 // (claPageTurns) for its styles, its file and whatever else depends on the pages before it, and its
@@ -550,9 +586,14 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
 
     const size_t firstNumber = round.pagesBuilt;
     claPageTurns turns(firstNumber, ahead);
-    std::atomic<size_t> next{0};
+    // The styles of the pages handed over in a row go into the registry under one hold of it.
+    std::optional<claStylesheets::CommitHold> hold;
+    turns.MergeRuns([&hold, &w] { hold.emplace(*w.Style); }, [&hold] { hold.reset(); });
+    std::atomic<size_t> next{0}, threads{0};
     std::atomic<bool> oneAfterTheOther{false};
+    std::vector<SpentPages> spent(size_t(std::max(claThreadBudget::Process().Threads(), 1)));
     const auto work = [&] {
+      SpentPages& own = spent[std::min(threads.fetch_add(1), spent.size() - 1)];
       claVarSetScope baseValues(0);
       const claItemText::PreparedExportScope textsPrepared;
       // A thread takes its pages in page order, so what its memos hold came from pages before.
@@ -561,11 +602,12 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
         const size_t k = next.fetch_add(1);
         if (k >= count) return;
         const size_t number = firstNumber + k;
+        own.Free();
         try {
           turns.AwaitRoom(number);
           const claPageTurns::Page current(turns, number);
           const claMedia::PagePictures pictures(mProject.Media());
-          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], turns);
+          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], turns, own);
           mProgress->Value = pages[at + k];
         } catch (const claPageTurns::Stopped&) {
           return;
@@ -579,6 +621,7 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     // The pages' threads come from the budget the galleries' renderings share; `work` catches
     // what its pages throw, so the threads that started finish the pages between them.
     claThreadBudget::Process().Run(count - 1, work);
+    for (SpentPages& left : spent) left.Free();
     if (oneAfterTheOther) throw OneAfterTheOther{};
     if (const std::exception_ptr failure = turns.Failure()) {
       try {
@@ -593,24 +636,7 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
   return true;
 }
 
-namespace {
-// A page exported side by side and not yet committed: its file, made to its last byte and held,
-// and its styles. The file goes before the document that writes into it.
-struct HeldPage {
-  std::optional<claTextFile> file;
-  std::optional<claHtmlFile> html;
-  std::unique_ptr<claStyleJournal> styles;
-  // The registry's refusals when the export began: a class an item keeps for the run (a memo of
-  // its thread) may come from a page on the same thread that was refused after it was kept.
-  quint64 refusedBefore = 0;
-  // A page of a run that stopped before its turn came makes no file at all.
-  void Drop() {
-    if (file) file->Discard();
-  }
-};
-}  // namespace
-
-void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& turns) {
+void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& turns, SpentPages& spent) {
   claCreateWebsite& w = round.website;
   const auto held = std::make_shared<HeldPage>();
   const auto drop = [held] { held->Drop(); };
@@ -638,32 +664,55 @@ void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& t
         drop);
     return;
   }
+  // A page before it took a name it found free, or was refused itself after this page read what it
+  // kept: the page is exported again in its turn.
+  const auto commitStyles = [&w, held] {
+    return w.Style->RefusedJournals() == held->refusedBefore &&
+           w.Style->Commit(*held->styles) == claStylesheets::CommitEnd::Committed;
+  };
+  const auto merge = [held, commitStyles] {
+    try {
+      held->merged = commitStyles();
+    } catch (...) {
+      held->mergeError = std::current_exception();
+    }
+    return held->merged;
+  };
+  const auto commit = [this, &round, &page, &w, &turns, &spent, held, commitStyles] {
+    if (held->mergeError) std::rethrow_exception(held->mergeError);
+    if (w.CancelBuild) {
+      held->Drop();
+      turns.Stop();
+      return;
+    }
+    // In its turn, with the pages before it committed, the page is exported again as one page
+    // after the other would export it.
+    if (!held->merged && !commitStyles()) {
+      claPageTurns::Discard();
+      held->Drop();
+      held->styles = ExportPage(round, page, held->file, held->html, true);
+      if (w.Style->Commit(*held->styles) != claStylesheets::CommitEnd::Committed)
+        throw claException(QStringLiteral("The styles of a page could not be committed."));
+    }
+    claPageTurns::Commit();
+    held->file->Release();
+    // Nothing of the page is needed once its file is with the writer.
+    spent.Keep(held);
+    PageWritten(round);
+  };
   turns.Finished(
-      [this, &round, &page, &w, &turns, held] {
-        if (w.CancelBuild) {
-          held->Drop();
-          turns.Stop();
-          return;
+      [commit] {
+        try {
+          commit();
+        } catch (const claPageTurns::OneThreadNeeded&) {
+          throw;
+        } catch (...) {
+          // As one page after the other: what the page kept counts before its failure.
+          claPageTurns::Commit();
+          throw;
         }
-        // A page before it took a name it found free, or was refused itself after this page read
-        // what it kept: in its turn, with the pages before it committed, the page is exported
-        // again as one page after the other would export it.
-        if (w.Style->RefusedJournals() != held->refusedBefore ||
-            w.Style->Commit(*held->styles) != claStylesheets::CommitEnd::Committed) {
-          claPageTurns::Discard();
-          held->Drop();
-          held->styles = ExportPage(round, page, held->file, held->html, true);
-          if (w.Style->Commit(*held->styles) != claStylesheets::CommitEnd::Committed)
-            throw claException(QStringLiteral("The styles of a page could not be committed."));
-        }
-        claPageTurns::Commit();
-        held->file->Release();
-        // Nothing of the page is needed once its file is with the writer.
-        held->styles.reset();
-        held->html.reset();
-        PageWritten(round);
       },
-      drop);
+      drop, merge);
 }
 
 void claSiteBuild::StyleSheet(Round& round) {
