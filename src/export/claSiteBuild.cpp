@@ -206,6 +206,8 @@ struct claSiteBuild::Round {
   size_t window = 0;                  // the next window to build the texts of
   size_t pagesBuilt = 0;              // in build order
   std::vector<claItemText*> release;  // the window's own texts, let go once its pages are written
+  // By text: whether it is among `release`, which a page side by side lets go of once it is written.
+  std::vector<char> releasable;
   // The texts of the window before are freed on a thread of their own while the pages go on; one
   // window's at a time, and all of them before the round ends.
   std::thread freeing;
@@ -232,6 +234,17 @@ struct claSiteBuild::Round {
     release.clear();
   }
 
+  // The texts of the page at `page` (in build order) that its window built for it alone, taken out
+  // of their items to be freed.
+  claItemText::Released TakeOwnTexts(size_t page) const {
+    const ItemsToPrepare& prepared = tables->prepared;
+    std::vector<claItemText*> own;
+    if (page < prepared.pageTextEnd.size())
+      for (size_t t = page ? prepared.pageTextEnd[page - 1] : 0; t < prepared.pageTextEnd[page]; ++t)
+        if (t < releasable.size() && releasable[t]) own.push_back(prepared.texts[t]);
+    return claItemText::TakeBuilt(own);
+  }
+
   // Builds the next window's texts, with `meanwhile` on this thread while they are built.
   void NextWindow(const std::function<void()>& meanwhile) {
     LetGo();
@@ -244,6 +257,11 @@ struct claSiteBuild::Round {
         if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
     }
     release = claItemText::NotBuilt(own);
+    if (!oneThread && !singlePage) {
+      releasable.assign(prepared.texts.size(), 0);
+      const std::unordered_set<const claItemText*> unbuilt(release.begin(), release.end());
+      for (size_t t = 0; t < prepared.texts.size(); ++t) releasable[t] = unbuilt.count(prepared.texts[t]) != 0;
+    }
     if (!oneThread) {
       claItemText::PrepareForExport(texts, meanwhile);
     } else if (meanwhile) {
@@ -538,6 +556,7 @@ struct claSiteBuild::HeldPage {
   // The registry's refusals when the export began: a class an item keeps for the run (a memo of
   // its thread) may come from a page on the same thread that was refused after it was kept.
   quint64 refusedBefore = 0;
+  claItemText::Released texts;    // its own texts, let go once it is written
   bool merged = false;            // its styles committed ahead of its turn
   std::exception_ptr mergeError;  // what that commit threw, the page's failure in its turn
   // A page of a run that stopped before its turn came makes no file at all.
@@ -696,7 +715,10 @@ void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& t
     }
     claPageTurns::Commit();
     held->file->Release();
-    // Nothing of the page is needed once its file is with the writer.
+    // Nothing of the page is needed once its file is with the writer: its document and styles,
+    // and the texts of its own area that its window built (no other page exports them), which
+    // would otherwise stay until the window's last page is written.
+    held->texts = round.TakeOwnTexts(round.pagesBuilt);
     spent.Keep(held);
     PageWritten(round);
   };

@@ -61,10 +61,12 @@ class claSiteBuild {
     QString websiteName{};               // the manifest's name of the site
     claPage* only = nullptr;             // the one page to build, or none for the whole site
     Workers workers = Workers::Pool;
-    // The texts of the pages' own areas that a window builds are let go once its pages are
-    // written: a large site's texts, all built at once, were a good part of its build's memory.
-    // Template areas' texts serve many pages and stay. A window closes once it holds this many.
-    size_t windowTexts = 4096;
+    // The texts of the pages' own areas that a window builds are let go once their page is
+    // written (on one thread, once the window's pages are): a large site's texts, all built at
+    // once, were a good part of its build's memory. Template areas' texts serve many pages and
+    // stay. A window closes once it holds this many: its texts are built all at once, and a
+    // smaller window costs a pause of the pages between windows.
+    size_t windowTexts = 1024;
     // Told on the build's thread as each step begins, for a measure of where a run's time goes.
     std::function<void(Step)> stepStarted{};
     // How a run the file system refuses reaches the user.
