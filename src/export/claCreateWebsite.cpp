@@ -114,9 +114,10 @@ claDate claCreateWebsite::SiteModificationDate() const {
   if (mSiteModificationDate) return *mSiteModificationDate;
   claDate latest = ProjectModificationDate();
   if (Project) {
-    const auto take = [&latest](const std::vector<std::unique_ptr<claPage>>& pages) {
+    const auto take = [this, &latest](const std::vector<std::unique_ptr<claPage>>& pages) {
       for (size_t i = 1; i < pages.size(); ++i) {
         const claDate d = pages[i]->GetModificationDate();
+        mPageDates[pages[i].get()] = d;
         if (latest.seconds < d.seconds) latest = d;
       }
     };
@@ -128,7 +129,8 @@ claDate claCreateWebsite::SiteModificationDate() const {
 }
 
 claDate claCreateWebsite::PageModificationDate(claPage& page) const {
-  const claDate own = page.GetModificationDate();
+  const auto known = mPageDates.find(&page);
+  const claDate own = known != mPageDates.end() ? known->second : page.GetModificationDate();
   const claDate project = ProjectModificationDate();
   return own.seconds < project.seconds ? project : own;
 }

@@ -259,7 +259,8 @@ class claCreateWebsite {
   claDate ProjectModificationDate() const;
   void MoveProjectModificationDate(claDate to);
   // A page's latest change as the run dates its files: claPage::GetModificationDate with the run's
-  // project date.
+  // project date. The pages' own dates are taken once, with the site's (SiteModificationDate, in
+  // the first pass), and taken again after an answer of the user went into the model.
   claDate PageModificationDate(claPage& page) const;
   // The new reference of an alias page whose target the user located anew, by the page's id.
   // Closing steps: the alias copies.
@@ -396,6 +397,9 @@ class claCreateWebsite {
   QDateTime mBuildDate;
   mutable QString mCdateParam;  // GetCdateParam, made on first use
   mutable std::optional<claDate> mSiteModificationDate;
+  // claPage::GetModificationDate of every page, made with mSiteModificationDate on the build's
+  // thread before the pages are written (each walks all of its page's items); read side by side.
+  mutable std::unordered_map<const claPage*, claDate> mPageDates;
   std::unique_ptr<claShowBuildError> mShowBuildError;
   std::unique_ptr<claShowPropertyBuildError> mShowPropertyBuildError;
   QHash<QString, QString> mLastBuildErrorData;  // folded key -> value

@@ -36,6 +36,8 @@ void claCreateWebsite::BuildError(const QString& message, claDynamicVariables* s
   claPageTurns::OnlyOneAfterTheOther();
   mShowPropertyBuildError = std::make_unique<claShowPropertyBuildError>(
       this, message, store, key, caption, type, defaultValue, cueText, cancelCaption, explanation);
+  // The answer dates the store it went into: the pages' dates are taken again.
+  mPageDates.clear();
 }
 
 void claCreateWebsite::RequiresAdminPassword() {

@@ -2,7 +2,9 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -10,12 +12,18 @@
 // of one page after the other writes. Most of a page's export depends on nothing but the page and
 // what the first pass fixed; a few points depend on the pages before it: a name handed out in the
 // order of first appearance, an entry of a list the run keeps in order, a question for the user.
-// At such a point a page waits for its turn: until every page before it is done. From then until
-// it is done itself no later page passes a point, so whatever it does there it does as a build of
-// one page after the other would, and the page's commit (its styles, its file) takes its turn too.
+// At such a point a page waits for its turn: until every page before it is committed. From then
+// until it is committed itself no later page passes a point, so whatever it does there it does as a
+// build of one page after the other would.
+//
+// A page's commit (its styles, its file, what it kept for the list the run keeps in page order)
+// does not make its thread wait: the page hands it over (Finished) and its thread goes on with the
+// next page. The commits are done in page order by the thread that finishes the page the next
+// commit waits for, one commit at a time, so a thread waits only at a point of the export, or when
+// it has run too far ahead of the commits (the pages held for their commit are the build's memory).
 //
 // A memo answer that a page finds without waiting came from a page before it: a later page can only
-// have made it after taking its turn, which needs this page done.
+// have made it after taking its turn, which needs this page committed.
 //
 // A point that cannot be taken side by side at all (a question whose answer changes the model that
 // pages running meanwhile read) throws OneThreadNeeded: the build then builds its pages again, one
@@ -31,8 +39,9 @@ class claPageTurns {
   // Thrown where a page meets what only a build of one page after the other may do.
   struct OneThreadNeeded {};
 
-  // The pages are numbered from `first` on in the order the build writes them.
-  explicit claPageTurns(size_t first) : mNext(first) {}
+  // The pages are numbered from `first` on in the order the build writes them. A thread waits
+  // before a page (AwaitRoom) while it is `ahead` pages or more past the next page to commit.
+  explicit claPageTurns(size_t first, size_t ahead = 64);
   claPageTurns(const claPageTurns&) = delete;
   claPageTurns& operator=(const claPageTurns&) = delete;
 
@@ -45,8 +54,8 @@ class claPageTurns {
     Page& operator=(const Page&) = delete;
   };
 
-  // On a page's thread: waits until every page before the thread's current one is done, and throws
-  // Stopped when the run stopped meanwhile. Elsewhere it returns at once.
+  // On a page's thread: waits until every page before the thread's current one is committed, and
+  // throws Stopped when the run stopped meanwhile. Elsewhere it returns at once.
   static void AwaitTurn();
   // On a page's thread: throws OneThreadNeeded. Elsewhere it returns at once.
   static void OnlyOneAfterTheOther();
@@ -55,30 +64,71 @@ class claPageTurns {
   // On a page's thread: keeps `step` for the page's commit, in its turn, and answers true; the
   // steps of a page that is never committed (the run stopped before it) are dropped. Elsewhere it
   // answers false, and the caller does the step itself. For what a page adds to a list the run
-  // keeps in page order, where waiting for the turn could hold up the pages before it (a page that
-  // made a file another page waits for, and reports its failure).
+  // keeps in page order.
   static bool AtCommit(std::function<void()> step);
-  // On a page's thread, in its turn: does the steps kept for its commit, in the order kept.
+  // In a page's commit (or on its thread, in its turn): does the steps kept for it, in the order kept.
   static void Commit();
-  // On a page's thread: drops the steps kept, for an export of the page again.
+  // On a page's thread or in its commit: drops the steps kept, for an export of the page again.
   static void Discard();
 
-  // The current page, which has had its turn, is done: the next page may take its turn.
+  // On a page's thread, its export done: hands over the page's commit with the steps it kept, and
+  // returns without waiting for its turn. `commit` runs in the page's turn, on the thread that
+  // finishes the page before it or on this one, as the page's commit: the page is current, its
+  // steps are kept (Commit does them), and AwaitTurn passes. What it throws stops the run and is
+  // kept as its failure (Failure). `drop` runs instead for a page of a run stopped before its turn;
+  // it must not throw.
+  //
+  // `merge`, where given, is the part of the commit that may go ahead of the commits of the pages
+  // before it, as long as it follows their merges: the thread that commits takes the pages handed
+  // over in a row, merges them one after the other between the `begin` and `end` of MergeRuns,
+  // outside any page, and then commits them. A merge that answers false ends the row's merges;
+  // that page's commit and those after it do it themselves. It must not throw.
+  void Finished(std::function<void()> commit, std::function<void()> drop = {}, std::function<bool()> merge = {});
+  // What the thread that commits does around each row of merges (a lock of what they change, taken
+  // once for the row); before any page is handed over.
+  void MergeRuns(std::function<void()> begin, std::function<void()> end);
+  // Before a thread takes `page`: waits while `page` is too far ahead of the next page to commit;
+  // throws Stopped when the run stopped.
+  void AwaitRoom(size_t page);
+  // The current page, which has had its turn and committed itself, is done: the next page may
+  // take its turn.
   void Done(size_t page);
-  // Stops the run: every page waiting for its turn, and every page that comes to wait, gets Stopped.
+  // Stops the run: every page waiting for its turn, and every page that comes to wait, gets Stopped;
+  // the pages handed over and not committed are dropped.
   void Stop();
   bool IsStopped() const;
+  // The first failure of a commit, or null.
+  std::exception_ptr Failure() const;
 
  private:
+  struct Handed {
+    std::function<void()> commit, drop;
+    std::vector<std::function<void()>> steps;
+    std::function<bool()> merge;
+  };
+  // Merges what it can of `row` (pages from mNext on, in order), outside the lock.
+  void Merge(std::vector<std::pair<size_t, Handed>>& row);
+  // Waits until the page whose turn it is reaches `page`.
   void Await(size_t page);
+  // With the lock held and this thread the only one to commit: commits the pages handed over
+  // whose turn has come, one after the other; leaves the lock held.
+  void CommitReady(std::unique_lock<std::mutex>& lock);
+  // With the lock held: the pages handed over, taken out for their drops after a stop.
+  std::vector<Handed> TakeHanded();
+  void Advance();  // the page whose turn it is done, under the lock
 
   struct Waiter {
     size_t page;
     std::condition_variable changed;
   };
   mutable std::mutex mMutex;
-  // The pages waiting for their turn: a page done wakes only the next, not every page waiting.
+  // The pages waiting for their turn: a page done wakes only those whose turn came.
   std::vector<Waiter*> mWaiters;
   size_t mNext;  // the page whose turn it is
+  const size_t mAhead;
   bool mStopped = false;
+  bool mCommitting = false;       // a thread does the commits of the pages handed over
+  std::map<size_t, Handed> mHanded;  // finished pages waiting for their turn, by number
+  std::exception_ptr mFailure;
+  std::function<void()> mMergeBegin, mMergeEnd;
 };

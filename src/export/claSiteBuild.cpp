@@ -206,6 +206,8 @@ struct claSiteBuild::Round {
   size_t window = 0;                  // the next window to build the texts of
   size_t pagesBuilt = 0;              // in build order
   std::vector<claItemText*> release;  // the window's own texts, let go once its pages are written
+  // By text: whether it is among `release`, which a page side by side lets go of once it is written.
+  std::vector<char> releasable;
   // The texts of the window before are freed on a thread of their own while the pages go on; one
   // window's at a time, and all of them before the round ends.
   std::thread freeing;
@@ -232,6 +234,17 @@ struct claSiteBuild::Round {
     release.clear();
   }
 
+  // The texts of the page at `page` (in build order) that its window built for it alone, taken out
+  // of their items to be freed.
+  claItemText::Released TakeOwnTexts(size_t page) const {
+    const ItemsToPrepare& prepared = tables->prepared;
+    std::vector<claItemText*> own;
+    if (page < prepared.pageTextEnd.size())
+      for (size_t t = page ? prepared.pageTextEnd[page - 1] : 0; t < prepared.pageTextEnd[page]; ++t)
+        if (t < releasable.size() && releasable[t]) own.push_back(prepared.texts[t]);
+    return claItemText::TakeBuilt(own);
+  }
+
   // Builds the next window's texts, with `meanwhile` on this thread while they are built.
   void NextWindow(const std::function<void()>& meanwhile) {
     LetGo();
@@ -244,6 +257,11 @@ struct claSiteBuild::Round {
         if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
     }
     release = claItemText::NotBuilt(own);
+    if (!oneThread && !singlePage) {
+      releasable.assign(prepared.texts.size(), 0);
+      const std::unordered_set<const claItemText*> unbuilt(release.begin(), release.end());
+      for (size_t t = 0; t < prepared.texts.size(); ++t) releasable[t] = unbuilt.count(prepared.texts[t]) != 0;
+    }
     if (!oneThread) {
       claItemText::PrepareForExport(texts, meanwhile);
     } else if (meanwhile) {
@@ -529,13 +547,54 @@ void claSiteBuild::PageWritten(Round& round) {
   if (round.writer && round.writer->Failed()) round.writer->Finish();
 }
 
+// A page exported side by side and not yet committed: its file, made to its last byte and held,
+// and its styles. The file goes before the document that writes into it.
+struct claSiteBuild::HeldPage {
+  std::optional<claTextFile> file;
+  std::optional<claHtmlFile> html;
+  std::unique_ptr<claStyleJournal> styles;
+  // The registry's refusals when the export began: a class an item keeps for the run (a memo of
+  // its thread) may come from a page on the same thread that was refused after it was kept.
+  quint64 refusedBefore = 0;
+  claItemText::Released texts;    // its own texts, let go once it is written
+  bool merged = false;            // its styles committed ahead of its turn
+  std::exception_ptr mergeError;  // what that commit threw, the page's failure in its turn
+  // A page of a run that stopped before its turn came makes no file at all.
+  void Drop() {
+    if (file) file->Discard();
+  }
+};
+
+// The pages a thread exported, committed by whichever thread: handed back to be freed on the
+// thread that made them, before its next page, as the allocator serves each thread from a heap of
+// its own and a free on another thread waits for that heap's lock.
+struct claSiteBuild::SpentPages {
+  std::mutex lock;
+  std::vector<std::shared_ptr<HeldPage>> pages;
+  void Keep(std::shared_ptr<HeldPage> page) {
+    const std::lock_guard guard(lock);
+    pages.push_back(std::move(page));
+  }
+  void Free() {
+    std::vector<std::shared_ptr<HeldPage>> spent;
+    {
+      const std::lock_guard guard(lock);
+      spent.swap(pages);
+    }
+  }
+};
+
 // The pages after the first, a window of texts at a time, each window's pages exported side by
-// side on the processors and committed in page order: each page takes its turn (claPageTurns) for
-// its styles, its file and whatever else depends on the pages before it. Answers false when the
-// user cancelled the run meanwhile; throws the failure of the first page in page order that failed.
+// side on the processors and committed in page order: each page hands its commit over
+// (claPageTurns) for its styles, its file and whatever else depends on the pages before it, and its
+// thread goes on with the next page. Answers false when the user cancelled the run meanwhile;
+// throws the failure of the first page in page order that failed.
 bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& pages) {
   claCreateWebsite& w = round.website;
   const std::vector<claTextWindows::Window>& windows = round.tables->windows;
+  // Pages held for their commit hold their whole files: a few per thread keep every thread busy
+  // while a slow page is exported, and no more.
+  const size_t ahead = size_t(std::max(claThreadBudget::Process().Threads(), 1)) * 4;
   for (size_t at = 0; at < pages.size();) {
     if (round.window == 0 || round.pagesBuilt == windows[round.window - 1].pageEnd) round.NextWindow({});
     size_t count = pages.size() - at;
@@ -545,44 +604,34 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     for (size_t k = 0; k < count; ++k) PrepareTexts(round, round.pagesBuilt + k);
 
     const size_t firstNumber = round.pagesBuilt;
-    claPageTurns turns(firstNumber);
-    std::atomic<size_t> next{0};
-    std::mutex failMutex;
-    std::exception_ptr failure;
-    bool oneAfterTheOther = false;
+    claPageTurns turns(firstNumber, ahead);
+    // The styles of the pages handed over in a row go into the registry under one hold of it.
+    std::optional<claStylesheets::CommitHold> hold;
+    turns.MergeRuns([&hold, &w] { hold.emplace(*w.Style); }, [&hold] { hold.reset(); });
+    std::atomic<size_t> next{0}, threads{0};
+    std::atomic<bool> oneAfterTheOther{false};
+    std::vector<SpentPages> spent(size_t(std::max(claThreadBudget::Process().Threads(), 1)));
     const auto work = [&] {
+      SpentPages& own = spent[std::min(threads.fetch_add(1), spent.size() - 1)];
       claVarSetScope baseValues(0);
       const claItemText::PreparedExportScope textsPrepared;
       // A thread takes its pages in page order, so what its memos hold came from pages before.
       const claRunCache::PageMemos memos;
       for (;;) {
         const size_t k = next.fetch_add(1);
-        if (k >= count || turns.IsStopped()) return;
+        if (k >= count) return;
         const size_t number = firstNumber + k;
-        const claPageTurns::Page current(turns, number);
-        const claMedia::PagePictures pictures(mProject.Media());
+        own.Free();
         try {
-          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], number, turns);
+          turns.AwaitRoom(number);
+          const claPageTurns::Page current(turns, number);
+          const claMedia::PagePictures pictures(mProject.Media());
+          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], turns, own);
           mProgress->Value = pages[at + k];
         } catch (const claPageTurns::Stopped&) {
           return;
         } catch (const claPageTurns::OneThreadNeeded&) {
-          const std::lock_guard lock(failMutex);
           oneAfterTheOther = true;
-          turns.Stop();
-          return;
-        } catch (...) {
-          // As one page after the other: the pages before the failed one are written, none after.
-          const std::exception_ptr error = std::current_exception();
-          try {
-            claPageTurns::AwaitTurn();
-            claPageTurns::Commit();
-          } catch (const claPageTurns::Stopped&) {
-            return;
-          } catch (...) {
-          }
-          const std::lock_guard lock(failMutex);
-          if (!failure) failure = error;
           turns.Stop();
           return;
         }
@@ -591,58 +640,101 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     // The pages' threads come from the budget the galleries' renderings share; `work` catches
     // what its pages throw, so the threads that started finish the pages between them.
     claThreadBudget::Process().Run(count - 1, work);
+    for (SpentPages& left : spent) left.Free();
     if (oneAfterTheOther) throw OneAfterTheOther{};
-    if (failure) std::rethrow_exception(failure);
+    if (const std::exception_ptr failure = turns.Failure()) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const claPageTurns::OneThreadNeeded&) {
+        throw OneAfterTheOther{};
+      }
+    }
     if (w.CancelBuild) return false;
     at += count;
   }
   return true;
 }
 
-void claSiteBuild::ExportSideBySide(Round& round, claPage& page, size_t number, claPageTurns& turns) {
+void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& turns, SpentPages& spent) {
   claCreateWebsite& w = round.website;
-  std::optional<claTextFile> file;
-  std::optional<claHtmlFile> html;
-  // A page of a run that stopped before its turn came makes no file at all.
-  const auto awaitTurn = [&file] {
-    try {
-      claPageTurns::AwaitTurn();
-    } catch (const claPageTurns::Stopped&) {
-      if (file) file->Discard();
-      throw;
-    }
-  };
+  const auto held = std::make_shared<HeldPage>();
+  const auto drop = [held] { held->Drop(); };
   // The page's file is made up to its last byte before the page's turn; the writer gets it then.
-  const auto exportPage = [&] { return ExportPage(round, page, file, html, true); };
-  std::unique_ptr<claStyleJournal> styles;
   try {
-    styles = exportPage();
+    held->refusedBefore = w.Style->RefusedJournals();
+    held->styles = ExportPage(round, page, held->file, held->html, true);
+  } catch (const claPageTurns::Stopped&) {
+    held->Drop();
+    throw;
+  } catch (const claPageTurns::OneThreadNeeded&) {
+    held->Drop();
+    throw;
   } catch (...) {
-    // As one page after the other: the failure counts in the page's turn, and its file is left
-    // empty only then.
+    // As one page after the other: the failure counts in the page's turn, after what the page
+    // kept for it, and its file is left empty only then.
     const std::exception_ptr error = std::current_exception();
-    awaitTurn();
-    std::rethrow_exception(error);
-  }
-  awaitTurn();
-  if (w.CancelBuild) {
-    file->Discard();
-    turns.Stop();
+    turns.Finished(
+        [held, error] {
+          claPageTurns::Commit();
+          held->html.reset();
+          held->file.reset();
+          std::rethrow_exception(error);
+        },
+        drop);
     return;
   }
-  if (w.Style->Commit(*styles) != claStylesheets::CommitEnd::Committed) {
-    // A page before it took a name it found free: in its turn, with the pages before it
-    // committed, the page is exported again as one page after the other would export it.
-    claPageTurns::Discard();
-    file->Discard();
-    styles = exportPage();
-    if (w.Style->Commit(*styles) != claStylesheets::CommitEnd::Committed)
-      throw claException(QStringLiteral("The styles of a page could not be committed."));
-  }
-  claPageTurns::Commit();
-  file->Release();
-  PageWritten(round);
-  turns.Done(number);
+  // A page before it took a name it found free, or was refused itself after this page read what it
+  // kept: the page is exported again in its turn.
+  const auto commitStyles = [&w, held] {
+    return w.Style->RefusedJournals() == held->refusedBefore &&
+           w.Style->Commit(*held->styles) == claStylesheets::CommitEnd::Committed;
+  };
+  const auto merge = [held, commitStyles] {
+    try {
+      held->merged = commitStyles();
+    } catch (...) {
+      held->mergeError = std::current_exception();
+    }
+    return held->merged;
+  };
+  const auto commit = [this, &round, &page, &w, &turns, &spent, held, commitStyles] {
+    if (held->mergeError) std::rethrow_exception(held->mergeError);
+    if (w.CancelBuild) {
+      held->Drop();
+      turns.Stop();
+      return;
+    }
+    // In its turn, with the pages before it committed, the page is exported again as one page
+    // after the other would export it.
+    if (!held->merged && !commitStyles()) {
+      claPageTurns::Discard();
+      held->Drop();
+      held->styles = ExportPage(round, page, held->file, held->html, true);
+      if (w.Style->Commit(*held->styles) != claStylesheets::CommitEnd::Committed)
+        throw claException(QStringLiteral("The styles of a page could not be committed."));
+    }
+    claPageTurns::Commit();
+    held->file->Release();
+    // Nothing of the page is needed once its file is with the writer: its document and styles,
+    // and the texts of its own area that its window built (no other page exports them), which
+    // would otherwise stay until the window's last page is written.
+    held->texts = round.TakeOwnTexts(round.pagesBuilt);
+    spent.Keep(held);
+    PageWritten(round);
+  };
+  turns.Finished(
+      [commit] {
+        try {
+          commit();
+        } catch (const claPageTurns::OneThreadNeeded&) {
+          throw;
+        } catch (...) {
+          // As one page after the other: what the page kept counts before its failure.
+          claPageTurns::Commit();
+          throw;
+        }
+      },
+      drop, merge);
 }
 
 void claSiteBuild::StyleSheet(Round& round) {

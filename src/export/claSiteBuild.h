@@ -29,9 +29,10 @@ class claTextFile;
 // each window's texts built before its first page, and a page's export only reads its texts. A
 // page registers its styles in a journal of its own (claStyleJournal), which the run's registry
 // commits when the page is done, so that the stylesheet depends on the order of commits alone. On
-// the pool the pages after the first are exported side by side, each committed in its turn in page
-// order (claPageTurns); a page that meets a question makes the round go again one page after the
-// other.
+// the pool the pages after the first are exported side by side; each hands its commit over, which
+// is done in page order by whichever thread finishes the page before it (claPageTurns), while the
+// page's own thread goes on with the next page; a page that meets a question makes the round go
+// again one page after the other.
 // The style sheet, the site files (the shop's product list, the search index, robots.txt,
 // sitemap.xml) and the alias copies follow. A round that found settings missing asks for all of
 // them in one sheet, throws its output away, and the next round builds with the answers; a round
@@ -60,10 +61,12 @@ class claSiteBuild {
     QString websiteName{};               // the manifest's name of the site
     claPage* only = nullptr;             // the one page to build, or none for the whole site
     Workers workers = Workers::Pool;
-    // The texts of the pages' own areas that a window builds are let go once its pages are
-    // written: a large site's texts, all built at once, were a good part of its build's memory.
-    // Template areas' texts serve many pages and stay. A window closes once it holds this many.
-    size_t windowTexts = 4096;
+    // The texts of the pages' own areas that a window builds are let go once their page is
+    // written (on one thread, once the window's pages are): a large site's texts, all built at
+    // once, were a good part of its build's memory. Template areas' texts serve many pages and
+    // stay. A window closes once it holds this many: its texts are built all at once, and a
+    // smaller window costs a pause of the pages between windows.
+    size_t windowTexts = 1024;
     // Told on the build's thread as each step begins, for a measure of where a run's time goes.
     std::function<void(Step)> stepStarted{};
     // How a run the file system refuses reaches the user.
@@ -113,7 +116,9 @@ class claSiteBuild {
   void PrepareTexts(Round& round, size_t page);
   void BuildPage(Round& round, claPage& page);
   bool PagesSideBySide(Round& round, const std::vector<qint64>& pages);
-  void ExportSideBySide(Round& round, claPage& page, size_t number, claPageTurns& turns);
+  struct HeldPage;
+  struct SpentPages;
+  void ExportSideBySide(Round& round, claPage& page, claPageTurns& turns, SpentPages& spent);
   // The page exported into `file`, its styles into a journal of its own, which it answers. With
   // `hold` the file is made to its last byte too, held until it is released to the writer.
   std::unique_ptr<claStyleJournal> ExportPage(Round& round, claPage& page, std::optional<claTextFile>& file,

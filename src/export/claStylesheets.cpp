@@ -49,10 +49,17 @@ thread_local OpenJournal tOpen;
 
 claStyleJournal* claStylesheets::OpenJournal() const { return tOpen.registry == this ? tOpen.journal : nullptr; }
 
+namespace {
+// The registry whose CommitHold the thread holds.
+thread_local const claStylesheets* tHeld = nullptr;
+}  // namespace
+
 claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJournal& journal) : mRegistry(registry) {
   if (tOpen.journal) throw claException(QStringLiteral("A style journal is open already."));
+  if (tHeld == &registry) throw claException(QStringLiteral("A style journal is opened while its registry is held."));
   if (&journal.Registry() != &registry) throw claException(QStringLiteral("The style journal is another registry's."));
-  {
+  // Once a run: a lock of every page's for it would stop the pages reading beside it each time.
+  if (!registry.mPreparedForJournals.load(std::memory_order_acquire)) {
     const std::unique_lock lock(registry.mJournalsLock);
     registry.PrepareForJournals();
   }
@@ -61,12 +68,27 @@ claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJou
 
 claStylesheets::JournalScope::~JournalScope() { tOpen = {}; }
 
-void claStylesheets::PrepareForJournals() { mRegistry->TakeDigests(); }
+void claStylesheets::PrepareForJournals() {
+  mRegistry->TakeDigests();
+  mPreparedForJournals.store(true, std::memory_order_release);
+}
+
+claStylesheets::CommitHold::CommitHold(claStylesheets& registry) : mRegistry(registry) {
+  if (tHeld) throw claException(QStringLiteral("A style registry is held for commits already."));
+  mRegistry.mJournalsLock.lock();
+  tHeld = &registry;
+}
+
+claStylesheets::CommitHold::~CommitHold() {
+  tHeld = nullptr;
+  mRegistry.mJournalsLock.unlock();
+}
 
 claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal) {
   if (&journal.Registry() != this) throw claException(QStringLiteral("The style journal is another registry's."));
   if (OpenJournal()) throw claException(QStringLiteral("A style journal is committed while one is open."));
-  const std::unique_lock lock(mJournalsLock);
+  std::unique_lock lock(mJournalsLock, std::defer_lock);
+  if (tHeld != this) lock.lock();
   Registry& r = *mRegistry;
   // Names only ever get taken, never given back: a name that was another text's when the journal
   // asked still is, and only a name that was free then can have been taken since, which none was

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
+#include <atomic>
 #include <memory>
 #include <shared_mutex>
 
@@ -54,9 +55,22 @@ class claStylesheets {
   // of the journal is kept, and the page that filled it must be exported again with a new one.
   enum class CommitEnd { Committed, NameTaken };
   CommitEnd Commit(const claStyleJournal& journal);
+  // Holds the registry for the calling thread's commits while it lives: several journals in a row
+  // are committed under one hold, so that the pages' threads reading beside them are stopped once
+  // instead of once a page. Nothing on the thread may fill a journal meanwhile.
+  class CommitHold {
+   public:
+    explicit CommitHold(claStylesheets& registry);
+    ~CommitHold();
+    CommitHold(const CommitHold&) = delete;
+    CommitHold& operator=(const CommitHold&) = delete;
+
+   private:
+    claStylesheets& mRegistry;
+  };
   // How many journals Commit refused so far. A memo of names that a journal answered (a class an
   // item registers once per run) holds while this count stays as it was when the name was kept.
-  quint64 RefusedJournals() const { return mRefusedJournals; }
+  quint64 RefusedJournals() const { return mRefusedJournals.load(std::memory_order_acquire); }
 
   // While a scope lives, the registry's AddStyle ... AddStyleMqDone go to its journal: the pages of
   // a one-thread build reach the registry as they always did. One scope at a time; not while a
@@ -126,5 +140,8 @@ class claStylesheets {
   // writes it.
   mutable std::shared_mutex mJournalsLock;
   claStyleJournal* OpenJournal() const;
-  quint64 mRefusedJournals = 0;
+  // PrepareForJournals done: what journals read of the registry is taken.
+  std::atomic<bool> mPreparedForJournals{false};
+  // Read by the pages' threads while a commit counts a refusal.
+  std::atomic<quint64> mRefusedJournals{0};
 };

@@ -90,21 +90,45 @@ void claItemText::Event_Construct() {
   mText = std::make_unique<claStyledText>(&Dyn(), Base());
 }
 
-void claItemText::Initialize() {
+void claItemText::Initialize() { BuildRuns(false); }
+
+void claItemText::BuildRuns(bool later) {
   if (mText->Initialized) return;
   const qint64 from = mText->SelFrom;
   const qint64 to = mText->SelTo;
-  mText->SetStyledText(Dyn().GetString(u"Text"));
+  const QString key = Dyn().GetString(u"Text");
+  mText->SetStyledText(key);
   mText->Initialized = true;
   mText->SetSelection(from, to);
-  mBuiltText = mText->GetStyledText(0, 0);
+  mBuiltTextLater = later;
+  if (later) {
+    // The key the runs were built from, which BuiltText builds them from again.
+    mBuiltText = key;
+    mBuiltFrom = from;
+    mBuiltTo = to;
+  } else {
+    mBuiltText = mText->GetStyledText(0, 0);
+  }
+}
+
+const QString& claItemText::BuiltText() {
+  if (mBuiltTextLater) {
+    // Built from the key the runs were built from (held in its place meanwhile), as they were.
+    claStyledText fresh(&Dyn(), Base());
+    fresh.SetStyledText(mBuiltText);
+    fresh.Initialized = true;
+    fresh.SetSelection(mBuiltFrom, mBuiltTo);
+    mBuiltText = fresh.GetStyledText(0, 0);
+    mBuiltTextLater = false;
+  }
+  return mBuiltText;
 }
 
 void claItemText::WriteBack() {
   if (!mText->Initialized) return;
   // A text nobody changed keeps its key byte for byte, however the runs would write it now.
   const QString now = mText->GetStyledText(0, 0);
-  if (now == mBuiltText) return;
+  if (now == BuiltText()) return;
   Dyn().Assign(u"Text", now.toUtf8());
   mBuiltText = now;
 }
@@ -129,7 +153,7 @@ std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, c
     auto copy = claPageItem::New<claItemText>(project, Dyn().Duplicate(project), 0);
     if (mText->Initialized) {
       const QString now = mText->GetStyledText(0, 0);
-      if (now != mBuiltText) copy->Dyn().Assign(u"Text", now.toUtf8());
+      if (now != BuiltText()) copy->Dyn().Assign(u"Text", now.toUtf8());
     }
     return copy;
   }
@@ -142,6 +166,7 @@ std::unique_ptr<claPageItem> claItemText::Event_Duplicate(claProject* project, c
   // and its key follows its own runs.
   copy->mText->Initialized = true;
   copy->mBuiltText.clear();
+  copy->mBuiltTextLater = false;
   copy->WriteBack();
   return copy;
 }
@@ -163,6 +188,7 @@ bool claItemText::Event_ApplyText(const QString& styledText, qint64 selFrom, qin
   mText->Initialized = true;
   mText->SetSelection(selFrom, selTo);
   mBuiltText.clear();
+  mBuiltTextLater = false;
   WriteBack();
   BufferText = QImage();
   // An undo or redo ends the typing group: what is typed next opens a step of its own.

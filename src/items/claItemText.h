@@ -208,6 +208,16 @@ class claItemText : public claPageItem {
   std::unique_ptr<claStyledText> mText;
   // The text as the runs wrote it when they were built from the key, or last written back.
   QString mBuiltText;
+  // Runs built for an export alone leave mBuiltText to be made when it is asked for (BuiltText):
+  // written out for every text of a site's build, it was a quarter of the texts' building, and
+  // the build lets go of most of them again untouched. Meanwhile mBuiltText holds the key they
+  // were built from; the selection they were built with.
+  bool mBuiltTextLater = false;
+  qint64 mBuiltFrom = 0, mBuiltTo = 0;
+  // mBuiltText, made from the key as Initialize makes the runs where it was left for later.
+  const QString& BuiltText();
+  // Initialize, with mBuiltText left for later when `later`.
+  void BuildRuns(bool later);
   std::unique_ptr<claHtmlTextEditCallGetHtml> mCallGetHtml;
   EditMode mEditMode = EditMode::None;
   // The journal's change count after the open typing group's record.

@@ -140,6 +140,7 @@ void claItemText::HandOverText(const QString& payload, bool quit) {
     mText->Optimize();
     mText->Initialized = true;
     mBuiltText.clear();
+    mBuiltTextLater = false;
     CallClearBuffer();
   }
   HtmlFieldSendingText.store(false);

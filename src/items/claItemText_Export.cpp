@@ -60,7 +60,8 @@ void claItemText::PrepareExport() {
   const bool built = mText->Initialized;
   const qint64 from = mText->SelFrom, to = mText->SelTo;
   try {
-    Initialize();
+    // A text being edited is the editor's: what it writes back is compared at once.
+    BuildRuns(!Edit);
     mText->PrepareExport();
   } catch (...) {
     mPrepareFailure = std::current_exception();
@@ -144,6 +145,7 @@ claItemText::Released claItemText::TakeBuilt(const std::vector<claItemText*>& it
     runs.resize(1);
     item->mText->Initialized = false;
     if (!item->mBuiltText.isNull()) out.texts.push_back(std::exchange(item->mBuiltText, QString()));
+    item->mBuiltTextLater = false;
     if (auto pieces = item->mText->TakeExportPieces()) out.pieces.push_back(std::move(pieces));
     if (!item->BufferText.isNull()) out.pictures.push_back(std::exchange(item->BufferText, QImage()));
   }

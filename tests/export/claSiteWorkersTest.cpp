@@ -14,6 +14,7 @@
 #include "claItemText.h"
 #include "claItemWalk.h"
 #include "claStyledText.h"
+#include "claPageTurns.h"
 #include "claThreadBudget.h"
 
 #include <QBuffer>
@@ -233,6 +234,59 @@ TEST(SiteWorkers, ASiteOfHundredsOfPagesIsTheSameOnThePoolAsOnOneThread) {
 }
 
 namespace {
+// The processors the calling thread may run on, narrowed to the first `count` of them while one
+// lives; the build's threads and the budget go by the calling thread's.
+class Processors {
+ public:
+  explicit Processors(int count) {
+    sched_getaffinity(0, sizeof mAll, &mAll);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int c = 0; c < CPU_SETSIZE && CPU_COUNT(&some) < count; ++c)
+      if (CPU_ISSET(c, &mAll)) CPU_SET(c, &some);
+    mSet = sched_setaffinity(0, sizeof some, &some) == 0;
+  }
+  ~Processors() { sched_setaffinity(0, sizeof mAll, &mAll); }
+  bool Set() const { return mSet; }
+
+ private:
+  cpu_set_t mAll;
+  bool mSet = false;
+};
+}  // namespace
+
+// The pages are exported side by side by as many threads as the processors allow, each page
+// committed in page order by whichever thread finishes the page before it, in windows of a few
+// texts: on any number of processors the site is the one-thread run's, byte for byte.
+TEST(SiteWorkers, TheSiteIsTheSameOnOneTwoFourAndFifteenProcessors) {
+  QTemporaryDir temp;
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
+  constexpr int kPages = 90, kTexts = 3;
+  constexpr size_t kWindowTexts = 48;
+  const auto build = [&](Workers workers, int processors) {
+    const Processors pinned(processors);
+    EXPECT_TRUE(pinned.Set());
+    const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, kPages, kTexts);
+    const claSiteBuild::Result result = site.Run(workers, kWindowTexts);
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    EXPECT_EQ(result.ending, claSiteBuild::Ending::Built)
+        << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
+    QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    MaskClock(files, began, ended);
+    return files;
+  };
+  const QMap<QString, QByteArray> one = build(Workers::OneThread, CPU_SETSIZE);
+  ASSERT_TRUE(one.contains(QStringLiteral("p%1.html").arg(kPages)));
+  for (const int processors : {1, 2, 4, 15}) {
+    SCOPED_TRACE(testing::Message() << processors << " processors");
+    ExpectSame(one, build(Workers::Pool, processors));
+  }
+}
+
+namespace {
 const char kTemplateText[] = "Shown On Every Page";
 
 // The site with its pages' areas based on one template area that holds a text, also inside a group;
@@ -419,6 +473,53 @@ TEST(SiteWorkers, ThePoolExportsPagesSideBySide) {
   const claSiteBuild::Result result = site.Run(Workers::Pool);
   ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
   EXPECT_TRUE(meeting.met) << "the first page's export ended before the second page's began";
+}
+
+namespace {
+// On its page, in the page's turn (every page before it committed): counts the texts of `before`'s
+// own areas that are still built.
+class TextsProbe : public claPageItem {
+ public:
+  std::vector<const claPage*> before;
+  int stillBuilt = -1;
+
+ protected:
+  void Event_Construct() override { SetType(QStringLiteral("Shape")); }
+  void Event_Export(claHtmlFile&, claCreateWebsite&, qint64, qint64) override {
+    claPageTurns::AwaitTurn();
+    stillBuilt = 0;
+    for (const claPage* page : before)
+      for (size_t a = 1; a < page->Area.size(); ++a)
+        for (const auto& space : page->Area[a]->Space)
+          claItemWalk::Each(space->Item, [this](claPageItem& item) {
+            if (auto* text = dynamic_cast<claItemText*>(&item)) stillBuilt += text->Text().Initialized;
+          });
+  }
+};
+}  // namespace
+
+// A page's own texts, built with its window's, were kept until the window's last page was written:
+// a window of a large site held thousands. Each page exported side by side lets go of them once it
+// is written, while the pages after it in the window go on.
+TEST(SiteWorkers, APageLetsGoOfItsOwnTextsOnceItIsWrittenNotAtItsWindowsEnd) {
+  QTemporaryDir temp;
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
+  constexpr int kPages = 20;
+  Site site(brochure, kPages, 3);
+  // The pages p1 to p19 (after the start page, which is written on its own before the others).
+  auto probe = claPageItem::New<TextsProbe>(site.project.get(), nullptr, site.project->GetId());
+  TextsProbe& seen = *probe;
+  for (int n = 1; n < kPages; ++n) seen.before.push_back(site.project->Page[size_t(n + 1)].get());
+  claPage* last = site.project->Page[size_t(kPages + 1)].get();
+  ASSERT_EQ(last->Dyn().GetString(u"Name"), QStringLiteral("p%1").arg(kPages));
+  site.AreaOf(last).Space[0]->Item.push_back(std::move(probe));
+  // One window for the whole site.
+  const claSiteBuild::Result result = site.Run(Workers::Pool, 100000);
+  ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+  EXPECT_EQ(seen.stillBuilt, 0) << "texts of the pages written before the last page are still built";
+  // And the site is the one-thread run's all the same (the other tests compare it byte for byte).
+  EXPECT_TRUE(FolderSnapshot(site.Out()).value(QStringLiteral("p19.html")).contains("Page 19 text 2 &lt;&amp;&gt;"));
 }
 
 namespace {

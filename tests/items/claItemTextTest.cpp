@@ -98,6 +98,48 @@ TEST_F(TextItemTest, ClearBufferWritesBackOnceAndTheNextUseRebuildsWithTheSelect
   EXPECT_EQ(item->Text().SelTo, 9);
 }
 
+// A build prepares every text of a site for its export and writes what the runs made of the key
+// only when it is asked for (a write-back, a copy): each way a text is built, a key the runs
+// would write otherwise stays byte for byte while nobody changed the text, and an edit is
+// written back.
+TEST_F(TextItemTest, ATextBuiltForAnExportKeepsItsKeyUntilItIsEdited) {
+  // Two runs of one style: the runs join them when they write the text.
+  const QString key = Run(QStringLiteral("Two ")) + Run(QStringLiteral("halves"));
+  {
+    auto* probe = AddItem(20, key);
+    probe->Initialize();
+    ASSERT_NE(probe->Text().GetStyledText(0, 0), key) << "the runs write this key as it is";
+  }
+  struct Case {
+    const char* name;
+    bool forExport;  // PrepareExport, as a build; Initialize otherwise
+    bool edit;
+    bool copy;
+  };
+  qint64 id = 30;
+  for (const Case c : {Case{"built", false, false, false}, Case{"for an export", true, false, false},
+                       Case{"for an export, edited", true, true, false}, Case{"for an export, copied", true, false, true},
+                       Case{"for an export, edited, copied", true, true, true}}) {
+    SCOPED_TRACE(c.name);
+    auto* text = AddItem(id++, key);
+    if (c.forExport) text->PrepareExport();
+    else text->Initialize();
+    ASSERT_TRUE(text->Text().Initialized);
+    if (c.edit) {
+      text->Text().SetSelection(0, text->Text().GetCharCount());
+      text->Text().InsertText(QStringLiteral("typed"));
+    }
+    if (c.copy) {
+      auto copy = text->CallDuplicate(&project, &project.Media(), &project.Media(), 0);
+      if (c.edit) EXPECT_TRUE(copy->Dyn().GetString(u"Text").startsWith(QStringLiteral("typed|")));
+      else EXPECT_EQ(copy->Dyn().GetString(u"Text"), key);
+    }
+    text->CallClearBuffer();
+    if (c.edit) EXPECT_TRUE(text->Dyn().GetString(u"Text").startsWith(QStringLiteral("typed|")));
+    else EXPECT_EQ(text->Dyn().GetString(u"Text"), key);
+  }
+}
+
 TEST_F(TextItemTest, SearchTextIsThePlainTextWithoutDrawing) {
   auto* other = AddItem(11, Run(QStringLiteral("First\r")) + Run(QStringLiteral("second")));
   EXPECT_EQ(other->CallGetSearchIndexContent(), QStringLiteral("First\rsecond"));
