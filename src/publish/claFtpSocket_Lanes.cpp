@@ -234,7 +234,8 @@ void claFtpSocket::ResumeParked() {
   // A connection being made again (TCP up, TLS or the login still under way) takes the walk up
   // itself once it is back in the run's folder: a command sent now would go into its login.
   if (!mRun.Parked() || mAdvancing || Quitting() || mRun.AdditionUnderWay() || mResuming) return;
-  if (!mRun.ParkedMayGoOn()) return;
+  // A connection that stores as a lane takes its share of what is left (a tier just begun).
+  if (!mRun.ParkedMayGoOn() && !mRun.RunMayClaim(SolvantoInfoFile)) return;
   // Closed by the server while it waited: made again now that there is something to send.
   if (ReopenIdle()) return;
   if (IsConnected()) SendNextFile(false);
