@@ -985,3 +985,42 @@ TEST_F(SftpPublish, AServerThatAdmitsOneSessionGetsTheWholeSiteOverItAndSaysSoOn
   EXPECT_TRUE(server->ReadLog().contains(QStringLiteral("past MaxStartups"))) << server->Log.toStdString();
   EXPECT_EQ(Logins(), 1);
 }
+
+// A program that publishes over SFTP and returns from main, as a script's own program does, with
+// nothing to call before it goes: the sessions let go at the run's end (extra ones still saying
+// goodbye, or still logging in) end before the process's library clean-up. Fifty runs on one CPU,
+// where a session's thread is the last to be given time; every one ends with its status.
+TEST_F(SftpPublish, AProgramThatPublishesAndReturnsFromMainEndsWithItsStatus) {
+  MakeSite();
+  const QList<QByteArray> key = ReadAll(server->HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(server->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  const QString taskset = RequireProgram(QStringLiteral("taskset"));
+  constexpr int kRuns = 50;
+  QStringList ends;
+  for (int run = 0; run < kRuns; ++run) {
+    FreshServer();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(taskset, {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(SOLVANTO_SFTP_EXIT_HELPER),
+                            QString::number(server->Port), ssh + QStringLiteral("/keys"), knownHosts, site.folder,
+                            QStringLiteral("/www/"), QString::number(claFtpSocket::kDefaultConnections)});
+    ASSERT_TRUE(program.waitForStarted(claScaled(kServerStart)));
+    // On the event loop, which reads what sshd logs meanwhile: a full pipe would stop it.
+    if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, kProgramExit, "the program's end")) {
+      program.kill();
+      program.waitForFinished();
+      ends.append(QStringLiteral("run %1 did not end: %2").arg(run).arg(QString::fromLocal8Bit(program.readAll())));
+      continue;
+    }
+    const QString said = QString::fromLocal8Bit(program.readAll()).trimmed();
+    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0 || said != u"published")
+      ends.append(QStringLiteral("run %1: %2 %3, said %4")
+                      .arg(run)
+                      .arg(program.exitStatus() == QProcess::NormalExit ? QStringLiteral("status") : QStringLiteral("crashed, signal"))
+                      .arg(program.exitCode())
+                      .arg(said.right(300)));
+  }
+  EXPECT_TRUE(ends.isEmpty()) << ends.size() << " of " << kRuns << " runs did not end as published:\n"
+                              << ends.join(u'\n').toStdString() << "\n" << server->ReadLog().right(2000).toStdString();
+  ExpectRemoteIsTheBuild();
+}
