@@ -129,14 +129,14 @@ Sshd& Server() {
   return server;
 }
 
-// The relay of bench/delay_proxy.py in front of the sshd, for the far and slow-login cases.
+// The relay of tests/publish/delay_proxy.py in front of the sshd, for the far and slow-login cases.
 struct Relay {
   quint16 port = 0;
   QProcess process;
   Relay(quint16 target, const QStringList& options) {
     const QString portFile = BenchTempPath(QStringLiteral("relay%1-%2.port").arg(target).arg(options.join(QString())));
     process.start(Program(QStringLiteral("python3")),
-                  QStringList{QStringLiteral(SOLVANTO_BENCH_DIR "/delay_proxy.py"), QString::number(target), portFile} + options);
+                  QStringList{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"), QString::number(target), portFile} + options);
     BenchWaitFor([&] { return QFile::exists(portFile); }, 15000);
     port = quint16(ReadAll(portFile).toInt());
   }

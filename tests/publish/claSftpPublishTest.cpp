@@ -1024,3 +1024,53 @@ TEST_F(SftpPublish, AProgramThatPublishesAndReturnsFromMainEndsWithItsStatus) {
                               << ends.join(u'\n').toStdString() << "\n" << server->ReadLog().right(2000).toStdString();
   ExpectRemoteIsTheBuild();
 }
+
+// Large files over a link of 30 ms round trip go over every session the run has, its own one
+// among them, whether they lie in one folder or several and whether the extra sessions logged in
+// while the folder was read or log in as the upload begins: none of them sits out the run behind
+// another that took every file. What each session stored is read from the run's protocol.
+TEST_F(SftpPublish, LargeFilesThroughASlowLinkGoOverEverySession) {
+  const struct {
+    const char* name;
+    int folders;
+    bool lanesAhead;
+  } rows[] = {{"one folder, the sessions in ahead", 1, true}, {"four folders, the sessions in as the upload begins", 4, false}};
+  const QString python = RequireProgram(QStringLiteral("python3"));
+  const QString portFile = mTemp.filePath(QStringLiteral("relay.port"));
+  claTestProcess relay;
+  relay.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"), QString::number(server->Port), portFile,
+                       QStringLiteral("--delay-ms"), QStringLiteral("15")});
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the relay's port file")) << relay.Output().toStdString();
+  viaPort = quint16(ReadAll(portFile).toInt());
+  constexpr int kFiles = 20;
+  constexpr qsizetype kFileBytes = 5 * 1024 * 1024;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(site.folder).removeRecursively();
+    QDir().mkpath(site.folder);
+    for (int i = 0; i < kFiles; ++i) {
+      QByteArray bytes(kFileBytes, char('a' + i));
+      for (qsizetype k = 0; k < bytes.size(); k += 4093) bytes[k] = char(k * 7 + i);
+      site.Write(QStringLiteral("large%1/file%2.bin").arg(i % row.folders).arg(i, 2, 10, QChar(u'0')), bytes);
+    }
+    FreshServer();
+    lanesAtLogin = row.lanesAhead;
+    claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+    ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
+    ExpectRemoteIsTheBuild();
+    // "SFTP: stored ..." of the run's own session, "[n] SFTP: stored ..." of the extra one n.
+    QMap<QString, int> bySession;
+    for (const QString& line : std::as_const(w.protocol)) {
+      const qsizetype at = line.indexOf(QStringLiteral("SFTP: stored "));
+      if (at < 0 || !line.endsWith(QStringLiteral(".bin"))) continue;
+      ++bySession[at == 0 ? QStringLiteral("own") : line.left(at).trimmed()];
+    }
+    int stored = 0;
+    for (const int files : std::as_const(bySession)) stored += files;
+    EXPECT_EQ(stored, kFiles) << Protocol(w);
+    EXPECT_EQ(bySession.size(), 1 + claFtpSocket::kDefaultConnections)
+        << "files by session: " << QStringList(bySession.keys()).join(u' ').toStdString() << "\n"
+        << Protocol(w);
+  }
+  viaPort = 0;
+}
