@@ -452,6 +452,7 @@ class PublishWalk : public PublishRun {
     qsizetype pos = 0;
     QList<qsizetype> sentByRun{};  // what the run's connection stored, in order
     QList<qsizetype> storedByLanes{};
+    QList<qsizetype> spanInOrder{};  // the span's files as they were stored, by any connection
     QStringList errors{};
     int additions = 0;
     bool stalled = false;
@@ -483,11 +484,14 @@ class PublishWalk : public PublishRun {
     void CheckOrder(const claPublishRun::Assignment& a) const {
       EXPECT_EQ(run.StateOf(a.Pos), claPublishRun::EntryState::Handed);
       EXPECT_EQ(run.LaneBook(a.Lane).Entry, a.Pos);
+      CheckTiersBefore(a.Pos);
+    }
+    void CheckTiersBefore(qsizetype pos) const {
       for (qsizetype before = kA; before <= kStart; ++before) {
         const claSolvantoInfoFile::Entry* e = local->GetFileInfo(list.Remote(before));
-        if (Tier(before) >= Tier(a.Pos) || (e && e->DoNotOverwrite)) continue;
+        if (Tier(before) >= Tier(pos) || (e && e->DoNotOverwrite)) continue;
         EXPECT_EQ(run.StateOf(before), claPublishRun::EntryState::Done)
-            << a.Pos << " handed out while " << before << " of an earlier tier is not through";
+            << pos << " taken while " << before << " of an earlier tier is not through";
       }
     }
 
@@ -498,6 +502,7 @@ class PublishWalk : public PublishRun {
         if (run.LaneBook(n).Entry > 0 && (lane == 0 || run.LaneBook(n).Entry < run.LaneBook(lane).Entry)) lane = n;
       if (lane == 0) return false;
       storedByLanes.append(run.LaneBook(lane).Entry);
+      spanInOrder.append(run.LaneBook(lane).Entry);
       run.LaneStored(lane, local);
       run.LaneReady(lane);
       HandOut();
@@ -510,6 +515,11 @@ class PublishWalk : public PublishRun {
         switch (step) {
           case claPublishRun::Step::Send:
             sentByRun.append(pos);
+            if (run.ClaimedByRun(pos)) {
+              // Taken as a lane's share: the tiers hold for it as for a lane's.
+              CheckTiersBefore(pos);
+              spanInOrder.append(pos);
+            }
             run.StoredInside(list.Remote(pos));
             run.Stored(pos, local);
             step = Advance(true);
@@ -525,7 +535,9 @@ class PublishWalk : public PublishRun {
               stalled = true;
               return;
             }
-            if (run.Parked() && run.ParkedMayGoOn()) step = Advance(false);
+            // As the client does: a connection that stores as a lane takes its share of a tier
+            // just begun.
+            if (run.Parked() && (run.ParkedMayGoOn() || run.RunMayClaim(local))) step = Advance(false);
             continue;
           case claPublishRun::Step::Removals:
           case claPublishRun::Step::End: return;
@@ -543,6 +555,7 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
     bool confirms;          // the server takes confirmations (and lanes are held for them)
     const char* unchanged;  // on the server unchanged, or empty
     int lanes;
+    int runAtOnce = 1;  // above 1 the run's connection stores as a lane among them
   };
   const Case cases[] = {
       {"one connection walks alone", 1, true, "", 0},
@@ -552,6 +565,9 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
       {"four lanes held for additions", 4, true, "", 4},
       {"more connections than files", 16, false, "", 7},
       {"bad input: no connection at all", 0, false, "", 0},
+      {"the run's connection stores beside two lanes", 2, false, "", 2, 8},
+      {"the run's connection stores beside four held lanes", 4, true, "", 4, 8},
+      {"the run's connection alone sends several at once", 1, true, "", 0, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -561,6 +577,7 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
     run.Begin();
     run.PlanConfirmations(&site.manifest);
     if (!c.confirms) run.ConfirmationsRefused();
+    run.RunTakesAtOnce(c.runAtOnce);
     run.PlanLanes(c.connections, &site.manifest);
     EXPECT_EQ(run.LaneCount(), c.lanes);
     EXPECT_EQ(run.LanesActive(), c.lanes > 0);
@@ -582,8 +599,16 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
       EXPECT_TRUE(drive.storedByLanes.isEmpty());
       continue;
     }
+    EXPECT_EQ(drive.spanInOrder.last(), kStart) << "the start page after every other file";
+    if (c.runAtOnce > 1) {
+      EXPECT_FALSE(drive.storedByLanes.isEmpty()) << "the lanes store beside the run's connection";
+      // Four lanes in take each tier's few files before the run's connection is back for its share.
+      if (c.lanes < 4) {
+        EXPECT_GT(drive.spanInOrder.size(), drive.storedByLanes.size()) << "the run's connection stores its share";
+      }
+      continue;
+    }
     EXPECT_EQ(drive.sentByRun, (QList<qsizetype>{kTwin, kProbe, kMedia, kFinal})) << "the lanes store every file";
-    EXPECT_EQ(drive.storedByLanes.last(), kStart) << "the start page after every other file";
     if (c.confirms) {
       EXPECT_GT(drive.additions, 0);
     }
