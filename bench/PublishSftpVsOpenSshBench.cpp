@@ -15,7 +15,11 @@
 //
 // Prints RATIO lines: ours ÷ the peer's throughput (above 1: ours is faster), from the medians of
 // rounds that take ours and the peer by turns, so that both meet the same load of a busy machine.
-// A round counts only when the server then holds every file of the site with its bytes.
+// A round counts only when the server then holds every file of the site with its bytes. Each of
+// our rounds also reads its protocol: how many of the site's files each session stored (the
+// fewest is a counter: a session that stored none sat the run out) and how long the extra
+// sessions took from their login to their first store (the longest is a counter). SESSIONS lines
+// then put the four-session runs of a site and link beside its one-session runs.
 #include "BenchPublishSite.h"
 #include "BenchRatio.h"
 
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,14 +134,14 @@ Sshd& Server() {
   return server;
 }
 
-// The relay of bench/delay_proxy.py in front of the sshd, for the far and slow-login cases.
+// The relay of tests/publish/delay_proxy.py in front of the sshd, for the far and slow-login cases.
 struct Relay {
   quint16 port = 0;
   QProcess process;
   Relay(quint16 target, const QStringList& options) {
     const QString portFile = BenchTempPath(QStringLiteral("relay%1-%2.port").arg(target).arg(options.join(QString())));
     process.start(Program(QStringLiteral("python3")),
-                  QStringList{QStringLiteral(SOLVANTO_BENCH_DIR "/delay_proxy.py"), QString::number(target), portFile} + options);
+                  QStringList{QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"), QString::number(target), portFile} + options);
     BenchWaitFor([&] { return QFile::exists(portFile); }, 15000);
     port = quint16(ReadAll(portFile).toInt());
   }
@@ -173,8 +178,50 @@ void EmptyRemote() {
 // The sessions our runs of the current case go over.
 int gSessions = claFtpSocket::kDefaultConnections;
 
+// What the protocol of our last run tells of its sessions.
+struct SessionUse {
+  int fewestFiles = 0;      // the site's files stored by the session that stored fewest
+  double longestWaitMs = 0;  // of the extra sessions, from the login to the first store
+};
+SessionUse gLastUse;
+
+// The protocol's lines with the time each came, for SessionUse.
+struct UseWindow : BenchTraceWindow {
+  QList<std::pair<double, QString>> lines;
+  void tcpServer_ProtocolMessage(const QString& line) override {
+    lines.append({double(clock.nsecsElapsed()) / 1e6, line});
+    BenchTraceWindow::tcpServer_ProtocolMessage(line);
+  }
+  // "SFTP: ..." is the run's own session, "[n] SFTP: ..." the extra one n.
+  SessionUse Use(int sessions) const {
+    std::map<QString, int> files;
+    std::map<QString, double> loggedIn;
+    std::map<QString, double> firstStore;
+    for (const auto& [ms, line] : lines) {
+      const qsizetype at = line.indexOf(QStringLiteral("SFTP: "));
+      if (at < 0) continue;
+      const QString who = at == 0 ? QStringLiteral("own") : line.left(at).trimmed();
+      const QString what = line.mid(at + 6);
+      if (what == u"logged in" && !loggedIn.count(who)) loggedIn[who] = ms;
+      if (!what.startsWith(QStringLiteral("stored ")) || !what.endsWith(QStringLiteral(".bin"))) continue;
+      ++files[who];
+      if (!firstStore.count(who)) firstStore[who] = ms;
+    }
+    SessionUse use;
+    use.fewestFiles = int(files.size()) < sessions ? 0 : std::numeric_limits<int>::max();
+    for (const auto& [who, n] : files) use.fewestFiles = std::min(use.fewestFiles, n);
+    for (const auto& [who, ms] : loggedIn) {
+      if (who == u"own") continue;
+      // One that never stored waited for the whole rest of the run.
+      const double until = firstStore.count(who) ? firstStore.at(who) : lines.isEmpty() ? ms : lines.last().first;
+      use.longestWaitMs = std::max(use.longestWaitMs, until - ms);
+    }
+    return use;
+  }
+};
+
 bool OursOnce(BenchSite& site, Link far) {
-  BenchTraceWindow window;
+  UseWindow window;
   window.clock.start();
   claPublishWindowServer client;
   client.Parent = &window;
@@ -197,7 +244,9 @@ bool OursOnce(BenchSite& site, Link far) {
   client.Connect();
   if (!BenchWaitFor([&] { return window.lists > 0 || window.finished; }, 60000) || window.finished) return false;
   client.PublishWebsite();
-  return BenchWaitFor([&] { return window.finished; }, 1800000) && window.ok;
+  const bool ok = BenchWaitFor([&] { return window.finished; }, 1800000) && window.ok;
+  gLastUse = window.Use(gSessions > 1 ? 1 + gSessions : 1);
+  return ok;
 }
 
 QStringList SshOptions(Link far) {
@@ -244,8 +293,12 @@ using Once = bool (*)(BenchSite&, Link);
 struct Rounds {
   std::vector<double> ours;
   std::vector<double> peer;
+  std::vector<double> fewestFiles;
+  std::vector<double> longestWaitMs;
   QByteArray loadBefore;
   QByteArray loadAfter;
+  std::string site;  // the files and the link, without the sessions: "20_Far"
+  int sessions = 0;
 };
 std::map<std::string, Rounds> gRounds;
 
@@ -272,11 +325,14 @@ double Timed(Once once, BenchSite& site, Link far) {
 
 // Ours and the peer by turns, `rounds` times each, so that both meet the same load; the time
 // of the benchmark is our median, the peer's and the ratio are its counters.
-void Pair(benchmark::State& state, const std::string& name, int files, Link far, int sessions, Once peer, int rounds) {
+void Pair(benchmark::State& state, const std::string& name, const std::string& siteName, int files, Link far, int sessions,
+          Once peer, int rounds) {
   gSessions = sessions;
   BenchSite& site = BenchSiteOf(files);
   Rounds& r = gRounds[name];
   r = Rounds{};
+  r.site = siteName;
+  r.sessions = sessions;
   r.loadBefore = Load();
   for (auto _ : state) {
     for (int i = 0; i < rounds; ++i) {
@@ -288,6 +344,8 @@ void Pair(benchmark::State& state, const std::string& name, int files, Link far,
       }
       r.ours.push_back(ours);
       r.peer.push_back(theirs);
+      r.fewestFiles.push_back(gLastUse.fewestFiles);
+      r.longestWaitMs.push_back(gLastUse.longestWaitMs);
     }
     state.SetIterationTime(Median(r.ours));
   }
@@ -298,6 +356,8 @@ void Pair(benchmark::State& state, const std::string& name, int files, Link far,
   state.counters["ours_s"] = Median(r.ours);
   state.counters["peer_s"] = Median(r.peer);
   state.counters["ratio"] = Median(r.peer) / Median(r.ours);
+  state.counters["fewest_files"] = Median(r.fewestFiles);
+  state.counters["lane_wait_ms"] = Median(r.longestWaitMs);
 }
 
 void PrintRatios() {
@@ -309,16 +369,45 @@ void PrintRatios() {
                 "ours/peer:%s; load %s to %s)\n",
                 name.c_str(), Median(r.peer) / Median(r.ours), Median(r.ours), Median(r.peer), r.ours.size(),
                 qPrintable(each), r.loadBefore.constData(), r.loadAfter.constData());
+    if (r.sessions > 1)
+      std::printf("      %-18s fewest files of one session %.0f, longest wait of an extra session from its login to its "
+                  "first store %.0f ms (medians)\n",
+                  "", Median(r.fewestFiles), Median(r.longestWaitMs));
+  }
+  // Our rounds of a site and link over both peers' cases, by the sessions they went over.
+  std::map<std::string, std::map<int, std::vector<double>>> bySite;
+  for (const auto& [name, r] : gRounds)
+    for (const double s : r.ours) bySite[r.site][r.sessions].push_back(s);
+  for (const auto& [site, sessions] : bySite) {
+    if (!sessions.count(1)) continue;
+    for (const auto& [n, times] : sessions) {
+      if (n == 1) continue;
+      const double one = Median(sessions.at(1));
+      std::printf("SESSIONS %-12s %d sessions %.2fx as fast as 1: %.2f s against %.2f s (medians of %zu and %zu runs)\n",
+                  site.c_str(), n, one / Median(times), Median(times), one, times.size(), sessions.at(1).size());
+    }
   }
 }
 
 #define SFTP_PAIR(files, far, sessions, suffix, rounds)                                                           \
-  void BM_Sftp##files##suffix(benchmark::State& s) { Pair(s, "Sftp" #files #suffix, files, far, sessions, SftpOnce, rounds); } \
+  void BM_Sftp##files##suffix(benchmark::State& s) {                                                           \
+    Pair(s, "Sftp" #files #suffix, SiteName(#files, #suffix), files, far, sessions, SftpOnce, rounds);         \
+  }                                                                                                             \
   void BM_Rsync##files##suffix(benchmark::State& s) {                                                          \
-    Pair(s, "Rsync" #files #suffix, files, far, sessions, RsyncOnce, rounds);                                  \
+    Pair(s, "Rsync" #files #suffix, SiteName(#files, #suffix), files, far, sessions, RsyncOnce, rounds);       \
   }                                                                                                             \
   BENCHMARK(BM_Sftp##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();            \
   BENCHMARK(BM_Rsync##files##suffix)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// "20_Far" of 20 and "_S4_Far": the case without its sessions.
+std::string SiteName(const char* files, const char* suffix) {
+  std::string name = std::string(files) + suffix;
+  if (const size_t at = name.find("_S"); at != std::string::npos) {
+    const size_t end = name.find('_', at + 1);
+    name.erase(at, end == std::string::npos ? std::string::npos : end - at);
+  }
+  return name;
+}
 
 // 20 stands for the 20 files of 5 MB.
 SFTP_PAIR(20, Link::Loopback, 1, _S1, 5)
@@ -328,10 +417,10 @@ SFTP_PAIR(1000, Link::Loopback, 4, _S4, 5)
 SFTP_PAIR(10000, Link::Loopback, 4, _S4, 1)
 SFTP_PAIR(1000, Link::SlowLogin, 1, _S1_SlowLogin, 3)
 SFTP_PAIR(1000, Link::SlowLogin, 4, _S4_SlowLogin, 3)
-SFTP_PAIR(20, Link::Far, 1, _S1_Far, 1)
-SFTP_PAIR(20, Link::Far, 4, _S4_Far, 1)
-SFTP_PAIR(1000, Link::Far, 1, _S1_Far, 1)
-SFTP_PAIR(1000, Link::Far, 4, _S4_Far, 2)
+SFTP_PAIR(20, Link::Far, 1, _S1_Far, 3)
+SFTP_PAIR(20, Link::Far, 4, _S4_Far, 3)
+SFTP_PAIR(1000, Link::Far, 1, _S1_Far, 3)
+SFTP_PAIR(1000, Link::Far, 4, _S4_Far, 3)
 }  // namespace
 
 int main(int argc, char** argv) { return BenchPublishMain(argc, argv, PrintRatios); }

@@ -154,7 +154,10 @@ class claSolvantoInfoFile;
 // passphrase it gave, held in memory only while the first session lasts) and never asks
 // again: a key other than the accepted one, or a passphrase that does not open, refuses that
 // session. The order, the holds and the confirmations are the FTP lanes' (each session's store
-// answered before its file is confirmed); a session the server refuses (a closed or refused
+// answered before its file is confirmed), with two differences: this session, which sends its
+// folders, stores and additions in one stream, takes its share of the span's files as one lane
+// among them whenever it is at the span's end with nothing else to do; and every lane takes a
+// file as soon as the folders before it are made (over FTP too), not once all are; a session the server refuses (a closed or refused
 // connection, a refused login, no SFTP channel) makes the run go on over fewer, said once, and
 // never fails it; one that fails once logged in fails the run, the file it was storing counted
 // as failed. The run's end (its last step, a failure, a Cancel) ends its sessions: one logged in

@@ -2,7 +2,8 @@
 // claPublishTransport (claFtpTransport, claSftpTransport) driven by a claPublishLane, that store
 // the files of the upload list's span while this connection, the run's, makes the folders,
 // confirms and walks on (and, while no lane is in the run's folder yet, stores the span's next
-// files itself: claPublishRun::ClaimedByRun). Which lane stores what, and when, is the run's walk
+// files itself; over SFTP it stores its share beside the lanes all along:
+// claPublishRun::ClaimedByRun). Which lane stores what, and when, is the run's walk
 // (claPublishRun); here the lanes are made, told their files and ended. With OpenLanesAtLogin
 // they are made at the run's own login, ahead of the walk, which takes them when it begins.
 // Everything runs on the main thread; a lane calls into its run synchronously, except for its
@@ -241,7 +242,8 @@ void claFtpSocket::ResumeParked() {
   // A connection being made again (TCP up, TLS or the login still under way) takes the walk up
   // itself once it is back in the run's folder: a command sent now would go into its login.
   if (!mRun.Parked() || mAdvancing || Quitting() || mRun.AdditionUnderWay() || mResuming) return;
-  if (!mRun.ParkedMayGoOn()) return;
+  // A connection that stores as a lane takes its share of what is left (a tier just begun).
+  if (!mRun.ParkedMayGoOn() && !mRun.RunMayClaim(SolvantoInfoFile)) return;
   // Closed by the server while it waited: made again now that there is something to send.
   if (ReopenIdle()) return;
   if (IsConnected()) SendNextFile(false);

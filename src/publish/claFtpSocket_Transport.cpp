@@ -603,7 +603,8 @@ QList<qsizetype> claFtpSocket::OwnEntriesAhead() const {
   // The walk's next entries as StepAt would go on to them: passed over what it passes over, and
   // up to the next step that is no store (the lanes' end of the span, the final manifest, the
   // probe), to a later tier, or to the file that brings the journal to its budget, after which
-  // an addition is due. A cut then costs what is in flight and the budget, as with lanes.
+  // an addition is due. A cut then costs what is in flight and the budget, as with lanes. The
+  // share of the span's files this connection took as a lane goes whole, as a lane's batch does.
   const auto bytesOf = [this](qsizetype pos) -> qint64 {
     return Uploads.IsFolder(pos) || !mRun.Confirms(pos) ? 0 : Uploads.LocalSize(pos);
   };
@@ -621,7 +622,7 @@ QList<qsizetype> claFtpSocket::OwnEntriesAhead() const {
     }
     if (!plain(pos)) break;
     if (!Uploads.IsFolder(pos)) {
-      if (budgeted && pending >= mRun.Budget()) break;
+      if (budgeted && pending >= mRun.Budget() && !(mRun.ClaimedByRun(FileListPos) && mRun.ClaimedByRun(pos))) break;
       if (tier >= 0 && mRun.TierOf(pos) != tier) break;
       tier = mRun.TierOf(pos);
       pending += bytesOf(pos);

@@ -392,11 +392,12 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mCuts.clear();
   mInDoubt.clear();
   mRequeued.clear();
-  mSpanBegin = mSpanEnd = 0;
+  mSpanBegin = mSpanEnd = mFolderFrontier = 0;
   mLanesBusy = mLanesAlive = 0;
   mLanesOpened = mParked = mFewerSaid = mRewindLanes = mHandingOut = mLaneInFolder = false;
   mRunClaimed.clear();
   mRunClaimBusy = 0;
+  mWalkInSpan = false;
   mHandTier = -1;
   mLastPage = -1;
   mLaneCount = 0;
@@ -426,7 +427,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLanes.assign(size_t(mLaneCount), Lane());
   mLogins.resize(size_t(mLaneCount + 1), 0);
   mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
-  mHandPos = begin;
+  mHandPos = mFolderFrontier = begin;
   for (qsizetype pos = begin; pos < end; ++pos)
     if (!Unchanged(mUploads, pos, local) && IsLaneFile(pos)) ++mWaitingInTier[TierOf(pos)];
 }
@@ -503,6 +504,12 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
       mParked = true;
       walk.HandOut = true;
     }
+    // Past the probe's check the lanes take the span's files up to the first folder not made yet,
+    // while this connection makes that one and those after it.
+    if (walk.Pos >= mSpanBegin) {
+      const qsizetype before = std::exchange(mWalkInSpan, true) ? mFolderFrontier : mSpanBegin;
+      if (MadeUpTo(local) > before) walk.HandOut = true;
+    }
   }
   return walk;
 }
@@ -533,7 +540,10 @@ claPublishRun::Decision claPublishRun::StepAt(qsizetype pos, claSolvantoInfoFile
     mParked = false;
   }
   const qsizetype last = mUploads.Count();
-  if (HasPending() && (PendingBytes() >= Budget() || pos > last || IsFinalManifest(pos))) {
+  // The files this connection took as a lane's share went as one batch: their lines go up once
+  // the walk is back at the span's end, not between two results already on their way.
+  const bool inOwnShare = InLaneSpan(pos) && mRunClaimed.contains(pos) && mEntryStates[size_t(pos)] == EntryState::Handed;
+  if (HasPending() && !inOwnShare && (PendingBytes() >= Budget() || pos > last || IsFinalManifest(pos))) {
     // Before the next file, so that the file in flight is never also one whose line is on its
     // way: a cut here costs the files stored since the last addition, the last of them and less
     // than the budget before it.
@@ -587,13 +597,23 @@ bool claPublishRun::ParkedMayGoOn() const {
 }
 
 bool claPublishRun::BeginHandOut() {
-  if (!mParked || !LanesActive() || mHandingOut) return false;
+  if (!mLanesOpened || !LanesActive() || mHandingOut) return false;
   mHandingOut = true;
   return true;
 }
 
+qsizetype claPublishRun::MadeUpTo(claSolvantoInfoFile* local) {
+  if (!mWalkInSpan) return mSpanBegin;
+  while (mFolderFrontier < mSpanEnd && (!mUploads.IsFolder(mFolderFrontier) ||
+                                        mEntryStates[size_t(mFolderFrontier)] == EntryState::Done ||
+                                        Unchanged(mUploads, mFolderFrontier, local)))
+    ++mFolderFrontier;
+  return mFolderFrontier;
+}
+
 bool claPublishRun::SeekHandOut(claSolvantoInfoFile* local) {
-  while (mHandPos < mSpanEnd) {
+  const qsizetype made = MadeUpTo(local);
+  while (mHandPos < mSpanEnd && mHandPos < made) {
     if (IsLaneFile(mHandPos) && mEntryStates[size_t(mHandPos)] == EntryState::Waiting && !Unchanged(mUploads, mHandPos, local))
       return true;
     ++mHandPos;
@@ -601,17 +621,28 @@ bool claPublishRun::SeekHandOut(claSolvantoInfoFile* local) {
   return false;
 }
 
+bool claPublishRun::RunMayClaim(claSolvantoInfoFile* local) {
+  if (!LanesActive() || !mLanesOpened || (mLaneInFolder && !RunStoresAsLane()) || mHandingOut || mRunClaimBusy > 0 ||
+      !mRequeued.isEmpty() || !SeekHandOut(local))
+    return false;
+  // The tier before is stored and checked on every connection first.
+  return TierOf(mHandPos) == mHandTier || mLanesBusy == 0;
+}
+
+qsizetype claPublishRun::ShareOf(int tier) const {
+  const int sharers = std::max(1, mLanesAlive + (RunStoresAsLane() ? 1 : 0));
+  return std::max<qsizetype>(1, (mWaitingInTier[tier] + mLanesBusy + sharers - 1) / sharers);
+}
+
 qsizetype claPublishRun::ClaimForRun(claSolvantoInfoFile* local) {
-  if (!LanesActive() || !mLanesOpened || mLaneInFolder || mHandingOut || mRunClaimBusy > 0 || !mRequeued.isEmpty() ||
-      !SeekHandOut(local))
-    return 0;
+  if (!RunMayClaim(local)) return 0;
   const int tier = TierOf(mHandPos);
-  if (tier != mHandTier) {
-    if (mLanesBusy > 0) return 0;
-    mHandTier = tier;
-  }
+  mHandTier = tier;
+  // Its share, as a lane's: taking more than the lanes would leave them idle behind it, a few
+  // large files going over this connection alone while the others have logged in.
+  const qsizetype most = std::min<qsizetype>(mRunAtOnce, ShareOf(tier));
   const qsizetype first = mHandPos;
-  for (int n = 0; n < mRunAtOnce && SeekHandOut(local) && TierOf(mHandPos) == tier; ++n) {
+  for (qsizetype n = 0; n < most && SeekHandOut(local) && TierOf(mHandPos) == tier; ++n) {
     const qsizetype pos = mHandPos++;
     Hand(pos);
     ++mLanesBusy;
@@ -642,11 +673,10 @@ std::optional<claPublishRun::Assignment> claPublishRun::NextAssignment(claSolvan
   mIdleLanes.pop_back();
   Lane& book = mLanes[size_t(lane - 1)];
   // What the tier has left, this entry with it, and what the other lanes still store, shared out
-  // over the lanes there are: a lane that comes back while the others are busy takes as much as
+  // over the connections that store (ShareOf): a lane that comes back while the others are busy takes as much as
   // each of them will have had, so that the tier's last files do not go in ever smaller batches,
   // each costing the round trips of a whole one.
-  const qsizetype left = mWaitingInTier[TierOf(pos)];
-  const qsizetype share = std::max<qsizetype>(1, (left + mLanesBusy + mLanesAlive - 1) / std::max(1, mLanesAlive));
+  const qsizetype share = ShareOf(TierOf(pos));
   Assignment assignment{lane, pos, {pos}};
   ++mLanesBusy;
   Hand(pos);

@@ -219,11 +219,18 @@ class claPublishRun {
   void RunTakesAtOnce(int entries) { mRunAtOnce = std::max(1, entries); }
   // While no lane is in the run's folder yet (their logins still under way when the walk parks at
   // the span's end), the run's connection does not wait for them: StepAt sends it back for the
-  // span's next files, up to RunTakesAtOnce of one tier, as a lane would be handed them; it parks
-  // again after them and hands out what is left, or takes more while still no lane is in. A slow
-  // login so costs the lanes' time on the run's path only where the run's connection alone could
-  // not have used it.
+  // span's next files, of one tier, as a lane would be handed them; it parks again after them and
+  // hands out what is left, or takes more while still no lane is in. A slow login so costs the
+  // lanes' time on the run's path only where the run's connection alone could not have used it.
+  // A connection that sends several entries at once (an SFTP session: its stores go in the same
+  // stream as its folders and additions) is one lane among the others for the span's files: it
+  // takes its share at the span's end whenever it is there with nothing else to do, lanes in or
+  // not, and each lane's share counts it. One that sends one at a time (FTP) stores only until a
+  // lane is in, and then keeps to the folders and the confirmations.
   bool ClaimedByRun(qsizetype pos) const { return mRunClaimed.contains(pos); }
+  bool RunStoresAsLane() const { return mRunAtOnce > 1; }
+  // The run's connection, parked at the span's end, would take files now (StepAt would send it).
+  bool RunMayClaim(claSolvantoInfoFile* local);
   int LaneCount() const { return mLaneCount; }
   qsizetype SpanBegin() const { return mSpanBegin; }
   qsizetype SpanEnd() const { return mSpanEnd; }
@@ -285,7 +292,10 @@ class claPublishRun {
 
   // The hand-out: between BeginHandOut (false: nothing may be handed out now, or a hand-out is
   // under way further up) and EndHandOut, each NextAssignment gives the next entry in list order
-  // to an idle lane, as long as one is idle and the tiers allow. A lane may come back idle while
+  // to an idle lane, as long as one is idle and the tiers allow. It begins once the walk is past
+  // the probe's check, not at the span's end: the lanes take each file as soon as the folders
+  // before it in the list (which puts every folder before what it holds) are made, while the
+  // run's connection makes the next ones (MadeUpTo). A lane may come back idle while
   // the client hands it its entry; the next assignment can then be its again.
   // A lane that takes several entries at once (LaneTakesAtOnce) gets up to that many of the tier
   // being handed out, its share of what the tier has left and the lanes still store, so that the
@@ -384,8 +394,16 @@ class claPublishRun {
   // The entry at `pos` leaves the waiting ones for a lane, or comes back to them.
   void Hand(qsizetype pos);
   void Unhand(qsizetype pos);
-  // Moves the hand position to the next span file to hand out; false when none is left.
+  // Moves the hand position to the next span file to hand out; false when none is left, or the
+  // next one lies past a folder not made yet.
   bool SeekHandOut(claSolvantoInfoFile* local);
+  // The span's entries before this position may be stored: the walk is past the probe's check,
+  // and every folder among them that the server lacked is made (or refused, which the files
+  // inside then find out for themselves).
+  qsizetype MadeUpTo(claSolvantoInfoFile* local);
+  // What one connection that stores takes of the tier's files left, counting what the others
+  // still store.
+  qsizetype ShareOf(int tier) const;
   // The walk's next span files go to the run's connection, when they may (ClaimedByRun): the
   // first of them, 0 when none.
   qsizetype ClaimForRun(claSolvantoInfoFile* local);
@@ -425,6 +443,8 @@ class claPublishRun {
   qsizetype mSpanBegin = 0;
   qsizetype mSpanEnd = 0;       // 0: no lanes in this run
   qsizetype mHandPos = 0;       // the next span entry to hand out
+  qsizetype mFolderFrontier = 0;  // MadeUpTo's answer so far; it only moves on
+  bool mWalkInSpan = false;     // the walk is past the probe's check
   int mHandTier = -1;           // the tier being handed out
   qsizetype mLastPage = -1;     // the start page: a tier of its own
   int mLaneCount = 0;

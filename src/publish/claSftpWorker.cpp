@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <libssh/libssh.h>
 #include <openssl/crypto.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -13,10 +14,37 @@ void Wake(int fd) {
 }
 }  // namespace
 
+// Made with the first worker: the end of the process ends the workers before the libraries they
+// use. What exit does runs in the reverse order of its registration, and both libraries register
+// their clean-up (OpenSSL's at exit, libssh's with its unloading, after every exit handler) when
+// they are first set up: this object sets them up first, so its end, registered once it is made,
+// comes before theirs.
+class claSftpWorkersAtExit {
+ public:
+  claSftpWorkersAtExit() {
+    // Asking for nothing would be answered without setting anything up.
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
+    ssh_init();
+  }
+  ~claSftpWorkersAtExit() { claSftpWorker::EndRunning(false, kWaitMs); }
+
+ private:
+  // A worker's connection is cut first, so each ends within one libssh call.
+  static constexpr int kWaitMs = 10000;
+};
+
 std::mutex claSftpWorker::sEndingLock;
+std::set<claSftpWorker*> claSftpWorker::sLiving;
 std::set<claSftpWorker*> claSftpWorker::sEnding;
 
-claSftpWorker::claSftpWorker() : mWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) { start(); }
+claSftpWorker::claSftpWorker() : mWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  static claSftpWorkersAtExit atExit;
+  {
+    const std::lock_guard<std::mutex> lock(sEndingLock);
+    sLiving.insert(this);
+  }
+  start();
+}
 
 bool claSftpWorker::CallWaiting() {
   std::lock_guard<std::mutex> lock(mLock);
@@ -29,17 +57,29 @@ claSftpWorker::~claSftpWorker() {
   if (mWakeFd >= 0) ::close(mWakeFd);
   const std::lock_guard<std::mutex> lock(sEndingLock);
   sEnding.erase(this);
+  sLiving.erase(this);
 }
 
-void claSftpWorker::EndReleased(int waitMs) {
+void claSftpWorker::EndReleased(int waitMs) { EndRunning(true, waitMs); }
+
+void claSftpWorker::EndRunning(bool releasedOnly, int waitMs) {
   std::set<claSftpWorker*> ending;
   {
     const std::lock_guard<std::mutex> lock(sEndingLock);
-    ending = sEnding;
+    ending = releasedOnly ? sEnding : sLiving;
   }
-  // No event loop runs here, so none of them is deleted meanwhile.
+  // No event loop runs here, so none of them is deleted meanwhile. One not released is nobody's
+  // any more either: the process ends.
   const QDeadlineTimer deadline(waitMs);
-  for (claSftpWorker* worker : ending) worker->Abort();
+  for (claSftpWorker* worker : ending) {
+    worker->Abort();
+    {
+      const std::lock_guard<std::mutex> lock(worker->mLock);
+      worker->mQuit = true;
+    }
+    worker->mWake.notify_one();
+    Wake(worker->mWakeFd);
+  }
   for (claSftpWorker* worker : ending) worker->wait(deadline);
 }
 

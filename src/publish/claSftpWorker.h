@@ -77,7 +77,10 @@ class claSftpWorker : public QThread {
   // For a process about to end, from its main thread: every released session whose thread still
   // runs has its connection cut and is waited for, up to `waitMs` in all. The process's library
   // clean-up at exit would otherwise pull the encryption's locks out from under a thread still
-  // saying goodbye, and the process would crash after its work was done.
+  // saying goodbye, and the process would crash after its work was done. No caller needs to call
+  // it: the same end comes to every session still running, released or not, when the process
+  // ends (from exit, before the encryption library's and libssh's own clean-up); a program may
+  // call it earlier, to have it over before its other teardown.
   static void EndReleased(int waitMs = 10000);
 
  protected:
@@ -86,6 +89,11 @@ class claSftpWorker : public QThread {
  private:
   ~claSftpWorker() override;
   void Post(std::function<void()> task);
+  // The process ends: every worker whose thread still runs, released or not, is cut and waited for.
+  friend class claSftpWorkersAtExit;
+  // Cuts the connection of each worker named and ends its thread at its next wait, then waits up
+  // to `waitMs` in all for them; `releasedOnly`: those released alone.
+  static void EndRunning(bool releasedOnly, int waitMs);
 
   claSftpClient mClient;
   std::mutex mLock;
@@ -94,8 +102,10 @@ class claSftpWorker : public QThread {
   std::deque<std::function<void()>> mTasks;
   bool mQuit = false;          // under mLock
   bool mReleased = false;      // owner's thread
-  // Released workers whose thread has not ended yet; each leaves it in its destructor.
+  // Every worker that exists, and of those the released ones whose thread has not ended yet; each
+  // leaves them in its destructor.
   static std::mutex sEndingLock;
+  static std::set<claSftpWorker*> sLiving;
   static std::set<claSftpWorker*> sEnding;
   int mPending = 0;            // owner's thread
 };

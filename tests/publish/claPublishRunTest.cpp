@@ -465,6 +465,7 @@ class PublishWalk : public PublishRun {
     qsizetype pos = 0;
     QList<qsizetype> sentByRun{};  // what the run's connection stored, in order
     QList<qsizetype> storedByLanes{};
+    QList<qsizetype> spanInOrder{};  // the span's files as they were stored, by any connection
     QStringList errors{};
     int additions = 0;
     bool stalled = false;
@@ -496,11 +497,14 @@ class PublishWalk : public PublishRun {
     void CheckOrder(const claPublishRun::Assignment& a) const {
       EXPECT_EQ(run.StateOf(a.Pos), claPublishRun::EntryState::Handed);
       EXPECT_EQ(run.LaneBook(a.Lane).Entry, a.Pos);
+      CheckTiersBefore(a.Pos);
+    }
+    void CheckTiersBefore(qsizetype pos) const {
       for (qsizetype before = kA; before <= kStart; ++before) {
         const claSolvantoInfoFile::Entry* e = local->GetFileInfo(list.Remote(before));
-        if (Tier(before) >= Tier(a.Pos) || (e && e->DoNotOverwrite)) continue;
+        if (Tier(before) >= Tier(pos) || (e && e->DoNotOverwrite)) continue;
         EXPECT_EQ(run.StateOf(before), claPublishRun::EntryState::Done)
-            << a.Pos << " handed out while " << before << " of an earlier tier is not through";
+            << pos << " taken while " << before << " of an earlier tier is not through";
       }
     }
 
@@ -511,6 +515,7 @@ class PublishWalk : public PublishRun {
         if (run.LaneBook(n).Entry > 0 && (lane == 0 || run.LaneBook(n).Entry < run.LaneBook(lane).Entry)) lane = n;
       if (lane == 0) return false;
       storedByLanes.append(run.LaneBook(lane).Entry);
+      spanInOrder.append(run.LaneBook(lane).Entry);
       run.LaneStored(lane, local);
       run.LaneReady(lane);
       HandOut();
@@ -523,6 +528,11 @@ class PublishWalk : public PublishRun {
         switch (step) {
           case claPublishRun::Step::Send:
             sentByRun.append(pos);
+            if (run.ClaimedByRun(pos)) {
+              // Taken as a lane's share: the tiers hold for it as for a lane's.
+              CheckTiersBefore(pos);
+              spanInOrder.append(pos);
+            }
             run.StoredInside(list.Remote(pos));
             run.Stored(pos, local);
             step = Advance(true);
@@ -538,7 +548,9 @@ class PublishWalk : public PublishRun {
               stalled = true;
               return;
             }
-            if (run.Parked() && run.ParkedMayGoOn()) step = Advance(false);
+            // As the client does: a connection that stores as a lane takes its share of a tier
+            // just begun.
+            if (run.Parked() && (run.ParkedMayGoOn() || run.RunMayClaim(local))) step = Advance(false);
             continue;
           case claPublishRun::Step::Removals:
           case claPublishRun::Step::End: return;
@@ -556,6 +568,7 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
     bool confirms;          // the server takes confirmations (and lanes are held for them)
     const char* unchanged;  // on the server unchanged, or empty
     int lanes;
+    int runAtOnce = 1;  // above 1 the run's connection stores as a lane among them
   };
   const Case cases[] = {
       {"one connection walks alone", 1, true, "", 0},
@@ -565,6 +578,9 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
       {"four lanes held for additions", 4, true, "", 4},
       {"more connections than files", 16, false, "", 7},
       {"bad input: no connection at all", 0, false, "", 0},
+      {"the run's connection stores beside two lanes", 2, false, "", 2, 8},
+      {"the run's connection stores beside four held lanes", 4, true, "", 4, 8},
+      {"the run's connection alone sends several at once", 1, true, "", 0, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -574,6 +590,7 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
     run.Begin();
     run.PlanConfirmations(&site.manifest);
     if (!c.confirms) run.ConfirmationsRefused();
+    run.RunTakesAtOnce(c.runAtOnce);
     run.PlanLanes(c.connections, &site.manifest);
     EXPECT_EQ(run.LaneCount(), c.lanes);
     EXPECT_EQ(run.LanesActive(), c.lanes > 0);
@@ -595,8 +612,16 @@ TEST_F(PublishWalk, TheLanesStoreTheFilesInTiersAndTheStartPageLast) {
       EXPECT_TRUE(drive.storedByLanes.isEmpty());
       continue;
     }
+    EXPECT_EQ(drive.spanInOrder.last(), kStart) << "the start page after every other file";
+    if (c.runAtOnce > 1) {
+      EXPECT_FALSE(drive.storedByLanes.isEmpty()) << "the lanes store beside the run's connection";
+      // Four lanes in take each tier's few files before the run's connection is back for its share.
+      if (c.lanes < 4) {
+        EXPECT_GT(drive.spanInOrder.size(), drive.storedByLanes.size()) << "the run's connection stores its share";
+      }
+      continue;
+    }
     EXPECT_EQ(drive.sentByRun, (QList<qsizetype>{kTwin, kProbe, kMedia, kFinal})) << "the lanes store every file";
-    EXPECT_EQ(drive.storedByLanes.last(), kStart) << "the start page after every other file";
     if (c.confirms) {
       EXPECT_GT(drive.additions, 0);
     }
@@ -1039,7 +1064,11 @@ TEST_F(PublishWalk, TheRunStoresTheSpansFilesItselfUntilALaneIsIn) {
     int atOnce;
     QList<qsizetype> byRun;
     qsizetype laneFirst;
-  } rows[] = {{1, {kA, kB}, kC}, {3, {kA, kB, kC}, kStyle}};
+  } rows[] = {// One at a time: a file per step, as long as no lane is in.
+              {1, {kA, kB}, kC},
+              // Several at once: its share of the pictures over three connections, one each time,
+              // and never the whole tier while the lanes log in.
+              {3, {kA, kB}, kC}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.atOnce);
     claPublishRun run(uploads);
@@ -1067,9 +1096,149 @@ TEST_F(PublishWalk, TheRunStoresTheSpansFilesItselfUntilALaneIsIn) {
     ASSERT_TRUE(laneGot) << "the lane got nothing";
     EXPECT_EQ(laneGot->Lane, 1);
     EXPECT_EQ(laneGot->Pos, row.laneFirst);
-    // Once a lane is in the run's connection waits for the lanes at the span's end.
+    // The next tier waits for the lane's picture, whichever connection stores as a lane.
     EXPECT_EQ(run.StepAt(kFinal, &site.manifest, false).Kind, claPublishRun::Step::Wait);
   }
+}
+
+// A run's own connection that sends several entries at once (an SFTP session) is one lane among
+// the others for the span's files: at the span's end it takes its share, lanes in or not, and the
+// lanes' shares count it. One that sends one at a time (FTP) keeps to the folders once a lane is
+// in. Twenty files of one tier over three lanes and the run's connection.
+TEST_F(PublishWalk, ARunThatSendsSeveralAtOnceStoresItsShareBesideTheLanes) {
+  const struct {
+    const char* name;
+    int runAtOnce;
+    int laneAtOnce;
+    bool lanesIn;              // when the walk reaches the span's end; else right after its claim
+    qsizetype runClaims;       // what the run's connection takes at the span's end
+    QList<qsizetype> batches;  // what the lanes get there, or once they are in
+  } rows[] = {
+      {"one at a time, the lanes in", 1, 1, true, 0, {1, 1, 1}},
+      {"several at once, the lanes in", 32, 32, true, 5, {5, 5, 5}},
+      {"several at once, the lanes still logging in", 32, 32, false, 5, {5, 5, 5}},
+  };
+  claTestSite many;
+  many.folder = mTemp.filePath(QStringLiteral("twenty"));
+  QDir().mkpath(many.folder);
+  claUploadList list;
+  list.Append({many.folder + QStringLiteral("/media"), QStringLiteral("media/")});
+  for (int i = 0; i < 20; ++i) {
+    const QString name = QStringLiteral("media/f%1.bin").arg(i, 2, 10, QChar(u'0'));
+    many.Write(name, QByteArray(1000, 'f'));
+    list.Append({many.folder + u'/' + name, name});
+  }
+  many.Finish();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    claPublishRun run(list);
+    run.Begin();
+    run.PlanConfirmations(&many.manifest);
+    run.ConfirmationsRefused();
+    run.RunTakesAtOnce(row.runAtOnce);
+    run.PlanLanes(3, &many.manifest);
+    ASSERT_EQ(run.LaneCount(), 3);
+    QList<qsizetype> batches;
+    const auto handOut = [&] {
+      if (!run.BeginHandOut()) return;
+      while (const auto a = run.NextAssignment(&many.manifest)) batches.append(a->Entries.size());
+      run.EndHandOut();
+    };
+    const auto lanesIn = [&] {
+      for (int n = 1; n <= 3; ++n) {
+        run.LaneTakesAtOnce(n, row.laneAtOnce);
+        run.LaneReady(n);
+      }
+    };
+    qsizetype pos = 0;
+    claPublishRun::Walk walk;
+    do {
+      walk = run.WalkOn(pos, true, &many.manifest);
+      pos = walk.Pos;
+      if (walk.OpenLanes && row.lanesIn) lanesIn();
+      if (walk.HandOut) handOut();
+    } while (pos < list.Count() + 1 && !run.Parked());
+    const claPublishRun::Decision step = run.StepAt(pos, &many.manifest, false);
+    qsizetype claimed = 0;
+    for (qsizetype at = 1; at <= list.Count(); ++at) claimed += run.ClaimedByRun(at) ? 1 : 0;
+    EXPECT_EQ(claimed, row.runClaims);
+    EXPECT_EQ(step.Kind, row.runClaims > 0 ? claPublishRun::Step::Send : claPublishRun::Step::Wait);
+    if (!row.lanesIn) {
+      lanesIn();
+      handOut();
+    }
+    EXPECT_EQ(batches, row.batches);
+  }
+}
+
+// The lanes take a file as soon as every folder before it in the list is made, not once the
+// run's connection has made them all; and nothing before the probe's check, however early they
+// are in. A file at the top, then two folders with files inside, over three lanes.
+TEST_F(PublishWalk, ALaneTakesAFileOnceTheFoldersBeforeItAreMade) {
+  claTestSite tree;
+  tree.folder = mTemp.filePath(QStringLiteral("tree"));
+  QDir().mkpath(tree.folder);
+  for (const char* name : {"top.png", "f1/a.png", "f1/b.png", "f2/c.png"}) tree.Write(QString::fromLatin1(name), "x");
+  tree.Finish();
+  WriteAll(mTemp.filePath(QString(kServerCheck)), "<?php");
+  claUploadList list;
+  list.Append({tree.folder + u'/' + kUpdatingManifest, QString(kManifest)});
+  list.Append({mTemp.filePath(QString(kServerCheck)), QString(kServerCheck)});
+  for (const char* name : {"top.png", "f1/", "f1/a.png", "f1/b.png", "f2/", "f2/c.png"}) {
+    const QString remote = QString::fromLatin1(name);
+    list.Append({tree.folder + u'/' + (remote.endsWith(u'/') ? remote.chopped(1) : remote), remote});
+  }
+  list.Append({tree.folder + u'/' + kManifest, QString(kManifest)});
+  enum : qsizetype { kTop = 3, kF1, kA1, kB1, kF2, kC2, kEnd };
+  claPublishRun run(list);
+  run.Begin();
+  run.PlanConfirmations(&tree.manifest);
+  run.ConfirmationsRefused();
+  run.PlanLanes(3, &tree.manifest);
+  ASSERT_EQ(run.LaneCount(), 3);
+  QList<qsizetype> handed;
+  const auto handOut = [&] {
+    if (!run.BeginHandOut()) return;
+    while (const auto a = run.NextAssignment(&tree.manifest)) handed += a->Entries;
+    run.EndHandOut();
+  };
+  const struct {
+    const char* name;
+    qsizetype walkAt;  // where the walk stands after the step
+    QList<qsizetype> handed;
+  } steps[] = {
+      {"the twin, the lanes in at once", 1, {}},
+      {"the probe, its check to come", 2, {}},
+      {"checked: the file before the first folder", kF1, {kTop}},
+      {"the first folder made: what it holds", kF2, {kTop, kA1, kB1}},
+  };
+  qsizetype pos = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const claPublishRun::Walk walk = run.WalkOn(pos, true, &tree.manifest);
+    pos = walk.Pos;
+    if (walk.OpenLanes)
+      for (int n = 1; n <= 3; ++n) run.LaneReady(n);
+    handOut();
+    EXPECT_EQ(pos, step.walkAt);
+    EXPECT_EQ(handed, step.handed);
+    EXPECT_FALSE(run.Parked());
+  }
+  // Every lane busy when the second folder is made: the next one in takes what it holds.
+  pos = run.WalkOn(pos, true, &tree.manifest).Pos;
+  EXPECT_EQ(pos, kEnd);
+  handOut();
+  EXPECT_EQ(handed, (QList<qsizetype>{kTop, kA1, kB1}));
+  const int topLane = [&] {
+    for (int n = 1; n <= 3; ++n)
+      if (run.LaneBook(n).Entry == kTop) return n;
+    return 0;
+  }();
+  ASSERT_NE(topLane, 0);
+  run.LaneStored(topLane, &tree.manifest);
+  run.LaneReady(topLane);
+  handOut();
+  EXPECT_EQ(handed, (QList<qsizetype>{kTop, kA1, kB1, kC2}));
 }
 
 TEST_F(PublishWalk, IdleLanesQuitOnceNothingIsLeftToHandOut) {

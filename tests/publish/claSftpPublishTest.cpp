@@ -985,3 +985,92 @@ TEST_F(SftpPublish, AServerThatAdmitsOneSessionGetsTheWholeSiteOverItAndSaysSoOn
   EXPECT_TRUE(server->ReadLog().contains(QStringLiteral("past MaxStartups"))) << server->Log.toStdString();
   EXPECT_EQ(Logins(), 1);
 }
+
+// A program that publishes over SFTP and returns from main, as a script's own program does, with
+// nothing to call before it goes: the sessions let go at the run's end (extra ones still saying
+// goodbye, or still logging in) end before the process's library clean-up. Fifty runs on one CPU,
+// where a session's thread is the last to be given time; every one ends with its status.
+TEST_F(SftpPublish, AProgramThatPublishesAndReturnsFromMainEndsWithItsStatus) {
+  MakeSite();
+  const QList<QByteArray> key = ReadAll(server->HostKey + QStringLiteral(".pub")).split(' ');
+  WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(server->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
+  const QString taskset = RequireProgram(QStringLiteral("taskset"));
+  constexpr int kRuns = 50;
+  QStringList ends;
+  for (int run = 0; run < kRuns; ++run) {
+    FreshServer();
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(taskset, {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(SOLVANTO_SFTP_EXIT_HELPER),
+                            QString::number(server->Port), ssh + QStringLiteral("/keys"), knownHosts, site.folder,
+                            QStringLiteral("/www/"), QString::number(claFtpSocket::kDefaultConnections)});
+    ASSERT_TRUE(program.waitForStarted(claScaled(kServerStart)));
+    // On the event loop, which reads what sshd logs meanwhile: a full pipe would stop it.
+    if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, kProgramExit, "the program's end")) {
+      program.kill();
+      program.waitForFinished();
+      ends.append(QStringLiteral("run %1 did not end: %2").arg(run).arg(QString::fromLocal8Bit(program.readAll())));
+      continue;
+    }
+    const QString said = QString::fromLocal8Bit(program.readAll()).trimmed();
+    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0 || said != u"published")
+      ends.append(QStringLiteral("run %1: %2 %3, said %4")
+                      .arg(run)
+                      .arg(program.exitStatus() == QProcess::NormalExit ? QStringLiteral("status") : QStringLiteral("crashed, signal"))
+                      .arg(program.exitCode())
+                      .arg(said.right(300)));
+  }
+  EXPECT_TRUE(ends.isEmpty()) << ends.size() << " of " << kRuns << " runs did not end as published:\n"
+                              << ends.join(u'\n').toStdString() << "\n" << server->ReadLog().right(2000).toStdString();
+  ExpectRemoteIsTheBuild();
+}
+
+// Large files over a link of 30 ms round trip go over every session the run has, its own one
+// among them, whether they lie in one folder or several and whether the extra sessions logged in
+// while the folder was read or log in as the upload begins: none of them sits out the run behind
+// another that took every file. What each session stored is read from the run's protocol.
+TEST_F(SftpPublish, LargeFilesThroughASlowLinkGoOverEverySession) {
+  const struct {
+    const char* name;
+    int folders;
+    bool lanesAhead;
+  } rows[] = {{"one folder, the sessions in ahead", 1, true}, {"four folders, the sessions in as the upload begins", 4, false}};
+  const QString python = RequireProgram(QStringLiteral("python3"));
+  const QString portFile = mTemp.filePath(QStringLiteral("relay.port"));
+  claTestProcess relay;
+  relay.Start(python, {QStringLiteral(SOLVANTO_PUBLISH_TESTS "/delay_proxy.py"), QString::number(server->Port), portFile,
+                       QStringLiteral("--delay-ms"), QStringLiteral("15")});
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(portFile); }, kServerStart, "the relay's port file")) << relay.Output().toStdString();
+  viaPort = quint16(ReadAll(portFile).toInt());
+  constexpr int kFiles = 20;
+  constexpr qsizetype kFileBytes = 5 * 1024 * 1024;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(site.folder).removeRecursively();
+    QDir().mkpath(site.folder);
+    for (int i = 0; i < kFiles; ++i) {
+      QByteArray bytes(kFileBytes, char('a' + i));
+      for (qsizetype k = 0; k < bytes.size(); k += 4093) bytes[k] = char(k * 7 + i);
+      site.Write(QStringLiteral("large%1/file%2.bin").arg(i % row.folders).arg(i, 2, 10, QChar(u'0')), bytes);
+    }
+    FreshServer();
+    lanesAtLogin = row.lanesAhead;
+    claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+    ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
+    ExpectRemoteIsTheBuild();
+    // "SFTP: stored ..." of the run's own session, "[n] SFTP: stored ..." of the extra one n.
+    QMap<QString, int> bySession;
+    for (const QString& line : std::as_const(w.protocol)) {
+      const qsizetype at = line.indexOf(QStringLiteral("SFTP: stored "));
+      if (at < 0 || !line.endsWith(QStringLiteral(".bin"))) continue;
+      ++bySession[at == 0 ? QStringLiteral("own") : line.left(at).trimmed()];
+    }
+    int stored = 0;
+    for (const int files : std::as_const(bySession)) stored += files;
+    EXPECT_EQ(stored, kFiles) << Protocol(w);
+    EXPECT_EQ(bySession.size(), 1 + claFtpSocket::kDefaultConnections)
+        << "files by session: " << QStringList(bySession.keys()).join(u' ').toStdString() << "\n"
+        << Protocol(w);
+  }
+  viaPort = 0;
+}

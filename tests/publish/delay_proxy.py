@@ -4,8 +4,8 @@
 delay_proxy.py TARGET_PORT PORTFILE [--delay-ms MS] [--login-delay-ms LOGIN]
 Listens on a free port of 127.0.0.1, writes it to PORTFILE, and relays each connection to
 127.0.0.1:TARGET_PORT. Whatever arrives on one side leaves on the other MS milliseconds later, in
-order: a link of 2 x MS round trip with loopback's bandwidth, for the benchmarks that must stand
-for a real link and not only for loopback. With LOGIN, the server's first bytes on each connection
+order: a link of 2 x MS round trip with loopback's bandwidth, for the tests and benchmarks that
+must stand for a real link and not only for loopback. With LOGIN, the server's first bytes on each connection
 leave LOGIN milliseconds later still: a server whose every login takes that long (a slow password
 check, a busy host), on any link.
 """
