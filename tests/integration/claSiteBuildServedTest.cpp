@@ -150,7 +150,9 @@ TEST(SiteBuildServed, EveryPageOpensEveryAddressResolvesAndEveryFileIsValid) {
     }
   }
   const QStringList robots = QString::fromUtf8(ReadBytes(root + "/robots.txt")).split("\r\n");
-  EXPECT_TRUE(robots.contains("Disallow: /docs/guide.html")) << robots.join('|').toStdString();
+  // The page kept out of the index says so in its own head, which robots.txt leaves crawlers to read.
+  EXPECT_FALSE(robots.join('|').contains(u"guide.html")) << robots.join('|').toStdString();
+  EXPECT_TRUE(ReadBytes(root + "/docs/guide.html").contains("<meta name=\"robots\" content=\"noindex"));
   for (const QString& line : robots) {
     if (line.startsWith("Disallow: ")) addresses.push_back({"robots.txt", QUrl(base + line.mid(10))});
     if (line.startsWith("Sitemap: ")) addresses.push_back({"robots.txt", QUrl(line.mid(9))});
