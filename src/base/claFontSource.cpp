@@ -1,13 +1,13 @@
 #include "claFontSource.h"
 
 #include "claException.h"
+#include "claOutOfMemory.h"
 
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sys/mman.h>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -32,20 +32,15 @@ QMutex gFontconfig;
 // otherwise, as when the disk is full: the world around the program refused, not its code.
 constexpr size_t kFontconfigRoom = size_t(24) << 20;
 
-bool RoomFor(size_t bytes) {
-  void* probe = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (probe == MAP_FAILED) return false;
-  ::munmap(probe, bytes);
-  return true;
-}
-
 class claFontconfigSource : public claFontSource {
  public:
   claFontconfigSource() {
     QMutexLocker lock(&gFontconfig);
-    if (!RoomFor(kFontconfigRoom))
+    if (!claOutOfMemory::RoomFor(kFontconfigRoom)) {
+      claOutOfMemory::NoteShort();
       throw claFileSystemException(QStringLiteral("Not enough memory is left to read the system's fonts."), QString(),
                                    QString::fromLocal8Bit(std::strerror(ENOMEM)), ENOMEM);
+    }
     FcInit();
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
