@@ -2,6 +2,7 @@
 
 #include "claException.h"
 #include "claGraphicsLibrary.h"
+#include "claOutOfMemory.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -194,7 +195,8 @@ QImage DecodeGif(const QByteArray& bytes) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "gif");
-  return AsAlphaPicture(reader.read());
+  claOutOfMemory::MakeHandler(reader);
+  return AsAlphaPicture(claOutOfMemory::Into([&] { return reader.read(); }));
 }
 
 }  // namespace
@@ -208,8 +210,10 @@ QByteArray claGraphicsLibrary::PictureToBin(const QImage& picture, const QString
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
+  claOutOfMemory::Require(claOutOfMemory::PictureBytes(picture.width(), picture.height()));
   QImageWriter writer(&buffer, name.toLatin1());
-  if (!writer.write(picture))
+  claOutOfMemory::MakeHandler(writer);
+  if (!claOutOfMemory::Into([&] { return writer.write(picture); }))
     throw claIOException(QStringLiteral("The picture could not be encoded as %1: %2").arg(format, writer.errorString()));
   return bytes;
 }
@@ -225,7 +229,13 @@ QImage claGraphicsLibrary::BinToPicture(const QByteArray& bytes, qint64 width, q
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);  // photos stand as their orientation tag says
-    return AsAlphaPicture(reader.read());
+    claOutOfMemory::MakeHandler(reader);
+    const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
+    if (size.isValid()) claOutOfMemory::Require(2 * claOutOfMemory::PictureBytes(size.width(), size.height()));
+    return AsAlphaPicture(claOutOfMemory::Into([&] { return reader.read(); }));
+  } catch (const std::bad_alloc&) {
+    // Memory, not the bytes: the caller's job ends with it.
+    throw;
   } catch (...) {
     // Bytes come from files and the clipboard: whatever cannot be decoded is no picture.
     return {};
@@ -252,12 +262,16 @@ QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format,
   // Without content detection the named plugin alone reads the bytes, whatever they start with.
   QImageReader reader(&buffer, format);
   reader.setAutoDetectImageFormat(false);
-  const QSize size = reader.size();
+  claOutOfMemory::MakeHandler(reader);
+  const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
   const qint64 qtLimitMb = QImageReader::allocationLimit();
   const qint64 capMb = qtLimitMb > 0 ? std::min<qint64>(qtLimitMb, limitMb) : limitMb;
   if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > capMb * 1024 * 1024) return {};
+  claOutOfMemory::Require(claOutOfMemory::PictureBytes(size.width(), size.height()));
   try {
-    return reader.read();
+    return claOutOfMemory::Into([&] { return reader.read(); });
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     return {};
   }
@@ -273,9 +287,11 @@ bool claGraphicsLibrary::SaveAsPicture(const QString& path, const QString& forma
     // Written beside and renamed over, so a failed write never leaves half a picture behind.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    claOutOfMemory::Require(claOutOfMemory::PictureBytes(picture.width(), picture.height()));
     QImageWriter writer(&file, name.toLatin1());
     if (name == u"jpeg") writer.setQuality(quality);
-    if (!writer.write(picture)) {
+    claOutOfMemory::MakeHandler(writer);
+    if (!claOutOfMemory::Into([&] { return writer.write(picture); })) {
       file.cancelWriting();
       return false;
     }
@@ -291,6 +307,8 @@ bool claGraphicsLibrary::SaveAsPicture(const QString& path, const QString& forma
       if (!written.setFileTime(when, QFileDevice::FileModificationTime)) return false;
     }
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     return false;
   }

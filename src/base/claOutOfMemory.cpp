@@ -4,6 +4,7 @@
 
 #include <QImageReader>
 #include <QImageWriter>
+#include <QThread>
 #include <atomic>
 #include <climits>
 #include <mutex>
@@ -64,10 +65,33 @@ void claOutOfMemory::Require(size_t bytes) {
   throw std::bad_alloc();
 }
 
+bool claOutOfMemory::ThreadReadyForQt() {
+  // Qt's records of a thread and its object: a few kilobytes, asked with room to spare.
+  if (!RoomFor(size_t(1) << 20)) {
+    NoteShort();
+    return false;
+  }
+  try {
+    QThread::currentThread();
+  } catch (const std::bad_alloc&) {
+    NoteShort();
+    return false;
+  }
+  return true;
+}
+
 size_t claOutOfMemory::PictureBytes(qint64 width, qint64 height) {
   if (width < 1 || height < 1) return 0;
   if (width > INT_MAX || height > INT_MAX) return SIZE_MAX / 2;
   return size_t(width) * size_t(height) * 4;
+}
+
+QImage claOutOfMemory::Made(QImage picture) {
+  if (picture.isNull()) {
+    NoteShort();
+    throw std::bad_alloc();
+  }
+  return picture;
 }
 
 void claOutOfMemory::MakeHandler(QImageReader& reader) { Make(reader); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <cstddef>
 #include <new>
@@ -60,8 +61,19 @@ decltype(auto) Into(Work&& work) {
 bool RoomFor(size_t bytes);
 // Throws std::bad_alloc (noted as RanShort) when RoomFor(bytes) does not hold.
 void Require(size_t bytes);
+// Qt makes its record of a thread the first time the thread meets Qt, and a failed allocation
+// there takes the process down as it unwinds (QtCore's thread and object records): a thread the
+// program starts makes the record first, once the room for it was had. False, with nothing made,
+// when there was none (noted as RanShort). The calling thread's.
+bool ThreadReadyForQt();
+
 // The bytes a picture of `width` x `height` pixels takes at four bytes a pixel, 0 for none.
 size_t PictureBytes(qint64 width, qint64 height);
+
+// `picture`, which Qt made from what it had (a source that is there, a size that fits): a null
+// one is memory that ran short, thrown as std::bad_alloc (noted as RanShort). Qt answers a failed
+// allocation of pixels with a null picture, which would otherwise go on as an empty one.
+QImage Made(QImage picture);
 
 // Makes the handler of `reader` (or `writer`), under the program's lock and through Into. The
 // reader and writer then decode and encode without Qt's lock.

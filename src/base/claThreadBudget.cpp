@@ -1,5 +1,7 @@
 #include "claThreadBudget.h"
 
+#include "claOutOfMemory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,6 +153,8 @@ claThreadBudget::Helpers::Helpers(claThreadBudget& budget, size_t most, std::fun
     try {
       mThreads.emplace_back([this, t] {
         try {
+          // Work of the budget meets Qt: its record of the thread is made first.
+          if (!claOutOfMemory::ThreadReadyForQt()) throw std::bad_alloc();
           mWork();
         } catch (...) {
           mFailures[t] = std::current_exception();

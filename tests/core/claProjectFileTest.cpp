@@ -18,6 +18,7 @@
 #include "claProjectWriter.h"
 #include "claSpace.h"
 #include "claTestUserInterface.h"
+#include "support/claAddressSpaceRoom.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -603,32 +604,6 @@ constexpr qint64 kReadingRoom = qint64(1) << 30;
 constexpr qint64 kReadingRoom = qint64(100) << 20;
 #endif
 
-// The address space the process may take on from here, while it lives: an allocation beyond it
-// fails as if the memory were not there (the reader then says std::bad_alloc).
-class AddressSpaceRoom {
- public:
-  explicit AddressSpaceRoom(qint64 room) {
-    getrlimit(RLIMIT_AS, &mBefore);
-    rlimit capped = mBefore;
-    capped.rlim_cur = rlim_t(MappedBytes() + room);
-    mSet = setrlimit(RLIMIT_AS, &capped) == 0;
-  }
-  ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &mBefore); }
-  bool Set() const { return mSet; }
-  // The address space mapped now, from the system's own account.
-  static qint64 MappedBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
-    return -1;
-  }
-
- private:
-  rlimit mBefore{};
-  bool mSet = false;
-};
-
 // A file of `version` whose body is `body`, after an empty preview and information.
 QByteArray FileOf(qint32 version, const std::function<void(claBinaryStream&)>& body) {
   QByteArray bytes = Header(version);
@@ -741,7 +716,7 @@ TEST_F(ProjectFileTest, ACountTheFileCannotHoldIsRefusedBeforeAnythingIsAllocate
     for (const Way& way : ways) {
       QString error;
       {
-        const AddressSpaceRoom room(kReadingRoom);
+        const claAddressSpaceRoom room(kReadingRoom);
         ASSERT_TRUE(room.Set());
         error = way.open();
       }
@@ -799,7 +774,7 @@ TEST_F(ProjectFileTest, AnIntactProjectShortOfMemoryIsNeverCalledDamaged) {
       ASSERT_TRUE(device.open(QIODevice::ReadOnly));
       claProjectFile::ReadResult read;
       {
-        const AddressSpaceRoom room(qint64(megabytes) << 20);
+        const claAddressSpaceRoom room(qint64(megabytes) << 20);
         ASSERT_TRUE(room.Set());
         read = claProjectFile::Read(device, false, name, nullptr, reading);
       }

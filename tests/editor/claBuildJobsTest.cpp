@@ -11,23 +11,30 @@
 #include "claCodeTextArea.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claFontList.h"
 #include "claHost.h"
 #include "claHtmlExportThread.h"
 #include "claHtmlPreview.h"
 #include "claHtmlPreviewThread.h"
 #include "claHtmlPublishThread.h"
+#include "claItemFactory.h"
+#include "claItemGallery.h"
 #include "claKeychain.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPageArea.h"
+#include "claSpace.h"
 #include "claPasswordManager.h"
 #include "claProject.h"
 #include "claPublishWindow.h"
 #include "claServerFileNames.h"
+#include "claSiteFixtures.h"
 #include "claSolvantoInfoFile.h"
 #include "claSystemServices.h"
 #include "claTestPictures.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
+#include "support/claAddressSpaceRoom.h"
 #include "support/claSmallDisk.h"
 
 #include <QCryptographicHash>
@@ -608,6 +615,81 @@ TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
     ASSERT_EQ(host.buildErrors.size(), 1) << host.ui->Messages().join(u'|').toStdString();
     EXPECT_EQ(host.buildErrors.front().message, Multilingual::GetString(QStringLiteral("BuildErrorNoThread")));
     EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoThreadExplanation")));
+  }
+  host.ui->SetSaveFileAnswer(QString());
+}
+
+// A picture the build has no memory for is no damaged picture and no fault of the program: the
+// window's preview, publish and export end with "not enough memory" and what to do in the
+// build-error sheet, never with the error-report box, and an export leaves nothing beside its
+// target. The gallery's photo takes more than the room the build has left once its job runs.
+TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
+#endif
+#endif
+  // The system's fonts are read before: the room runs out in the gallery's photo.
+  ASSERT_GT(claFontList::Current()->Count(), 0);
+  claSiteFixtures::AddArea(*project, *start, 980, 1200);
+  auto gallery = claItemFactory::Create(QStringLiteral("Gallery"), project, nullptr);
+  gallery->Dyn().Assign(u"Id", project->GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 400}, {u"Height", 300}})
+    gallery->Dyn().Assign(key, qint64(value));
+  gallery->CallSetBase(project);
+  dynamic_cast<claItemGallery&>(*gallery).InsertAt(
+      1, project->Media().InsertMedia(claTestPng(5000, 4000, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
+  start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
+
+  QList<PublishStandIn::Record> records;
+  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
+    return std::make_unique<PublishStandIn>(kind, &records);
+  };
+  const QString target = temp.filePath(QStringLiteral("export/site"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+  const struct {
+    const char* name;
+    std::function<std::shared_ptr<claPerformThread>(BuildJobs&)> make;
+  } rows[] = {
+      {"a preview",
+       [](BuildJobs& t) { return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true); }},
+      {"a publish",
+       [](BuildJobs& t) { return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false); }},
+      {"an export",
+       [&target](BuildJobs& t) {
+         t.host.ui->SetSaveFileAnswer(target);
+         return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    host.buildErrors.clear();
+    host.buildFailures = 0;
+    host.ui->Clear();
+    records.clear();
+    // The job's own thread starts and waits for the write-back; the room is set meanwhile.
+    window->QuitEdit.Set(true);
+    const std::shared_ptr<claPerformThread> job = row.make(*this);
+    job->Run();
+    ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn,
+                        "the build's worker to wait for the write-back"));
+    {
+      const claAddressSpaceRoom room(qint64(96) << 20);
+      ASSERT_TRUE(room.Set());
+      window->QuitEdit.Set(false);
+      EXPECT_TRUE(WaitFor([&] { return job->IsFinished(); }, kPublishRun, "the build to end"));
+    }
+    ASSERT_TRUE(job->IsFinished());
+    EXPECT_EQ(host.buildFailures, 0) << "memory that ran out is no fault of the program";
+    EXPECT_TRUE(host.ui->ProgramErrors().isEmpty());
+    EXPECT_TRUE(records.isEmpty()) << "nothing is published of a build that did not end";
+    ASSERT_EQ(host.buildErrors.size(), 1) << host.ui->Messages().join(u'|').toStdString();
+    EXPECT_EQ(host.buildErrors.front().message, Multilingual::GetString(QStringLiteral("BuildErrorNoMemory")));
+    EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoMemoryExplanation")));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   }
   host.ui->SetSaveFileAnswer(QString());
 }
