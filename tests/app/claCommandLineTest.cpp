@@ -50,6 +50,20 @@ struct Outcome {
   QString errors;
 };
 
+// Whether the address sanitizer's runtime is in the program, which sizes a thread's room by the
+// stack that refuses it and reserves more address space than any cap a test sets.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // The lines of a run's output but those that tell its progress ("Building the website", "… 40 %").
 QStringList ToldLines(const QString& output) {
   const QString progress = Multilingual::GetString(QStringLiteral("DocumentBuildWebsite"));
@@ -208,6 +222,15 @@ class CommandLine : public claScriptTest {
     QProcessEnvironment env;
     env.insert(QStringLiteral("FONTCONFIG_FILE"), path);
     return env;
+  }
+
+  // The build of projectFile without a cap, which makes the font caches the capped runs start from.
+  void BuildWithoutACap() {
+    const Outcome unlimited =
+        Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("free/site"))}, FontsOfRun(QStringLiteral("free")));
+    ASSERT_EQ(unlimited.status, 0) << unlimited.errors.toStdString();
+    ASSERT_FALSE(QDir(mTemp.filePath(QStringLiteral("fontconfig/free"))).isEmpty(QDir::Files))
+        << "the run without a cap wrote no font cache";
   }
 
   // The build of projectFile into `out` under a cap of `megabytes` on the address space.
@@ -731,13 +754,7 @@ TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
 // waited for ever: for the job thread that never began, in Qt's D-Bus connection, or in the file
 // writer's lanes. It runs on the one thread there is and builds the site.
 TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
-#endif
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
   SaveFivePagesWithPictures();
   ASSERT_FALSE(HasFatalFailure());
   const QString out = mTemp.filePath(QStringLiteral("limited/site"));
@@ -766,6 +783,7 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
 // ends at once with the reason instead of waiting for it. The limit counts a user's tasks, and
 // binds no one who may raise it: the run is another user's, of no other task.
 TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
   if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
   const uid_t user = uid_t(61000 + ::getpid() % 4000);
   const QString noThread = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
@@ -823,20 +841,11 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
 // all, it ends with the site built or with status 1 and its reason: never by a signal, never in a
 // wait for ever.
 TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-#endif
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
   SaveFivePagesWithPictures();
   ASSERT_FALSE(HasFatalFailure());
-  const Outcome unlimited =
-      Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("free/site"))}, FontsOfRun(QStringLiteral("free")));
-  ASSERT_EQ(unlimited.status, 0) << unlimited.errors.toStdString();
-  ASSERT_FALSE(QDir(mTemp.filePath(QStringLiteral("fontconfig/free"))).isEmpty(QDir::Files))
-      << "the run without a cap wrote no font cache";
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
 
   for (int megabytes = 275; megabytes <= 600; megabytes += 25) {
     SCOPED_TRACE(megabytes);
@@ -852,18 +861,11 @@ TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
 // stack), never by a signal, and leaves no build folder beside the target. The sweep over every
 // cap is bench/address_space_sweep.sh.
 TEST_F(CommandLine, EveryKindAndGalleriesShortOfAddressSpaceEndWithTheSiteOrAReasonInWords) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-#endif
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
   SaveEveryKindWithGalleries();
   ASSERT_FALSE(HasFatalFailure());
-  const Outcome unlimited =
-      Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("free/site"))}, FontsOfRun(QStringLiteral("free")));
-  ASSERT_EQ(unlimited.status, 0) << unlimited.errors.toStdString();
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
   std::vector<int> caps{300, 350, 400, 450, 500, 525, 550, 600};
   int runs = 5;
   // The bench's sweep: every cap from 275 to 600 MB in steps of 25, the runs each that it names.

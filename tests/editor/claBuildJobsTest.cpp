@@ -173,6 +173,34 @@ class BuildJobs : public HostedWindowTest<JobHost> {
     RunJob(job);
     return job;
   }
+  // The window's build jobs, made as its commands make them: a preview, a publish, an export into
+  // `target`.
+  using JobMaker = std::function<std::shared_ptr<claPerformThread>(BuildJobs&)>;
+  static std::shared_ptr<claPerformThread> PreviewJob(BuildJobs& t) {
+    return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true);
+  }
+  static std::shared_ptr<claPerformThread> PublishJob(BuildJobs& t) {
+    return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false);
+  }
+  static JobMaker ExportJob(const QString& target) {
+    return [target](BuildJobs& t) {
+      t.host.ui->SetSaveFileAnswer(target);
+      return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
+    };
+  }
+  // The job `make` makes, started with what the host recorded cleared: its own thread runs and
+  // waits for the web text editor's write-back, which comes once the test has set the scene.
+  std::shared_ptr<claPerformThread> WaitingJob(const JobMaker& make) {
+    host.buildErrors.clear();
+    host.buildFailures = 0;
+    host.ui->Clear();
+    window->QuitEdit.Set(true);
+    std::shared_ptr<claPerformThread> job = make(*this);
+    job->Run();
+    if (!WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn, "the build's worker to wait for the write-back"))
+      return nullptr;
+    return job;
+  }
   QStringList PreviewFolders() {
     return QDir(host.TempFolder()).entryList({QStringLiteral("website_preview_*")}, QDir::Dirs);
   }
@@ -561,36 +589,23 @@ TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
   ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
   const struct {
     const char* name;
-    std::function<std::shared_ptr<claPerformThread>(BuildJobs&)> make;
+    JobMaker make;
     std::function<bool(const claPerformThread&)> built;
   } rows[] = {
-      {"a preview",
-       [](BuildJobs& t) { return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true); },
+      {"a preview", PreviewJob,
        [](const claPerformThread& job) { return bool(static_cast<const claHtmlPreviewThread&>(job).c); }},
-      {"a publish",
-       [](BuildJobs& t) { return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false); },
-       [&records](const claPerformThread&) { return !records.isEmpty(); }},
-      {"an export",
-       [&target](BuildJobs& t) {
-         t.host.ui->SetSaveFileAnswer(target);
-         return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
-       },
+      {"a publish", PublishJob, [&records](const claPerformThread&) { return !records.isEmpty(); }},
+      {"an export", ExportJob(target),
        [&target](const claPerformThread& job) {
          return static_cast<const claHtmlExportThread&>(job).Installed() && QFileInfo::exists(target + "/index.html");
        }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    host.buildErrors.clear();
-    host.buildFailures = 0;
-    host.ui->Clear();
     records.clear();
     // The job's own thread starts; the build's come after the write-back, with none to be had.
-    window->QuitEdit.Set(true);
-    const std::shared_ptr<claPerformThread> job = row.make(*this);
-    job->Run();
-    ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn,
-                        "the build's worker to wait for the write-back"));
+    const std::shared_ptr<claPerformThread> job = WaitingJob(row.make);
+    ASSERT_TRUE(job) << "the build's worker did not wait for the write-back";
     // The pool as a process has it that has scaled nothing yet, without a thread of its own for
     // the pieces; unless a build here settled it already (its one thread kept for good). Its
     // threads ask for the default stack meanwhile, which NoThreadStarts refuses.
@@ -651,30 +666,14 @@ TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet
   ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
   const struct {
     const char* name;
-    std::function<std::shared_ptr<claPerformThread>(BuildJobs&)> make;
-  } rows[] = {
-      {"a preview",
-       [](BuildJobs& t) { return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true); }},
-      {"a publish",
-       [](BuildJobs& t) { return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false); }},
-      {"an export",
-       [&target](BuildJobs& t) {
-         t.host.ui->SetSaveFileAnswer(target);
-         return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
-       }},
-  };
+    JobMaker make;
+  } rows[] = {{"a preview", PreviewJob}, {"a publish", PublishJob}, {"an export", ExportJob(target)}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    host.buildErrors.clear();
-    host.buildFailures = 0;
-    host.ui->Clear();
     records.clear();
     // The job's own thread starts and waits for the write-back; the room is set meanwhile.
-    window->QuitEdit.Set(true);
-    const std::shared_ptr<claPerformThread> job = row.make(*this);
-    job->Run();
-    ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn,
-                        "the build's worker to wait for the write-back"));
+    const std::shared_ptr<claPerformThread> job = WaitingJob(row.make);
+    ASSERT_TRUE(job) << "the build's worker did not wait for the write-back";
     {
       const claAddressSpaceRoom room(qint64(96) << 20);
       ASSERT_TRUE(room.Set());
