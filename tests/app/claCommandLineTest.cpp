@@ -16,6 +16,7 @@
 #include "claServerFileNames.h"
 #include "claTestPictures.h"
 #include "claSmallDisk.h"
+#include "claAddressSpaceRoom.h"
 #include "claPageArea.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -49,20 +50,6 @@ struct Outcome {
   int status = -1;
   QString errors;
 };
-
-// Whether the address sanitizer's runtime is in the program, which sizes a thread's room by the
-// stack that refuses it and reserves more address space than any cap a test sets.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // The lines of a run's output but those that tell its progress ("Building the website", "… 40 %").
 QStringList ToldLines(const QString& output) {
@@ -754,7 +741,7 @@ TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
 // waited for ever: for the job thread that never began, in Qt's D-Bus connection, or in the file
 // writer's lanes. It runs on the one thread there is and builds the site.
 TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
   SaveFivePagesWithPictures();
   ASSERT_FALSE(HasFatalFailure());
   const QString out = mTemp.filePath(QStringLiteral("limited/site"));
@@ -783,7 +770,7 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
 // ends at once with the reason instead of waiting for it. The limit counts a user's tasks, and
 // binds no one who may raise it: the run is another user's, of no other task.
 TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
   if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
   const uid_t user = uid_t(61000 + ::getpid() % 4000);
   const QString noThread = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
@@ -841,7 +828,7 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
 // all, it ends with the site built or with status 1 and its reason: never by a signal, never in a
 // wait for ever.
 TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
   SaveFivePagesWithPictures();
   ASSERT_FALSE(HasFatalFailure());
   BuildWithoutACap();
@@ -861,7 +848,7 @@ TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
 // stack), never by a signal, and leaves no build folder beside the target. The sweep over every
 // cap is bench/address_space_sweep.sh.
 TEST_F(CommandLine, EveryKindAndGalleriesShortOfAddressSpaceEndWithTheSiteOrAReasonInWords) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
   SaveEveryKindWithGalleries();
   ASSERT_FALSE(HasFatalFailure());
   BuildWithoutACap();

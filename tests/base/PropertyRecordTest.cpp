@@ -508,13 +508,7 @@ TEST(BinaryStream, ASharedReadKeepsItsBytesWhileTheStreamReadsOn) {
 // there is room again. (It counted the bytes as read before they had moved: a rewind then went to
 // another place, before the start of the file.)
 TEST(BinaryStream, MemoryThatRunsOutWhileItRefillsLeavesTheStreamWhereItWas) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
-#endif
-#endif
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
   constexpr qint64 kShared = qint64(48) << 20;
   QByteArray bytes(kShared + (qint64(1) << 20), Qt::Uninitialized);
   for (qsizetype i = 0; i < bytes.size(); i += 4096) bytes[i] = char(i / 4096);

@@ -131,6 +131,52 @@ void Write(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// The publish window as the job meets it: records what it got and finishes the upload.
+class PublishStandIn : public claPublishWindow {
+ public:
+  struct Record {
+    Kind kind;
+    QString folder, root;
+    claCreateWebsite* website = nullptr;
+    claSolvantoInfoFile* manifest = nullptr;
+    QByteArray updating, final;
+    QString server, user, password, path, serverText, pathText, protocol;
+  };
+  PublishStandIn(Kind kind, QList<Record>* records) : mKind(kind), mRecords(records) {}
+  void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override {
+    mRecord.folder = folder;
+    mRecord.root = root;
+    mRecord.website = website;
+  }
+  bool ShowModal() override {
+    mRecord.kind = mKind;
+    mRecord.manifest = SolvantoInfoFile;
+    mRecord.updating = Read(mRecord.folder + u'/' + kUpdatingManifest);
+    mRecord.final = Read(mRecord.folder + u'/' + kManifest);
+    mRecord.server = LoginServer;
+    mRecord.user = LoginUser;
+    mRecord.password = LoginPassword;
+    mRecord.path = LoginPath;
+    mRecord.protocol = LoginProtocol;
+    mRecord.serverText = ServerText;
+    mRecord.pathText = PathText;
+    mRecords->append(mRecord);
+    return true;
+  }
+  bool HostingProtocol() const override { return false; }
+  QString ServerFtp() const override { return QStringLiteral("ftp.example.com"); }
+  QString UserFtp() const override { return QStringLiteral("anna"); }
+  QString ProtocolFtp() const override { return QStringLiteral("sftp"); }
+  QString UserHosting() const override { return {}; }
+  QString WorkingDirectoryPath() const override { return QStringLiteral("/htdocs"); }
+  QHash<QString, QString> AliasNames() const override { return {}; }
+
+ private:
+  Kind mKind;
+  QList<Record>* mRecords;
+  Record mRecord;
+};
+
 class BuildJobs : public HostedWindowTest<JobHost> {
  public:
   claPage* start = nullptr;
@@ -187,6 +233,16 @@ class BuildJobs : public HostedWindowTest<JobHost> {
       t.host.ui->SetSaveFileAnswer(target);
       return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
     };
+  }
+  // What the publish window's stand-in was handed, and the export's target, in a folder there.
+  QList<PublishStandIn::Record> published;
+  QString PublishAndExportTarget() {
+    claPublishWindow::Factory() = [this](claPublishWindow::Kind kind) {
+      return std::make_unique<PublishStandIn>(kind, &published);
+    };
+    const QString target = temp.filePath(QStringLiteral("export/site"));
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    return target;
   }
   // The job `make` makes, started with what the host recorded cleared: its own thread runs and
   // waits for the web text editor's write-back, which comes once the test has set the scene.
@@ -409,55 +465,6 @@ TEST_F(BuildJobs, TheExportDialogStartsBesideTheProjectWithTheSitesName) {
   EXPECT_FALSE(job->CreateWebsite);
 }
 
-namespace {
-
-// The publish window as the job meets it: records what it got and finishes the upload.
-class PublishStandIn : public claPublishWindow {
- public:
-  struct Record {
-    Kind kind;
-    QString folder, root;
-    claCreateWebsite* website = nullptr;
-    claSolvantoInfoFile* manifest = nullptr;
-    QByteArray updating, final;
-    QString server, user, password, path, serverText, pathText, protocol;
-  };
-  PublishStandIn(Kind kind, QList<Record>* records) : mKind(kind), mRecords(records) {}
-  void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override {
-    mRecord.folder = folder;
-    mRecord.root = root;
-    mRecord.website = website;
-  }
-  bool ShowModal() override {
-    mRecord.kind = mKind;
-    mRecord.manifest = SolvantoInfoFile;
-    mRecord.updating = Read(mRecord.folder + u'/' + kUpdatingManifest);
-    mRecord.final = Read(mRecord.folder + u'/' + kManifest);
-    mRecord.server = LoginServer;
-    mRecord.user = LoginUser;
-    mRecord.password = LoginPassword;
-    mRecord.path = LoginPath;
-    mRecord.protocol = LoginProtocol;
-    mRecord.serverText = ServerText;
-    mRecord.pathText = PathText;
-    mRecords->append(mRecord);
-    return true;
-  }
-  bool HostingProtocol() const override { return false; }
-  QString ServerFtp() const override { return QStringLiteral("ftp.example.com"); }
-  QString UserFtp() const override { return QStringLiteral("anna"); }
-  QString ProtocolFtp() const override { return QStringLiteral("sftp"); }
-  QString UserHosting() const override { return {}; }
-  QString WorkingDirectoryPath() const override { return QStringLiteral("/htdocs"); }
-  QHash<QString, QString> AliasNames() const override { return {}; }
-
- private:
-  Kind mKind;
-  QList<Record>* mRecords;
-  Record mRecord;
-};
-
-}  // namespace
 
 TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRemovesTheFolder) {
   QList<PublishStandIn::Record> records;
@@ -581,12 +588,8 @@ TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
   project->Dyn().Assign(u"MetaTagIcon", project->Media().InsertMedia(claTestPng(300, 300, Qt::darkCyan),
                                                                       QStringLiteral("icon.png"), QImage(), QString()));
 
-  QList<PublishStandIn::Record> records;
-  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
-    return std::make_unique<PublishStandIn>(kind, &records);
-  };
-  const QString target = temp.filePath(QStringLiteral("export/site"));
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+  QList<PublishStandIn::Record>& records = published;
+  const QString target = PublishAndExportTarget();
   const struct {
     const char* name;
     JobMaker make;
@@ -639,13 +642,7 @@ TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
 // build-error sheet, never with the error-report box, and an export leaves nothing beside its
 // target. The gallery's photo takes more than the room the build has left once its job runs.
 TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
-#endif
-#endif
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
   // The system's fonts are read before: the room runs out in the gallery's photo.
   ASSERT_GT(claFontList::Current()->Count(), 0);
   claSiteFixtures::AddArea(*project, *start, 980, 1200);
@@ -658,12 +655,8 @@ TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet
       1, project->Media().InsertMedia(claTestPng(5000, 4000, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
   start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
 
-  QList<PublishStandIn::Record> records;
-  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
-    return std::make_unique<PublishStandIn>(kind, &records);
-  };
-  const QString target = temp.filePath(QStringLiteral("export/site"));
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+  QList<PublishStandIn::Record>& records = published;
+  const QString target = PublishAndExportTarget();
   const struct {
     const char* name;
     JobMaker make;

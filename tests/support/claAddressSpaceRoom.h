@@ -7,6 +7,20 @@
 
 #include <sys/resource.h>
 
+// Whether the address sanitizer's runtime is in the program: it maps more address space than any
+// room or cap a test sets, and sizes a thread's room by the stack that refuses it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool claAddressSanitizerIn = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool claAddressSanitizerIn = true;
+#else
+inline constexpr bool claAddressSanitizerIn = false;
+#endif
+#else
+inline constexpr bool claAddressSanitizerIn = false;
+#endif
+
 // The address space the process may take on from here, while it lives: an allocation beyond it
 // fails as if the memory were not there (a reader then meets std::bad_alloc, Qt a null picture).
 class claAddressSpaceRoom {
