@@ -789,13 +789,14 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
     std::function<void()> save;
     bool pictures;
   } projects[] = {{"three pages", [this] { SaveProject(); }, false},
-                  {"five pages with pictures and galleries", [this] { SaveFivePagesWithPictures(); }, true}};
+                  {"five pages with pictures and galleries", [this] { SaveFivePagesWithPictures(); }, true},
+                  {"galleries of large photos and every item kind", [this] { SaveEveryKindWithGalleries(); }, true}};
   for (const auto& project : projects)
     for (const int limit : {1, 2}) {
       SCOPED_TRACE(QStringLiteral("%1, a task limit of %2").arg(QLatin1String(project.name)).arg(limit).toStdString());
       project.save();
       ASSERT_FALSE(HasFatalFailure());
-      const QString out = mTemp.filePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(project.pictures));
+      const QString out = mTemp.filePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(QString::fromLatin1(project.name).size()));
       QProcess process;
       process.setProcessEnvironment(Environment({}));
       open(QFileInfo(out).absolutePath());
