@@ -33,7 +33,7 @@ class claFontconfigSource : public claFontSource {
  public:
   claFontconfigSource() {
     QMutexLocker lock(&gFontconfig);
-    claOutOfMemory::Require(kFontconfigRoom);
+    if (!claOutOfMemory::RoomFor(kFontconfigRoom)) claOutOfMemory::ThrowShort();
     FcInit();
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);

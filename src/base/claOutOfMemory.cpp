@@ -11,6 +11,9 @@
 #include <sys/mman.h>
 
 namespace {
+// glibc's largest threshold for blocks mapped of their own on 64-bit systems (DEFAULT_MMAP_THRESHOLD_MAX).
+constexpr size_t kFreshFromTheSystem = size_t(32) << 20;
+
 std::atomic<bool> gInLibrary{false};
 std::atomic<bool> gShort{false};
 std::atomic<void (*)()> gReaction{nullptr};
@@ -38,6 +41,11 @@ bool claOutOfMemory::RanShort() { return gShort.load(std::memory_order_acquire);
 
 void claOutOfMemory::NoteShort() { gShort.store(true, std::memory_order_release); }
 
+void claOutOfMemory::ThrowShort() {
+  NoteShort();
+  throw std::bad_alloc();
+}
+
 void claOutOfMemory::NoteInLibrary() {
   gShort.store(true, std::memory_order_release);
   if (gInLibrary.exchange(true, std::memory_order_acq_rel)) return;
@@ -60,21 +68,19 @@ bool claOutOfMemory::RoomFor(size_t bytes) {
 }
 
 void claOutOfMemory::Require(size_t bytes) {
-  if (RoomFor(bytes)) return;
-  NoteShort();
-  throw std::bad_alloc();
+  // Below glibc's largest threshold for blocks of their own, a picture's pixels may come from
+  // memory the allocator holds free, which fresh address space does not tell: those are not asked
+  // (a null picture Qt makes of them tells it, Made). Larger ones come fresh from the system.
+  if (bytes < kFreshFromTheSystem || RoomFor(bytes)) return;
+  ThrowShort();
 }
 
 bool claOutOfMemory::ThreadReadyForQt() {
   // Qt's records of a thread and its object: a few kilobytes, asked with room to spare.
-  if (!RoomFor(size_t(1) << 20)) {
-    NoteShort();
-    return false;
-  }
+  if (!RoomFor(size_t(1) << 20)) return false;
   try {
     QThread::currentThread();
   } catch (const std::bad_alloc&) {
-    NoteShort();
     return false;
   }
   return true;
@@ -87,10 +93,7 @@ size_t claOutOfMemory::PictureBytes(qint64 width, qint64 height) {
 }
 
 QImage claOutOfMemory::Made(QImage picture) {
-  if (picture.isNull()) {
-    NoteShort();
-    throw std::bad_alloc();
-  }
+  if (picture.isNull()) ThrowShort();
   return picture;
 }
 

@@ -33,6 +33,8 @@ bool InLibrary();
 bool RanShort();
 // Notes that memory ran out in the program's own work (a bad_alloc caught to end a job).
 void NoteShort();
+// Notes it, and throws std::bad_alloc: memory that ran short where the program found it out.
+[[noreturn]] void ThrowShort();
 // Notes that a bad_alloc came out of a library: InLibrary and RanShort hold from now on, and the
 // reaction runs, on the noting thread.
 void NoteInLibrary();
@@ -56,15 +58,18 @@ decltype(auto) Into(Work&& work) {
   }
 }
 
-// Whether `bytes` more of the address space can be had now: asked before a picture of a known
-// size is decoded or encoded, since a failed allocation inside the decoder may not come back.
+// Whether `bytes` of fresh address space can be had now (a library that takes its memory from
+// the system in pieces of its own: fontconfig).
 bool RoomFor(size_t bytes);
-// Throws std::bad_alloc (noted as RanShort) when RoomFor(bytes) does not hold.
+// Throws std::bad_alloc (noted as RanShort) when `bytes` of a block the allocator takes fresh
+// from the system cannot be had now: asked before a picture of a known size is decoded or
+// encoded, since a failed allocation inside the decoder may not come back.
 void Require(size_t bytes);
 // Qt makes its record of a thread the first time the thread meets Qt, and a failed allocation
 // there takes the process down as it unwinds (QtCore's thread and object records): a thread the
 // program starts makes the record first, once the room for it was had. False, with nothing made,
-// when there was none (noted as RanShort). The calling thread's.
+// when there was none: the thread then leaves its share of the work to the others. The calling
+// thread's.
 bool ThreadReadyForQt();
 
 // The bytes a picture of `width` x `height` pixels takes at four bytes a pixel, 0 for none.

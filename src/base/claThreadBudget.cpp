@@ -153,9 +153,10 @@ claThreadBudget::Helpers::Helpers(claThreadBudget& budget, size_t most, std::fun
     try {
       mThreads.emplace_back([this, t] {
         try {
-          // Work of the budget meets Qt: its record of the thread is made first.
-          if (!claOutOfMemory::ThreadReadyForQt()) throw std::bad_alloc();
-          mWork();
+          // Work of the budget meets Qt: its record of the thread is made first. Without room for
+          // it this thread takes no share, and the others do the work, as with a thread the
+          // system refused.
+          if (claOutOfMemory::ThreadReadyForQt()) mWork();
         } catch (...) {
           mFailures[t] = std::current_exception();
         }

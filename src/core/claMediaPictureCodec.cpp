@@ -64,10 +64,7 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
     claOutOfMemory::Require(claOutOfMemory::PictureBytes(size.width(), size.height()));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     // Within the decoders' limit, a raster that could not be had is memory that ran short.
-    if (image.isNull()) {
-      claOutOfMemory::NoteShort();
-      throw std::bad_alloc();
-    }
+    if (image.isNull()) claOutOfMemory::ThrowShort();
     image.fill(Qt::transparent);
     claOutOfMemory::Into([&] {
       QPainter painter(&image);
@@ -94,18 +91,12 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
   if (!image.isNull() && damage && bytes.startsWith(QByteArrayLiteral("\xff\xd8"))) *damage = warnings.Text();
   if (image.isNull()) {
     // A decoder that could not have the memory for the picture tells it no other way than damage.
-    if (!claOutOfMemory::RoomFor(pictureBytes)) {
-      claOutOfMemory::NoteShort();
-      throw std::bad_alloc();
-    }
+    if (!claOutOfMemory::RoomFor(pictureBytes)) claOutOfMemory::ThrowShort();
     return Refused(why, QStringLiteral("its bytes are damaged or of no picture format (%1)").arg(reader.errorString()));
   }
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     claOutOfMemory::Into([&] { image.convertTo(QImage::Format_ARGB32_Premultiplied); });
-  if (image.isNull()) {
-    claOutOfMemory::NoteShort();
-    throw std::bad_alloc();
-  }
+  if (image.isNull()) claOutOfMemory::ThrowShort();
   return image;
 }
 

@@ -331,8 +331,7 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
   }
   if (short_) {
     pages.clear();
-    claOutOfMemory::NoteShort();
-    throw std::bad_alloc();
+    claOutOfMemory::ThrowShort();
   }
   if (!followed || failed) {
     pages.clear();

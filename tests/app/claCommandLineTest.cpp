@@ -247,8 +247,10 @@ class CommandLine : public claScriptTest {
     EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
     ASSERT_FALSE(told.isEmpty()) << "status 1 and no reason";
     EXPECT_FALSE(told.back().startsWith(QStringLiteral("Built into"))) << outcome.errors.toStdString();
-    // Memory in words: no library's name for it, no report of a program error.
+    // Memory in words: no library's name for it, no report of a program error, and the intact
+    // pictures of these projects never called damaged.
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("bad_alloc"))) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("damaged"))) << outcome.errors.toStdString();
     EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("ProjectBuildException"))))
         << outcome.errors.toStdString();
   }
