@@ -874,6 +874,9 @@ QString HelpText(const QString& program) {
        QStringLiteral("stopped by SIGINT (Ctrl-C) or SIGTERM: the upload stops as the window's Stop does (the "
                       "server check file removed, the connection closed, the server's manifest naming what is "
                       "up, so the next publish sends the rest)")},
+      {QStringLiteral("129, 130 or 143"),
+       QStringLiteral("--build stopped by SIGHUP, SIGINT or SIGTERM: its build folder beside FOLDER is removed, "
+                      "and FOLDER holds the earlier site or, once the new one was being put in place, the new one")},
   };
   text += u'\n';
   for (const auto& row : statuses)
