@@ -43,7 +43,7 @@ void claOutOfMemory::NoteShort() { gShort.store(true, std::memory_order_release)
 
 void claOutOfMemory::ThrowShort() {
   NoteShort();
-  throw std::bad_alloc();
+  throw Short();
 }
 
 void claOutOfMemory::NoteInLibrary() {

@@ -33,7 +33,13 @@ bool InLibrary();
 bool RanShort();
 // Notes that memory ran out in the program's own work (a bad_alloc caught to end a job).
 void NoteShort();
-// Notes it, and throws std::bad_alloc: memory that ran short where the program found it out.
+// Memory that ran short where the program found it out, outside any library: no lock of a
+// library is held then.
+class Short : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override { return "not enough memory"; }
+};
+// Notes it, and throws Short.
 [[noreturn]] void ThrowShort();
 // Notes that a bad_alloc came out of a library: InLibrary and RanShort hold from now on, and the
 // reaction runs, on the noting thread.
@@ -46,12 +52,15 @@ void SetReaction(void (*reaction)());
 void Check();
 
 // `work`, a call into a library, refused once InLibrary holds; a bad_alloc out of it is noted
-// (NoteInLibrary) and passes on.
+// (NoteInLibrary) and passes on. One the program's own code in `work` threw (Short) passes on
+// alone.
 template <typename Work>
 decltype(auto) Into(Work&& work) {
   Check();
   try {
     return std::forward<Work>(work)();
+  } catch (const Short&) {
+    throw;
   } catch (const std::bad_alloc&) {
     NoteInLibrary();
     throw;
