@@ -414,11 +414,16 @@ class BuildEnd {
     sigemptyset(&action.sa_mask);
     for (const int number : kSignals) sigaddset(&action.sa_mask, number);
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &mOld[i]);
+    struct sigaction fault {};
+    fault.sa_handler = &BuildEnd::OnFault;
+    sigemptyset(&fault.sa_mask);
+    for (size_t i = 0; i < std::size(kFaults); ++i) ::sigaction(kFaults[i], &fault, &mOldFault[i]);
     claOutOfMemory::SetReaction(&BuildEnd::OnOutOfMemory);
   }
   ~BuildEnd() {
     claOutOfMemory::SetReaction(nullptr);
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &mOld[i], nullptr);
+    for (size_t i = 0; i < std::size(kFaults); ++i) ::sigaction(kFaults[i], &mOldFault[i], nullptr);
   }
   BuildEnd(const BuildEnd&) = delete;
   BuildEnd& operator=(const BuildEnd&) = delete;
@@ -434,6 +439,7 @@ class BuildEnd {
 
  private:
   static constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+  static constexpr int kFaults[] = {SIGSEGV, SIGBUS};
   static QByteArray& Text(QByteArray (&texts)[3], int number) {
     return texts[number == SIGTERM ? 0 : number == SIGHUP ? 1 : 2];
   }
@@ -446,11 +452,33 @@ class BuildEnd {
       sDeferred.compare_exchange_strong(none, number);
       return;
     }
+    Ending();
     claExportTarget::RemoveStagingsNow();
     Write(Text(sBuilt.load() ? sStoppedBuilt : sStopped, number));
     ::_exit(128 + number);
   }
   static void OnOutOfMemory() {
+    Ending();
+    claExportTarget::RemoveStagingsNow();
+    Write(sNoMemory);
+    ::_exit(claCommandLine::kFailed);
+  }
+  // The run ends here, on this thread: a thread that faults meanwhile (Qt's, short of the memory
+  // this one ran out of) waits for that end.
+  static void Ending() {
+    if (sEnding.exchange(true))
+      for (;;) ::pause();
+  }
+  // A fault once memory ran short is the memory's: a library that does not survive a failed
+  // allocation (Qt's pieces of a picture on its pool) ended there, and the run ends with that
+  // reason. Any other fault ends the process the default way, with its core.
+  static void OnFault(int number) {
+    if (!claOutOfMemory::RanShort() && !sEnding.load()) {
+      // The faulting instruction runs again, under the default handling.
+      ::signal(number, SIG_DFL);
+      return;
+    }
+    Ending();
     claExportTarget::RemoveStagingsNow();
     Write(sNoMemory);
     ::_exit(claCommandLine::kFailed);
@@ -461,7 +489,9 @@ class BuildEnd {
   static inline std::atomic<bool> sInstalling{false};
   static inline std::atomic<bool> sBuilt{false};
   static inline std::atomic<int> sDeferred{0};
+  static inline std::atomic<bool> sEnding{false};
   struct sigaction mOld[3] {};
+  struct sigaction mOldFault[2] {};
 };
 
 int Build(const QString& file, const QString& folder) {
