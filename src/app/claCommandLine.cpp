@@ -9,6 +9,7 @@
 #include "claExportTarget.h"
 #include "claFileOpenThread.h"
 #include "claLeftToExit.h"
+#include "claOutOfMemory.h"
 #include "claPasswordManager.h"
 #include "claPerformProgress.h"
 #include "claPreferences.h"
@@ -34,7 +35,9 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
+#include <iterator>
 #include <utility>
 #include <cstdio>
 #include <cstring>
@@ -249,6 +252,12 @@ class SignalStop {
   int mSignal = 0;
 };
 
+// That memory ran out, written without allocating.
+void SayOutOfMemory() {
+  static const char kText[] = "Solvanto ran out of memory and stopped.\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+}
+
 // Memory that ran out where nothing could catch it (in a function that may not throw), and Qt's
 // fatal messages (its platform plugin not loaded for want of memory): the run ends with status 1
 // and what happened, written without allocating. Any other end of that kind keeps the default.
@@ -259,8 +268,8 @@ void EndWithReasonWhenResourcesRunOut() {
       try {
         std::rethrow_exception(current);
       } catch (const std::bad_alloc&) {
-        static const char kText[] = "Solvanto ran out of memory and stopped.\n";
-        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+        claExportTarget::RemoveStagingsNow();
+        SayOutOfMemory();
         std::_Exit(claCommandLine::kFailed);
       } catch (...) {
       }
@@ -277,6 +286,7 @@ void EndWithReasonWhenResourcesRunOut() {
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
       return;
     }
+    claExportTarget::RemoveStagingsNow();
     const QByteArray bytes = (text + QStringLiteral("\nSolvanto cannot go on and stopped.\n")).toLocal8Bit();
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
     std::_Exit(claCommandLine::kFailed);
@@ -287,12 +297,18 @@ void EndWithReasonWhenResourcesRunOut() {
 // nearly every thread that allocates (an arena of its own), and what the cap leaves after a few
 // threads fails allocations anywhere, inside libraries that do not survive it. The threads then
 // share two arenas: a little contention against a build that has room for its work.
-void ShareAllocatorArenasUnderACap() {
+bool AddressSpaceCapped() {
   rlimit cap{};
-  if (::getrlimit(RLIMIT_AS, &cap) == 0 && cap.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 2);
+  return ::getrlimit(RLIMIT_AS, &cap) == 0 && cap.rlim_cur != RLIM_INFINITY;
 }
 
-QString SignalName(int number) { return number == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"); }
+void ShareAllocatorArenasUnderACap() {
+  if (AddressSpaceCapped()) ::mallopt(M_ARENA_MAX, 2);
+}
+
+QString SignalName(int number) {
+  return number == SIGINT ? QStringLiteral("SIGINT") : number == SIGHUP ? QStringLiteral("SIGHUP") : QStringLiteral("SIGTERM");
+}
 
 // Runs `work` on a worker thread, as the document window's jobs do (the export reaches the main
 // thread for some of its work), and prints how far it came while the main thread waits.
@@ -305,6 +321,9 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
       result = work();
     } catch (const claException& e) {
       failure = e.Message();
+    } catch (const std::bad_alloc&) {
+      claOutOfMemory::NoteShort();
+      failure = claOutOfMemory::NoMemoryText();
     } catch (const std::exception& e) {
       failure = QString::fromLocal8Bit(e.what());
     }
@@ -324,7 +343,11 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
   });
   timer.start(200);
   Print(caption);
-  thread->start();
+  {
+    // Its refusal is handled here: the work runs on this thread then.
+    const claQtPool::OwnStart own;
+    thread->start();
+  }
   if (thread->isRunning() || thread->isFinished()) {
     loop.exec();
     thread->wait();
@@ -369,6 +392,108 @@ QString NotBuilt(const QString& file, const claSiteBuild::Result& result) {
   return line + QLatin1Char('.');
 }
 
+// How a --build ends at once: by SIGTERM (a scheduler's time limit), SIGHUP (its terminal closed)
+// or SIGINT (Ctrl-C), or as memory ran out inside a library, which may hold a lock that nothing
+// will give back. The build folder beside the target goes first, and the reason is printed, with
+// system calls alone: the build's threads may be anywhere then. What is said is made before the
+// work, as the handlers can make nothing. While the built site is moved into place a signal
+// waits for the move (which puts everything back if it fails) and ends the run after it.
+class BuildEnd {
+ public:
+  BuildEnd(const QString& file, const QString& target) {
+    const QString line = QStringLiteral("The website of %1 was not built").arg(QDir::toNativeSeparators(file));
+    const QString into = QDir::toNativeSeparators(target);
+    for (const int number : kSignals) {
+      const QString name = SignalName(number);
+      Text(sStopped, number) = (line + QStringLiteral(": stopped by %1; nothing of the build was kept.\n").arg(name)).toLocal8Bit();
+      Text(sStoppedBuilt, number) = QStringLiteral("Stopped by %1 after the website was built into %2.\n").arg(name, into).toLocal8Bit();
+    }
+    sNoMemory = (line + QStringLiteral(": ") + claOutOfMemory::NoMemoryText() + u'\n').toLocal8Bit();
+    struct sigaction action {};
+    action.sa_handler = &BuildEnd::OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : kSignals) sigaddset(&action.sa_mask, number);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &mOld[i]);
+    struct sigaction fault {};
+    fault.sa_handler = &BuildEnd::OnFault;
+    sigemptyset(&fault.sa_mask);
+    for (size_t i = 0; i < std::size(kFaults); ++i) ::sigaction(kFaults[i], &fault, &mOldFault[i]);
+    claOutOfMemory::SetReaction(&BuildEnd::OnOutOfMemory);
+  }
+  ~BuildEnd() {
+    claOutOfMemory::SetReaction(nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &mOld[i], nullptr);
+    for (size_t i = 0; i < std::size(kFaults); ++i) ::sigaction(kFaults[i], &mOldFault[i], nullptr);
+  }
+  BuildEnd(const BuildEnd&) = delete;
+  BuildEnd& operator=(const BuildEnd&) = delete;
+
+  // The built site goes into place now: a signal waits for it.
+  void Installing() { sInstalling.store(true); }
+  // The move is over: the signal that came meanwhile, 0 for none, which the caller answers.
+  int Installed() {
+    sBuilt.store(true);
+    sInstalling.store(false);
+    return sDeferred.load();
+  }
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+  static constexpr int kFaults[] = {SIGSEGV, SIGBUS};
+  static QByteArray& Text(QByteArray (&texts)[3], int number) {
+    return texts[number == SIGTERM ? 0 : number == SIGHUP ? 1 : 2];
+  }
+  static void Write(const QByteArray& text) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.constData(), size_t(text.size()));
+  }
+  static void OnSignal(int number) {
+    if (sInstalling.load()) {
+      int none = 0;
+      sDeferred.compare_exchange_strong(none, number);
+      return;
+    }
+    Ending();
+    claExportTarget::RemoveStagingsNow();
+    Write(Text(sBuilt.load() ? sStoppedBuilt : sStopped, number));
+    ::_exit(128 + number);
+  }
+  static void OnOutOfMemory() {
+    Ending();
+    claExportTarget::RemoveStagingsNow();
+    Write(sNoMemory);
+    ::_exit(claCommandLine::kFailed);
+  }
+  // The run ends here, on this thread: a thread that faults meanwhile (Qt's, short of the memory
+  // this one ran out of) waits for that end.
+  static void Ending() {
+    if (sEnding.exchange(true))
+      for (;;) ::pause();
+  }
+  // A fault once memory ran short is the memory's: a library that does not survive a failed
+  // allocation (Qt's pieces of a picture on its pool) ended there, and the run ends with that
+  // reason. Any other fault ends the process the default way, with its core.
+  static void OnFault(int number) {
+    if (!claOutOfMemory::RanShort() && !sEnding.load()) {
+      // The faulting instruction runs again, under the default handling.
+      ::signal(number, SIG_DFL);
+      return;
+    }
+    Ending();
+    claExportTarget::RemoveStagingsNow();
+    Write(sNoMemory);
+    ::_exit(claCommandLine::kFailed);
+  }
+  static inline QByteArray sStopped[3];
+  static inline QByteArray sStoppedBuilt[3];
+  static inline QByteArray sNoMemory;
+  static inline std::atomic<bool> sInstalling{false};
+  static inline std::atomic<bool> sBuilt{false};
+  static inline std::atomic<int> sDeferred{0};
+  static inline std::atomic<bool> sEnding{false};
+  struct sigaction mOld[3] {};
+  struct sigaction mOldFault[2] {};
+};
+
 int Build(const QString& file, const QString& folder) {
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
@@ -384,6 +509,7 @@ int Build(const QString& file, const QString& folder) {
     Print(Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(target)));
     return claCommandLine::kFailed;
   }
+  BuildEnd end(file, target);
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
@@ -404,8 +530,15 @@ int Build(const QString& file, const QString& folder) {
     return claCommandLine::kFailed;
   }
   website->ApplyToProject();
+  end.Installing();
   const bool installed = export_.Install();
   export_.DiscardStaging();
+  if (const int signal = end.Installed()) {
+    Print(installed ? QStringLiteral("Stopped by %1 after the website was built into %2.")
+                          .arg(SignalName(signal), QDir::toNativeSeparators(target))
+                    : QStringLiteral("Stopped by %1.").arg(SignalName(signal)));
+    return 128 + signal;
+  }
   if (!installed) return claCommandLine::kFailed;
   for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
   // What the build could not do (a picture that does not decode, a file not written) leaves the
@@ -771,6 +904,9 @@ QString HelpText(const QString& program) {
        QStringLiteral("stopped by SIGINT (Ctrl-C) or SIGTERM: the upload stops as the window's Stop does (the "
                       "server check file removed, the connection closed, the server's manifest naming what is "
                       "up, so the next publish sends the rest)")},
+      {QStringLiteral("129, 130 or 143"),
+       QStringLiteral("--build stopped by SIGHUP, SIGINT or SIGTERM: its build folder beside FOLDER is removed, "
+                      "and FOLDER holds the earlier site or, once the new one was being put in place, the new one")},
   };
   text += u'\n';
   for (const auto& row : statuses)
@@ -778,6 +914,11 @@ QString HelpText(const QString& program) {
       text += line + u'\n';
   return text;
 }
+
+namespace {
+// What a run says when Qt handed a piece of a picture to a pool that has no thread.
+QByteArray gNoThread;
+}  // namespace
 
 QString VersionText() { return QStringLiteral("Solvanto %1\n").arg(QStringLiteral(SOLVANTO_VERSION_TEXT)); }
 
@@ -800,19 +941,15 @@ int Run(int& argc, char** argv, const Request& request) {
   // the program needs (a cap on the address space, a task limit): never by a signal.
   EndWithReasonWhenResourcesRunOut();
   ShareAllocatorArenasUnderACap();
+  // Before the application object, whose desktop services take a thread of their own: under a
+  // task limit that leaves one thread to spare, it is the pool's.
+  claQtPool::Settle();
   // No window opens, and the platform of no display keeps it so should a fault make one.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's own event loops rather than GLib's, which ends the process when an allocation fails (a
   // thread's loop made under an address-space cap); a run without a window needs nothing of GLib.
   qputenv("QT_NO_GLIB", "1");
   ConsoleApplication app(argc, argv);
-  // Before anything else of the run, as every build does before its work: the reading of a
-  // project converts pictures too.
-  if (!claQtPool::Settle()) {
-    Print(QStringLiteral("No thread could be started for the pictures' scaling: %1.")
-              .arg(QString::fromLocal8Bit(std::strerror(EAGAIN))));
-    return kFailed;
-  }
   if (!app.FindDataFolder()) {
     Print(QStringLiteral("Solvanto cannot find its data folder beside the program."));
     return kFailed;
@@ -827,13 +964,38 @@ int Run(int& argc, char** argv, const Request& request) {
     Print(e.Message());
     return kFailed;
   }
+  // Before anything else of the work, as every build does before its own: the reading of a
+  // project converts pictures too. With no thread for the pool the run goes on on the threads
+  // there are, and ends with the reason should Qt hand a piece of a picture to the pool after all.
+  if (!claQtPool::Settle()) {
+    gNoThread = (Multilingual::GetString(QStringLiteral("BuildErrorNoThread")) + u'\n' +
+                 Multilingual::GetString(QStringLiteral("BuildErrorNoThreadExplanation")) + u'\n')
+                    .toLocal8Bit();
+    claQtPool::SetLastResort([] {
+      claExportTarget::RemoveStagingsNow();
+      [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, gNoThread.constData(), size_t(gNoThread.size()));
+      ::_exit(kFailed);
+    });
+  }
+  int status = kFailed;
   try {
-    return request.mode == Request::Mode::Build ? Build(request.project, request.folder)
-                                                : Publish(app, request.project);
+    status = request.mode == Request::Mode::Build ? Build(request.project, request.folder) : Publish(app, request.project);
   } catch (const claException& e) {
     Print(e.Message());
-    return kFailed;
+  } catch (const std::bad_alloc&) {
+    claOutOfMemory::NoteShort();
+    SayOutOfMemory();
   }
+  // Libraries that ran short of memory may not survive their own teardown (fontconfig frees what
+  // it never made): the status and what was printed stand, and the process ends without it. Under
+  // a cap on the address space a run that failed may have run short where nobody was told (a C
+  // library answers a failed allocation by going on without).
+  if (claOutOfMemory::RanShort() || (status != 0 && AddressSpaceCapped())) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
+  return status;
 }
 
 }  // namespace claCommandLine

@@ -118,7 +118,6 @@ bool claBinaryStream::Refill(qint64 wanted) {
   // (QByteArray::remove at the front only moves the start onward: the room at the end shrinks and
   // every refill would allocate, and fill page by page, a new buffer.)
   if (mInPos > 0) {
-    mDeviceConsumed += mInPos;
     const qsizetype rest = mIn.size() - mInPos;
     if (mIn.isDetached()) {
       char* data = mIn.data();
@@ -132,6 +131,10 @@ bool claBinaryStream::Refill(qint64 wanted) {
       own.append(mIn.constData() + mInPos, rest);
       mIn = std::move(own);
     }
+    // Counted only once the bytes moved: memory that ran out above leaves the stream where it
+    // was, so that it can still go back (a read that went wrong the stream's account would send
+    // it to another place, or before its start).
+    mDeviceConsumed += mInPos;
     mInPos = 0;
   }
   while (mIn.size() < wanted) {

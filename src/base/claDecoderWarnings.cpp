@@ -16,7 +16,10 @@ std::once_flag gInstalled;
 struct claDecoderWarningsHandler {
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     claDecoderWarnings* kept = tInnermost;
-    if (kept && (type == QtWarningMsg || type == QtCriticalMsg)) {
+    // A thread Qt could not start while it decoded is the system's word, not the decoder's: it
+    // goes on to whoever watches for it (a run that ends when Qt's pool has no thread).
+    const bool decoder = !message.startsWith(QLatin1String("QThread::start"));
+    if (kept && decoder && (type == QtWarningMsg || type == QtCriticalMsg)) {
       kept->mMessages << message.trimmed();
       return;
     }

@@ -1,13 +1,10 @@
 #include "claFontSource.h"
 
-#include "claException.h"
+#include "claOutOfMemory.h"
 
 #include <QHash>
 #include <QMutex>
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <sys/mman.h>
 #include <fontconfig/fontconfig.h>
 
 namespace {
@@ -28,24 +25,15 @@ QMutex gFontconfig;
 
 // fontconfig crashes when an allocation fails while it reads its configuration (it frees a rule
 // it never made), which a cap on the address space makes likely: it is read only while the
-// process can still take this much more, and the work that needs the fonts fails with the reason
-// otherwise, as when the disk is full: the world around the program refused, not its code.
+// process can still take this much more, and the work that needs the fonts ends as memory that
+// ran out otherwise, with its reason and what to do: the machine refused, not the program's code.
 constexpr size_t kFontconfigRoom = size_t(24) << 20;
-
-bool RoomFor(size_t bytes) {
-  void* probe = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (probe == MAP_FAILED) return false;
-  ::munmap(probe, bytes);
-  return true;
-}
 
 class claFontconfigSource : public claFontSource {
  public:
   claFontconfigSource() {
     QMutexLocker lock(&gFontconfig);
-    if (!RoomFor(kFontconfigRoom))
-      throw claFileSystemException(QStringLiteral("Not enough memory is left to read the system's fonts."), QString(),
-                                   QString::fromLocal8Bit(std::strerror(ENOMEM)), ENOMEM);
+    if (!claOutOfMemory::RoomFor(kFontconfigRoom)) claOutOfMemory::ThrowShort();
     FcInit();
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);

@@ -1,4 +1,5 @@
 #include "claGraphicsLibrary.h"
+#include "claOutOfMemory.h"
 
 #include "claException.h"
 #include "claGraphicsLibrary_Internal.h"
@@ -19,6 +20,9 @@ namespace {
 // A picture that could not be made (its size is beyond what memory or QImage holds) is the caller's
 // error, as every failed allocation is.
 QImage Checked(QImage picture, qint64 width, qint64 height) {
+  // No room for its pixels: memory ran short, the size is not at fault.
+  if (picture.isNull() && !claOutOfMemory::RoomFor(claOutOfMemory::PictureBytes(width, height)))
+    claOutOfMemory::ThrowShort();
   if (picture.isNull())
     throw claOutOfBoundsException(QStringLiteral("A picture of %1 x %2 pixels cannot be made.").arg(width).arg(height));
   return picture;

@@ -3,6 +3,7 @@
 #include "claException.h"
 #include "claDecoderWarnings.h"
 #include "claGraphicsLibrary.h"
+#include "claOutOfMemory.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -197,7 +198,8 @@ QImage DecodeGif(const QByteArray& bytes) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "gif");
-  return AsAlphaPicture(reader.read());
+  claOutOfMemory::MakeHandler(reader);
+  return AsAlphaPicture(claOutOfMemory::Into([&] { return reader.read(); }));
 }
 
 }  // namespace
@@ -211,8 +213,10 @@ QByteArray claGraphicsLibrary::PictureToBin(const QImage& picture, const QString
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
+  claOutOfMemory::Require(claOutOfMemory::PictureBytes(picture.width(), picture.height()));
   QImageWriter writer(&buffer, name.toLatin1());
-  if (!writer.write(picture))
+  claOutOfMemory::MakeHandler(writer);
+  if (!claOutOfMemory::Into([&] { return writer.write(picture); }))
     throw claIOException(QStringLiteral("The picture could not be encoded as %1: %2").arg(format, writer.errorString()));
   return bytes;
 }
@@ -228,7 +232,13 @@ QImage claGraphicsLibrary::BinToPicture(const QByteArray& bytes, qint64 width, q
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);  // photos stand as their orientation tag says
-    return AsAlphaPicture(reader.read());
+    claOutOfMemory::MakeHandler(reader);
+    const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
+    if (size.isValid()) claOutOfMemory::Require(2 * claOutOfMemory::PictureBytes(size.width(), size.height()));
+    return AsAlphaPicture(claOutOfMemory::Into([&] { return reader.read(); }));
+  } catch (const std::bad_alloc&) {
+    // Memory, not the bytes: the caller's job ends with it.
+    throw;
   } catch (...) {
     // Bytes come from files and the clipboard: whatever cannot be decoded is no picture.
     return {};
@@ -274,8 +284,18 @@ QImage DecodePng(const QByteArray& bytes, qint64 capBytes, QString* damage) {
 #else
   image.format = PNG_FORMAT_ARGB;
 #endif
+  try {
+    claOutOfMemory::Require(claOutOfMemory::PictureBytes(image.width, image.height));
+  } catch (...) {
+    png_image_free(&image);
+    throw;
+  }
   QImage out(int(image.width), int(image.height), QImage::Format_ARGB32);
-  if (out.isNull()) return failed("not enough memory for its pixels");
+  // Short of memory is no damage of the picture: the caller tells it as memory.
+  if (out.isNull()) {
+    png_image_free(&image);
+    throw std::bad_alloc();
+  }
   if (!png_image_finish_read(&image, nullptr, out.bits(), int(out.bytesPerLine()), nullptr))
     return failed("its pixels are damaged");
   png_image_free(&image);
@@ -295,14 +315,18 @@ QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format,
   // Without content detection the named plugin alone reads the bytes, whatever they start with.
   QImageReader reader(&buffer, format);
   reader.setAutoDetectImageFormat(false);
-  const QSize size = reader.size();
+  claOutOfMemory::MakeHandler(reader);
+  const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
   if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() * 4 > capMb * 1024 * 1024) return {};
+  claOutOfMemory::Require(claOutOfMemory::PictureBytes(size.width(), size.height()));
   try {
     // The other decoders tell damage by their warnings, which go with the picture's note.
     const claDecoderWarnings warnings;
-    QImage image = reader.read();
+    QImage image = claOutOfMemory::Into([&] { return reader.read(); });
     if (damage) *damage = image.isNull() ? QStringList{reader.errorString(), warnings.Text()}.join(u' ').trimmed() : QString();
     return image;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     return {};
   }
@@ -318,9 +342,11 @@ bool claGraphicsLibrary::SaveAsPicture(const QString& path, const QString& forma
     // Written beside and renamed over, so a failed write never leaves half a picture behind.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
+    claOutOfMemory::Require(claOutOfMemory::PictureBytes(picture.width(), picture.height()));
     QImageWriter writer(&file, name.toLatin1());
     if (name == u"jpeg") writer.setQuality(quality);
-    if (!writer.write(picture)) {
+    claOutOfMemory::MakeHandler(writer);
+    if (!claOutOfMemory::Into([&] { return writer.write(picture); })) {
       file.cancelWriting();
       return false;
     }
@@ -336,6 +362,8 @@ bool claGraphicsLibrary::SaveAsPicture(const QString& path, const QString& forma
       if (!written.setFileTime(when, QFileDevice::FileModificationTime)) return false;
     }
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (...) {
     return false;
   }

@@ -9,6 +9,8 @@
 #include <pthread.h>
 
 namespace {
+constexpr uint kStackSize = 1u << 20;
+
 // Whether the system starts a thread with a stack of `stackSize` bytes (0: the default) now.
 // Asked before the pool is, since the pool cannot take back a thread it failed to start.
 bool ThreadStarts(size_t stackSize) {
@@ -26,11 +28,37 @@ std::atomic<bool> refusedNow{false};
 std::atomic<QtMessageHandler> previousHandler{nullptr};  // while the pool's start is watched
 
 // Qt tells a refused start only by its warning.
+bool RefusedStart(const QString& text) { return text.startsWith(QLatin1String("QThread::start: Thread creation error")); }
+
 void WatchStarts(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) refusedNow = true;
+  if (RefusedStart(text)) refusedNow = true;
   if (const QtMessageHandler previous = previousHandler.load()) previous(type, context, text);
 }
+
+std::atomic<void (*)()> lastResort{nullptr};
+std::atomic<QtMessageHandler> beforeLastResort{nullptr};
+thread_local bool tOwnStart = false;
+
+// A refused start that is none of a thread of the program's own nor of Settle's probe: a piece
+// of Qt's was handed to the pool, and the thread that handed it waits for it next.
+void WatchPieces(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (RefusedStart(text) && !tOwnStart && !previousHandler.load())
+    if (void (*const end)() = lastResort.load()) end();
+  if (const QtMessageHandler previous = beforeLastResort.load()) previous(type, context, text);
+}
 }  // namespace
+
+void claQtPool::SetLastResort(void (*end)()) {
+  const bool watching = lastResort.exchange(end) != nullptr;
+  if (end && !watching) beforeLastResort = qInstallMessageHandler(WatchPieces);
+  if (!end && watching) qInstallMessageHandler(beforeLastResort.exchange(nullptr));
+}
+
+bool claQtPool::HasLastResort() { return lastResort.load() != nullptr; }
+
+claQtPool::OwnStart::OwnStart() { tOwnStart = true; }
+
+claQtPool::OwnStart::~OwnStart() { tOwnStart = false; }
 
 bool claQtPool::Settle() {
   static std::mutex lock;
@@ -41,6 +69,8 @@ bool claQtPool::Settle() {
   QThreadPool* pool = QThreadPool::globalInstance();
   if (!pool) return false;
   if (pool == settled) return true;
+  // The pieces need little: a small stack lets the thread start wherever the program can run at all.
+  if (pool->stackSize() == 0) pool->setStackSize(kStackSize);
   if (pool == broken || !ThreadStarts(size_t(pool->stackSize()))) return false;
   pool->setMaxThreadCount(1);
   pool->setExpiryTimeout(-1);

@@ -15,4 +15,22 @@ namespace claQtPool {
 // settled, a call answers at once.
 bool Settle();
 
+// For a run that can end at once with its reason (the command line): `end` runs, on the thread
+// that handed a piece to the pool, when the pool could not start a thread for it, instead of that
+// thread's waiting for ever. With it a build goes on when Settle fails, on the threads there are,
+// as far as Qt asks nothing of its pool. Async-signal-safe code only (other threads may hold
+// locks). Main thread, before the work; null: none.
+void SetLastResort(void (*end)());
+bool HasLastResort();
+
+// Held while the thread starts a QThread of its own whose refused start it handles itself: that
+// refusal is no piece of the pool's.
+class OwnStart {
+ public:
+  OwnStart();
+  ~OwnStart();
+  OwnStart(const OwnStart&) = delete;
+  OwnStart& operator=(const OwnStart&) = delete;
+};
+
 }  // namespace claQtPool

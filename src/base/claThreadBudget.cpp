@@ -1,5 +1,7 @@
 #include "claThreadBudget.h"
 
+#include "claOutOfMemory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -217,7 +219,10 @@ claThreadBudget::Helpers::Helpers(claThreadBudget& budget, size_t most, std::fun
     try {
       mThreads.emplace_back([this, t] {
         try {
-          mWork();
+          // Work of the budget meets Qt: its record of the thread is made first. Without room for
+          // it this thread takes no share, and the others do the work, as with a thread the
+          // system refused.
+          if (claOutOfMemory::ThreadReadyForQt()) mWork();
         } catch (...) {
           mFailures[t] = std::current_exception();
         }

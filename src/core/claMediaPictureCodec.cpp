@@ -1,6 +1,7 @@
 #include "claMediaPictureCodec.h"
 
 #include "claDecoderWarnings.h"
+#include "claOutOfMemory.h"
 #include "claPictureCheck.h"
 
 #include <QBuffer>
@@ -60,11 +61,15 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
     if (size.width() < 1 || size.height() < 1) return Refused(why, QStringLiteral("the SVG drawing has no area"));
     // A few bytes of SVG may announce any size; the raster stays within what the decoders may take.
     if (!WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
+    claOutOfMemory::Require(claOutOfMemory::PictureBytes(size.width(), size.height()));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return Refused(why, TooLarge(size));
+    // Within the decoders' limit, a raster that could not be had is memory that ran short.
+    if (image.isNull()) claOutOfMemory::ThrowShort();
     image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
+    claOutOfMemory::Into([&] {
+      QPainter painter(&image);
+      renderer.render(&painter);
+    });
     return image;
   }
   // Photos stand as their camera's orientation tag says, on the canvas as in the site.
@@ -73,16 +78,25 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
-  if (const QSize size = reader.size(); size.isValid() && !WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
+  claOutOfMemory::MakeHandler(reader);
+  const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
+  if (size.isValid() && !WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
+  // The decoded picture and its copy in the program's format.
+  const size_t pictureBytes = size.isValid() ? claOutOfMemory::PictureBytes(size.width(), size.height()) : 0;
+  claOutOfMemory::Require(2 * pictureBytes);
   const claDecoderWarnings warnings;
-  QImage image = reader.read();
+  QImage image = claOutOfMemory::Into([&] { return reader.read(); });
   // The JPEG decoder warns only of damaged data; the PNG decoder warns of harmless things too (an
   // sRGB profile that is known to be incorrect), and what it cannot read it refuses.
   if (!image.isNull() && damage && bytes.startsWith(QByteArrayLiteral("\xff\xd8"))) *damage = warnings.Text();
-  if (image.isNull())
+  if (image.isNull()) {
+    // A decoder that could not have the memory for the picture tells it no other way than damage.
+    if (!claOutOfMemory::RoomFor(pictureBytes)) claOutOfMemory::ThrowShort();
     return Refused(why, QStringLiteral("its bytes are damaged or of no picture format (%1)").arg(reader.errorString()));
+  }
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    claOutOfMemory::Into([&] { image.convertTo(QImage::Format_ARGB32_Premultiplied); });
+  if (image.isNull()) claOutOfMemory::ThrowShort();
   return image;
 }
 
@@ -93,8 +107,11 @@ QByteArray claMediaPictureCodec::PictureToBin(const QImage& picture, const QStri
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
+  // The encoded bytes take no more than the pixels, the encoder's rows little beside them.
+  claOutOfMemory::Require(claOutOfMemory::PictureBytes(picture.width(), picture.height()));
   QImageWriter writer(&buffer, f == QLatin1String("png") ? "png" : "jpeg");
-  if (!writer.write(picture)) return {};
+  claOutOfMemory::MakeHandler(writer);
+  if (!claOutOfMemory::Into([&] { return writer.write(picture); })) return {};
   return out;
 }
 

@@ -262,6 +262,9 @@ void claOldImport::PageItem(claPageArea& area) {
   std::unique_ptr<claPageItem> item;
   try {
     item = ConvertItem(*old);
+  } catch (const std::bad_alloc&) {
+    // Memory, not the item: the read ends as short of memory.
+    throw;
   } catch (const std::exception& e) {
     // The record was read whole, so the file goes on: only this item is lost, and the user is told.
     if (mSkipped++ == 0) mFirstSkipReason = QString::fromUtf8(e.what());

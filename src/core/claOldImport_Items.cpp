@@ -12,6 +12,7 @@
 #include "claItemShape.h"
 #include "claItemText.h"
 #include "claMedia.h"
+#include "claOutOfMemory.h"
 #include "claProject.h"
 
 #include <QBuffer>
@@ -175,8 +176,9 @@ void claOldImport::ImportPicture(claDynamicVariables& d, const claDynamicVariabl
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QSize size = reader.size();
-    if (!size.isValid()) size = reader.read().size();
+    claOutOfMemory::MakeHandler(reader);
+    QSize size = claOutOfMemory::Into([&] { return reader.size(); });
+    if (!size.isValid()) size = claOutOfMemory::Into([&] { return reader.read(); }).size();
     if (!size.isValid() || size.isEmpty())
       throw claFormatException(
           QStringLiteral("The picture \"%1\" cannot be read.").arg(old.Lookup(u"PictureFileName", claValue(QByteArray())).ToString()));

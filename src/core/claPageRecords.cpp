@@ -3,6 +3,7 @@
 #include "claAllocator.h"
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claSpace.h"
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <cstring>
 
@@ -238,6 +240,9 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
   const size_t inFlight = 2 * size_t(budget.Threads()) + 2;
   std::vector<std::unique_ptr<claPage>> pages(static_cast<size_t>(count));
   std::atomic<bool> failed{false};
+  // Memory that ran out while a record was read says nothing of the record: it ends the read as
+  // itself, never as a record that did not parse (which the caller reads again another way).
+  std::atomic<bool> short_{false};
   std::mutex queueLock;
   std::condition_variable queued;
   std::deque<Window> queue;  // under queueLock
@@ -251,6 +256,9 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
         // A record read to another end than the scan found was not what the scan took it for.
         if (record.Position() != window.bytes.at + window.starts[k + 1]) failed = true;
         pages[size_t(window.first) + k] = std::move(page);
+      } catch (const std::bad_alloc&) {
+        short_ = true;
+        failed = true;
       } catch (...) {
         failed = true;
       }
@@ -306,6 +314,9 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
         queued.notify_one();
         if (own) readWindow(*own);
       }
+    } catch (const std::bad_alloc&) {
+      short_ = true;
+      followed = false;
     } catch (...) {
       followed = false;
     }
@@ -317,6 +328,10 @@ bool claPageRecords::Read(claBinaryStream& stream, claProject& project, qint32 c
     // What the readers left, this thread reads too.
     reader();
     readers.Join();
+  }
+  if (short_) {
+    pages.clear();
+    claOutOfMemory::ThrowShort();
   }
   if (!followed || failed) {
     pages.clear();

@@ -1,7 +1,9 @@
 #include "claPerformThread.h"
 
+#include "Multilingual.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claOutOfMemory.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -66,6 +68,12 @@ void claPerformThread::Run() {
 void claPerformThread::Event_Run() {
   try {
     Event_ThreadRun();
+  } catch (const std::bad_alloc&) {
+    // The machine's memory, not a fault of the program: its reason, with what to do, and no
+    // report to send.
+    claOutOfMemory::NoteShort();
+    mError = std::current_exception();
+    mOutOfMemory = true;
   } catch (...) {
     // Kept for the main thread, with the stack of the worker where the work broke off.
     mError = std::current_exception();
@@ -83,9 +91,12 @@ void claPerformThread::CallThreadFinish() {
   mWorkDone.load(std::memory_order_acquire);
   // The sheet goes first, so that the error dialog and whatever the finish shows are not under it.
   mSheet.reset();
-  // A thread the system refused is no fault of the program: its reason, without an error report.
+  // A thread the system refused, or memory that ran out, is no fault of the program: its reason,
+  // without an error report.
   if (!mStartFailure.isEmpty())
     Host().Error(mStartFailure);
+  else if (mOutOfMemory)
+    Host().Error(Multilingual::GetString(QStringLiteral("AppNoMemory"), mCaption));
   else if (mError)
     Host().ProgramError(mErrorReport);
   try {

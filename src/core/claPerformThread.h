@@ -91,5 +91,6 @@ class claPerformThread : public QObject, public std::enable_shared_from_this<cla
   std::exception_ptr mError;           // written by the worker before the hand-off
   claProgramErrorReport mErrorReport;  // idem
   QString mStartFailure;               // the worker could not start: why, told at the finish
+  bool mOutOfMemory = false;           // the work ended as memory ran out; written by the worker
   std::atomic<bool> mWorkDone{false};  // the hand-off: set by the worker after all it wrote
 };

@@ -1,6 +1,7 @@
 #include "claPictureCheck.h"
 
 #include "Multilingual.h"
+#include "claOutOfMemory.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -180,8 +181,9 @@ claPictureCheck::Problem claPictureCheck::Check(const QByteArray& bytes) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
-  if (!reader.canRead()) return Problem::Unknown;
-  const QSize size = reader.size();
+  claOutOfMemory::MakeHandler(reader);
+  if (!claOutOfMemory::Into([&] { return reader.canRead(); })) return Problem::Unknown;
+  const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
   if (!size.isValid()) return Problem::Damaged;
   if (!FitsAllocationLimit(size.width(), size.height())) return Problem::TooLarge;
   return Problem::None;

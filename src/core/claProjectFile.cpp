@@ -8,6 +8,7 @@
 #include "claGraphicsLibrary.h"
 #include "claMedia.h"
 #include "claOldImport.h"
+#include "claOutOfMemory.h"
 #include "claProject.h"
 #include "claProjectWriter.h"
 #include "claSafeFile.h"
@@ -126,12 +127,17 @@ void ReadVersionOne(claBinaryStream& stream, bool design, const QString& name, c
     if (!preview.isEmpty()) project->PreviewPicture = claProjectFile::DecodePreview(preview);
     project->Information = QString::fromUtf8(stream.ReadPString());
     import.Run(progress);
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out is no damage of the file: Read tells it as such.
+    throw;
   } catch (const std::exception& e) {
     failed = true;
     reason = QString::fromUtf8(e.what());
   }
   try {
     import.Finish();
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     if (!failed) reason = QString::fromUtf8(e.what());
     failed = true;
@@ -194,6 +200,7 @@ claProjectFile::ReadResult claProjectFile::Read(QIODevice& device, bool design, 
   } catch (const std::bad_alloc&) {
     // The memory ran out (a cap on the address space): the file may be whole, and saying it is
     // damaged would send the user after the wrong fault.
+    claOutOfMemory::NoteShort();
     result.project.reset();
     result.error = Text("ProjectFileNoMemory", name);
   } catch (const std::exception& e) {

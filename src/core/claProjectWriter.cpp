@@ -5,6 +5,7 @@
 #include "claException.h"
 #include "claFontTemplates.h"
 #include "claMedia.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
@@ -27,7 +28,8 @@ QByteArray EncodePng(const QImage& picture) {
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
-  if (!writer.write(picture))
+  claOutOfMemory::MakeHandler(writer);
+  if (!claOutOfMemory::Into([&] { return writer.write(picture); }))
     throw claIOException(QStringLiteral("The preview picture could not be encoded: %1").arg(writer.errorString()));
   return bytes;
 }

@@ -11,9 +11,16 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const QString claExportTarget::ListingName = QStringLiteral("solvanto_export.txt");
 
@@ -60,13 +67,36 @@ bool Exists(const QString& path) {
   return info.exists() || info.isSymLink();
 }
 
+// The folders a build makes beside its target: ".TARGET.TAG-PID-NNNNNN", the process that owns
+// one named in it, so that a later build knows one whose owner is gone (killed, or cut off by a
+// power failure) from one that another build is still writing.
+const QString kStagingTag = QStringLiteral("solvanto-export");
+const QString kTrashTag = QStringLiteral("solvanto-export-old");
+
+// The owner's process of a folder named so beside `target`, 0 for a name of another kind.
+qint64 OwnerOf(const QString& name, const QString& targetName) {
+  const QString prefix = u'.' + targetName + u'.' + kStagingTag + u'-';
+  if (!name.startsWith(prefix)) return 0;
+  QStringView rest = QStringView(name).mid(prefix.size());
+  if (rest.startsWith(u"old-")) rest = rest.mid(4);
+  const qsizetype dash = rest.indexOf(u'-');
+  if (dash < 1 || rest.size() - dash - 1 != 6) return 0;
+  bool numbered = false;
+  rest.mid(dash + 1).toInt(&numbered);
+  if (!numbered) return 0;
+  bool ok = false;
+  const qint64 pid = rest.left(dash).toLongLong(&ok);
+  return ok && pid > 0 ? pid : 0;
+}
+
 // A new folder beside `target` under a name nobody uses, made in the same step as the name is taken.
 QString MakeSibling(const QString& target, const QString& tag) {
   const QFileInfo info(target);
   const QDir parent(info.absolutePath());
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const QString name = QStringLiteral(".%1.%2-%3")
+    const QString name = QStringLiteral(".%1.%2-%3-%4")
                              .arg(info.fileName(), tag)
+                             .arg(qint64(::getpid()))
                              .arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
     const QString path = parent.filePath(name);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
@@ -96,6 +126,96 @@ bool ReadListing(const QString& file, qint64* websiteId, QSet<QString>* paths) {
 }
 
 }  // namespace
+
+// The build folders a signal or memory that ran out may have to remove before the process ends:
+// kept in storage of their own, read by RemoveStagingsNow without a lock or an allocation.
+namespace {
+struct Slot {
+  std::atomic<bool> claimed{false};  // taken by a target
+  std::atomic<bool> used{false};     // its path is written
+  char path[PATH_MAX] = {};
+};
+Slot gStagings[8];
+
+// `name` in the folder open as `folderFd`, and all it holds, removed with system calls alone.
+// Entries another thread adds meanwhile are looked for again, a few rounds.
+void RemoveAt(int folderFd, const char* name, int depth) {
+  if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT || depth > 48) return;
+  const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  alignas(8) char room[2048];
+  for (int round = 0; round < 4; ++round) {
+    bool any = false;
+    ::lseek(fd, 0, SEEK_SET);
+    for (ssize_t got; (got = ::getdents64(fd, room, sizeof room)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(room + at);
+        at += e->d_reclen;
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        any = true;
+        RemoveAt(fd, n, depth + 1);
+      }
+    if (!any) break;
+  }
+  ::close(fd);
+  ::unlinkat(folderFd, name, AT_REMOVEDIR);
+}
+
+void RemoveNow(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash || slash[1] == 0) return;
+  char parent[PATH_MAX];
+  const size_t length = slash == path ? 1 : size_t(slash - path);
+  std::memcpy(parent, path, length);
+  parent[length] = 0;
+  const int fd = ::open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  // Twice: a writer that made a folder again below it as it went.
+  RemoveAt(fd, slash + 1, 0);
+  RemoveAt(fd, slash + 1, 0);
+  ::close(fd);
+}
+
+void Register(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  if (native.size() >= PATH_MAX) return;
+  for (Slot& slot : gStagings) {
+    bool expected = false;
+    if (!slot.claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) continue;
+    std::memcpy(slot.path, native.constData(), size_t(native.size()) + 1);
+    slot.used.store(true, std::memory_order_release);
+    return;
+  }
+}
+
+void Unregister(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  for (Slot& slot : gStagings)
+    if (slot.used.load(std::memory_order_acquire) && native == slot.path) {
+      slot.used.store(false, std::memory_order_release);
+      slot.path[0] = 0;
+      slot.claimed.store(false, std::memory_order_release);
+    }
+}
+}  // namespace
+
+void claExportTarget::RemoveStagingsNow() {
+  for (Slot& slot : gStagings)
+    if (slot.used.load(std::memory_order_acquire)) RemoveNow(slot.path);
+}
+
+void claExportTarget::RemoveStale(const QString& target) {
+  const QFileInfo info(target);
+  const QDir parent(info.absolutePath());
+  for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    const qint64 owner = OwnerOf(name, info.fileName());
+    if (owner == 0 || owner == qint64(::getpid())) continue;
+    // A process that is there, or is another user's (EPERM), may still be writing it.
+    if (::kill(pid_t(owner), 0) == 0 || errno != ESRCH) continue;
+    QDir(parent.filePath(name)).removeRecursively();
+  }
+}
 
 claExportTarget::claExportTarget(const QString& folder, qint64 websiteId) : mFolder(folder), mWebsiteId(websiteId) {}
 
@@ -135,15 +255,21 @@ bool claExportTarget::HoldsOnlyThisSite() {
 
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
-  mStaging = MakeSibling(mFolder, QStringLiteral("solvanto-export"));
+  // What builds of this target left that were ended before they could remove it.
+  RemoveStale(mFolder);
+  mStaging = MakeSibling(mFolder, kStagingTag);
   if (mStaging.isEmpty())
     throw claIOException(QStringLiteral("No folder for the build can be made beside %1.").arg(mFolder));
+  Register(mStaging);
   return mStaging;
 }
 
 void claExportTarget::DiscardStaging() {
   // Empty once the build folder itself became the target.
-  if (!mStaging.isEmpty()) QDir(mStaging).removeRecursively();
+  if (!mStaging.isEmpty()) {
+    QDir(mStaging).removeRecursively();
+    Unregister(mStaging);
+  }
   mStaging.clear();
 }
 
@@ -181,13 +307,14 @@ bool claExportTarget::Install() {
 
   if (!Exists(mFolder)) {
     if (!QDir().rename(mStaging, mFolder)) return fail(QStringLiteral("rename"));
+    Unregister(mStaging);
     mStaging.clear();
   } else {
     // Every step is a rename, recorded so that a step that fails puts everything back: the old
     // export's files and the files being replaced go to a folder beside the target first.
     QString trash;
     try {
-      trash = MakeSibling(mFolder, QStringLiteral("solvanto-export-old"));
+      trash = MakeSibling(mFolder, kTrashTag);
     } catch (const claFileSystemException& e) {
       return fail(e.Reason());
     }

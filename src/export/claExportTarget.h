@@ -35,6 +35,13 @@ class claExportTarget {
   const QString& Staging() const { return mStaging; }
   // Removes the build folder (a cancelled or failed build, or after Install).
   void DiscardStaging();
+  // Removes the build folders of every target of the process that has one, with system calls
+  // alone: for a process that ends at once (a signal, memory that ran out inside a library).
+  // Async-signal-safe.
+  static void RemoveStagingsNow();
+  // Removes the folders beside `target` that builds of it made and left, their process gone.
+  // MakeStaging does it first.
+  static void RemoveStale(const QString& target);
   // Moves the built site into the target, asking before it replaces files that no export of this
   // site made (unless consented); every step is undone when one fails, which is told. Writes the
   // listing. Answers whether the target now holds the new export.

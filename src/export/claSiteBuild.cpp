@@ -16,6 +16,7 @@
 #include "claItemText.h"
 #include "claItemWalk.h"
 #include "claMedia.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claPageTurns.h"
 #include "claPageArea.h"
@@ -282,7 +283,7 @@ claSiteBuild::Result claSiteBuild::Run() {
   // so the editor of another window keeps its set meanwhile.
   claVarSetScope baseValues(0);
   Result result;
-  if (!claQtPool::Settle()) {
+  if (!claQtPool::Settle() && !claQtPool::HasLastResort()) {
     // Nothing is written yet: the system's refusal, as a full disk's, and no fault of the program.
     result.ending = Ending::Refused;
     result.failure = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
@@ -333,6 +334,18 @@ claSiteBuild::Result claSiteBuild::Run() {
     result.ending = Ending::Refused;
     result.failure = refusal.Message();
     if (mRequest.refusal == Refusal::Shown) TellRefusal(refusal.Message());
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out is the machine's, as a full disk is: told as such, never as a fault of
+    // the program, and nothing of the run is kept. What the run wrote goes only while Qt's file
+    // code can still be trusted; a build folder of the run's own goes with its caller.
+    claOutOfMemory::NoteShort();
+    if (mWebsite && !claOutOfMemory::InLibrary()) mWebsite->DeleteOwnOutput();
+    mWebsite.reset();
+    result.ending = Ending::Refused;
+    result.failure = claOutOfMemory::NoMemoryText();
+    if (mRequest.refusal == Refusal::Shown) {
+      const claShowBuildError shown(nullptr, result.failure, claOutOfMemory::NoMemoryExplanation(), false);
+    }
   } catch (const std::exception& error) {
     // Every failure of the program's own and of the library: one report, and the output stays for
     // the user to look at.

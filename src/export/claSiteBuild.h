@@ -75,9 +75,10 @@ class claSiteBuild {
   enum class Ending {
     Built,
     Cancelled,  // by the user, in a question of the run: what the run wrote is deleted
-    // By the file system (a full disk, a folder that may not be written or is gone), or by the
-    // system that gives no thread for the pictures' scaling (claQtPool): what the run wrote is
-    // deleted and the earlier files are back; the reason is told as Request::refusal says.
+    // By the file system (a full disk, a folder that may not be written or is gone), by the
+    // system that gives no thread for the pictures' scaling (claQtPool), or by memory that ran
+    // out (claOutOfMemory): what the run wrote is deleted and the earlier files are back; the
+    // reason is told as Request::refusal says.
     Refused,
     Failed,     // by an error of the program: reported once to the host as a program error; the output stays
   };

@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claGraphics.h"
 #include "claMedia.h"
+#include "claOutOfMemory.h"
 #include "claProject.h"
 #include "claToolPicture.h"
 
@@ -90,17 +91,19 @@ QImage claItemGallery::DrawIcon(const QImage& source, const QString& mediaType, 
     target->DrawPicture(source, left + ox, top + oy, dw, dh, srcX, srcY, srcW, srcH);
     return {};
   }
-  QImage out(int(dw), int(dh), QImage::Format_ARGB32_Premultiplied);
+  // Sizes that fit the source: a picture Qt does not make is memory that ran short, never an
+  // empty thumbnail.
+  QImage out = claOutOfMemory::Made(QImage(int(dw), int(dh), QImage::Format_ARGB32_Premultiplied));
   out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
   const QImage part = (srcX == 0 && srcY == 0 && srcW == source.width() && srcH == source.height())
                           ? source
-                          : source.copy(int(srcX), int(srcY), int(srcW), int(srcH));
+                          : claOutOfMemory::Made(source.copy(int(srcX), int(srcY), int(srcW), int(srcH)));
   // A large photo shrunk in one smooth step loses detail to aliasing less than through the
   // painter's bilinear filter.
-  p.drawImage(QRect(0, 0, int(dw), int(dh)),
-              part.scaled(int(dw), int(dh), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  const QImage scaled = claOutOfMemory::Made(part.scaled(int(dw), int(dh), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QPainter p(&out);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.drawImage(QRect(0, 0, int(dw), int(dh)), scaled);
   p.end();
   return out;
 }

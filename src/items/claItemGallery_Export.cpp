@@ -17,6 +17,7 @@
 #include "claHtmlFile.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claPictureCheck.h"
 #include "claProject.h"
@@ -48,9 +49,15 @@ QByteArray EncodeJpeg(const QImage& picture, int quality) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
+  // A copy without alpha, and the encoded bytes, which take no more than its pixels.
+  claOutOfMemory::Require(2 * claOutOfMemory::PictureBytes(picture.width(), picture.height()));
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(std::clamp(quality, 0, 100));
-  if (!writer.write(picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGB32) : picture)) return {};
+  claOutOfMemory::MakeHandler(writer);
+  const bool written = claOutOfMemory::Into([&] {
+    return writer.write(picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_RGB32) : picture);
+  });
+  if (!written) return {};
   return bytes;
 }
 
@@ -92,9 +99,16 @@ Rendering Render(const RenderInput& in) {
     out.loaded = true;
     out.width = source.width();
     out.height = source.height();
-    const QImage thumb =
-        claItemGallery::DrawIcon(source, in.type, 0, 0, in.thumbW, in.thumbH, in.iconMode, nullptr, in.retina);
+    const QImage thumb = claOutOfMemory::Into([&] {
+      return claItemGallery::DrawIcon(source, in.type, 0, 0, in.thumbW, in.thumbH, in.iconMode, nullptr, in.retina);
+    });
     out.thumbnail = claMediaPictureCodec::PictureToBin(thumb, QStringLiteral("png"));
+    if (!thumb.isNull() && out.thumbnail.isEmpty()) {
+      // A picture without its thumbnail would be left out of the gallery unsaid.
+      out = Rendering{};
+      out.error = QStringLiteral("its thumbnail could not be encoded");
+      return out;
+    }
     out.thumbWidth = thumb.width();
     out.thumbHeight = thumb.height();
     const bool resizable = in.type == u"jpg" || in.type == u"png";
@@ -102,7 +116,7 @@ Rendering Render(const RenderInput& in) {
     if (in.slideShow && resizable && in.maxW >= 1 && in.maxH >= 1 &&
         (double(source.width()) > double(in.maxW) || double(source.height()) > double(in.maxH))) {
       claGraphicsLibrary library;
-      const QImage large = library.ResizePictureToMax(source, in.maxW, in.maxH);
+      const QImage large = claOutOfMemory::Into([&] { return library.ResizePictureToMax(source, in.maxW, in.maxH); });
       if (!large.isNull()) {
         out.large = in.type == u"jpg" ? EncodeJpeg(large, in.quality)
                                       : claMediaPictureCodec::PictureToBin(large, QStringLiteral("png"));
@@ -110,6 +124,9 @@ Rendering Render(const RenderInput& in) {
         out.largeHeight = large.height();
       }
     }
+  } catch (const std::bad_alloc&) {
+    // Memory, not the picture: the build ends with it.
+    throw;
   } catch (const std::exception& e) {
     out = Rendering{};
     out.error = QString::fromLocal8Bit(e.what());
@@ -342,8 +359,11 @@ void claItemGallery::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
     // slots over, and a page's thread never waits behind work of a pool it may itself be running on.
     std::atomic<size_t> nextWork{0};
     const auto render = [&] {
-      for (size_t w = nextWork.fetch_add(1); w < work.size(); w = nextWork.fetch_add(1))
+      for (size_t w = nextWork.fetch_add(1); w < work.size(); w = nextWork.fetch_add(1)) {
+        // Once memory ran out in one of them, the others take no picture more into Qt.
+        claOutOfMemory::Check();
         rendered[size_t(work[w].first)] = Render(work[w].second);
+      }
     };
     claThreadBudget::Process().Run(work.empty() ? 0 : work.size() - 1, render);
     for (qint64 i = 1; i <= count; ++i) {

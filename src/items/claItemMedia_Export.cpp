@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claHtmlFile.h"
 #include "claMedia.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claProject.h"
 #include "claSiteFileSync.h"
@@ -42,8 +43,10 @@ QByteArray EncodePoster(const QImage& picture, const QString& type, int quality)
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, format);
   if (qstrcmp(format, "jpeg") == 0) writer.setQuality(quality);
-  const QImage pixels = qstrcmp(format, "jpeg") == 0 ? picture.convertToFormat(QImage::Format_RGB32) : picture;
-  if (!writer.write(pixels)) return {};
+  claOutOfMemory::MakeHandler(writer);
+  const QImage pixels =
+      qstrcmp(format, "jpeg") == 0 ? claOutOfMemory::Made(picture.convertToFormat(QImage::Format_RGB32)) : picture;
+  if (!claOutOfMemory::Into([&] { return writer.write(pixels); })) return {};
   return bytes;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claMenuEntry.h"
+#include "claOutOfMemory.h"
 #include "claPadding.h"
 #include "claPage.h"
 #include "claPageIndex.h"
@@ -285,8 +286,11 @@ QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, 
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, jpeg ? "jpeg" : "png");
         if (jpeg) writer.setQuality(int(Base()->Dyn().Lookup(u"JpegExportQuality", qint64(50)).ToInt64()));
-        const QImage out = jpeg ? picture.convertToFormat(QImage::Format_RGB32) : picture;
-        if (!writer.write(out)) bytes.clear();
+        claOutOfMemory::MakeHandler(writer);
+        const bool written = claOutOfMemory::Into([&] {
+          return writer.write(jpeg ? claOutOfMemory::Made(picture.convertToFormat(QImage::Format_RGB32)) : picture);
+        });
+        if (!written) bytes.clear();
       }
       const claDate date = p.Lookup(u"ModificationDate", claValue(claDate{})).ToDate();
       const QDateTime when =

@@ -15,6 +15,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claMediaPictureCodec.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claPictureCheck.h"
 #include "claProject.h"
@@ -280,8 +281,10 @@ class PictureThreads {
 
  private:
   void Run() {
+    // Without room for Qt's record of the thread, the pages do the work that waits.
+    const bool ready = claOutOfMemory::ThreadReadyForQt();
     std::unique_lock<std::mutex> lock(mLock);
-    while (!mQueue.empty()) {
+    while (ready && !mQueue.empty()) {
       std::function<void()> work = std::move(mQueue.front());
       mQueue.pop_front();
       lock.unlock();

@@ -16,6 +16,7 @@
 #include "claServerFileNames.h"
 #include "claTestPictures.h"
 #include "claSmallDisk.h"
+#include "claAddressSpaceRoom.h"
 #include "claPageArea.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -26,14 +27,17 @@
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
@@ -46,6 +50,15 @@ struct Outcome {
   int status = -1;
   QString errors;
 };
+
+// The lines of a run's output but those that tell its progress ("Building the website", "… 40 %").
+QStringList ToldLines(const QString& output) {
+  const QString progress = Multilingual::GetString(QStringLiteral("DocumentBuildWebsite"));
+  QStringList lines;
+  for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts))
+    if (!line.startsWith(progress)) lines << line;
+  return lines;
+}
 
 // An item of `type` at the top of `page`'s area, in the project's library.
 claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 top) {
@@ -126,6 +139,120 @@ class CommandLine : public claScriptTest {
       AddItem(project, *page, "Text", 500);
     }
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  // `pages` pages, each with a gallery of large photos (which Qt scales in pieces on its pool) and
+  // a text; the second holds every item kind the factory knows as well, with what each needs to
+  // build without a question.
+  void SaveEveryKindWithGalleries(int pages = 4) {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    project.Dyn().SetValue(u"PageUrl", QByteArrayLiteral("https://example.com/"));
+    project.Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
+    claCartProperties& shop = project.GlobalCartProperties();
+    shop.Dyn()->Assign(shop.KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    claMedia& media = project.Media();
+    std::vector<qint64> photos;
+    for (int i = 0; i < 4; ++i)
+      photos.push_back(media.InsertMedia(claTestPng(900 + 40 * i, 700, i % 2 ? Qt::blue : Qt::darkGreen),
+                                         QStringLiteral("photo%1.png").arg(i), QImage(), QString()));
+    for (int n = 0; n < pages; ++n) {
+      claPage* page = claSiteFixtures::AddPage(project, n == 0 ? 0 : 1, n == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(n),
+                                               QStringLiteral("Page %1").arg(n));
+      claSiteFixtures::AddArea(project, *page, 980, 8000);
+      auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 10));
+      ASSERT_TRUE(gallery);
+      for (size_t k = 0; k < photos.size(); ++k) gallery->InsertAt(qint64(k) + 1, photos[(k + size_t(n)) % photos.size()]);
+      AddItem(project, *page, "Text", 200);
+      if (n != 1) continue;
+      qint64 top = 320;
+      for (const QString& type : claItemFactory::Types()) {
+        claPageItem* item = AddItem(project, *page, type.toLatin1().constData(), top);
+        if (type == u"Form") {
+          item->Dyn().Assign(u"Type", qint64(0));
+          item->Dyn().Assign(u"HasPrivacyOptIn", false);
+          item->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+        }
+        if (type == u"Picture") item->Dyn().Assign(u"FileId", photos.front());
+        top += 110;
+      }
+    }
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+
+  // The folders beside `target` that a build of it makes while it runs.
+  static QStringList Stagings(const QString& target) {
+    const QFileInfo info(target);
+    return QDir(info.absolutePath())
+        .entryList({u'.' + info.fileName() + QStringLiteral(".solvanto-export*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  // fontconfig short of memory can write an empty cache for a font folder: a capped run keeps its
+  // caches in a folder of the test's of its own (`name`), starting from those of the run without a
+  // cap ("free", made by the first call). The environment that points a run there.
+  QProcessEnvironment FontsOfRun(const QString& name) {
+    const QString fonts = mTemp.filePath(QStringLiteral("fontconfig"));
+    const QString path = fonts + QStringLiteral("/%1.conf").arg(name);
+    QDir().mkpath(fonts + u'/' + name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                              "<dir>/usr/share/fonts</dir>\n<dir>/usr/local/share/fonts</dir>\n"
+                              "<cachedir>%1</cachedir>\n</fontconfig>\n")
+                   .arg(fonts + u'/' + name)
+                   .toUtf8());
+    if (name != u"free") {
+      for (const QString& cache : QDir(fonts + QStringLiteral("/free")).entryList(QDir::Files)) {
+        EXPECT_TRUE(QFile::copy(fonts + QStringLiteral("/free/") + cache, fonts + u'/' + name + u'/' + cache));
+      }
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), path);
+    return env;
+  }
+
+  // The build of projectFile without a cap, which makes the font caches the capped runs start from.
+  void BuildWithoutACap() {
+    const Outcome unlimited =
+        Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("free/site"))}, FontsOfRun(QStringLiteral("free")));
+    ASSERT_EQ(unlimited.status, 0) << unlimited.errors.toStdString();
+    ASSERT_FALSE(QDir(mTemp.filePath(QStringLiteral("fontconfig/free"))).isEmpty(QDir::Files))
+        << "the run without a cap wrote no font cache";
+  }
+
+  // The build of projectFile into `out` under a cap of `megabytes` on the address space.
+  Outcome BuildUnderACap(int megabytes, const QString& out, const QProcessEnvironment& extra) {
+    QProcess process;
+    process.setProcessEnvironment(Environment(extra));
+    process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20] {
+      const rlimit cap{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &cap);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    return Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung"));
+  }
+
+  // A build that ended in its time, not by a signal, with the site in `out` or with status 1 and
+  // its reason in words, and no build folder left beside `out`.
+  void ExpectTheSiteOrItsReason(const Outcome& outcome, const QString& out) {
+    ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+    ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
+    EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+    const QStringList told = ToldLines(outcome.errors);
+    if (outcome.status == 0) {
+      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+      EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/index.html")));
+      return;
+    }
+    EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+    ASSERT_FALSE(told.isEmpty()) << "status 1 and no reason";
+    EXPECT_FALSE(told.back().startsWith(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+    // Memory in words: no library's name for it, no report of a program error, and the intact
+    // pictures of these projects never called damaged.
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("bad_alloc"))) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("damaged"))) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("ProjectBuildException"))))
+        << outcome.errors.toStdString();
   }
 
   // A project whose stored server is `server`'s SFTP, its pages seen at `web`.
@@ -562,17 +689,6 @@ TEST_F(CommandLine, PicturesThatDoNotDecodeFailTheBuildByNameAndPage) {
   for (const QString& name : names) EXPECT_TRUE(told.contains(name)) << name.toStdString() << " in " << told.toStdString();
 }
 
-namespace {
-// The lines of a run's output but those that tell its progress ("Building the website", "… 40 %").
-QStringList ToldLines(const QString& output) {
-  const QString progress = Multilingual::GetString(QStringLiteral("DocumentBuildWebsite"));
-  QStringList lines;
-  for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts))
-    if (!line.startsWith(progress)) lines << line;
-  return lines;
-}
-}  // namespace
-
 // A full disk is no fault of the program: the build ends with one line naming the file it could
 // not write and the system's reason, with no report and no stack, and leaves nothing on the disk.
 // A disk that fills halfway through a file says the same (the write's buffer lost the reason).
@@ -627,13 +743,7 @@ TEST_F(CommandLine, AProjectFollowedByOtherBytesBuildsWithTheReadersWarning) {
 // waited for ever: for the job thread that never began, in Qt's D-Bus connection, or in the file
 // writer's lanes. It runs on the one thread there is and builds the site.
 TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
-#endif
-#endif
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
   SaveFivePagesWithPictures();
   ASSERT_FALSE(HasFatalFailure());
   const QString out = mTemp.filePath(QStringLiteral("limited/site"));
@@ -656,71 +766,201 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
   }
 }
 
+// A task limit (RLIMIT_NPROC) of one or two: the system gives the process no thread, or one, which
+// Qt's pool takes before anything else of the run. The build runs on the program's own thread and
+// builds the site; where Qt would hand a piece of a picture to a pool without a thread, the run
+// ends at once with the reason instead of waiting for it. The limit counts a user's tasks, and
+// binds no one who may raise it: the run is another user's, of no other task.
+TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+  if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
+  const uid_t user = uid_t(61000 + ::getpid() % 4000);
+  const QString noThread = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
+  const auto open = [&](const QString& folder) {
+    QDir().mkpath(folder);
+    for (QDirIterator it(mTemp.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);;) {
+      ::chmod(QFile::encodeName(it.hasNext() ? it.next() : mTemp.path()).constData(), 0777);
+      if (!it.hasNext()) break;
+    }
+    ::chmod(QFile::encodeName(mTemp.path()).constData(), 0777);
+    ::chmod(QFile::encodeName(projectFile).constData(), 0666);
+    ::chown(QFile::encodeName(mTemp.filePath(QStringLiteral("runtime"))).constData(), user, user);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> save;
+    bool pictures;
+  } projects[] = {{"three pages", [this] { SaveProject(); }, false},
+                  {"five pages with pictures and galleries", [this] { SaveFivePagesWithPictures(); }, true},
+                  {"galleries of large photos and every item kind", [this] { SaveEveryKindWithGalleries(); }, true}};
+  for (const auto& project : projects)
+    for (const int limit : {1, 2}) {
+      SCOPED_TRACE(QStringLiteral("%1, a task limit of %2").arg(QLatin1String(project.name)).arg(limit).toStdString());
+      project.save();
+      ASSERT_FALSE(HasFatalFailure());
+      const QString out = mTemp.filePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(QString::fromLatin1(project.name).size()));
+      QProcess process;
+      process.setProcessEnvironment(Environment({}));
+      open(QFileInfo(out).absolutePath());
+      process.setChildProcessModifier([user, limit] {
+        const rlimit tasks{rlim_t(limit), rlim_t(limit)};
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setrlimit(RLIMIT_NPROC, &tasks) != 0 || ::setuid(user) != 0)
+          ::_exit(99);
+      });
+      process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+      const Outcome outcome =
+          Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung"));
+      ASSERT_NE(outcome.status, 99) << "the run could not be made another user's";
+      ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+      ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
+      EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+      // Without pictures nothing asks for Qt's pool, and with one thread to spare the pool has it.
+      if (!project.pictures || limit == 2) {
+        EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/index.html"))) << outcome.errors.toStdString();
+      } else if (outcome.status != 0) {
+        EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
+        EXPECT_TRUE(outcome.errors.contains(noThread)) << outcome.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out)) << outcome.errors.toStdString();
+      }
+    }
+}
+
 // A build short of address space (a cap set on a service or a container) meets refused threads and
 // allocations that fail inside the libraries it uses. Whatever the cap, once the program runs at
 // all, it ends with the site built or with status 1 and its reason: never by a signal, never in a
 // wait for ever.
 TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-#endif
-#endif
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
   SaveFivePagesWithPictures();
   ASSERT_FALSE(HasFatalFailure());
-  // fontconfig short of memory can write an empty cache for a font folder: every run keeps its
-  // caches in a folder of the test's, each capped run starting from those of a run without a cap.
-  const QString fonts = mTemp.filePath(QStringLiteral("fontconfig"));
-  const auto configuration = [&](const QString& name) {
-    const QString path = fonts + QStringLiteral("/%1.conf").arg(name);
-    QDir().mkpath(fonts + u'/' + name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                              "<dir>/usr/share/fonts</dir>\n<dir>/usr/local/share/fonts</dir>\n"
-                              "<cachedir>%1</cachedir>\n</fontconfig>\n")
-                   .arg(fonts + u'/' + name)
-                   .toUtf8());
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("FONTCONFIG_FILE"), path);
-    return env;
-  };
-  const QProcessEnvironment free = configuration(QStringLiteral("free"));
-  const Outcome unlimited = Run({QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("free/site"))}, free);
-  ASSERT_EQ(unlimited.status, 0) << unlimited.errors.toStdString();
-  const QStringList caches = QDir(fonts + QStringLiteral("/free")).entryList(QDir::Files);
-  ASSERT_FALSE(caches.isEmpty()) << "the run without a cap wrote no font cache";
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
 
   for (int megabytes = 275; megabytes <= 600; megabytes += 25) {
     SCOPED_TRACE(megabytes);
     const QString name = QStringLiteral("as%1").arg(megabytes);
-    const QProcessEnvironment fontsOfRun = configuration(name);
-    for (const QString& cache : caches)
-      ASSERT_TRUE(QFile::copy(fonts + QStringLiteral("/free/") + cache, fonts + u'/' + name + u'/' + cache));
     const QString out = mTemp.filePath(name + QStringLiteral("/site"));
-    QProcess process;
-    process.setProcessEnvironment(Environment(fontsOfRun));
-    process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20] {
-      const rlimit cap{bytes, bytes};
-      ::setrlimit(RLIMIT_AS, &cap);
-    });
-    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
-    const Outcome outcome = Collect(process, process.waitForFinished(claScaled(kPublishRun)),
-                                    QStringLiteral("the build did not end: it hung"));
-    ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
-    ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
-    const QStringList told = ToldLines(outcome.errors);
-    if (outcome.status == 0) {
-      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
-      EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/index.html")));
-    } else {
-      EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
-      ASSERT_FALSE(told.isEmpty()) << "status 1 and no reason";
-      EXPECT_FALSE(told.back().startsWith(QStringLiteral("Built into"))) << outcome.errors.toStdString();
-    }
+    ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
   }
+}
+
+// Galleries of large photos and every item kind, built again and again under caps that end the
+// build in its pictures, its fonts and its files: each run ends in its time with the site, or with
+// status 1 and the reason in words (out of memory told as such, never as a program error with a
+// stack), never by a signal, and leaves no build folder beside the target. The sweep over every
+// cap is bench/address_space_sweep.sh.
+TEST_F(CommandLine, EveryKindAndGalleriesShortOfAddressSpaceEndWithTheSiteOrAReasonInWords) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  SaveEveryKindWithGalleries();
+  ASSERT_FALSE(HasFatalFailure());
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<int> caps{300, 350, 400, 450, 500, 525, 550, 600};
+  int runs = 5;
+  // The bench's sweep: every cap from 275 to 600 MB in steps of 25, the runs each that it names.
+  const bool sweep = qEnvironmentVariableIsSet("SOLVANTO_ADDRESS_SPACE_SWEEP");
+  if (sweep) {
+    caps.clear();
+    for (int megabytes = 275; megabytes <= 600; megabytes += 25) caps.push_back(megabytes);
+    runs = std::max(1, qEnvironmentVariableIntValue("SOLVANTO_ADDRESS_SPACE_SWEEP"));
+  }
+  for (const int megabytes : caps) {
+    int built = 0;
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(QStringLiteral("%1 MB, run %2").arg(megabytes).arg(run).toStdString());
+      const QString name = QStringLiteral("as%1-%2").arg(megabytes).arg(run);
+      const QString out = mTemp.filePath(name + QStringLiteral("/site"));
+      const Outcome outcome = BuildUnderACap(megabytes, out, FontsOfRun(name));
+      ExpectTheSiteOrItsReason(outcome, out);
+      if (outcome.status == 0) ++built;
+    }
+    if (sweep) std::printf("SWEEP %d MB: %d of %d built, the others ended with their reason\n", megabytes, built, runs);
+  }
+}
+
+namespace {
+// The files below `folder` (none when there is no such folder).
+int FilesBelow(const QString& folder) {
+  int count = 0;
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++count;
+  return count;
+}
+}  // namespace
+
+// A scheduler's time limit (SIGTERM), a closed terminal (SIGHUP) and Ctrl-C (SIGINT) during a
+// build, as its folder is made and while its pages are written: the run ends with 128 and the
+// signal's number and says so, and leaves no build folder beside the target, nor the target.
+TEST_F(CommandLine, ASignalDuringABuildLeavesNoBuildFolder) {
+  SaveEveryKindWithGalleries(40);
+  ASSERT_FALSE(HasFatalFailure());
+  const struct {
+    const char* name;
+    int files;  // in the build folder when the signal goes
+  } moments[] = {{"as the build folder is made", 0}, {"while the pages are written", 60}};
+  int stopped = 0;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    for (const auto& moment : moments) {
+      SCOPED_TRACE(QStringLiteral("signal %1 %2").arg(signal).arg(QLatin1String(moment.name)).toStdString());
+      const QString out = mTemp.filePath(QStringLiteral("signal%1-%2/site").arg(signal).arg(moment.files));
+      const Outcome outcome = RunAndSignal(
+          {QStringLiteral("--build"), projectFile, out}, {},
+          [&] {
+            const QStringList made = Stagings(out);
+            return !made.isEmpty() && FilesBelow(QFileInfo(out).absolutePath() + u'/' + made.front()) >= moment.files;
+          },
+          signal);
+      ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+      EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+      if (outcome.errors.startsWith(QStringLiteral("(the run ended before the signal"))) continue;
+      ++stopped;
+      EXPECT_EQ(outcome.status, 128 + signal) << outcome.errors.toStdString();
+      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("stopped by SIG"))) << outcome.errors.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(out)) << outcome.errors.toStdString();
+    }
+  EXPECT_GE(stopped, 4) << "the builds ended before most of the signals";
+}
+
+// What a build ended by SIGKILL or a power failure left beside its target goes with the next build
+// of that target; a build folder of a process that still runs, and one of a name the program
+// cannot tell the owner of, stay.
+TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString out = mTemp.filePath(QStringLiteral("stale/site"));
+  QProcess ended;
+  ended.start(QStringLiteral("/bin/true"));
+  ASSERT_TRUE(ended.waitForStarted(10000));
+  const qint64 gone = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished(10000));
+  const QString parent = QFileInfo(out).absolutePath();
+  const QStringList left = {QStringLiteral(".site.solvanto-export-%1-123456").arg(gone),
+                            QStringLiteral(".site.solvanto-export-old-%1-654321").arg(gone)};
+  const QStringList kept = {QStringLiteral(".site.solvanto-export-%1-111111").arg(qint64(::getpid())),
+                            QStringLiteral(".site.solvanto-export-222222"), QStringLiteral(".other.solvanto-export-%1-333333").arg(gone)};
+  for (const QString& name : left + kept) {
+    ASSERT_TRUE(QDir().mkpath(parent + u'/' + name + QStringLiteral("/media")));
+    QFile file(parent + u'/' + name + QStringLiteral("/media/page.html"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<html></html>");
+  }
+  // SIGKILL: nothing of the process could remove its folder.
+  const Outcome killed = RunAndSignal({QStringLiteral("--build"), projectFile, out}, {},
+                                      [&] {
+                                        for (const QString& name : Stagings(out))
+                                          if (!left.contains(name) && !kept.contains(name)) return true;
+                                        return false;
+                                      },
+                                      SIGKILL);
+  EXPECT_FALSE(killed.errors.startsWith(QStringLiteral("(the run ended before the signal"))) << killed.errors.toStdString();
+  ASSERT_NE(killed.status, -1) << killed.errors.toStdString();
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, out});
+  ASSERT_EQ(built.status, 0) << built.errors.toStdString();
+  for (const QString& name : left) EXPECT_FALSE(QFileInfo::exists(parent + u'/' + name)) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(parent + u'/' + name + QStringLiteral("/media/page.html"))) << name.toStdString();
+  QStringList expected = kept.mid(0, 2);
+  expected.sort();
+  EXPECT_EQ(Stagings(out), expected) << "the killed build's folder goes too";
 }
 
 // A picture whose decoder warned of damage is built as it decoded and named, with its item and

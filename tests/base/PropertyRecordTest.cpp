@@ -1,6 +1,7 @@
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
+#include "support/claAddressSpaceRoom.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -500,6 +501,41 @@ TEST(BinaryStream, ASharedReadKeepsItsBytesWhileTheStreamReadsOn) {
   EXPECT_THROW(short_.ReadShared(91), claIOException);
   EXPECT_EQ(short_.Position(), 10);
   EXPECT_EQ(short_.ReadShared(90).at, 10);
+}
+
+// Memory that runs out while the stream moves its unread bytes (a shared read holds the buffer)
+// leaves the stream where it was: it reads on from there, and goes back to where it began, once
+// there is room again. (It counted the bytes as read before they had moved: a rewind then went to
+// another place, before the start of the file.)
+TEST(BinaryStream, MemoryThatRunsOutWhileItRefillsLeavesTheStreamWhereItWas) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
+  constexpr qint64 kShared = qint64(48) << 20;
+  QByteArray bytes(kShared + (qint64(1) << 20), Qt::Uninitialized);
+  for (qsizetype i = 0; i < bytes.size(); i += 4096) bytes[i] = char(i / 4096);
+  QBuffer buffer(&bytes);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  claBinaryStream in(&buffer);
+  const claBinaryStream::Shared held = in.ReadShared(kShared);
+  ASSERT_EQ(in.Position(), kShared);
+  bool ranOut = false;
+  {
+    // Too little room for a buffer of the shared one's size, which the unread bytes move into.
+    const claAddressSpaceRoom room(qint64(16) << 20);
+    ASSERT_TRUE(room.Set());
+    try {
+      // A small read goes through the buffer; a large one would go straight into its own.
+      in.ReadBytes(1000);
+    } catch (const std::bad_alloc&) {
+      ranOut = true;
+    }
+  }
+  ASSERT_TRUE(ranOut) << "the room was large enough for the move";
+  EXPECT_EQ(in.Position(), kShared);
+  EXPECT_EQ(in.ReadBytes(4096), bytes.mid(kShared, 4096));
+  in.Rewind(0);
+  EXPECT_EQ(in.Position(), 0);
+  EXPECT_EQ(in.ReadBytes(8192), bytes.first(8192));
+  EXPECT_GE(held.buffer.size(), kShared);
 }
 
 TEST(BinaryStream, FailedDeviceWriteIsReported) {

@@ -18,6 +18,7 @@
 #include "claProjectWriter.h"
 #include "claSpace.h"
 #include "claTestUserInterface.h"
+#include "support/claAddressSpaceRoom.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -623,32 +624,6 @@ constexpr qint64 kReadingRoom = qint64(1) << 30;
 constexpr qint64 kReadingRoom = qint64(100) << 20;
 #endif
 
-// The address space the process may take on from here, while it lives: an allocation beyond it
-// fails as if the memory were not there (the reader then says std::bad_alloc).
-class AddressSpaceRoom {
- public:
-  explicit AddressSpaceRoom(qint64 room) {
-    getrlimit(RLIMIT_AS, &mBefore);
-    rlimit capped = mBefore;
-    capped.rlim_cur = rlim_t(MappedBytes() + room);
-    mSet = setrlimit(RLIMIT_AS, &capped) == 0;
-  }
-  ~AddressSpaceRoom() { setrlimit(RLIMIT_AS, &mBefore); }
-  bool Set() const { return mSet; }
-  // The address space mapped now, from the system's own account.
-  static qint64 MappedBytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("VmSize:")) return line.mid(7).trimmed().split(' ').front().toLongLong() * 1024;
-    return -1;
-  }
-
- private:
-  rlimit mBefore{};
-  bool mSet = false;
-};
-
 // A file of `version` whose body is `body`, after an empty preview and information.
 QByteArray FileOf(qint32 version, const std::function<void(claBinaryStream&)>& body) {
   QByteArray bytes = Header(version);
@@ -761,7 +736,7 @@ TEST_F(ProjectFileTest, ACountTheFileCannotHoldIsRefusedBeforeAnythingIsAllocate
     for (const Way& way : ways) {
       QString error;
       {
-        const AddressSpaceRoom room(kReadingRoom);
+        const claAddressSpaceRoom room(kReadingRoom);
         ASSERT_TRUE(room.Set());
         error = way.open();
       }
@@ -778,6 +753,61 @@ TEST_F(ProjectFileTest, ACountTheFileCannotHoldIsRefusedBeforeAnythingIsAllocate
   });
   const auto read = Read(sound);
   EXPECT_TRUE(read.project) << read.error.toStdString();
+}
+
+namespace {
+// A file that may be read on but not gone back in: as a file was whose seek failed while memory
+// ran short, so that a read that goes back to read its pages again the other way fails there.
+class NoGoingBack : public QBuffer {
+ public:
+  explicit NoGoingBack(QByteArray* bytes) : QBuffer(bytes) {}
+  bool seek(qint64 position) override { return position >= pos() && QBuffer::seek(position); }
+};
+}  // namespace
+
+// Memory that runs out while the pages are read says nothing of the file: the read ends as short
+// of memory, with what to do, never as a record that did not parse and a damaged file, on the
+// reading threads and on one.
+TEST_F(ProjectFileTest, AnIntactProjectShortOfMemoryIsNeverCalledDamaged) {
+#if defined(SOLVANTO_SANITIZER_STACKS)
+  GTEST_SKIP() << "the address sanitizer's own stacks take more address space than the rooms here";
+#endif
+  QByteArray bytes;
+  {
+    claProject project;
+    for (int n = 0; n < 48; ++n) {
+      claPage& page = AddPage(project, project.Page);
+      claPageArea& area = AddArea(project, page.Area);
+      AddItem(project, area, QStringLiteral("Text"));
+      area.Space.front()->Item.back()->Dyn().Assign(u"Text", QByteArray(1 << 20, char('a' + n % 26)));
+    }
+    bytes = Bytes(project);
+  }
+  const QString name = QStringLiteral("intact.svp");
+  const QString noMemory = Multilingual::GetString(QStringLiteral("ProjectFileNoMemory"), name);
+  int short_ = 0;
+  // The smallest room first: what a read with more room took, the allocator keeps for the next.
+  for (const claPageReading reading : {claPageReading::Threads, claPageReading::OneThread}) {
+    for (const int megabytes : {4, 8, 16, 24, 32, 48, 64}) {
+      SCOPED_TRACE(megabytes);
+      NoGoingBack device(&bytes);
+      ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+      claProjectFile::ReadResult read;
+      {
+        const claAddressSpaceRoom room(qint64(megabytes) << 20);
+        ASSERT_TRUE(room.Set());
+        read = claProjectFile::Read(device, false, name, nullptr, reading);
+      }
+      if (read.project) continue;
+      EXPECT_EQ(read.error, noMemory);
+      ++short_;
+    }
+    NoGoingBack whole(&bytes);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const auto read = claProjectFile::Read(whole, false, name, nullptr, reading);
+    EXPECT_TRUE(read.project) << "the file reads whole with room: " << read.error.toStdString();
+  }
+  EXPECT_GT(short_, 0) << "no room was small enough for the read to run short";
 }
 
 // What is no regular file is refused by what it is, before any open: opening a pipe would wait

@@ -11,23 +11,30 @@
 #include "claCodeTextArea.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claFontList.h"
 #include "claHost.h"
 #include "claHtmlExportThread.h"
 #include "claHtmlPreview.h"
 #include "claHtmlPreviewThread.h"
 #include "claHtmlPublishThread.h"
+#include "claItemFactory.h"
+#include "claItemGallery.h"
 #include "claKeychain.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPageArea.h"
+#include "claSpace.h"
 #include "claPasswordManager.h"
 #include "claProject.h"
 #include "claPublishWindow.h"
 #include "claServerFileNames.h"
+#include "claSiteFixtures.h"
 #include "claSolvantoInfoFile.h"
 #include "claSystemServices.h"
 #include "claTestPictures.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
+#include "support/claAddressSpaceRoom.h"
 #include "support/claSmallDisk.h"
 
 #include <QCryptographicHash>
@@ -124,6 +131,52 @@ void Write(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+// The publish window as the job meets it: records what it got and finishes the upload.
+class PublishStandIn : public claPublishWindow {
+ public:
+  struct Record {
+    Kind kind;
+    QString folder, root;
+    claCreateWebsite* website = nullptr;
+    claSolvantoInfoFile* manifest = nullptr;
+    QByteArray updating, final;
+    QString server, user, password, path, serverText, pathText, protocol;
+  };
+  PublishStandIn(Kind kind, QList<Record>* records) : mKind(kind), mRecords(records) {}
+  void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override {
+    mRecord.folder = folder;
+    mRecord.root = root;
+    mRecord.website = website;
+  }
+  bool ShowModal() override {
+    mRecord.kind = mKind;
+    mRecord.manifest = SolvantoInfoFile;
+    mRecord.updating = Read(mRecord.folder + u'/' + kUpdatingManifest);
+    mRecord.final = Read(mRecord.folder + u'/' + kManifest);
+    mRecord.server = LoginServer;
+    mRecord.user = LoginUser;
+    mRecord.password = LoginPassword;
+    mRecord.path = LoginPath;
+    mRecord.protocol = LoginProtocol;
+    mRecord.serverText = ServerText;
+    mRecord.pathText = PathText;
+    mRecords->append(mRecord);
+    return true;
+  }
+  bool HostingProtocol() const override { return false; }
+  QString ServerFtp() const override { return QStringLiteral("ftp.example.com"); }
+  QString UserFtp() const override { return QStringLiteral("anna"); }
+  QString ProtocolFtp() const override { return QStringLiteral("sftp"); }
+  QString UserHosting() const override { return {}; }
+  QString WorkingDirectoryPath() const override { return QStringLiteral("/htdocs"); }
+  QHash<QString, QString> AliasNames() const override { return {}; }
+
+ private:
+  Kind mKind;
+  QList<Record>* mRecords;
+  Record mRecord;
+};
+
 class BuildJobs : public HostedWindowTest<JobHost> {
  public:
   claPage* start = nullptr;
@@ -164,6 +217,44 @@ class BuildJobs : public HostedWindowTest<JobHost> {
     job->External = external;
     job->Page = page;
     RunJob(job);
+    return job;
+  }
+  // The window's build jobs, made as its commands make them: a preview, a publish, an export into
+  // `target`.
+  using JobMaker = std::function<std::shared_ptr<claPerformThread>(BuildJobs&)>;
+  static std::shared_ptr<claPerformThread> PreviewJob(BuildJobs& t) {
+    return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true);
+  }
+  static std::shared_ptr<claPerformThread> PublishJob(BuildJobs& t) {
+    return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false);
+  }
+  static JobMaker ExportJob(const QString& target) {
+    return [target](BuildJobs& t) {
+      t.host.ui->SetSaveFileAnswer(target);
+      return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
+    };
+  }
+  // What the publish window's stand-in was handed, and the export's target, in a folder there.
+  QList<PublishStandIn::Record> published;
+  QString PublishAndExportTarget() {
+    claPublishWindow::Factory() = [this](claPublishWindow::Kind kind) {
+      return std::make_unique<PublishStandIn>(kind, &published);
+    };
+    const QString target = temp.filePath(QStringLiteral("export/site"));
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    return target;
+  }
+  // The job `make` makes, started with what the host recorded cleared: its own thread runs and
+  // waits for the web text editor's write-back, which comes once the test has set the scene.
+  std::shared_ptr<claPerformThread> WaitingJob(const JobMaker& make) {
+    host.buildErrors.clear();
+    host.buildFailures = 0;
+    host.ui->Clear();
+    window->QuitEdit.Set(true);
+    std::shared_ptr<claPerformThread> job = make(*this);
+    job->Run();
+    if (!WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn, "the build's worker to wait for the write-back"))
+      return nullptr;
     return job;
   }
   QStringList PreviewFolders() {
@@ -374,55 +465,6 @@ TEST_F(BuildJobs, TheExportDialogStartsBesideTheProjectWithTheSitesName) {
   EXPECT_FALSE(job->CreateWebsite);
 }
 
-namespace {
-
-// The publish window as the job meets it: records what it got and finishes the upload.
-class PublishStandIn : public claPublishWindow {
- public:
-  struct Record {
-    Kind kind;
-    QString folder, root;
-    claCreateWebsite* website = nullptr;
-    claSolvantoInfoFile* manifest = nullptr;
-    QByteArray updating, final;
-    QString server, user, password, path, serverText, pathText, protocol;
-  };
-  PublishStandIn(Kind kind, QList<Record>* records) : mKind(kind), mRecords(records) {}
-  void SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) override {
-    mRecord.folder = folder;
-    mRecord.root = root;
-    mRecord.website = website;
-  }
-  bool ShowModal() override {
-    mRecord.kind = mKind;
-    mRecord.manifest = SolvantoInfoFile;
-    mRecord.updating = Read(mRecord.folder + u'/' + kUpdatingManifest);
-    mRecord.final = Read(mRecord.folder + u'/' + kManifest);
-    mRecord.server = LoginServer;
-    mRecord.user = LoginUser;
-    mRecord.password = LoginPassword;
-    mRecord.path = LoginPath;
-    mRecord.protocol = LoginProtocol;
-    mRecord.serverText = ServerText;
-    mRecord.pathText = PathText;
-    mRecords->append(mRecord);
-    return true;
-  }
-  bool HostingProtocol() const override { return false; }
-  QString ServerFtp() const override { return QStringLiteral("ftp.example.com"); }
-  QString UserFtp() const override { return QStringLiteral("anna"); }
-  QString ProtocolFtp() const override { return QStringLiteral("sftp"); }
-  QString UserHosting() const override { return {}; }
-  QString WorkingDirectoryPath() const override { return QStringLiteral("/htdocs"); }
-  QHash<QString, QString> AliasNames() const override { return {}; }
-
- private:
-  Kind mKind;
-  QList<Record>* mRecords;
-  Record mRecord;
-};
-
-}  // namespace
 
 TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRemovesTheFolder) {
   QList<PublishStandIn::Record> records;
@@ -546,44 +588,27 @@ TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
   project->Dyn().Assign(u"MetaTagIcon", project->Media().InsertMedia(claTestPng(300, 300, Qt::darkCyan),
                                                                       QStringLiteral("icon.png"), QImage(), QString()));
 
-  QList<PublishStandIn::Record> records;
-  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
-    return std::make_unique<PublishStandIn>(kind, &records);
-  };
-  const QString target = temp.filePath(QStringLiteral("export/site"));
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+  QList<PublishStandIn::Record>& records = published;
+  const QString target = PublishAndExportTarget();
   const struct {
     const char* name;
-    std::function<std::shared_ptr<claPerformThread>(BuildJobs&)> make;
+    JobMaker make;
     std::function<bool(const claPerformThread&)> built;
   } rows[] = {
-      {"a preview",
-       [](BuildJobs& t) { return std::make_shared<claHtmlPreviewThread>(t.window.get(), QStringLiteral("Building"), true); },
+      {"a preview", PreviewJob,
        [](const claPerformThread& job) { return bool(static_cast<const claHtmlPreviewThread&>(job).c); }},
-      {"a publish",
-       [](BuildJobs& t) { return std::make_shared<claHtmlPublishThread>(t.window.get(), QStringLiteral("Publishing"), false); },
-       [&records](const claPerformThread&) { return !records.isEmpty(); }},
-      {"an export",
-       [&target](BuildJobs& t) {
-         t.host.ui->SetSaveFileAnswer(target);
-         return std::make_shared<claHtmlExportThread>(t.window.get(), QStringLiteral("Exporting"));
-       },
+      {"a publish", PublishJob, [&records](const claPerformThread&) { return !records.isEmpty(); }},
+      {"an export", ExportJob(target),
        [&target](const claPerformThread& job) {
          return static_cast<const claHtmlExportThread&>(job).Installed() && QFileInfo::exists(target + "/index.html");
        }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    host.buildErrors.clear();
-    host.buildFailures = 0;
-    host.ui->Clear();
     records.clear();
     // The job's own thread starts; the build's come after the write-back, with none to be had.
-    window->QuitEdit.Set(true);
-    const std::shared_ptr<claPerformThread> job = row.make(*this);
-    job->Run();
-    ASSERT_TRUE(WaitFor([&] { return window->QuitEdit.Waiting() == 1; }, kEventTurn,
-                        "the build's worker to wait for the write-back"));
+    const std::shared_ptr<claPerformThread> job = WaitingJob(row.make);
+    ASSERT_TRUE(job) << "the build's worker did not wait for the write-back";
     // The pool as a process has it that has scaled nothing yet, without a thread of its own for
     // the pieces; unless a build here settled it already (its one thread kept for good). Its
     // threads ask for the default stack meanwhile, which NoThreadStarts refuses.
@@ -608,6 +633,55 @@ TEST_F(BuildJobs, AWindowBuildWithNoThreadToBeHadEndsWithTheSiteOrItsReason) {
     ASSERT_EQ(host.buildErrors.size(), 1) << host.ui->Messages().join(u'|').toStdString();
     EXPECT_EQ(host.buildErrors.front().message, Multilingual::GetString(QStringLiteral("BuildErrorNoThread")));
     EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoThreadExplanation")));
+  }
+  host.ui->SetSaveFileAnswer(QString());
+}
+
+// A picture the build has no memory for is no damaged picture and no fault of the program: the
+// window's preview, publish and export end with "not enough memory" and what to do in the
+// build-error sheet, never with the error-report box, and an export leaves nothing beside its
+// target. The gallery's photo takes more than the room the build has left once its job runs.
+TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
+  // The system's fonts are read before: the room runs out in the gallery's photo.
+  ASSERT_GT(claFontList::Current()->Count(), 0);
+  claSiteFixtures::AddArea(*project, *start, 980, 1200);
+  auto gallery = claItemFactory::Create(QStringLiteral("Gallery"), project, nullptr);
+  gallery->Dyn().Assign(u"Id", project->GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 400}, {u"Height", 300}})
+    gallery->Dyn().Assign(key, qint64(value));
+  gallery->CallSetBase(project);
+  dynamic_cast<claItemGallery&>(*gallery).InsertAt(
+      1, project->Media().InsertMedia(claTestPng(5000, 4000, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
+  start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
+
+  QList<PublishStandIn::Record>& records = published;
+  const QString target = PublishAndExportTarget();
+  const struct {
+    const char* name;
+    JobMaker make;
+  } rows[] = {{"a preview", PreviewJob}, {"a publish", PublishJob}, {"an export", ExportJob(target)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    records.clear();
+    // The job's own thread starts and waits for the write-back; the room is set meanwhile.
+    const std::shared_ptr<claPerformThread> job = WaitingJob(row.make);
+    ASSERT_TRUE(job) << "the build's worker did not wait for the write-back";
+    {
+      const claAddressSpaceRoom room(qint64(96) << 20);
+      ASSERT_TRUE(room.Set());
+      window->QuitEdit.Set(false);
+      EXPECT_TRUE(WaitFor([&] { return job->IsFinished(); }, kPublishRun, "the build to end"));
+    }
+    ASSERT_TRUE(job->IsFinished());
+    EXPECT_EQ(host.buildFailures, 0) << "memory that ran out is no fault of the program";
+    EXPECT_TRUE(host.ui->ProgramErrors().isEmpty());
+    EXPECT_TRUE(records.isEmpty()) << "nothing is published of a build that did not end";
+    ASSERT_EQ(host.buildErrors.size(), 1) << host.ui->Messages().join(u'|').toStdString();
+    EXPECT_EQ(host.buildErrors.front().message, Multilingual::GetString(QStringLiteral("BuildErrorNoMemory")));
+    EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoMemoryExplanation")));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
   }
   host.ui->SetSaveFileAnswer(QString());
 }
