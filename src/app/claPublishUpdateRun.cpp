@@ -78,7 +78,16 @@ bool claPublishUpdateRun::SetPublishFolder(const QString& folder, claCreateWebsi
 void claPublishUpdateRun::Start() {
   mServer->SolvantoInfoFile = SolvantoInfoFile;
   if (!mActivity) mActivity = Host().BeginActivity(Text("PublishTitle"));
-  timStart.start();
+  if (mAttended) timStart.start();
+  else Step([this] { timStart_Action(); });
+}
+
+void claPublishUpdateRun::Step(std::function<void()> step) {
+  // The pauses give a window the time to paint before its run goes on; a run that nobody
+  // watches goes on as soon as the event that asked for the step has returned.
+  QTimer::singleShot(0, &mCloseWait, [this, step = std::move(step)] {
+    if (!mEnded) step();
+  });
 }
 
 void claPublishUpdateRun::End(Result result) {
@@ -174,7 +183,7 @@ void claPublishUpdateRun::ConnectServer() {
 }
 
 void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
-  if (mEnded || mUploading || timPublish.isActive()) return;
+  if (mEnded || mUploading || timPublish.isActive() || mPublishQueued) return;
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
@@ -194,7 +203,15 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
                  });
     return;
   }
-  timPublish.start();
+  if (mAttended) {
+    timPublish.start();
+    return;
+  }
+  mPublishQueued = true;
+  Step([this] {
+    mPublishQueued = false;
+    timPublish_Action();
+  });
 }
 
 void claPublishUpdateRun::timPublish_Action() {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "claPublishHostingLogin.h"
@@ -68,7 +69,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // Whether a remembered folder the server lacks may be made on the user's yes (a run with
   // nobody to ask fails instead).
   bool OfferFolderCreation = true;
-  // The two pauses of the run (500 ms each): tests shorten them.
+  // The two pauses of a run shown in a window (500 ms each, for it to paint): tests shorten them.
+  // A run without a window has no pauses: each step follows the event it needs.
   QTimer timStart;
   QTimer timPublish;
 
@@ -128,6 +130,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
  private:
   void timStart_Action();
   void timPublish_Action();
+  // Runs `step` once the event that asks for it has returned, unless the run has ended by then.
+  void Step(std::function<void()> step);
   // Connects to the server the run settled, unless the run can already tell it must fail.
   void ConnectServer();
   // Ends the run as cancelled with `message` (empty: nothing to tell). It may be asked from
@@ -163,6 +167,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // How long a cancelled run waits for the server's answers to the probe's DELE and the QUIT.
   QTimer mCloseWait;
   bool mUploading = false;
+  bool mPublishQueued = false;  // the upload's step is on its way (a run without pauses)
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made

@@ -26,6 +26,7 @@
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -1261,6 +1262,45 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
       EXPECT_TRUE(outcome.errors.contains(QStringLiteral("\"/gone/\""))) << outcome.errors.toStdString();
       EXPECT_EQ(tree.keys(), QStringList{QStringLiteral("site/")}) << "nothing written anywhere";
     }
+  }
+}
+
+// The publish's build goes without holding the exit, and never stays behind: after a publish, a
+// refused login and a folder that is not there, the temporary folder holds nothing of the run.
+TEST_F(CommandLine, PublishLeavesNoBuildBehindHoweverItEnds) {
+  const QString temp = mTemp.filePath(QStringLiteral("tmp"));
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* password;
+    int status;
+  } cases[] = {
+      {"published", "/site/", nullptr, 0},
+      {"refused login", "/site/", "not the password", claCommandLine::kFailed},
+      {"missing folder", "/gone/", nullptr, claCommandLine::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QTemporaryDir folder;
+    const QString remote = folder.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    claPyFtpd server(remote, folder.filePath(QStringLiteral("ftp.log")));
+    claPhpServer web(remote + QStringLiteral("/site"));
+    SaveFtpProject(server.Port, QString::fromLatin1(c.folder), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    QProcessEnvironment env = FtpEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    if (c.password) env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), QString::fromLatin1(c.password));
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, env);
+    EXPECT_EQ(outcome.status, c.status) << outcome.errors.toStdString();
+    const auto left = [&] {
+      QStringList found;
+      QDirIterator it(temp, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+      while (it.hasNext()) found << QDir(temp).relativeFilePath(it.next());
+      return found;
+    };
+    EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 30000)) << left().join(u' ').left(2000).toStdString();
   }
 }
 

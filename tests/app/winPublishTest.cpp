@@ -18,6 +18,7 @@
 #include "claTestUserInterface.h"
 #include "winPublish.h"
 #include "winPublishUpdate.h"
+#include "claPublishUpdateRun.h"
 #include "winPreferences.h"
 
 #include <QCheckBox>
@@ -535,6 +536,36 @@ TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
   stored.sort();
   EXPECT_EQ(stored, (QStringList{"page2.html", kServerCheck, kManifest, kManifest}));
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two, edited</html>"));
+}
+
+// A quick re-publish that no window shows (the command line's) has nothing to paint: it waits on
+// neither of the window's pauses, however long they are, and goes on as each step's event comes.
+TEST_F(PublishDialog, AQuickRepublishWithoutAWindowWaitsOnNoPause) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  struct Console : claPublishUpdateRun::View {
+    void ShowStatus(const QString&) override {}
+    void ShowProgress(qint64, qint64) override {}
+    void ShowPath(const QString&) override {}
+    claFtpSocket::PassphraseAnswer AskPassphrase(const QString&, bool) override { return {}; }
+    void RunEnded(claPublishUpdateRun::Result) override { ended = true; }
+    bool ended = false;
+  } console;
+  claPublishUpdateRun run(prefs, nullptr, console, nullptr);
+  run.OfferFolderCreation = false;
+  run.timStart.setInterval(3600 * 1000);
+  run.timPublish.setInterval(3600 * 1000);
+  ASSERT_TRUE(run.SetPublishFolder(site.folder, nullptr, site.folder));
+  run.SolvantoInfoFile = &site.manifest;
+  run.Server().ServerCheckGiveUpMs = 300;
+  run.LoginServer = QStringLiteral("127.0.0.1:%1").arg(server->Port);
+  run.LoginUser = claPyFtpd::User();
+  run.LoginPassword = claPyFtpd::Password();
+  run.LoginPath = QStringLiteral("/existing/");
+  run.Start();
+  ASSERT_TRUE(WaitFor([&] { return console.ended; }, 60000)) << "the run waited on a window's pause";
+  EXPECT_EQ(run.RunResult(), claPublishUpdateRun::Result::Published);
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
 }
 
 TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
