@@ -222,9 +222,19 @@ void claPublishUpdateRun::timPublish_Action() {
     if (rules::SameWebsite(remote, local)) {
       const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
       claPublishUploadList::SyncWebsite(*local, *remote, media, false, false, Host().LongVersion());
-    } else if (!Host().Question(Text("PublishWebsiteOverwriteMessage"),
-                                Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString())) {
-      EndCancelled(QString());
+    } else {
+      // Asked after this step, the connection held meanwhile: one the server closes while the
+      // box is open is made again by the publish that follows a yes.
+      mServer->HoldForQuestion();
+      mPrompts.Ask(Text("PublishWebsiteOverwriteMessage"),
+                   Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString(), QString(),
+                   [this](bool yes) {
+                     if (!yes) EndCancelled(QString());
+                     if (!mEnded) mUploading = true;
+                     mServer->QuestionAnswered(!mEnded, [this] {
+                       if (!mEnded) mServer->PublishWebsite();
+                     });
+                   });
       return;
     }
   }

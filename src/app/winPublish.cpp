@@ -492,20 +492,36 @@ void winPublish::StartLogin() {
 }
 
 void winPublish::PublishWebsite(bool force, bool withMedia) {
+  if (mServer->QuestionOpen()) return;
   claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
   claSolvantoInfoFile* local = mServer->SolvantoInfoFile;
   if (remote && local && rules::SameWebsite(remote, local)) {
     const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
     claPublishUploadList::SyncWebsite(*local, *remote, media, force, withMedia, Host().LongVersion());
   } else if (remote) {
-    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)),
-                         QString()))
-      return;
-  } else if (!DoReallyPublishQuestion()) {
+    AskBeforePublishing(Text("PublishWebsiteOverwriteMessage"),
+                        Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString());
+    return;
+  } else if (FolderHoldsFiles()) {
+    AskBeforePublishing(Text("PublishDoReallyPublishQuestion"), Text("PublishDoReallyPublishQuestionExplanation"),
+                        Text("ButtonPublish"));
     return;
   }
   ShowUploading();
   mServer->PublishWebsite();
+}
+
+void winPublish::AskBeforePublishing(const QString& message, const QString& explanation, const QString& actionCaption) {
+  // Asked after the button's event, the connection held meanwhile: one the server closes while
+  // the box is open is made again by the publish that follows a yes.
+  mServer->HoldForQuestion();
+  mPrompts.Ask(message, explanation, actionCaption, QString(), [this](bool yes) {
+    const bool goesOn = yes && !mClosed && !mServer->Canceled() && mServer->InitialConnected();
+    if (goesOn) ShowUploading();
+    mServer->QuestionAnswered(goesOn, [this] {
+      if (!mClosed) mServer->PublishWebsite();
+    });
+  });
 }
 
 void winPublish::ShowUploading() {
@@ -554,13 +570,10 @@ bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findin
   return true;
 }
 
-bool winPublish::DoReallyPublishQuestion() {
-  for (int i = 0; i < mLstFolder->count(); ++i) {
-    if (mLstFolder->item(i)->data(kKindRole).toString().compare(QLatin1String("File"), Qt::CaseInsensitive) == 0)
-      return Host().Question(Text("PublishDoReallyPublishQuestion"), Text("PublishDoReallyPublishQuestionExplanation"),
-                             Text("ButtonPublish"));
-  }
-  return true;
+bool winPublish::FolderHoldsFiles() const {
+  for (int i = 0; i < mLstFolder->count(); ++i)
+    if (mLstFolder->item(i)->data(kKindRole).toString().compare(QLatin1String("File"), Qt::CaseInsensitive) == 0) return true;
+  return false;
 }
 
 void winPublish::pusCancel_Action() {

@@ -82,7 +82,10 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void PublishWebsite(bool force, bool withMedia);
   // "Check the server" of the tools menu, on the website row of this project.
   void CheckServer();
-  bool DoReallyPublishQuestion();
+  // The folder shown holds entries of its own (the publish asks before it goes into it).
+  bool FolderHoldsFiles() const;
+  // Asks before the publish; its yes starts it.
+  void AskBeforePublishing(const QString& message, const QString& explanation, const QString& actionCaption);
   void EnablePublishButton();
   void SaveForRecents();
   void SaveForPublishUpdate();

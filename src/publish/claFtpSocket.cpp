@@ -127,6 +127,8 @@ void claFtpSocket::Initalize() {
   mIdleGone = false;
   mReopenedForProbe = false;
   mRefusals.clear();
+  mQuestionsOpen = 0;
+  mAfterLoss = nullptr;
   mHeldStep.reset();
   mResumeNext = false;
   mLanesAfterAnswer.clear();

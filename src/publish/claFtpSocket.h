@@ -353,6 +353,14 @@ class claFtpSocket : public QObject,
   QString RefusedFile() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().File; }
   // True: the run goes on without the file; false: it stops, the probe removed.
   void AnswerRefusal(bool carryOn);
+  // A question of the window before the run (the folder holds folders or another website) is
+  // open: nothing new goes to the server, and a connection the server closes meanwhile is told
+  // to nobody. Answered `goesOn`, `next` (the publish) runs once the connection is known to be
+  // there or gone, and a gone one is made again for it, whatever the server said as it closed;
+  // answered no, a connection gone meanwhile is told as any end while browsing is.
+  void HoldForQuestion() { ++mQuestionsOpen; }
+  void QuestionAnswered(bool goesOn, std::function<void()> next = {});
+  bool QuestionOpen() const { return mQuestionsOpen > 0 || mAfterLoss != nullptr; }
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
   // the names passed are only its first lines.
@@ -640,6 +648,9 @@ class claFtpSocket : public QObject,
   QList<Refusal> mRefusals;
   // The step of the run's walk that waits for the answer (SendNextFile's `next`).
   std::optional<bool> mHeldStep;
+  int mQuestionsOpen = 0;  // HoldForQuestion's, not yet answered
+  // A yes whose connection was on its way out: it goes on once the loss is told.
+  std::function<void()> mAfterLoss;
   // The connection made again after the answer goes on past the refused entry.
   bool mResumeNext = false;
   bool mStoredAny = false;

@@ -86,12 +86,13 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
 
 void claFtpSocket::TransportLost(const QString& reason) {
   if (Quitting() || !mOwn->Active()) return;
-  if (Holding() || IdleInRun()) {
+  if (Holding() || IdleInRun() || QuestionOpen()) {
     // Nothing was asked of the server: the connection is made again when the run goes on.
     CallProtocolMessage(LogTag() + QStringLiteral("the server closed the idle connection (%1); it is made again when the run "
                                                   "goes on")
                                        .arg(reason));
     mIdleGone = true;
+    if (auto next = std::exchange(mAfterLoss, nullptr)) next();
     return;
   }
   if (mPublishing) {
@@ -113,6 +114,29 @@ void claFtpSocket::TransportLost(const QString& reason) {
   mIdleGone = true;
   Event_Disconnected();
   Event_Error();
+}
+
+void claFtpSocket::QuestionAnswered(bool goesOn, std::function<void()> next) {
+  if (mQuestionsOpen > 0) --mQuestionsOpen;
+  if (goesOn) {
+    if (mQuestionsOpen > 0 || Quitting()) return;
+    if (!mIdleGone && mInitialConnected && !mOwn->Active()) mIdleGone = true;
+    // A connection whose end the transport has yet to tell: the answer waits for it, or the
+    // publish would take a server's goodbye for a refusal of the run.
+    if (!mIdleGone && mOwn->Active() && !mOwn->Connected()) {
+      mAfterLoss = std::move(next);
+      return;
+    }
+    if (next) next();
+    return;
+  }
+  if (QuestionOpen() || !mIdleGone || Quitting() || mPublishing) return;
+  // Nothing follows the answer that would make the connection again: its end is told now.
+  mIdleGone = false;
+  RecordError(QStringLiteral("The server ended the connection while the question was open"));
+  SetPhase(Phase::Quitting, QStringLiteral("connection ended"));
+  Event_FtpError(FtpError::ConnectionClosed);
+  if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
 }
 
 void claFtpSocket::TransportPhase(Phase phase, const QString& why) {

@@ -351,7 +351,8 @@ TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
   TestUserInterface().SetQuestionAnswer(false);
   again->lstFolder()->clearSelection();
   again->pusOK_Action();
-  EXPECT_GT(TestUserInterface().Questions().size(), questions);
+  // Asked once the button's event has returned.
+  EXPECT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions; }, kEventTurn));
   EXPECT_TRUE(again->pusOK()->isVisible());
   EXPECT_TRUE(again->lstFolder()->isEnabled());
   again->pusCancel_Action();
@@ -616,22 +617,20 @@ TEST_F(PublishDialog, QuickRepublishTellsARefusedLoginOnce) {
            !quick->Run().WaitsForClose();
   });
   const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"));
-  const auto told = [&] {
-    QStringList shown = TestUserInterface().Messages();
-    for (const QString& q : TestUserInterface().Questions()) shown << q;
-    return shown;
-  };
-  const qsizetype before = told().size();
+  // Counted apart: a question an earlier test left in the list is not this run's.
+  const qsizetype messages = TestUserInterface().Messages().size();
+  const qsizetype questions = TestUserInterface().Questions().size();
+  const auto told = [&] { return TestUserInterface().Messages().mid(messages) + TestUserInterface().Questions().mid(questions); };
   auto w = Quick(QStringLiteral("/existing/"), QStringLiteral("old"));
   quick = w.get();
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible() && !w->Server().IsConnected(); }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return told().size() > before; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !told().isEmpty(); }, 5000));
   // Whatever the loop still holds is shown before the count.
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
-  const QStringList shown = told().mid(before);
+  const QStringList shown = told();
   EXPECT_EQ(shown.size(), 1) << shown.join(QStringLiteral("\n---\n")).toStdString();
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_TRUE(shown.first().contains(refused)) << shown.first().toStdString();
@@ -1257,7 +1256,8 @@ TEST_F(PublishDialog, AFailedUploadGivesTheButtonBackItsCancelAndLongStatusKeeps
   ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 20000)) << w->staStatus()->text().toStdString();
   w->lstFolder()->clearSelection();
   w->PublishWebsite(false, false);
-  ASSERT_EQ(w->pusCancel()->text(), Multilingual::GetString(QStringLiteral("ButtonStop")));
+  // The root holds a folder: the upload starts on the yes, asked once this event has returned.
+  ASSERT_TRUE(WaitFor([&] { return w->pusCancel()->text() == Multilingual::GetString(QStringLiteral("ButtonStop")); }, kEventTurn));
   // The client reports the run as broken off.
   w->tcpServer_PublishFinished(false);
   EXPECT_EQ(w->pusCancel()->text(), cancel);
@@ -1477,6 +1477,92 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
         EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/existing/media/f%1.jpg").arg(i))) << i;
     } else {
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
+    }
+  }
+}
+
+// A question before the publish (the folder holds a folder of its own, or another website) is
+// asked once the button's or the run's event has returned, the connection held meanwhile: the
+// server's idle close while it is open is told to nobody, and the answer decides. Publish makes
+// the connection again and publishes; Cancel sends nothing (a window stays usable).
+TEST_F(PublishDialog, AQuestionBeforeThePublishOutlastsTheServersIdleCloseAndItsAnswerDecides) {
+  claTestSite other;
+  other.folder = mTemp.path() + QStringLiteral("/other");
+  other.version = site.version;
+  other.Write(QStringLiteral("index.html"), "<html>another site</html>");
+  other.Finish(999);
+  prefs.FtpSsl = false;
+  const struct {
+    const char* name;
+    bool quick;
+    bool otherWebsite;
+  } rows[] = {
+      {"window, a folder in the folder", false, false},
+      {"window, another website", false, true},
+      {"quick re-publish, another website", true, true},
+  };
+  for (const auto& row : rows) {
+    for (const bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Publish" : ", Cancel"));
+      const QString folder = remote + QStringLiteral("/existing");
+      ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+      if (row.otherWebsite)
+        ASSERT_TRUE(QFile::copy(other.folder + u'/' + kManifest, folder + u'/' + kManifest));
+      else
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/older")));
+      server.reset();
+      server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                           QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
+      QFile::resize(log, 0);
+      TestUserInterface().SetQuestionAnswer(yes);
+      const qsizetype questions = TestUserInterface().Questions().size();
+      const qsizetype messages = TestUserInterface().Messages().size();
+      std::function<bool()> gone;
+      bool closedMeanwhile = false;
+      TestUserInterface().SetBoxesRunLoop(true, [&] {
+        if (TestUserInterface().Questions().size() == questions) return true;  // not the question
+        return closedMeanwhile = gone && gone() && ServerLog().filter(QStringLiteral("IDLE CLOSE")).size() > 0;
+      });
+      std::unique_ptr<QDialog> shown;
+      claPublishWindowServer* client = nullptr;
+      if (row.quick) {
+        auto w = Quick(QStringLiteral("/existing/"));
+        client = &w->Server();
+        shown = std::move(w);
+      } else {
+        auto w = Dialog();
+        ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+        client = &w->Server();
+        w->pusOK_Action();
+        shown = std::move(w);
+      }
+      gone = [&] { return !client->IsConnected(); };
+      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions && TestUserInterface().OpenBoxes() == 0; },
+                          kPublishRun));
+      if (yes || row.quick)
+        ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kPublishRun)) << ServerLog().join(u'\n').toStdString();
+      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().OpenBoxes() == 0; }, kEventTurn));
+      QCoreApplication::processEvents();
+      TestUserInterface().SetBoxesRunLoop(true);
+      EXPECT_TRUE(closedMeanwhile) << "the question was answered before the server closed the connection";
+      EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+      EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1);
+      const QStringList told = TestUserInterface().Messages().mid(messages);
+      if (yes) {
+        EXPECT_EQ(shown->result(), QDialog::Accepted);
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/page2.html")), QByteArray("<html>two</html>"));
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+      } else {
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/page2.html")));
+        EXPECT_TRUE(Stored().isEmpty()) << "nothing is sent: " << Stored().join(u' ').toStdString();
+        if (!row.quick) {
+          EXPECT_TRUE(shown->isVisible());
+          EXPECT_LE(told.size(), 1) << told.join(u'|').toStdString();
+          EXPECT_TRUE(WaitFor([&] { return static_cast<winPublish&>(*shown).pusOK()->isEnabled(); }, kEventTurn));
+        } else {
+          EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        }
+      }
     }
   }
 }
