@@ -130,8 +130,10 @@ void claPublishUpdateRun::FinishCancelled(bool waitOver) {
   QString shown = mEndMessage;
   if (mEndTellsRun) {
     if (!mServer->LastError().isEmpty()) shown += u'\n' + mServer->LastError();
-    if (!mServer->FailedEntries().isEmpty()) shown += u'\n' + mServer->FailedEntries().join(QStringLiteral(", "));
+    shown = rules::WithEntries(shown, mServer->FailedEntries());
   }
+  // Stopped at a refused file: what is not on the server, and that the next publish sends it.
+  if (mEndTellsStop) shown = rules::StoppedAtRefusal(mServer->FailedEntries());
   // One message says all: the reason the run ended and the probe it could not take along.
   if (mServer->ProbeOnServer())
     shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
@@ -292,13 +294,15 @@ bool claPublishUpdateRun::tcpServer_FileRefused(claPublishWindowServer& client) 
   // Continue leaves the file out and goes on; the end of the run names what was left out. Asked
   // once the client's event has returned; the run holds until the answer.
   Host().Beep();
-  const QString file = QFileInfo(client.RefusedFile()).fileName();
-  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
-               [this](bool carryOn) {
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", claPublishTransport::Told(client.RefusedPath())),
+               Text("ButtonContinue"), Text("ButtonStop"), [this](bool carryOn) {
                  if (mEnded) return;
                  // Stopped, the client ends the run itself (removing the probe first); the run's
-                 // end waits for it and has nothing more to tell.
-                 if (!carryOn) EndCancelled(QString());
+                 // end waits for it and then names what is not published.
+                 if (!carryOn) {
+                   mEndTellsStop = true;
+                   EndCancelled(QString());
+                 }
                  mServer->AnswerRefusal(carryOn);
                });
   return true;
@@ -390,9 +394,7 @@ void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
   }
   if (mEnded) return;
   if (!finished) {
-    QString reason = mServer->LastError();
-    if (!mServer->FailedEntries().isEmpty())
-      reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+    const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
     EndCancelled(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
                  : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
                                         : Text("PublishErrorPublishStoppedNothingSent"));

@@ -164,6 +164,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mEndQueued = false;  // the cancelled end's message is on its way, RunEnded after it
   QString mEndMessage;
   bool mEndTellsRun = false;  // the end's message adds the client's reason and failed entries
+  bool mEndTellsStop = false;  // the user stopped at a refused file: the end names what is left
   // How long a cancelled run waits for the server's answers to the probe's DELE and the QUIT.
   QTimer mCloseWait;
   bool mUploading = false;

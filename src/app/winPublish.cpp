@@ -527,6 +527,7 @@ void winPublish::AskBeforePublishing(const QString& message, const QString& expl
 void winPublish::ShowUploading() {
   // A new run: its failures are told even when an earlier one's were the same.
   mPrompts.Forget();
+  mStoppedAtRefusal = false;
   SaveForPublishUpdate();
   mLstFolder->setEnabled(false);
   mTxtFolderPath->setEnabled(false);
@@ -743,11 +744,13 @@ bool winPublish::tcpServer_FileRefused(claPublishWindowServer& client) {
   if (mClosed) return false;
   Host().Beep();
   // Asked once the client's event has returned; the run holds until the answer.
-  const QString file = QFileInfo(client.RefusedFile()).fileName();
-  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
-               [this](bool carryOn) {
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", claPublishTransport::Told(client.RefusedPath())),
+               Text("ButtonContinue"), Text("ButtonStop"), [this](bool carryOn) {
                  if (mClosed) return;
-                 if (!carryOn) RestoreUploadLayout();
+                 if (!carryOn) {
+                   mStoppedAtRefusal = true;
+                   RestoreUploadLayout();
+                 }
                  mServer->AnswerRefusal(carryOn);
                });
   return true;
@@ -875,11 +878,15 @@ void winPublish::tcpServer_Disconnected() {
 void winPublish::tcpServer_PublishFinished(bool finished) {
   if (mClosed) return;
   if (!finished) {
+    if (std::exchange(mStoppedAtRefusal, false)) {
+      // The user's Stop at a refused file: what is not on the server, and that the next
+      // publish sends it.
+      mPrompts.Tell(rules::StoppedAtRefusal(mServer->FailedEntries()));
+      return;
+    }
     if (mUploading) {
       // A run that did not store everything says why and lets the user try again.
-      QString reason = mServer->LastError();
-      if (!mServer->FailedEntries().isEmpty())
-        reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+      const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
       mPrompts.Tell(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
                     : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
                                            : Text("PublishErrorPublishStoppedNothingSent"));

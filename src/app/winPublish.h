@@ -189,6 +189,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool mSkipSslNotSupported = false;
   bool mClosed = false;
   bool mUploading = false;
+  bool mStoppedAtRefusal = false;  // the user stopped the run at a refused file
   int mSslStatus = 0;
   QString mConnectedPath;
 

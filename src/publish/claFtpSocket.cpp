@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSslSocket>
 #include <QUrl>
 #include <utility>
@@ -265,7 +266,14 @@ bool claFtpSocket::IdleInRun() const {
 }
 
 bool claFtpSocket::RefuseFile(const QString& local, const QString& reason) {
-  mRefusals.append({local, reason});
+  // Found once a refusal, which is rare: several files of a site may share a name.
+  QString path = QFileInfo(local).fileName();
+  for (qsizetype pos = 1; pos <= Uploads.Count(); ++pos)
+    if (Uploads.Local(pos) == local) {
+      path = Uploads.Remote(pos);
+      break;
+    }
+  mRefusals.append({local, reason, path});
   // The first one is being asked: this one is asked after it.
   if (mRefusals.size() > 1) return true;
   if (Event_FileRefused()) {

@@ -349,8 +349,10 @@ class claFtpSocket : public QObject,
   // The run stored something on the server (a Stop before that left the server as it was).
   bool StoredAny() const { return mStoredAny; }
   bool Holding() const { return !mRefusals.isEmpty() && !Quitting(); }
-  // The local file of the refusal being asked (the run's connection's or a lane's).
+  // The local file of the refusal being asked (the run's connection's or a lane's), and its path
+  // in the site (as the server's folder holds it), which a question names.
   QString RefusedFile() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().File; }
+  QString RefusedPath() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().Path; }
   // True: the run goes on without the file; false: it stops, the probe removed.
   void AnswerRefusal(bool carryOn);
   // A question of the window before the run (the folder holds folders or another website) is
@@ -644,6 +646,7 @@ class claFtpSocket : public QObject,
   struct Refusal {
     QString File;
     QString Reason;
+    QString Path;
   };
   QList<Refusal> mRefusals;
   // The step of the run's walk that waits for the answer (SendNextFile's `next`).

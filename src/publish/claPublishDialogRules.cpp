@@ -418,4 +418,38 @@ bool UsableFolderName(const QString& name) {
   return UsableName(name) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+QString EntryList(const QStringList& entries) {
+  QString list;
+  qsizetype line = 0;
+  const qsizetype named = std::min(entries.size(), kEntriesNamed);
+  for (qsizetype i = 0; i < named; ++i) {
+    const QString entry = claPublishTransport::Told(entries[i]);
+    if (i > 0) {
+      list += u',';
+      // Room for the comma that may follow it.
+      if (line + 2 + entry.size() + 1 > kEntryLineChars) {
+        list += u'\n';
+        line = 0;
+      } else {
+        list += u' ';
+        line += 2;
+      }
+    }
+    list += entry;
+    line += entry.size();
+  }
+  if (entries.size() > named)
+    list += u'\n' + Multilingual::GetString(QStringLiteral("PublishEntriesMore"), QString::number(entries.size() - named));
+  return list;
+}
+
+QString WithEntries(const QString& reason, const QStringList& entries) {
+  if (entries.isEmpty()) return reason;
+  return reason + (reason.isEmpty() ? QString() : QStringLiteral("\n")) + EntryList(entries);
+}
+
+QString StoppedAtRefusal(const QStringList& notPublished) {
+  return Multilingual::GetString(QStringLiteral("PublishErrorStoppedAtRefusal"), EntryList(notPublished));
+}
+
 }  // namespace claPublishDialogRules

@@ -163,4 +163,15 @@ inline bool WantsTls(const QString& protocol, bool preference) {
 }
 constexpr quint16 kSftpPort = 22;
 
+// Entries a message names (files not published, refused): each as a server's text is told, a
+// few to a line, at most kEntriesNamed of them, then how many more there are.
+inline constexpr qsizetype kEntriesNamed = 20;
+inline constexpr qsizetype kEntryLineChars = 80;
+QString EntryList(const QStringList& entries);
+// The reason a run ended and the entries it did not publish, in one text.
+QString WithEntries(const QString& reason, const QStringList& entries);
+// The end of a run the user stopped at a refused file: the files not published, and that the
+// next publish sends them with the rest of the website.
+QString StoppedAtRefusal(const QStringList& notPublished);
+
 }  // namespace claPublishDialogRules

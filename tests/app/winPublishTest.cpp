@@ -41,6 +41,11 @@ claTestUserInterface& TestUserInterface();
 
 namespace {
 
+// What the end of a run stopped at a refused file says after the files it names.
+QString NextPublishSendsThem() {
+  return Multilingual::GetString(QStringLiteral("PublishErrorStoppedAtRefusal"), QStringLiteral("\x01")).section(u'\x01', 1);
+}
+
 struct RecordingOutput : claSoundOutput {
   void Play(const claSoundFile& sound) override { played << sound.File; }
   QStringList played;
@@ -672,13 +677,18 @@ TEST_F(PublishDialog, QuickRepublishAsksForPlainTextOncePerRun) {
 // start page goes up last, so the refused page is one with a file after it.)
 TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
   prefs.FtpSsl = false;
+  // The refused file shares its name with the start page: the question and the end name it by
+  // its path in the site.
+  site.Write(QStringLiteral("blog/index.html"), "<html>blog</html>");
+  site.Finish();
+  const QString refused = QStringLiteral("blog/index.html");
   for (const bool carryOn : {true, false}) {
     SCOPED_TRACE(carryOn ? "Continue" : "Stop");
     QDir(remote + QStringLiteral("/existing")).removeRecursively();
     QDir().mkpath(remote + QStringLiteral("/existing"));
     server.reset();
     server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
-                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html")});
+                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/") + refused});
     QFile::resize(log, 0);
     TestUserInterface().SetQuestionAnswer(carryOn);
     const qsizetype questions = TestUserInterface().Questions().size();
@@ -687,16 +697,17 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
     ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
-    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")))
+    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("\"") + refused + u'"'))
         << TestUserInterface().Questions().last().toStdString();
-    if (carryOn) {
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages; }, kEventTurn));
+    ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
+    const QString told = TestUserInterface().Messages().last();
+    EXPECT_TRUE(told.contains(refused)) << told.toStdString();
+    EXPECT_EQ(told.contains(NextPublishSendsThem()), !carryOn) << told.toStdString();
+    if (carryOn)
       EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
-      ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
-      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("page2.html")))
-          << TestUserInterface().Messages().last().toStdString();
-    } else {
+    else
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
-    }
     EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck));
   }
 }
@@ -1446,10 +1457,9 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
                                      TestUserInterface().OpenBoxes() == 0 && w->pusOK()->isVisible(); },
                         kPublishRun))
         << w->staStatus()->text().toStdString();
-    // The run's end: told after a Continue; the user's Stop needs no word.
+    // The run's end, told after either answer: a Stop names what the server lacks.
     ASSERT_TRUE(WaitFor([&] {
-      return w->Server().Closed() && TestUserInterface().OpenBoxes() == 0 &&
-             (!carryOn || TestUserInterface().Messages().size() > messages);
+      return w->Server().Closed() && TestUserInterface().OpenBoxes() == 0 && TestUserInterface().Messages().size() > messages;
     }, kPublishRun)) << "the run ends";
     QCoreApplication::processEvents();
     TestUserInterface().SetBoxesRunLoop(true);
@@ -1469,7 +1479,9 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
     EXPECT_TRUE(ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*"));
     const QStringList told = TestUserInterface().Messages().mid(messages);
-    ASSERT_EQ(told.size(), carryOn ? 1 : 0) << told.join(u'|').toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
+    EXPECT_EQ(told.first().contains(NextPublishSendsThem()), !carryOn) << told.first().toStdString();
     if (carryOn) {
       EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
       EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
@@ -1621,7 +1633,9 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
       EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
     } else {
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
-      EXPECT_LE(told.size(), 1) << told.join(u'|').toStdString();
+      ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+      EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
+      EXPECT_TRUE(told.first().contains(NextPublishSendsThem())) << told.first().toStdString();
     }
   }
 }
