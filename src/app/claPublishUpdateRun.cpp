@@ -250,6 +250,11 @@ void claPublishUpdateRun::tcpServer_Error() {
     LoginAgainLater();
     return;
   }
+  // Without a window nobody refused it: the command line tells how to trust it instead.
+  if (mAttended && mServer->CertificateRefused()) {
+    EndCancelled(Text("PublishErrorCertificateRefusedByUser", rules::HostAndPort(mServer->Address, mServer->Port)));
+    return;
+  }
   // The client's own account of a connection that never came up says most.
   using Error = claFtpSocket::ConnectionError;
   const Error code = mServer->LastErrorCode();

@@ -698,6 +698,10 @@ void winPublish::tcpServer_Error() {
   if (mClosed) return;
   using Error = claFtpSocket::ConnectionError;
   const Error code = mServer->LastErrorCode();
+  if (mServer->CertificateRefused()) {
+    mPrompts.Tell(Text("PublishErrorCertificateRefusedByUser", rules::HostAndPort(mServer->Address, mServer->Port)));
+    return;
+  }
   if (PublishProtocol != rules::kHostingLogin) {
     if (code == Error::Closed)
       mPrompts.Tell(Text("PublishErrorDropConnection"));

@@ -137,12 +137,14 @@ void claFtpSocket::Initalize() {
   mFolderMissing.clear();
   mCancelAtLogin = false;
   mAcceptedFingerprint.clear();
+  mCertificateRefused = false;
   OwnDrop();
   mOwnStale = true;
   PrepareLanes();
 }
 
 void claFtpSocket::Connect() {
+  mCertificateRefused = false;
   SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(Address).arg(Port));
   MakeOwnTransport();
   OwnConnect();

@@ -353,6 +353,8 @@ class claFtpSocket : public QObject,
   // in the site (as the server's folder holds it), which a question names.
   QString RefusedFile() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().File; }
   QString RefusedPath() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().Path; }
+  // The user refused the server's certificate when asked: the connection ended for that reason.
+  bool CertificateRefused() const { return mCertificateRefused; }
   // True: the run goes on without the file; false: it stops, the probe removed.
   void AnswerRefusal(bool carryOn);
   // A question of the window before the run (the folder holds folders or another website) is
@@ -660,6 +662,7 @@ class claFtpSocket : public QObject,
   // Lanes lost while the question was open, made again with the answer.
   std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
+  bool mCertificateRefused = false;   // the user's answer to the certificate's question
   // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
   std::unique_ptr<claPublishTransport> mOwn;
   // The FTP transport behind mOwn when the run goes over FTP, else null.

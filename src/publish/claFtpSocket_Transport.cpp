@@ -62,6 +62,7 @@ void claFtpSocket::TransportCertificateQuestion(const claPublishTransport::Certi
   const CertificateAnswer told = Event_CertificateQuestion(question.Host, question.Port, question.Sha256, question.Errors);
   switch (told) {
     case CertificateAnswer::Refuse:
+      mCertificateRefused = true;
       RecordError(QStringLiteral("The certificate of %1 was not accepted").arg(question.Host));
       answer(claPublishTransport::KeyAnswer::Refuse);
       return;

@@ -418,6 +418,10 @@ bool UsableFolderName(const QString& name) {
   return UsableName(name) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+QString HostAndPort(const QString& host, quint16 port) {
+  return claPublishTransport::Told(host) + u':' + QString::number(port);
+}
+
 QString EntryList(const QStringList& entries) {
   QString list;
   qsizetype line = 0;

@@ -163,6 +163,8 @@ inline bool WantsTls(const QString& protocol, bool preference) {
 }
 constexpr quint16 kSftpPort = 22;
 
+// "host:port" as a message names a server, told as a server's text is.
+QString HostAndPort(const QString& host, quint16 port);
 // Entries a message names (files not published, refused): each as a server's text is told, a
 // few to a line, at most kEntriesNamed of them, then how many more there are.
 inline constexpr qsizetype kEntriesNamed = 20;

@@ -366,6 +366,41 @@ TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
 
 // The connections typed into the preferences window are the ones the next publish opens: one is
 // the dialog's own connection alone, two are it and two more that store the files.
+// A certificate the user refuses ends the connection with that reason, once, in the window and in
+// the quick re-publish: nothing was sent, and no word of a failed connection.
+TEST_F(PublishDialog, ARefusedCertificateIsToldAsTheUsersRefusal) {
+  StartServer(true);
+  prefs.FtpSsl = true;
+  TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Cancel);
+  const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorCertificateRefusedByUser"),
+                                                  QStringLiteral("127.0.0.1:%1").arg(server->Port));
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick re-publish" : "window");
+    const qsizetype messages = TestUserInterface().Messages().size();
+    const qsizetype questions = TestUserInterface().Questions().size();
+    std::unique_ptr<QDialog> shown;
+    if (quick) {
+      shown = Quick(QStringLiteral("/existing/"));
+      ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kPublishRun));
+    } else {
+      auto w = Dialog();
+      FillFtp(*w, true);
+      w->pusOK_Action();
+      ASSERT_TRUE(WaitFor([&] { return w->pusOK()->isEnabled() && !w->Server().IsConnected() &&
+                                       TestUserInterface().Messages().size() > messages; }, kPublishRun));
+      shown = std::move(w);
+    }
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                        kEventTurn));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1) << "the certificate was asked once";
+    const QStringList told = TestUserInterface().Messages().mid(messages);
+    ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.first().contains(refused)) << told.first().toStdString();
+    EXPECT_TRUE(Stored().isEmpty());
+  }
+}
+
 TEST_F(PublishDialog, TheConnectionsSetInThePreferencesWindowAreThoseOfThePublish) {
   StartServer(false);
   for (const int connections : {1, 2}) {
