@@ -514,8 +514,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
     claPasswordManager& passwords = app.PasswordManager();
     password = server.isEmpty() ? passwords.GetPassword(user, false) : passwords.GetPassword(server, user, false);
   }
-  // Over SFTP the user's keys (agent, ~/.ssh) log in as well: no password is no failure yet.
-  if (password.isEmpty() && !sftp) {
+  // Over SFTP the user's keys (agent, ~/.ssh) log in as well: no password is no failure yet; an
+  // anonymous FTP login has none.
+  if (password.isEmpty() && !sftp && (server.isEmpty() || !claPasswordManager::AnonymousLogin(user))) {
     Print(QStringLiteral("No password for %1 at %2: neither the keychain nor %3 holds one.")
               .arg(user, server.isEmpty() ? QStringLiteral("the hosting service") : server,
                    QString::fromLatin1(claCommandLine::kPasswordVariable)));

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claHost.h"
+#include "claPasswordManager.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
@@ -37,8 +38,7 @@ MissingText Missing(const ButtonInputs& in) {
     return {"PublishProtocolContradiction", in.FtpScheme.toLower() + QStringLiteral("://"), FtpTabCaption(in.FtpSftp)};
   if (in.FtpUser.isEmpty()) return {"PublishMissingUser", {}, {}};
   // An anonymous login (RFC 1635) needs no password; an SFTP one may use the user's keys.
-  const bool anonymous = in.FtpUser.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
-                         in.FtpUser.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+  const bool anonymous = claPasswordManager::AnonymousLogin(in.FtpUser);
   if (!in.FtpSftp && !anonymous && in.FtpPassword.isEmpty()) return {"PublishMissingPassword", {}, {}};
   return {};
 }
