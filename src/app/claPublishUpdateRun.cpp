@@ -329,14 +329,18 @@ bool claPublishUpdateRun::tcpServer_SslNotSupportedStop() {
   return true;
 }
 
-claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                                   const QByteArray& sha256,
-                                                                                   const QStringList& errors) {
-  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
+void claPublishUpdateRun::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                                     const QStringList& errors,
+                                                     std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  if (mEnded) {
+    answered(claFtpSocket::CertificateAnswer::Refuse);
+    return;
+  }
   mCertificateAsked = true;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
-  return answer;
+  // Asked once the client's event has returned; the handshake waits for the answer.
+  mPrompts.Later([this, host, port, sha256, errors, answered = std::move(answered)] {
+    answered(mEnded ? claFtpSocket::CertificateAnswer::Refuse : rules::AskCertificate(host, port, sha256, errors));
+  });
 }
 
 claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_HostKeyQuestion(const QString& host, quint16 port,

@@ -100,9 +100,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
   QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
   bool tcpServer_SslNotSupportedStop() override;
-  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                const QByteArray& sha256,
-                                                                const QStringList& errors) override;
+  void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
+                                  std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
   claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
                                                             const QString& fingerprint) override;
   claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;

@@ -806,13 +806,17 @@ bool winPublish::tcpServer_SslNotSupportedStop() {
   return true;
 }
 
-claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                          const QByteArray& sha256,
-                                                                          const QStringList& errors) {
-  if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
-  return answer;
+void winPublish::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                            const QStringList& errors,
+                                            std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  if (mClosed) {
+    answered(claFtpSocket::CertificateAnswer::Refuse);
+    return;
+  }
+  // Asked once the client's event has returned; the handshake waits for the answer.
+  mPrompts.Later([this, host, port, sha256, errors, answered = std::move(answered)] {
+    answered(mClosed ? claFtpSocket::CertificateAnswer::Refuse : rules::AskCertificate(host, port, sha256, errors));
+  });
 }
 
 claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QString& host, quint16 port,

@@ -121,9 +121,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
   QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
   bool tcpServer_SslNotSupportedStop() override;
-  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                const QByteArray& sha256,
-                                                                const QStringList& errors) override;
+  void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
+                                  std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
   claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
                                                             const QString& fingerprint) override;
   // The sheet over this window, or the passphrase typed for the key earlier in this run.

@@ -145,6 +145,8 @@ void claFtpSocket::Initalize() {
 
 void claFtpSocket::Connect() {
   mCertificateRefused = false;
+  mCertificateAsking = false;
+  mLostWhileAsked.reset();
   SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(Address).arg(Port));
   MakeOwnTransport();
   OwnConnect();

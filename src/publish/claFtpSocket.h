@@ -414,6 +414,13 @@ class claFtpSocket : public QObject,
                                                       const QByteArray& /*sha256*/, const QStringList& /*errors*/) {
     return CertificateAnswer::Refuse;
   }
+  // The same question as a request: `answered` takes the answer now or later, the handshake held
+  // meanwhile; a connection the server ends while it is open is made again after an accept.
+  // By default the question above answers at once.
+  virtual void Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                      const QStringList& errors, std::function<void(CertificateAnswer)> answered) {
+    answered(Event_CertificateQuestion(host, port, sha256, errors));
+  }
   // Certificates the user chose to accept always, kept by host, port and SHA-256 fingerprint.
   virtual bool Event_CertificateTrusted(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {
     return false;
@@ -555,6 +562,8 @@ class claFtpSocket : public QObject,
   void TransportConnected(const QString& hostKey) override;
   void TransportLoggingIn() override;
   claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
+  void CertificateAnswered(const claPublishTransport::CertificateQuestion& question, CertificateAnswer told,
+                           const std::function<void(claPublishTransport::KeyAnswer)>& answer);
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
   // The certificate and plain-text questions of the own FTP connection's handshake, each in an
@@ -663,6 +672,13 @@ class claFtpSocket : public QObject,
   std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
   bool mCertificateRefused = false;   // the user's answer to the certificate's question
+  bool mCertificateAsking = false;    // the certificate's question is open
+  bool mAcceptedThisLogin = false;    // the user accepted the certificate of the login under way
+  // The login that ended while the certificate's question was open, told or made again with
+  // the answer.
+  std::optional<claPublishTransport::LoginResult> mLostWhileAsked;
+  // Gone with the client: an answer that comes after it finds nothing to tell.
+  std::shared_ptr<bool> mAliveForAnswers = std::make_shared<bool>(true);
   // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
   std::unique_ptr<claPublishTransport> mOwn;
   // The FTP transport behind mOwn when the run goes over FTP, else null.

@@ -59,19 +59,54 @@ void claFtpSocket::TransportCertificateQuestion(const claPublishTransport::Certi
     answer(claPublishTransport::KeyAnswer::Refuse);
     return;
   }
-  const CertificateAnswer told = Event_CertificateQuestion(question.Host, question.Port, question.Sha256, question.Errors);
+  mCertificateAsking = true;
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_CertificateAsked(question.Host, question.Port, question.Sha256, question.Errors,
+                         [this, alive, question, answer = std::move(answer)](CertificateAnswer told) {
+                           if (alive.expired()) return;
+                           CertificateAnswered(question, told, answer);
+                         });
+}
+
+void claFtpSocket::CertificateAnswered(const claPublishTransport::CertificateQuestion& question, CertificateAnswer told,
+                                       const std::function<void(claPublishTransport::KeyAnswer)>& answer) {
+  if (!std::exchange(mCertificateAsking, false)) return;
+  claPublishTransport::KeyAnswer given = claPublishTransport::KeyAnswer::Refuse;
   switch (told) {
     case CertificateAnswer::Refuse:
       mCertificateRefused = true;
       RecordError(QStringLiteral("The certificate of %1 was not accepted").arg(question.Host));
-      answer(claPublishTransport::KeyAnswer::Refuse);
-      return;
-    case CertificateAnswer::AcceptOnce: answer(claPublishTransport::KeyAnswer::AcceptOnce); return;
+      break;
     case CertificateAnswer::AcceptAlways:
       Event_TrustCertificate(question.Host, question.Port, question.Sha256);
-      answer(claPublishTransport::KeyAnswer::AcceptAlways);
-      return;
+      given = claPublishTransport::KeyAnswer::AcceptAlways;
+      mAcceptedFingerprint = question.Sha256;
+      break;
+    case CertificateAnswer::AcceptOnce:
+      given = claPublishTransport::KeyAnswer::AcceptOnce;
+      mAcceptedFingerprint = question.Sha256;
+      break;
   }
+  const std::optional<claPublishTransport::LoginResult> lost = std::exchange(mLostWhileAsked, std::nullopt);
+  if (!lost) {
+    // A socket held in its handshake may hear of the server's close only once it goes on.
+    mAcceptedThisLogin = given != claPublishTransport::KeyAnswer::Refuse;
+    answer(given);
+    return;
+  }
+  if (Quitting()) return;
+  if (given == claPublishTransport::KeyAnswer::Refuse) {
+    // The refusal is the reason, not the close the server made meanwhile.
+    SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+    Event_Error();
+    return;
+  }
+  // The server ended the connection (its idle limit) while the user read the certificate: it is
+  // made again, and the certificate accepted now goes on without a question.
+  CallProtocolMessage(LogTag() + QStringLiteral("the server ended the connection while its certificate was asked; it is "
+                                                "made again"));
+  mOwnStale = true;
+  Connect();
 }
 
 void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::function<void(bool goOn)> answer) {
@@ -172,6 +207,24 @@ int claFtpSocket::OwnSslState() const {
 }
 
 void claFtpSocket::OwnLoginFailed(const claPublishTransport::LoginResult& result) {
+  if (mCertificateAsking) {
+    // Told, or made again, with the answer to the certificate's question.
+    CallProtocolMessage(LogTag() + QStringLiteral("the connection ended while its certificate is asked"));
+    mLostWhileAsked = result;
+    return;
+  }
+  const claPublishTransport::EndKind ended = mOwn->LastEnding();
+  if (std::exchange(mAcceptedThisLogin, false) && !Quitting() && ended != claPublishTransport::EndKind::LoginRefused &&
+      ended != claPublishTransport::EndKind::TlsRequired) {
+    // The server ended the connection while the user read its certificate (its 421 may come as
+    // the answer to the first command after it): made again once, the certificate accepted now
+    // goes on without a question.
+    CallProtocolMessage(LogTag() + QStringLiteral("the server ended the connection while its certificate was asked; it is "
+                                                  "made again"));
+    mOwnStale = true;
+    Connect();
+    return;
+  }
   if (result.Link != claPublishTransport::LinkFailure::None) {
     mLastErrorCode = result.Link;
     mLastErrorText = result.LinkWords;
@@ -319,6 +372,7 @@ void claFtpSocket::OwnConnect() {
 }
 
 void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
+  mAcceptedThisLogin = false;
   CallProtocolMessage(LogTag() + QStringLiteral("logged in"));
   if (!mInitialConnected) {
     // The SFTP transport tells its connection as it comes (TransportConnected); FTP's with the login.

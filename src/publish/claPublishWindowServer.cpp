@@ -97,6 +97,16 @@ claFtpSocket::CertificateAnswer claPublishWindowServer::Event_CertificateQuestio
   return Parent ? Parent->tcpServer_CertificateQuestion(host, port, sha256, errors) : CertificateAnswer::Refuse;
 }
 
+void claPublishWindowServer::Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                                    const QStringList& errors,
+                                                    std::function<void(CertificateAnswer)> answered) {
+  if (!Parent) {
+    answered(CertificateAnswer::Refuse);
+    return;
+  }
+  Parent->tcpServer_CertificateAsked(host, port, sha256, errors, std::move(answered));
+}
+
 bool claPublishWindowServer::Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
   return Parent && Parent->tcpServer_CertificateTrusted(host, port, sha256);
 }

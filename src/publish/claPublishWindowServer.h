@@ -27,6 +27,14 @@ class claPublishWindowServerParent {
                                                                         const QStringList& /*errors*/) {
     return claFtpSocket::CertificateAnswer::Refuse;
   }
+  // The certificate's question as a request: `answered` takes the answer now or later (after the
+  // client's event has returned); the handshake is held meanwhile. By default the question above
+  // answers at once.
+  virtual void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                          const QStringList& errors,
+                                          std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+    answered(tcpServer_CertificateQuestion(host, port, sha256, errors));
+  }
   virtual bool tcpServer_CertificateTrusted(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {
     return false;
   }
@@ -125,6 +133,8 @@ class claPublishWindowServer : public claFtpSocket {
  protected:
   void Event_CheckServer() override;
   bool Event_SslNotSupportedStop() override;
+  void Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
+                              std::function<void(CertificateAnswer)> answered) override;
   CertificateAnswer Event_CertificateQuestion(const QString& host, quint16 port, const QByteArray& sha256,
                                               const QStringList& errors) override;
   bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;

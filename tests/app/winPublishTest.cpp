@@ -23,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -398,6 +399,70 @@ TEST_F(PublishDialog, ARefusedCertificateIsToldAsTheUsersRefusal) {
     ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
     EXPECT_TRUE(told.first().contains(refused)) << told.first().toStdString();
     EXPECT_TRUE(Stored().isEmpty());
+  }
+}
+
+// The certificate's question is asked once the connection's event has returned, the handshake
+// held; left open past the server's idle limit, its answer decides all the same: an accept makes
+// the connection again and goes on without asking twice, a refusal is told as the user's.
+TEST_F(PublishDialog, TheCertificatesQuestionOutlastsTheServersIdleCloseAndItsAnswerDecides) {
+  pem = MakeCertificate(mTemp.path());
+  prefs.FtpSsl = true;
+  prefs.DebugMode = true;  // the window's protocol says what went on
+  const QString refused = QStringLiteral("PublishErrorCertificateRefusedByUser");
+  for (const bool quick : {false, true}) {
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(std::string(quick ? "quick re-publish" : "window") + (accept ? ", accepted" : ", refused"));
+      ASSERT_TRUE(QDir(remote + QStringLiteral("/existing")).removeRecursively() && QDir().mkpath(remote + QStringLiteral("/existing")));
+      server.reset();
+      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                           QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
+      QFile::resize(log, 0);
+      TestUserInterface().SetChoiceAnswer(accept ? claUserInterface::Choice::Action : claUserInterface::Choice::Cancel);
+      const qsizetype questions = TestUserInterface().Questions().size();
+      const qsizetype messages = TestUserInterface().Messages().size();
+      bool closedMeanwhile = false;
+      TestUserInterface().SetBoxesRunLoop(true, [&] {
+        if (TestUserInterface().Questions().size() == questions) return true;  // not the question
+        return closedMeanwhile = ServerLog().filter(QRegularExpression(QStringLiteral("^IDLE CLOSE "))).size() > 0;
+      });
+      std::unique_ptr<QDialog> shown;
+      if (quick) {
+        auto w = Quick(QStringLiteral("/existing/"));
+        ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << ServerLog().join(u'\n').toStdString();
+        EXPECT_EQ(w->RunResult(), accept ? winPublishUpdate::Result::Published : winPublishUpdate::Result::Cancelled);
+        shown = std::move(w);
+      } else {
+        auto w = Dialog();
+        FillFtp(*w, true);
+        w->pusOK_Action();
+        if (accept) {
+          ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, kPublishRun))
+              << ServerLog().join(u'\n').toStdString() << w->txtProtocol()->toPlainText().toStdString()
+              << TestUserInterface().Messages().join(u'|').toStdString();
+          EXPECT_EQ(Rows(*w), QStringList{QStringLiteral("existing")});
+        } else {
+          ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages; }, kPublishRun));
+        }
+        shown = std::move(w);
+      }
+      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().OpenBoxes() == 0; }, kEventTurn));
+      QCoreApplication::processEvents();
+      TestUserInterface().SetBoxesRunLoop(true);
+      EXPECT_TRUE(closedMeanwhile) << "answered before the server closed the connection";
+      EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+      EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1) << "asked once";
+      const QStringList told = TestUserInterface().Messages().mid(messages);
+      if (accept) {
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        EXPECT_GE(ServerLog().filter(QRegularExpression(QStringLiteral("^LOGGED IN"))).size(), 1);
+      } else {
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told.first().contains(Multilingual::GetString(refused, QStringLiteral("127.0.0.1:%1").arg(server->Port))))
+            << told.first().toStdString();
+        EXPECT_TRUE(ServerLog().filter(QStringLiteral("USER ")).isEmpty()) << "nothing was sent";
+      }
+    }
   }
 }
 
