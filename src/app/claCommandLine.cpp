@@ -59,7 +59,8 @@ void Print(const QString& line) {
   QString shown;
   shown.reserve(line.size() + 1);
   for (const QChar c : line) {
-    if (c == u'\n' || c == u'\t') shown += c;
+    // A backslash stays as it is: the texts printed have their servers' parts told already.
+    if (c == u'\n' || c == u'\t' || c == u'\\') shown += c;
     else shown += claPublishTransport::Shown(QStringView(&c, 1));
   }
   shown += u'\n';

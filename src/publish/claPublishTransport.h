@@ -247,7 +247,7 @@ class claPublishTransport {
   static QString SizeCheck(qint64 held, qint64 sent, const QString& entry);
   // A name or a text from a server as a message or a log line may show it: every control
   // character (line ends and NUL among them, which would forge lines or cut the message) written
-  // as an escape (\n, \0, \x1b, \u2028).
+  // as an escape (\n, \0, \x1b, \u2028), and a backslash doubled, so that no name reads as an escape.
   static QString Shown(QStringView fromServer);
   // What a message tells of a server's text: Shown, and cut to kToldChars (the cut marked with
   // "…"), so that neither a forged line nor a line of a hundred thousand characters reaches the

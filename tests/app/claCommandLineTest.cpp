@@ -1186,7 +1186,8 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
   const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
   const QString manifest = QStringLiteral("Solvanto 2.5\r4711\rSite\r2020-01-01 00:00:00\r") + QStringLiteral("File\t~/x") + d +
                            QStringLiteral("File\t%7E/y") + d + QStringLiteral("File\tx\nForged: all is well") + d +
-                           QStringLiteral("File\tcut") + QChar(0) + QStringLiteral("after-the-nul") + d;
+                           QStringLiteral("File\tcut") + QChar(0) + QStringLiteral("after-the-nul") + d +
+                           QStringLiteral("File\tback\\nslash") + d;
   WriteAll(remote + QStringLiteral("/site/") + kManifest, manifest.toUtf8());
   const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
@@ -1196,6 +1197,9 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
   EXPECT_TRUE(outcome.errors.contains(QStringLiteral("x\\nForged: all is well"))) << outcome.errors.toStdString();
   EXPECT_TRUE(outcome.errors.contains(QStringLiteral("cut\\0after-the-nul"))) << outcome.errors.toStdString();
   EXPECT_FALSE(outcome.errors.contains(QChar(0)));
+  // A backslash of the server's is doubled: its "\n" reads as no line end.
+  EXPECT_TRUE(outcome.errors.contains(QStringLiteral("back\\\\nslash"))) << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("back\\nslash"))) << outcome.errors.toStdString();
   for (const char* row : {"~/x", "%7E/y"})
     EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).filter(QString::fromLatin1(row)).size(), 1)
         << row << " is warned of once; " << outcome.errors.toStdString();
