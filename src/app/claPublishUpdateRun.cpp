@@ -313,20 +313,27 @@ bool claPublishUpdateRun::tcpServer_FileRefused(claPublishWindowServer& client) 
   return true;
 }
 
-bool claPublishUpdateRun::tcpServer_SslNotSupportedStop() {
-  if (mEnded) return true;
+void claPublishUpdateRun::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
   // Asked once a run: a reconnection of the same run goes on as the user chose.
-  if (mSkipSslNotSupported) return false;
-  bool plain = false;
-  mPrompts.Now([&] {
-    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
-  });
-  if (plain) {
-    mSkipSslNotSupported = true;
-    return false;
+  if (mEnded || mSkipSslNotSupported) {
+    answered(mEnded);
+    return;
   }
-  EndCancelled(QString());
-  return true;
+  // Asked once the client's event has returned; the connection waits for the answer.
+  mPrompts.Ask(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString(), QString(),
+               [this, answered = std::move(answered)](bool plain) {
+                 if (mEnded) {
+                   answered(true);
+                   return;
+                 }
+                 if (plain) {
+                   mSkipSslNotSupported = true;
+                   answered(false);
+                   return;
+                 }
+                 EndCancelled(QString());
+                 answered(true);
+               });
 }
 
 void claPublishUpdateRun::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,

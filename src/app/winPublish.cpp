@@ -791,19 +791,18 @@ void winPublish::tcpServer_SslStatusChanged(int state) {
   mCanSsl->SetStatus(state);
 }
 
-bool winPublish::tcpServer_SslNotSupportedStop() {
-  if (mClosed) return true;
-  if (mSkipSslNotSupported) return false;
-  // The user decides; without an explicit yes nothing goes out unencrypted.
-  bool plain = false;
-  mPrompts.Now([&] {
-    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
-  });
-  if (plain) {
-    mSkipSslNotSupported = true;
-    return false;
+void winPublish::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
+  if (mClosed || mSkipSslNotSupported) {
+    answered(mClosed);
+    return;
   }
-  return true;
+  // The user decides, once the client's event has returned; without an explicit yes nothing
+  // goes out unencrypted.
+  mPrompts.Ask(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString(), QString(),
+               [this, answered = std::move(answered)](bool plain) {
+                 if (plain && !mClosed) mSkipSslNotSupported = true;
+                 answered(!plain || mClosed);
+               });
 }
 
 void winPublish::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,

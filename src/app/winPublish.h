@@ -120,7 +120,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   // claPublishWindowServerParent
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
   QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
-  bool tcpServer_SslNotSupportedStop() override;
+  void tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) override;
   void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
                                   std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
   claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,

@@ -410,6 +410,9 @@ class claFtpSocket : public QObject,
  protected:
   // What the owner answers; the defaults refuse every question.
   virtual bool Event_SslNotSupportedStop() { return true; }  // true: end the connection
+  // The same question as a request: `answered` takes it now or later; by default the one above
+  // answers at once.
+  virtual void Event_SslNotSupportedAsked(std::function<void(bool stop)> answered) { answered(Event_SslNotSupportedStop()); }
   virtual CertificateAnswer Event_CertificateQuestion(const QString& /*host*/, quint16 /*port*/,
                                                       const QByteArray& /*sha256*/, const QStringList& /*errors*/) {
     return CertificateAnswer::Refuse;

@@ -114,10 +114,13 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
     answer(false);
     return;
   }
-  const bool stop = Event_SslNotSupportedStop();
-  if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
-  else mSslSupported = false;
-  answer(!stop);
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_SslNotSupportedAsked([this, alive, refusal, answer = std::move(answer)](bool stop) {
+    if (alive.expired()) return;
+    if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
+    else mSslSupported = false;
+    answer(!stop);
+  });
 }
 
 void claFtpSocket::TransportLost(const QString& reason) {

@@ -91,6 +91,14 @@ void claPublishWindowServer::Event_ProbeRemoved() {
 
 bool claPublishWindowServer::Event_SslNotSupportedStop() { return Parent ? Parent->tcpServer_SslNotSupportedStop() : true; }
 
+void claPublishWindowServer::Event_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
+  if (!Parent) {
+    answered(true);
+    return;
+  }
+  Parent->tcpServer_SslNotSupportedAsked(std::move(answered));
+}
+
 claFtpSocket::CertificateAnswer claPublishWindowServer::Event_CertificateQuestion(const QString& host, quint16 port,
                                                                                   const QByteArray& sha256,
                                                                                   const QStringList& errors) {

@@ -22,6 +22,11 @@ class claPublishWindowServerParent {
   virtual QHash<QString, QString> PublishAliasNames() const { return {}; }
 
   virtual bool tcpServer_SslNotSupportedStop() { return true; }
+  // The same question as a request: `answered` (true: end the connection) now or after the
+  // client's event has returned; by default the question above answers at once.
+  virtual void tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
+    answered(tcpServer_SslNotSupportedStop());
+  }
   virtual claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& /*host*/, quint16 /*port*/,
                                                                         const QByteArray& /*sha256*/,
                                                                         const QStringList& /*errors*/) {
@@ -133,6 +138,7 @@ class claPublishWindowServer : public claFtpSocket {
  protected:
   void Event_CheckServer() override;
   bool Event_SslNotSupportedStop() override;
+  void Event_SslNotSupportedAsked(std::function<void(bool stop)> answered) override;
   void Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
                               std::function<void(CertificateAnswer)> answered) override;
   CertificateAnswer Event_CertificateQuestion(const QString& host, quint16 port, const QByteArray& sha256,
