@@ -1287,11 +1287,8 @@ TEST_F(CommandLine, PublishLeavesNoBuildBehindHoweverItEnds) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(QDir().mkpath(temp));
     QTemporaryDir folder;
-    const QString remote = folder.filePath(QStringLiteral("remote"));
-    QDir().mkpath(remote + QStringLiteral("/site"));
-    claPyFtpd server(remote, folder.filePath(QStringLiteral("ftp.log")));
-    claPhpServer web(remote + QStringLiteral("/site"));
-    SaveFtpProject(server.Port, QString::fromLatin1(c.folder), web.Address());
+    FtpSite ftp(folder);
+    SaveFtpProject(ftp.server.Port, QString::fromLatin1(c.folder), ftp.web.Address());
     ASSERT_FALSE(HasFatalFailure());
     QProcessEnvironment env = FtpEnvironment();
     env.insert(QStringLiteral("TMPDIR"), temp);
