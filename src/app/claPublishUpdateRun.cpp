@@ -428,10 +428,13 @@ void claPublishUpdateRun::tcpServer_StatusChanged(claFtpSocket::ConnectionStatus
                                                   const QString& text, qint64 percent) {
   if (mEnded) return;
   const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
-  const QString connected =
-      status == claFtpSocket::ConnectionStatus::Connected ? rules::ConnectedStatus(false, text, {}, same) : QString();
+  const bool isConnected = status == claFtpSocket::ConnectionStatus::Connected;
+  // The run goes into its remembered folder at once: the login folder it is connected to before
+  // that is not where the site goes, and a line naming it would say so.
+  const bool inFolder = !isConnected || mServer->EnteredStoredFolder(claFtpSocket::RemoteFolder(LoginPath));
+  const QString connected = isConnected ? rules::ConnectedStatus(false, text, {}, same) : QString();
   const QString line = rules::StatusText(status, text, percent, connected);
-  if (!line.isNull()) mView.ShowStatus(line);
+  if (!line.isNull() && inFolder) mView.ShowStatus(line);
   mView.ShowProgress(std::clamp<qint64>(progress, 0, maximum), maximum);
 }
 

@@ -878,6 +878,10 @@ TEST_F(CommandLine, PublishMakesNoWindowOverEitherProtocol) {
     EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishStatusNotConnected"))))
         << outcome.errors.toStdString();
     EXPECT_TRUE(Tree(remote).contains(QStringLiteral("index.html")));
+    // One "Connected" line, for the folder the site goes to; none for the login folder before it.
+    const QStringList connected =
+        outcome.errors.split(u'\n').filter(QRegularExpression(QStringLiteral("^Connected")));
+    EXPECT_EQ(connected.size(), 1) << outcome.errors.toStdString();
   }
 }
 
