@@ -285,8 +285,13 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
       mEndTellsRun = true;
       EndCancelled(Text("PublishErrorTransferAborted"));
       return true;
-    case Error::ConnectionRefused: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
-    case Error::ConnectionClosed: EndCancelled(Text("PublishErrorDropConnectionUpdate")); return true;
+    // With the server's own words (its 421), told as they may be shown.
+    case Error::ConnectionRefused:
+      EndCancelled(rules::WithReason(Text("PublishErrorConnectionRefuse"), mServer->LastError()));
+      return true;
+    case Error::ConnectionClosed:
+      EndCancelled(rules::WithReason(Text("PublishErrorDropConnectionUpdate"), mServer->LastError()));
+      return true;
     case Error::TlsRequired:
       EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
       return true;

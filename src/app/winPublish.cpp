@@ -729,7 +729,9 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
     case Error::ConnectionRefused:
     case Error::ConnectionClosed:
       if (mUploading) return false;  // as for an aborted upload
-      mPrompts.Tell(Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"));
+      // With the server's own words (its 421), told as they may be shown.
+      mPrompts.Tell(rules::WithReason(
+          Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"), mServer->LastError()));
       mServer->Disconnect();
       return false;
     case Error::TlsRequired:

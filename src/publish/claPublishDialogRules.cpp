@@ -447,6 +447,11 @@ QString EntryList(const QStringList& entries) {
   return list;
 }
 
+QString WithReason(const QString& message, const QString& reason) {
+  if (reason.isEmpty() || message.contains(reason)) return message;
+  return message + u'\n' + reason;
+}
+
 QString WithEntries(const QString& reason, const QStringList& entries) {
   if (entries.isEmpty()) return reason;
   return reason + (reason.isEmpty() ? QString() : QStringLiteral("\n")) + EntryList(entries);

@@ -170,6 +170,9 @@ QString HostAndPort(const QString& host, quint16 port);
 inline constexpr qsizetype kEntriesNamed = 20;
 inline constexpr qsizetype kEntryLineChars = 80;
 QString EntryList(const QStringList& entries);
+// A message and, on a line of its own, the client's reason (already told as a server's text is),
+// unless the message says it all.
+QString WithReason(const QString& message, const QString& reason);
 // The reason a run ended and the entries it did not publish, in one text.
 QString WithEntries(const QString& reason, const QStringList& entries);
 // The end of a run the user stopped at a refused file: the files not published, and that the

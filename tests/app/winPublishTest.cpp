@@ -1470,10 +1470,12 @@ TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLiv
     const char* name;
     QStringList faults;
     const char* told;
+    const char* words;  // the server's own, which the message passes on
   } rows[] = {
-      {"421 at the greeting", {QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")}, "PublishErrorConnectionRefuse"},
+      {"421 at the greeting", {QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")}, "PublishErrorConnectionRefuse",
+       "Too many connections"},
       {"idle close while the folder list is open", {QStringLiteral("--idle-close"), QStringLiteral("1")},
-       "PublishErrorDropConnection"},
+       "PublishErrorDropConnection", "timed out"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1502,12 +1504,35 @@ TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLiv
     const QStringList told = TestUserInterface().Messages().mid(messages);
     ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
     EXPECT_TRUE(told.first().contains(Multilingual::GetString(QString::fromLatin1(row.told)))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QString::fromLatin1(row.words))) << told.first().toStdString();
     if (!greeting) EXPECT_FALSE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorConnectionRefuse"))));
     EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
     EXPECT_TRUE(w->tabLogin()->isEnabled());
   }
+}
+
+// A server that refuses the quick re-publish's connection (its 421 at the greeting) is told with
+// its own words, once.
+TEST_F(PublishDialog, QuickRepublishTellsTheServersWordsWhenItRefusesTheConnection) {
+  prefs.FtpSsl = false;
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
+  // The one connection the server allows, taken and greeted.
+  QTcpSocket taken;
+  taken.connectToHost(QHostAddress::LocalHost, server->Port);
+  ASSERT_TRUE(WaitFor([&] { return taken.canReadLine(); }, kServerStart)) << "no greeting";
+  const qsizetype messages = TestUserInterface().Messages().size();
+  auto w = Quick(QStringLiteral("/existing/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun));
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  EXPECT_TRUE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorConnectionRefuse")))) << told.first().toStdString();
+  EXPECT_TRUE(told.first().contains(QStringLiteral("Too many connections"))) << told.first().toStdString();
 }
 
 // The question about a refused file stays open past the server's idle limit: the run holds (no
