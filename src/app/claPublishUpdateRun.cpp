@@ -355,17 +355,28 @@ void claPublishUpdateRun::tcpServer_CertificateAsked(const QString& host, quint1
   });
 }
 
-claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                                               const QString& fingerprint) {
-  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
-  return answer;
+void claPublishUpdateRun::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                                 std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  if (mEnded) {
+    answered(claFtpSocket::CertificateAnswer::Refuse);
+    return;
+  }
+  // Asked once the session's event has returned; the session waits for the answer.
+  mPrompts.Later([this, host, port, fingerprint, answered = std::move(answered)] {
+    answered(mEnded ? claFtpSocket::CertificateAnswer::Refuse : rules::AskHostKey(host, port, fingerprint));
+  });
 }
 
-claFtpSocket::PassphraseAnswer claPublishUpdateRun::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
-  if (mEnded) return {};
-  return mView.AskPassphrase(keyFile, wrongBefore);
+void claPublishUpdateRun::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                                       std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
+  if (mEnded) {
+    answered({});
+    return;
+  }
+  // Asked once the session's event has returned; the session waits for the answer.
+  mPrompts.Later([this, keyFile, wrongBefore, answered = std::move(answered)] {
+    answered(mEnded ? claFtpSocket::PassphraseAnswer{} : mView.AskPassphrase(keyFile, wrongBefore));
+  });
 }
 
 bool claPublishUpdateRun::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {

@@ -820,19 +820,37 @@ void winPublish::tcpServer_CertificateAsked(const QString& host, quint16 port, c
   });
 }
 
-claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                                      const QString& fingerprint) {
-  if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
-  return answer;
+void winPublish::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                        std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  if (mClosed) {
+    answered(claFtpSocket::CertificateAnswer::Refuse);
+    return;
+  }
+  // Asked once the session's event has returned; the session waits for the answer.
+  mPrompts.Later([this, host, port, fingerprint, answered = std::move(answered)] {
+    answered(mClosed ? claFtpSocket::CertificateAnswer::Refuse : rules::AskHostKey(host, port, fingerprint));
+  });
 }
 
-claFtpSocket::PassphraseAnswer winPublish::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
-  if (mClosed) return {};
-  std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
-  if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
-  return {true, std::move(*typed), {}};
+void winPublish::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                              std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
+  if (mClosed) {
+    answered({});
+    return;
+  }
+  // The sheet opens once the session's event has returned; the session waits for the answer.
+  mPrompts.Later([this, keyFile, wrongBefore, answered = std::move(answered)] {
+    if (mClosed) {
+      answered({});
+      return;
+    }
+    std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
+    if (!typed) {
+      answered({false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))});
+      return;
+    }
+    answered({true, std::move(*typed), {}});
+  });
 }
 
 bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {

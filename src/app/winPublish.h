@@ -123,10 +123,10 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) override;
   void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
                                   std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
-  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                            const QString& fingerprint) override;
-  // The sheet over this window, or the passphrase typed for the key earlier in this run.
-  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  void tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                              std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
+  void tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                    std::function<void(claFtpSocket::PassphraseAnswer)> answered) override;
   bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_Disconnected() override;

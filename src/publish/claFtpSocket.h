@@ -438,6 +438,16 @@ class claFtpSocket : public QObject,
   // SFTP: the key file `keyFile`, which the server would take, needs its passphrase;
   // `wrongBefore`: the last one given did not open it. The default gives none.
   virtual PassphraseAnswer Event_KeyPassphrase(const QString& /*keyFile*/, bool /*wrongBefore*/) { return {}; }
+  // The host key's and the passphrase's questions as requests: `answered` now or later, the
+  // session held open meanwhile. By default the questions above answer at once.
+  virtual void Event_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                  std::function<void(CertificateAnswer)> answered) {
+    answered(Event_HostKeyQuestion(host, port, fingerprint));
+  }
+  virtual void Event_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                        std::function<void(PassphraseAnswer)> answered) {
+    answered(Event_KeyPassphrase(keyFile, wrongBefore));
+  }
   virtual void Event_Disconnected() {}
   virtual void Event_LoggedIn() {}
   virtual void Event_SslStatusChanged(int /*state*/) {}
@@ -565,6 +575,11 @@ class claFtpSocket : public QObject,
   void TransportConnected(const QString& hostKey) override;
   void TransportLoggingIn() override;
   claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
+  void TransportHostKeyAsked(const QString& fingerprint, std::function<void(claPublishTransport::KeyAnswer)> answer) override;
+  void TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                std::function<void(claPublishTransport::PassphraseAnswer)> answer) override;
+  // What the answer to the key's passphrase leaves for the extra sessions.
+  void KeepPassphrase(const QString& keyFile, const PassphraseAnswer& answer);
   void CertificateAnswered(const claPublishTransport::CertificateQuestion& question, CertificateAnswer told,
                            const std::function<void(claPublishTransport::KeyAnswer)>& answer);
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;

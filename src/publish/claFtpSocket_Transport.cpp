@@ -338,6 +338,11 @@ claPublishTransport::KeyAnswer claFtpSocket::TransportHostKeyQuestion(const QStr
 
 claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) {
   PassphraseAnswer answer = Event_KeyPassphrase(keyFile, wrongBefore);
+  KeepPassphrase(keyFile, answer);
+  return answer;
+}
+
+void claFtpSocket::KeepPassphrase(const QString& keyFile, const PassphraseAnswer& answer) {
   // The extra sessions log in with the same key once the probe check is through: what opened it
   // (the last one given, as a wrong one asks again) is what they get.
   ForgetPassphrase();
@@ -345,7 +350,27 @@ claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QStrin
     mPassphraseKey = keyFile;
     mPassphrase = answer.Passphrase;
   }
-  return answer;
+}
+
+void claFtpSocket::TransportHostKeyAsked(const QString& fingerprint, std::function<void(claPublishTransport::KeyAnswer)> answer) {
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_HostKeyAsked(Address, Port, fingerprint, [this, alive, fingerprint, answer = std::move(answer)](CertificateAnswer told) {
+    if (alive.expired()) return;
+    if (told != CertificateAnswer::Refuse) mAcceptedHostKey = fingerprint;
+    answer(told == CertificateAnswer::AcceptAlways ? claPublishTransport::KeyAnswer::AcceptAlways
+           : told == CertificateAnswer::AcceptOnce ? claPublishTransport::KeyAnswer::AcceptOnce
+                                                   : claPublishTransport::KeyAnswer::Refuse);
+  });
+}
+
+void claFtpSocket::TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                            std::function<void(claPublishTransport::PassphraseAnswer)> answer) {
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_KeyPassphraseAsked(keyFile, wrongBefore, [this, alive, keyFile, answer = std::move(answer)](PassphraseAnswer given) {
+    if (alive.expired()) return;
+    KeepPassphrase(keyFile, given);
+    answer(std::move(given));
+  });
 }
 
 claPublishTransport::Account claFtpSocket::OwnAccount() const {

@@ -62,6 +62,15 @@ class claPublishTransport {
     virtual void TransportLoggingIn() = 0;
     virtual KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) = 0;
     virtual PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) = 0;
+    // The same two questions as requests, the session held open meanwhile: `answer` now or from a
+    // later event. By default the questions above answer at once.
+    virtual void TransportHostKeyAsked(const QString& fingerprint, std::function<void(KeyAnswer)> answer) {
+      answer(TransportHostKeyQuestion(fingerprint));
+    }
+    virtual void TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                          std::function<void(PassphraseAnswer)> answer) {
+      answer(TransportKeyPassphrase(keyFile, wrongBefore));
+    }
     // False once the run quits: a transport that asked a question stops there.
     virtual bool TransportGoesOn() const = 0;
     // The questions a handshake or a login waits for. Each is asked in an event of its own, never

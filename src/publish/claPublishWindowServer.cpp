@@ -128,6 +128,24 @@ claFtpSocket::CertificateAnswer claPublishWindowServer::Event_HostKeyQuestion(co
   return Parent ? Parent->tcpServer_HostKeyQuestion(host, port, fingerprint) : CertificateAnswer::Refuse;
 }
 
+void claPublishWindowServer::Event_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                                std::function<void(CertificateAnswer)> answered) {
+  if (!Parent) {
+    answered(CertificateAnswer::Refuse);
+    return;
+  }
+  Parent->tcpServer_HostKeyAsked(host, port, fingerprint, std::move(answered));
+}
+
+void claPublishWindowServer::Event_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                                      std::function<void(PassphraseAnswer)> answered) {
+  if (!Parent) {
+    answered({});
+    return;
+  }
+  Parent->tcpServer_KeyPassphraseAsked(keyFile, wrongBefore, std::move(answered));
+}
+
 claFtpSocket::PassphraseAnswer claPublishWindowServer::Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
   return Parent ? Parent->tcpServer_KeyPassphrase(keyFile, wrongBefore) : PassphraseAnswer{};
 }

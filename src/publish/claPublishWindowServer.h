@@ -54,6 +54,16 @@ class claPublishWindowServerParent {
   virtual claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& /*keyFile*/, bool /*wrongBefore*/) {
     return {};
   }
+  // The same two questions as requests: `answered` now or after the client's event has returned,
+  // the session held open meanwhile. By default the questions above answer at once.
+  virtual void tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                      std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+    answered(tcpServer_HostKeyQuestion(host, port, fingerprint));
+  }
+  virtual void tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                            std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
+    answered(tcpServer_KeyPassphrase(keyFile, wrongBefore));
+  }
   virtual void tcpServer_Disconnected() {}
   virtual void tcpServer_LoggedIn() {}
   virtual void tcpServer_SslStatusChanged(int /*state*/) {}
@@ -147,6 +157,10 @@ class claPublishWindowServer : public claFtpSocket {
   void Event_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   CertificateAnswer Event_HostKeyQuestion(const QString& host, quint16 port, const QString& fingerprint) override;
   PassphraseAnswer Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  void Event_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                          std::function<void(CertificateAnswer)> answered) override;
+  void Event_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                std::function<void(PassphraseAnswer)> answered) override;
   void Event_Disconnected() override;
   void Event_LoggedIn() override;
   void Event_SslStatusChanged(int state) override;
