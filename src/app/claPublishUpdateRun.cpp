@@ -344,39 +344,26 @@ void claPublishUpdateRun::tcpServer_SslNotSupportedAsked(std::function<void(bool
 void claPublishUpdateRun::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
                                                      const QStringList& errors,
                                                      std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  if (mEnded) {
-    answered(claFtpSocket::CertificateAnswer::Refuse);
-    return;
-  }
-  mCertificateAsked = true;
+  if (!mEnded) mCertificateAsked = true;
   // Asked once the client's event has returned; the handshake waits for the answer.
-  mPrompts.Later([this, host, port, sha256, errors, answered = std::move(answered)] {
-    answered(mEnded ? claFtpSocket::CertificateAnswer::Refuse : rules::AskCertificate(host, port, sha256, errors));
-  });
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mEnded; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, sha256, errors] { return rules::AskCertificate(host, port, sha256, errors); }, std::move(answered));
 }
 
 void claPublishUpdateRun::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
                                                  std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  if (mEnded) {
-    answered(claFtpSocket::CertificateAnswer::Refuse);
-    return;
-  }
   // Asked once the session's event has returned; the session waits for the answer.
-  mPrompts.Later([this, host, port, fingerprint, answered = std::move(answered)] {
-    answered(mEnded ? claFtpSocket::CertificateAnswer::Refuse : rules::AskHostKey(host, port, fingerprint));
-  });
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mEnded; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, fingerprint] { return rules::AskHostKey(host, port, fingerprint); }, std::move(answered));
 }
 
 void claPublishUpdateRun::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
                                                        std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
-  if (mEnded) {
-    answered({});
-    return;
-  }
-  // Asked once the session's event has returned; the session waits for the answer.
-  mPrompts.Later([this, keyFile, wrongBefore, answered = std::move(answered)] {
-    answered(mEnded ? claFtpSocket::PassphraseAnswer{} : mView.AskPassphrase(keyFile, wrongBefore));
-  });
+  mPrompts.Request<claFtpSocket::PassphraseAnswer>(
+      [this] { return mEnded; }, {}, [this, keyFile, wrongBefore] { return mView.AskPassphrase(keyFile, wrongBefore); },
+      std::move(answered));
 }
 
 bool claPublishUpdateRun::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {

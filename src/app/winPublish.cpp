@@ -810,47 +810,31 @@ void winPublish::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> a
 void winPublish::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
                                             const QStringList& errors,
                                             std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  if (mClosed) {
-    answered(claFtpSocket::CertificateAnswer::Refuse);
-    return;
-  }
   // Asked once the client's event has returned; the handshake waits for the answer.
-  mPrompts.Later([this, host, port, sha256, errors, answered = std::move(answered)] {
-    answered(mClosed ? claFtpSocket::CertificateAnswer::Refuse : rules::AskCertificate(host, port, sha256, errors));
-  });
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mClosed; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, sha256, errors] { return rules::AskCertificate(host, port, sha256, errors); }, std::move(answered));
 }
 
 void winPublish::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
                                         std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  if (mClosed) {
-    answered(claFtpSocket::CertificateAnswer::Refuse);
-    return;
-  }
   // Asked once the session's event has returned; the session waits for the answer.
-  mPrompts.Later([this, host, port, fingerprint, answered = std::move(answered)] {
-    answered(mClosed ? claFtpSocket::CertificateAnswer::Refuse : rules::AskHostKey(host, port, fingerprint));
-  });
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mClosed; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, fingerprint] { return rules::AskHostKey(host, port, fingerprint); }, std::move(answered));
 }
 
 void winPublish::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
                                               std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
-  if (mClosed) {
-    answered({});
-    return;
-  }
   // The sheet opens once the session's event has returned; the session waits for the answer.
-  mPrompts.Later([this, keyFile, wrongBefore, answered = std::move(answered)] {
-    if (mClosed) {
-      answered({});
-      return;
-    }
-    std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
-    if (!typed) {
-      answered({false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))});
-      return;
-    }
-    answered({true, std::move(*typed), {}});
-  });
+  mPrompts.Request<claFtpSocket::PassphraseAnswer>(
+      [this] { return mClosed; }, {},
+      [this, keyFile, wrongBefore]() -> claFtpSocket::PassphraseAnswer {
+        std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
+        if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
+        return {true, std::move(*typed), {}};
+      },
+      std::move(answered));
 }
 
 bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
