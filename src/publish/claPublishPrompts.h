@@ -46,9 +46,6 @@ class claPublishPrompts {
       answered(gone() ? refused : ask());
     });
   }
-  // A question whose answer its caller needs now (asked outside any connection's event): what
-  // is queued meanwhile waits until it is answered.
-  void Now(const std::function<void()>& work);
   // A box or work of the queue runs now.
   bool Showing() const { return mShowing; }
   // Something is queued or runs.
