@@ -75,8 +75,12 @@ class claTestUserInterface : public claUserInterface {
   // at first).
   Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& alternateCaption, const QString& cancelCaption) override {
+    {
+      QMutexLocker lock(&mMutex);
+      mQuestions << message + QLatin1Char('\n') + explanation;
+    }
+    RunBox();
     QMutexLocker lock(&mMutex);
-    mQuestions << message + QLatin1Char('\n') + explanation;
     return mChoiceAnswer;
   }
   void SetChoiceAnswer(Choice answer) {

@@ -32,6 +32,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
@@ -59,7 +62,8 @@ void Print(const QString& line) {
   QString shown;
   shown.reserve(line.size() + 1);
   for (const QChar c : line) {
-    if (c == u'\n' || c == u'\t') shown += c;
+    // A backslash stays as it is: the texts printed have their servers' parts told already.
+    if (c == u'\n' || c == u'\t' || c == u'\\') shown += c;
     else shown += claPublishTransport::Shown(QStringView(&c, 1));
   }
   shown += u'\n';
@@ -590,6 +594,37 @@ class ConsolePublish : public claPublishUpdateRun::View {
   QEventLoop mEnded;
 };
 
+// The publish build's folder goes without holding the status or the exit: a large site's
+// thousands of files take seconds to remove. It is renamed out of the program's temporary folder
+// (which goes at the exit) into a folder of the same kind, which the program's next start removes
+// should this removal not finish, and a process of its own removes it; only where no such
+// process can be started is it removed here.
+void RemoveBuildFolder(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo::exists(folder)) return;
+  QString target = folder;
+  const QString run = QFileInfo(Host().TempFolder()).fileName();  // the run's own: prefix, pid, six characters
+  if (run.size() > 6) {
+    QTemporaryDir aside(QDir::temp().filePath(run.left(run.size() - 6) + QStringLiteral("XXXXXX")));
+    // rename(2) takes the empty folder's place.
+    if (aside.isValid() && ::rename(QFile::encodeName(folder).constData(), QFile::encodeName(aside.path()).constData()) == 0) {
+      aside.setAutoRemove(false);
+      target = aside.path();
+    }
+  }
+  if (const QString rm = QStandardPaths::findExecutable(QStringLiteral("rm")); !rm.isEmpty()) {
+    QProcess remover;
+    remover.setProgram(rm);
+    remover.setArguments({QStringLiteral("-rf"), QStringLiteral("--"), target});
+    remover.setWorkingDirectory(QDir::rootPath());
+    // Nothing of it may keep the caller's output open: a script reading it would wait for it.
+    remover.setStandardInputFile(QProcess::nullDevice());
+    remover.setStandardOutputFile(QProcess::nullDevice());
+    remover.setStandardErrorFile(QProcess::nullDevice());
+    if (remover.startDetached()) return;
+  }
+  QDir(target).removeRecursively();
+}
+
 QString ProjectString(const claProject& project, QStringView key) {
   const claValue* value = project.Dyn().Get(key);
   return value ? value->ToString() : QString();
@@ -613,8 +648,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
     claPasswordManager& passwords = app.PasswordManager();
     password = server.isEmpty() ? passwords.GetPassword(user, false) : passwords.GetPassword(server, user, false);
   }
-  // Over SFTP the user's keys (agent, ~/.ssh) log in as well: no password is no failure yet.
-  if (password.isEmpty() && !sftp) {
+  // Over SFTP the user's keys (agent, ~/.ssh) log in as well: no password is no failure yet; an
+  // anonymous FTP login has none.
+  if (password.isEmpty() && !sftp && (server.isEmpty() || !claPasswordManager::AnonymousLogin(user))) {
     Print(QStringLiteral("No password for %1 at %2: neither the keychain nor %3 holds one.")
               .arg(user, server.isEmpty() ? QStringLiteral("the hosting service") : server,
                    QString::fromLatin1(claCommandLine::kPasswordVariable)));
@@ -633,9 +669,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(NotBuilt(file, Refused(refusal)));
     return claCommandLine::kFailed;
   }
-  const auto cleanUp = qScopeGuard([&folder] {
-    if (!folder.isEmpty()) QDir(folder).removeRecursively();
-  });
+  const auto cleanUp = qScopeGuard([&folder] { RemoveBuildFolder(folder); });
   claPerformProgress progress;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
@@ -698,6 +732,11 @@ int Publish(ConsoleApplication& app, const QString& file) {
   password.fill(QChar(0));
   if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
   run.SolvantoInfoFile = website->SolvantoInfoFile.get();
+  // The model of a large site takes long to tear down, and the process ends right after the run.
+  const auto leave = qScopeGuard([&] {
+    claLeftToExit::Keep(std::move(website));
+    claLeftToExit::Keep(std::move(project));
+  });
   run.Start();
   console.Wait(run);
   // Out of every event of the client: its QUIT is answered before the process ends.

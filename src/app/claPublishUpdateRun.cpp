@@ -78,7 +78,16 @@ bool claPublishUpdateRun::SetPublishFolder(const QString& folder, claCreateWebsi
 void claPublishUpdateRun::Start() {
   mServer->SolvantoInfoFile = SolvantoInfoFile;
   if (!mActivity) mActivity = Host().BeginActivity(Text("PublishTitle"));
-  timStart.start();
+  if (mAttended) timStart.start();
+  else Step([this] { timStart_Action(); });
+}
+
+void claPublishUpdateRun::Step(std::function<void()> step) {
+  // The pauses give a window the time to paint before its run goes on; a run that nobody
+  // watches goes on as soon as the event that asked for the step has returned.
+  QTimer::singleShot(0, &mCloseWait, [this, step = std::move(step)] {
+    if (!mEnded) step();
+  });
 }
 
 void claPublishUpdateRun::End(Result result) {
@@ -121,8 +130,10 @@ void claPublishUpdateRun::FinishCancelled(bool waitOver) {
   QString shown = mEndMessage;
   if (mEndTellsRun) {
     if (!mServer->LastError().isEmpty()) shown += u'\n' + mServer->LastError();
-    if (!mServer->FailedEntries().isEmpty()) shown += u'\n' + mServer->FailedEntries().join(QStringLiteral(", "));
+    shown = rules::WithEntries(shown, mServer->FailedEntries());
   }
+  // Stopped at a refused file: what is not on the server, and that the next publish sends it.
+  if (mEndTellsStop) shown = rules::StoppedAtRefusal(mServer->FailedEntries());
   // One message says all: the reason the run ended and the probe it could not take along.
   if (mServer->ProbeOnServer())
     shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
@@ -174,7 +185,7 @@ void claPublishUpdateRun::ConnectServer() {
 }
 
 void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
-  if (mEnded || mUploading || timPublish.isActive()) return;
+  if (mEnded || mUploading || timPublish.isActive() || mPublishQueued) return;
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
@@ -194,7 +205,15 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
                  });
     return;
   }
-  timPublish.start();
+  if (mAttended) {
+    timPublish.start();
+    return;
+  }
+  mPublishQueued = true;
+  Step([this] {
+    mPublishQueued = false;
+    timPublish_Action();
+  });
 }
 
 void claPublishUpdateRun::timPublish_Action() {
@@ -205,9 +224,19 @@ void claPublishUpdateRun::timPublish_Action() {
     if (rules::SameWebsite(remote, local)) {
       const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
       claPublishUploadList::SyncWebsite(*local, *remote, media, false, false, Host().LongVersion());
-    } else if (!Host().Question(Text("PublishWebsiteOverwriteMessage"),
-                                Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString())) {
-      EndCancelled(QString());
+    } else {
+      // Asked after this step, the connection held meanwhile: one the server closes while the
+      // box is open is made again by the publish that follows a yes.
+      mServer->HoldForQuestion();
+      mPrompts.Ask(Text("PublishWebsiteOverwriteMessage"),
+                   Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString(), QString(),
+                   [this](bool yes) {
+                     if (!yes) EndCancelled(QString());
+                     if (!mEnded) mUploading = true;
+                     mServer->QuestionAnswered(!mEnded, [this] {
+                       if (!mEnded) mServer->PublishWebsite();
+                     });
+                   });
       return;
     }
   }
@@ -219,6 +248,11 @@ void claPublishUpdateRun::tcpServer_Error() {
   if (mEnded) return;
   if (mLoginAgain) {
     LoginAgainLater();
+    return;
+  }
+  // Without a window nobody refused it: the command line tells how to trust it instead.
+  if (mAttended && mServer->CertificateRefused()) {
+    EndCancelled(Text("PublishErrorCertificateRefusedByUser", rules::HostAndPort(mServer->Address, mServer->Port)));
     return;
   }
   // The client's own account of a connection that never came up says most.
@@ -251,8 +285,13 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
       mEndTellsRun = true;
       EndCancelled(Text("PublishErrorTransferAborted"));
       return true;
-    case Error::ConnectionRefused: EndCancelled(Text("PublishErrorConnectionRefuse")); return true;
-    case Error::ConnectionClosed: EndCancelled(Text("PublishErrorDropConnectionUpdate")); return true;
+    // With the server's own words (its 421), told as they may be shown.
+    case Error::ConnectionRefused:
+      EndCancelled(rules::WithReason(Text("PublishErrorConnectionRefuse"), mServer->LastError()));
+      return true;
+    case Error::ConnectionClosed:
+      EndCancelled(rules::WithReason(Text("PublishErrorDropConnectionUpdate"), mServer->LastError()));
+      return true;
     case Error::TlsRequired:
       EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
       return true;
@@ -265,55 +304,66 @@ bool claPublishUpdateRun::tcpServer_FileRefused(claPublishWindowServer& client) 
   // Continue leaves the file out and goes on; the end of the run names what was left out. Asked
   // once the client's event has returned; the run holds until the answer.
   Host().Beep();
-  const QString file = QFileInfo(client.RefusedFile()).fileName();
-  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
-               [this](bool carryOn) {
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", claPublishTransport::Told(client.RefusedPath())),
+               Text("ButtonContinue"), Text("ButtonStop"), [this](bool carryOn) {
                  if (mEnded) return;
                  // Stopped, the client ends the run itself (removing the probe first); the run's
-                 // end waits for it and has nothing more to tell.
-                 if (!carryOn) EndCancelled(QString());
+                 // end waits for it and then names what is not published.
+                 if (!carryOn) {
+                   mEndTellsStop = true;
+                   EndCancelled(QString());
+                 }
                  mServer->AnswerRefusal(carryOn);
                });
   return true;
 }
 
-bool claPublishUpdateRun::tcpServer_SslNotSupportedStop() {
-  if (mEnded) return true;
+void claPublishUpdateRun::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
   // Asked once a run: a reconnection of the same run goes on as the user chose.
-  if (mSkipSslNotSupported) return false;
-  bool plain = false;
-  mPrompts.Now([&] {
-    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
-  });
-  if (plain) {
-    mSkipSslNotSupported = true;
-    return false;
+  if (mEnded || mSkipSslNotSupported) {
+    answered(mEnded);
+    return;
   }
-  EndCancelled(QString());
-  return true;
+  // Asked once the client's event has returned; the connection waits for the answer.
+  mPrompts.Ask(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString(), QString(),
+               [this, answered = std::move(answered)](bool plain) {
+                 if (mEnded) {
+                   answered(true);
+                   return;
+                 }
+                 if (plain) {
+                   mSkipSslNotSupported = true;
+                   answered(false);
+                   return;
+                 }
+                 EndCancelled(QString());
+                 answered(true);
+               });
 }
 
-claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                                   const QByteArray& sha256,
-                                                                                   const QStringList& errors) {
-  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
-  mCertificateAsked = true;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
-  return answer;
+void claPublishUpdateRun::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                                     const QStringList& errors,
+                                                     std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  if (!mEnded) mCertificateAsked = true;
+  // Asked once the client's event has returned; the handshake waits for the answer.
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mEnded; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, sha256, errors] { return rules::AskCertificate(host, port, sha256, errors); }, std::move(answered));
 }
 
-claFtpSocket::CertificateAnswer claPublishUpdateRun::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                                               const QString& fingerprint) {
-  if (mEnded) return claFtpSocket::CertificateAnswer::Refuse;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
-  return answer;
+void claPublishUpdateRun::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                                 std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  // Asked once the session's event has returned; the session waits for the answer.
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mEnded; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, fingerprint] { return rules::AskHostKey(host, port, fingerprint); }, std::move(answered));
 }
 
-claFtpSocket::PassphraseAnswer claPublishUpdateRun::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
-  if (mEnded) return {};
-  return mView.AskPassphrase(keyFile, wrongBefore);
+void claPublishUpdateRun::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                                       std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
+  mPrompts.Request<claFtpSocket::PassphraseAnswer>(
+      [this] { return mEnded; }, {}, [this, keyFile, wrongBefore] { return mView.AskPassphrase(keyFile, wrongBefore); },
+      std::move(answered));
 }
 
 bool claPublishUpdateRun::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
@@ -363,9 +413,7 @@ void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
   }
   if (mEnded) return;
   if (!finished) {
-    QString reason = mServer->LastError();
-    if (!mServer->FailedEntries().isEmpty())
-      reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+    const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
     EndCancelled(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
                  : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
                                         : Text("PublishErrorPublishStoppedNothingSent"));
@@ -383,10 +431,13 @@ void claPublishUpdateRun::tcpServer_StatusChanged(claFtpSocket::ConnectionStatus
                                                   const QString& text, qint64 percent) {
   if (mEnded) return;
   const bool same = rules::SameWebsite(mServer->RemoteSolvantoInfoFile.get(), mServer->SolvantoInfoFile);
-  const QString connected =
-      status == claFtpSocket::ConnectionStatus::Connected ? rules::ConnectedStatus(false, text, {}, same) : QString();
+  const bool isConnected = status == claFtpSocket::ConnectionStatus::Connected;
+  // The run goes into its remembered folder at once: the login folder it is connected to before
+  // that is not where the site goes, and a line naming it would say so.
+  const bool inFolder = !isConnected || mServer->EnteredStoredFolder(claFtpSocket::RemoteFolder(LoginPath));
+  const QString connected = isConnected ? rules::ConnectedStatus(false, text, {}, same) : QString();
   const QString line = rules::StatusText(status, text, percent, connected);
-  if (!line.isNull()) mView.ShowStatus(line);
+  if (!line.isNull() && inFolder) mView.ShowStatus(line);
   mView.ShowProgress(std::clamp<qint64>(progress, 0, maximum), maximum);
 }
 

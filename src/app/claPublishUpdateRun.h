@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "claPublishHostingLogin.h"
@@ -68,7 +69,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // Whether a remembered folder the server lacks may be made on the user's yes (a run with
   // nobody to ask fails instead).
   bool OfferFolderCreation = true;
-  // The two pauses of the run (500 ms each): tests shorten them.
+  // The two pauses of a run shown in a window (500 ms each, for it to paint): tests shorten them.
+  // A run without a window has no pauses: each step follows the event it needs.
   QTimer timStart;
   QTimer timPublish;
 
@@ -97,13 +99,13 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // claPublishWindowServerParent
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
   QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
-  bool tcpServer_SslNotSupportedStop() override;
-  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                const QByteArray& sha256,
-                                                                const QStringList& errors) override;
-  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                            const QString& fingerprint) override;
-  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  void tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) override;
+  void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
+                                  std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
+  void tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                              std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
+  void tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                    std::function<void(claFtpSocket::PassphraseAnswer)> answered) override;
   bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_Error() override;
@@ -128,6 +130,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
  private:
   void timStart_Action();
   void timPublish_Action();
+  // Runs `step` once the event that asks for it has returned, unless the run has ended by then.
+  void Step(std::function<void()> step);
   // Connects to the server the run settled, unless the run can already tell it must fail.
   void ConnectServer();
   // Ends the run as cancelled with `message` (empty: nothing to tell). It may be asked from
@@ -160,9 +164,11 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mEndQueued = false;  // the cancelled end's message is on its way, RunEnded after it
   QString mEndMessage;
   bool mEndTellsRun = false;  // the end's message adds the client's reason and failed entries
+  bool mEndTellsStop = false;  // the user stopped at a refused file: the end names what is left
   // How long a cancelled run waits for the server's answers to the probe's DELE and the QUIT.
   QTimer mCloseWait;
   bool mUploading = false;
+  bool mPublishQueued = false;  // the upload's step is on its way (a run without pauses)
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made

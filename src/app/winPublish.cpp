@@ -492,25 +492,42 @@ void winPublish::StartLogin() {
 }
 
 void winPublish::PublishWebsite(bool force, bool withMedia) {
+  if (mServer->QuestionOpen()) return;
   claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
   claSolvantoInfoFile* local = mServer->SolvantoInfoFile;
   if (remote && local && rules::SameWebsite(remote, local)) {
     const QString media = CreateWebsite ? CreateWebsite->GetMediaFolder() : QString();
     claPublishUploadList::SyncWebsite(*local, *remote, media, force, withMedia, Host().LongVersion());
   } else if (remote) {
-    if (!Host().Question(Text("PublishWebsiteOverwriteMessage"), Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)),
-                         QString()))
-      return;
-  } else if (!DoReallyPublishQuestion()) {
+    AskBeforePublishing(Text("PublishWebsiteOverwriteMessage"),
+                        Text("PublishWebsiteOverwriteExplanation", claPublishTransport::Told(remote->WebsiteName)), QString());
+    return;
+  } else if (FolderHoldsFiles()) {
+    AskBeforePublishing(Text("PublishDoReallyPublishQuestion"), Text("PublishDoReallyPublishQuestionExplanation"),
+                        Text("ButtonPublish"));
     return;
   }
   ShowUploading();
   mServer->PublishWebsite();
 }
 
+void winPublish::AskBeforePublishing(const QString& message, const QString& explanation, const QString& actionCaption) {
+  // Asked after the button's event, the connection held meanwhile: one the server closes while
+  // the box is open is made again by the publish that follows a yes.
+  mServer->HoldForQuestion();
+  mPrompts.Ask(message, explanation, actionCaption, QString(), [this](bool yes) {
+    const bool goesOn = yes && !mClosed && !mServer->Canceled() && mServer->InitialConnected();
+    if (goesOn) ShowUploading();
+    mServer->QuestionAnswered(goesOn, [this] {
+      if (!mClosed) mServer->PublishWebsite();
+    });
+  });
+}
+
 void winPublish::ShowUploading() {
   // A new run: its failures are told even when an earlier one's were the same.
   mPrompts.Forget();
+  mStoppedAtRefusal = false;
   SaveForPublishUpdate();
   mLstFolder->setEnabled(false);
   mTxtFolderPath->setEnabled(false);
@@ -554,13 +571,10 @@ bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findin
   return true;
 }
 
-bool winPublish::DoReallyPublishQuestion() {
-  for (int i = 0; i < mLstFolder->count(); ++i) {
-    if (mLstFolder->item(i)->data(kKindRole).toString().compare(QLatin1String("File"), Qt::CaseInsensitive) == 0)
-      return Host().Question(Text("PublishDoReallyPublishQuestion"), Text("PublishDoReallyPublishQuestionExplanation"),
-                             Text("ButtonPublish"));
-  }
-  return true;
+bool winPublish::FolderHoldsFiles() const {
+  for (int i = 0; i < mLstFolder->count(); ++i)
+    if (mLstFolder->item(i)->data(kKindRole).toString().compare(QLatin1String("File"), Qt::CaseInsensitive) == 0) return true;
+  return false;
 }
 
 void winPublish::pusCancel_Action() {
@@ -684,6 +698,10 @@ void winPublish::tcpServer_Error() {
   if (mClosed) return;
   using Error = claFtpSocket::ConnectionError;
   const Error code = mServer->LastErrorCode();
+  if (mServer->CertificateRefused()) {
+    mPrompts.Tell(Text("PublishErrorCertificateRefusedByUser", rules::HostAndPort(mServer->Address, mServer->Port)));
+    return;
+  }
   if (PublishProtocol != rules::kHostingLogin) {
     if (code == Error::Closed)
       mPrompts.Tell(Text("PublishErrorDropConnection"));
@@ -711,7 +729,9 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
     case Error::ConnectionRefused:
     case Error::ConnectionClosed:
       if (mUploading) return false;  // as for an aborted upload
-      mPrompts.Tell(Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"));
+      // With the server's own words (its 421), told as they may be shown.
+      mPrompts.Tell(rules::WithReason(
+          Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"), mServer->LastError()));
       mServer->Disconnect();
       return false;
     case Error::TlsRequired:
@@ -730,11 +750,13 @@ bool winPublish::tcpServer_FileRefused(claPublishWindowServer& client) {
   if (mClosed) return false;
   Host().Beep();
   // Asked once the client's event has returned; the run holds until the answer.
-  const QString file = QFileInfo(client.RefusedFile()).fileName();
-  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", file), Text("ButtonContinue"), Text("ButtonStop"),
-               [this](bool carryOn) {
+  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", claPublishTransport::Told(client.RefusedPath())),
+               Text("ButtonContinue"), Text("ButtonStop"), [this](bool carryOn) {
                  if (mClosed) return;
-                 if (!carryOn) RestoreUploadLayout();
+                 if (!carryOn) {
+                   mStoppedAtRefusal = true;
+                   RestoreUploadLayout();
+                 }
                  mServer->AnswerRefusal(carryOn);
                });
   return true;
@@ -771,43 +793,48 @@ void winPublish::tcpServer_SslStatusChanged(int state) {
   mCanSsl->SetStatus(state);
 }
 
-bool winPublish::tcpServer_SslNotSupportedStop() {
-  if (mClosed) return true;
-  if (mSkipSslNotSupported) return false;
-  // The user decides; without an explicit yes nothing goes out unencrypted.
-  bool plain = false;
-  mPrompts.Now([&] {
-    plain = Host().Question(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString());
-  });
-  if (plain) {
-    mSkipSslNotSupported = true;
-    return false;
+void winPublish::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
+  if (mClosed || mSkipSslNotSupported) {
+    answered(mClosed);
+    return;
   }
-  return true;
+  // The user decides, once the client's event has returned; without an explicit yes nothing
+  // goes out unencrypted.
+  mPrompts.Ask(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString(), QString(),
+               [this, answered = std::move(answered)](bool plain) {
+                 if (plain && !mClosed) mSkipSslNotSupported = true;
+                 answered(!plain || mClosed);
+               });
 }
 
-claFtpSocket::CertificateAnswer winPublish::tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                          const QByteArray& sha256,
-                                                                          const QStringList& errors) {
-  if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskCertificate(host, port, sha256, errors); });
-  return answer;
+void winPublish::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                            const QStringList& errors,
+                                            std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  // Asked once the client's event has returned; the handshake waits for the answer.
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mClosed; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, sha256, errors] { return rules::AskCertificate(host, port, sha256, errors); }, std::move(answered));
 }
 
-claFtpSocket::CertificateAnswer winPublish::tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                                      const QString& fingerprint) {
-  if (mClosed) return claFtpSocket::CertificateAnswer::Refuse;
-  claFtpSocket::CertificateAnswer answer = claFtpSocket::CertificateAnswer::Refuse;
-  mPrompts.Now([&] { answer = rules::AskHostKey(host, port, fingerprint); });
-  return answer;
+void winPublish::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                        std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+  // Asked once the session's event has returned; the session waits for the answer.
+  mPrompts.Request<claFtpSocket::CertificateAnswer>(
+      [this] { return mClosed; }, claFtpSocket::CertificateAnswer::Refuse,
+      [host, port, fingerprint] { return rules::AskHostKey(host, port, fingerprint); }, std::move(answered));
 }
 
-claFtpSocket::PassphraseAnswer winPublish::tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) {
-  if (mClosed) return {};
-  std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
-  if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
-  return {true, std::move(*typed), {}};
+void winPublish::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                              std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
+  // The sheet opens once the session's event has returned; the session waits for the answer.
+  mPrompts.Request<claFtpSocket::PassphraseAnswer>(
+      [this] { return mClosed; }, {},
+      [this, keyFile, wrongBefore]() -> claFtpSocket::PassphraseAnswer {
+        std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
+        if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
+        return {true, std::move(*typed), {}};
+      },
+      std::move(answered));
 }
 
 bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
@@ -862,11 +889,15 @@ void winPublish::tcpServer_Disconnected() {
 void winPublish::tcpServer_PublishFinished(bool finished) {
   if (mClosed) return;
   if (!finished) {
+    if (std::exchange(mStoppedAtRefusal, false)) {
+      // The user's Stop at a refused file: what is not on the server, and that the next
+      // publish sends it.
+      mPrompts.Tell(rules::StoppedAtRefusal(mServer->FailedEntries()));
+      return;
+    }
     if (mUploading) {
       // A run that did not store everything says why and lets the user try again.
-      QString reason = mServer->LastError();
-      if (!mServer->FailedEntries().isEmpty())
-        reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + mServer->FailedEntries().join(QStringLiteral(", "));
+      const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
       mPrompts.Tell(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
                     : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
                                            : Text("PublishErrorPublishStoppedNothingSent"));

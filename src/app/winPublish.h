@@ -82,7 +82,10 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void PublishWebsite(bool force, bool withMedia);
   // "Check the server" of the tools menu, on the website row of this project.
   void CheckServer();
-  bool DoReallyPublishQuestion();
+  // The folder shown holds entries of its own (the publish asks before it goes into it).
+  bool FolderHoldsFiles() const;
+  // Asks before the publish; its yes starts it.
+  void AskBeforePublishing(const QString& message, const QString& explanation, const QString& actionCaption);
   void EnablePublishButton();
   void SaveForRecents();
   void SaveForPublishUpdate();
@@ -117,14 +120,13 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   // claPublishWindowServerParent
   claCreateWebsite* PublishBuild() override { return CreateWebsite; }
   QHash<QString, QString> PublishAliasNames() const override { return mAliasNames; }
-  bool tcpServer_SslNotSupportedStop() override;
-  claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& host, quint16 port,
-                                                                const QByteArray& sha256,
-                                                                const QStringList& errors) override;
-  claFtpSocket::CertificateAnswer tcpServer_HostKeyQuestion(const QString& host, quint16 port,
-                                                            const QString& fingerprint) override;
-  // The sheet over this window, or the passphrase typed for the key earlier in this run.
-  claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  void tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) override;
+  void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
+                                  std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
+  void tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                              std::function<void(claFtpSocket::CertificateAnswer)> answered) override;
+  void tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                    std::function<void(claFtpSocket::PassphraseAnswer)> answered) override;
   bool tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   void tcpServer_Disconnected() override;
@@ -186,6 +188,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool mSkipSslNotSupported = false;
   bool mClosed = false;
   bool mUploading = false;
+  bool mStoppedAtRefusal = false;  // the user stopped the run at a refused file
   int mSslStatus = 0;
   QString mConnectedPath;
 

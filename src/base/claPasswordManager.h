@@ -21,6 +21,11 @@ class claPasswordManager {
  public:
   // The keychain service of the hosting account.
   static const QString kCloudService;
+  // An anonymous FTP login (RFC 1635: "anonymous" or "ftp") has no password to keep or ask.
+  static bool AnonymousLogin(const QString& user) {
+    return user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
+           user.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+  }
 
   // What the user gave in the password prompt.
   struct Answer {

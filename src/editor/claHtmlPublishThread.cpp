@@ -121,9 +121,11 @@ void claHtmlPublishThread::HandOver(winDocument& window) {
     // first: its run asks for the password only when they do not open the account.
     const bool sftp = ProjectString(project, u"LastPublishProtocol").compare(QLatin1String("sftp"), Qt::CaseInsensitive) == 0 ||
                       server.startsWith(QLatin1String("sftp://"), Qt::CaseInsensitive);
+    // An anonymous FTP login has none to ask.
     QString password;
     if (claPasswordManager* passwords = Host().Passwords())
-      password = server.isEmpty() ? passwords->GetPassword(user, true) : passwords->GetPassword(server, user, !sftp);
+      password = server.isEmpty() ? passwords->GetPassword(user, true)
+                                  : passwords->GetPassword(server, user, !sftp && !claPasswordManager::AnonymousLogin(user));
     publish->ServerText = server.isEmpty() ? user : server;
     publish->PathText = server.isEmpty() ? QString() : path;
     publish->LoginServer = server;

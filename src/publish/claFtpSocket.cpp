@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSslSocket>
 #include <QUrl>
 #include <utility>
@@ -127,6 +128,8 @@ void claFtpSocket::Initalize() {
   mIdleGone = false;
   mReopenedForProbe = false;
   mRefusals.clear();
+  mQuestionsOpen = 0;
+  mAfterLoss = nullptr;
   mHeldStep.reset();
   mResumeNext = false;
   mLanesAfterAnswer.clear();
@@ -134,12 +137,16 @@ void claFtpSocket::Initalize() {
   mFolderMissing.clear();
   mCancelAtLogin = false;
   mAcceptedFingerprint.clear();
+  mCertificateRefused = false;
   OwnDrop();
   mOwnStale = true;
   PrepareLanes();
 }
 
 void claFtpSocket::Connect() {
+  mCertificateRefused = false;
+  mCertificateAsking = false;
+  mLostWhileAsked.reset();
   SetPhase(Phase::Connecting, QStringLiteral("%1 port %2").arg(Address).arg(Port));
   MakeOwnTransport();
   OwnConnect();
@@ -265,7 +272,14 @@ bool claFtpSocket::IdleInRun() const {
 }
 
 bool claFtpSocket::RefuseFile(const QString& local, const QString& reason) {
-  mRefusals.append({local, reason});
+  // Found once a refusal, which is rare: several files of a site may share a name.
+  QString path = QFileInfo(local).fileName();
+  for (qsizetype pos = 1; pos <= Uploads.Count(); ++pos)
+    if (Uploads.Local(pos) == local) {
+      path = Uploads.Remote(pos);
+      break;
+    }
+  mRefusals.append({local, reason, path});
   // The first one is being asked: this one is asked after it.
   if (mRefusals.size() > 1) return true;
   if (Event_FileRefused()) {

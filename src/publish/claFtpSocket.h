@@ -352,10 +352,22 @@ class claFtpSocket : public QObject,
   // The run stored something on the server (a Stop before that left the server as it was).
   bool StoredAny() const { return mStoredAny; }
   bool Holding() const { return !mRefusals.isEmpty() && !Quitting(); }
-  // The local file of the refusal being asked (the run's connection's or a lane's).
+  // The local file of the refusal being asked (the run's connection's or a lane's), and its path
+  // in the site (as the server's folder holds it), which a question names.
   QString RefusedFile() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().File; }
+  QString RefusedPath() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().Path; }
+  // The user refused the server's certificate when asked: the connection ended for that reason.
+  bool CertificateRefused() const { return mCertificateRefused; }
   // True: the run goes on without the file; false: it stops, the probe removed.
   void AnswerRefusal(bool carryOn);
+  // A question of the window before the run (the folder holds folders or another website) is
+  // open: nothing new goes to the server, and a connection the server closes meanwhile is told
+  // to nobody. Answered `goesOn`, `next` (the publish) runs once the connection is known to be
+  // there or gone, and a gone one is made again for it, whatever the server said as it closed;
+  // answered no, a connection gone meanwhile is told as any end while browsing is.
+  void HoldForQuestion() { ++mQuestionsOpen; }
+  void QuestionAnswered(bool goesOn, std::function<void()> next = {});
+  bool QuestionOpen() const { return mQuestionsOpen > 0 || mAfterLoss != nullptr; }
   QString PathPrefix() const { return mPathPrefix; }
   // During Event_FileListReceived: the server's listing was longer than the client keeps, and
   // the names passed are only its first lines.
@@ -401,9 +413,19 @@ class claFtpSocket : public QObject,
  protected:
   // What the owner answers; the defaults refuse every question.
   virtual bool Event_SslNotSupportedStop() { return true; }  // true: end the connection
+  // The same question as a request: `answered` takes it now or later; by default the one above
+  // answers at once.
+  virtual void Event_SslNotSupportedAsked(std::function<void(bool stop)> answered) { answered(Event_SslNotSupportedStop()); }
   virtual CertificateAnswer Event_CertificateQuestion(const QString& /*host*/, quint16 /*port*/,
                                                       const QByteArray& /*sha256*/, const QStringList& /*errors*/) {
     return CertificateAnswer::Refuse;
+  }
+  // The same question as a request: `answered` takes the answer now or later, the handshake held
+  // meanwhile; a connection the server ends while it is open is made again after an accept.
+  // By default the question above answers at once.
+  virtual void Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                      const QStringList& errors, std::function<void(CertificateAnswer)> answered) {
+    answered(Event_CertificateQuestion(host, port, sha256, errors));
   }
   // Certificates the user chose to accept always, kept by host, port and SHA-256 fingerprint.
   virtual bool Event_CertificateTrusted(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {
@@ -419,6 +441,16 @@ class claFtpSocket : public QObject,
   // SFTP: the key file `keyFile`, which the server would take, needs its passphrase;
   // `wrongBefore`: the last one given did not open it. The default gives none.
   virtual PassphraseAnswer Event_KeyPassphrase(const QString& /*keyFile*/, bool /*wrongBefore*/) { return {}; }
+  // The host key's and the passphrase's questions as requests: `answered` now or later, the
+  // session held open meanwhile. By default the questions above answer at once.
+  virtual void Event_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                  std::function<void(CertificateAnswer)> answered) {
+    answered(Event_HostKeyQuestion(host, port, fingerprint));
+  }
+  virtual void Event_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                        std::function<void(PassphraseAnswer)> answered) {
+    answered(Event_KeyPassphrase(keyFile, wrongBefore));
+  }
   virtual void Event_Disconnected() {}
   virtual void Event_LoggedIn() {}
   virtual void Event_SslStatusChanged(int /*state*/) {}
@@ -546,6 +578,13 @@ class claFtpSocket : public QObject,
   void TransportConnected(const QString& hostKey) override;
   void TransportLoggingIn() override;
   claPublishTransport::KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) override;
+  void TransportHostKeyAsked(const QString& fingerprint, std::function<void(claPublishTransport::KeyAnswer)> answer) override;
+  void TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                std::function<void(claPublishTransport::PassphraseAnswer)> answer) override;
+  // What the answer to the key's passphrase leaves for the extra sessions.
+  void KeepPassphrase(const QString& keyFile, const PassphraseAnswer& answer);
+  void CertificateAnswered(const claPublishTransport::CertificateQuestion& question, CertificateAnswer told,
+                           const std::function<void(claPublishTransport::KeyAnswer)>& answer);
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
   // The certificate and plain-text questions of the own FTP connection's handshake, each in an
@@ -641,16 +680,28 @@ class claFtpSocket : public QObject,
   struct Refusal {
     QString File;
     QString Reason;
+    QString Path;
   };
   QList<Refusal> mRefusals;
   // The step of the run's walk that waits for the answer (SendNextFile's `next`).
   std::optional<bool> mHeldStep;
+  int mQuestionsOpen = 0;  // HoldForQuestion's, not yet answered
+  // A yes whose connection was on its way out: it goes on once the loss is told.
+  std::function<void()> mAfterLoss;
   // The connection made again after the answer goes on past the refused entry.
   bool mResumeNext = false;
   bool mStoredAny = false;
   // Lanes lost while the question was open, made again with the answer.
   std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run
+  bool mCertificateRefused = false;   // the user's answer to the certificate's question
+  bool mCertificateAsking = false;    // the certificate's question is open
+  bool mAcceptedThisLogin = false;    // the user accepted the certificate of the login under way
+  // The login that ended while the certificate's question was open, told or made again with
+  // the answer.
+  std::optional<claPublishTransport::LoginResult> mLostWhileAsked;
+  // Gone with the client: an answer that comes after it finds nothing to tell.
+  std::shared_ptr<bool> mAliveForAnswers = std::make_shared<bool>(true);
   // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
   std::unique_ptr<claPublishTransport> mOwn;
   // The FTP transport behind mOwn when the run goes over FTP, else null.

@@ -70,7 +70,9 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   // What the run's own connection settled, which an extra one takes over without asking.
   settings.TlsSupported = mOwnFtp ? !mOwnFtp->PlainTextChosen() : mSslSupported;
   settings.Passive = PassiveMode;
-  settings.AcceptedFingerprint = mOwnFtp ? mOwnFtp->AcceptedFingerprint() : mAcceptedFingerprint;
+  // A certificate accepted once the run's own connection had ended is the run's alone.
+  const QByteArray own = mOwnFtp ? mOwnFtp->AcceptedFingerprint() : QByteArray();
+  settings.AcceptedFingerprint = own.isEmpty() ? mAcceptedFingerprint : own;
   settings.Trusted = [this](const QString& host, quint16 port, const QByteArray& sha256) {
     return Event_CertificateTrusted(host, port, sha256);
   };

@@ -59,18 +59,54 @@ void claFtpSocket::TransportCertificateQuestion(const claPublishTransport::Certi
     answer(claPublishTransport::KeyAnswer::Refuse);
     return;
   }
-  const CertificateAnswer told = Event_CertificateQuestion(question.Host, question.Port, question.Sha256, question.Errors);
+  mCertificateAsking = true;
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_CertificateAsked(question.Host, question.Port, question.Sha256, question.Errors,
+                         [this, alive, question, answer = std::move(answer)](CertificateAnswer told) {
+                           if (alive.expired()) return;
+                           CertificateAnswered(question, told, answer);
+                         });
+}
+
+void claFtpSocket::CertificateAnswered(const claPublishTransport::CertificateQuestion& question, CertificateAnswer told,
+                                       const std::function<void(claPublishTransport::KeyAnswer)>& answer) {
+  if (!std::exchange(mCertificateAsking, false)) return;
+  claPublishTransport::KeyAnswer given = claPublishTransport::KeyAnswer::Refuse;
   switch (told) {
     case CertificateAnswer::Refuse:
+      mCertificateRefused = true;
       RecordError(QStringLiteral("The certificate of %1 was not accepted").arg(question.Host));
-      answer(claPublishTransport::KeyAnswer::Refuse);
-      return;
-    case CertificateAnswer::AcceptOnce: answer(claPublishTransport::KeyAnswer::AcceptOnce); return;
+      break;
     case CertificateAnswer::AcceptAlways:
       Event_TrustCertificate(question.Host, question.Port, question.Sha256);
-      answer(claPublishTransport::KeyAnswer::AcceptAlways);
-      return;
+      given = claPublishTransport::KeyAnswer::AcceptAlways;
+      mAcceptedFingerprint = question.Sha256;
+      break;
+    case CertificateAnswer::AcceptOnce:
+      given = claPublishTransport::KeyAnswer::AcceptOnce;
+      mAcceptedFingerprint = question.Sha256;
+      break;
   }
+  const std::optional<claPublishTransport::LoginResult> lost = std::exchange(mLostWhileAsked, std::nullopt);
+  if (!lost) {
+    // A socket held in its handshake may hear of the server's close only once it goes on.
+    mAcceptedThisLogin = given != claPublishTransport::KeyAnswer::Refuse;
+    answer(given);
+    return;
+  }
+  if (Quitting()) return;
+  if (given == claPublishTransport::KeyAnswer::Refuse) {
+    // The refusal is the reason, not the close the server made meanwhile.
+    SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
+    Event_Error();
+    return;
+  }
+  // The server ended the connection (its idle limit) while the user read the certificate: it is
+  // made again, and the certificate accepted now goes on without a question.
+  CallProtocolMessage(LogTag() + QStringLiteral("the server ended the connection while its certificate was asked; it is "
+                                                "made again"));
+  mOwnStale = true;
+  Connect();
 }
 
 void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::function<void(bool goOn)> answer) {
@@ -78,20 +114,24 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
     answer(false);
     return;
   }
-  const bool stop = Event_SslNotSupportedStop();
-  if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
-  else mSslSupported = false;
-  answer(!stop);
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_SslNotSupportedAsked([this, alive, refusal, answer = std::move(answer)](bool stop) {
+    if (alive.expired()) return;
+    if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
+    else mSslSupported = false;
+    answer(!stop);
+  });
 }
 
 void claFtpSocket::TransportLost(const QString& reason) {
   if (Quitting() || !mOwn->Active()) return;
-  if (Holding() || IdleInRun()) {
+  if (Holding() || IdleInRun() || QuestionOpen()) {
     // Nothing was asked of the server: the connection is made again when the run goes on.
     CallProtocolMessage(LogTag() + QStringLiteral("the server closed the idle connection (%1); it is made again when the run "
                                                   "goes on")
                                        .arg(reason));
     mIdleGone = true;
+    if (auto next = std::exchange(mAfterLoss, nullptr)) next();
     return;
   }
   if (mPublishing) {
@@ -113,6 +153,29 @@ void claFtpSocket::TransportLost(const QString& reason) {
   mIdleGone = true;
   Event_Disconnected();
   Event_Error();
+}
+
+void claFtpSocket::QuestionAnswered(bool goesOn, std::function<void()> next) {
+  if (mQuestionsOpen > 0) --mQuestionsOpen;
+  if (goesOn) {
+    if (mQuestionsOpen > 0 || Quitting()) return;
+    if (!mIdleGone && mInitialConnected && !mOwn->Active()) mIdleGone = true;
+    // A connection whose end the transport has yet to tell: the answer waits for it, or the
+    // publish would take a server's goodbye for a refusal of the run.
+    if (!mIdleGone && mOwn->Active() && !mOwn->Connected()) {
+      mAfterLoss = std::move(next);
+      return;
+    }
+    if (next) next();
+    return;
+  }
+  if (QuestionOpen() || !mIdleGone || Quitting() || mPublishing) return;
+  // Nothing follows the answer that would make the connection again: its end is told now.
+  mIdleGone = false;
+  RecordError(QStringLiteral("The server ended the connection while the question was open"));
+  SetPhase(Phase::Quitting, QStringLiteral("connection ended"));
+  Event_FtpError(FtpError::ConnectionClosed);
+  if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
 }
 
 void claFtpSocket::TransportPhase(Phase phase, const QString& why) {
@@ -156,6 +219,24 @@ int claFtpSocket::OwnSslState() const {
 }
 
 void claFtpSocket::OwnLoginFailed(const claPublishTransport::LoginResult& result) {
+  if (mCertificateAsking) {
+    // Told, or made again, with the answer to the certificate's question.
+    CallProtocolMessage(LogTag() + QStringLiteral("the connection ended while its certificate is asked"));
+    mLostWhileAsked = result;
+    return;
+  }
+  const claPublishTransport::EndKind ended = mOwn->LastEnding();
+  if (std::exchange(mAcceptedThisLogin, false) && !Quitting() && ended != claPublishTransport::EndKind::LoginRefused &&
+      ended != claPublishTransport::EndKind::TlsRequired) {
+    // The server ended the connection while the user read its certificate (its 421 may come as
+    // the answer to the first command after it): made again once, the certificate accepted now
+    // goes on without a question.
+    CallProtocolMessage(LogTag() + QStringLiteral("the server ended the connection while its certificate was asked; it is "
+                                                  "made again"));
+    mOwnStale = true;
+    Connect();
+    return;
+  }
   if (result.Link != claPublishTransport::LinkFailure::None) {
     mLastErrorCode = result.Link;
     mLastErrorText = result.LinkWords;
@@ -266,6 +347,11 @@ claPublishTransport::KeyAnswer claFtpSocket::TransportHostKeyQuestion(const QStr
 
 claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) {
   PassphraseAnswer answer = Event_KeyPassphrase(keyFile, wrongBefore);
+  KeepPassphrase(keyFile, answer);
+  return answer;
+}
+
+void claFtpSocket::KeepPassphrase(const QString& keyFile, const PassphraseAnswer& answer) {
   // The extra sessions log in with the same key once the probe check is through: what opened it
   // (the last one given, as a wrong one asks again) is what they get.
   ForgetPassphrase();
@@ -273,7 +359,27 @@ claFtpSocket::PassphraseAnswer claFtpSocket::TransportKeyPassphrase(const QStrin
     mPassphraseKey = keyFile;
     mPassphrase = answer.Passphrase;
   }
-  return answer;
+}
+
+void claFtpSocket::TransportHostKeyAsked(const QString& fingerprint, std::function<void(claPublishTransport::KeyAnswer)> answer) {
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_HostKeyAsked(Address, Port, fingerprint, [this, alive, fingerprint, answer = std::move(answer)](CertificateAnswer told) {
+    if (alive.expired()) return;
+    if (told != CertificateAnswer::Refuse) mAcceptedHostKey = fingerprint;
+    answer(told == CertificateAnswer::AcceptAlways ? claPublishTransport::KeyAnswer::AcceptAlways
+           : told == CertificateAnswer::AcceptOnce ? claPublishTransport::KeyAnswer::AcceptOnce
+                                                   : claPublishTransport::KeyAnswer::Refuse);
+  });
+}
+
+void claFtpSocket::TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                            std::function<void(claPublishTransport::PassphraseAnswer)> answer) {
+  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  Event_KeyPassphraseAsked(keyFile, wrongBefore, [this, alive, keyFile, answer = std::move(answer)](PassphraseAnswer given) {
+    if (alive.expired()) return;
+    KeepPassphrase(keyFile, given);
+    answer(std::move(given));
+  });
 }
 
 claPublishTransport::Account claFtpSocket::OwnAccount() const {
@@ -303,6 +409,7 @@ void claFtpSocket::OwnConnect() {
 }
 
 void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
+  mAcceptedThisLogin = false;
   CallProtocolMessage(LogTag() + QStringLiteral("logged in"));
   if (!mInitialConnected) {
     // The SFTP transport tells its connection as it comes (TransportConnected); FTP's with the login.

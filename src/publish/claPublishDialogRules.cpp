@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claHost.h"
+#include "claPasswordManager.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
@@ -37,8 +38,7 @@ MissingText Missing(const ButtonInputs& in) {
     return {"PublishProtocolContradiction", in.FtpScheme.toLower() + QStringLiteral("://"), FtpTabCaption(in.FtpSftp)};
   if (in.FtpUser.isEmpty()) return {"PublishMissingUser", {}, {}};
   // An anonymous login (RFC 1635) needs no password; an SFTP one may use the user's keys.
-  const bool anonymous = in.FtpUser.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0 ||
-                         in.FtpUser.compare(QLatin1String("ftp"), Qt::CaseInsensitive) == 0;
+  const bool anonymous = claPasswordManager::AnonymousLogin(in.FtpUser);
   if (!in.FtpSftp && !anonymous && in.FtpPassword.isEmpty()) return {"PublishMissingPassword", {}, {}};
   return {};
 }
@@ -416,6 +416,49 @@ claFtpSocket::CertificateAnswer AskHostKey(const QString& host, quint16 port, co
 
 bool UsableFolderName(const QString& name) {
   return UsableName(name) && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+QString HostAndPort(const QString& host, quint16 port) {
+  return claPublishTransport::Told(host) + u':' + QString::number(port);
+}
+
+QString EntryList(const QStringList& entries) {
+  QString list;
+  qsizetype line = 0;
+  const qsizetype named = std::min(entries.size(), kEntriesNamed);
+  for (qsizetype i = 0; i < named; ++i) {
+    const QString entry = claPublishTransport::Told(entries[i]);
+    if (i > 0) {
+      list += u',';
+      // Room for the comma that may follow it.
+      if (line + 2 + entry.size() + 1 > kEntryLineChars) {
+        list += u'\n';
+        line = 0;
+      } else {
+        list += u' ';
+        line += 2;
+      }
+    }
+    list += entry;
+    line += entry.size();
+  }
+  if (entries.size() > named)
+    list += u'\n' + Multilingual::GetString(QStringLiteral("PublishEntriesMore"), QString::number(entries.size() - named));
+  return list;
+}
+
+QString WithReason(const QString& message, const QString& reason) {
+  if (reason.isEmpty() || message.contains(reason)) return message;
+  return message + u'\n' + reason;
+}
+
+QString WithEntries(const QString& reason, const QStringList& entries) {
+  if (entries.isEmpty()) return reason;
+  return reason + (reason.isEmpty() ? QString() : QStringLiteral("\n")) + EntryList(entries);
+}
+
+QString StoppedAtRefusal(const QStringList& notPublished) {
+  return Multilingual::GetString(QStringLiteral("PublishErrorStoppedAtRefusal"), EntryList(notPublished));
 }
 
 }  // namespace claPublishDialogRules

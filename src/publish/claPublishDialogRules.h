@@ -163,4 +163,20 @@ inline bool WantsTls(const QString& protocol, bool preference) {
 }
 constexpr quint16 kSftpPort = 22;
 
+// "host:port" as a message names a server, told as a server's text is.
+QString HostAndPort(const QString& host, quint16 port);
+// Entries a message names (files not published, refused): each as a server's text is told, a
+// few to a line, at most kEntriesNamed of them, then how many more there are.
+inline constexpr qsizetype kEntriesNamed = 20;
+inline constexpr qsizetype kEntryLineChars = 80;
+QString EntryList(const QStringList& entries);
+// A message and, on a line of its own, the client's reason (already told as a server's text is),
+// unless the message says it all.
+QString WithReason(const QString& message, const QString& reason);
+// The reason a run ended and the entries it did not publish, in one text.
+QString WithEntries(const QString& reason, const QStringList& entries);
+// The end of a run the user stopped at a refused file: the files not published, and that the
+// next publish sends them with the rest of the website.
+QString StoppedAtRefusal(const QStringList& notPublished);
+
 }  // namespace claPublishDialogRules

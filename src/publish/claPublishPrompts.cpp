@@ -32,15 +32,6 @@ void claPublishPrompts::Later(std::function<void()> work) {
   Schedule();
 }
 
-void claPublishPrompts::Now(const std::function<void()>& work) {
-  const QPointer<QObject> alive = mContext.get();
-  const bool showing = std::exchange(mShowing, true);
-  work();
-  if (!alive) return;
-  mShowing = showing;
-  if (!mShowing && !mQueue.empty()) Schedule();
-}
-
 void claPublishPrompts::Schedule() {
   if (mShowing || mScheduled) return;
   mScheduled = true;

@@ -33,9 +33,19 @@ class claPublishPrompts {
            const QString& cancelCaption, std::function<void(bool)> answered);
   // Work that may wait or show something of its own, in turn with the boxes.
   void Later(std::function<void()> work);
-  // A question whose answer its caller needs now (asked outside any connection's event): what
-  // is queued meanwhile waits until it is answered.
-  void Now(const std::function<void()>& work);
+  // A connection's question as a request: `ask` runs in turn with the boxes and its answer goes
+  // to `answered`; once `gone` holds (the asker's window or run ended) the answer is `refused`,
+  // unasked.
+  template <typename Answer>
+  void Request(std::function<bool()> gone, Answer refused, std::function<Answer()> ask, std::function<void(Answer)> answered) {
+    if (gone()) {
+      answered(refused);
+      return;
+    }
+    Later([gone = std::move(gone), refused, ask = std::move(ask), answered = std::move(answered)] {
+      answered(gone() ? refused : ask());
+    });
+  }
   // A box or work of the queue runs now.
   bool Showing() const { return mShowing; }
   // Something is queued or runs.

@@ -18,6 +18,8 @@ QString claPublishTransport::Shown(QStringView fromServer) {
       case u'\r': shown += QStringLiteral("\\r"); continue;
       case u'\t': shown += QStringLiteral("\\t"); continue;
       case u'\0': shown += QStringLiteral("\\0"); continue;
+      // Doubled, so that a server's "\n" never reads as the escape of a line end.
+      case u'\\': shown += QStringLiteral("\\\\"); continue;
       default: break;
     }
     if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
@@ -38,6 +40,10 @@ QString claPublishTransport::Told(QStringView fromServer) {
   told.truncate(kToldChars - 1);
   // An escape cut in half would read as another character.
   if (const qsizetype slash = told.lastIndexOf(u'\\'); slash >= 0 && slash >= told.size() - 6) told.truncate(slash);
+  // Half of a doubled backslash would start an escape.
+  qsizetype trailing = 0;
+  while (trailing < told.size() && told[told.size() - 1 - trailing] == u'\\') ++trailing;
+  if (trailing % 2 == 1) told.chop(1);
   if (!told.isEmpty() && told.back().isHighSurrogate()) told.chop(1);
   return told + QStringLiteral("…");
 }

@@ -62,6 +62,15 @@ class claPublishTransport {
     virtual void TransportLoggingIn() = 0;
     virtual KeyAnswer TransportHostKeyQuestion(const QString& fingerprint) = 0;
     virtual PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) = 0;
+    // The same two questions as requests, the session held open meanwhile: `answer` now or from a
+    // later event. By default the questions above answer at once.
+    virtual void TransportHostKeyAsked(const QString& fingerprint, std::function<void(KeyAnswer)> answer) {
+      answer(TransportHostKeyQuestion(fingerprint));
+    }
+    virtual void TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                          std::function<void(PassphraseAnswer)> answer) {
+      answer(TransportKeyPassphrase(keyFile, wrongBefore));
+    }
     // False once the run quits: a transport that asked a question stops there.
     virtual bool TransportGoesOn() const = 0;
     // The questions a handshake or a login waits for. Each is asked in an event of its own, never
@@ -253,7 +262,7 @@ class claPublishTransport {
   static QString SizeCheck(qint64 held, qint64 sent, const QString& entry);
   // A name or a text from a server as a message or a log line may show it: every control
   // character (line ends and NUL among them, which would forge lines or cut the message) written
-  // as an escape (\n, \0, \x1b, \u2028).
+  // as an escape (\n, \0, \x1b, \u2028), and a backslash doubled, so that no name reads as an escape.
   static QString Shown(QStringView fromServer);
   // What a message tells of a server's text: Shown, and cut to kToldChars (the cut marked with
   // "…"), so that neither a forged line nor a line of a hundred thousand characters reaches the

@@ -91,10 +91,28 @@ void claPublishWindowServer::Event_ProbeRemoved() {
 
 bool claPublishWindowServer::Event_SslNotSupportedStop() { return Parent ? Parent->tcpServer_SslNotSupportedStop() : true; }
 
+void claPublishWindowServer::Event_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
+  if (!Parent) {
+    answered(true);
+    return;
+  }
+  Parent->tcpServer_SslNotSupportedAsked(std::move(answered));
+}
+
 claFtpSocket::CertificateAnswer claPublishWindowServer::Event_CertificateQuestion(const QString& host, quint16 port,
                                                                                   const QByteArray& sha256,
                                                                                   const QStringList& errors) {
   return Parent ? Parent->tcpServer_CertificateQuestion(host, port, sha256, errors) : CertificateAnswer::Refuse;
+}
+
+void claPublishWindowServer::Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                                    const QStringList& errors,
+                                                    std::function<void(CertificateAnswer)> answered) {
+  if (!Parent) {
+    answered(CertificateAnswer::Refuse);
+    return;
+  }
+  Parent->tcpServer_CertificateAsked(host, port, sha256, errors, std::move(answered));
 }
 
 bool claPublishWindowServer::Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
@@ -108,6 +126,24 @@ void claPublishWindowServer::Event_TrustCertificate(const QString& host, quint16
 claFtpSocket::CertificateAnswer claPublishWindowServer::Event_HostKeyQuestion(const QString& host, quint16 port,
                                                                               const QString& fingerprint) {
   return Parent ? Parent->tcpServer_HostKeyQuestion(host, port, fingerprint) : CertificateAnswer::Refuse;
+}
+
+void claPublishWindowServer::Event_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                                std::function<void(CertificateAnswer)> answered) {
+  if (!Parent) {
+    answered(CertificateAnswer::Refuse);
+    return;
+  }
+  Parent->tcpServer_HostKeyAsked(host, port, fingerprint, std::move(answered));
+}
+
+void claPublishWindowServer::Event_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                                      std::function<void(PassphraseAnswer)> answered) {
+  if (!Parent) {
+    answered({});
+    return;
+  }
+  Parent->tcpServer_KeyPassphraseAsked(keyFile, wrongBefore, std::move(answered));
 }
 
 claFtpSocket::PassphraseAnswer claPublishWindowServer::Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) {

@@ -22,10 +22,23 @@ class claPublishWindowServerParent {
   virtual QHash<QString, QString> PublishAliasNames() const { return {}; }
 
   virtual bool tcpServer_SslNotSupportedStop() { return true; }
+  // The same question as a request: `answered` (true: end the connection) now or after the
+  // client's event has returned; by default the question above answers at once.
+  virtual void tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
+    answered(tcpServer_SslNotSupportedStop());
+  }
   virtual claFtpSocket::CertificateAnswer tcpServer_CertificateQuestion(const QString& /*host*/, quint16 /*port*/,
                                                                         const QByteArray& /*sha256*/,
                                                                         const QStringList& /*errors*/) {
     return claFtpSocket::CertificateAnswer::Refuse;
+  }
+  // The certificate's question as a request: `answered` takes the answer now or later (after the
+  // client's event has returned); the handshake is held meanwhile. By default the question above
+  // answers at once.
+  virtual void tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
+                                          const QStringList& errors,
+                                          std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+    answered(tcpServer_CertificateQuestion(host, port, sha256, errors));
   }
   virtual bool tcpServer_CertificateTrusted(const QString& /*host*/, quint16 /*port*/, const QByteArray& /*sha256*/) {
     return false;
@@ -40,6 +53,16 @@ class claPublishWindowServerParent {
   // None is given by default: the login ends.
   virtual claFtpSocket::PassphraseAnswer tcpServer_KeyPassphrase(const QString& /*keyFile*/, bool /*wrongBefore*/) {
     return {};
+  }
+  // The same two questions as requests: `answered` now or after the client's event has returned,
+  // the session held open meanwhile. By default the questions above answer at once.
+  virtual void tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                                      std::function<void(claFtpSocket::CertificateAnswer)> answered) {
+    answered(tcpServer_HostKeyQuestion(host, port, fingerprint));
+  }
+  virtual void tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                            std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
+    answered(tcpServer_KeyPassphrase(keyFile, wrongBefore));
   }
   virtual void tcpServer_Disconnected() {}
   virtual void tcpServer_LoggedIn() {}
@@ -125,12 +148,19 @@ class claPublishWindowServer : public claFtpSocket {
  protected:
   void Event_CheckServer() override;
   bool Event_SslNotSupportedStop() override;
+  void Event_SslNotSupportedAsked(std::function<void(bool stop)> answered) override;
+  void Event_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256, const QStringList& errors,
+                              std::function<void(CertificateAnswer)> answered) override;
   CertificateAnswer Event_CertificateQuestion(const QString& host, quint16 port, const QByteArray& sha256,
                                               const QStringList& errors) override;
   bool Event_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) override;
   void Event_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) override;
   CertificateAnswer Event_HostKeyQuestion(const QString& host, quint16 port, const QString& fingerprint) override;
   PassphraseAnswer Event_KeyPassphrase(const QString& keyFile, bool wrongBefore) override;
+  void Event_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
+                          std::function<void(CertificateAnswer)> answered) override;
+  void Event_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
+                                std::function<void(PassphraseAnswer)> answered) override;
   void Event_Disconnected() override;
   void Event_LoggedIn() override;
   void Event_SslStatusChanged(int state) override;

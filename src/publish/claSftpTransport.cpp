@@ -193,20 +193,24 @@ void claSftpTransport::Connect(const Account& account, std::function<void(LoginR
           LoginFails(result.Error);
           return;
         }
-        KeyAnswer answer = KeyAnswer::AcceptOnce;
-        if (result.Key == claSftpClient::HostKey::FirstSeen) {
-          // The worker waits, its session open, while the user looks at the fingerprint.
-          answer = mOwner.TransportHostKeyQuestion(result.Fingerprint);
-          if (generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;  // the window went while it asked
+        if (result.Key != claSftpClient::HostKey::FirstSeen) {
+          Login(false, false);
+          return;
+        }
+        // The worker waits, its session open, while the user looks at the fingerprint: asked as
+        // a request, answered from a later event.
+        const std::weak_ptr<bool> alive = mAlive;
+        mOwner.TransportHostKeyAsked(result.Fingerprint, [this, alive, generation, fingerprint = result.Fingerprint](KeyAnswer answer) {
+          if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
           if (answer == KeyAnswer::Refuse) {
             LoginFails(QStringLiteral("The host key of %1:%2 (%3) was not accepted; nothing was sent.")
                            .arg(mAccount.Host)
                            .arg(mAccount.Port)
-                           .arg(result.Fingerprint));
+                           .arg(fingerprint));
             return;
           }
-        }
-        Login(result.Key == claSftpClient::HostKey::FirstSeen, answer == KeyAnswer::AcceptAlways);
+          Login(true, answer == KeyAnswer::AcceptAlways);
+        });
       });
 }
 
@@ -261,16 +265,19 @@ void claSftpTransport::LoginAnswered(Result result) {
     mOwner.TransportMessage(result.WrongPassphrase ? QStringLiteral("SFTP: the passphrase does not open the key %1").arg(key)
                                                    : QStringLiteral("SFTP: the key %1 needs its passphrase").arg(key));
     const int generation = mGeneration;
-    // The worker waits, its session open, while the user types.
-    PassphraseAnswer answer = mOwner.TransportKeyPassphrase(key, result.WrongPassphrase);
-    if (generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;  // the window went while it asked
-    if (!answer.Given) {
-      LoginFails(answer.Refusal.isEmpty()
-                     ? QStringLiteral("The key %1 needs its passphrase, and none was given: the login was cancelled.").arg(key)
-                     : answer.Refusal);
-      return;
-    }
-    Unlock(std::move(answer.Passphrase));
+    // The worker waits, its session open, while the user types: asked as a request, answered
+    // from a later event.
+    const std::weak_ptr<bool> alive = mAlive;
+    mOwner.TransportPassphraseAsked(key, result.WrongPassphrase, [this, alive, generation, key](PassphraseAnswer answer) {
+      if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
+      if (!answer.Given) {
+        LoginFails(answer.Refusal.isEmpty()
+                       ? QStringLiteral("The key %1 needs its passphrase, and none was given: the login was cancelled.").arg(key)
+                       : answer.Refusal);
+        return;
+      }
+      Unlock(std::move(answer.Passphrase));
+    });
     return;
   }
   LoginResult login;

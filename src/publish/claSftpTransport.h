@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 #include "claFtpTimer.h"
 #include "claPublishTransport.h"
@@ -73,6 +74,8 @@ class claSftpTransport : public QObject, public claPublishTransport {
   bool mAborted = false;  // the ending session's connection was cut
   bool mToldTimedOut = false;
   int mWrongPassphrases = 0;  // of the login under way
+  // Gone with the transport: an answer that comes after it finds nothing to go on with.
+  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
   Account mAccount;
   std::function<void(LoginResult)> mLoginDone;
   std::function<void(bool)> mEndDone;

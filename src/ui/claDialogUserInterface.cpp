@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
@@ -18,6 +19,14 @@ namespace {
 // window is up. A file named at the start that does not open leaves none while its message shows,
 // and the start window comes once the message was read.
 void KeepProgramOnClose(QMessageBox& box) { box.setAttribute(Qt::WA_QuitOnClose, false); }
+
+// A box shows its texts as given: a server's words in a message ("<b>", "<img src=...>") are
+// never read as markup. `informativeRich`: the explanation is markup made here, escaped.
+void PlainTexts(QMessageBox& box, bool informativeRich = false) {
+  box.setTextFormat(Qt::PlainText);
+  if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+    informative->setTextFormat(informativeRich ? Qt::RichText : Qt::PlainText);
+}
 
 bool OneWord(const QString& line) {
   return !line.isEmpty() && std::none_of(line.cbegin(), line.cend(), [](QChar c) { return c.isSpace(); });
@@ -52,12 +61,14 @@ QString UnbrokenWords(const QString& text) {
 void claDialogUserInterface::ShowError(const QString& text) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
   KeepProgramOnClose(box);
+  PlainTexts(box);
   box.exec();
 }
 
 void claDialogUserInterface::ShowMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
   KeepProgramOnClose(box);
+  PlainTexts(box);
   box.exec();
 }
 
@@ -68,6 +79,7 @@ void claDialogUserInterface::ShowErrorMessage(const QString& title, const QStrin
   QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::NoButton);
   KeepProgramOnClose(box);
   box.setInformativeText(explanation);
+  PlainTexts(box);
   box.setDefaultButton(box.addButton(buttonCaption, QMessageBox::AcceptRole));
   box.exec();
 }
@@ -77,6 +89,7 @@ bool claDialogUserInterface::ShowQuestion(const QString& message, const QString&
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   KeepProgramOnClose(box);
   box.setInformativeText(explanation);
+  PlainTexts(box);
   QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
   QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);
   box.setDefaultButton(cancel);
@@ -90,7 +103,9 @@ claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& messa
                                                             const QString& cancelCaption) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
   KeepProgramOnClose(box);
-  box.setInformativeText(UnbrokenWords(explanation));
+  const QString shown = UnbrokenWords(explanation);
+  box.setInformativeText(shown);
+  PlainTexts(box, shown != explanation);
   QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
   QPushButton* alternate = box.addButton(alternateCaption, QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);

@@ -1117,6 +1117,10 @@ TEST_F(CommandLine, PublishMakesNoWindowOverEitherProtocol) {
     EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishStatusNotConnected"))))
         << outcome.errors.toStdString();
     EXPECT_TRUE(Tree(remote).contains(QStringLiteral("index.html")));
+    // One "Connected" line, for the folder the site goes to; none for the login folder before it.
+    const QStringList connected =
+        outcome.errors.split(u'\n').filter(QRegularExpression(QStringLiteral("^Connected")));
+    EXPECT_EQ(connected.size(), 1) << outcome.errors.toStdString();
   }
 }
 
@@ -1425,7 +1429,8 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
   const QString d = QStringLiteral("\t2020-01-01 00:00:00\t644\r");
   const QString manifest = QStringLiteral("Solvanto 2.5\r4711\rSite\r2020-01-01 00:00:00\r") + QStringLiteral("File\t~/x") + d +
                            QStringLiteral("File\t%7E/y") + d + QStringLiteral("File\tx\nForged: all is well") + d +
-                           QStringLiteral("File\tcut") + QChar(0) + QStringLiteral("after-the-nul") + d;
+                           QStringLiteral("File\tcut") + QChar(0) + QStringLiteral("after-the-nul") + d +
+                           QStringLiteral("File\tback\\nslash") + d;
   WriteAll(remote + QStringLiteral("/site/") + kManifest, manifest.toUtf8());
   const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
@@ -1435,6 +1440,9 @@ TEST_F(CommandLine, ServerNamesArePrintedEscapedAndHomeRowsAreNeverSent) {
   EXPECT_TRUE(outcome.errors.contains(QStringLiteral("x\\nForged: all is well"))) << outcome.errors.toStdString();
   EXPECT_TRUE(outcome.errors.contains(QStringLiteral("cut\\0after-the-nul"))) << outcome.errors.toStdString();
   EXPECT_FALSE(outcome.errors.contains(QChar(0)));
+  // A backslash of the server's is doubled: its "\n" reads as no line end.
+  EXPECT_TRUE(outcome.errors.contains(QStringLiteral("back\\\\nslash"))) << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(QStringLiteral("back\\nslash"))) << outcome.errors.toStdString();
   for (const char* row : {"~/x", "%7E/y"})
     EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).filter(QString::fromLatin1(row)).size(), 1)
         << row << " is warned of once; " << outcome.errors.toStdString();
@@ -1501,6 +1509,42 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
       EXPECT_TRUE(outcome.errors.contains(QStringLiteral("\"/gone/\""))) << outcome.errors.toStdString();
       EXPECT_EQ(tree.keys(), QStringList{QStringLiteral("site/")}) << "nothing written anywhere";
     }
+  }
+}
+
+// The publish's build goes without holding the exit, and never stays behind: after a publish, a
+// refused login and a folder that is not there, the temporary folder holds nothing of the run.
+TEST_F(CommandLine, PublishLeavesNoBuildBehindHoweverItEnds) {
+  const QString temp = mTemp.filePath(QStringLiteral("tmp"));
+  const struct {
+    const char* name;
+    const char* folder;
+    const char* password;
+    int status;
+  } cases[] = {
+      {"published", "/site/", nullptr, 0},
+      {"refused login", "/site/", "not the password", claCommandLine::kFailed},
+      {"missing folder", "/gone/", nullptr, claCommandLine::kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QDir().mkpath(temp));
+    QTemporaryDir folder;
+    FtpSite ftp(folder);
+    SaveFtpProject(ftp.server.Port, QString::fromLatin1(c.folder), ftp.web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    QProcessEnvironment env = FtpEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    if (c.password) env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), QString::fromLatin1(c.password));
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, env);
+    EXPECT_EQ(outcome.status, c.status) << outcome.errors.toStdString();
+    const auto left = [&] {
+      QStringList found;
+      QDirIterator it(temp, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+      while (it.hasNext()) found << QDir(temp).relativeFilePath(it.next());
+      return found;
+    };
+    EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 30000)) << left().join(u' ').left(2000).toStdString();
   }
 }
 

@@ -18,10 +18,12 @@
 #include "claTestUserInterface.h"
 #include "winPublish.h"
 #include "winPublishUpdate.h"
+#include "claPublishUpdateRun.h"
 #include "winPreferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -39,6 +41,11 @@ using claServerFileNames::kServerCheck;
 claTestUserInterface& TestUserInterface();
 
 namespace {
+
+// What the end of a run stopped at a refused file says after the files it names.
+QString NextPublishSendsThem() {
+  return Multilingual::GetString(QStringLiteral("PublishErrorStoppedAtRefusal"), QStringLiteral("\x01")).section(u'\x01', 1);
+}
 
 struct RecordingOutput : claSoundOutput {
   void Play(const claSoundFile& sound) override { played << sound.File; }
@@ -350,7 +357,8 @@ TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
   TestUserInterface().SetQuestionAnswer(false);
   again->lstFolder()->clearSelection();
   again->pusOK_Action();
-  EXPECT_GT(TestUserInterface().Questions().size(), questions);
+  // Asked once the button's event has returned.
+  EXPECT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions; }, kEventTurn));
   EXPECT_TRUE(again->pusOK()->isVisible());
   EXPECT_TRUE(again->lstFolder()->isEnabled());
   again->pusCancel_Action();
@@ -359,6 +367,105 @@ TEST_F(PublishDialog, TlsPublishWithCertificateAcceptedAlways) {
 
 // The connections typed into the preferences window are the ones the next publish opens: one is
 // the dialog's own connection alone, two are it and two more that store the files.
+// A certificate the user refuses ends the connection with that reason, once, in the window and in
+// the quick re-publish: nothing was sent, and no word of a failed connection.
+TEST_F(PublishDialog, ARefusedCertificateIsToldAsTheUsersRefusal) {
+  StartServer(true);
+  prefs.FtpSsl = true;
+  TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Cancel);
+  const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorCertificateRefusedByUser"),
+                                                  QStringLiteral("127.0.0.1:%1").arg(server->Port));
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick re-publish" : "window");
+    const qsizetype messages = TestUserInterface().Messages().size();
+    const qsizetype questions = TestUserInterface().Questions().size();
+    std::unique_ptr<QDialog> shown;
+    if (quick) {
+      shown = Quick(QStringLiteral("/existing/"));
+      ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kPublishRun));
+    } else {
+      auto w = Dialog();
+      FillFtp(*w, true);
+      w->pusOK_Action();
+      ASSERT_TRUE(WaitFor([&] { return w->pusOK()->isEnabled() && !w->Server().IsConnected() &&
+                                       TestUserInterface().Messages().size() > messages; }, kPublishRun));
+      shown = std::move(w);
+    }
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                        kEventTurn));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1) << "the certificate was asked once";
+    const QStringList told = TestUserInterface().Messages().mid(messages);
+    ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.first().contains(refused)) << told.first().toStdString();
+    EXPECT_TRUE(Stored().isEmpty());
+  }
+}
+
+// The certificate's question is asked once the connection's event has returned, the handshake
+// held; left open past the server's idle limit, its answer decides all the same: an accept makes
+// the connection again and goes on without asking twice, a refusal is told as the user's.
+TEST_F(PublishDialog, TheCertificatesQuestionOutlastsTheServersIdleCloseAndItsAnswerDecides) {
+  pem = MakeCertificate(mTemp.path());
+  prefs.FtpSsl = true;
+  prefs.DebugMode = true;  // the window's protocol says what went on
+  const QString refused = QStringLiteral("PublishErrorCertificateRefusedByUser");
+  for (const bool quick : {false, true}) {
+    for (const bool accept : {true, false}) {
+      SCOPED_TRACE(std::string(quick ? "quick re-publish" : "window") + (accept ? ", accepted" : ", refused"));
+      ASSERT_TRUE(QDir(remote + QStringLiteral("/existing")).removeRecursively() && QDir().mkpath(remote + QStringLiteral("/existing")));
+      server.reset();
+      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                           QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
+      QFile::resize(log, 0);
+      TestUserInterface().SetChoiceAnswer(accept ? claUserInterface::Choice::Action : claUserInterface::Choice::Cancel);
+      const qsizetype questions = TestUserInterface().Questions().size();
+      const qsizetype messages = TestUserInterface().Messages().size();
+      bool closedMeanwhile = false;
+      TestUserInterface().SetBoxesRunLoop(true, [&] {
+        if (TestUserInterface().Questions().size() == questions) return true;  // not the question
+        return closedMeanwhile = ServerLog().filter(QRegularExpression(QStringLiteral("^IDLE CLOSE "))).size() > 0;
+      });
+      std::unique_ptr<QDialog> shown;
+      if (quick) {
+        auto w = Quick(QStringLiteral("/existing/"));
+        ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << ServerLog().join(u'\n').toStdString();
+        EXPECT_EQ(w->RunResult(), accept ? winPublishUpdate::Result::Published : winPublishUpdate::Result::Cancelled);
+        shown = std::move(w);
+      } else {
+        auto w = Dialog();
+        FillFtp(*w, true);
+        w->pusOK_Action();
+        if (accept) {
+          ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, kPublishRun))
+              << ServerLog().join(u'\n').toStdString() << w->txtProtocol()->toPlainText().toStdString()
+              << TestUserInterface().Messages().join(u'|').toStdString();
+          EXPECT_EQ(Rows(*w), QStringList{QStringLiteral("existing")});
+        } else {
+          ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages; }, kPublishRun));
+        }
+        shown = std::move(w);
+      }
+      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().OpenBoxes() == 0; }, kEventTurn));
+      QCoreApplication::processEvents();
+      TestUserInterface().SetBoxesRunLoop(true);
+      EXPECT_TRUE(closedMeanwhile) << "answered before the server closed the connection";
+      EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+      EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1) << "asked once";
+      const QStringList told = TestUserInterface().Messages().mid(messages);
+      if (accept) {
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        EXPECT_GE(ServerLog().filter(QRegularExpression(QStringLiteral("^LOGGED IN"))).size(), 1);
+      } else {
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told.first().contains(Multilingual::GetString(refused, QStringLiteral("127.0.0.1:%1").arg(server->Port))))
+            << told.first().toStdString();
+        EXPECT_TRUE(ServerLog().filter(QStringLiteral("USER ")).isEmpty()) << "nothing was sent";
+      }
+    }
+  }
+}
+
 TEST_F(PublishDialog, TheConnectionsSetInThePreferencesWindowAreThoseOfThePublish) {
   StartServer(false);
   for (const int connections : {1, 2}) {
@@ -537,6 +644,36 @@ TEST_F(PublishDialog, QuickRepublishStoresOnlyWhatChanged) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two, edited</html>"));
 }
 
+// A quick re-publish that no window shows (the command line's) has nothing to paint: it waits on
+// neither of the window's pauses, however long they are, and goes on as each step's event comes.
+TEST_F(PublishDialog, AQuickRepublishWithoutAWindowWaitsOnNoPause) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  struct Console : claPublishUpdateRun::View {
+    void ShowStatus(const QString&) override {}
+    void ShowProgress(qint64, qint64) override {}
+    void ShowPath(const QString&) override {}
+    claFtpSocket::PassphraseAnswer AskPassphrase(const QString&, bool) override { return {}; }
+    void RunEnded(claPublishUpdateRun::Result) override { ended = true; }
+    bool ended = false;
+  } console;
+  claPublishUpdateRun run(prefs, nullptr, console, nullptr);
+  run.OfferFolderCreation = false;
+  run.timStart.setInterval(3600 * 1000);
+  run.timPublish.setInterval(3600 * 1000);
+  ASSERT_TRUE(run.SetPublishFolder(site.folder, nullptr, site.folder));
+  run.SolvantoInfoFile = &site.manifest;
+  run.Server().ServerCheckGiveUpMs = 300;
+  run.LoginServer = QStringLiteral("127.0.0.1:%1").arg(server->Port);
+  run.LoginUser = claPyFtpd::User();
+  run.LoginPassword = claPyFtpd::Password();
+  run.LoginPath = QStringLiteral("/existing/");
+  run.Start();
+  ASSERT_TRUE(WaitFor([&] { return console.ended; }, 60000)) << "the run waited on a window's pause";
+  EXPECT_EQ(run.RunResult(), claPublishUpdateRun::Result::Published);
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+}
+
 TEST_F(PublishDialog, QuickRepublishFailuresEndCancelledWithAReason) {
   StartServer(false);
   prefs.FtpSsl = false;
@@ -585,22 +722,20 @@ TEST_F(PublishDialog, QuickRepublishTellsARefusedLoginOnce) {
            !quick->Run().WaitsForClose();
   });
   const QString refused = Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"));
-  const auto told = [&] {
-    QStringList shown = TestUserInterface().Messages();
-    for (const QString& q : TestUserInterface().Questions()) shown << q;
-    return shown;
-  };
-  const qsizetype before = told().size();
+  // Counted apart: a question an earlier test left in the list is not this run's.
+  const qsizetype messages = TestUserInterface().Messages().size();
+  const qsizetype questions = TestUserInterface().Questions().size();
+  const auto told = [&] { return TestUserInterface().Messages().mid(messages) + TestUserInterface().Questions().mid(questions); };
   auto w = Quick(QStringLiteral("/existing/"), QStringLiteral("old"));
   quick = w.get();
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible() && !w->Server().IsConnected(); }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return told().size() > before; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !told().isEmpty(); }, 5000));
   // Whatever the loop still holds is shown before the count.
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
-  const QStringList shown = told().mid(before);
+  const QStringList shown = told();
   EXPECT_EQ(shown.size(), 1) << shown.join(QStringLiteral("\n---\n")).toStdString();
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_TRUE(shown.first().contains(refused)) << shown.first().toStdString();
@@ -642,13 +777,18 @@ TEST_F(PublishDialog, QuickRepublishAsksForPlainTextOncePerRun) {
 // start page goes up last, so the refused page is one with a file after it.)
 TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
   prefs.FtpSsl = false;
+  // The refused file shares its name with the start page: the question and the end name it by
+  // its path in the site.
+  site.Write(QStringLiteral("blog/index.html"), "<html>blog</html>");
+  site.Finish();
+  const QString refused = QStringLiteral("blog/index.html");
   for (const bool carryOn : {true, false}) {
     SCOPED_TRACE(carryOn ? "Continue" : "Stop");
     QDir(remote + QStringLiteral("/existing")).removeRecursively();
     QDir().mkpath(remote + QStringLiteral("/existing"));
     server.reset();
     server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
-                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/page2.html")});
+                                         QStringList{QStringLiteral("--refuse-stor"), QStringLiteral("existing/") + refused});
     QFile::resize(log, 0);
     TestUserInterface().SetQuestionAnswer(carryOn);
     const qsizetype questions = TestUserInterface().Questions().size();
@@ -657,16 +797,17 @@ TEST_F(PublishDialog, QuickRepublishAsksOnARefusedFileAndNamesItAtTheEnd) {
     ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
     ASSERT_EQ(TestUserInterface().Questions().size(), questions + 1);
-    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("page2.html")))
+    EXPECT_TRUE(TestUserInterface().Questions().last().contains(QStringLiteral("\"") + refused + u'"'))
         << TestUserInterface().Questions().last().toStdString();
-    if (carryOn) {
+    ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages; }, kEventTurn));
+    ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
+    const QString told = TestUserInterface().Messages().last();
+    EXPECT_TRUE(told.contains(refused)) << told.toStdString();
+    EXPECT_EQ(told.contains(NextPublishSendsThem()), !carryOn) << told.toStdString();
+    if (carryOn)
       EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
-      ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
-      EXPECT_TRUE(TestUserInterface().Messages().last().contains(QStringLiteral("page2.html")))
-          << TestUserInterface().Messages().last().toStdString();
-    } else {
+    else
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
-    }
     EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck));
   }
 }
@@ -1226,7 +1367,8 @@ TEST_F(PublishDialog, AFailedUploadGivesTheButtonBackItsCancelAndLongStatusKeeps
   ASSERT_TRUE(WaitFor([&] { return w->lstFolder()->count() > 0; }, 20000)) << w->staStatus()->text().toStdString();
   w->lstFolder()->clearSelection();
   w->PublishWebsite(false, false);
-  ASSERT_EQ(w->pusCancel()->text(), Multilingual::GetString(QStringLiteral("ButtonStop")));
+  // The root holds a folder: the upload starts on the yes, asked once this event has returned.
+  ASSERT_TRUE(WaitFor([&] { return w->pusCancel()->text() == Multilingual::GetString(QStringLiteral("ButtonStop")); }, kEventTurn));
   // The client reports the run as broken off.
   w->tcpServer_PublishFinished(false);
   EXPECT_EQ(w->pusCancel()->text(), cancel);
@@ -1328,10 +1470,12 @@ TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLiv
     const char* name;
     QStringList faults;
     const char* told;
+    const char* words;  // the server's own, which the message passes on
   } rows[] = {
-      {"421 at the greeting", {QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")}, "PublishErrorConnectionRefuse"},
+      {"421 at the greeting", {QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")}, "PublishErrorConnectionRefuse",
+       "Too many connections"},
       {"idle close while the folder list is open", {QStringLiteral("--idle-close"), QStringLiteral("1")},
-       "PublishErrorDropConnection"},
+       "PublishErrorDropConnection", "timed out"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -1360,12 +1504,35 @@ TEST_F(PublishDialog, AConnectionEndedWhileItsBoxIsOpenIsToldOnceAndTheWindowLiv
     const QStringList told = TestUserInterface().Messages().mid(messages);
     ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
     EXPECT_TRUE(told.first().contains(Multilingual::GetString(QString::fromLatin1(row.told)))) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(QString::fromLatin1(row.words))) << told.first().toStdString();
     if (!greeting) EXPECT_FALSE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorConnectionRefuse"))));
     EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
     EXPECT_TRUE(w->tabLogin()->isEnabled());
   }
+}
+
+// A server that refuses the quick re-publish's connection (its 421 at the greeting) is told with
+// its own words, once.
+TEST_F(PublishDialog, QuickRepublishTellsTheServersWordsWhenItRefusesTheConnection) {
+  prefs.FtpSsl = false;
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")});
+  // The one connection the server allows, taken and greeted.
+  QTcpSocket taken;
+  taken.connectToHost(QHostAddress::LocalHost, server->Port);
+  ASSERT_TRUE(WaitFor([&] { return taken.canReadLine(); }, kServerStart)) << "no greeting";
+  const qsizetype messages = TestUserInterface().Messages().size();
+  auto w = Quick(QStringLiteral("/existing/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun));
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  EXPECT_TRUE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorConnectionRefuse")))) << told.first().toStdString();
+  EXPECT_TRUE(told.first().contains(QStringLiteral("Too many connections"))) << told.first().toStdString();
 }
 
 // The question about a refused file stays open past the server's idle limit: the run holds (no
@@ -1415,10 +1582,9 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
                                      TestUserInterface().OpenBoxes() == 0 && w->pusOK()->isVisible(); },
                         kPublishRun))
         << w->staStatus()->text().toStdString();
-    // The run's end: told after a Continue; the user's Stop needs no word.
+    // The run's end, told after either answer: a Stop names what the server lacks.
     ASSERT_TRUE(WaitFor([&] {
-      return w->Server().Closed() && TestUserInterface().OpenBoxes() == 0 &&
-             (!carryOn || TestUserInterface().Messages().size() > messages);
+      return w->Server().Closed() && TestUserInterface().OpenBoxes() == 0 && TestUserInterface().Messages().size() > messages;
     }, kPublishRun)) << "the run ends";
     QCoreApplication::processEvents();
     TestUserInterface().SetBoxesRunLoop(true);
@@ -1438,7 +1604,9 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
     EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
     EXPECT_TRUE(ReadAll(remote + QStringLiteral("/existing/") + kManifest).contains("*updating*"));
     const QStringList told = TestUserInterface().Messages().mid(messages);
-    ASSERT_EQ(told.size(), carryOn ? 1 : 0) << told.join(u'|').toStdString();
+    ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
+    EXPECT_EQ(told.first().contains(NextPublishSendsThem()), !carryOn) << told.first().toStdString();
     if (carryOn) {
       EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/index.html")), QByteArray("<html>home</html>")) << "went on";
       EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
@@ -1446,6 +1614,92 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
         EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/existing/media/f%1.jpg").arg(i))) << i;
     } else {
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
+    }
+  }
+}
+
+// A question before the publish (the folder holds a folder of its own, or another website) is
+// asked once the button's or the run's event has returned, the connection held meanwhile: the
+// server's idle close while it is open is told to nobody, and the answer decides. Publish makes
+// the connection again and publishes; Cancel sends nothing (a window stays usable).
+TEST_F(PublishDialog, AQuestionBeforeThePublishOutlastsTheServersIdleCloseAndItsAnswerDecides) {
+  claTestSite other;
+  other.folder = mTemp.path() + QStringLiteral("/other");
+  other.version = site.version;
+  other.Write(QStringLiteral("index.html"), "<html>another site</html>");
+  other.Finish(999);
+  prefs.FtpSsl = false;
+  const struct {
+    const char* name;
+    bool quick;
+    bool otherWebsite;
+  } rows[] = {
+      {"window, a folder in the folder", false, false},
+      {"window, another website", false, true},
+      {"quick re-publish, another website", true, true},
+  };
+  for (const auto& row : rows) {
+    for (const bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Publish" : ", Cancel"));
+      const QString folder = remote + QStringLiteral("/existing");
+      ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+      if (row.otherWebsite)
+        ASSERT_TRUE(QFile::copy(other.folder + u'/' + kManifest, folder + u'/' + kManifest));
+      else
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/older")));
+      server.reset();
+      server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                           QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
+      QFile::resize(log, 0);
+      TestUserInterface().SetQuestionAnswer(yes);
+      const qsizetype questions = TestUserInterface().Questions().size();
+      const qsizetype messages = TestUserInterface().Messages().size();
+      std::function<bool()> gone;
+      bool closedMeanwhile = false;
+      TestUserInterface().SetBoxesRunLoop(true, [&] {
+        if (TestUserInterface().Questions().size() == questions) return true;  // not the question
+        return closedMeanwhile = gone && gone() && ServerLog().filter(QStringLiteral("IDLE CLOSE")).size() > 0;
+      });
+      std::unique_ptr<QDialog> shown;
+      claPublishWindowServer* client = nullptr;
+      if (row.quick) {
+        auto w = Quick(QStringLiteral("/existing/"));
+        client = &w->Server();
+        shown = std::move(w);
+      } else {
+        auto w = Dialog();
+        ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+        client = &w->Server();
+        w->pusOK_Action();
+        shown = std::move(w);
+      }
+      gone = [&] { return !client->IsConnected(); };
+      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions && TestUserInterface().OpenBoxes() == 0; },
+                          kPublishRun));
+      if (yes || row.quick)
+        ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kPublishRun)) << ServerLog().join(u'\n').toStdString();
+      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().OpenBoxes() == 0; }, kEventTurn));
+      QCoreApplication::processEvents();
+      TestUserInterface().SetBoxesRunLoop(true);
+      EXPECT_TRUE(closedMeanwhile) << "the question was answered before the server closed the connection";
+      EXPECT_EQ(TestUserInterface().BoxesTimedOut(), 0);
+      EXPECT_EQ(TestUserInterface().Questions().size(), questions + 1);
+      const QStringList told = TestUserInterface().Messages().mid(messages);
+      if (yes) {
+        EXPECT_EQ(shown->result(), QDialog::Accepted);
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/page2.html")), QByteArray("<html>two</html>"));
+        EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+      } else {
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/page2.html")));
+        EXPECT_TRUE(Stored().isEmpty()) << "nothing is sent: " << Stored().join(u' ').toStdString();
+        if (!row.quick) {
+          EXPECT_TRUE(shown->isVisible());
+          EXPECT_LE(told.size(), 1) << told.join(u'|').toStdString();
+          EXPECT_TRUE(WaitFor([&] { return static_cast<winPublish&>(*shown).pusOK()->isEnabled(); }, kEventTurn));
+        } else {
+          EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+        }
+      }
     }
   }
 }
@@ -1504,7 +1758,9 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
       EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
     } else {
       EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/index.html"))) << "stopped";
-      EXPECT_LE(told.size(), 1) << told.join(u'|').toStdString();
+      ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+      EXPECT_TRUE(told.first().contains(QStringLiteral("page2.html"))) << told.first().toStdString();
+      EXPECT_TRUE(told.first().contains(NextPublishSendsThem())) << told.first().toStdString();
     }
   }
 }

@@ -524,6 +524,41 @@ TEST_F(BuildJobs, APublishHandsItsFolderAndBothManifestsToThePublishWindowAndRem
   EXPECT_TRUE(host.ui->Messages().isEmpty());
 }
 
+// The quick re-publish asks for the password of an FTP target the keychain does not hold, and
+// never for an anonymous login's, which has none.
+TEST_F(BuildJobs, AQuickRepublishOfAnAnonymousLoginAsksForNoPassword) {
+  QList<PublishStandIn::Record> records;
+  claPublishWindow::Factory() = [&records](claPublishWindow::Kind kind) {
+    return std::make_unique<PublishStandIn>(kind, &records);
+  };
+  int prompts = 0;
+  host.SetPasswords(std::make_shared<claPasswordManager>(
+      std::make_unique<OneKeychain>(), [&prompts](const QString&, const QString&) -> std::optional<claPasswordManager::Answer> {
+        ++prompts;
+        return claPasswordManager::Answer{QStringLiteral("typed"), false};
+      }));
+  const struct {
+    const char* user;
+    int prompts;
+  } rows[] = {{"anonymous", 0}, {"FTP", 0}, {"bob", 1}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.user);
+    prompts = 0;
+    records.clear();
+    const QString user = QString::fromLatin1(row.user);
+    project->Dyn().Assign(u"LastPublishServer", QStringLiteral("ftp.example.org"));
+    project->Dyn().Assign(u"LastPublishUser", user);
+    project->Dyn().Assign(u"LastPublishPath", QStringLiteral("/"));
+    project->Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftp"));
+    host.targets = {{QStringLiteral("ftp.example.org"), user, QStringLiteral("/")}};
+    auto job = std::make_shared<claHtmlPublishThread>(window.get(), QStringLiteral("Publishing"), true);
+    RunJob(job);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].kind, claPublishWindow::Kind::PublishUpdate);
+    EXPECT_EQ(prompts, row.prompts);
+  }
+}
+
 // A build onto a full disk (the temporary folder of a preview, the code view and a publish; an
 // export's target) is refused with the disk's reason in the build-error sheet, no fault of the
 // program that offers a report, and leaves nothing on that disk.

@@ -473,3 +473,34 @@ TEST(claPublishDialogRules, TheListingAfterALoginIsOfTheStoredFolder) {
     EXPECT_EQ(rules::EnteredStoredFolder(QString::fromLatin1(c.listed), QString::fromLatin1(c.stored), c.sftp), c.entered)
         << c.listed << " / " << c.stored << ' ' << c.sftp;
 }
+
+// A message names at most kEntriesNamed entries, a few to a line, then how many more there are:
+// a run that leaves thousands out still tells it in a box that fits the screen. Each name is
+// told as a server's text is, so that none forges a line.
+TEST(claPublishDialogRules, EntryListsAreWrappedAndCutWithTheCountOfTheRest) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  const struct {
+    qsizetype entries;
+    qsizetype named;
+  } rows[] = {{0, 0}, {1, 1}, {3, 3}, {rules::kEntriesNamed, rules::kEntriesNamed},
+              {rules::kEntriesNamed + 1, rules::kEntriesNamed}, {4000, rules::kEntriesNamed}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.entries);
+    QStringList entries;
+    for (qsizetype i = 0; i < row.entries; ++i) entries << QStringLiteral("media/folder_%1/picture_%1.jpg").arg(i);
+    const QString list = rules::EntryList(entries);
+    const QStringList lines = list.split(u'\n', Qt::SkipEmptyParts);
+    qsizetype named = 0;
+    for (const QString& line : lines) {
+      named += line.count(QStringLiteral(".jpg"));
+      EXPECT_LE(line.size(), rules::kEntryLineChars) << line.toStdString();
+    }
+    EXPECT_EQ(named, row.named) << list.toStdString();
+    const QString more = Multilingual::GetString(QStringLiteral("PublishEntriesMore"), QString::number(row.entries - row.named));
+    EXPECT_EQ(list.contains(more), row.entries > row.named) << list.toStdString();
+    if (row.entries > 1) EXPECT_GT(lines.size(), 1) << "a few to a line";
+  }
+  const QString forged = rules::EntryList({QStringLiteral("a.html\nThe website was published."), QString(400, u'x')});
+  EXPECT_FALSE(forged.contains(QStringLiteral("\nThe website"))) << forged.toStdString();
+  EXPECT_LT(forged.size(), 400) << "a long name is cut";
+}

@@ -179,7 +179,8 @@ TEST(HostingReply, LineEndsBlankLinesAndSeparatorsReadAlike) {
 }
 
 // A name from a server goes into messages and the log with its control characters escaped: a
-// line end there would forge an output line, a NUL would cut the message.
+// line end there would forge an output line, a NUL would cut the message; its backslashes are
+// doubled, so that no escape can be forged either.
 TEST(ServerText, ControlCharactersAreShownEscaped) {
   const struct {
     const char16_t* text;
@@ -193,7 +194,9 @@ TEST(ServerText, ControlCharactersAreShownEscaped) {
       {u"del\x7f", u"del\\x7f"},
       {u"c1\x85", u"c1\\x85"},
       {u"sep\u2028x", u"sep\\u2028x"},
-      {u"C:\\www", u"C:\\www"},
+      // A backslash is doubled: a server's own "\n" never reads as an escaped line end.
+      {u"C:\\www", u"C:\\\\www"},
+      {u"a\\nWarning: all is well", u"a\\\\nWarning: all is well"},
       {u"Café", u"Café"},
   };
   for (const auto& r : rows)

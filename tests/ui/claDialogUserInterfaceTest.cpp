@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 TEST(UserInterface, ErrorMessageBoxShowsStopIconTextsAndOneCaptionedButton) {
@@ -105,4 +106,48 @@ TEST(UserInterface, AChoiceKeepsAOneWordLineWholeAndTheRestAsGiven) {
   }
   EXPECT_TRUE(lines.contains(fingerprint)) << lines.join(u'|').toStdString();
   EXPECT_GT(lines.size(), 4) << "the sentences around it wrap";
+}
+
+// Every box shows its texts as given: a server's words in a message or its explanation are never
+// read as markup, in each kind of box the program shows.
+TEST(UserInterface, EveryBoxShowsMarkupInItsTextsAsText) {
+  const QString markup = QStringLiteral("<b>The server</b> said <img src=\"file:///etc/passwd\">");
+  claDialogUserInterface ui;
+  const std::pair<const char*, std::function<void()>> boxes[] = {
+      {"error", [&] { ui.ShowError(markup); }},
+      {"message", [&] { ui.ShowMessage(markup); }},
+      {"error message", [&] { ui.ShowErrorMessage(QStringLiteral("Solvanto"), markup, markup, QStringLiteral("OK")); }},
+      {"question", [&] { ui.ShowQuestion(markup, markup, QStringLiteral("Go"), QStringLiteral("Cancel")); }},
+      {"choice", [&] { ui.ShowChoice(markup, markup, QStringLiteral("Once"), QStringLiteral("Always"), QStringLiteral("Cancel")); }},
+  };
+  for (const auto& [name, show] : boxes) {
+    SCOPED_TRACE(name);
+    QStringList parsed;
+    int labels = 0;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      poll.stop();
+      seen = true;
+      for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->text().contains(QStringLiteral("The server"))) continue;
+        ++labels;
+        // Shown as markup, the label's text would lose its tags.
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+        if (rich && !label->text().contains(QStringLiteral("&lt;b&gt;"))) parsed << label->text();
+      }
+      box->reject();
+    });
+    poll.start(5);
+    QTimer::singleShot(claScaled(kWindowShown), [] {
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    show();
+    EXPECT_TRUE(seen);
+    EXPECT_GE(labels, 1);
+    EXPECT_TRUE(parsed.isEmpty()) << parsed.join(u'|').toStdString();
+  }
 }
