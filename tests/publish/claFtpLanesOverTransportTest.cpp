@@ -245,15 +245,35 @@ TEST_F(FtpLanesOverTransport, AConnectionWhoseEveryStoreIsCutHandsItsFileOnAndTh
 }
 
 // A file that every connection loses does not go round for ever: cut on three connections it
-// counts as failed, named, and the server keeps the updating manifest, never the final one.
+// counts as failed, named, and the server keeps the updating manifest, never the final one. The
+// bound on logins ends such a run, sooner or later than the last cuts as the lanes' ends fall:
+// a file still on its way then (cut fewer times) is not published, listed, and never told cut off.
 TEST_F(FtpLanesOverTransport, AFileEveryConnectionLosesFailsTheRunNamed) {
   MakeSite();
   lanes.failFirstStore = true;
   EXPECT_FALSE(Publish(4));
   ASSERT_FALSE(lanes.lost.isEmpty());
   ASSERT_FALSE(failed.isEmpty());
-  for (const QString& entry : failed)
-    EXPECT_GE(lanes.lost.count(u'/' + entry), claPublishRun::kMaxCuts) << entry.toStdString() << " failed before its cuts";
+  // The list told (FailedEntries) holds every entry not published: those given up, and those the
+  // run's end left unfinished.
+  const QRegularExpression cutOff(QStringLiteral("^FTP: (.+) was cut off on %1 connections").arg(claPublishRun::kMaxCuts));
+  QStringList gaveUp;
+  for (const QString& line : std::as_const(protocol))
+    if (const QRegularExpressionMatch m = cutOff.match(line); m.hasMatch()) gaveUp.append(m.captured(1));
+  ASSERT_FALSE(gaveUp.isEmpty()) << protocol.join(u'\n').toStdString();
+  EXPECT_EQ(gaveUp.removeDuplicates(), 0) << "a file given up twice";
+  for (const QString& entry : std::as_const(gaveUp)) {
+    EXPECT_GE(lanes.lost.count(u'/' + entry), claPublishRun::kMaxCuts) << entry.toStdString() << " given up before its cuts";
+    EXPECT_TRUE(failed.contains(entry)) << entry.toStdString() << " given up, not listed";
+  }
+  bool unfinished = false;
+  for (const QString& entry : std::as_const(failed)) {
+    if (gaveUp.contains(entry)) continue;
+    unfinished = true;
+    EXPECT_GE(lanes.lost.count(u'/' + entry), 1) << entry.toStdString() << " listed, never on its way";
+  }
+  if (unfinished)
+    EXPECT_FALSE(protocol.filter(QStringLiteral("No file was confirmed over")).isEmpty()) << protocol.join(u'\n').toStdString();
   EXPECT_TRUE(lastError.contains(QStringLiteral("was cut off on 3 connections"))) << lastError.toStdString();
   EXPECT_TRUE(protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty());
   claSolvantoInfoFile left;
