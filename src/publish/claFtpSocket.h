@@ -700,8 +700,10 @@ class claFtpSocket : public QObject,
   // The login that ended while the certificate's question was open, told or made again with
   // the answer.
   std::optional<claPublishTransport::LoginResult> mLostWhileAsked;
-  // Gone with the client: an answer that comes after it finds nothing to tell.
-  std::shared_ptr<bool> mAliveForAnswers = std::make_shared<bool>(true);
+  // Gone with the client: an answer that comes after it finds nothing to tell. A type of its own,
+  // so that no other library's copy of a shared bool's control block stands in for this one's.
+  struct AnswerToken {};
+  std::shared_ptr<AnswerToken> mAliveForAnswers = std::make_shared<AnswerToken>();
   // The SFTP conversation, made with the client; a session only from OwnConnect to its end.
   std::unique_ptr<claPublishTransport> mOwn;
   // The FTP transport behind mOwn when the run goes over FTP, else null.

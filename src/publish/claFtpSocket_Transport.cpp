@@ -60,7 +60,7 @@ void claFtpSocket::TransportCertificateQuestion(const claPublishTransport::Certi
     return;
   }
   mCertificateAsking = true;
-  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  const std::weak_ptr<AnswerToken> alive = mAliveForAnswers;
   Event_CertificateAsked(question.Host, question.Port, question.Sha256, question.Errors,
                          [this, alive, question, answer = std::move(answer)](CertificateAnswer told) {
                            if (alive.expired()) return;
@@ -114,7 +114,7 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
     answer(false);
     return;
   }
-  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  const std::weak_ptr<AnswerToken> alive = mAliveForAnswers;
   Event_SslNotSupportedAsked([this, alive, refusal, answer = std::move(answer)](bool stop) {
     if (alive.expired()) return;
     if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
@@ -362,7 +362,7 @@ void claFtpSocket::KeepPassphrase(const QString& keyFile, const PassphraseAnswer
 }
 
 void claFtpSocket::TransportHostKeyAsked(const QString& fingerprint, std::function<void(claPublishTransport::KeyAnswer)> answer) {
-  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  const std::weak_ptr<AnswerToken> alive = mAliveForAnswers;
   Event_HostKeyAsked(Address, Port, fingerprint, [this, alive, fingerprint, answer = std::move(answer)](CertificateAnswer told) {
     if (alive.expired()) return;
     if (told != CertificateAnswer::Refuse) mAcceptedHostKey = fingerprint;
@@ -374,7 +374,7 @@ void claFtpSocket::TransportHostKeyAsked(const QString& fingerprint, std::functi
 
 void claFtpSocket::TransportPassphraseAsked(const QString& keyFile, bool wrongBefore,
                                             std::function<void(claPublishTransport::PassphraseAnswer)> answer) {
-  const std::weak_ptr<bool> alive = mAliveForAnswers;
+  const std::weak_ptr<AnswerToken> alive = mAliveForAnswers;
   Event_KeyPassphraseAsked(keyFile, wrongBefore, [this, alive, keyFile, answer = std::move(answer)](PassphraseAnswer given) {
     if (alive.expired()) return;
     KeepPassphrase(keyFile, given);

@@ -199,7 +199,7 @@ void claSftpTransport::Connect(const Account& account, std::function<void(LoginR
         }
         // The worker waits, its session open, while the user looks at the fingerprint: asked as
         // a request, answered from a later event.
-        const std::weak_ptr<bool> alive = mAlive;
+        const std::weak_ptr<AliveToken> alive = mAlive;
         mOwner.TransportHostKeyAsked(result.Fingerprint, [this, alive, generation, fingerprint = result.Fingerprint](KeyAnswer answer) {
           if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
           if (answer == KeyAnswer::Refuse) {
@@ -267,7 +267,7 @@ void claSftpTransport::LoginAnswered(Result result) {
     const int generation = mGeneration;
     // The worker waits, its session open, while the user types: asked as a request, answered
     // from a later event.
-    const std::weak_ptr<bool> alive = mAlive;
+    const std::weak_ptr<AliveToken> alive = mAlive;
     mOwner.TransportPassphraseAsked(key, result.WrongPassphrase, [this, alive, generation, key](PassphraseAnswer answer) {
       if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
       if (!answer.Given) {

@@ -74,8 +74,10 @@ class claSftpTransport : public QObject, public claPublishTransport {
   bool mAborted = false;  // the ending session's connection was cut
   bool mToldTimedOut = false;
   int mWrongPassphrases = 0;  // of the login under way
-  // Gone with the transport: an answer that comes after it finds nothing to go on with.
-  std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+  // Gone with the transport: an answer that comes after it finds nothing to go on with. A type
+  // of its own, so that no other library's copy of a shared bool's control block stands in.
+  struct AliveToken {};
+  std::shared_ptr<AliveToken> mAlive = std::make_shared<AliveToken>();
   Account mAccount;
   std::function<void(LoginResult)> mLoginDone;
   std::function<void(bool)> mEndDone;
