@@ -159,7 +159,10 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
       const qsizetype logins = run.log.mid(row.before ? firstClose : 0).count(QStringLiteral("PASS ****"));
       EXPECT_GE(run.log.count(QStringLiteral("PASS ****")), 1) << told;
       EXPECT_LE(logins, 16) << told;
-      EXPECT_TRUE(run.error.contains(QString::fromLatin1(row.words))) << told;
+      // A close after a 226 may follow the manifest's own append, which has no check: the run's
+      // own connection then ends idle, and the run says so.
+      const bool afterAnAppend = row.faults.value(1) == u"226" && run.error.contains(u"The connection ended: the server closed");
+      EXPECT_TRUE(run.error.contains(QString::fromLatin1(row.words)) || afterAnAppend) << told;
       // No final manifest: the one there, if any, is the updating one, naming what is to come
       // and confirming what is up.
       claSolvantoInfoFile left;
