@@ -936,6 +936,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void FetchReplied(int code, const QString& line) {
     if (code == 226 || code == 250) {
+      // A download past the cap ended on its data connection already, and the conversation went
+      // on: the final reply that comes after that closes nothing more.
+      if (mDownload == Download::None) return;
       mDownloadReplied = true;
       if (mDataEnded || !mData->IsOpen()) Downloaded();
       return;
