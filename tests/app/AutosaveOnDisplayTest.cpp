@@ -11,6 +11,7 @@
 #include "claPreferences.h"
 #include "claProjectFile.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 #include "claXvfbSession.h"
 
 #include <QDeadlineTimer>
@@ -34,15 +35,15 @@ const QString kProgram = QStringLiteral(SOLVANTO_EXECUTABLE);
 
 // The autosave copy in `folder` that holds `marker`, once one does; empty after `ms`.
 QString WaitForCopyHolding(const QString& folder, const QString& marker, int ms) {
-  QDeadlineTimer deadline(ms);
-  do {
+  QString found;
+  const auto holding = [&] {
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.svp")}, QDir::Files)) {
       if (name.endsWith(QLatin1String(".saving.svp"))) continue;
-      if (ProjectHoldsCode(QDir(folder).filePath(name), marker)) return QDir(folder).filePath(name);
+      if (ProjectHoldsCode(QDir(folder).filePath(name), marker)) found = QDir(folder).filePath(name);
     }
-    QThread::msleep(100);
-  } while (!deadline.hasExpired());
-  return {};
+    return !found.isEmpty();
+  };
+  return WaitFor(holding, ms, "an autosave copy holding the typed code") ? found : QString();
 }
 
 }  // namespace
@@ -113,8 +114,7 @@ TEST(AutosaveOnDisplay, CodeTypedIntoTheCodeViewComesBackAfterTheRunIsKilled) {
   ASSERT_TRUE(session.WaitForFocusIn(second, *reopened, {}, kWindowMs)) << session.InputFailure().toStdString();
   session.ScreenshotIfAsked(QStringLiteral("autosave-code-reopened"));
   ASSERT_TRUE(session.Key(*reopened, QStringLiteral("ctrl+s"))) << session.InputFailure().toStdString();
-  for (QDeadlineTimer saved(kWindowMs); !ProjectHoldsCode(file, marker) && !saved.hasExpired();) QThread::msleep(100);
-  EXPECT_TRUE(ProjectHoldsCode(file, marker)) << "the reopened document saved without the typed code";
+  EXPECT_WAIT_FOR(ProjectHoldsCode(file, marker), kWindowMs, "the reopened document saved with the typed code");
   ASSERT_TRUE(session.Key(*reopened, QStringLiteral("ctrl+q"))) << session.InputFailure().toStdString();
   EXPECT_EQ(claXvfbSession::WaitForExit(second, kExitMs), 0) << claXvfbSession::Output(second).toStdString();
 }
