@@ -129,7 +129,8 @@ TEST(PhoneVisitorServed, FromThePhonePageTheMenuAndALinkReachTheFullSiteAndStayT
                         "  const u = new URL(a.href, location.href);"
                         "  return u.origin === location.origin && ['/', '/index.php', '/index.html'].includes(u.pathname); });"
                         "if (!toStart) throw new Error('no link to the start page among %1');"
-                        "toStart.click();"
+                        // Clicked once the answer is out: a navigation under way would cut it off.
+                        "requestAnimationFrame(() => toStart.click());"
                         "return toStart.getAttribute('href');")
                         .arg(c.links);
     follow.doneWhen = QStringLiteral("!location.pathname.startsWith('/mobile') && document.readyState === 'complete'");
@@ -155,7 +156,7 @@ TEST(PhoneVisitorServed, FromThePhonePageTheMenuAndALinkReachTheFullSiteAndStayT
     back.script = QStringLiteral(
         "const a = document.querySelector('.solvantoRedirectBack a');"
         "if (!a) throw new Error('no link back to the phone page');"
-        "const text = a.textContent; a.click(); return text;");
+        "requestAnimationFrame(() => a.click()); return a.textContent;");
     back.doneWhen = QStringLiteral("location.pathname.startsWith('/mobile') && document.readyState === 'complete'");
     r = probe.Open(QUrl(QStringLiteral("http://%1/").arg(server.Host())), back);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
