@@ -102,6 +102,9 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   int FoldersAtOnce() const override { return kFoldersAtOnce; }
   void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
+  // RNFR and RNTO; a 550 to RNTO (a server that renames over no file) has the target removed
+  // (DELE) and the rename sent again.
+  void Rename(const QString& from, const QString& to, std::function<void(Status)> done) override;
   bool AskSize(const QString& path, std::function<void(qint64)> done) override;
   bool SendRaw(const QString& line) override;
   // The server answers SIZE, as far as this transport has learnt (assumed until refused).
@@ -130,6 +133,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
   void RemovalsEnded(const Removals& result);
+  void Renamed(const Status& result);
   void SizeTold(qint64 size);
   void FolderTold(qsizetype index, const Stored& result, bool last);
   // The entries of SendEntries from `from` on, one after another.
@@ -160,6 +164,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   std::function<void(Listing)> mEnterDone;
   std::function<void(Stored)> mSendDone;
   std::function<void(Removals)> mRemovalsDone;
+  std::function<void(Status)> mRenameDone;
   std::function<void(qint64)> mSizeDone;
   std::function<void(qsizetype, Stored)> mFoldersDone;
   std::function<void(bool)> mEndDone;

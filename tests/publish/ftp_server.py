@@ -8,7 +8,8 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
-              [--log-sessions] [--close-at POINT] [--close-from N]
+              [--log-sessions] [--close-at POINT] [--close-from N] [--cut-manifest POINT N]
+              [--no-rename-over]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -64,6 +65,16 @@ counted from 1 over every control connection; 1 by default): "226" right after t
 upload (STOR or APPE; the file is whole on the server), "SIZE", "CHMOD" (SITE CHMOD), "PASV" and
 "MKD" as the command comes, unanswered, and "LOGIN" right after the 230 of a login. Each close
 appends "CLOSE AT POINT" to LOGFILE: a server that ends a connection at one step of every file.
+
+--cut-manifest cuts the writing of a manifest, every time from its N-th time on (counted from 1 over
+every control connection): at "STOR" the N-th store of a file whose name begins with "solvanto_info"
+(the manifest, its updating twin, a copy written aside) is taken as a store begins, the file opened and
+emptied, and the control connection is closed before a byte of it arrives; at "RNFR" or "RNTO" the
+connection is closed as the command comes, unanswered. Each cut appends "CUT MANIFEST POINT NAME" to
+LOGFILE: a publish cut off while it writes its manifest, however it writes it.
+
+--no-rename-over answers an RNTO onto a file that is there with "550 Cannot rename onto an existing
+file.", as servers on systems whose rename replaces nothing do.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -126,6 +137,8 @@ p.add_argument("--hold-retr-for-logins", type=int, default=0)
 p.add_argument("--log-sessions", action="store_true")
 p.add_argument("--close-at", choices=["226", "SIZE", "CHMOD", "PASV", "MKD", "LOGIN"])
 p.add_argument("--close-from", type=int, default=1)
+p.add_argument("--cut-manifest", nargs=2)
+p.add_argument("--no-rename-over", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -156,6 +169,19 @@ def visitor_rounds():
 
 truncated = set()
 close_points = [0]
+manifest_writes = {"STOR": 0, "RNFR": 0, "RNTO": 0}
+
+
+def cut_manifest(point, name):
+    """A write of a manifest at `point` is met once more: true from the --cut-manifest N-th time on."""
+    if not a.cut_manifest or a.cut_manifest[0] != point or not os.path.basename(name).startswith("solvanto_info"):
+        return False
+    manifest_writes[point] += 1
+    if manifest_writes[point] < int(a.cut_manifest[1]):
+        return False
+    if log:
+        log.write("CUT MANIFEST %s %s\n" % (point, os.path.basename(name)))
+    return True
 
 
 def close_here(point):
@@ -237,6 +263,9 @@ class Handler(base):
             self.ioloop.call_later(a.login_delay_ms / 1000.0,
                                    lambda: None if self._closed else base.pre_process_command(self, line, cmd, arg))
             return
+        if cmd in ("RNFR", "RNTO") and cut_manifest(cmd, arg):
+            self.close()
+            return
         point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
         if point in ("SIZE", "CHMOD", "PASV", "MKD") and close_here(point):
             self.close()
@@ -299,6 +328,11 @@ class Handler(base):
         if a.busy_stor and os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.busy_stor)):
             self.respond("451 Requested action aborted: local error in processing.")
             return
+        if mode != "a" and cut_manifest("STOR", file):
+            # The store begins as the server's own does, the file emptied; nothing of it arrives.
+            super().ftp_STOR(file, mode)
+            self.close()
+            return
         if a.cut_stor_of and self._counted == a.cut_stor_of:
             if log:
                 log.write("CUT " + os.path.relpath(file, a.root) + "\n")
@@ -323,6 +357,13 @@ class Handler(base):
             self.respond("550 Permission denied.")
             return
         return super().ftp_DELE(path)
+
+    def ftp_RNTO(self, path):
+        if a.no_rename_over and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 Cannot rename onto an existing file.")
+            return
+        return super().ftp_RNTO(path)
 
     def ftp_SIZE(self, path):
         if a.no_size:
