@@ -870,8 +870,9 @@ void claFtpSocket::OwnPlaceManifest(std::function<void()> then) {
       OwnEnd(result.Error);
       return;
     }
-    // Whole aside, the copy keeps what the run wrote while the manifest goes over the live one.
-    CallProtocolMessage(LogTag() + QStringLiteral("the server renamed %1 not (%2); %3 goes in its place itself")
+    // The copy aside is whole and stays while the manifest goes over the live one: a cut then
+    // leaves it for the next run to read.
+    CallProtocolMessage(LogTag() + QStringLiteral("the server did not rename %1 (%2); %3 is written in its place")
                                        .arg(kManifestAside, claPublishTransport::Told(result.Error), kManifestName));
     mManifestInPlace = true;
     claPublishTransport::Send entry;

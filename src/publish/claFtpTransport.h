@@ -34,7 +34,8 @@
 // and the manifest are the run's connection's. With Settings.Lists it enters `path`, else
 // `alternative`, else `current`, as the interface says, and lists it (MLSD, else NLST and LIST
 // from then on), reading the manifest when the listing holds it (RETR, at most
-// claFtpDataSocket::kMaxDownloadBytes: ManifestTooLarge beyond). A later entry's Target is then
+// claFtpDataSocket::kMaxDownloadBytes: ManifestTooLarge beyond), or, where that one is missing or
+// cut in its heading, the copy a cut run left aside when it is whole or all there is. A later entry's Target is then
 // sent relative to the folder entered, as the run's connection names its files. SendEntry stores one file or makes one folder, and
 // checks a stored file with SIZE: Held is what the server told (-1 where it tells no sizes, the
 // store then taken on its word); a size other than the file's, or a check the server does not
@@ -65,7 +66,8 @@
 // on its way back in logs in first), then QUIT; a connection already gone ends at once, and
 // `done` says false. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
 // RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
-// rows at the end of the file with APPE, from memory.
+// rows at the end of the file with APPE, from memory; Rename sends RNFR and RNTO. Every command
+// line that may change what the server holds is told to the owner as it goes (TransportWrites).
 //
 // Main thread only; every `done` runs in an event of its own, never after Drop or after End began
 // (End's own excepted).

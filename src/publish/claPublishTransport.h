@@ -10,7 +10,8 @@
 
 // The conversation of a publish run with one server, below the run: it connects and logs in,
 // enters and lists a folder (with the manifest it holds), makes a folder, sends one entry of the
-// upload list, removes entries, adds confirmations to the updating manifest and ends. What to
+// upload list, removes entries, puts a file in another's place, adds confirmations to the updating
+// manifest and ends. What to
 // send, in which order, and what a result means for the run (the manifests, the failed entries,
 // the probe's pause) are the run's; a transport only talks to its server and tells what came of
 // each step. One run drives several at once: its own connection's (over SFTP) and one for each
@@ -279,7 +280,9 @@ class claPublishTransport {
 
   virtual void Connect(const Account& account, std::function<void(LoginResult)> done) = 0;
   // Enters `path`, else `alternative` (when not empty and there), and lists it; without either,
-  // lists `current`. The manifest is read when the listing holds it.
+  // lists `current`. The manifest is read when the listing holds it; where it is missing or cut in
+  // its heading (a run cut off while it renamed its manifest into place), the copy aside is read
+  // instead when that one is whole or all there is (claServerFileNames::kManifestAside).
   virtual void EnterFolder(const QString& path, const QString& alternative, const QString& current,
                            std::function<void(Listing)> done) = 0;
   virtual void MakeFolder(const QString& path, std::function<void(Status)> done) = 0;
