@@ -710,7 +710,7 @@ class claFtpSocket : public QObject,
   bool mResumeNext = false;
   bool mStoredAny = false;
   bool mWriteSent = false;
-  // The current manifest goes over the live one itself: the server renamed its copy aside not.
+  // The current manifest goes over the live one itself: the server did not rename its copy aside.
   bool mManifestInPlace = false;
   // Lanes lost while the question was open, made again with the answer.
   std::vector<int> mLanesAfterAnswer;

@@ -759,12 +759,16 @@ bool claSftpClient::Rename(const QString& from, const QString& to) {
   bounded.Again();
   if (sftp_rename(mSftp, from.toUtf8().constData(), to.toUtf8().constData()) == SSH_OK) return true;
   if (!Connected()) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
-  bounded.Again();
-  sftp_attributes there = sftp_lstat(mSftp, to.toUtf8().constData());
-  if (!there) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
-  const bool file = there->type == SSH_FILEXFER_TYPE_REGULAR;
-  sftp_attributes_free(there);
-  if (!file) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+  // Only a rename refused for want of renaming over a file goes on to remove that file: both
+  // must be files, the one to rename whole where it is.
+  for (const QString& path : {from, to}) {
+    bounded.Again();
+    sftp_attributes there = sftp_lstat(mSftp, path.toUtf8().constData());
+    if (!there) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+    const bool file = there->type == SSH_FILEXFER_TYPE_REGULAR;
+    sftp_attributes_free(there);
+    if (!file) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+  }
   bounded.Again();
   if (sftp_unlink(mSftp, to.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The file %1 cannot be removed for %2").arg(to, from));
