@@ -171,6 +171,10 @@ TEST_F(InterruptedPublish, TheNextPublishGoesOnFromACutAtEveryWriteOfAManifest) 
       // refused, the live manifest removed, and the cut at its second.
       {"FTP: the RNTO after the removal, on a server that renames over nothing", Over::Ftp, true,
        {"--no-rename-over", "--cut-manifest", "RNTO", "4"}, "", ""},
+      // A server that renames nothing: each manifest goes aside (1, 3), then over the live one
+      // (2, 4), cut at the final's: the live manifest is empty, its whole copy aside.
+      {"FTP: the final manifest's store over the live one, on a server that renames nothing", Over::Ftp, true,
+       {"--no-rename", "--cut-manifest", "STOR", "4"}, "", ""},
       {"SFTP: the first store of a first publish", Over::Sftp, false, {}, "open 1", ""},
       {"SFTP: the first store of a republish", Over::Sftp, true, {}, "open 1", ""},
       {"SFTP: the final manifest's store", Over::Sftp, false, {}, "open 2", ""},

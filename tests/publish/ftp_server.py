@@ -9,7 +9,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
               [--log-sessions] [--close-at POINT] [--close-from N] [--cut-manifest POINT N]
-              [--no-rename-over]
+              [--no-rename-over] [--no-rename]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -74,7 +74,8 @@ connection is closed as the command comes, unanswered. Each cut appends "CUT MAN
 LOGFILE: a publish cut off while it writes its manifest, however it writes it.
 
 --no-rename-over answers an RNTO onto a file that is there with "550 Cannot rename onto an existing
-file.", as servers on systems whose rename replaces nothing do.
+file.", as servers on systems whose rename replaces nothing do; --no-rename answers every RNFR with
+"502 Command not implemented.", a server that renames nothing.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -139,6 +140,7 @@ p.add_argument("--close-at", choices=["226", "SIZE", "CHMOD", "PASV", "MKD", "LO
 p.add_argument("--close-from", type=int, default=1)
 p.add_argument("--cut-manifest", nargs=2)
 p.add_argument("--no-rename-over", action="store_true")
+p.add_argument("--no-rename", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -357,6 +359,12 @@ class Handler(base):
             self.respond("550 Permission denied.")
             return
         return super().ftp_DELE(path)
+
+    def ftp_RNFR(self, path):
+        if a.no_rename:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_RNFR(path)
 
     def ftp_RNTO(self, path):
         if a.no_rename_over and os.path.exists(path):
