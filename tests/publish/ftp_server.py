@@ -6,10 +6,10 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
+              [--cut-manifest POINT N] [--no-rename-over] [--no-rename]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
-              [--log-sessions] [--close-at POINT] [--close-from N] [--cut-manifest POINT N]
-              [--no-rename-over] [--no-rename]
+              [--log-sessions] [--close-at POINT] [--close-from N]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -35,6 +35,17 @@ for SECONDS ("421 Control connection timed out.", pyftpdlib's own words; a trans
 it open), as servers and routers end quiet sessions; --cut-stor-of answers every STOR on the N-th
 control connection (counted from 1 as they come) with "426 Connection closed; transfer aborted."
 and closes its data connection: a connection whose every transfer is cut.
+
+--cut-manifest cuts the writing of a manifest, every time from its N-th time on (counted from 1 over
+every control connection): at "STOR" the N-th store of a file whose name begins with "solvanto_info"
+(the manifest, its updating twin, a copy written aside) is taken as a store begins, the file opened and
+emptied, and the control connection is closed before a byte of it arrives; at "RNFR" or "RNTO" the
+connection is closed as the command comes, unanswered. Each cut appends "CUT MANIFEST POINT NAME" to
+LOGFILE: a publish cut off while it writes its manifest, however it writes it.
+
+--no-rename-over answers an RNTO onto a file that is there with "550 Cannot rename onto an existing
+file.", as servers on systems whose rename replaces nothing do; --no-rename answers every RNFR with
+"502 Command not implemented.", a server that renames nothing.
 
 --silent-pasv-from answers nothing to the N-th PASV (counted from 1 over every control connection)
 and to every one after it, while other commands are still answered: a server whose data connections
@@ -65,17 +76,6 @@ counted from 1 over every control connection; 1 by default): "226" right after t
 upload (STOR or APPE; the file is whole on the server), "SIZE", "CHMOD" (SITE CHMOD), "PASV" and
 "MKD" as the command comes, unanswered, and "LOGIN" right after the 230 of a login. Each close
 appends "CLOSE AT POINT" to LOGFILE: a server that ends a connection at one step of every file.
-
---cut-manifest cuts the writing of a manifest, every time from its N-th time on (counted from 1 over
-every control connection): at "STOR" the N-th store of a file whose name begins with "solvanto_info"
-(the manifest, its updating twin, a copy written aside) is taken as a store begins, the file opened and
-emptied, and the control connection is closed before a byte of it arrives; at "RNFR" or "RNTO" the
-connection is closed as the command comes, unanswered. Each cut appends "CUT MANIFEST POINT NAME" to
-LOGFILE: a publish cut off while it writes its manifest, however it writes it.
-
---no-rename-over answers an RNTO onto a file that is there with "550 Cannot rename onto an existing
-file.", as servers on systems whose rename replaces nothing do; --no-rename answers every RNFR with
-"502 Command not implemented.", a server that renames nothing.
 
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
@@ -130,6 +130,9 @@ p.add_argument("--rounds")
 p.add_argument("--busy-stor")
 p.add_argument("--idle-close", type=float, default=0)
 p.add_argument("--cut-stor-of", type=int, default=0)
+p.add_argument("--cut-manifest", nargs=2)
+p.add_argument("--no-rename-over", action="store_true")
+p.add_argument("--no-rename", action="store_true")
 p.add_argument("--silent-pasv-from", type=int, default=0)
 p.add_argument("--stall-stor", action="store_true")
 p.add_argument("--hold-stor-for-rounds")
@@ -138,9 +141,6 @@ p.add_argument("--hold-retr-for-logins", type=int, default=0)
 p.add_argument("--log-sessions", action="store_true")
 p.add_argument("--close-at", choices=["226", "SIZE", "CHMOD", "PASV", "MKD", "LOGIN"])
 p.add_argument("--close-from", type=int, default=1)
-p.add_argument("--cut-manifest", nargs=2)
-p.add_argument("--no-rename-over", action="store_true")
-p.add_argument("--no-rename", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
