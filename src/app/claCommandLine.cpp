@@ -746,7 +746,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(QStringLiteral("Warning: ") + warning);
   if (signals.Signal()) {
-    if (!client.StoredAny() && !client.ProbeOnServer()) {
+    if (!client.WriteSent() && !client.ProbeOnServer()) {
       // Stopped while connecting or browsing: the server is as it was.
       Print(QStringLiteral("Stopped by %1 before anything was sent to the server.").arg(SignalName(signals.Signal())));
       return 128 + signals.Signal();

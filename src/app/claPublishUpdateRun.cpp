@@ -415,7 +415,7 @@ void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
   if (!finished) {
     const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
     EndCancelled(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
-                 : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
+                 : mServer->WriteSent() ? Text("PublishErrorPublishStopped")
                                         : Text("PublishErrorPublishStoppedNothingSent"));
     return;
   }

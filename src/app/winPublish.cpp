@@ -899,7 +899,7 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
       // A run that did not store everything says why and lets the user try again.
       const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
       mPrompts.Tell(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
-                    : mServer->StoredAny() ? Text("PublishErrorPublishStopped")
+                    : mServer->WriteSent() ? Text("PublishErrorPublishStopped")
                                            : Text("PublishErrorPublishStoppedNothingSent"));
       RestoreUploadLayout();
       ResetToLogin();

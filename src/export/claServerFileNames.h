@@ -17,6 +17,10 @@ inline constexpr QLatin1StringView kManifest{"solvanto_info.txt"};
 // The local twin that says "updating"; it is uploaded first, under kManifest, and replaced by
 // the final manifest at the end of a run that stored everything.
 inline constexpr QLatin1StringView kUpdatingManifest{"solvanto_info_updating.txt"};
+// Where a run writes a manifest before it renames it over kManifest, so that kManifest is never
+// a part of a file. A copy left there (a run cut off) is read only when kManifest is missing or cut
+// in its heading; the next run's own manifest takes its place. No build writes a file of this name.
+inline constexpr QLatin1StringView kManifestAside{"solvanto_info_writing.txt"};
 // The server probe: the PHP script the server check requests from the site's address.
 inline constexpr QLatin1StringView kServerCheck{"solvantoServerCheck.php"};
 // The probe's local copy is named kServerCheckStem + the run's test id + kServerCheckSuffix.

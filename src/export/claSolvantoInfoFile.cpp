@@ -109,9 +109,45 @@ QByteArray claSolvantoInfoFile::ConfirmedLine(const QString& path, const Entry& 
          e.ModificationDate.toUtf8() + '\r';
 }
 
+namespace {
+// The heading's four lines, over UTF-16 or UTF-8 text alike: its marks are ASCII.
+template <typename Text, typename Char>
+bool WholeHeading(const Text& text, Char cr) {
+  const auto prefix = QLatin1StringView("Solvanto ");
+  if (text.size() < prefix.size()) return false;
+  for (qsizetype i = 0; i < prefix.size(); ++i)
+    if (text[i] != Char(prefix[i].toLatin1())) return false;
+  qsizetype at = 0;
+  for (int line = 0; line < 4; ++line) {
+    const qsizetype end = text.indexOf(cr, at);
+    if (end < 0) return false;
+    if (line == 1) {
+      if (end == at) return false;
+      for (qsizetype i = at; i < end; ++i)
+        if (text[i] < Char('0') || text[i] > Char('9')) return false;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+}  // namespace
+
+bool claSolvantoInfoFile::HasWholeHeading(QStringView text) { return WholeHeading(text, QChar(u'\r')); }
+
+bool claSolvantoInfoFile::HasWholeHeading(const QByteArray& text) { return WholeHeading(text, '\r'); }
+
 void claSolvantoInfoFile::SetData(const QString& text) {
   mEntries.clear();
   mConfirmed.clear();
+  Interrupted = !HasWholeHeading(text);
+  if (Interrupted) {
+    SolvantoVersion.clear();
+    Updating = true;
+    WebsiteId = 0;
+    WebsiteName.clear();
+    WebsitePublishDate = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+    return;
+  }
   const QList<QStringView> lines = QStringView(text).split(u'\r');
   const auto line = [&](qsizetype i) { return i < lines.size() ? lines[i] : QStringView(); };
   const QList<QStringView> first = line(0).split(u'\t');

@@ -38,8 +38,15 @@ class claSolvantoInfoFile {
   QString GetData(const QString& programVersion) const;
   // Replaces everything by what `text` (a GetData text) holds. Entry lines with an unreadable date
   // or an empty path are skipped; a later line for the same path replaces the earlier one. Never
-  // fails: a text that is no manifest gives an empty one with website id 0.
+  // fails: a text without a whole heading (HasWholeHeading) gives an empty manifest that is
+  // Interrupted.
   void SetData(const QString& text);
+  // Whether `text` begins with the four lines every manifest this program writes begins with,
+  // each ended by CR: "Solvanto " and a version, the website id (digits), the name, the date.
+  // What lacks them is what a publish cut off while it wrote the file left (an empty file, one
+  // cut inside its heading): no manifest another program or another website would leave.
+  static bool HasWholeHeading(QStringView text);
+  static bool HasWholeHeading(const QByteArray& text);
   qsizetype Count() const { return mEntries.size(); }
   // Whether an item of this name goes into the manifest and to the server (and a folder is walked):
   // everything the build writes or the user put in the site, names beginning with "." such as
@@ -61,6 +68,11 @@ class claSolvantoInfoFile {
   qint64 WebsiteId = 0;
   QString WebsiteName;
   bool Updating = false;
+  // Of a parsed text only: it had no whole heading. It belongs to this program's publish that was
+  // cut off while the manifest went up, whichever website that was: it counts as updating, names
+  // nothing on the server (every file goes again) and nothing to remove, and it is never taken
+  // for another website's manifest.
+  bool Interrupted = false;
   // Of a parsed text only: its line 4 (1970-01-01 when unreadable) and its line 1's first field,
   // "Solvanto " and the version that wrote it. Invalid and empty in a manifest never parsed.
   QDateTime WebsitePublishDate;

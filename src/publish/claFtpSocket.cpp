@@ -32,6 +32,18 @@ bool claFtpSocket::HasLineBreakOrNul(QStringView text) {
   return false;
 }
 
+bool claFtpSocket::WritesToServer(QStringView line) {
+  static const QStringList kWriting = {QStringLiteral("STOR"), QStringLiteral("STOU"), QStringLiteral("APPE"),
+                                       QStringLiteral("MKD"),  QStringLiteral("XMKD"), QStringLiteral("RMD"),
+                                       QStringLiteral("XRMD"), QStringLiteral("DELE"), QStringLiteral("RNFR"),
+                                       QStringLiteral("RNTO"), QStringLiteral("SITE"), QStringLiteral("MFMT")};
+  const qsizetype space = line.indexOf(u' ');
+  const QStringView verb = line.left(space < 0 ? line.size() : space).trimmed();
+  for (const QString& writing : kWriting)
+    if (verb.compare(writing, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 QString claFtpSocket::SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
   switch (error) {
     case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("the server refused the connection");

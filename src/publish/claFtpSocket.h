@@ -349,8 +349,12 @@ class claFtpSocket : public QObject,
   // goes and the probe stays; keep-alives go on, and a connection the server closes meanwhile is
   // made again after the answer (or, on a stop, only to remove the probe). Refusals of several
   // connections queue and are asked one after another; the first one's stop ends the run.
-  // The run stored something on the server (a Stop before that left the server as it was).
+  // The run stored something on the server.
   bool StoredAny() const { return mStoredAny; }
+  // A request that may change what the server holds went out over a connection of this run
+  // (claPublishTransport::Owner::TransportWrites), answered or not: without one, a Stop left the
+  // server as it was.
+  bool WriteSent() const { return mWriteSent; }
   bool Holding() const { return !mRefusals.isEmpty() && !Quitting(); }
   // The local file of the refusal being asked (the run's connection's or a lane's), and its path
   // in the site (as the server's folder holds it), which a question names.
@@ -404,6 +408,9 @@ class claFtpSocket : public QObject,
   static QString RemoteFolder(QStringView folder);
   // A command argument that would end the line (CR, LF) or cut it (NUL): never sent.
   static bool HasLineBreakOrNul(QStringView text);
+  // Whether an FTP command line may change what the server holds (STOR, STOU, APPE, MKD, RMD,
+  // DELE, RNFR, RNTO, SITE, MFMT and their X forms), by its verb in any case.
+  static bool WritesToServer(QStringView line);
   // A socket error in words ("the server refused the connection"); `fallback` for the others.
   static QString SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback);
 
@@ -632,6 +639,17 @@ class claFtpSocket : public QObject,
   void OwnSendAhead(const claPublishTransport::Send& first, const QList<qsizetype>& ahead);
   // The current entry's result, however it came.
   void OwnEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
+  // The current entry went to the server whole: the run goes on past it.
+  void OwnEntryStored(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result);
+  // A manifest (the updating twin stored whole, the final one) is written under
+  // claServerFileNames::kManifestAside and renamed over the live one once it is whole there: a
+  // cut leaves the live manifest as it was. Of the current entry, as it goes.
+  bool ManifestGoesAside(bool folder, bool append) const;
+  // The current entry's copy aside is whole: it takes the live manifest's place. A server that
+  // renames nothing gets the manifest over the live one, the copy aside removed only after that.
+  void OwnPlaceManifest(std::function<void()> then);
+  void TransportWrites() override { mWriteSent = true; }
+  void LaneWrites() override { mWriteSent = true; }
   void OwnConfirm();
   // Another addition while others are on their way, when one is due.
   void OwnConfirmMore();
@@ -691,6 +709,9 @@ class claFtpSocket : public QObject,
   // The connection made again after the answer goes on past the refused entry.
   bool mResumeNext = false;
   bool mStoredAny = false;
+  bool mWriteSent = false;
+  // The current manifest goes over the live one itself: the server did not rename its copy aside.
+  bool mManifestInPlace = false;
   // Lanes lost while the question was open, made again with the answer.
   std::vector<int> mLanesAfterAnswer;
   QByteArray mAcceptedFingerprint;    // the certificate settled on for this run

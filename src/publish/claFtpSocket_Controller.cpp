@@ -78,6 +78,8 @@ void claFtpSocket::PublishWebsite() {
   mPublishing = true;
   mFinished = false;
   mStoredAny = false;
+  mWriteSent = false;
+  mManifestInPlace = false;
   mLife.BeginRun();
   SetRunPhase(Phase::Uploading, QStringLiteral("publish"));
   mRun.Begin();

@@ -22,6 +22,7 @@
 namespace {
 const QString kProbeName{claServerFileNames::kServerCheck};
 const QString kManifestName{claServerFileNames::kManifest};
+const QString kManifestAside{claServerFileNames::kManifestAside};
 }  // namespace
 
 // Over SFTP folders are named from the server's root; over FTP from the login folder, which the
@@ -665,6 +666,7 @@ void claFtpSocket::OwnSendEntry() {
   // After a broken run the rows the server's updating manifest lacks are added to it: a store
   // would empty it, and a cut then would cost every confirmation it holds.
   entry.Append = FileListPos == 1 && mRun.AppendsTwin();
+  if (ManifestGoesAside(entry.Folder, entry.Append)) entry.Target = OwnPath(kManifestAside);
   if (entry.Append) {
     QFile in(entry.Source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -777,6 +779,8 @@ void claFtpSocket::OwnSendAhead(const claPublishTransport::Send& first, const QL
 
 void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result) {
   if (!result.Ok) {
+    // A manifest that failed in its place goes aside first again when it goes again.
+    mManifestInPlace = false;
     if (!result.Connected) {
       if (result.Aborted) Event_FtpError(FtpError::UploadAborted);
       if (!mOwn->Active() || mOwn->Ending()) return;
@@ -828,6 +832,60 @@ void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append
       return;
     }
   }
+  if (ManifestGoesAside(folder, append)) {
+    OwnPlaceManifest([this, remote, folder, append, result] { OwnEntryStored(remote, folder, append, result); });
+    return;
+  }
+  if (!folder && !append && Uploads.Remote(FileListPos) == kManifestName && std::exchange(mManifestInPlace, false)) {
+    // The manifest is whole in its place: its copy aside goes.
+    const QString aside = OwnPath(kManifestAside);
+    mOwn->Remove({{kManifestAside, aside, false}}, [this, remote, folder, append, result](claPublishTransport::Removals removed) {
+      if (!removed.Connected) {
+        OwnEnd(removed.Error);
+        return;
+      }
+      if (removed.Removed.isEmpty())
+        CallProtocolMessage(LogTag() + QStringLiteral("the copy of %1 written aside stays on the server").arg(kManifestName));
+      OwnEntryStored(remote, folder, append, result);
+    });
+    return;
+  }
+  OwnEntryStored(remote, folder, append, result);
+}
+
+bool claFtpSocket::ManifestGoesAside(bool folder, bool append) const {
+  return !folder && !append && !mManifestInPlace && Uploads.Has(FileListPos) && Uploads.Remote(FileListPos) == kManifestName;
+}
+
+void claFtpSocket::OwnPlaceManifest(std::function<void()> then) {
+  const QString aside = OwnPath(kManifestAside);
+  const QString live = OwnPath(kManifestName);
+  mOwn->Rename(aside, live, [this, then = std::move(then)](claPublishTransport::Status result) {
+    if (result.Ok) {
+      CallProtocolMessage(LogTag() + QStringLiteral("renamed %1 to %2").arg(kManifestAside, kManifestName));
+      then();
+      return;
+    }
+    if (!result.Connected) {
+      OwnEnd(result.Error);
+      return;
+    }
+    // The copy aside is whole and stays while the manifest goes over the live one: a cut then
+    // leaves it for the next run to read.
+    CallProtocolMessage(LogTag() + QStringLiteral("the server did not rename %1 (%2); %3 is written in its place")
+                                       .arg(kManifestAside, claPublishTransport::Told(result.Error), kManifestName));
+    mManifestInPlace = true;
+    claPublishTransport::Send entry;
+    entry.Target = OwnPath(kManifestName);
+    entry.Source = UploadSource();
+    entry.Size = QFileInfo(entry.Source).size();
+    entry.Permissions = PermissionsToSet();
+    mOwn->SendEntry(entry, [this](claPublishTransport::Stored stored) { OwnEntryEnded(CurrentPath(), false, false, stored); });
+  });
+}
+
+void claFtpSocket::OwnEntryStored(const QString& remote, bool folder, bool append, const claPublishTransport::Stored& result) {
+  const bool toldBySteps = ProtocolRules().TellsItsSteps;
   // The protocol names every entry that reached the server, as FTP's STOR and MKD lines do.
   if (!toldBySteps)
     CallProtocolMessage(folder   ? LogTag() + QStringLiteral("made folder %1").arg(remote)

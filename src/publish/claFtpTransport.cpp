@@ -18,6 +18,7 @@
 #include "claFtpTimer.h"
 #include "claPublishLife.h"
 #include "claServerFileNames.h"
+#include "claSolvantoInfoFile.h"
 #include "claServerRepair.h"
 
 namespace {
@@ -168,6 +169,16 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     RemoveNext();
   }
 
+  // RNFR `from` and RNTO `to` (paths that may be sent, from the folder entered). A server that
+  // renames over no file that is there (a 550 to RNTO) has `to` removed and the rename again.
+  void Rename(const QString& from, const QString& to) {
+    mRenameFrom = from;
+    mRenameTo = to;
+    mRenameRemoved = false;
+    mOp = Op::Rename;
+    SendRename();
+  }
+
   // The transport ends the connection: what is under way is cut and the replies due awaited,
   // then the DELE of `probe` (a path that may be sent, or none), then QUIT. `failed`: its owner
   // failed the run, and the end is told as a failure's.
@@ -227,7 +238,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QString LinkWords() const { return mLinkWords; }
 
  private:
-  enum class Op { None, Login, Enter, Store, Folders, Remove, Size, Quit };
+  enum class Op { None, Login, Enter, Store, Folders, Remove, Size, Rename, Quit };
   // What a data connection of a listing brings.
   enum class Download { None, Names, Details, Manifest };
   using Handler = void (Conversation::*)(int code, const QString& line);
@@ -498,6 +509,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (awaited == &Conversation::ChmodReplied) return QStringLiteral("while setting the mode of %1").arg(item);
     if (awaited == &Conversation::RemovalReplied && !mRemovals.isEmpty())
       return QStringLiteral("while removing %1").arg(mRemovals.first().Name);
+    if (mOp == Op::Rename) return QStringLiteral("while renaming %1 to %2").arg(mRenameFrom, mRenameTo);
     if (mOp == Op::Store) return QStringLiteral("while storing %1").arg(item);
     if (mOp == Op::Login) return QStringLiteral("during the login");
     return QStringLiteral("between two commands");
@@ -652,6 +664,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void Write(const QString& line) {
     Message(line.startsWith(QStringLiteral("PASS ")) ? QStringLiteral("-> PASS ****") : QStringLiteral("-> ") + line);
+    if (claFtpSocket::WritesToServer(line)) mTransport.mOwner.TransportWrites();
     mSocket->write((line + mReader.LineEnd()).toUtf8());
   }
 
@@ -876,6 +889,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       case Op::Remove: RemoveNext(); return;
       case Op::Size: AskSize(mSizePath); return;
       case Op::Folders: SendFolders(); return;
+      case Op::Rename: SendRename(); return;
       case Op::Login:
       case Op::None: return;
     }
@@ -956,7 +970,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (what == Download::Manifest && code == 550) {
-      ListingDone();
+      ManifestRead();
       return;
     }
     Refused(code, line);
@@ -973,7 +987,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         mListing.Manifest = std::exchange(mData->SolvantoInfoFileBuffer, {});
       }
       mData->SolvantoInfoFileBuffer.clear();
-      ListingDone();
+      ManifestRead();
       return;
     }
     if (mData->Overflowed()) {
@@ -998,6 +1012,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mListing.Cut = std::exchange(mData->ListingCut, false);
     const QString manifest{claServerFileNames::kManifest};
     bool manifestListed = false;
+    mAsideListed = mReadingAside = false;
+    mLiveManifest = {};
     const claServerRepair::Tree tree = claServerRepair::ParseListing(names, details);
     for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
       Entry entry;
@@ -1008,11 +1024,36 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       entry.Modified = ModifyFact(it->Modified);
       mListing.Entries.append(entry);
       manifestListed = manifestListed || (!entry.Folder && entry.Name == manifest);
+      mAsideListed = mAsideListed || (!entry.Folder && entry.Name == claServerFileNames::kManifestAside);
     }
     if (manifestListed) {
       mData->SolvantoInfoFileBuffer.clear();
       Fetch(Download::Manifest, QStringLiteral("RETR ") + manifest);
       return;
+    }
+    ManifestRead();
+  }
+
+  // The live manifest is read (or missing). When it is missing or cut in its heading, a publish
+  // was cut off while it put the one written aside in its place: that one counts when it is
+  // whole, or when it is all there is (a first publish cut off: an interrupted one then).
+  void ManifestRead() {
+    if (!std::exchange(mReadingAside, true)) {
+      if (mAsideListed && !mListing.ManifestTooLarge && !claSolvantoInfoFile::HasWholeHeading(mListing.Manifest)) {
+        mLiveManifest = {mListing.HasManifest, std::exchange(mListing.Manifest, {})};
+        mListing.HasManifest = false;
+        mData->SolvantoInfoFileBuffer.clear();
+        Fetch(Download::Manifest, QStringLiteral("RETR ") + claServerFileNames::kManifestAside);
+        return;
+      }
+      ListingDone();
+      return;
+    }
+    const auto live = std::exchange(mLiveManifest, {});
+    if (live.first && (!mListing.HasManifest || !claSolvantoInfoFile::HasWholeHeading(mListing.Manifest))) {
+      mListing.HasManifest = true;
+      mListing.Manifest = live.second;
+      mListing.ManifestTooLarge = false;
     }
     ListingDone();
   }
@@ -1500,6 +1541,61 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     RemoveNext();
   }
 
+  // ---- a rename
+
+  void SendRename() { Send(QStringLiteral("RNFR ") + mRenameFrom, &Conversation::RenameFromReplied); }
+
+  void RenameFromReplied(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code != 350) {
+      RenameEnded(line);
+      return;
+    }
+    Send(QStringLiteral("RNTO ") + mRenameTo, &Conversation::RenameToReplied);
+  }
+
+  void RenameToReplied(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code == 250) {
+      RenameEnded(QString());
+      return;
+    }
+    if (code == 550 && !std::exchange(mRenameRemoved, true)) {
+      // Servers on systems that rename over no file refuse so; the file renamed is whole.
+      Send(QStringLiteral("DELE ") + mRenameTo, &Conversation::RenameTargetRemoved);
+      return;
+    }
+    RenameEnded(line);
+  }
+
+  void RenameTargetRemoved(int code, const QString& line) {
+    if (code == 421) {
+      ServerCloses(line);
+      return;
+    }
+    if (code != 250) {
+      RenameEnded(line);
+      return;
+    }
+    SendRename();
+  }
+
+  // `refusal` empty: renamed.
+  void RenameEnded(const QString& refusal) {
+    mOp = Op::None;
+    Status result;
+    result.Connected = true;
+    result.Ok = refusal.isEmpty();
+    result.Error = refusal;
+    mTransport.Renamed(result);
+  }
+
   claFtpTransport& mTransport;
   const Settings& mSettings;
   const Account mAccount;
@@ -1547,6 +1643,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QString mSizePath;  // of AskSize
   QStringList mFolderPaths;  // of MakeFolders
   qsizetype mFoldersTold = 0;
+  bool mAsideListed = false;  // the listing holds a manifest written aside
+  bool mReadingAside = false;
+  std::pair<bool, QByteArray> mLiveManifest;  // read before the one aside: there, and its bytes
+  QString mRenameFrom;  // of Rename
+  QString mRenameTo;
+  bool mRenameRemoved = false;  // the rename's target was removed for it
   QList<Removal> mRemovals;  // the one under way first
   Removals mRemoved;
   Ahead mAhead = Ahead::None;
@@ -1759,6 +1861,31 @@ void claFtpTransport::Remove(const QList<Removal>& removals, std::function<void(
   mConversation->RemoveAll(removals);
 }
 
+void claFtpTransport::Rename(const QString& from, const QString& to, std::function<void(Status)> done) {
+  if (!mActive || mEnding) return;
+  mRenameDone = std::move(done);
+  if (mConversation->Ended()) {
+    ConnectionEnded();
+    return;
+  }
+  const QString source = claFtpSocket::SafeRemotePath(Relative(from));
+  const QString target = claFtpSocket::SafeRemotePath(Relative(to));
+  if (source.isNull() || target.isNull()) {
+    Status refused;
+    refused.Connected = true;
+    refused.Error = QStringLiteral("The path %1 cannot be sent").arg(source.isNull() ? from : to);
+    Renamed(refused);
+    return;
+  }
+  mConversation->Rename(source, target);
+}
+
+void claFtpTransport::Renamed(const Status& result) {
+  auto done = std::exchange(mRenameDone, nullptr);
+  if (!done) return;
+  Post([done = std::move(done), result] { done(result); });
+}
+
 void claFtpTransport::RemovalsEnded(const Removals& result) {
   auto done = std::exchange(mRemovalsDone, nullptr);
   if (!done) return;
@@ -1849,6 +1976,12 @@ void claFtpTransport::ConnectionEnded() {
     Post([done = std::move(done), result] { done(result); });
     return;
   }
+  if (auto done = std::exchange(mRenameDone, nullptr)) {
+    Status result;
+    result.Error = reason;
+    Post([done = std::move(done), result] { done(result); });
+    return;
+  }
   if (auto done = std::exchange(mSendDone, nullptr)) {
     Stored result;
     result.Error = reason;
@@ -1877,6 +2010,7 @@ void claFtpTransport::End(const QString& probe, int graceMs, std::function<void(
   mEnterDone = nullptr;
   mSendDone = nullptr;
   mRemovalsDone = nullptr;
+  mRenameDone = nullptr;
   mSizeDone = nullptr;
   mFoldersDone = nullptr;
   mEnding = true;
@@ -1904,6 +2038,7 @@ void claFtpTransport::Drop(int /*waitMs*/) {
   mEnterDone = nullptr;
   mSendDone = nullptr;
   mRemovalsDone = nullptr;
+  mRenameDone = nullptr;
   mSizeDone = nullptr;
   mFoldersDone = nullptr;
   mEndDone = nullptr;

@@ -34,7 +34,8 @@
 // and the manifest are the run's connection's. With Settings.Lists it enters `path`, else
 // `alternative`, else `current`, as the interface says, and lists it (MLSD, else NLST and LIST
 // from then on), reading the manifest when the listing holds it (RETR, at most
-// claFtpDataSocket::kMaxDownloadBytes: ManifestTooLarge beyond). A later entry's Target is then
+// claFtpDataSocket::kMaxDownloadBytes: ManifestTooLarge beyond), or, where that one is missing or
+// cut in its heading, the copy a cut run left aside when it is whole or all there is. A later entry's Target is then
 // sent relative to the folder entered, as the run's connection names its files. SendEntry stores one file or makes one folder, and
 // checks a stored file with SIZE: Held is what the server told (-1 where it tells no sizes, the
 // store then taken on its word); a size other than the file's, or a check the server does not
@@ -65,7 +66,8 @@
 // on its way back in logs in first), then QUIT; a connection already gone ends at once, and
 // `done` says false. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
 // RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
-// rows at the end of the file with APPE, from memory.
+// rows at the end of the file with APPE, from memory; Rename sends RNFR and RNTO. Every command
+// line that may change what the server holds is told to the owner as it goes (TransportWrites).
 //
 // Main thread only; every `done` runs in an event of its own, never after Drop or after End began
 // (End's own excepted).
@@ -102,6 +104,9 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   int FoldersAtOnce() const override { return kFoldersAtOnce; }
   void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
+  // RNFR and RNTO; a 550 to RNTO (a server that renames over no file) has the target removed
+  // (DELE) and the rename sent again.
+  void Rename(const QString& from, const QString& to, std::function<void(Status)> done) override;
   bool AskSize(const QString& path, std::function<void(qint64)> done) override;
   bool SendRaw(const QString& line) override;
   // The server answers SIZE, as far as this transport has learnt (assumed until refused).
@@ -130,6 +135,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
   void RemovalsEnded(const Removals& result);
+  void Renamed(const Status& result);
   void SizeTold(qint64 size);
   void FolderTold(qsizetype index, const Stored& result, bool last);
   // The entries of SendEntries from `from` on, one after another.
@@ -160,6 +166,7 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   std::function<void(Listing)> mEnterDone;
   std::function<void(Stored)> mSendDone;
   std::function<void(Removals)> mRemovalsDone;
+  std::function<void(Status)> mRenameDone;
   std::function<void(qint64)> mSizeDone;
   std::function<void(qsizetype, Stored)> mFoldersDone;
   std::function<void(bool)> mEndDone;

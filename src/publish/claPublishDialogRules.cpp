@@ -79,7 +79,10 @@ QString Unusable(const QString& text) {
 }  // namespace
 
 bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* local) {
-  return remote && local && remote->WebsiteId == local->WebsiteId;
+  // A manifest cut off in its heading is this program's own publish that broke, and the folder
+  // holds no other website's: its files go again, with no question that a command line or a
+  // quick publish would answer no.
+  return remote && local && (remote->Interrupted || remote->WebsiteId == local->WebsiteId);
 }
 
 ButtonState PublishButton(const ButtonInputs& in) {

@@ -76,7 +76,8 @@ QString TypedFolder(const QString& current, const QString& typed);
 // language).
 QString FtpTabCaption(bool sftp);
 
-// Whether the manifests describe one website.
+// Whether the manifests describe one website: the same website id, or a remote manifest that is
+// Interrupted (what a publish of this program left when it was cut off while writing it).
 bool SameWebsite(const claSolvantoInfoFile* remote, const claSolvantoInfoFile* local);
 
 // The folder rows of one listing. `nameList` holds MLSD lines or bare NLST names, `detailList` the

@@ -81,6 +81,8 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
     virtual void LaneEntryThrough(claPublishLane& lane, qsizetype pos, bool stored) = 0;
     // Queued: the lane may be gone (null) by then.
     virtual void LaneEnded(claPublishLane* lane) = 0;
+    // A request that may change what the server holds went out over the lane's connection.
+    virtual void LaneWrites() {}
   };
 
   claPublishLane(Run& run, int number);
@@ -129,6 +131,7 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   // A connection made again costs the run a login, and the file it was storing a cut unless the
   // server only went silent.
   QString TransportReconnects(const QString& where) override;
+  void TransportWrites() override { mClient.LaneWrites(); }
 
   void Log(const QString& line);
   void LoggedIn();

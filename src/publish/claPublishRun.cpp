@@ -214,7 +214,7 @@ void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoI
     return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
            '\t' + QByteArray::number(e.Permissions, 8) + '\r';
   };
-  if (mayAppend && remote && remote->Updating) {
+  if (mayAppend && remote && remote->Updating && !remote->Interrupted) {
     claSolvantoInfoFile fresh;
     fresh.SetData(QString::fromUtf8(text));
     if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {

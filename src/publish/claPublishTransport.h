@@ -10,7 +10,8 @@
 
 // The conversation of a publish run with one server, below the run: it connects and logs in,
 // enters and lists a folder (with the manifest it holds), makes a folder, sends one entry of the
-// upload list, removes entries, adds confirmations to the updating manifest and ends. What to
+// upload list, removes entries, puts a file in another's place, adds confirmations to the updating
+// manifest and ends. What to
 // send, in which order, and what a result means for the run (the manifests, the failed entries,
 // the probe's pause) are the run's; a transport only talks to its server and tells what came of
 // each step. One run drives several at once: its own connection's (over SFTP) and one for each
@@ -117,6 +118,11 @@ class claPublishTransport {
     // transport logs none of them. False: the transport logs them among its lines.
     virtual bool TransportFollowsPhases() const { return false; }
     virtual void TransportPhase(claPublishLife::Phase /*phase*/, const QString& /*why*/) {}
+    // A request that may change what the server holds (a store, an addition, a folder made, a
+    // removal, a rename, a mode set) is on its way to the server: sent, whatever its answer. Told
+    // before the request leaves, from inside the transport's step: the owner notes it and does
+    // nothing else here.
+    virtual void TransportWrites() {}
   };
 
   // What a protocol lets the run and its windows do, the same for every connection over it: the
@@ -274,7 +280,9 @@ class claPublishTransport {
 
   virtual void Connect(const Account& account, std::function<void(LoginResult)> done) = 0;
   // Enters `path`, else `alternative` (when not empty and there), and lists it; without either,
-  // lists `current`. The manifest is read when the listing holds it.
+  // lists `current`. The manifest is read when the listing holds it; where it is missing or cut in
+  // its heading (a run cut off while it renamed its manifest into place), the copy aside is read
+  // instead when that one is whole or all there is (claServerFileNames::kManifestAside).
   virtual void EnterFolder(const QString& path, const QString& alternative, const QString& current,
                            std::function<void(Listing)> done) = 0;
   virtual void MakeFolder(const QString& path, std::function<void(Status)> done) = 0;
@@ -305,6 +313,22 @@ class claPublishTransport {
   // at once; each `done` comes in the order they were given.
   virtual void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) = 0;
   virtual int AdditionsAtOnce() const { return 1; }
+  // Puts the file at `from` in the place of `to` (both the server's paths), so that `to` never
+  // holds a part of a file: in one step where the server renames over a file that is there,
+  // else (a server that refuses that) `to` is removed and the rename follows at once, `to` then
+  // missing between the two while `from` is whole. Not Ok but Connected: the server renames
+  // nothing (or refused this one), and both files are as they were, or `to` is missing when the
+  // rename after its removal was refused. By default the server renames nothing.
+  virtual void Rename(const QString& from, const QString& to, std::function<void(Status)> done) {
+    (void)from;
+    (void)to;
+    Later([done = std::move(done)] {
+      Status refused;
+      refused.Connected = true;
+      refused.Error = QStringLiteral("the connection renames no files");
+      done(refused);
+    });
+  }
   // Ends the connection: the step under way stops at its next chunk, then `probe` (when not
   // empty) is removed, and `done(probeRemoved)` follows once the connection is gone (before End
   // returns when there is nothing to wait for). A server that does not answer within `graceMs`

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -693,6 +694,87 @@ bool claSftpClient::Remove(const QString& remote) {
   Bounded bounded(*this);
   if (sftp_unlink(mSftp, remote.toUtf8().constData()) != SSH_OK)
     return Fail(QStringLiteral("The file %1 cannot be removed").arg(remote));
+  return true;
+}
+
+bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* answered) {
+  *answered = false;
+  const auto put = [](QByteArray& body, const QByteArray& value) {
+    claSftpWire::PutU32(body, quint32(value.size()));
+    body.append(value);
+  };
+  QByteArray body;
+  put(body, QByteArrayLiteral("posix-rename@openssh.com"));
+  put(body, from.toUtf8());
+  put(body, to.toUtf8());
+  quint32 id = 0;
+  if (const QString why = claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, body, &id); !why.isEmpty()) {
+    mError = why;
+    return false;
+  }
+  // Its answer is a status: length, type, id, code, then texts this needs not.
+  char head[4];
+  if (const QString why = claSftpWire::ReadExactly(mSftp, head, 4, TimeoutMs); !why.isEmpty()) {
+    mError = why;
+    return false;
+  }
+  const quint32 length = qFromBigEndian<quint32>(head);
+  constexpr quint32 kMaxStatus = 64 * 1024;
+  if (length < 1 + 4 + 4 || length > kMaxStatus) {
+    mError = QStringLiteral("the server answered a rename out of the protocol");
+    Abort();
+    return false;
+  }
+  QByteArray answer(qsizetype(length), Qt::Uninitialized);
+  if (const QString why = claSftpWire::ReadExactly(mSftp, answer.data(), length, TimeoutMs); !why.isEmpty()) {
+    mError = why;
+    return false;
+  }
+  if (quint8(answer.at(0)) != SSH_FXP_STATUS || qFromBigEndian<quint32>(answer.constData() + 1) != id) {
+    mError = QStringLiteral("the server answered a rename out of the protocol");
+    Abort();
+    return false;
+  }
+  *answered = true;
+  const quint32 code = qFromBigEndian<quint32>(answer.constData() + 5);
+  if (code == SSH_FX_OK) return true;
+  return FailWith(code, QStringLiteral("The file %1 cannot be renamed to %2: SFTP error %3").arg(from, to).arg(code));
+}
+
+bool claSftpClient::Rename(const QString& from, const QString& to) {
+  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  DrainAppends();
+  CloseAppendHandle();
+  Bounded bounded(*this);
+  if (sftp_extension_supported(mSftp, "posix-rename@openssh.com", "1")) {
+    bool answered = false;
+    if (PosixRename(from, to, &answered)) return true;
+    // A server may offer the extension and refuse it all the same (sftp-server -P): the
+    // protocol's own rename then, which renames over no file.
+    if (!answered || !Connected()) return false;
+  }
+  // A refusal of the extension is no refusal of the rename.
+  mDenied = false;
+  mError.clear();
+  bounded.Again();
+  if (sftp_rename(mSftp, from.toUtf8().constData(), to.toUtf8().constData()) == SSH_OK) return true;
+  if (!Connected()) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+  // Only a rename refused for want of renaming over a file goes on to remove that file: both
+  // must be files, the one to rename whole where it is.
+  for (const QString& path : {from, to}) {
+    bounded.Again();
+    sftp_attributes there = sftp_lstat(mSftp, path.toUtf8().constData());
+    if (!there) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+    const bool file = there->type == SSH_FILEXFER_TYPE_REGULAR;
+    sftp_attributes_free(there);
+    if (!file) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+  }
+  bounded.Again();
+  if (sftp_unlink(mSftp, to.toUtf8().constData()) != SSH_OK)
+    return Fail(QStringLiteral("The file %1 cannot be removed for %2").arg(to, from));
+  bounded.Again();
+  if (sftp_rename(mSftp, from.toUtf8().constData(), to.toUtf8().constData()) != SSH_OK)
+    return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
   return true;
 }
 

@@ -124,6 +124,10 @@ class claSftpClient {
   bool SetPermissions(const QString& remote, int permissions);
   bool Remove(const QString& remote);
   bool RemoveFolder(const QString& remote);
+  // Puts the file `from` in the place of `to`: in one step where the server offers
+  // posix-rename@openssh.com (OpenSSH's own rename, which replaces), else by the protocol's
+  // rename, which renames over no file, after the removal of the file `to` when one is there.
+  bool Rename(const QString& from, const QString& to);
   // The whole file, at most `maxBytes` of it (more fails); false when it is missing or unreadable.
   bool Download(const QString& remote, QByteArray* bytes, qint64 maxBytes);
 
@@ -145,6 +149,9 @@ class claSftpClient {
   bool Fail(const QString& what);
   // A refusal the client read itself, by its SFTP status code.
   bool FailWith(quint32 code, const QString& what);
+  // The extension's request, on the session's channel; `answered`: the server's status came
+  // (the connection is fine whatever it says).
+  bool PosixRename(const QString& from, const QString& to, bool* answered);
   // The host key is known or was accepted: a login may go out.
   bool LoginAllowed() const;
   bool StartSftp();

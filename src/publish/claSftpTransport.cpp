@@ -7,6 +7,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claServerFileNames.h"
+#include "claSolvantoInfoFile.h"
 #include "claSftpWire.h"
 #include "claSftpWorker.h"
 
@@ -323,12 +324,31 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
         Take(result, ssh, ok);
         if (!ok) return result;
         result.Entries.reserve(entries.size());
-        const QString manifest{claServerFileNames::kManifest};
+        const claSftpClient::Entry* live = nullptr;
+        const claSftpClient::Entry* aside = nullptr;
         for (const claSftpClient::Entry& entry : std::as_const(entries)) {
           result.Entries.append({entry.Name, entry.Folder, entry.Size, entry.Modified});
-          if (entry.Folder || entry.Name != manifest) continue;
-          result.HasManifest = ssh.Download(InFolder(listed, manifest), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
+          if (entry.Folder) continue;
+          if (entry.Name == claServerFileNames::kManifest) live = &entry;
+          else if (entry.Name == claServerFileNames::kManifestAside) aside = &entry;
+        }
+        const auto read = [&](const claSftpClient::Entry& entry) {
+          result.HasManifest = ssh.Download(InFolder(listed, entry.Name), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
           result.ManifestTooLarge = !result.HasManifest && entry.Size > claFtpDataSocket::kMaxDownloadBytes;
+        };
+        if (live) read(*live);
+        if (aside && ssh.Connected() && !result.ManifestTooLarge && !claSolvantoInfoFile::HasWholeHeading(result.Manifest)) {
+          // The live manifest is missing or cut in its heading: a publish was cut off while it
+          // put the one written aside in its place. That one counts when it is whole, or when
+          // it is all there is (a first publish cut off: an interrupted one then).
+          const QByteArray kept = result.Manifest;
+          const bool had = result.HasManifest;
+          read(*aside);
+          if (had && (!result.HasManifest || !claSolvantoInfoFile::HasWholeHeading(result.Manifest))) {
+            result.HasManifest = had;
+            result.Manifest = kept;
+            result.ManifestTooLarge = false;
+          }
         }
         result.Connected = ssh.Connected();
         return result;
@@ -337,6 +357,7 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
 }
 
 void claSftpTransport::MakeFolder(const QString& path, std::function<void(Status)> done) {
+  mOwner.TransportWrites();
   Call(
       [path](claSftpClient& ssh) {
         Status result;
@@ -347,6 +368,7 @@ void claSftpTransport::MakeFolder(const QString& path, std::function<void(Status
 }
 
 void claSftpTransport::SendEntry(const Send& entry, std::function<void(Stored)> done) {
+  mOwner.TransportWrites();
   Call(
       [entry](claSftpClient& ssh) {
         if (!GoesInBatch(entry)) return AppendOne(ssh, entry);
@@ -370,6 +392,7 @@ void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<voi
     bool Told = false;
   };
   auto over = std::make_shared<Over>();
+  mOwner.TransportWrites();
   auto tell = [this, generation = mGeneration, told = std::move(told), over](qsizetype i, Stored result) {
     if (generation != mGeneration || !mWorker || over->Told) return;
     mConnected = result.Connected;
@@ -413,6 +436,7 @@ void claSftpTransport::SendEntries(const QList<Send>& entries, std::function<voi
 }
 
 void claSftpTransport::Remove(const QList<Removal>& removals, std::function<void(Removals)> done) {
+  if (!removals.isEmpty()) mOwner.TransportWrites();
   Call(
       [removals](claSftpClient& ssh) {
         Removals result;
@@ -426,7 +450,19 @@ void claSftpTransport::Remove(const QList<Removal>& removals, std::function<void
       std::move(done));
 }
 
+void claSftpTransport::Rename(const QString& from, const QString& to, std::function<void(Status)> done) {
+  mOwner.TransportWrites();
+  Call(
+      [from, to](claSftpClient& ssh) {
+        Status result;
+        Take(result, ssh, ssh.Rename(from, to));
+        return result;
+      },
+      std::move(done));
+}
+
 void claSftpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
+  mOwner.TransportWrites();
   // Told on the run's thread in the order the additions went, none after the connection's end.
   auto tell = [this, generation = mGeneration, done = std::move(done)](Status result) {
     if (generation != mGeneration || !mWorker) return;
@@ -464,6 +500,7 @@ void claSftpTransport::End(const QString& probe, int graceMs, std::function<void
   // A call under way ends first (a transfer at its next chunk); one held up by a server that
   // stopped answering has its connection cut after the grace, and the end does not wait longer.
   if (!probe.isEmpty() && mConnected) {
+    mOwner.TransportWrites();
     mGrace.SetPeriod(graceMs);
     mGrace.Start();
     Call(

@@ -38,6 +38,7 @@ class claSftpTransport : public QObject, public claPublishTransport {
   int EntriesAtOnce() const override;
   void SendEntries(const QList<Send>& entries, std::function<void(qsizetype, Stored)> told) override;
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override;
+  void Rename(const QString& from, const QString& to, std::function<void(Status)> done) override;
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override;
   // The additions of the lanes' batches as they come through, each named in the next one.
   int AdditionsAtOnce() const override { return kAdditionsAtOnce; }

@@ -357,8 +357,10 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     EXPECT_TRUE(mSession.WaitForNoOtherFocus(program, *document, kWindowMs)) << mSession.InputFailure().toStdString();
     for (const claX11Window& w : mSession.Windows())
       EXPECT_FALSE(w.pid == pid && w.IsDialog()) << "no question, no result window: " << w.name.toStdString();
+    // The manifests are written aside and renamed over the live one.
     const QStringList stored = Lines(ftpLog, QStringLiteral("STOR "));
-    EXPECT_EQ(stored.count(QString(kManifest)), 2) << stored.join(u',').toStdString();
+    EXPECT_EQ(stored.count(QString(claServerFileNames::kManifestAside)), 2) << stored.join(u',').toStdString();
+    EXPECT_EQ(Lines(ftpLog, QStringLiteral("RNTO ")).count(QString(kManifest)), 2) << stored.join(u',').toStdString();
     // The site-wide files hold the same bytes after a page's edit: they are not sent again.
     for (const QString& unchanged : {QStringLiteral("robots.txt"), QStringLiteral("global_style.css")})
       EXPECT_FALSE(std::any_of(stored.begin(), stored.end(), [&](const QString& n) { return n.endsWith(unchanged); }))
@@ -561,8 +563,10 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   for (const QString& path : ftp.Stored().mid(before)) again << QDir(remote + QStringLiteral("/site")).relativeFilePath(path);
   QStringList sent;
   for (const QString& path : again)
-    if (path != kManifest && path != kServerCheck) sent << path;
-  EXPECT_EQ(again.count(QString(kManifest)), 2 + sent.size()) << again.join(u',').toStdString();
+    if (path != kManifest && path != claServerFileNames::kManifestAside && path != kServerCheck) sent << path;
+  // The twin and the final manifest written aside, and the confirmations appended to the live one.
+  EXPECT_EQ(again.count(QString(claServerFileNames::kManifestAside)), 2) << again.join(u',').toStdString();
+  EXPECT_EQ(again.count(QString(kManifest)), sent.size()) << again.join(u',').toStdString();
   EXPECT_EQ(again.count(QString(kServerCheck)), 1) << again.join(u',').toStdString();
   sent.sort();
   changed.sort();

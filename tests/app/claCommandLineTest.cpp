@@ -1689,6 +1689,84 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
   }
 }
 
+// A publish cut off while it writes a manifest, at its first store or at the final manifest: the
+// next --publish goes on from what it left (before, an empty manifest was taken for another
+// website's, and the run refused the user's own site), ends 0, and leaves the site --build makes
+// with nothing beside it.
+TEST_F(CommandLine, APublishCutWhileItWritesAManifestIsGoneOnFromByTheNext) {
+  const struct {
+    const char* name;
+    const char* point;
+    const char* time;
+  } cases[] = {{"the first store", "STOR", "1"}, {"the final manifest's store", "STOR", "2"}, {"the final manifest's rename", "RNTO", "2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const QString remote = folder.filePath(QStringLiteral("remote"));
+    const QString site = remote + QStringLiteral("/site");
+    QDir().mkpath(site);
+    const QString log = folder.filePath(QStringLiteral("ftp.log"));
+    claPhpServer web(site);
+    // The same server address for both runs: the project is not saved again in between.
+    const quint16 port = FreePort();
+    {
+      claPyFtpd cutting(remote, log, {}, port, {QStringLiteral("--cut-manifest"), QString::fromLatin1(c.point), QString::fromLatin1(c.time)});
+      SaveFtpProject(cutting.Port, QStringLiteral("/site/"), web.Address());
+      ASSERT_FALSE(HasFatalFailure());
+      const Outcome broken = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+      EXPECT_NE(broken.status, 0) << broken.errors.toStdString();
+      ASSERT_TRUE(ReadAll(log).contains("CUT MANIFEST")) << "the run reached the point; " << broken.errors.toStdString();
+    }
+    claPyFtpd server(remote, log, {}, port);
+    ASSERT_EQ(server.Port, port);
+    const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    ASSERT_EQ(next.status, 0) << next.errors.toStdString();
+    const QString built = folder.filePath(QStringLiteral("built"));
+    const Outcome build = Run({QStringLiteral("--build"), projectFile, built});
+    ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+    QMap<QString, QByteArray> published = Undated(site);
+    QMap<QString, QByteArray> expected = Undated(built);
+    expected.remove(QString(claServerFileNames::kUpdatingManifest));
+    expected.remove(QStringLiteral("solvanto_export.txt"));
+    EXPECT_FALSE(published.contains(QString(claServerFileNames::kManifestAside))) << "the copy written aside is left";
+    EXPECT_FALSE(published.value(QString(kManifest)).left(200).contains("*updating*"));
+    // The manifest names the time of its writing and the files' dates, which differ by design.
+    published.remove(QString(kManifest));
+    expected.remove(QString(kManifest));
+    EXPECT_EQ(published.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs from --build";
+  }
+}
+
+// A signal says the server is as it was only when no request that writes went to it: not when it
+// comes while the first store waits for the server (before, only a confirmed store counted).
+TEST_F(CommandLine, ASignalSaysNothingWasSentOnlyWhenNoWritingCommandWent) {
+  const struct {
+    const char* name;
+    bool inTheStore;
+  } cases[] = {{"while the folder is read", false}, {"during the first store", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir folder;
+    const QString remote = folder.filePath(QStringLiteral("remote"));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    const QString log = folder.filePath(QStringLiteral("ftp.log"));
+    claPhpServer web(remote + QStringLiteral("/site"));
+    // Held at the folder's first read, or taking the first store and never answering it.
+    claPyFtpd server(remote, log, {}, 0,
+                     c.inTheStore ? QStringList{QStringLiteral("--stall-stor")}
+                                  : QStringList{QStringLiteral("--hold-retr-for-logins"), QStringLiteral("99")});
+    SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome stopped = RunAndSignal({QStringLiteral("--publish"), projectFile}, FtpEnvironment(), [&] {
+      return ReadAll(log).contains(c.inTheStore ? "STALLED" : "HELD ");
+    }, SIGTERM);
+    EXPECT_EQ(stopped.status, 143) << stopped.errors.toStdString();
+    EXPECT_EQ(stopped.errors.contains(QStringLiteral("before anything was sent")), !c.inTheStore) << stopped.errors.toStdString();
+  }
+}
+
 // A server that refuses to remove the server check file: the site is up, but the run says the
 // file is left and ends with its own status.
 TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {

@@ -1618,6 +1618,54 @@ TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAns
   }
 }
 
+// What a publish cut off while it wrote its manifest leaves (an empty manifest, one cut in its
+// heading, or only an empty copy aside) is this website's interrupted publish: neither the window
+// nor the quick re-publish asks whether to publish over another website (before, the quick
+// re-publish ended as cancelled, its question answered for it), and the site goes up whole.
+TEST_F(PublishDialog, AManifestACutPublishLeftIsThisWebsitesAndAsksNothing) {
+  prefs.FtpSsl = false;
+  StartServer(false);
+  const struct {
+    const char* name;
+    bool quick;
+    QByteArray manifest;
+    bool aside;  // the bytes are the copy aside, no live manifest
+  } rows[] = {
+      {"window, an empty manifest", false, "", false},
+      {"window, a manifest cut in its heading", false, "Solvanto 2.5\r47", false},
+      {"quick re-publish, an empty manifest", true, "", false},
+      {"quick re-publish, only an empty copy aside", true, "", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString folder = remote + QStringLiteral("/existing");
+    ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+    WriteAll(folder + u'/' + (row.aside ? claServerFileNames::kManifestAside : kManifest), row.manifest);
+    QFile::resize(log, 0);
+    // A question would stop the publish.
+    TestUserInterface().SetQuestionAnswer(false);
+    const qsizetype questions = TestUserInterface().Questions().size();
+    if (row.quick) {
+      auto w = Quick(QStringLiteral("/existing/"));
+      ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << ServerLog().join(u'\n').toStdString();
+      EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+    } else {
+      auto w = Dialog();
+      ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+      w->pusOK_Action();
+      ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun)) << w->staStatus()->text().toStdString();
+      EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
+    }
+    EXPECT_EQ(TestUserInterface().Questions().size(), questions) << TestUserInterface().Questions().join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/page2.html")), QByteArray("<html>two</html>"));
+    EXPECT_FALSE(QFile::exists(folder + u'/' + claServerFileNames::kManifestAside));
+    claSolvantoInfoFile left;
+    left.SetData(QString::fromUtf8(ReadAll(folder + u'/' + kManifest)));
+    EXPECT_FALSE(left.Updating);
+    EXPECT_EQ(left.WebsiteId, site.manifest.WebsiteId);
+  }
+}
+
 // A question before the publish (the folder holds a folder of its own, or another website) is
 // asked once the button's or the run's event has returned, the connection held meanwhile: the
 // server's idle close while it is open is told to nobody, and the answer decides. Publish makes

@@ -104,22 +104,32 @@ TEST(SolvantoInfoFile, ParsesItsOwnTextBackToTheSameEntries) {
 
 TEST(SolvantoInfoFile, ReadsDamagedAndForeignTextToADefinedManifest) {
   const QString head = QStringLiteral("Solvanto 2.5\r12\rSite\r2024-01-01 00:00:00\r");
+  // Interrupted: no whole heading, as a publish cut off while writing the file leaves it; it
+  // counts as updating and names nothing.
   struct Row {
     const char* name;
     QString text;
     qsizetype entries;
     qint64 id;
     bool updating;
+    bool interrupted;
   } rows[] = {
-      {"no entries: four lines", head, 0, 12, false},
-      {"LF only is one line", QStringLiteral("Solvanto 2.5\n12\nSite\n2024-01-01 00:00:00\nFile\ta\t2024-01-01 00:00:00\t644\n"), 0, 0, false},
-      {"CR LF hides every entry line", QStringLiteral("Solvanto 2.5\r\n12\r\nSite\r\n2024-01-01 00:00:00\r\nFile\ta\t2024-01-01 00:00:00\t644\r\n"), 0, 0, false},
-      {"another mark is no updating", QStringLiteral("Solvanto 2.5\t*Updating*\r1\rS\rx\r"), 0, 1, false},
-      {"unreadable date skips the line", head + QStringLiteral("File\ta.html\tyesterday\t644\rFile\tb.html\t2024-01-01 00:00:00\t644\r"), 1, 12, false},
-      {"unknown kind skipped", head + QStringLiteral("Link\ta\t2024-01-01 00:00:00\t644\r"), 0, 12, false},
-      {"empty path skipped", head + QStringLiteral("File\t\t2024-01-01 00:00:00\t644\r"), 0, 12, false},
-      {"not a number is id 0", QStringLiteral("Solvanto 2.5\rabc\rS\r2024-01-01 00:00:00\r"), 0, 0, false},
-      {"empty text", QString(), 0, 0, false},
+      {"no entries: four lines", head, 0, 12, false, false},
+      {"LF only is one line", QStringLiteral("Solvanto 2.5\n12\nSite\n2024-01-01 00:00:00\nFile\ta\t2024-01-01 00:00:00\t644\n"), 0, 0, true, true},
+      {"CR LF hides every entry line", QStringLiteral("Solvanto 2.5\r\n12\r\nSite\r\n2024-01-01 00:00:00\r\nFile\ta\t2024-01-01 00:00:00\t644\r\n"), 0, 0, true, true},
+      {"another mark is no updating", QStringLiteral("Solvanto 2.5\t*Updating*\r1\rS\rx\r"), 0, 1, false, false},
+      {"unreadable date skips the line", head + QStringLiteral("File\ta.html\tyesterday\t644\rFile\tb.html\t2024-01-01 00:00:00\t644\r"), 1, 12, false, false},
+      {"unknown kind skipped", head + QStringLiteral("Link\ta\t2024-01-01 00:00:00\t644\r"), 0, 12, false, false},
+      {"empty path skipped", head + QStringLiteral("File\t\t2024-01-01 00:00:00\t644\r"), 0, 12, false, false},
+      {"not a number is no heading", QStringLiteral("Solvanto 2.5\rabc\rS\r2024-01-01 00:00:00\r"), 0, 0, true, true},
+      {"empty text", QString(), 0, 0, true, true},
+      {"cut inside line 1", QStringLiteral("Solva"), 0, 0, true, true},
+      {"cut inside the id", QStringLiteral("Solvanto 2.5\r1"), 0, 0, true, true},
+      {"cut after the id", QStringLiteral("Solvanto 2.5\r12\r"), 0, 0, true, true},
+      {"cut inside the date", QStringLiteral("Solvanto 2.5\r12\rSite\r2024-01"), 0, 0, true, true},
+      {"entries without a heading", QStringLiteral("File\ta.html\t2024-01-01 00:00:00\t644\r"), 0, 0, true, true},
+      {"another program's text", QStringLiteral("Wordpress 6\r12\rSite\r2024-01-01 00:00:00\r"), 0, 0, true, true},
+      {"cut inside an entry", head + QStringLiteral("File\ta.html\t2024-01-01 00:00:00\t644\rFile\tb.ht"), 1, 12, false, false},
   };
   for (const Row& r : rows) {
     claSolvantoInfoFile m;
@@ -127,11 +137,19 @@ TEST(SolvantoInfoFile, ReadsDamagedAndForeignTextToADefinedManifest) {
     EXPECT_EQ(m.Count(), r.entries) << r.name;
     EXPECT_EQ(m.WebsiteId, r.id) << r.name;
     EXPECT_EQ(m.Updating, r.updating) << r.name;
+    EXPECT_EQ(m.Interrupted, r.interrupted) << r.name;
+    EXPECT_EQ(claSolvantoInfoFile::HasWholeHeading(r.text), !r.interrupted) << r.name;
+    EXPECT_EQ(claSolvantoInfoFile::HasWholeHeading(r.text.toUtf8()), !r.interrupted) << r.name;
     EXPECT_TRUE(m.WebsitePublishDate.isValid()) << r.name;
+    if (r.interrupted) EXPECT_TRUE(m.Confirmed().isEmpty() && m.OnServer(QStringLiteral("a.html")) == nullptr) << r.name;
   }
   claSolvantoInfoFile m;
   m.SetData(QStringLiteral("x\r1\rS\rnot a date\r"));
   EXPECT_EQ(m.WebsitePublishDate.toSecsSinceEpoch(), 0) << "an unreadable line 4 is 1970";
+  // A parse after an interrupted one starts from nothing too.
+  m.SetData(head);
+  EXPECT_FALSE(m.Interrupted);
+  EXPECT_EQ(m.WebsiteId, 12);
 }
 
 TEST(SolvantoInfoFile, ReadsPermissionsAsLeadingOctalDigitsAndKeepsKeysCaseSensitive) {

@@ -13,6 +13,7 @@
 #include "claServerFileNames.h"
 
 using claServerFileNames::kManifest;
+using claServerFileNames::kManifestAside;
 using claServerFileNames::kServerCheck;
 using claServerFileNames::kUpdatingManifest;
 
@@ -154,7 +155,10 @@ TEST_P(FtpPublish, FirstPublishLeavesTheBuildOnTheServerAndNoPasswordAnywhere) {
   EXPECT_EQ(stored[1], kServerCheck);
   EXPECT_EQ(stored.last(), kManifest);
   EXPECT_TRUE(stored.contains("about us.html")) << "paths go decoded, not in the manifest's URL form";
-  EXPECT_EQ(Commands(QStringLiteral("SITE")).count(QStringLiteral("chmod 700 solvanto_info.txt")), 2);
+  // Each is restricted where it is written, aside, and keeps its mode as it takes the live one's place.
+  EXPECT_EQ(Commands(QStringLiteral("SITE")).count(QStringLiteral("chmod 700 ") + kManifestAside), 2);
+  EXPECT_EQ(Commands(QStringLiteral("RNTO")).count(QString(kManifest)), 2);
+  EXPECT_EQ(Commands(QStringLiteral("STOR")).count(QString(kManifest)), 0) << "the live manifest is never written over";
   const QString all = window.protocol.join(u'\n');
   EXPECT_FALSE(all.contains(claPyFtpd::Password())) << "the password never reaches the protocol";
   EXPECT_FALSE(QString::fromUtf8(ReadAll(log)).contains(claPyFtpd::Password()));
@@ -307,9 +311,10 @@ TEST_P(FtpPublish, AServerStoppedAnywhereConvergesOnTheNextPublish) {
     int occurrence;
   } rows[] = {
       {"in the deletion walk", "-> DELE ", 1},
-      {"after the twin", "-> SITE chmod 700 solvanto_info.txt", 1},
+      {"after the twin", "-> SITE chmod 700 solvanto_info_writing.txt", 1},
       {"mid-file", ", 128000 total", 1},
-      {"before the final manifest", "-> STOR solvanto_info.txt", 2},
+      {"before the final manifest", "-> STOR solvanto_info_writing.txt", 2},
+      {"at the final manifest's rename", "-> RNTO solvanto_info.txt", 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -463,10 +468,11 @@ TEST_P(FtpPublish, ARepublishRemovesNothingBeforeEveryFileIsUp) {
   qsizetype lastSiteStore = -1;
   qsizetype finalManifest = -1;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (lines[i].startsWith(QStringLiteral("STOR ")) && lines[i] != u"STOR solvanto_info.txt" &&
-        lines[i] != u"STOR solvantoServerCheck.php")
+    // The manifests go aside, then take the live one's place.
+    const QString manifestStore = QStringLiteral("STOR ") + kManifestAside;
+    if (lines[i].startsWith(QStringLiteral("STOR ")) && lines[i] != manifestStore && lines[i] != u"STOR solvantoServerCheck.php")
       lastSiteStore = i;
-    if (lines[i] == u"STOR solvanto_info.txt") finalManifest = i;
+    if (lines[i] == manifestStore) finalManifest = i;
   }
   QStringList removals;
   for (qsizetype i = 0; i < lines.size(); ++i) {

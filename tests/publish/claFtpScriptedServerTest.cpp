@@ -144,6 +144,13 @@ class ScriptedFtp : public QObject {
       mAwaitingStoreReply = true;
     } else if (verb == u"MKD") Reply("257 made");
     else if (verb == u"DELE" || verb == u"RMD") Reply("250 gone");
+    else if (verb == u"RNFR") {
+      mRenaming = stored.contains(arg) ? arg : QString();
+      Reply(mRenaming.isEmpty() ? "550 no such file" : "350 ready for the new name");
+    } else if (verb == u"RNTO" && !mRenaming.isEmpty()) {
+      stored.insert(arg, stored.take(std::exchange(mRenaming, QString())));
+      Reply("250 renamed");
+    }
     else if (verb == u"QUIT") {
       Reply("221 bye");
       if (mSocket) mSocket->disconnectFromHost();
@@ -183,6 +190,7 @@ class ScriptedFtp : public QObject {
 
   QTcpServer mControl;
   QTcpServer mData;
+  QString mRenaming;  // RNFR's file, for the RNTO that follows
   QTcpSocket* mSocket = nullptr;
   QTcpSocket* mDataSocket = nullptr;
   QByteArray mLine;

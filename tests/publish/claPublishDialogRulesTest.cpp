@@ -504,3 +504,34 @@ TEST(claPublishDialogRules, EntryListsAreWrappedAndCutWithTheCountOfTheRest) {
   EXPECT_FALSE(forged.contains(QStringLiteral("\nThe website"))) << forged.toStdString();
   EXPECT_LT(forged.size(), 400) << "a long name is cut";
 }
+
+// A manifest a cut publish left empty or cut in its heading is this program's own broken publish:
+// never another website's, whose question a command line or a quick publish answers no.
+TEST(claPublishDialogRules, SameWebsiteTakesAnInterruptedManifestForThisWebsite) {
+  claSolvantoInfoFile local;
+  local.WebsiteId = 4711;
+  struct Case {
+    const char* name;
+    QString text;
+    bool same;
+  } cases[] = {
+      {"this website's", QStringLiteral("Solvanto 2.5\r4711\rSite\r2024-01-01 00:00:00\r"), true},
+      {"this website's, updating", QStringLiteral("Solvanto 2.5\t*updating*\r4711\rSite\r2024-01-01 00:00:00\r"), true},
+      {"another website's", QStringLiteral("Solvanto 2.5\r815\rOther\r2024-01-01 00:00:00\r"), false},
+      {"another website's, updating", QStringLiteral("Solvanto 2.5\t*updating*\r815\rOther\r2024-01-01 00:00:00\r"), false},
+      {"empty", QString(), true},
+      {"cut inside the id", QStringLiteral("Solvanto 2.5\r47"), true},
+      {"cut inside the heading", QStringLiteral("Solvanto 2.5\r4711\rSi"), true},
+      {"no heading", QStringLiteral("File\ta.html\t2024-01-01 00:00:00\t644\r"), true},
+  };
+  for (const Case& c : cases) {
+    claSolvantoInfoFile remote;
+    remote.SetData(c.text);
+    EXPECT_EQ(rules::SameWebsite(&remote, &local), c.same) << c.name;
+    // The window's button follows the same rule: Update, not Publish over another website.
+    EXPECT_EQ(rules::PublishButton(Browse(1, "", rules::SameWebsite(&remote, &local), "/")).CaptionKey,
+              c.same ? QStringLiteral("ButtonUpdate") : QStringLiteral("ButtonPublish"))
+        << c.name;
+  }
+  EXPECT_FALSE(rules::SameWebsite(nullptr, &local));
+}

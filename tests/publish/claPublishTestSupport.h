@@ -103,11 +103,25 @@ inline QString MakeCertificate(const QString& folder) {
 
 // pyftpdlib serving `root` to user "site" with password "pw&secret", its command log in `log`;
 // `faults` are ftp_server.py's options of a careless or slow server ("--throttle", "300000", ...).
-// The names the test FTP server (ftp_server.py) logged as stored, in the order they came.
+// The names the test FTP server (ftp_server.py) logged as stored, in the order they came. A
+// manifest is written aside and renamed over the live one: once its RNTO came it counts as
+// stored under the live name, where its STOR stood.
 inline QStringList StoredInServerLog(const QString& log) {
   QStringList stored;
-  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n'))
-    if (line.startsWith(QStringLiteral("STOR "))) stored.append(line.mid(5));
+  qsizetype aside = -1;  // the STOR of the copy aside that a rename may follow
+  bool renaming = false;
+  for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n')) {
+    if (line.startsWith(QStringLiteral("STOR "))) {
+      stored.append(line.mid(5));
+      if (QFileInfo(stored.last()).fileName() == claServerFileNames::kManifestAside) aside = stored.size() - 1;
+    } else if (line.startsWith(QStringLiteral("RNFR "))) {
+      renaming = aside >= 0 && QFileInfo(line.mid(5)).fileName() == claServerFileNames::kManifestAside;
+    } else if (line.startsWith(QStringLiteral("RNTO ")) && renaming && QFileInfo(line.mid(5)).fileName() == claServerFileNames::kManifest) {
+      stored[aside] = line.mid(5);
+      aside = -1;
+      renaming = false;
+    }
+  }
   return stored;
 }
 

@@ -10,6 +10,7 @@
 #include "claServerFileNames.h"
 
 using claServerFileNames::kManifest;
+using claServerFileNames::kManifestAside;
 
 namespace {
 // The server's side of the stand-in, owned by the test so that it outlives each connection.
@@ -24,6 +25,8 @@ struct Server {
   int sessions = 0;                 // connections that logged in, over the whole test
   // Site files whose store is never answered (a transfer still under way).
   QSet<QString> held;
+  // False: a server that renames nothing (the interface's own answer).
+  bool renames = true;
   // "send x" when a send is asked, "stored x" when its success is told, "confirm x" for each
   // file an addition to the updating manifest names, "remove x", "end".
   QStringList calls;
@@ -114,6 +117,18 @@ class StandIn : public claPublishTransport {
       result.Removed.append(removal.Name);
     }
     result.Ok = true;
+    Answer(std::move(done), result);
+  }
+  void Rename(const QString& from, const QString& to, std::function<void(Status)> done) override {
+    if (!mServer.renames) {
+      claPublishTransport::Rename(from, to, std::move(done));
+      return;
+    }
+    mServer.calls.append(QStringLiteral("rename %1 to %2").arg(InWww(from), InWww(to)));
+    Status result;
+    result.Ok = mServer.files.contains(from);
+    if (result.Ok) mServer.files.insert(to, mServer.files.take(from));
+    else result.Error = QStringLiteral("no such file");
     Answer(std::move(done), result);
   }
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override {
@@ -275,12 +290,39 @@ TEST_F(RunOverTransport, GroupsGoInOrderWithTheStartPageLastAndTheFinalManifestA
     EXPECT_LE(Group(sent[i - 1]), Group(sent[i])) << sent[i - 1].toStdString() << " before " << sent[i].toStdString();
   EXPECT_EQ(sent.last(), QStringLiteral("index.html"));
   // The final manifest is the last store, after the start page's.
-  const QString manifest = QStringLiteral("send ") + kManifest;
+  const QString manifest = QStringLiteral("send ") + kManifestAside;
   EXPECT_GT(LastIndexOf(server.calls, manifest), LastIndexOf(server.calls, QStringLiteral("stored index.html")));
   EXPECT_LT(IndexOf(server.calls, manifest), IndexOf(server.calls, QStringLiteral("send ") + sent.first()))
       << "the updating manifest goes first";
+  // Both manifests are written aside and take the live one's place whole.
+  EXPECT_EQ(server.calls.count(QStringLiteral("rename %1 to %2").arg(kManifestAside, kManifest)), 2);
+  EXPECT_FALSE(server.files.contains(QStringLiteral("/www/") + kManifestAside));
   EXPECT_EQ(server.calls.last(), QStringLiteral("end"));
   EXPECT_FALSE(server.files.contains(QStringLiteral("/www/") + claServerFileNames::kServerCheck)) << "the probe stays";
+}
+
+// Where the server renames nothing, each manifest still goes aside first; only once that copy is
+// whole does the manifest go over the live one, and the copy goes after it: a cut while the live
+// one is written leaves the whole copy for the next run to read.
+TEST_F(RunOverTransport, AServerThatRenamesNothingGetsEachManifestInPlaceOnlyAfterItsWholeCopy) {
+  server.renames = false;
+  ASSERT_TRUE(Publish()) << server.calls.join(u'\n').toStdString();
+  const QString aside = QStringLiteral("send ") + kManifestAside;
+  const QString live = QStringLiteral("send ") + kManifest;
+  const QString removal = QStringLiteral("remove ") + kManifestAside;
+  EXPECT_EQ(server.calls.count(aside), 2);
+  EXPECT_EQ(server.calls.count(live), 2);
+  EXPECT_EQ(server.calls.count(removal), 2);
+  for (const auto last : {false, true}) {
+    const auto at = [&](const QString& call) { return last ? LastIndexOf(server.calls, call) : IndexOf(server.calls, call); };
+    EXPECT_LT(at(QStringLiteral("stored ") + kManifestAside), at(live)) << (last ? "the final manifest" : "the twin");
+    EXPECT_LT(at(QStringLiteral("stored ") + kManifest), at(removal)) << (last ? "the final manifest" : "the twin");
+  }
+  EXPECT_FALSE(server.files.contains(QStringLiteral("/www/") + kManifestAside));
+  claSolvantoInfoFile left;
+  left.SetData(QString::fromUtf8(server.files.value(QStringLiteral("/www/") + kManifest)));
+  EXPECT_FALSE(left.Updating);
+  EXPECT_EQ(left.WebsiteId, site.manifest.WebsiteId);
 }
 
 TEST_F(RunOverTransport, AFileIsConfirmedOnlyOnceItsStoreWasToldAndARefusedOneNever) {
@@ -298,7 +340,7 @@ TEST_F(RunOverTransport, AFileIsConfirmedOnlyOnceItsStoreWasToldAndARefusedOneNe
   EXPECT_GT(confirmations, 0);
   EXPECT_EQ(server.calls.indexOf(QStringLiteral("confirm support/style.css")), -1);
   // The server keeps the updating manifest: the final one names nothing the run did not send.
-  EXPECT_EQ(server.calls.count(QStringLiteral("send ") + kManifest), 1);
+  EXPECT_EQ(server.calls.count(QStringLiteral("send ") + kManifestAside), 1);
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(server.files.value(QStringLiteral("/www/") + kManifest)));
   EXPECT_TRUE(left.Updating);
@@ -314,7 +356,7 @@ TEST_F(RunOverTransport, RemovalsComeAfterEveryUploadAndBeforeTheFinalManifest) 
   ASSERT_GE(removal, 0) << server.calls.join(u'\n').toStdString();
   EXPECT_FALSE(server.files.contains(QStringLiteral("/www/about.html")));
   EXPECT_GE(IndexOf(server.calls, QStringLiteral("stored media/logo.png")), 0);
-  const qsizetype final = LastIndexOf(server.calls, QStringLiteral("send ") + kManifest);
+  const qsizetype final = LastIndexOf(server.calls, QStringLiteral("send ") + kManifestAside);
   EXPECT_LT(removal, final);
   for (qsizetype i = 0; i < server.calls.size(); ++i)
     if (server.calls[i].startsWith(QStringLiteral("stored ")) && i < final)
@@ -370,7 +412,7 @@ TEST_F(RunOverTransport, SeveralTransportsStoreAtOnceAndAGroupStartsOnlyOnceTheO
   }
   EXPECT_TRUE(overlapped) << "no two stores were under way at once";
   EXPECT_EQ(sent.last(), QStringLiteral("index.html"));
-  EXPECT_GT(LastIndexOf(server.calls, QStringLiteral("send ") + kManifest), LastIndexOf(server.calls, QStringLiteral("stored index.html")));
+  EXPECT_GT(LastIndexOf(server.calls, QStringLiteral("send ") + kManifestAside), LastIndexOf(server.calls, QStringLiteral("stored index.html")));
   ExpectServerHoldsTheSite();
   EXPECT_EQ(server.connected, 0) << "a connection was left open";
 }
@@ -389,7 +431,7 @@ TEST_F(RunOverTransport, RemovalsComeAfterTheStoresOfEveryTransport) {
     EXPECT_GE(stored, 0) << name;
     EXPECT_LT(stored, removal) << name;
   }
-  EXPECT_LT(removal, LastIndexOf(server.calls, QStringLiteral("send ") + kManifest));
+  EXPECT_LT(removal, LastIndexOf(server.calls, QStringLiteral("send ") + kManifestAside));
 }
 
 // A server that takes fewer connections than asked for: the run goes on over what it has and

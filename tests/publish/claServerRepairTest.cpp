@@ -220,6 +220,7 @@ class ServerRepair : public ::testing::TestWithParam<Transport> {
            const QLatin1StringView start : {QLatin1StringView("-> STOR "), QLatin1StringView("SFTP: stored ")})
         if (line.startsWith(start)) stored.append(line.mid(start.size()));
     stored.removeAll(QString(kManifest));
+    stored.removeAll(QString(claServerFileNames::kManifestAside));
     stored.removeAll(QString(kServerCheck));
     stored.sort();
     return stored;

@@ -603,8 +603,11 @@ TEST_F(SftpPublish, TheAdditionsAskForTheManifestsSizeByNameOnce) {
   const QString log = QString::fromUtf8(ReadAll(requests));
   const QString manifest = QStringLiteral("\"%1/%2\"").arg(remote, kManifest);
   EXPECT_EQ(log.count(QStringLiteral("stat name ") + manifest), 1) << log.toStdString();
-  // Opened for the twin's store, for the additions, and for the final manifest's store.
-  EXPECT_EQ(log.count(QStringLiteral("open ") + manifest), 3) << log.toStdString();
+  // Opened for the additions; the twin and the final manifest are written aside and renamed over it.
+  EXPECT_EQ(log.count(QStringLiteral("open ") + manifest), 1) << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("open \"%1/%2\"").arg(remote, claServerFileNames::kManifestAside)), 2) << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("rename old \"%1/%2\" new %3").arg(remote, claServerFileNames::kManifestAside, manifest)), 2)
+      << log.toStdString();
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(left.OnServer(QStringLiteral("d/f%1.jpg").arg(i))) << i;

@@ -92,7 +92,9 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
     EXPECT_FALSE(first.protocol.join('\n').contains(QStringLiteral("guest-secret")));
     // Each file went up once: none was sent again over another connection.
     QStringList stored = server.Stored();
-    stored.removeIf([](const QString& path) { return path.endsWith(u'/' + kManifest); });
+    stored.removeIf([](const QString& path) {
+      return path.endsWith(u'/' + kManifest) || path.endsWith(u'/' + claServerFileNames::kManifestAside);
+    });
     EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << stored.join(u',').toStdString();
     EXPECT_EQ(stored.size(), 8 + 1 + 1) << "the pages, the photo and the probe";
 
@@ -135,7 +137,9 @@ TEST(Vsftpd, ASizeCheckSentWithTheNextPassiveLeavesTheBuildOnTheServer) {
     expected.remove(QStringLiteral("solvanto_info_updating.txt"));
     EXPECT_EQ(Tree(remote), expected);
     QStringList stored = server.Stored();
-    stored.removeIf([](const QString& path) { return path.endsWith(QStringLiteral("/solvanto_info.txt")); });
+    stored.removeIf([](const QString& path) {
+      return path.endsWith(u'/' + claServerFileNames::kManifest) || path.endsWith(u'/' + claServerFileNames::kManifestAside);
+    });
     EXPECT_EQ(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size()) << stored.join(u',').toStdString();
     // The form was used: a lane's SIZE followed by its PASV with no reply between.
     QHash<QString, QString> lastOfLane;

@@ -6,6 +6,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--refuse-stor PATH] [--refuse-dele PATH SWITCH] [--refuse-cwd PATH]
               [--hide-dot-files] [--no-size] [--drop-once SWITCH] [--tls-required]
               [--delay-ms MS] [--max-cons-per-ip N] [--rounds LOGFILE] [--busy-stor PATH]
+              [--cut-manifest POINT N] [--no-rename-over] [--no-rename]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
               [--log-sessions] [--close-at POINT] [--close-from N]
@@ -34,6 +35,17 @@ for SECONDS ("421 Control connection timed out.", pyftpdlib's own words; a trans
 it open), as servers and routers end quiet sessions; --cut-stor-of answers every STOR on the N-th
 control connection (counted from 1 as they come) with "426 Connection closed; transfer aborted."
 and closes its data connection: a connection whose every transfer is cut.
+
+--cut-manifest cuts the writing of a manifest, every time from its N-th time on (counted from 1 over
+every control connection): at "STOR" the N-th store of a file whose name begins with "solvanto_info"
+(the manifest, its updating twin, a copy written aside) is taken as a store begins, the file opened and
+emptied, and the control connection is closed before a byte of it arrives; at "RNFR" or "RNTO" the
+connection is closed as the command comes, unanswered. Each cut appends "CUT MANIFEST POINT NAME" to
+LOGFILE: a publish cut off while it writes its manifest, however it writes it.
+
+--no-rename-over answers an RNTO onto a file that is there with "550 Cannot rename onto an existing
+file.", as servers on systems whose rename replaces nothing do; --no-rename answers every RNFR with
+"502 Command not implemented.", a server that renames nothing.
 
 --silent-pasv-from answers nothing to the N-th PASV (counted from 1 over every control connection)
 and to every one after it, while other commands are still answered: a server whose data connections
@@ -118,6 +130,9 @@ p.add_argument("--rounds")
 p.add_argument("--busy-stor")
 p.add_argument("--idle-close", type=float, default=0)
 p.add_argument("--cut-stor-of", type=int, default=0)
+p.add_argument("--cut-manifest", nargs=2)
+p.add_argument("--no-rename-over", action="store_true")
+p.add_argument("--no-rename", action="store_true")
 p.add_argument("--silent-pasv-from", type=int, default=0)
 p.add_argument("--stall-stor", action="store_true")
 p.add_argument("--hold-stor-for-rounds")
@@ -156,6 +171,19 @@ def visitor_rounds():
 
 truncated = set()
 close_points = [0]
+manifest_writes = {"STOR": 0, "RNFR": 0, "RNTO": 0}
+
+
+def cut_manifest(point, name):
+    """A write of a manifest at `point` is met once more: true from the --cut-manifest N-th time on."""
+    if not a.cut_manifest or a.cut_manifest[0] != point or not os.path.basename(name).startswith("solvanto_info"):
+        return False
+    manifest_writes[point] += 1
+    if manifest_writes[point] < int(a.cut_manifest[1]):
+        return False
+    if log:
+        log.write("CUT MANIFEST %s %s\n" % (point, os.path.basename(name)))
+    return True
 
 
 def close_here(point):
@@ -237,6 +265,9 @@ class Handler(base):
             self.ioloop.call_later(a.login_delay_ms / 1000.0,
                                    lambda: None if self._closed else base.pre_process_command(self, line, cmd, arg))
             return
+        if cmd in ("RNFR", "RNTO") and cut_manifest(cmd, arg):
+            self.close()
+            return
         point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
         if point in ("SIZE", "CHMOD", "PASV", "MKD") and close_here(point):
             self.close()
@@ -299,6 +330,11 @@ class Handler(base):
         if a.busy_stor and os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.busy_stor)):
             self.respond("451 Requested action aborted: local error in processing.")
             return
+        if mode != "a" and cut_manifest("STOR", file):
+            # The store begins as the server's own does, the file emptied; nothing of it arrives.
+            super().ftp_STOR(file, mode)
+            self.close()
+            return
         if a.cut_stor_of and self._counted == a.cut_stor_of:
             if log:
                 log.write("CUT " + os.path.relpath(file, a.root) + "\n")
@@ -323,6 +359,19 @@ class Handler(base):
             self.respond("550 Permission denied.")
             return
         return super().ftp_DELE(path)
+
+    def ftp_RNFR(self, path):
+        if a.no_rename:
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_RNFR(path)
+
+    def ftp_RNTO(self, path):
+        if a.no_rename_over and os.path.exists(path):
+            self._rnfr = None
+            self.respond("550 Cannot rename onto an existing file.")
+            return
+        return super().ftp_RNTO(path)
 
     def ftp_SIZE(self, path):
         if a.no_size:
