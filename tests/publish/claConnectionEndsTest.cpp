@@ -17,6 +17,27 @@
 using claServerFileNames::kManifest;
 
 namespace {
+// A window whose probe check takes its time (a real one fetches the probe over HTTP): the check
+// goes on only once `checkWaitsFor` holds, the run's connection meanwhile waiting with nothing
+// to send.
+class SlowCheckClient : public claPublishWindowServer {
+ public:
+  std::function<bool()> checkWaitsFor;
+
+ protected:
+  void Event_CheckServer() override {
+    if (!checkWaitsFor) {
+      claPublishWindowServer::Event_CheckServer();
+      return;
+    }
+    QTimer::singleShot(5, this, [this] {
+      if (QuitConnection()) return;
+      if (checkWaitsFor()) claPublishWindowServer::Event_CheckServer();
+      else Event_CheckServer();
+    });
+  }
+};
+
 class FtpClosingServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,7 +71,13 @@ class FtpClosingServer : public ::testing::Test {
     QFile::remove(log);
     claPyFtpd server(remote, log, {}, 0, faults);
     claRecordingWindow window;
-    claPublishWindowServer client;
+    SlowCheckClient client;
+    // The check waits until the server's close after the probe's SIZE is in its log and the
+    // client has seen it, when a row asks for that.
+    if (checkAfterClose)
+      client.checkWaitsFor = [&] {
+        return !client.IsConnected() && QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("CLOSE AFTER SIZE"));
+      };
     client.Parent = &window;
     client.Initalize();
     client.SetReplyTimeout(1500);
@@ -110,6 +137,7 @@ class FtpClosingServer : public ::testing::Test {
   QTemporaryDir mTemp;
   claTestSite site;
   bool lanesAhead = false;  // the extra connections log in with the run's own, as the command line's
+  bool checkAfterClose = false;  // the probe's check waits for the server's close (SlowCheckClient)
 };
 }  // namespace
 
@@ -328,6 +356,7 @@ TEST(SftpFrozenServer, TheRunEndsWithinOneReplyTimeOut) {
 
 // A server that closes the run's own connection once between two of its commands, right after
 // the final reply to a MKD, to the SITE CHMOD of a manifest, to the manifest's APPE, to the
+// probe's SIZE (the probe's check follows, nothing asked of the server meanwhile), to the
 // folder's listing or to the login's PWD: the connection is made again for the next command, and
 // the run publishes the whole build, over one connection and four (the extra ones logging in
 // with the run's own too, as the command line's run has them).
@@ -339,6 +368,7 @@ TEST_F(FtpClosingServer, AConnectionClosedBetweenTwoCommandsIsMadeAgainAndTheRun
   const struct {
     const char* name;
     QStringList faults;
+    bool checkAfterClose = false;
   } rows[] = {
       {"after the first MKD", once("MKD")},
       {"after the second MKD", once("MKD", 2)},
@@ -346,6 +376,9 @@ TEST_F(FtpClosingServer, AConnectionClosedBetweenTwoCommandsIsMadeAgainAndTheRun
       {"after the final manifest's mode", once("CHMOD", 2)},
       {"after the first append to the manifest", once("APPE")},
       {"after the second append to the manifest", once("APPE", 2)},
+      // The probe's check: the run's connection waits for it with nothing to send, and the
+      // check goes on once the connection is seen gone.
+      {"after the probe's SIZE", once("SIZE", 2), true},
       {"after the listing", once("LIST")},
       {"after the login's PWD", once("PWD")},
   };
@@ -356,6 +389,7 @@ TEST_F(FtpClosingServer, AConnectionClosedBetweenTwoCommandsIsMadeAgainAndTheRun
   for (const auto& row : rows)
     for (const auto& way : ways) {
       lanesAhead = way.ahead;
+      checkAfterClose = row.checkAfterClose;
       SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(way.connections) +
                    (way.ahead ? ", logged in ahead" : ""));
       const QString remote =

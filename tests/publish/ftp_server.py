@@ -68,7 +68,7 @@ appends "CLOSE AT POINT" to LOGFILE: a server that ends a connection at one step
 
 --close-after closes the control connection right after the final reply to POINT has gone, before
 any later command is answered (one that came meanwhile is not): "MKD", "CHMOD", "APPE" (its 226),
-"LIST" (the final reply of an MLSD, NLST or LIST), "RETR" and "PWD". --close-from counts as for
+"LIST" (the final reply of an MLSD, NLST or LIST), "RETR", "PWD" and "SIZE". --close-from counts as for
 --close-at; --close-times N (0, the default: every time) closes at N of them only. Each close appends
 "CLOSE AFTER POINT" to LOGFILE: a connection that ends between two commands.
 
@@ -142,7 +142,7 @@ p.add_argument("--hold-retr-for-logins", type=int, default=0)
 p.add_argument("--log-sessions", action="store_true")
 p.add_argument("--close-at", choices=["226", "SIZE", "CHMOD", "PASV", "MKD", "LOGIN"])
 p.add_argument("--close-from", type=int, default=1)
-p.add_argument("--close-after", choices=["MKD", "CHMOD", "APPE", "LIST", "RETR", "PWD"])
+p.add_argument("--close-after", choices=["MKD", "CHMOD", "APPE", "LIST", "RETR", "PWD", "SIZE"])
 p.add_argument("--close-times", type=int, default=0)
 p.add_argument("--endless-reply-to")
 p.add_argument("--refuse-chmod")
@@ -305,7 +305,9 @@ class Handler(base):
             if log:
                 log.write("CLOSE AFTER " + self._close_after_final + "\n")
             self._close_after_final = None
-            self.close_after_reply()
+            # The close goes right behind the reply, as one burst: the client meets both together.
+            self._closes_after_reply = True
+            self.close_when_done()
         return result
 
     def _begin_endless(self, cmd):
