@@ -304,10 +304,14 @@ class Handler(base):
         if self._close_after_final and resp[:1] in "2345" and not self._closes_after_reply:
             if log:
                 log.write("CLOSE AFTER " + self._close_after_final + "\n")
-            self._close_after_final = None
-            # The close goes right behind the reply, as one burst: the client meets both together.
-            self._closes_after_reply = True
-            self.close_when_done()
+            point, self._close_after_final = self._close_after_final, None
+            if point in ("APPE", "LIST", "RETR"):
+                # The final reply of a transfer comes from inside its data connection's close.
+                self.close_after_reply()
+            else:
+                # The close goes right behind the reply, as one burst: the client meets both together.
+                self._closes_after_reply = True
+                self.close_when_done()
         return result
 
     def _begin_endless(self, cmd):
