@@ -8,6 +8,11 @@ void claFtpReplyReader::Clear() {
   mBuffer.clear();
   mOpenCode = 0;
   mContinuationLines = 0;
+  mReplySince.invalidate();
+}
+
+bool claFtpReplyReader::TooSlow() const {
+  return mReplyLimitMs > 0 && mReplySince.isValid() && mReplySince.hasExpired(mReplyLimitMs);
 }
 
 void claFtpReplyReader::Append(const QByteArray& bytes) {
@@ -65,13 +70,17 @@ int claFtpReplyReader::Final(const QString& line) {
   } else if (!numeric && line.size() > 3 && line[3] == u'-') {
     bool opens = false;
     const int opened = line.left(3).toInt(&opens);
-    if (opens && opened >= 100 && opened <= 599) mOpenCode = opened;
+    if (opens && opened >= 100 && opened <= 599) {
+      mOpenCode = opened;
+      mReplySince.start();
+    }
   }
   if (!numeric) {
     ++mContinuationLines;
     return 0;
   }
   mContinuationLines = 0;
+  mReplySince.invalidate();
   return code;
 }
 

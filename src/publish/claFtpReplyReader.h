@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
@@ -10,9 +11,12 @@
 //
 // Lines end as the server's first line ends ("\r\n", "\r" or "\n"); a line longer than
 // kMaxLineBytes is never kept (Overlong says so and the conversation fails), nor a multi-line
-// reply of more than kMaxContinuationLines (TooLong). A reply opened by "ddd-" ends only at a
-// line of the same code followed by a space, whichever chunk its lines came in: a line inside it
-// that reads like another reply is text.
+// reply of more than kMaxContinuationLines, or one whose lines still come past the reply time
+// limit after its first (TooLong): a server sends a whole reply at once, however long, and one
+// that never ends would otherwise hold the conversation as long as it sends. A conversation that
+// meets either is broken and cuts its connection (a QUIT's answer would wait behind the same
+// reply). A reply opened by "ddd-" ends only at a line of the same code followed by a space,
+// whichever chunk its lines came in: a line inside it that reads like another reply is text.
 class claFtpReplyReader {
  public:
   static constexpr qsizetype kMaxLineBytes = 64 * 1024;
@@ -35,8 +39,12 @@ class claFtpReplyReader {
 
   // The code of the reply `line` ends, or 0 for a line inside a multi-line reply (or text).
   int Final(const QString& line);
-  // More lines inside one reply than anyone sends.
-  bool TooLong() const { return mContinuationLines > kMaxContinuationLines; }
+  // More lines inside one reply than anyone sends, or its lines still coming past the time limit.
+  bool TooLong() const { return mContinuationLines > kMaxContinuationLines || TooSlow(); }
+  // The reply under way began longer ago than the time limit.
+  bool TooSlow() const;
+  // How long one reply may take from its first line to its last (0: no limit, as by default).
+  void SetReplyTimeLimit(int ms) { mReplyLimitMs = ms; }
 
   // 227's port, with the address the reply names in `named`; none when it cannot be read. The
   // address is only for the log: data goes to the control connection's peer.
@@ -55,4 +63,6 @@ class claFtpReplyReader {
   QByteArray mSeparator;
   int mOpenCode = 0;
   int mContinuationLines = 0;
+  int mReplyLimitMs = 0;
+  QElapsedTimer mReplySince;  // from the first line of the reply under way
 };

@@ -531,8 +531,9 @@ class claFtpSocket : public QObject,
   // The run's connection waits for its lanes, nothing asked of the server: a server (or a router)
   // that closes quiet sessions may end it now without harm to the run.
   bool IdleInRun() const;
-  // Makes the connection that went idle again; false when none went.
-  bool ReopenIdle();
+  // Makes the connection that went idle again; false when none went. `where` says when it went,
+  // for the reason a run whose logins are spent gives.
+  bool ReopenIdle(const QString& where = QStringLiteral("while it was idle"));
   bool IsProbe() const;
   bool IsFinalManifest(qsizetype pos) const;
   QString CurrentPath() const;  // the decoded remote path of FileListPos
@@ -630,6 +631,14 @@ class claFtpSocket : public QObject,
   void OwnEnter(const QString& folder, const QString& alternative = {});
   // Back into the run's folder after the idle connection was made again (ReopenIdle).
   void OwnResume();
+  // The run's own connection went between two of its steps (closed by the server or a router
+  // while nothing was asked of it), whether or not its transport has told so yet; a session the
+  // server ended with its 421 is none of them.
+  bool OwnLostBetweenSteps() const;
+  // When the connection went between two steps: makes it again and runs `step` once it is back
+  // (in the run's folder while publishing), true; a publish whose logins are spent fails instead.
+  // False when the connection is there, or browsing has made it again too often in a row.
+  bool OwnReopenFor(std::function<void()> step);
   void OwnMakeFolder(const QString& folder);
   void OwnRemovals();
   void OwnSendNext(bool next);
@@ -708,6 +717,10 @@ class claFtpSocket : public QObject,
   std::function<void()> mAfterLoss;
   // The connection made again after the answer goes on past the refused entry.
   bool mResumeNext = false;
+  // The step the connection was made again for (OwnReopenFor), taken once it is back.
+  std::function<void()> mResumeStep;
+  // Connections made again while browsing since the last listing came (OwnReopenFor's bound).
+  int mBrowseReopens = 0;
   bool mStoredAny = false;
   bool mWriteSent = false;
   // The current manifest goes over the live one itself: the server did not rename its copy aside.

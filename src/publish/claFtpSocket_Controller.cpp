@@ -154,7 +154,7 @@ int claFtpSocket::PermissionsToSet(qsizetype pos) const {
         ((p & QFileDevice::ExeOther) ? 01 : 0);
   }
   // Only the two modes a build asks for are set; everything else keeps the server's default.
-  return v == 0700 || v == 0777 ? v : 0;
+  return claPublishUploadList::SetsMode(v) ? v : 0;
 }
 
 void claFtpSocket::SendNextFile(bool next) {

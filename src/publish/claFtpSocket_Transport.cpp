@@ -126,7 +126,11 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
 
 void claFtpSocket::TransportLost(const QString& reason) {
   if (Quitting() || !mOwn->Active()) return;
-  if (Holding() || IdleInRun() || QuestionOpen()) {
+  // A publish goes on over a connection made again for its next step (OwnReopenFor), and so does
+  // a run that publishes as soon as its listing is read; a session the server ended with its 421
+  // is not made again behind its back.
+  const bool runGoesOn = (mPublishing || OpenLanesAtLogin) && !SessionEndedByServer();
+  if (Holding() || IdleInRun() || QuestionOpen() || runGoesOn) {
     // Nothing was asked of the server: the connection is made again when the run goes on.
     CallProtocolMessage(LogTag() + QStringLiteral("the server closed the idle connection (%1); it is made again when the run "
                                                   "goes on")
@@ -273,6 +277,7 @@ void claFtpSocket::OwnRemoveLeftProbe(std::function<void()> then) {
     then();
     return;
   }
+  if (OwnReopenFor([this, then] { OwnRemoveLeftProbe(then); })) return;
   mLeftProbeTried = true;
   // LeftProbe names the probe from the server's root (ProbePath); the transport's paths start at
   // the login folder.
@@ -425,6 +430,8 @@ void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
     OwnResume();
     return;
   }
+  mResumeStep = nullptr;
+  mBrowseReopens = 0;
   SetPhase(Phase::Browsing, QStringLiteral("logged in"));
   QString home = result.Home.isEmpty() ? QStringLiteral("/") : result.Home;
   if (!home.endsWith(u'/')) home += u'/';
@@ -471,6 +478,18 @@ void claFtpSocket::OwnLoggedIn(const claPublishTransport::LoginResult& result) {
 }
 
 void claFtpSocket::OwnResume() {
+  if (!mPublishing && mResumeStep) {
+    // Browsing: the step the connection was made again for enters the folder it wants itself.
+    mResuming = false;
+    CallProtocolMessage(LogTag() + QStringLiteral("reconnected"));
+    if (std::exchange(mCancelAtLogin, false) || Quitting()) {
+      mResumeStep = nullptr;
+      OwnEnd(QString());
+      return;
+    }
+    std::exchange(mResumeStep, nullptr)();
+    return;
+  }
   // Back in the run's folder the run goes on where it was, or only ends (a Cancel or a failure
   // meanwhile): its listing and manifest are the run's own by now and stay as they are.
   const QString folder = WorkingDirectoryPath;
@@ -482,21 +501,46 @@ void claFtpSocket::OwnResume() {
     }
     CallProtocolMessage(LogTag() + QStringLiteral("reconnected"));
     if (std::exchange(mCancelAtLogin, false) || Quitting()) {
+      mResumeStep = nullptr;
       OwnEnd(QString());
       return;
     }
     SetRunPhase(RunPhase(), QStringLiteral("reconnected"));
     Event_StatusChanged(ConnectionStatus::Connected, 0, 1, WorkingDirectoryPath, 0);
+    if (!mOwn->Active() || Quitting()) return;
+    if (auto step = std::exchange(mResumeStep, nullptr)) {
+      step();
+      return;
+    }
     SendNextFile(std::exchange(mResumeNext, false));
   });
 }
 
-bool claFtpSocket::ReopenIdle() {
+bool claFtpSocket::OwnLostBetweenSteps() const {
+  return !Quitting() && !mResuming && mInitialConnected && mOwn->Active() && !mOwn->Ending() && !mOwn->Connected() &&
+         !SessionEndedByServer();
+}
+
+bool claFtpSocket::OwnReopenFor(std::function<void()> step) {
+  if (Quitting() || mResuming || (!mIdleGone && !OwnLostBetweenSteps())) return false;
+  if (!mPublishing && ++mBrowseReopens > kMaxResumes) {
+    // A server that closes every connection before its listing: the step meets the end as it is.
+    mIdleGone = false;
+    return false;
+  }
+  mIdleGone = true;
+  CallProtocolMessage(LogTag() + QStringLiteral("the connection ended between two commands; it is made again"));
+  mResumeStep = std::move(step);
+  ReopenIdle(QStringLiteral("between two commands"));
+  return true;
+}
+
+bool claFtpSocket::ReopenIdle(const QString& where) {
   if (!std::exchange(mIdleGone, false)) return false;
   // A connection the server closed costs a login like any other end; the one that only removes
   // the probe and says goodbye is the run's last.
   if (!Quitting() && mPublishing) {
-    if (const QString spent = mRun.LoginAgain(0, QStringLiteral("while it was idle")); !spent.isEmpty()) {
+    if (const QString spent = mRun.LoginAgain(0, where); !spent.isEmpty()) {
       FailRun(spent);
       return true;
     }
@@ -508,6 +552,7 @@ bool claFtpSocket::ReopenIdle() {
 
 void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
   if (!mOwn->Active() || mOwn->Ending()) return;
+  if (OwnReopenFor([this, wanted, alternative] { OwnEnter(wanted, alternative); })) return;
   // Folders are named from the server's root; `alternative` is where the folder may lie instead
   // (below the login folder, as earlier versions stored every folder).
   const QString folder = RemoteFolder(wanted);
@@ -524,6 +569,7 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
           OwnEnd(result.Error);
           return;
         }
+        mBrowseReopens = 0;
         RemoteSolvantoInfoFile.reset();
         if (result.ManifestTooLarge) {
           OwnEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
@@ -572,13 +618,18 @@ void claFtpSocket::OwnSendNext(bool next) {
     // The extra sessions store the span's files: the run goes on when one of them tells it.
     case RunStep::Wait: return;
     case RunStep::Removals: mOwn->Later([this] { OwnRemovals(); }); return;
-    case RunStep::End:
-      mOwn->Later([this] {
+    case RunStep::End: {
+      const std::function<void()> finish = [this] {
         mFinished = true;
         Event_StatusChanged(ConnectionStatus::Finishing, 1, 1, QString(), 0);
         OwnEnd(QString());
+      };
+      // The probe's removal and the goodbye go over a connection that is there.
+      mOwn->Later([this, finish] {
+        if (!OwnReopenFor(finish)) finish();
       });
       return;
+    }
     case RunStep::Confirm: mOwn->Later([this] { OwnConfirm(); }); return;
     case RunStep::Send:
       if (IsFinalManifest(FileListPos)) SetRunPhase(Phase::Confirming, QStringLiteral("the final manifest"));
@@ -591,6 +642,7 @@ void claFtpSocket::OwnSendNext(bool next) {
 // While the lanes store, several may be on their way (OwnConfirmMore): each is told in the
 // order it went, and the walk goes on once the last of them is up.
 void claFtpSocket::OwnConfirm() {
+  if (OwnReopenFor([this] { OwnConfirm(); })) return;
   const qsizetype bytes = mRun.Addition().size();
   ++mOwnAdditionsOut;
   mOwn->Confirm(OwnPath(kManifestName), mRun.Addition(), [this, bytes](claPublishTransport::Status result) {
@@ -631,6 +683,7 @@ void claFtpSocket::OwnConfirmMore() {
 }
 
 void claFtpSocket::OwnSendEntry() {
+  if (OwnReopenFor([this] { OwnSendEntry(); })) return;
   const QString remote = CurrentPath();
   if (remote.isNull()) {
     EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
@@ -797,6 +850,10 @@ void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append
     }
     if (folder && result.Failed.isEmpty() && ProtocolRules().RefusedFolderMayExist) {
       // Perhaps there already: what is stored inside it shows whether it is.
+      if (!result.PermissionsError.isEmpty()) {
+        CallProtocolMessage(LogTag() + result.PermissionsError);
+        mRun.Warn(result.PermissionsError);
+      }
       mRun.FolderRefused(Uploads.Remote(FileListPos), result.Error);
       SendNextFile(true);
       return;
@@ -894,7 +951,12 @@ void claFtpSocket::OwnEntryStored(const QString& remote, bool folder, bool appen
   if (IsProbe()) mProbeOnServer = true;
   mStoredAny = true;
   mRun.StoredInside(Uploads.Remote(FileListPos));
-  if (!result.PermissionsError.isEmpty()) CallProtocolMessage(LogTag() + result.PermissionsError);
+  // A mode the server kept is no failure of the upload, and no success to keep quiet about either:
+  // the scripts of a folder left at the server's mode may store nothing.
+  if (!result.PermissionsError.isEmpty()) {
+    CallProtocolMessage(LogTag() + result.PermissionsError);
+    mRun.Warn(result.PermissionsError);
+  }
   UpdateFileSendStatus(100);
   if (!mOwn->Active() || Quitting()) return;
   // The probe's pause, or the file's confirmation collected, then the next entry.
@@ -907,6 +969,7 @@ void claFtpSocket::OwnRemovals() {
   // an old page, and it must find what it names until it is gone itself), then the other files,
   // then folders from the deepest. A removal the server refuses (a folder that holds somebody
   // else's files) leaves the entry.
+  if (OwnReopenFor([this] { OwnRemovals(); })) return;
   Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
   if (!mOwn->Active() || Quitting()) return;
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
@@ -982,6 +1045,7 @@ void claFtpSocket::OwnEnd(const QString& reason) {
 }
 
 void claFtpSocket::OwnClosed() {
+  mResumeStep = nullptr;
   OwnDrop();
   ForgetPassphrase();
   mInitialConnected = false;

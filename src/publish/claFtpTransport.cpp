@@ -78,7 +78,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         mRetryPause(int(qint64(claFtpSocket::kRetryPauseMs) * mSettings.ReplyTimeoutMs / claFtpSocket::kReplyTimeoutMs),
                     [this] { RetryNow(); }),
         mData(std::make_unique<claFtpDataSocket>(static_cast<claFtpDataSocket::Owner&>(*this))),
-        mAcceptedFingerprint(transport.mAccepted) {}
+        mAcceptedFingerprint(transport.mAccepted) {
+    mReader.SetReplyTimeLimit(mSettings.ReplyTimeoutMs);
+  }
 
   ~Conversation() override {
     mAlive->Yes = false;
@@ -689,10 +691,23 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Line(*line);
       if (!alive->Yes || !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
     }
-    if (mReader.Overlong()) {
-      mReader.Clear();
-      Fail(QStringLiteral("The server sent a reply line longer than %1 KB").arg(claFtpReplyReader::kMaxLineBytes / 1024));
-    }
+    if (mReader.Overlong())
+      Broken(QStringLiteral("The server sent a reply line longer than %1 KB").arg(claFtpReplyReader::kMaxLineBytes / 1024));
+  }
+
+  // What the server sends can no longer be read as replies (a line or a reply past its bound):
+  // the conversation is over. Nothing more is sent, a QUIT included, whose answer would wait
+  // behind the same endless reply: the connection is cut.
+  void Broken(const QString& reason) {
+    mReader.Clear();
+    mLife.RecordError(reason);
+    Message(QStringLiteral("FTP: ") + reason);
+    SetPhase(Phase::Quitting, QStringLiteral("the server's reply cannot be read on"));
+    mOp = Op::None;
+    mRetryPause.Cancel();
+    mData->Disconnect();
+    CloseSocket();
+    Closed();
   }
 
   void Line(const QString& line) {
@@ -700,7 +715,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     const int code = mReader.Final(line);
     if (code == 0) {
       if (mReader.TooLong()) {
-        Fail(QStringLiteral("The server sent a reply of more than %1 lines").arg(claFtpReplyReader::kMaxContinuationLines));
+        Broken(mReader.TooSlow() ? QStringLiteral("The server's reply did not end within %1 ms").arg(mSettings.ReplyTimeoutMs)
+                                 : QStringLiteral("The server sent a reply of more than %1 lines")
+                                       .arg(claFtpReplyReader::kMaxContinuationLines));
         return;
       }
       if (mContinuation.size() < claFtpReplyReader::kMaxLineBytes * 4) mContinuation += line + u'\n';
@@ -1164,6 +1181,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // ---- entries
 
   void StartEntry() {
+    mFoundBy.clear();
     mAppendPath = claFtpSocket::SafeRemotePath(mItem.Key);
     if (mAppendPath.isNull()) {
       Stored failed;
@@ -1427,6 +1445,14 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Checked();
       return;
     }
+    if (mItem.Permissions != 0 && (code == 550 || code == 521)) {
+      // The server's word for a folder that is there already (an earlier run made it, or a
+      // connection lost after the MKD): it gets its mode all the same, and one that takes it is
+      // there.
+      mFoundBy = line;
+      Checked();
+      return;
+    }
     Stored refused;
     refused.Error = line;
     EntryEnded(refused);
@@ -1465,8 +1491,18 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       ServerCloses(line);
       return;
     }
-    EntryStored(code >= 200 && code < 300 ? QString()
-                                          : QStringLiteral("The server kept its own mode for %1: %2").arg(mItem.Key, claPublishTransport::Told(line)));
+    const bool set = code >= 200 && code < 300;
+    const QString kept = set ? QString() : QStringLiteral("The server kept its own mode for %1: %2").arg(mItem.Key, claPublishTransport::Told(line));
+    if (!mFoundBy.isEmpty() && !set) {
+      // Neither made nor shown to be there: the MKD's refusal stands, and the mode is not set.
+      Stored refused;
+      refused.Error = std::exchange(mFoundBy, QString());
+      refused.PermissionsError = kept;
+      EntryEnded(refused);
+      return;
+    }
+    mFoundBy.clear();
+    EntryStored(kept);
   }
 
   void EntryStored(const QString& permissionsError) {
@@ -1625,6 +1661,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   Op mOp = Op::None;
   Item mItem;
   QString mAppendPath;  // the item's path as sent
+  QString mFoundBy;     // the MKD's refusal of a folder that may be there, while its mode is set
   std::unique_ptr<QIODevice> mStream;
   qint64 mExpectedSize = -1;
   QStringList mTries;  // the folders EnterAndList tries, in order; empty: Enter's one

@@ -21,7 +21,9 @@
 // another login go (TransportReconnects): the login again, back into the folder, and the
 // operation from its start, a store from its PASV. Its protocol lines reach the owner as
 // TransportMessage, its phases among them. Server input is read as the run's connection reads
-// it (claFtpReplyReader), and every path sent is a claFtpSocket::SafeRemotePath.
+// it (claFtpReplyReader): a line or a reply past the reader's bounds (its lines, its time) ends
+// the connection at once, without the QUIT whose answer would wait behind it. Every path sent is a
+// claFtpSocket::SafeRemotePath.
 //
 // The certificate: the one the run settled on (Settings), one the run's owner trusts for good, or
 // one the owner accepts when asked (TransportCertificateQuestion, the handshake paused meanwhile).
@@ -41,7 +43,9 @@
 // store then taken on its word); a size other than the file's, or a check the server does not
 // answer, fails that entry only (Failed says why), and the connection goes on. A refusal for
 // want of permission is Denied; an upload the server aborts (its 451, again after the retries) is
-// Aborted, the connection going on.
+// Aborted, the connection going on. A folder with a mode to set that MKD refuses as there already
+// (550, 521) gets its SITE CHMOD all the same: stored when the server takes the mode, else the
+// refusal stands, with PermissionsError saying the mode was not set.
 // A connection the server refuses the data connection of its first transfer (425) ends as one
 // too many (Refused).
 //

@@ -213,9 +213,12 @@ void claPublishLane::SendEntry() {
         return;
       }
     }
-    if (!mTransportTells) {
+    if (!mTransportTells)
       Log(folder ? mName + QStringLiteral("made folder %1").arg(remote) : mName + QStringLiteral("stored %1").arg(remote));
-      if (!result.PermissionsError.isEmpty()) Log(mName + result.PermissionsError);
+    // Told at the run's end too: a mode the server kept is no success to keep quiet about.
+    if (!result.PermissionsError.isEmpty()) {
+      Log(mName + result.PermissionsError);
+      mClient.LaneBook().Warn(result.PermissionsError);
     }
     if (!mTransport->Active() || Quitting()) return;
     mClient.LaneStored(*this);
@@ -283,7 +286,10 @@ void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::S
     BatchEntryFailed(pos, short_);
   } else {
     Log(mName + QStringLiteral("stored %1").arg(claFtpSocket::SafeRemotePath(uploads.Remote(pos))));
-    if (!result.PermissionsError.isEmpty()) Log(mName + result.PermissionsError);
+    if (!result.PermissionsError.isEmpty()) {
+      Log(mName + result.PermissionsError);
+      mClient.LaneBook().Warn(result.PermissionsError);
+    }
     mClient.LaneEntryThrough(*this, pos, true);
   }
   if (!mTransport->Active() || Quitting() || mTransport->Ending()) return;

@@ -50,7 +50,9 @@ class claPublishRun {
   // ends now, as its user is told.
   QStringList NotPublished() const;
   // What the run passed over and the user should hear of although it is no failure.
-  void Warn(const QString& warning) { mWarnings.append(warning); }
+  void Warn(const QString& warning) {
+    if (!mWarnings.contains(warning)) mWarnings.append(warning);
+  }
   const QStringList& Warnings() const { return mWarnings; }
   // Warns of the remote manifest's rows to be removed that may not be sent (too long, unsafe):
   // each is left out of the manifest the run leaves, so later runs do not meet it again. Answers

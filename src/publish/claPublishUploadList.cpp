@@ -130,6 +130,7 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
     }
     if (!there) continue;
     claSolvantoInfoFile::Entry* e = local.GetFileInfo(key);
+    if (e && e->IsFolder && SetsMode(e->Permissions)) continue;
     if (e && there->ModificationDate == e->ModificationDate && there->IsFolder == e->IsFolder) e->DoNotOverwrite = true;
   }
 }

@@ -27,8 +27,14 @@ class claPublishUploadList {
   // The path of `item` below `root` in the manifest's form, folders ending "/".
   static QString RelativePath(const QString& root, const QString& item, bool folder);
 
+  // The modes a run sets on the server after an entry is up (the build asks for no others; the
+  // rest keep the server's default).
+  static bool SetsMode(int permissions) { return permissions == 0700 || permissions == 0777; }
+
   // Marks the local manifest's entries the remote manifest holds with the same date (to the
-  // second) DoNotOverwrite. Another program version on the server, or `force`, leaves every entry
+  // second) DoNotOverwrite, folders whose mode is set excepted: their MKD finds them and the mode
+  // goes again, so that one the server lost (a connection dropped at it, another program) is
+  // mended. Another program version on the server, or `force`, leaves every entry
   // outside the media folder unmarked, and with `media` every entry. Of a remote manifest marked
   // updating (a run broken off) only the entries that run confirmed count: its other dates may be
   // of files it never sent, or sent in part.

@@ -487,6 +487,12 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   sftp_dir dir = sftp_opendir(mSftp, remote.toUtf8().constData());
   if (!dir) return Fail(QStringLiteral("The folder %1 cannot be listed").arg(remote));
   while (sftp_attributes attributes = sftp_readdir(mSftp, dir)) {
+    if (entries->size() >= kMaxListingEntries) {
+      sftp_attributes_free(attributes);
+      sftp_closedir(dir);
+      entries->clear();
+      return Fail(QStringLiteral("The folder %1 lists more than %2 entries").arg(remote).arg(kMaxListingEntries));
+    }
     Entry entry;
     entry.Name = QString::fromUtf8(attributes->name);
     entry.Folder = attributes->type == SSH_FILEXFER_TYPE_DIRECTORY;

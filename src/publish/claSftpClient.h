@@ -90,6 +90,9 @@ class claSftpClient {
   bool IsFolder(const QString& remote);
   // The size the server gives for the file; -1 when it gives none.
   qint64 FileSize(const QString& remote);
+  // A listing ends at kMaxListingEntries: a server that lists on without end (each answer within
+  // the time-out) fails it, as an FTP listing past its bytes does, before it fills the memory.
+  static constexpr qsizetype kMaxListingEntries = qsizetype(1) << 20;
   bool List(const QString& remote, QList<Entry>* entries);
   bool MakeFolder(const QString& remote, int permissions = 0755);
   // Several writes are in flight at once (claSftpUploadBatch). After an upload that succeeded,

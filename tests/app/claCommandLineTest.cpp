@@ -1357,6 +1357,54 @@ TEST_F(CommandLine, AFileRefusedForNowAgainAndAgainEndsTheRunWithTheProbeRemoved
   }
 }
 
+// A server that closes the run's own connection once between two commands (right after its
+// reply to a MKD, the manifest's APPE, the probe's SIZE while the probe is checked
+// over HTTP, the listing or the login's PWD): the program makes the connection again, publishes
+// the whole site and ends with 0. One whose reply never ends ends the run with 1, and the reason.
+TEST_F(CommandLine, PublishGoesOnOverAConnectionClosedBetweenTwoCommandsAndEndsAnEndlessReply) {
+  const auto once = [](const char* point, int from = 1) {
+    return QStringList{QStringLiteral("--close-after"), QString::fromLatin1(point), QStringLiteral("--close-from"),
+                       QString::number(from), QStringLiteral("--close-times"), QStringLiteral("1")};
+  };
+  const struct {
+    const char* name;
+    QStringList faults;
+    int status;
+  } rows[] = {
+      {"after the first MKD", once("MKD"), 0},
+      {"after the first append", once("APPE"), 0},
+      {"after the probe's SIZE", once("SIZE", 2), 0},
+      {"after the listing", once("LIST"), 0},
+      {"after the login's PWD", once("PWD"), 0},
+      {"a reply to PWD that never ends", {QStringLiteral("--endless-reply-to"), QStringLiteral("PWD")}, claCommandLine::kFailed},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString remote = mTemp.filePath(QStringLiteral("remote-%1").arg(&row - rows));
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    const QString log = mTemp.filePath(QStringLiteral("ftp-%1.log").arg(&row - rows));
+    claPyFtpd server(remote, log, {}, 0, row.faults + QStringList{QStringLiteral("--log-sessions")});
+    claPhpServer web(remote + QStringLiteral("/site"));
+    SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+    const QString commands = QString::fromUtf8(ReadAll(log));
+    const std::string told = outcome.errors.toStdString() + "\n--- the server's log:\n" + commands.toStdString();
+    EXPECT_EQ(outcome.status, row.status) << told;
+    if (row.status != 0) {
+      EXPECT_TRUE(outcome.errors.contains(QStringLiteral("reply of more than"))) << told;
+      EXPECT_FALSE(commands.contains(QStringLiteral("DURING ENDLESS REPLY QUIT"))) << told;
+      continue;
+    }
+    EXPECT_TRUE(commands.contains(QStringLiteral("CLOSE AFTER ") + row.faults.value(1))) << "the close was not met; " << told;
+    const QMap<QString, QByteArray> sent = Tree(remote + QStringLiteral("/site"));
+    for (const QString& page : QStringList{"index.html", "about.html", "contact.html", kManifest})
+      EXPECT_TRUE(sent.contains(page)) << page.toStdString() << "; " << told;
+    EXPECT_FALSE(sent.value(QString(kManifest)).left(200).contains("*updating*")) << told;
+    EXPECT_FALSE(sent.contains(QString(kServerCheck))) << told;
+  }
+}
+
 // A server that stops answering over the default four connections: its data connections go
 // silent part way (no reply to PASV from some point on), or its uploads move no byte. The run
 // ends as failed, saying the server stopped answering, within the bound a user is promised (a

@@ -1,11 +1,14 @@
 // A server that ends the control connection at one step of every file: right after an upload's
 // 226, at its SIZE check, at its mode's SITE CHMOD, at the PASV of its data connection, at the MKD
-// of a folder, or right after every login. However many connections the run has, it ends soon,
-// having logged in a few times per connection, says what the server did, and leaves the server's
-// "updating" manifest: the next run, against a server that behaves, publishes the whole site.
+// of a folder, or right after every login or its PWD. However many connections the run has, it ends
+// soon, having logged in a few times per connection, says what the server did, and leaves the
+// server's "updating" manifest: the next run, against a server that behaves, publishes the whole
+// site. A server that closes a connection once between two commands costs the run a login, and
+// one whose reply never ends costs it the run, at once.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
@@ -14,6 +17,27 @@
 using claServerFileNames::kManifest;
 
 namespace {
+// A window whose probe check takes its time (a real one fetches the probe over HTTP): the check
+// goes on only once `checkWaitsFor` holds, the run's connection meanwhile waiting with nothing
+// to send.
+class SlowCheckClient : public claPublishWindowServer {
+ public:
+  std::function<bool()> checkWaitsFor;
+
+ protected:
+  void Event_CheckServer() override {
+    if (!checkWaitsFor) {
+      claPublishWindowServer::Event_CheckServer();
+      return;
+    }
+    QTimer::singleShot(5, this, [this] {
+      if (QuitConnection()) return;
+      if (checkWaitsFor()) claPublishWindowServer::Event_CheckServer();
+      else Event_CheckServer();
+    });
+  }
+};
+
 class FtpClosingServer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,6 +58,7 @@ class FtpClosingServer : public ::testing::Test {
     bool ok = false;
     QString error;
     QStringList log;  // the server's
+    QStringList warnings;  // the run's, as the end tells them
     qint64 ms = 0;
   };
 
@@ -46,7 +71,13 @@ class FtpClosingServer : public ::testing::Test {
     QFile::remove(log);
     claPyFtpd server(remote, log, {}, 0, faults);
     claRecordingWindow window;
-    claPublishWindowServer client;
+    SlowCheckClient client;
+    // The check waits until the server's close after the probe's SIZE is in its log and the
+    // client has seen it, when a row asks for that.
+    if (checkAfterClose)
+      client.checkWaitsFor = [&] {
+        return !client.IsConnected() && QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("CLOSE AFTER SIZE"));
+      };
     client.Parent = &window;
     client.Initalize();
     client.SetReplyTimeout(1500);
@@ -77,6 +108,7 @@ class FtpClosingServer : public ::testing::Test {
     run.ended = over();
     run.ok = window.finishedOk && run.ended;
     run.error = client.LastError();
+    run.warnings = client.Warnings();
     if (!run.ended) {
       client.Cancel();
       WaitFor([&] { return over(); }, 10000, "the end after the stop");
@@ -86,9 +118,26 @@ class FtpClosingServer : public ::testing::Test {
     return run;
   }
 
+  // The server's tree equals the build, the final manifest included (the updating one stays local).
+  void ExpectTheBuild(const QString& remote, const std::string& told) {
+    QMap<QString, QByteArray> expected = Tree(site.folder);
+    expected.remove(QString(claServerFileNames::kUpdatingManifest));
+    const QMap<QString, QByteArray> actual = Tree(remote);
+    EXPECT_EQ(actual.keys(), expected.keys()) << told;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString() << "; " << told;
+  }
+
+  static std::string Told(const Run& run) {
+    return QString(run.error + QStringLiteral("\n--- the server's log (end):\n") +
+                   run.log.mid(std::max<qsizetype>(0, run.log.size() - 40)).join(u'\n'))
+        .toStdString();
+  }
+
   QTemporaryDir mTemp;
   claTestSite site;
   bool lanesAhead = false;  // the extra connections log in with the run's own, as the command line's
+  bool checkAfterClose = false;  // the probe's check waits for the server's close (SlowCheckClient)
 };
 }  // namespace
 
@@ -113,6 +162,9 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
        "data connection"},
       {"at every MKD", {QStringLiteral("--close-at"), QStringLiteral("MKD")}, "making the folder"},
       {"after every login", {QStringLiteral("--close-at"), QStringLiteral("LOGIN")}, "after the login"},
+      // Closed between two commands, right after the login: made again each time, each time
+      // closed before the folder is entered.
+      {"after every PWD's reply", {QStringLiteral("--close-after"), QStringLiteral("PWD")}, "closed the connection"},
       // The twin and the probe go up whole; then every file the lanes take.
       {"after every upload's 226 from the lanes' files on",
        {QStringLiteral("--close-at"), QStringLiteral("226"), QStringLiteral("--close-from"), QStringLiteral("3")},
@@ -153,9 +205,10 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
       }
       EXPECT_FALSE(run.ok) << told;
       EXPECT_LE(run.ms, qint64(30000 * claTestTimeScale())) << told;
-      EXPECT_FALSE(run.log.filter(QStringLiteral("CLOSE AT ")).isEmpty()) << "the server's fault was never met; " << told;
+      // "CLOSE AT " or "CLOSE AFTER ".
+      EXPECT_FALSE(run.log.filter(QStringLiteral("CLOSE A")).isEmpty()) << "the server's fault was never met; " << told;
       // At most 16 logins once the server closes at every turn, whatever came before.
-      const qsizetype firstClose = run.log.indexOf(run.log.filter(QStringLiteral("CLOSE AT ")).value(0));
+      const qsizetype firstClose = run.log.indexOf(run.log.filter(QStringLiteral("CLOSE A")).value(0));
       const qsizetype logins = run.log.mid(row.before ? firstClose : 0).count(QStringLiteral("PASS ****"));
       EXPECT_GE(run.log.count(QStringLiteral("PASS ****")), 1) << told;
       EXPECT_LE(logins, 16) << told;
@@ -299,4 +352,142 @@ TEST(SftpFrozenServer, TheRunEndsWithinOneReplyTimeOut) {
   EXPECT_LT(took, qint64(1.5 * kReplyMs * claTestTimeScale())) << "the run took " << took << " ms after the stop; " << told;
   // The server check file stays for the next connection to remove, and the run says so.
   EXPECT_TRUE(client.ProbeOnServer()) << told;
+}
+
+// A server that closes the run's own connection once between two of its commands, right after
+// the final reply to a MKD, to the SITE CHMOD of a manifest, to the manifest's APPE, to the
+// probe's SIZE (the probe's check follows, nothing asked of the server meanwhile), to the
+// folder's listing or to the login's PWD: the connection is made again for the next command, and
+// the run publishes the whole build, over one connection and four (the extra ones logging in
+// with the run's own too, as the command line's run has them).
+TEST_F(FtpClosingServer, AConnectionClosedBetweenTwoCommandsIsMadeAgainAndTheRunPublishes) {
+  const auto once = [](const char* point, int from = 1) {
+    return QStringList{QStringLiteral("--close-after"), QString::fromLatin1(point), QStringLiteral("--close-from"),
+                       QString::number(from), QStringLiteral("--close-times"), QStringLiteral("1")};
+  };
+  const struct {
+    const char* name;
+    QStringList faults;
+    bool checkAfterClose = false;
+  } rows[] = {
+      {"after the first MKD", once("MKD")},
+      {"after the second MKD", once("MKD", 2)},
+      {"after the twin's mode", once("CHMOD")},
+      {"after the final manifest's mode", once("CHMOD", 2)},
+      {"after the first append to the manifest", once("APPE")},
+      {"after the second append to the manifest", once("APPE", 2)},
+      // The probe's check: the run's connection waits for it with nothing to send, and the
+      // check goes on once the connection is seen gone.
+      {"after the probe's SIZE", once("SIZE", 2), true},
+      {"after the listing", once("LIST")},
+      {"after the login's PWD", once("PWD")},
+  };
+  const struct {
+    int connections;
+    bool ahead;
+  } ways[] = {{1, false}, {4, false}, {4, true}};
+  for (const auto& row : rows)
+    for (const auto& way : ways) {
+      lanesAhead = way.ahead;
+      checkAfterClose = row.checkAfterClose;
+      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(way.connections) +
+                   (way.ahead ? ", logged in ahead" : ""));
+      const QString remote =
+          mTemp.filePath(QStringLiteral("between-%1-%2-%3").arg(&row - rows).arg(way.connections).arg(int(way.ahead)));
+      QDir().mkpath(remote);
+      const Run run = PublishOnce(remote, row.faults, way.connections, claScaled(kPublishRun));
+      const std::string told = Told(run);
+      EXPECT_EQ(run.log.count(QStringLiteral("CLOSE AFTER ") + row.faults.value(1)), 1) << "the server's close was not met; " << told;
+      ASSERT_TRUE(run.ended) << told;
+      EXPECT_TRUE(run.ok) << told;
+      ExpectTheBuild(remote, told);
+    }
+}
+
+// A reply of many lines that never ends, sent as fast as the client reads it (to the login's PWD,
+// to a folder's MKD, to the manifest's SITE CHMOD): the run ends once the reply has passed its
+// bound of lines, with that reason, and its connection is cut: no QUIT goes to wait behind the
+// reply.
+TEST_F(FtpClosingServer, AReplyThatNeverEndsEndsTheRunAtItsBound) {
+  for (const char* command : {"PWD", "MKD", "SITE"})
+    for (const int connections : {1, 4}) {
+      SCOPED_TRACE(std::string(command) + ", connections: " + std::to_string(connections));
+      const QString remote = mTemp.filePath(QStringLiteral("endless-%1-%2").arg(QString::fromLatin1(command)).arg(connections));
+      QDir().mkpath(remote);
+      const Run run = PublishOnce(remote, {QStringLiteral("--endless-reply-to"), QString::fromLatin1(command)}, connections,
+                                  claScaled(kPublishRun));
+      const std::string told = Told(run);
+      ASSERT_EQ(run.log.count(QStringLiteral("ENDLESS REPLY")), 1) << told;
+      ASSERT_TRUE(run.ended) << told;
+      EXPECT_FALSE(run.ok) << told;
+      EXPECT_TRUE(run.error.contains(QStringLiteral("reply of more than %1 lines").arg(claFtpReplyReader::kMaxContinuationLines)))
+          << told;
+      EXPECT_TRUE(run.log.filter(QStringLiteral("DURING ENDLESS REPLY QUIT")).isEmpty()) << told;
+      // Nothing of the site went up past the reply: the server keeps no final manifest.
+      if (QFile::exists(remote + u'/' + kManifest)) {
+        claSolvantoInfoFile left;
+        left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+        EXPECT_TRUE(left.Updating) << told;
+      }
+    }
+}
+
+// A folder that MKD finds there already gets its mode all the same: the scripts' data folder,
+// which the build gives 777, is 777 on the server after a publish onto a server that held it at
+// 755 (an earlier program's publish), and after a publish whose connection dropped at its SITE
+// CHMOD (then again after the next publish). A server that keeps its own mode for it is told at
+// the run's end: the run publishes, and warns.
+TEST_F(FtpClosingServer, AFolderThatIsThereAlreadyGetsItsMode) {
+  const QString saved = QStringLiteral("support/saved");
+  site.Write(saved + QStringLiteral("/entries.txt"), "");
+  site.Finish();
+  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
+  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
+    site.manifest.Updating = name != QString(kManifest);
+    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
+  }
+  site.manifest.Updating = false;
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  const auto setMode = [](const QString& path, int mode) { return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0; };
+  const QString dropSwitch = mTemp.filePath(QStringLiteral("drop"));
+  enum class Start { Empty, At755 };
+  const struct {
+    const char* name;
+    Start start;
+    QStringList faults;
+    bool kept = false;  // the server keeps its own mode
+  } rows[] = {
+      {"there at 755 before", Start::At755, {}},
+      {"its SITE CHMOD's connection dropped", Start::Empty, {QStringLiteral("--drop-once"), dropSwitch}},
+      {"there at 755 and its mode refused", Start::At755, {QStringLiteral("--refuse-chmod"), saved}, true},
+  };
+  for (const auto& row : rows)
+    for (const int connections : {1, 4}) {
+      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(connections));
+      const QString remote = mTemp.filePath(QStringLiteral("modes-%1-%2").arg(&row - rows).arg(connections));
+      const QString folder = remote + u'/' + saved;
+      QDir().mkpath(row.start == Start::At755 ? folder : remote);
+      if (row.start == Start::At755) ASSERT_TRUE(setMode(folder, 0755));
+      WriteAll(dropSwitch, ("SITE chmod 777 " + saved).toUtf8());
+      const Run run = PublishOnce(remote, row.faults, connections, claScaled(kPublishRun));
+      const std::string told = Told(run) + "\n--- warnings: " + run.warnings.join(u'|').toStdString();
+      EXPECT_TRUE(run.ok) << told;
+      ExpectTheBuild(remote, told);
+      if (row.kept) {
+        EXPECT_EQ(modeOf(folder), 0755) << told;
+        EXPECT_EQ(run.warnings.filter(QStringLiteral("kept its own mode for %1").arg(saved)).size(), 1) << told;
+        continue;
+      }
+      EXPECT_EQ(modeOf(folder), 0777) << told;
+      EXPECT_TRUE(run.warnings.isEmpty()) << told;
+      // The next publish finds the folder again, at whatever mode it is now: it is 777 after it.
+      QFile::remove(dropSwitch);
+      ASSERT_TRUE(setMode(folder, 0755));
+      const Run next = PublishOnce(remote, {}, connections, claScaled(kPublishRun));
+      EXPECT_TRUE(next.ok) << Told(next);
+      EXPECT_EQ(modeOf(folder), 0777) << Told(next);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "claFtpReplyReader.h"
+#include "claWaitFor.h"
 
 namespace {
 // The final codes `bytes` holds, fed in chunks of `chunk` bytes (0: at once); a line inside a
@@ -58,6 +59,32 @@ TEST(FtpReplyReader, NoLineOrReplyBeyondItsCapIsKept) {
   }
   EXPECT_TRUE(endless.TooLong());
   EXPECT_FALSE(claFtpReplyReader().Overlong());
+}
+
+// A reply's bound in time covers the whole reply, from its first line: one whose lines still come
+// once the limit has passed is too long however few they are, while a reply that ended in time
+// starts the next one's clock afresh, and lines outside any reply start none.
+TEST(FtpReplyReader, AReplyStillComingPastItsTimeLimitIsTooLong) {
+  claFtpReplyReader reader;
+  reader.SetReplyTimeLimit(20);
+  const auto feed = [&](const QByteArray& line) {
+    reader.Append(line + "\r\n");
+    return reader.Final(*reader.TakeLine());
+  };
+  EXPECT_EQ(feed("220-Welcome"), 0);
+  EXPECT_FALSE(reader.TooLong());
+  ASSERT_TRUE(WaitFor([&] { return reader.TooSlow(); }, kEventTurn, "the reply's time limit"));
+  EXPECT_EQ(feed("still coming"), 0);
+  EXPECT_TRUE(reader.TooLong()) << "a few lines, each soon after the last, past the reply's limit";
+  EXPECT_EQ(feed("220 ready"), 220);
+  EXPECT_FALSE(reader.TooLong()) << "the reply ended: its clock with it";
+  EXPECT_EQ(feed("not in a reply"), 0);
+  EXPECT_FALSE(reader.TooSlow()) << "a line that opens no reply starts no clock";
+  EXPECT_EQ(feed("230 in"), 230);
+  claFtpReplyReader unlimited;
+  unlimited.Append("211-Features:\r\n");
+  unlimited.Final(*unlimited.TakeLine());
+  EXPECT_FALSE(unlimited.TooSlow()) << "no limit set";
 }
 
 TEST(FtpReplyReader, TheRepliesWithAValueAreReadAndHostileOnesRefused) {

@@ -30,6 +30,12 @@ struct Server {
   // "send x" when a send is asked, "stored x" when its success is told, "confirm x" for each
   // file an addition to the updating manifest names, "remove x", "end".
   QStringList calls;
+  // The connection that answers this step ("connect", "enter", "send x", "confirm") ends right
+  // after its answer, before the run's next step, once over the test: a server that closed it
+  // between two commands. The connection tells its end as the FTP transport does (TransportLost),
+  // and answers every step after it as lost.
+  QString loseAfter;
+  bool lost = false;
 };
 
 QString InWww(const QString& path) { return path.startsWith(QStringLiteral("/www/")) ? path.mid(5) : path; }
@@ -42,6 +48,7 @@ class StandIn : public claPublishTransport {
 
   void Connect(const Account&, std::function<void(LoginResult)> done) override {
     mActive = true;
+    mGone = false;
     mServer.calls.append(QStringLiteral("connect"));
     LoginResult result;
     result.Ok = result.Reached = true;
@@ -62,13 +69,17 @@ class StandIn : public claPublishTransport {
     mCounted = true;
     ++mServer.connected;
     ++mServer.sessions;
-    Answer(std::move(done), result, [this] {
-      mOwner.TransportConnected(QStringLiteral("SHA256:stand-in"));
-      mOwner.TransportLoggingIn();
-    });
+    Answer(
+        std::move(done), result,
+        [this] {
+          mOwner.TransportConnected(QStringLiteral("SHA256:stand-in"));
+          mOwner.TransportLoggingIn();
+        },
+        QStringLiteral("connect"));
   }
   void EnterFolder(const QString& path, const QString& alternative, const QString& current,
                    std::function<void(Listing)> done) override {
+    if (AnswerGone(done)) return;
     Listing result;
     result.Ok = true;
     result.Exists = mServer.folders.contains(path) || mServer.folders.contains(alternative);
@@ -79,7 +90,7 @@ class StandIn : public claPublishTransport {
         result.Entries.append({it.key().mid(listed.size()), false, it.value().size(), {}});
     result.HasManifest = mServer.files.contains(listed + kManifest);
     result.Manifest = mServer.files.value(listed + kManifest);
-    Answer(std::move(done), result);
+    Answer(std::move(done), result, {}, QStringLiteral("enter"));
   }
   void MakeFolder(const QString& path, std::function<void(Status)> done) override {
     mServer.folders.insert(path + u'/');
@@ -88,6 +99,7 @@ class StandIn : public claPublishTransport {
     Answer(std::move(done), result);
   }
   void SendEntry(const Send& entry, std::function<void(Stored)> done) override {
+    if (AnswerGone(done)) return;
     const QString name = InWww(entry.Target);
     mServer.calls.append(QStringLiteral("send ") + name);
     if (mServer.held.contains(name)) return;  // its answer never comes
@@ -104,11 +116,15 @@ class StandIn : public claPublishTransport {
       result.Held = entry.Append ? entry.Size : held.size();
       result.Sent = entry.Append ? -1 : held.size();
     }
-    Answer(std::move(done), result, [this, name, ok = result.Ok] {
-      if (ok) mServer.calls.append(QStringLiteral("stored ") + name);
-    });
+    Answer(
+        std::move(done), result,
+        [this, name, ok = result.Ok] {
+          if (ok) mServer.calls.append(QStringLiteral("stored ") + name);
+        },
+        QStringLiteral("send ") + name);
   }
   void Remove(const QList<Removal>& removals, std::function<void(Removals)> done) override {
+    if (AnswerGone(done)) return;
     Removals result;
     for (const Removal& removal : removals) {
       mServer.calls.append(QStringLiteral("remove ") + removal.Name);
@@ -132,13 +148,14 @@ class StandIn : public claPublishTransport {
     Answer(std::move(done), result);
   }
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override {
+    if (AnswerGone(done)) return;
     for (const QByteArray& line : rows.split('\r'))
       if (const QList<QByteArray> fields = line.split('\t'); fields.size() > 2 && fields[0] == "Confirmed")
         mServer.calls.append(QStringLiteral("confirm ") + QString::fromUtf8(fields[2]));
     mServer.files[target] += rows;
     Status result;
     result.Ok = true;
-    Answer(std::move(done), result);
+    Answer(std::move(done), result, {}, QStringLiteral("confirm"));
   }
   void End(const QString& probe, int, std::function<void(bool)> done) override {
     mServer.calls.append(QStringLiteral("end"));
@@ -161,19 +178,41 @@ class StandIn : public claPublishTransport {
     if (std::exchange(mCounted, false)) --mServer.connected;
   }
   bool Active() const override { return mActive; }
-  bool Connected() const override { return mActive; }
+  bool Connected() const override { return mActive && !mGone; }
   bool Ending() const override { return mEnding; }
 
  private:
   // As a real transport: every result in an event of its own, none once the connection ended.
+  // The answer to the step `what` may be the connection's last (Server::loseAfter).
   template <typename Result>
-  void Answer(std::function<void(Result)> done, Result result, std::function<void()> before = {}) {
+  void Answer(std::function<void(Result)> done, Result result, std::function<void()> before = {}, const QString& what = {}) {
     result.Connected = true;
-    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, done = std::move(done), result, before] {
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, done = std::move(done), result, before, what] {
       if (generation != mGeneration || !mActive || mEnding) return;
       if (before) before();
+      const bool last = !mServer.lost && !what.isEmpty() && what == mServer.loseAfter;
+      done(result);
+      if (!last || generation != mGeneration || !mActive || mEnding) return;
+      // Closed right behind the answer: the run's next step finds the connection gone.
+      mServer.lost = true;
+      mServer.calls.append(QStringLiteral("lost after ") + what);
+      mGone = true;
+      QTimer::singleShot(0, &mEvents, [this, generation] {
+        if (generation == mGeneration && mActive && !mEnding) mOwner.TransportLost(QStringLiteral("the server closed it"));
+      });
+    });
+  }
+  // A step asked of a connection that is gone ends as lost, as the FTP transport's does.
+  template <typename Result>
+  bool AnswerGone(std::function<void(Result)>& done) {
+    if (!mGone) return false;
+    QTimer::singleShot(0, &mEvents, [this, generation = mGeneration, done = std::move(done)] {
+      if (generation != mGeneration || !mActive || mEnding) return;
+      Result result;
+      result.Error = QStringLiteral("The connection ended: the server closed it");
       done(result);
     });
+    return true;
   }
 
   Owner& mOwner;
@@ -183,6 +222,7 @@ class StandIn : public claPublishTransport {
   bool mActive = false;
   bool mEnding = false;
   bool mCounted = false;  // among the server's connections
+  bool mGone = false;     // closed by the server after an answer (Server::loseAfter)
 };
 
 // The upload groups: pictures, fonts and other files; styles and scripts; pages; the start page.
@@ -482,3 +522,24 @@ TEST_F(RunOverTransport, ACutWithSeveralStoresUnderWayCostsOnlyThose) {
   ExpectServerHoldsTheSite();
 }
 }  // namespace
+
+// A connection that the server closes right after its answer to one step, before the run's next
+// step (after the login, the listing, a folder made, the updating manifest stored, the probe
+// stored while its check runs, an addition to the manifest): made again for the next step,
+// over one connection and several, and the run publishes the whole site.
+TEST_F(RunOverTransport, AConnectionLostBetweenTwoStepsIsMadeAgainForTheNext) {
+  for (const char* step : {"connect", "enter", "send media", "send solvanto_info.txt", "send solvantoServerCheck.php", "confirm"})
+    for (const int connections : {1, 3}) {
+      SCOPED_TRACE(std::string(step) + ", connections: " + std::to_string(connections));
+      server = Server{};
+      server.loseAfter = QString::fromLatin1(step);
+      site.Finish();
+      const bool published = Publish(connections);
+      const std::string told = server.calls.join(u'\n').toStdString() + "\n--- protocol:\n" + protocol.join(u'\n').toStdString();
+      ASSERT_TRUE(server.lost) << "the step was never answered; " << told;
+      EXPECT_TRUE(published) << told;
+      ExpectServerHoldsTheSite();
+      EXPECT_GE(server.calls.count(QStringLiteral("connect")), 2) << told;
+      EXPECT_EQ(server.calls.last(), QStringLiteral("end")) << told;
+    }
+}

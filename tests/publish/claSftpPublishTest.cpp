@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
+#include <sys/stat.h>
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
@@ -358,6 +359,31 @@ TEST_F(SftpPublish, ARepublishSendsOnlyTheChangeAndRemovesOnlyWhatItHadPut) {
   EXPECT_EQ(logged.join(u'|').toStdString(),
             "stored solvanto_info.txt|stored solvantoServerCheck.php|stored about us.html|removed support/style.css|"
             "stored solvanto_info.txt|removed solvantoServerCheck.php");
+}
+
+// The scripts' data folder, which the build gives 777, is 777 on the server after a publish onto
+// one that held it at 755, and after a republish that finds the folder unchanged while its mode
+// was lost meanwhile: over SFTP as over FTP, a folder that is there gets its mode every time.
+TEST_F(SftpPublish, AFolderThatIsThereAlreadyGetsItsModeEveryTime) {
+  MakeSite();
+  const QString saved = QStringLiteral("support/saved");
+  site.Write(saved + QStringLiteral("/entries.txt"), "");
+  site.Finish();
+  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
+  const QString folder = remote + u'/' + saved;
+  const auto modeOf = [&] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  QDir().mkpath(folder);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  claRecordingWindow first = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  ASSERT_TRUE(Publish(first)) << lastError.toStdString();
+  EXPECT_EQ(modeOf(), 0777) << Protocol(first);
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+  claRecordingWindow second;
+  ASSERT_TRUE(Publish(second)) << lastError.toStdString() << Protocol(second);
+  EXPECT_EQ(modeOf(), 0777) << Protocol(second);
 }
 
 // A key locked by a passphrase: the window is asked for it (again after a wrong one) and the

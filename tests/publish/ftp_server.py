@@ -9,7 +9,8 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--cut-manifest POINT N] [--no-rename-over] [--no-rename]
               [--idle-close SECONDS] [--cut-stor-of N] [--silent-pasv-from N] [--stall-stor]
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
-              [--log-sessions] [--close-at POINT] [--close-from N]
+              [--log-sessions] [--close-at POINT] [--close-from N] [--close-after POINT]
+              [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -77,6 +78,21 @@ upload (STOR or APPE; the file is whole on the server), "SIZE", "CHMOD" (SITE CH
 "MKD" as the command comes, unanswered, and "LOGIN" right after the 230 of a login. Each close
 appends "CLOSE AT POINT" to LOGFILE: a server that ends a connection at one step of every file.
 
+--close-after closes the control connection right after the final reply to POINT has gone, before
+any later command is answered (one that came meanwhile is not): "MKD", "CHMOD", "APPE" (its 226),
+"LIST" (the final reply of an MLSD, NLST or LIST), "RETR", "PWD" and "SIZE". --close-from counts as for
+--close-at; --close-times N (0, the default: every time) closes at N of them only. Each close appends
+"CLOSE AFTER POINT" to LOGFILE: a connection that ends between two commands.
+
+--endless-reply-to answers COMMAND (the first word of a command line, "PWD", "SITE") with a
+multi-line reply that never ends: continuation lines as fast as the client takes them, until it
+closes the connection, and every later command is answered no more. "ENDLESS REPLY" goes to
+LOGFILE when it begins, "DURING ENDLESS REPLY CMD" for each command that comes on its connection
+meanwhile, and "ENDLESS LINES N" when the client closed it after N lines.
+
+--refuse-chmod answers every SITE CHMOD of PATH with "550 Permission denied.": a server that keeps
+its own mode for it.
+
 --max-cons-per-ip refuses a connection beyond N from one address ("421 Too many connections from
 the same IP address.", pyftpdlib's own refusal), as hosts that allow each user one connection do.
 
@@ -141,6 +157,10 @@ p.add_argument("--hold-retr-for-logins", type=int, default=0)
 p.add_argument("--log-sessions", action="store_true")
 p.add_argument("--close-at", choices=["226", "SIZE", "CHMOD", "PASV", "MKD", "LOGIN"])
 p.add_argument("--close-from", type=int, default=1)
+p.add_argument("--close-after", choices=["MKD", "CHMOD", "APPE", "LIST", "RETR", "PWD", "SIZE"])
+p.add_argument("--close-times", type=int, default=0)
+p.add_argument("--endless-reply-to")
+p.add_argument("--refuse-chmod")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -198,6 +218,28 @@ def close_here(point):
     return True
 
 
+after_points = [0, 0]  # met, closed
+
+
+def close_after_here(point):
+    """The --close-after POINT is met once more: true when this one closes."""
+    if a.close_after != point:
+        return False
+    after_points[0] += 1
+    if after_points[0] < a.close_from or (a.close_times and after_points[1] >= a.close_times):
+        return False
+    after_points[1] += 1
+    return True
+
+
+def after_point(cmd, arg):
+    if cmd == "SITE" and arg.upper().startswith("CHMOD"):
+        return "CHMOD"
+    if cmd in ("MLSD", "NLST", "LIST"):
+        return "LIST"
+    return cmd
+
+
 class Handler(base):
     _owed = 0  # replies made and not sent yet (FarHandler)
     _number = 0
@@ -208,10 +250,6 @@ class Handler(base):
         self._counted = connections_seen[0]
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
-
-    def on_disconnect(self):
-        if log and a.log_sessions:
-            log.write("CLOSED %d\n" % self._counted)
 
     def handle_timeout(self):
         if log and a.log_sessions:
@@ -226,8 +264,15 @@ class Handler(base):
             rounds.write("%d %d %s\n" % (self._number, 0 if self._owed else 1, cmd))
         if log:
             log.write(("PASS ****" if cmd == "PASS" else (cmd + (" " + arg if arg else ""))) + "\n")
-        if self._closes_after_reply:
-            return  # closing after its last reply: nothing more is answered
+        if self._endless and log:
+            log.write("DURING ENDLESS REPLY " + cmd + "\n")
+        if self._closes_after_reply or self._endless:
+            return  # closing after its last reply, or in a reply without end: nothing more is answered
+        if a.endless_reply_to and cmd == a.endless_reply_to.upper():
+            self._begin_endless(cmd)
+            return
+        if a.close_after and close_after_here(after_point(cmd, arg)):
+            self._close_after_final = after_point(cmd, arg)
         if a.drop_once and os.path.exists(a.drop_once):
             with open(a.drop_once) as f:
                 start, _, reply = f.read().partition("\n")
@@ -282,6 +327,49 @@ class Handler(base):
 
     _releasing = False
     _closes_after_reply = False
+    _close_after_final = None  # the --close-after point whose final reply closes the connection
+    _endless = 0  # lines of the endless reply sent
+
+    def respond(self, resp, *args, **kwargs):
+        result = super().respond(resp, *args, **kwargs)
+        if self._close_after_final and resp[:1] in "2345" and not self._closes_after_reply:
+            if log:
+                log.write("CLOSE AFTER " + self._close_after_final + "\n")
+            point, self._close_after_final = self._close_after_final, None
+            if point in ("APPE", "LIST", "RETR"):
+                # The final reply of a transfer comes from inside its data connection's close.
+                self.close_after_reply()
+            else:
+                # The close goes right behind the reply, as one burst: the client meets both together.
+                self._closes_after_reply = True
+                self.close_when_done()
+        return result
+
+    def _begin_endless(self, cmd):
+        """A multi-line reply whose final line never comes, sent as fast as the client takes it."""
+        if log:
+            log.write("ENDLESS REPLY\n")
+        self._endless = 1
+        self.push("%s-An endless reply begins\r\n" % ("257" if cmd == "PWD" else "200"))
+        self._more_endless()
+
+    def _more_endless(self):
+        if self._closed:
+            return
+        # A few hundred lines a turn once the last ones left, then the loop's other work: the
+        # client's close is seen, and a client that reads nothing fills no memory here.
+        if self.producer_fifo:
+            self.ioloop.call_later(0.005, self._more_endless)
+            return
+        self.push("".join(" line %d of a reply that never ends\r\n" % (self._endless + i) for i in range(200)))
+        self._endless += 200
+        self.ioloop.call_later(0.005, self._more_endless)
+
+    def on_disconnect(self):
+        if self._endless and log:
+            log.write("ENDLESS LINES %d\n" % self._endless)
+        if log and a.log_sessions:
+            log.write("CLOSED %d\n" % self._counted)
 
     def close_after_reply(self):
         """The reply sent last leaves, then the connection closes; no command is answered meanwhile."""
@@ -346,6 +434,12 @@ class Handler(base):
             self.respond("426 Connection closed; transfer aborted.")
             return
         return super().ftp_STOR(file, mode)
+
+    def ftp_SITE_CHMOD(self, path, mode):
+        if a.refuse_chmod and os.path.realpath(path) == os.path.realpath(os.path.join(a.root, a.refuse_chmod)):
+            self.respond("550 Permission denied.")
+            return
+        return super().ftp_SITE_CHMOD(path, mode)
 
     def ftp_CWD(self, path):
         if a.refuse_cwd and os.path.realpath(path) == os.path.realpath(os.path.join(a.root, a.refuse_cwd)):
