@@ -140,12 +140,14 @@ class StandIn : public claPublishTransport {
       claPublishTransport::Rename(from, to, std::move(done));
       return;
     }
-    mServer.calls.append(QStringLiteral("rename %1 to %2").arg(InWww(from), InWww(to)));
+    if (AnswerGone(done)) return;
+    const QString call = QStringLiteral("rename %1 to %2").arg(InWww(from), InWww(to));
+    mServer.calls.append(call);
     Status result;
     result.Ok = mServer.files.contains(from);
     if (result.Ok) mServer.files.insert(to, mServer.files.take(from));
     else result.Error = QStringLiteral("no such file");
-    Answer(std::move(done), result);
+    Answer(std::move(done), result, {}, call);
   }
   void Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) override {
     if (AnswerGone(done)) return;
@@ -524,15 +526,18 @@ TEST_F(RunOverTransport, ACutWithSeveralStoresUnderWayCostsOnlyThose) {
 }  // namespace
 
 // A connection that the server closes right after its answer to one step, before the run's next
-// step (after the login, the listing, a folder made, the updating manifest stored, the probe
+// step (after the login, the listing, a folder made, the updating manifest stored or renamed, the probe
 // stored while its check runs, an addition to the manifest): made again for the next step,
 // over one connection and several, and the run publishes the whole site.
 TEST_F(RunOverTransport, AConnectionLostBetweenTwoStepsIsMadeAgainForTheNext) {
-  for (const char* step : {"connect", "enter", "send media", "send solvanto_info.txt", "send solvantoServerCheck.php", "confirm"})
+  const QString updatingManifest = QStringLiteral("send ") + kManifestAside;
+  const QString renamed = QStringLiteral("rename %1 to %2").arg(kManifestAside, kManifest);
+  for (const QString step : {QStringLiteral("connect"), QStringLiteral("enter"), QStringLiteral("send media"), updatingManifest, renamed,
+                             QStringLiteral("send solvantoServerCheck.php"), QStringLiteral("confirm")})
     for (const int connections : {1, 3}) {
-      SCOPED_TRACE(std::string(step) + ", connections: " + std::to_string(connections));
+      SCOPED_TRACE(step.toStdString() + ", connections: " + std::to_string(connections));
       server = Server{};
-      server.loseAfter = QString::fromLatin1(step);
+      server.loseAfter = step;
       site.Finish();
       const bool published = Publish(connections);
       const std::string told = server.calls.join(u'\n').toStdString() + "\n--- protocol:\n" + protocol.join(u'\n').toStdString();
