@@ -4,6 +4,7 @@
 // well-formed XML, and the newsletter reaches the form's sign-ups by mail() and by SMTP with a
 // signed cancel link.
 #include "PhpTestSite.h"
+#include "RetryAfterTaken.h"
 #include "claBrowserProbe.h"
 #include "claHtmlChecker.h"
 #include "claSiteBuild.h"
@@ -1210,8 +1211,10 @@ TEST_F(BlogServed, AGermanSitesBlogAndGuestbookSpeakGerman) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
-// A refusal at a cap names the window that cap counts in, and its Retry-After is that window's:
-// an address's hour or day, the site's hour or day, for the guestbook and the comments alike.
+// A refusal at a cap names the window that cap counts in, and its Retry-After is the wait until
+// that cap lets the post in, which the text tells too: past the window of the first post, as its
+// count still weighs on the next window. An address's hour or day, the site's hour or day, for
+// the guestbook and the comments alike.
 TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
   SOLVANTO_REQUIRE_PHP();
   BuildAndServe();
@@ -1226,15 +1229,15 @@ TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
     const char* comment;
   } cases[] = {
       {"the address's hour", "'guestbookPosts' => 1, 'commentPosts' => 1", 429, "3600",
-       "as often as it may in an hour. Please try again in 60 minutes.", "as many comments as it may in an hour. Please try again in 60 minutes."},
+       "as often as it may in an hour.", "as many comments as it may in an hour."},
       {"the address's day", "'guestbookPostsDay' => 1, 'commentPostsDay' => 1", 429, "86400",
-       "as often as it may in a day. Please try again in 24 hours.", "as many comments as it may in a day. Please try again in 24 hours."},
+       "as often as it may in a day.", "as many comments as it may in a day."},
       {"the site's hour", "'siteGuestbookEntries' => 1, 'siteBlogComments' => 1", 503, "3600",
-       "takes no more entries for now: it has taken as many as it takes in an hour. Please try again in 60 minutes.",
-       "takes no more comments for now: it has taken as many as it takes in an hour. Please try again in 60 minutes."},
+       "takes no more entries for now: it has taken as many as it takes in an hour.",
+       "takes no more comments for now: it has taken as many as it takes in an hour."},
       {"the site's day", "'siteGuestbookEntriesDay' => 1, 'siteBlogCommentsDay' => 1", 503, "86400",
-       "takes no more entries for now: it has taken as many as it takes in a day. Please try again in 24 hours.",
-       "takes no more comments for now: it has taken as many as it takes in a day. Please try again in 24 hours."},
+       "takes no more entries for now: it has taken as many as it takes in a day.",
+       "takes no more comments for now: it has taken as many as it takes in a day."},
   };
   int visitor = 0;
   for (const auto& c : cases) {
@@ -1249,8 +1252,12 @@ TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
       ASSERT_EQ(site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)).status, 303);
       const auto r = site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from));
       EXPECT_EQ(r.status, c.status) << r.body.toStdString();
-      EXPECT_EQ(r.Header("Retry-After"), c.retry);
+      const int window = c.retry.toInt();
+      const int wait = r.Header("Retry-After").toInt();
+      EXPECT_TRUE(wait > window && wait <= 2 * window + 1) << r.Header("Retry-After").toStdString();
       EXPECT_TRUE(r.body.contains(sign ? c.sign : c.comment)) << r.body.toStdString();
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("Please try again in ([0-9]+ minutes|[0-9]+ hours|2 days)\\."))
+                      .match(QString::fromUtf8(r.body)).hasMatch()) << r.body.toStdString();
       EXPECT_TRUE(r.body.contains("Hello</textarea>")) << r.body.toStdString();
     }
   }
@@ -1320,4 +1327,62 @@ TEST_F(BlogServed, AFullBlogSaysWhichRoomIsFull) {
     EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("Hello</textarea>")) << c.name;
   }
+}
+
+// Every Retry-After of the blog and the guestbook is the true wait: a post sent again as soon as
+// the refusal said is taken, for each limit that refuses (an address's posts, its stored bytes, the
+// site's cap, the owner's wrong passwords), the windows shortened to seconds.
+TEST_F(BlogServed, EveryRetryAfterIsTheWaitUntilThePostIsTaken) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  int visitor = 0;
+  QHostAddress from;
+  const auto limits = [&](const QByteArray& own) {
+    return [&, own] {
+      for (const char* table : {"address_flood.php", "site_flood.php", "guestbook_visitors_flood.php", "blog_news_flood.php"})
+        QFile::remove(site.Root() + QStringLiteral("/support/saved/") + QLatin1String(table));
+      site.Write(QStringLiteral("support/serverKit/limits.php"),
+                 "<?php return array('minSeconds' => 0, 'hourSeconds' => 2, 'daySeconds' => 3, 'ownerLoginWindow' => 2, " + own + ");");
+      from = PhpTestSite::Visitor(100 + visitor++);
+    };
+  };
+  const auto post = [&](bool sign) {
+    return [&, sign] {
+      const QByteArray script = sign ? GuestbookScript() : BlogScript();
+      const QList<QPair<QByteArray, QByteArray>> fields{{"action", sign ? "sign" : "comment"}, {"entry", "1"}, {"parent", "0"},
+                                                         {"name", "Ada"}, {"message", "Hello there"}};
+      return site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from));
+    };
+  };
+  const auto posted = [](const PhpTestSite::Response& r) { return r.status == 303; };
+  // The owner's login from the row's address: a wrong password, or the right one.
+  const auto login = [&](bool script, bool right) {
+    return [&, script, right] {
+      const QByteArray path = script ? BlogScript() : GuestbookScript();
+      const auto page = site.RequestFrom(from, "GET", "/index.php");
+      Visitor v;
+      v.Take(page);
+      v.page = page.body;
+      return site.RequestFrom(from, "POST", path, v.Headers(),
+                              Form({{"action", "login"}, {"password", right ? kPassword.toUtf8() : QByteArray("wrong")},
+                                    {"token", v.Token()}, {"back", "/index.php"}}));
+    };
+  };
+  const auto loginTaken = [](const PhpTestSite::Response& r) { return r.status == 303 || r.status == 403; };
+  const std::vector<RetryAfterRow> rows = {
+      {"the guestbook: an address's posts", limits("'guestbookPosts' => 1"), post(true), posted},
+      {"the guestbook: an address's bytes", limits("'addressStoreBytes' => 30"), post(true), posted},
+      {"the guestbook: the site's cap", limits("'siteGuestbookEntries' => 1"), post(true), posted},
+      {"the comments: an address's posts", limits("'commentPosts' => 1"), post(false), posted},
+      {"the comments: an address's bytes", limits("'addressStoreBytes' => 30"), post(false), posted},
+      {"the comments: the site's cap", limits("'siteBlogComments' => 1"), post(false), posted},
+      {"the blog's owner: wrong passwords", limits("'ownerLoginTries' => 1"), login(true, false), loginTaken, login(true, true)},
+      {"the guestbook's owner: wrong passwords", limits("'ownerLoginTries' => 1"), login(false, false), loginTaken, login(false, true)},
+  };
+  for (const RetryAfterRow& row : rows) ExpectRetryAfterIsTheWait(row);
+  site.Stop();
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("Solvanto site: The guestbook"))) << line.toStdString();
 }
