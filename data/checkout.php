@@ -469,7 +469,7 @@ function shop_unpaid($id) {
 // Answers what $change answered, 'gone' for an order the shop does not keep, or 'store'.
 function shop_unpaid_change($id, $change) {
   if (!is_string($id) || !preg_match('/^[0-9a-f]{32}$/D', $id)) return 'gone';
-  $answer = 'gone';
+  $answer = null;
   $result = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $change, &$answer) {
     $key = 'u' . $id;
     if (!isset($data[$key]) || !shop_unpaid_valid($data[$key])) { $answer = 'gone'; return 'gone'; }
@@ -491,7 +491,8 @@ function shop_unpaid_change($id, $change) {
     $data[$key] = $record;
     return true;
   });
-  if ($answer === true && $result !== true) return 'store';
+  // The records could not be locked or written: nothing was decided.
+  if ($answer === null || ($answer === true && $result !== true)) return 'store';
   return $answer;
 }
 // Claims the kept order `id` for one request (`kind` 'capturing' or 'changing'); answers the

@@ -472,6 +472,7 @@ function sv_admit($script, $posted, $kind, $bytes = 0) {
 function sv_admit_refusal($kind, $gate, &$wait, $bytes = 0) {
   $wait = 1;
   if (!isset(SV_POST_KINDS[$kind])) return 'hour';
+  $wait = 0;
   list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
   $amount = 1;
   if ($gate === 'bytes') {
@@ -496,6 +497,7 @@ function sv_admit_refusal($kind, $gate, &$wait, $bytes = 0) {
     if ($free < 0) $free = $c[2];  // a limit of none: the whole window
     if ($free > $wait) { $window = $name; $wait = $free; }
   }
+  $wait = max(1, $wait);
   return $window;
 }
 // Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)

@@ -1329,9 +1329,9 @@ TEST_F(BlogServed, AFullBlogSaysWhichRoomIsFull) {
   }
 }
 
-// Every Retry-After of the blog and the guestbook is the true wait: a post sent again as soon as
-// the refusal said is taken, for each limit that refuses (an address's posts, its stored bytes, the
-// site's cap, the owner's wrong passwords), the windows shortened to seconds.
+// Every Retry-After of the blog, the guestbook and the forms is the true wait: a post sent again as
+// soon as the refusal said is taken, for each limit that refuses (an address's posts, its stored
+// bytes, the site's cap, the owner's wrong passwords), the windows shortened to seconds.
 TEST_F(BlogServed, EveryRetryAfterIsTheWaitUntilThePostIsTaken) {
   SOLVANTO_REQUIRE_PHP();
   BuildAndServe();
@@ -1371,7 +1371,19 @@ TEST_F(BlogServed, EveryRetryAfterIsTheWaitUntilThePostIsTaken) {
     };
   };
   const auto loginTaken = [](const PhpTestSite::Response& r) { return r.status == 303 || r.status == 403; };
+  // A sign-up on the form's page, as its script sends it: with the stamp the page fetched.
+  const QByteArray formScript = "/support/forms/form_" + QByteArray::number(formId) + ".php";
+  const auto signUp = [&] {
+    const QByteArray boundary = "----svb";
+    const QByteArray stamp = site.RequestFrom(from, "GET", formScript + "?stamp=1").body.trimmed();
+    return site.RequestFrom(from, "POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}},
+                            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"email\"\r\n\r\nreader@example.org\r\n--" +
+                                boundary + "\r\nContent-Disposition: form-data; name=\"svStamp\"\r\n\r\n" + stamp + "\r\n--" + boundary + "--\r\n");
+  };
+  const auto signedUp = [](const PhpTestSite::Response& r) { return r.status == 200 || r.status == 303; };
   const std::vector<RetryAfterRow> rows = {
+      {"the form: an address's posts", limits("'formPosts' => 1"), signUp, signedUp},
+      {"the form: the site's cap", limits("'siteFormMails' => 1"), signUp, signedUp},
       {"the guestbook: an address's posts", limits("'guestbookPosts' => 1"), post(true), posted},
       {"the guestbook: an address's bytes", limits("'addressStoreBytes' => 30"), post(true), posted},
       {"the guestbook: the site's cap", limits("'siteGuestbookEntries' => 1"), post(true), posted},
