@@ -3,6 +3,7 @@
 // files answer nothing, floods stop at their bound, concurrent posts all arrive, the feed is
 // well-formed XML, and the newsletter reaches the form's sign-ups by mail() and by SMTP with a
 // signed cancel link.
+#include "EnglishScriptTexts.h"
 #include "PhpTestSite.h"
 #include "RetryAfterTaken.h"
 #include "claBrowserProbe.h"
@@ -1397,4 +1398,64 @@ TEST_F(BlogServed, EveryRetryAfterIsTheWaitUntilThePostIsTaken) {
   site.Stop();
   for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
     EXPECT_TRUE(line.contains(QStringLiteral("Solvanto site: The guestbook"))) << line.toStdString();
+}
+
+// A German site's blog and guestbook speak German on every page their scripts answer and in the
+// owner's mails: none of the English texts of the scripts appears, on the pages, the owner's
+// login and pages, and every refusal of a visitor's post or the owner's login.
+TEST_F(BlogServed, AGermanSitesBlogAndGuestbookPagesAndMailsHoldNoEnglish) {
+  SOLVANTO_REQUIRE_PHP();
+  const QStringList english = EnglishScriptTexts();
+  ASSERT_GT(english.size(), 50);
+  project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+  BuildAndServe();
+  QList<QPair<QString, PhpTestSite::Response>> pages;
+  const auto keep = [&](const char* name, const PhpTestSite::Response& r) { pages.append({QString::fromLatin1(name), r}); };
+  Visitor owner = Owner();
+  keep("the owner's page", site.Request("GET", "/index.php", owner.Headers()));
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Sommer"}}).status, 303);
+  for (const QByteArray path : {"/index.php", "/index.php?entry=1", "/index.php?admin=1", "/index.php?entry=9", "/guests.php", "/guests.php?admin=1"})
+    keep(path.constData(), site.Request("GET", path));
+  int visitor = 0;
+  const auto limits = [&](const QByteArray& own) {
+    for (const char* table : {"address_flood.php", "site_flood.php"}) QFile::remove(site.Root() + QStringLiteral("/support/saved/") + QLatin1String(table));
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, " + own + ");");
+  };
+  for (const QByteArray& script : {BlogScript(), GuestbookScript()}) {
+    const bool sign = script == GuestbookScript();
+    QList<QPair<QByteArray, QByteArray>> fields{{"action", sign ? "sign" : "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"},
+                                                 {"message", "Grüße"}};
+    for (const QByteArray& own : {QByteArray("'guestbookPosts' => 1, 'commentPosts' => 1"), QByteArray("'guestbookPostsDay' => 1, 'commentPostsDay' => 1"),
+                                  QByteArray("'siteGuestbookEntries' => 1, 'siteBlogComments' => 1"), QByteArray("'addressStoreBytes' => 10")}) {
+      limits(own);
+      const QHostAddress from = PhpTestSite::Visitor(visitor++);
+      keep("a first post", site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)));
+      keep("a post past a limit", site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)));
+    }
+    RelaxLimits();
+    auto faulty = fields;
+    faulty.append(qMakePair(QByteArray("email"), QByteArray("keine Adresse")));
+    keep("a faulty post", site.Request("POST", script, {}, Signed(script, faulty)));
+    keep("a post without a stamp", site.Request("POST", script, {}, Form(fields)));
+    keep("a malformed post", site.Request("POST", script, {}, "action[]=x"));
+    keep("a post too large", site.Request("POST", script, {}, "action=sign&message=" + QByteArray(10 * 1024 * 1024, 'a')));
+    limits("'ownerLoginTries' => 1");
+    Visitor v = Open(sign ? "/guests.php?admin=1" : "/index.php?admin=1");
+    keep("a wrong password", Post(v, script, {{"action", "login"}, {"password", "falsch"}}));
+    keep("too many wrong passwords", Post(v, script, {{"action", "login"}, {"password", "falsch"}}));
+    keep("an old page", Post(v, script, {{"action", "login"}, {"password", "falsch"}}, false));
+    RelaxLimits();
+  }
+  keep("a missing entry's comment", site.Request("POST", BlogScript(), {},
+                                                  Signed(BlogScript(), {{"action", "comment"}, {"entry", "7"}, {"parent", "0"}, {"name", "Ada"}, {"message", "Hallo"}})));
+  site.Stop();
+  const QString mails = Mails();
+  EXPECT_TRUE(mails.contains(QStringLiteral("Subject: Der Blog nimmt in dieser Stunde keine Kommentare mehr an"))) << mails.toStdString();
+  EXPECT_EQ(pages.size(), 38);
+  for (const auto& [name, r] : pages) {
+    const QString body = QString::fromUtf8(r.body);
+    if (r.status != 303) EXPECT_TRUE(body.contains(QStringLiteral("lang=\"de\""))) << name.toStdString() << "\n" << body.left(400).toStdString();
+    for (const QString& text : english) EXPECT_FALSE(body.contains(text)) << name.toStdString() << ": " << text.toStdString() << "\n" << body.toStdString();
+  }
+  for (const QString& text : english) EXPECT_FALSE(mails.contains(text)) << text.toStdString() << "\n" << mails.toStdString();
 }

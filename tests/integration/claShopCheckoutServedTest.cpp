@@ -3,6 +3,7 @@
 // server. Every figure of a mail is the server's, whatever the request claims.
 #include "HelperServer.h"
 #include "PhpTestSite.h"
+#include "EnglishScriptTexts.h"
 #include "RetryAfterTaken.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
@@ -1085,34 +1086,6 @@ TEST_F(ShopServed, EveryRetryAfterIsTheWaitUntilTheOrderIsTaken) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
-namespace {
-// The English texts of the site's scripts that a German site must not show: each English text of
-// the language table whose German differs, cut at its markers and line breaks, the parts long
-// enough to tell, without what the German text holds as well (names of settings, addresses).
-QStringList EnglishScriptTexts() {
-  const auto table = [](const char* folder) {
-    QMap<QString, QString> texts;
-    QFile f(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QLatin1String(folder) + QStringLiteral("/strings.txt"));
-    if (!f.open(QIODevice::ReadOnly)) return texts;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r\n|\n")))) {
-      const qsizetype colon = line.indexOf(QStringLiteral(": "));
-      if (line.startsWith(QStringLiteral("SiteScript")) && colon > 0) texts.insert(line.left(colon), line.mid(colon + 2));
-    }
-    return texts;
-  };
-  const QMap<QString, QString> en = table("01 en"), de = table("02 de");
-  const QString german = QStringList(de.values()).join(u'\n');
-  QStringList out;
-  for (auto it = en.begin(); it != en.end(); ++it) {
-    if (de.value(it.key()) == it.value()) continue;
-    for (QString part : it.value().split(QRegularExpression(QStringLiteral("<!%PLACEHOLDER#[0-9]+%!>|\\\\n")))) {
-      part = part.trimmed();
-      if (part.size() >= 12 && !german.contains(part) && !out.contains(part)) out << part;
-    }
-  }
-  return out;
-}
-}  // namespace
 
 // A German site's checkout speaks German on every page it answers and in every mail it sends, to
 // the customer and to the shop: none of the English texts of its scripts appears, whichever way an
