@@ -355,16 +355,34 @@ function shop_order_text($figures, $customer, $number) {
 function shop_paypal_address_ok($address) {
   return preg_match('#^https://api(-m)?(\.sandbox)?\.paypal\.com/?$#iD', (string)$address) === 1;
 }
-function shop_paypal_request($method, $path, $body, $headers) {
+// PayPal's answer as JSON data, or null. $how tells how the request went: 'answered' (an answer
+// came, JSON or not), 'lost' (no answer, or a server error, though the request may have reached
+// PayPal: a time-out, a dropped connection) or 'unsent' (no connection was made, PayPal is
+// unavailable (503), or the address is not PayPal's).
+function shop_paypal_request($method, $path, $body, $headers, &$how = null) {
   global $shop;
+  $how = 'unsent';
   if (!shop_paypal_address_ok($shop['paypalApi'])) return null;
   $context = stream_context_create(array('http' => array('method' => $method, 'header' => implode("\r\n", $headers),
                                                          'content' => $body, 'ignore_errors' => true, 'timeout' => 20)));
   // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
   $base = getenv('SOLVANTO_PAYPAL_API');
   $base = is_string($base) && $base !== '' ? $base : $shop['paypalApi'];
+  error_clear_last();
   $answer = @file_get_contents(rtrim($base, '/') . $path, false, $context);
-  return $answer === false ? null : json_decode($answer, true);
+  if ($answer === false) {
+    $error = error_get_last();
+    $how = is_array($error) && preg_match('/refused|getaddrinfo|resolve|unreachable/i', (string)$error['message']) ? 'unsent' : 'lost';
+    return null;
+  }
+  // A server error may come after PayPal took the request, except that PayPal is unavailable.
+  $status = isset($http_response_header[0]) && preg_match('#^HTTP/\S+\s+(\d{3})#', $http_response_header[0], $m) ? (int)$m[1] : 0;
+  if ($status >= 500) {
+    $how = $status === 503 ? 'unsent' : 'lost';
+    return null;
+  }
+  $how = 'answered';
+  return json_decode($answer, true);
 }
 
 function shop_paypal_currency() {
@@ -536,13 +554,17 @@ function shop_unpaid_settle($id, $token, $settle) {
 // `requestId`, so that PayPal takes a repeated request (a reload, a request that lost its answer)
 // only once. Answers 'completed' once PayPal reports the payment taken (also when PayPal says the
 // order was captured before), 'refused' when PayPal answered without taking it, 'unanswered' when
-// no answer came, so that the outcome is unknown and the same request id is asked again.
+// the capture did not reach PayPal or PayPal could not take it (no token, no connection, PayPal
+// unavailable), and 'unsure' when the request may have reached PayPal but its answer was lost,
+// so that the payment may have been taken: the same request id is asked again before the order
+// is paid any other way.
 function shop_paypal_capture($order, $requestId) {
   if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return 'refused';
   $token = shop_paypal_token();
   if ($token === null) return 'unanswered';
   $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
-      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json', 'PayPal-Request-Id: ' . $requestId));
+      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json', 'PayPal-Request-Id: ' . $requestId), $how);
+  if ($how === 'lost') return 'unsure';
   if (!is_array($answer)) return 'unanswered';
   if (isset($answer['status']) && $answer['status'] === 'COMPLETED') return 'completed';
   if (isset($answer['details']) && is_array($answer['details'])) {
@@ -861,6 +883,97 @@ function shop_refuse_order($status, $figures, $cartJson, $values, $message) {
   shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h($message)), $status);
 }
 
+// Captures the PayPal order `order` of the kept order `unpaid`, which this request claimed
+// (`claim`), and records the outcome: paid, a new attempt after PayPal's refusal, or the order
+// marked unsure while a lost answer may hide a payment taken. One request id for each attempt: a
+// capture whose answer was lost is asked again under the same id, which PayPal takes once; one
+// PayPal refused is asked anew. Answers the capture's outcome, or 'taken over' when the claim had
+// passed to another request (which records what it learns).
+function shop_paypal_take($unpaid, $claim, $order, $attempt) {
+  $outcome = shop_paypal_capture($order, 'shop' . shop_cart_id() . '-' . $order . '-' . $attempt);
+  $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order) {
+    if (!isset($r['unsure']) || !is_array($r['unsure'])) $r['unsure'] = array();
+    if ($outcome === 'completed') {
+      $r['state'] = 'paid';
+      $r['paidBy'] = $order;
+      // PayPal has no way to void an order made to be captured (it lapses by itself): the
+      // others are marked done, and a paid order captures none of them.
+      $r['done'] = array_values(array_diff(array_map('strval', array_keys($r['paypal'])), array($order)));
+      $r['unsure'] = array();
+    } elseif ($outcome === 'refused') {
+      $r['paypal'][$order] = (is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0) + 1;
+      unset($r['unsure'][$order]);
+    } elseif ($outcome === 'unsure') {
+      $r['unsure'][$order] = true;
+    }
+    return true;
+  });
+  return $settled ? $outcome : 'taken over';
+}
+
+// The answer to the capture that paid the kept order `record` with the PayPal order `order`: the
+// shop's mail that the payment came, and the customer's page.
+function shop_paid($record, $order) {
+  global $shop, $text;
+  // The order mail said it awaits its payment; this one says it came, under the same number.
+  $number = (string)$record['number'];
+  shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
+            ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
+  $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n"
+      . shop_copy_lines(!empty($record['copy']) ? (string)$record['values']['mail'] : '', (string)$record['copyWindow']);
+  $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
+  if ($figures === null) {
+    shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : '')
+        . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+    return;
+  }
+  shop_confirmation($figures, $number, $lead);
+}
+
+// Before the kept order `unpaid` is paid another way (PayPal again, another payment), every
+// PayPal order of it whose capture lost its answer is asked again under its request id: a
+// payment PayPal took then pays the order. Answers true when none is left unsure, so that the
+// other way may go on; else it has answered the request (the order paid, or its payment not yet
+// known) and answers false.
+function shop_settle_unsure($unpaid) {
+  for ($round = 0; $round < 20; $round++) {
+    $record = null;
+    $order = '';
+    $attempt = 0;
+    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use (&$order, &$attempt) {
+      foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $yes) {
+        $id = (string)$id;
+        if (isset($r['paypal'][$id])) {
+          $order = $id;
+          $attempt = is_int($r['paypal'][$id]) ? $r['paypal'][$id] : 0;
+          return true;
+        }
+      }
+      return 'none';
+    });
+    if ($claim === 'none') return true;
+    if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) {
+      shop_claim_refused($claim, $unpaid, $record, '');
+      return false;
+    }
+    $outcome = shop_paypal_take($unpaid, $claim, $order, $attempt);
+    if ($outcome === 'completed') { shop_paid($record, $order); return false; }
+    if ($outcome === 'taken over') { shop_busy_page($record, 'capturing'); return false; }
+    if ($outcome !== 'refused') { shop_unsure_page($record); return false; }
+  }
+  shop_unsure_page(null);
+  return false;
+}
+
+// The page of a kept order whose PayPal payment may have been taken, PayPal's answer having been
+// lost: nobody knows yet, and nothing is taken twice.
+function shop_unsure_page($record) {
+  global $text;
+  $number = $record !== null ? (string)$record['number'] : '';
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopPaypalUnsure')) . "</p>\n"
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : ''), 502);
+}
+
 function shop_main() {
   global $shop, $text;
   // A body PHP dropped for its size arrives as no fields at all: it is told as what it is, not as
@@ -933,24 +1046,14 @@ function shop_main() {
       shop_claim_refused($claim, $unpaid, $record, $order);
       return;
     }
-    // One request id for each attempt: a capture whose answer was lost is asked again under the
-    // same id, which PayPal takes once; one PayPal refused is asked anew.
-    $outcome = shop_paypal_capture($order, 'shop' . shop_cart_id() . '-' . $order . '-' . $attempt);
-    $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order) {
-      if ($outcome === 'completed') {
-        $r['state'] = 'paid';
-        $r['paidBy'] = $order;
-        // PayPal has no way to void an order made to be captured (it lapses by itself): the
-        // others are marked done, and a paid order captures none of them.
-        $r['done'] = array_values(array_diff(array_map('strval', array_keys($r['paypal'])), array($order)));
-      } elseif ($outcome === 'refused') {
-        $r['paypal'][$order] = (is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0) + 1;
-      }
-      return true;
-    });
-    if (!$settled) {
+    $outcome = shop_paypal_take($unpaid, $claim, $order, $attempt);
+    if ($outcome === 'taken over') {
       // Another return took over the claim of this one, and records what PayPal answered.
       shop_busy_page($record, 'capturing');
+      return;
+    }
+    if ($outcome === 'unsure') {
+      shop_unsure_page($record);
       return;
     }
     if ($outcome !== 'completed') {
@@ -959,19 +1062,7 @@ function shop_main() {
       shop_unpaid_page(sv_text('ShopPaypalNotPaid'), $unpaid, $record);
       return;
     }
-    // The order mail said it awaits its payment; this one says it came, under the same number.
-    $number = (string)$record['number'];
-    shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
-              ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
-    $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n"
-        . shop_copy_lines(!empty($record['copy']) ? (string)$record['values']['mail'] : '', (string)$record['copyWindow']);
-    $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
-    if ($figures === null) {
-      shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : '')
-          . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
-      return;
-    }
-    shop_confirmation($figures, $number, $lead);
+    shop_paid($record, $order);
     return;
   }
   if ($action === 'paypalAgain' || $action === 'otherPayment') {
@@ -982,6 +1073,8 @@ function shop_main() {
       return;
     }
     $payments = shop_payments();
+    // A PayPal payment whose answer was lost may have been taken: it is asked first.
+    if (!shop_settle_unsure($unpaid)) return;
     if ($action === 'paypalAgain') {
       $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
       if ($figures === null || empty($figures['payment']['paypal'])) {

@@ -10,6 +10,8 @@ a capture goes (COMPLETED unless given):
              the payment; nothing is taken
   DECLINED   PayPal refuses the capture (422, INSTRUMENT_DECLINED); nothing is taken
   DOWN       PayPal answers every request with 503 and no content
+  LOST       the payment is taken, but the connection closes before PayPal's answer goes out,
+             as when the answer is lost on its way
 
 The file <log>.mode, while it exists, holds the way in place of the fourth argument, so that a test
 can take PayPal down, or let a declined payment complete later, while the stand-in runs.
@@ -61,6 +63,9 @@ class Handler(JsonHandler):
                 self.reply_nothing(503)
                 return
             status, answer = self.answer(body, request_id, current)
+        if status is None:
+            self.close_connection = True
+            return
         if answer is None:
             self.reply_nothing(status)
         else:
@@ -90,7 +95,7 @@ class Handler(JsonHandler):
                 result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "ORDER_ALREADY_CAPTURED"}]}
             elif current == "DECLINED":
                 result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "INSTRUMENT_DECLINED"}]}
-            elif current == "COMPLETED":
+            elif current in ("COMPLETED", "LOST"):
                 captured.add(order)
                 write({"captured": order})
                 result = 201, {"id": order, "status": "COMPLETED", "purchase_units": [{"reference_id": references[order]}]}
@@ -98,6 +103,8 @@ class Handler(JsonHandler):
                 result = 201, {"id": order, "status": current, "purchase_units": [{"reference_id": references[order]}]}
             if request_id:
                 answered[request_id] = result
+            if current == "LOST" and self.path.endswith("/capture"):
+                return None, None
             return result
         return 404, None
 

@@ -35,3 +35,10 @@ inline QStringList EnglishScriptTexts() {
   }
   return out;
 }
+
+// A page as its texts read, for the scan: the escapes of the scripts' texts undone.
+inline QString TextOfHtml(QString html) {
+  return html.replace(QStringLiteral("&#039;"), QStringLiteral("'")).replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+      .replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+      .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}

@@ -1453,7 +1453,7 @@ TEST_F(BlogServed, AGermanSitesBlogAndGuestbookPagesAndMailsHoldNoEnglish) {
   EXPECT_TRUE(mails.contains(QStringLiteral("Subject: Der Blog nimmt in dieser Stunde keine Kommentare mehr an"))) << mails.toStdString();
   EXPECT_EQ(pages.size(), 38);
   for (const auto& [name, r] : pages) {
-    const QString body = QString::fromUtf8(r.body);
+    const QString body = TextOfHtml(QString::fromUtf8(r.body));
     if (r.status != 303) EXPECT_TRUE(body.contains(QStringLiteral("lang=\"de\""))) << name.toStdString() << "\n" << body.left(400).toStdString();
     for (const QString& text : english) EXPECT_FALSE(body.contains(text)) << name.toStdString() << ": " << text.toStdString() << "\n" << body.toStdString();
   }

@@ -1182,12 +1182,90 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
                            "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden"})
     EXPECT_TRUE(mails.contains(QString::fromUtf8(sent))) << sent << "\n" << mails.toStdString();
   for (const auto& [name, r] : pages) {
-    const QString body = QString::fromUtf8(r.body);
+    const QString body = TextOfHtml(QString::fromUtf8(r.body));
     if (r.status != 303) EXPECT_TRUE(body.contains(QStringLiteral("<html lang=\"de\">"))) << name.toStdString() << "\n" << body.toStdString();
     for (const QString& text : english) EXPECT_FALSE(body.contains(text)) << name.toStdString() << ": " << text.toStdString() << "\n" << body.toStdString();
   }
   for (const QString& text : english) EXPECT_FALSE(mails.contains(text)) << text.toStdString() << "\n" << mails.toStdString();
   // The page after an order says once that the confirmation went.
   EXPECT_EQ(pages[1].second.body.count("per E-Mail"), 1) << pages[1].second.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A capture whose answer is lost on its way from PayPal may have taken the payment: the page says
+// that nobody knows yet, and before the order is paid any other way (a reload, PayPal again,
+// another payment) that capture is asked again under its request id, which PayPal answers with
+// the payment it took. One capture, one "paid" mail, whichever way the customer goes on.
+TEST_F(ShopServed, ACaptureWhoseAnswerIsLostIsAskedAgainBeforeAnyOtherPayment) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const auto payPalGoes = [&](const char* way) {
+    QFile mode(log + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  };
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const auto tokenOf = [](const PhpTestSite::Response& r) { return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1); };
+  const auto returnFrom = [&](const QString& order) {
+    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
+  };
+  const auto captures = [&] { return Read(log).count("{\"captured\": "); };
+  const auto paidMails = [&] { return Mails().count(QStringLiteral(" - paid")); };
+  const char* const lost = "PayPal&#039;s answer did not come, so it is not known yet whether your payment was taken.";
+  for (const char* then : {"reload", "paypalAgain", "otherPayment"}) {
+    SCOPED_TRACE(then);
+    const int capturesBefore = captures(), mailsBefore = paidMails();
+    payPalGoes("COMPLETED");
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QString first = tokenOf(placed);
+    // A declined first payment gives the customer the ways on; the second PayPal order's answer is lost.
+    payPalGoes("DECLINED");
+    const PhpTestSite::Response declined = returnFrom(first);
+    const QString unpaid = QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(declined.body)).captured(1);
+    ASSERT_FALSE(unpaid.isEmpty()) << declined.body.toStdString();
+    payPalGoes("COMPLETED");
+    const PhpTestSite::Response again = site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", unpaid}}));
+    ASSERT_EQ(again.status, 303) << again.body.toStdString();
+    const QString second = tokenOf(again);
+    payPalGoes("LOST");
+    const PhpTestSite::Response unsure = returnFrom(second);
+    EXPECT_EQ(unsure.status, 502) << unsure.body.toStdString();
+    EXPECT_TRUE(unsure.body.contains(lost)) << unsure.body.toStdString();
+    EXPECT_FALSE(unsure.body.contains("value=\"paypalAgain\"")) << unsure.body.toStdString();
+    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paidMails(), mailsBefore);
+    // PayPal answers again: whichever way the customer goes, the payment taken pays the order.
+    payPalGoes("COMPLETED");
+    const PhpTestSite::Response next =
+        QByteArray(then) == "reload" ? returnFrom(second)
+                                     : site.Request("POST", "/support/store/checkout0.php", {},
+                                                    Form({{"action", QString::fromLatin1(then)}, {"unpaid", unpaid}, {"payment", "0"}}));
+    EXPECT_EQ(next.status, 200) << next.body.toStdString();
+    EXPECT_TRUE(next.body.contains("PayPal has confirmed your payment.")) << next.body.toStdString();
+    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paidMails(), mailsBefore + 1);
+    EXPECT_EQ(Mails().count(QStringLiteral(" - payment changed")), 0);
+    for (const QString& order : {first, second}) {
+      const PhpTestSite::Response reloaded = returnFrom(order);
+      EXPECT_TRUE(reloaded.body.contains(order == second ? "This order is paid: PayPal confirmed its payment before" : "paid before"))
+          << reloaded.body.toStdString();
+    }
+    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paidMails(), mailsBefore + 1);
+  }
+  // The capture asked again carried the request id of the one whose answer was lost.
+  QStringList ids;
+  for (const QByteArray& line : Read(log).split('\n')) {
+    const QJsonObject request = QJsonDocument::fromJson(line).object();
+    if (request.value("path").toString().endsWith(u"/capture")) ids << request.value("request_id").toString();
+  }
+  EXPECT_EQ(ids.removeDuplicates(), 3) << ids.join(u' ').toStdString();  // one repeat in each case
   EXPECT_EQ(site.ErrorLog(), QString());
 }
