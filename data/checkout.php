@@ -355,16 +355,34 @@ function shop_order_text($figures, $customer, $number) {
 function shop_paypal_address_ok($address) {
   return preg_match('#^https://api(-m)?(\.sandbox)?\.paypal\.com/?$#iD', (string)$address) === 1;
 }
-function shop_paypal_request($method, $path, $body, $headers) {
+// PayPal's answer as JSON data, or null. $how tells how the request went: 'answered' (an answer
+// came, JSON or not), 'lost' (no answer, or a server error, though the request may have reached
+// PayPal: a time-out, a dropped connection) or 'unsent' (no connection was made, PayPal is
+// unavailable (503), or the address is not PayPal's).
+function shop_paypal_request($method, $path, $body, $headers, &$how = null) {
   global $shop;
+  $how = 'unsent';
   if (!shop_paypal_address_ok($shop['paypalApi'])) return null;
   $context = stream_context_create(array('http' => array('method' => $method, 'header' => implode("\r\n", $headers),
                                                          'content' => $body, 'ignore_errors' => true, 'timeout' => 20)));
   // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
   $base = getenv('SOLVANTO_PAYPAL_API');
   $base = is_string($base) && $base !== '' ? $base : $shop['paypalApi'];
+  error_clear_last();
   $answer = @file_get_contents(rtrim($base, '/') . $path, false, $context);
-  return $answer === false ? null : json_decode($answer, true);
+  if ($answer === false) {
+    $error = error_get_last();
+    $how = is_array($error) && preg_match('/refused|getaddrinfo|resolve|unreachable/i', (string)$error['message']) ? 'unsent' : 'lost';
+    return null;
+  }
+  // A server error may come after PayPal took the request, except that PayPal is unavailable.
+  $status = isset($http_response_header[0]) && preg_match('#^HTTP/\S+\s+(\d{3})#', $http_response_header[0], $m) ? (int)$m[1] : 0;
+  if ($status >= 500) {
+    $how = $status === 503 ? 'unsent' : 'lost';
+    return null;
+  }
+  $how = 'answered';
+  return json_decode($answer, true);
 }
 
 function shop_paypal_currency() {
@@ -400,9 +418,9 @@ function shop_paypal_token() {
   return $token;
 }
 
-// The PayPal orders this checkout made and whose payment it has not taken yet, with the shop's
-// order number and the unpaid order they pay (keys "o" and PayPal's id, so that no id is taken
-// for a list index); a return names one of them or is not taken. Kept for a day, at most 5,000.
+// The PayPal orders this checkout made, with the shop's order number and the unpaid order they
+// pay (keys "o" and PayPal's id, so that no id is taken for a list index); a return names one of
+// them or is not taken. Kept for a day, at most 5,000.
 const SHOP_PAYPAL_KEPT = 86400;
 function shop_paypal_keep($id, $number, $unpaid) {
   return sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id, $number, $unpaid) {
@@ -419,19 +437,23 @@ function shop_paypal_known($id) {
   $key = 'o' . $id;
   return isset($data[$key]['time']) && is_int($data[$key]['time']) && $data[$key]['time'] >= time() - SHOP_PAYPAL_KEPT ? $data[$key] : null;
 }
-function shop_paypal_forget($id) {
-  sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id) {
-    if (!isset($data['o' . $id])) return 'kept';
-    unset($data['o' . $id]);
-    return true;
-  });
-}
 
-// The orders to be paid with PayPal that the shop has (its mails went out) and whose payment has
-// not come: the cart, what the customer typed, the number and whether a copy went, under an id of
-// 128 random bits that only the customer's page holds, so that they can pay again or choose
-// another payment without ordering twice. Kept for a day, at most 5,000.
+// The orders to be paid with PayPal that the shop has (its mails went out): the cart, what the
+// customer typed, the number and whether a copy went, under an id of 128 random bits that only
+// the customer's page holds, so that they can pay again or choose another payment without
+// ordering twice. Kept for a day, at most 5,000.
+//
+// A record says how its payment stands ('state'): 'unpaid'; 'capturing' or 'changing' while one
+// request, holding the claim 'claim' since 'since', asks PayPal for the payment or mails the shop
+// another payment; 'paid' (by the PayPal order 'paidBy') or 'changed' (to the payment 'payment').
+// It lists every PayPal order made for it ('paypal': id => the attempt of its capture), and once
+// it is paid or changed none of them is captured any more: an order has one capture at most. The
+// state changes only under the lock of the records, which is held for the decision alone, never
+// while PayPal or the mail server is asked.
 function shop_unpaid_store() { return 'shop' . shop_cart_id() . '_unpaid'; }
+// A claim older than this ended with its request (PayPal's and the mail's time-outs are far
+// shorter), so that another may take it over.
+const SHOP_CLAIM_SECONDS = 300;
 function shop_unpaid_keep($record) {
   $id = bin2hex(random_bytes(16));
   $kept = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $record) {
@@ -439,37 +461,117 @@ function shop_unpaid_keep($record) {
     foreach ($data as $k => $o) if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || $o['time'] < $now - SHOP_PAYPAL_KEPT) unset($data[$k]);
     while (count($data) >= 5000) array_shift($data);
     $record['time'] = $now;
+    $record['state'] = 'unpaid';
+    $record['paypal'] = array();
     $data['u' . $id] = $record;
     return true;
   });
   return $kept === true ? $id : '';
 }
+function shop_unpaid_valid($o) {
+  return is_array($o) && isset($o['time'], $o['cart'], $o['values']) && is_int($o['time']) && $o['time'] >= time() - SHOP_PAYPAL_KEPT
+      && is_string($o['cart']) && is_array($o['values']);
+}
+function shop_unpaid_state($o) {
+  return isset($o['state']) && in_array($o['state'], array('unpaid', 'capturing', 'changing', 'paid', 'changed'), true) ? $o['state'] : 'unpaid';
+}
+// The kept order `id`, whatever its payment's state, or null.
 function shop_unpaid($id) {
   if (!is_string($id) || !preg_match('/^[0-9a-f]{32}$/D', $id)) return null;
   $data = sv_read(shop_unpaid_store(), array());
   $o = isset($data['u' . $id]) ? $data['u' . $id] : null;
-  return is_array($o) && isset($o['time'], $o['cart'], $o['values']) && is_int($o['time']) && $o['time'] >= time() - SHOP_PAYPAL_KEPT
-      && is_string($o['cart']) && is_array($o['values']) ? $o : null;
+  return shop_unpaid_valid($o) ? $o : null;
 }
-function shop_unpaid_forget($id) {
-  sv_update(shop_unpaid_store(), array(), function (&$data) use ($id) {
-    if (!isset($data['u' . $id])) return 'kept';
-    unset($data['u' . $id]);
+// Changes the kept order `id` under the records' lock: $change gets the record (state made
+// plain) by reference and answers true to store it or any other value to keep it as it was.
+// Answers what $change answered, 'gone' for an order the shop does not keep, or 'store'.
+function shop_unpaid_change($id, $change) {
+  if (!is_string($id) || !preg_match('/^[0-9a-f]{32}$/D', $id)) return 'gone';
+  $answer = null;
+  $result = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $change, &$answer) {
+    $key = 'u' . $id;
+    if (!isset($data[$key]) || !shop_unpaid_valid($data[$key])) { $answer = 'gone'; return 'gone'; }
+    $record = $data[$key];
+    $record['state'] = shop_unpaid_state($record);
+    // A record kept before records listed their PayPal orders takes each order kept for it.
+    if (!isset($record['paypal']) || !is_array($record['paypal'])) {
+      $record['paypal'] = array();
+      $record['unlisted'] = true;
+    }
+    // A claim whose request ended without recording its outcome is given up.
+    if (($record['state'] === 'capturing' || $record['state'] === 'changing')
+        && (!isset($record['since']) || !is_int($record['since']) || $record['since'] < time() - SHOP_CLAIM_SECONDS)) {
+      $record['stale'] = $record['state'];
+      $record['state'] = 'unpaid';
+    }
+    $answer = $change($record);
+    if ($answer !== true) return 'kept';
+    $data[$key] = $record;
     return true;
   });
+  // The records could not be locked or written: nothing was decided.
+  if ($answer === null || ($answer === true && $result !== true)) return 'store';
+  return $answer;
+}
+// Claims the kept order `id` for one request (`kind` 'capturing' or 'changing'); answers the
+// claim's token, or the state that refuses it ('capturing', 'changing', 'paid', 'changed', 'gone',
+// 'store'), with the record as it stood in $record. $accept (optional) gets the unpaid record by
+// reference and answers true, or a text of its own that refuses the claim.
+function shop_unpaid_claim($id, $kind, &$record, $accept = null) {
+  $token = bin2hex(random_bytes(8));
+  $seen = null;
+  $answer = shop_unpaid_change($id, function (&$r) use ($kind, $token, $accept, &$seen) {
+    $seen = $r;
+    if ($r['state'] !== 'unpaid') return $r['state'];
+    if ($accept !== null) {
+      $why = $accept($r);  // may change the record it claims
+      if ($why !== true) return $why;
+    }
+    unset($r['stale']);
+    $r['state'] = $kind;
+    $r['claim'] = $token;
+    $r['since'] = time();
+    $seen = $r;
+    return true;
+  });
+  $record = $seen;
+  return $answer === true ? $token : $answer;
+}
+// Ends the claim `token` of the kept order `id`: $settle changes the claimed record (its state
+// set back to 'unpaid' first) and answers true; false when the claim was no longer this
+// request's (given up as stale and taken by another), so that nothing of it is recorded.
+function shop_unpaid_settle($id, $token, $settle) {
+  return shop_unpaid_change($id, function (&$r) use ($token, $settle) {
+    if (!isset($r['claim']) || $r['claim'] !== $token || ($r['state'] !== 'capturing' && $r['state'] !== 'changing'
+        && !isset($r['stale']))) return false;
+    $r['state'] = 'unpaid';
+    unset($r['claim'], $r['since'], $r['stale']);
+    return $settle($r);
+  }) === true;
 }
 
-// Takes the payment the customer approved at PayPal: the shop's order reference (or true) once
-// PayPal reports it completed, else false.
-function shop_paypal_capture($order) {
-  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return false;
+// Takes the payment the customer approved at PayPal, asking once with the request id
+// `requestId`, so that PayPal takes a repeated request (a reload, a request that lost its answer)
+// only once. Answers 'completed' once PayPal reports the payment taken (also when PayPal says the
+// order was captured before), 'refused' when PayPal answered without taking it, 'unanswered' when
+// the capture did not reach PayPal or PayPal could not take it (no token, no connection, PayPal
+// unavailable), and 'unsure' when the request may have reached PayPal but its answer was lost,
+// so that the payment may have been taken: the same request id is asked again before the order
+// is paid any other way.
+function shop_paypal_capture($order, $requestId) {
+  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return 'refused';
   $token = shop_paypal_token();
-  if ($token === null) return false;
+  if ($token === null) return 'unanswered';
   $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
-      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json'));
-  if (!is_array($answer) || !isset($answer['status']) || $answer['status'] !== 'COMPLETED') return false;
-  $unit = isset($answer['purchase_units'][0]) && is_array($answer['purchase_units'][0]) ? $answer['purchase_units'][0] : array();
-  return isset($unit['reference_id']) && is_string($unit['reference_id']) ? $unit['reference_id'] : true;
+      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json', 'PayPal-Request-Id: ' . $requestId), $how);
+  if ($how === 'lost') return 'unsure';
+  if (!is_array($answer)) return 'unanswered';
+  if (isset($answer['status']) && $answer['status'] === 'COMPLETED') return 'completed';
+  if (isset($answer['details']) && is_array($answer['details'])) {
+    foreach ($answer['details'] as $detail)
+      if (is_array($detail) && isset($detail['issue']) && $detail['issue'] === 'ORDER_ALREADY_CAPTURED') return 'completed';
+  }
+  return 'refused';
 }
 
 // Where PayPal sends the customer back: this checkout under the site's own address, never under
@@ -485,6 +587,8 @@ function shop_paypal_return_url() {
   $rest = preg_replace('/[?#].*$/sD', '', substr($site, strlen($parts['scheme'])));
   return $scheme . rtrim($rest, '/') . '/' . $shop['checkoutPath'] . '?action=paypalReturn';
 }
+// A new PayPal order of the figures, kept as paying the kept order `unpaid`: its id and the
+// address where the customer approves it, or null when PayPal could not be asked.
 function shop_paypal_order($figures, $number, $returnUrl, $unpaid) {
   global $shop;
   $token = shop_paypal_token();
@@ -501,7 +605,7 @@ function shop_paypal_order($figures, $number, $returnUrl, $unpaid) {
       || !is_string($answer['id']) || !preg_match('/^[A-Za-z0-9-]{1,64}$/D', $answer['id'])) return null;
   foreach ($answer['links'] as $link) {
     if (isset($link['rel'], $link['href']) && $link['rel'] === 'approve' && is_string($link['href'])) {
-      return shop_paypal_keep($answer['id'], $number, $unpaid) ? $link['href'] : null;
+      return shop_paypal_keep($answer['id'], $number, $unpaid) ? array('id' => $answer['id'], 'approve' => $link['href']) : null;
     }
   }
   return null;
@@ -641,20 +745,21 @@ function shop_customer($values, $figures) {
   return $customer;
 }
 
-// What the confirmation says of the customer's copy: that it went, and where, or that none went
-// and why, so that the customer keeps the page instead of waiting for a mail.
+// What the confirmation says of the customer's copy, once: that it went, and where, or that none
+// went and why, so that the customer keeps the page instead of waiting for a mail. The shop's own
+// thanks, which promise the mail, go with the copy itself.
 function shop_copy_lines($copyTo, $window) {
   global $text;
-  if ($copyTo !== '') return '<p>' . $text['thankYou'] . "</p>\n<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $copyTo)) . "</p>\n";
+  if ($copyTo !== '') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $copyTo)) . "</p>\n";
   return '<p class="shopCopy">' . shop_h(sv_text('ShopNoCopy', sv_window_within($window))) . "</p>\n";
 }
 
 // The page of an order the shop has: `lead` (markup) says what happened, then the order's number
 // and its figures.
-function shop_confirmation($figures, $number, $lead) {
+function shop_confirmation($figures, $number, $lead, $status = 200) {
   shop_page(shop_h(sv_text('ShopThanks')), $lead
       . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : '')
-      . shop_review($figures) . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+      . shop_review($figures) . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>', $status);
 }
 
 // The figures of a kept unpaid order, paid by the payment `paymentIndex`; null when its cart no
@@ -697,15 +802,78 @@ function shop_unpaid_page($message, $unpaid, $record, $status = 502) {
   shop_page($text['checkout'], $out, $status);
 }
 
-// Hands an order the shop has to PayPal: a new PayPal order for its figures and the customer sent
-// there; where PayPal cannot be asked, the order's page says so and offers the ways on.
+// Hands an order the shop has to PayPal: a new PayPal order for its figures, listed in its kept
+// record, and the customer sent there; where PayPal cannot be asked, the order's page says so and
+// offers the ways on. An order paid or changed meanwhile (by another return or another payment
+// while PayPal was asked) keeps the new PayPal order out of its list, so that it is never captured,
+// and the page says how the order stands.
 function shop_to_paypal($figures, $number, $unpaid, $record) {
-  $approve = $unpaid !== '' ? shop_paypal_order($figures, $number, shop_paypal_return_url(), $unpaid) : null;
-  if ($approve === null || !preg_match('#^https?://#', $approve)) {
+  $made = $unpaid !== '' ? shop_paypal_order($figures, $number, shop_paypal_return_url(), $unpaid) : null;
+  if ($made === null || !preg_match('#^https?://#', $made['approve'])) {
     shop_unpaid_page(sv_text('ShopPaypalUnreachable'), $unpaid, $record);
     return;
   }
-  header('Location: ' . str_replace(array("\r", "\n"), '', $approve), true, 303);
+  $id = $made['id'];
+  $seen = null;
+  $listed = shop_unpaid_change($unpaid, function (&$r) use ($id, &$seen) {
+    $seen = $r;
+    if ($r['state'] === 'paid' || $r['state'] === 'changed') return $r['state'];
+    $r['paypal'][$id] = 0;
+    return true;
+  });
+  if ($listed !== true) {
+    if ($seen !== null && ($listed === 'paid' || $listed === 'changed')) shop_settled_page($unpaid, $seen, '');
+    else shop_unpaid_page(sv_text('ShopPaypalUnreachable'), $unpaid, $record);
+    return;
+  }
+  header('Location: ' . str_replace(array("\r", "\n"), '', $made['approve']), true, 303);
+}
+
+// The page of a kept order that is paid or whose payment was changed, for a request that would
+// pay it (once more): it says how the order stands, and that nothing was taken by this request.
+// `order` is the PayPal order the request came back from ('' for none).
+function shop_settled_page($unpaid, $record, $order) {
+  $payments = shop_payments();
+  $number = (string)$record['number'];
+  if ($record['state'] === 'paid') {
+    $same = $order !== '' && isset($record['paidBy']) && $record['paidBy'] === $order;
+    $lead = '<p>' . shop_h(sv_text($same ? 'ShopAlreadyPaid' : 'ShopPaidBefore')) . "</p>\n";
+    $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
+    if ($figures === null) {
+      shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : ''), $same ? 200 : 409);
+      return;
+    }
+    shop_confirmation($figures, $number, $lead, $same ? 200 : 409);
+    return;
+  }
+  $index = isset($record['payment']) && is_int($record['payment']) ? $record['payment'] : -1;
+  $name = isset($payments[$index]) ? $payments[$index]['name'] : '';
+  $figures = isset($payments[$index]) ? shop_unpaid_figures($record, $index) : null;
+  $lead = '<p>' . shop_h(sv_text('ShopPaymentWasChanged', $name)) . "</p>\n";
+  if ($figures === null) {
+    shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : ''), 409);
+    return;
+  }
+  shop_confirmation($figures, $number, $lead, 409);
+}
+
+// The page of a kept order that another request is paying just now (a capture at PayPal, or
+// another payment being mailed to the shop): nothing was done by this one.
+function shop_busy_page($record, $state) {
+  global $text;
+  $number = $record !== null ? (string)$record['number'] : '';
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text($state === 'changing' ? 'ShopBeingChanged' : 'ShopBeingConfirmed')) . "</p>\n"
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : ''), 409);
+}
+
+// How a request that would pay the kept order `unpaid` is answered when its claim was refused
+// (`why`: the order's state, 'gone' or 'store').
+function shop_claim_refused($why, $unpaid, $record, $order) {
+  global $text;
+  if ($why === 'paid' || $why === 'changed') { shop_settled_page($unpaid, $record, $order); return; }
+  if ($why === 'capturing' || $why === 'changing') { shop_busy_page($record, $why); return; }
+  if ($why === 'store') { sv_cannot_store_page('utf-8', '', ''); return; }
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
 }
 
 // A refusal of the order form that keeps what the customer typed: the form again, with the
@@ -713,6 +881,97 @@ function shop_to_paypal($figures, $number, $unpaid, $record) {
 function shop_refuse_order($status, $figures, $cartJson, $values, $message) {
   global $text;
   shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h($message)), $status);
+}
+
+// Captures the PayPal order `order` of the kept order `unpaid`, which this request claimed
+// (`claim`), and records the outcome: paid, a new attempt after PayPal's refusal, or the order
+// marked unsure while a lost answer may hide a payment taken. One request id for each attempt: a
+// capture whose answer was lost is asked again under the same id, which PayPal takes once; one
+// PayPal refused is asked anew. Answers the capture's outcome, or 'taken over' when the claim had
+// passed to another request (which records what it learns).
+function shop_paypal_take($unpaid, $claim, $order, $attempt) {
+  $outcome = shop_paypal_capture($order, 'shop' . shop_cart_id() . '-' . $order . '-' . $attempt);
+  $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order) {
+    if (!isset($r['unsure']) || !is_array($r['unsure'])) $r['unsure'] = array();
+    if ($outcome === 'completed') {
+      $r['state'] = 'paid';
+      $r['paidBy'] = $order;
+      // PayPal has no way to void an order made to be captured (it lapses by itself): the
+      // others are marked done, and a paid order captures none of them.
+      $r['done'] = array_values(array_diff(array_map('strval', array_keys($r['paypal'])), array($order)));
+      $r['unsure'] = array();
+    } elseif ($outcome === 'refused') {
+      $r['paypal'][$order] = (is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0) + 1;
+      unset($r['unsure'][$order]);
+    } elseif ($outcome === 'unsure') {
+      $r['unsure'][$order] = true;
+    }
+    return true;
+  });
+  return $settled ? $outcome : 'taken over';
+}
+
+// The answer to the capture that paid the kept order `record` with the PayPal order `order`: the
+// shop's mail that the payment came, and the customer's page.
+function shop_paid($record, $order) {
+  global $shop, $text;
+  // The order mail said it awaits its payment; this one says it came, under the same number.
+  $number = (string)$record['number'];
+  shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
+            ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
+  $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n"
+      . shop_copy_lines(!empty($record['copy']) ? (string)$record['values']['mail'] : '', (string)$record['copyWindow']);
+  $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
+  if ($figures === null) {
+    shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : '')
+        . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
+    return;
+  }
+  shop_confirmation($figures, $number, $lead);
+}
+
+// Before the kept order `unpaid` is paid another way (PayPal again, another payment), every
+// PayPal order of it whose capture lost its answer is asked again under its request id: a
+// payment PayPal took then pays the order. Answers true when none is left unsure, so that the
+// other way may go on; else it has answered the request (the order paid, or its payment not yet
+// known) and answers false.
+function shop_settle_unsure($unpaid) {
+  for ($round = 0; $round < 20; $round++) {
+    $record = null;
+    $order = '';
+    $attempt = 0;
+    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use (&$order, &$attempt) {
+      foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $yes) {
+        $id = (string)$id;
+        if (isset($r['paypal'][$id])) {
+          $order = $id;
+          $attempt = is_int($r['paypal'][$id]) ? $r['paypal'][$id] : 0;
+          return true;
+        }
+      }
+      return 'none';
+    });
+    if ($claim === 'none') return true;
+    if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) {
+      shop_claim_refused($claim, $unpaid, $record, '');
+      return false;
+    }
+    $outcome = shop_paypal_take($unpaid, $claim, $order, $attempt);
+    if ($outcome === 'completed') { shop_paid($record, $order); return false; }
+    if ($outcome === 'taken over') { shop_busy_page($record, 'capturing'); return false; }
+    if ($outcome !== 'refused') { shop_unsure_page($record); return false; }
+  }
+  shop_unsure_page(null);
+  return false;
+}
+
+// The page of a kept order whose PayPal payment may have been taken, PayPal's answer having been
+// lost: nobody knows yet, and nothing is taken twice.
+function shop_unsure_page($record) {
+  global $text;
+  $number = $record !== null ? (string)$record['number'] : '';
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopPaypalUnsure')) . "</p>\n"
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : ''), 502);
 }
 
 function shop_main() {
@@ -750,12 +1009,12 @@ function shop_main() {
     // Only an order this checkout made goes to PayPal, and only so often from one address: a
     // made-up return costs PayPal's interface nothing and spends no credentials.
     if (!sv_prepare_saved()) {
-      sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], 'The shop cannot store data', $body, ''); });
+      sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], sv_text('ShopOwnerCannotStoreSubject'), $body, ''); });
       return;
     }
     if (!sv_flood_ok('shop' . shop_cart_id(), 'paypalReturn', sv_limit('paypalReturns'), sv_limit('paypalReturnWindow'))) {
-      header('Retry-After: ' . sv_limit('paypalReturnWindow'));
-      shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopTooManyReturns', sv_when(sv_limit('paypalReturnWindow')))) . '</p>', 429);
+      $when = sv_retry_after(sv_flood_wait('shop' . shop_cart_id(), 'paypalReturn', sv_limit('paypalReturns'), sv_limit('paypalReturnWindow')));
+      shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopTooManyReturns', $when)) . '</p>', 429);
       return;
     }
   }
@@ -767,29 +1026,43 @@ function shop_main() {
       return;
     }
     $unpaid = isset($known['unpaid']) && is_string($known['unpaid']) ? $known['unpaid'] : '';
-    $record = shop_unpaid($unpaid);
-    $captured = shop_paypal_capture($order);
-    if ($captured === false) {
+    // The order is claimed for this return before PayPal is asked, and only while it is unpaid and
+    // lists this PayPal order: a return for an order paid, changed or being paid captures nothing.
+    $record = null;
+    $attempt = 0;
+    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use ($order, &$attempt) {
+      if (!isset($r['paypal'][$order])) {
+        if (empty($r['unlisted'])) return 'gone';
+        $r['paypal'][$order] = 0;
+      }
+      $attempt = is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0;
+      return true;
+    });
+    if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) {
+      if ($claim === 'gone') {
+        shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownPaypal')) . '</p>', 404);
+        return;
+      }
+      shop_claim_refused($claim, $unpaid, $record, $order);
+      return;
+    }
+    $outcome = shop_paypal_take($unpaid, $claim, $order, $attempt);
+    if ($outcome === 'taken over') {
+      // Another return took over the claim of this one, and records what PayPal answered.
+      shop_busy_page($record, 'capturing');
+      return;
+    }
+    if ($outcome === 'unsure') {
+      shop_unsure_page($record);
+      return;
+    }
+    if ($outcome !== 'completed') {
       // The order mails went out when it was placed: the order stays, unpaid, and the customer
       // may pay it again or choose another payment.
-      shop_unpaid_page(sv_text('ShopPaypalNotPaid'), $record !== null ? $unpaid : '', $record);
+      shop_unpaid_page(sv_text('ShopPaypalNotPaid'), $unpaid, $record);
       return;
     }
-    shop_paypal_forget($order);
-    if ($record !== null) shop_unpaid_forget($unpaid);
-    // The order mail said it awaits its payment; this one says it came, under the same number.
-    $number = is_string($captured) && $captured !== 'order' ? $captured : '';
-    shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - paid',
-              ($number !== '' ? $number . "\n" : '') . 'Payment: paid (PayPal, ' . $order . ")\n", '');
-    $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n";
-    $figures = $record !== null ? shop_unpaid_figures($record, intval($record['values']['payment'])) : null;
-    if ($record !== null) $lead .= shop_copy_lines(!empty($record['copy']) ? (string)$record['values']['mail'] : '', (string)$record['copyWindow']);
-    if ($figures === null) {
-      shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : '')
-          . '<script>try { localStorage.removeItem("shopCart' . shop_cart_id() . '"); } catch (e) {}</script>');
-      return;
-    }
-    shop_confirmation($figures, $number, $lead);
+    shop_paid($record, $order);
     return;
   }
   if ($action === 'paypalAgain' || $action === 'otherPayment') {
@@ -800,10 +1073,19 @@ function shop_main() {
       return;
     }
     $payments = shop_payments();
+    // A PayPal payment whose answer was lost may have been taken: it is asked first.
+    if (!shop_settle_unsure($unpaid)) return;
     if ($action === 'paypalAgain') {
       $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
       if ($figures === null || empty($figures['payment']['paypal'])) {
         shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
+        return;
+      }
+      // Asked without a claim: the new PayPal order is listed only if the order is still unpaid
+      // once PayPal made it (shop_to_paypal), and captured only by a return that claims it.
+      $state = shop_unpaid_change($unpaid, function (&$r) use (&$record) { $record = $r; return $r['state']; });
+      if ($state !== 'unpaid') {
+        shop_claim_refused($state, $unpaid, $record, '');
         return;
       }
       shop_to_paypal($figures, (string)$record['number'], $unpaid, $record);
@@ -812,20 +1094,40 @@ function shop_main() {
     $choice = shop_param('payment', 16);
     $index = $choice !== null && preg_match('/^\d{1,4}$/D', $choice) ? intval($choice) : -1;
     $figures = isset($payments[$index]) && empty($payments[$index]['paypal']) ? shop_unpaid_figures($record, $index) : null;
-    if ($figures === null) {
+    $claim = shop_unpaid_claim($unpaid, 'changing', $record, function (&$r) use ($figures) { return $figures !== null ? true : 'choose'; });
+    if ($claim === 'choose') {
       shop_unpaid_page(sv_text('ShopChoosePayment'), $unpaid, $record, 400);
       return;
     }
+    if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) {
+      shop_claim_refused($claim, $unpaid, $record, '');
+      return;
+    }
+    // The order is claimed while the shop is told: no PayPal return captures it meanwhile, and
+    // once it is changed none does.
     $values = $record['values'];
     $values['payment'] = (string)$index;
     $number = (string)$record['number'];
     $body = shop_order_text($figures, shop_customer($values, $figures), $number)
-        . "\nPayment: " . $figures['payment']['name'] . ", chosen instead of PayPal, whose payment did not come.\n";
-    if (!shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - payment changed', $body, (string)$values['mail'])) {
+        . "\n" . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaymentChanged', $figures['payment']['name']) . "\n";
+    $sent = shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaymentChangedSubject'),
+                      $body, (string)$values['mail']);
+    $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($sent, $index) {
+      if ($sent) {
+        $r['state'] = 'changed';
+        $r['payment'] = $index;
+        $r['done'] = array_map('strval', array_keys($r['paypal']));
+      }
+      return true;
+    });
+    if (!$sent) {
       shop_unpaid_page($shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'), $unpaid, $record, 500);
       return;
     }
-    shop_unpaid_forget($unpaid);
+    if (!$settled) {
+      shop_busy_page($record, 'changing');
+      return;
+    }
     shop_confirmation($figures, $number, '<p>' . shop_h(sv_text('ShopPaymentChosen', $figures['payment']['name'])) . "</p>\n");
     return;
   }
@@ -839,7 +1141,7 @@ function shop_main() {
   }
 
   if (!sv_prepare_saved()) {
-    sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], 'The shop cannot store data', $body, ''); });
+    sv_cannot_store_page('utf-8', '', '', function ($body) use ($shop) { return shop_send($shop['mail'], sv_text('ShopOwnerCannotStoreSubject'), $body, ''); });
     return;
   }
   $values = array();
@@ -864,9 +1166,7 @@ function shop_main() {
   $figures = shop_figures($lines, $countryIndex, $paymentIndex, $withVatId);
   if (!empty($payments[$paymentIndex]['paypal']) && shop_paypal_return_url() === null) {
     sv_tell_owner_once('paypalNoAddress', function () use ($shop) {
-      return shop_send($shop['mail'], 'PayPal cannot be used in your shop',
-          "A customer's order with PayPal was refused: the site was built without its address, and PayPal needs it to send"
-          . " customers back to the shop.\n\nEnter the website's address in the project's settings and publish the site again.\n", '');
+      return shop_send($shop['mail'], sv_text('ShopOwnerNoPaypalSubject'), sv_text('ShopOwnerNoPaypal') . "\n", '');
     });
     shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopPaypalUnusable'));
     return;
@@ -906,20 +1206,17 @@ function shop_main() {
   // all addresses together, asked before its stamp is taken.
   $gate = sv_admit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'order');
   if ($gate === 'address') {
-    $window = sv_admit_window('order', $gate);
-    shop_refuse_order(429, $figures, $cartJson, $values, sv_text('ShopTooManyOrders', sv_window_within($window), sv_retry_after($window)));
+    $window = sv_admit_refusal('order', $gate, $wait);
+    shop_refuse_order(429, $figures, $cartJson, $values, sv_text('ShopTooManyOrders', sv_window_within($window), sv_retry_after($wait)));
     return;
   }
   if ($gate === 'site') {
-    $window = sv_admit_window('order', $gate);
+    $window = sv_admit_refusal('order', $gate, $wait);
     sv_tell_owner_once('orders', function () use ($shop) {
-      return shop_send($shop['mail'], 'The shop takes no more orders this hour',
-          "A customer's order was refused: the shop took as many orders as the site takes at most ("
-          . sv_limit('siteOrders') . " an hour, " . sv_limit('siteOrdersDay') . " a day), and until the hour or day is over"
-          . " every customer gets an error page.\n\n"
-          . "If your shop gets that many orders, raise 'siteOrders' and 'siteOrdersDay' in support/serverKit/limits.php.\n", '');
+      return shop_send($shop['mail'], sv_text('ShopOwnerNoMoreOrdersSubject'),
+          sv_text('ShopOwnerNoMoreOrders', sv_limit('siteOrders'), sv_limit('siteOrdersDay')) . "\n", '');
     });
-    shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopNoMoreOrders', sv_window_within($window), sv_retry_after($window)));
+    shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopNoMoreOrders', sv_window_within($window), sv_retry_after($wait)));
     return;
   }
   if ($gate === 'store') {
@@ -933,7 +1230,7 @@ function shop_main() {
 
   $number = $shop['orderNumber'] ? date('YmdHis') . '-' . random_int(1000, 9999) : '';
   $customer = shop_customer($values, $figures);
-  $awaiting = $paypal ? "\nPayment: awaiting payment (PayPal)\n" : '';
+  $awaiting = $paypal ? "\n" . shop_plain($text['payment']) . ': ' . sv_text('ShopMailAwaitingPaypal') . "\n" : '';
   // The customer's copy holds the shop's own texts and figures only, nothing the visitor typed:
   // whoever gives a stranger's address cannot have the shop mail that stranger their words. The
   // copies of all addresses together have the site's own limit; past it only the shop hears.
@@ -945,15 +1242,12 @@ function shop_main() {
   if (!$withCopy) {
     if ($copyWindow === '') $copyWindow = 'hour';
     sv_tell_owner_once('customerCopies', function () use ($shop) {
-      return shop_send($shop['mail'], 'The shop sends no more copies to customers this hour',
-          "An order went without its copy to the customer: the shop sent as many copies as the site sends at most ("
-          . sv_limit('siteCustomerCopies') . " an hour, " . sv_limit('siteCustomerCopiesDay') . " a day). The orders still reach"
-          . " you, each saying that no copy went.\n\n"
-          . "If your shop gets that many orders, raise 'siteCustomerCopies' in support/serverKit/limits.php.\n", '');
+      return shop_send($shop['mail'], sv_text('ShopOwnerNoMoreCopiesSubject'),
+          sv_text('ShopOwnerNoMoreCopies', sv_limit('siteCustomerCopies'), sv_limit('siteCustomerCopiesDay')) . "\n", '');
     });
   }
   $order = shop_order_text($figures, $customer, $number) . $awaiting
-      . ($withCopy ? '' : "\nNo copy went to the customer: the site's limit of customer copies " . ($copyWindow === 'day' ? 'in a day' : 'in an hour') . " was reached.\n");
+      . ($withCopy ? '' : "\n" . sv_text('ShopMailNoCopy', sv_window_within($copyWindow)) . "\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
   $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])

@@ -136,20 +136,20 @@ function svg_handle_post() {
     $gate = sv_admit($svg['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'guestbook',
                      strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {
-      $window = sv_admit_window('guestbook', $gate);
-      $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'GuestbookAddress', sv_window_within($window), sv_retry_after($window)));
+      $window = sv_admit_refusal('guestbook', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
+      $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'GuestbookAddress', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'none') {
       header('Retry-After: 3600');
       $fail(503, sv_text('GuestbookCannotSign'));
     }
     if ($gate === 'site') {
-      $window = sv_admit_window('guestbook', $gate);
+      $window = sv_admit_refusal('guestbook', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
       svg_tell_owner('guestbookEntries', 'The guestbook "' . $svg['source'] . '" took as many entries this hour as the site takes at most ('
           . sv_limit('siteGuestbookEntries') . ' an hour, ' . sv_limit('siteGuestbookEntriesDay') . ' a day); until the hour or day'
           . ' is over visitors cannot sign it. Raise \'siteGuestbookEntries\' and \'siteGuestbookEntriesDay\' in'
           . ' support/serverKit/limits.php if your visitors sign that often.');
-      $fail(503, sv_text('GuestbookNoMoreEntries', sv_window_within($window), sv_retry_after($window)));
+      $fail(503, sv_text('GuestbookNoMoreEntries', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'store') $fail(503, sv_text('CannotStore'));
     if ($gate !== 'ok') $fail(400, sv_text('GuestbookSignAgain'));
@@ -176,8 +176,7 @@ function svg_handle_post() {
   if (!sv_token_ok()) $fail(403, sv_text('GuestbookPageOld'));
   if ($action === 'login') {
     if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) {
-      header('Retry-After: ' . sv_limit('ownerLoginWindow'));
-      $fail(429, sv_text('LoginTries', sv_when(sv_limit('ownerLoginWindow'))));
+      $fail(429, sv_text('LoginTries', sv_retry_after(sv_flood_wait($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow')))));
     }
     if (!sv_login($svg['script'], $svg['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, sv_text('WrongPassword')); }
     header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);

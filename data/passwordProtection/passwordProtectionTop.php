@@ -55,6 +55,13 @@
       return chr(0xC0 | ($b >> 6)) . chr(0x80 | ($b & 0x3F));
     }, $text);
   };
+  // The site's texts are UTF-8; a Latin-1 page shows them in its own character set.
+  $toPage = function ($text) use ($latin1) {
+    if (!$latin1) return $text;
+    return preg_replace_callback('/[\xC2-\xC3][\x80-\xBF]|[\xC4-\xF4][\x80-\xBF]+/', function ($c) {
+      return strlen($c[0]) === 2 && ord($c[0][0]) <= 0xC3 ? chr(((ord($c[0][0]) & 0x03) << 6) | (ord($c[0][1]) & 0x3F)) : '?';
+    }, $text);
+  };
   $html = function ($text) use ($charset) {
     return htmlspecialchars(is_string($text) ? $text : '', ENT_QUOTES | ENT_SUBSTITUTE, $charset);
   };
@@ -84,6 +91,7 @@
   $start = $folder . '/../../';
 
   $failed = false;
+  $notice = '';
   if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
     if (isset($_POST[$fieldCancel]) && is_string($cancelText) && $cancelText !== '') {
       if (!headers_sent()) {
@@ -106,10 +114,13 @@
       }
       $throttled = $limited && !sv_flood_ok('login', $key, sv_limit('loginTries'), sv_limit('loginWindow'), false);
       if ($throttled) {
+        // The wait is the one until the count lets this address try again.
+        $wait = sv_flood_wait('login', $key, sv_limit('loginTries'), sv_limit('loginWindow'));
         if (!headers_sent()) {
           http_response_code(429);
-          header('Retry-After: ' . sv_limit('loginWindow'));
+          header('Retry-After: ' . $wait);
         }
+        if (sv_text('LoginTries') !== 'LoginTries') $notice = sv_text('LoginTries', sv_when($wait));
         $failed = true;
       }
       // Empty passwords never open a page, nor does a password whose NUL byte would make bcrypt
@@ -169,6 +180,13 @@
          "</button>\n";
   }
   echo "</div>\n</form>\n";
+  if ($notice !== '') echo '<p class="solvantoLoginNotice" role="alert">', $html($toPage($notice)), "</p>\n";
+  // The way back speaks the site's language, as the site's other scripts do, where the site's
+  // table of texts is there; the build's text is the program's.
+  if (is_string($backText) && trim($backText) !== '') {
+    if (!function_exists('sv_text') && is_file(dirname(__DIR__) . '/serverKit/texts.php')) require_once dirname(__DIR__) . '/serverKit/texts.php';
+    if (function_exists('sv_text') && sv_text('BackToWebsite') !== 'BackToWebsite') $backText = $toPage(sv_text('BackToWebsite'));
+  }
   if (is_string($backText) && trim($backText) !== '')
     echo '<p class="solvantoLoginBack"><a href="', $html($start), '">', $html($backText), "</a></p>\n";
   echo "</main>\n</body>\n</html>\n";

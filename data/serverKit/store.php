@@ -62,9 +62,7 @@ function sv_cannot_store_page($charset, $back, $backText, $send = null) {
     $flag = rtrim(sys_get_temp_dir(), '/') . '/solvanto-unwritable-' . md5(sv_saved_folder());
     $told = @filemtime($flag);
     if (($told === false || $told < time() - 86400) && @touch($flag)) {
-      $send("The site's scripts cannot write the folder " . sv_saved_folder() . ".\n\nVisitors' messages, orders, entries and logins are refused"
-          . " until PHP may write there. Let the web server's user write the folder (for example, make it writable for the group"
-          . " of the web server at your host), or delete it so that the scripts make it anew.\n");
+      $send(sv_text('OwnerCannotStore', sv_saved_folder()) . "\n");
     }
   }
   header('Retry-After: 3600');
@@ -316,6 +314,12 @@ function sv_throttle_wait($name, $what, $limit, $window, $amount = 1) {
 function sv_flood_ok($name, $kind, $limit, $window, $count = true) {
   return sv_throttle($name . '_flood', $kind . '|' . sv_client_key(), $limit, $window, $count);
 }
+// The seconds until sv_flood_ok (same arguments) lets the visitor in again, at least 1: what a
+// refusal's Retry-After says. Counts nothing.
+function sv_flood_wait($name, $kind, $limit, $window) {
+  $wait = sv_throttle_wait($name . '_flood', $kind . '|' . sv_client_key(), $limit, $window);
+  return $wait < 0 ? max(1, (int)$window) : max(1, $wait);
+}
 // Whether the whole site may do $amount more of `kind` (mails, orders, copies to customers, bytes)
 // whoever asks: within the cap `limitKey` of the site's hour and `dayKey` (`limitKey`Day unless
 // given) of its day, so that many addresses together get no more than the site gives.
@@ -344,7 +348,7 @@ function sv_address_ok($kind, $hourKey, $dayKey, $count = true, $amount = 1) {
 // Which window of an address's limits (as sv_address_ok counts them) refuses $amount more of
 // `kind` now: 'hour', 'day', or '' when neither does; and the same of the site's caps (as
 // sv_site_ok counts them). A refusal names the window that stopped it, and sv_window_seconds
-// how long that window runs, for its text and its Retry-After.
+// how long that window runs.
 function sv_address_refusal($kind, $hourKey, $dayKey, $amount = 1) {
   $who = $kind . '|' . sv_client_key();
   if (!sv_throttle('address_flood', $who . '|day', sv_limit($dayKey), sv_limit('daySeconds'), false, $amount)) return 'day';
@@ -359,23 +363,17 @@ function sv_site_refusal($kind, $limitKey, $amount = 1, $dayKey = null) {
 function sv_window_seconds($window) {
   return $window === 'day' ? sv_limit('daySeconds') : sv_limit('hourSeconds');
 }
-// The window of sv_admit's refusal `gate` of a post of `kind`: 'day' or 'hour'.
-function sv_admit_window($kind, $gate) {
-  if ($gate === 'bytes' || !isset(SV_POST_KINDS[$kind])) return 'day';
-  list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
-  $window = $gate === 'site' ? sv_site_refusal($kind, $siteKey) : sv_address_refusal($kind, $hourKey, $dayKey);
-  return $window === '' ? 'hour' : $window;
-}
 // The visitor's words for a window a limit counts in ("in an hour", "in a day"), as a refusal
 // names what was reached.
 function sv_window_within($window) {
   return sv_text($window === 'day' ? 'WithinDay' : 'WithinHour');
 }
-// Sets Retry-After to the length of the window that refused, and answers the visitor's words for
-// when to try again.
-function sv_retry_after($window) {
-  header('Retry-After: ' . sv_window_seconds($window));
-  return sv_when(sv_window_seconds($window));
+// Sets Retry-After to $wait, the seconds until the limit that refused frees (as sv_admit_refusal
+// or sv_flood_wait tell it), and answers the visitor's words for when to try again.
+function sv_retry_after($wait) {
+  $wait = max(1, (int)$wait);
+  header('Retry-After: ' . $wait);
+  return sv_when($wait);
 }
 // The stamp a shown form carries: when it was shown, signed for one script, so that a post can
 // prove it took a person's time and a bot cannot make up its own. Handing one out costs the site
@@ -467,13 +465,23 @@ function sv_admit($script, $posted, $kind, $bytes = 0) {
   });
   return is_string($result) ? $result : 'store';
 }
-// Which limit refused a post of `kind` that sv_admit answered 'address' or 'site' (`gate`): 'hour'
-// or 'day', the one that frees last, and $wait the seconds until it frees. Counts nothing.
-function sv_admit_refusal($kind, $gate, &$wait) {
-  $wait = 0;
+// Which limit refused a post of `kind` that sv_admit answered 'address', 'bytes' (of a post that
+// stores $bytes) or 'site' (`gate`): 'hour' or 'day', the one that frees last, and $wait the
+// seconds until it frees, at least 1, so that a post sent again after $wait passes that limit.
+// Counts nothing.
+function sv_admit_refusal($kind, $gate, &$wait, $bytes = 0) {
+  $wait = 1;
   if (!isset(SV_POST_KINDS[$kind])) return 'hour';
+  $wait = 0;
   list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
-  if ($gate === 'site') {
+  $amount = 1;
+  if ($gate === 'bytes') {
+    $table = 'address_flood';
+    $who = 'storeBytes|' . sv_client_key();
+    $amount = max(1, (int)$bytes);
+    $checks = array('hour' => array($who . '|hour', sv_limit('addressStoreBytes'), sv_limit('hourSeconds')),
+                    'day' => array($who . '|day', sv_limit('addressStoreBytes'), sv_limit('daySeconds')));
+  } elseif ($gate === 'site') {
     $table = 'site_flood';
     $checks = array('hour' => array('site|' . $kind, sv_limit($siteKey), sv_limit('hourSeconds')),
                     'day' => array('site|' . $kind . '|day', sv_limit($siteKey . 'Day'), sv_limit('daySeconds')));
@@ -485,10 +493,11 @@ function sv_admit_refusal($kind, $gate, &$wait) {
   }
   $window = 'hour';
   foreach ($checks as $name => $c) {
-    $free = sv_throttle_wait($table, $c[0], $c[1], $c[2]);
+    $free = sv_throttle_wait($table, $c[0], $c[1], $c[2], $amount);
     if ($free < 0) $free = $c[2];  // a limit of none: the whole window
     if ($free > $wait) { $window = $name; $wait = $free; }
   }
+  $wait = max(1, $wait);
   return $window;
 }
 // Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)

@@ -1,44 +1,112 @@
 #!/usr/bin/env python3
 """A stand-in for PayPal's REST interface on 127.0.0.1:<port>: answers the token and the order
-requests and writes each request (method, path, Authorization header, body) as one JSON line into
-<log>. Port 0 lets the system choose one. A third argument, when given, is the token's lifetime in
-seconds ("expires_in"), as PayPal gives it ("-" for none); a fourth is the status a capture
-answers (COMPLETED unless given, as when the customer did not approve the payment). Prints "ready <port>" once it listens and runs until its
-standard input closes."""
+requests and writes each request (method, path, Authorization and PayPal-Request-Id headers, body)
+as one JSON line into <log>. Port 0 lets the system choose one. A third argument, when given, is
+the token's lifetime in seconds ("expires_in"), as PayPal gives it ("-" for none); a fourth is how
+a capture goes (COMPLETED unless given):
+
+  COMPLETED  the payment is taken
+  PENDING    PayPal answers with the order not completed, as when the customer did not approve
+             the payment; nothing is taken
+  DECLINED   PayPal refuses the capture (422, INSTRUMENT_DECLINED); nothing is taken
+  DOWN       PayPal answers every request with 503 and no content
+  LOST       the payment is taken, but the connection closes before PayPal's answer goes out,
+             as when the answer is lost on its way
+
+The file <log>.mode, while it exists, holds the way in place of the fourth argument, so that a test
+can take PayPal down, or let a declined payment complete later, while the stand-in runs.
+
+Orders are ORDER-1, ORDER-2, ... in the order they are made. Like PayPal, an order is captured once:
+a capture of a captured order is refused (422, ORDER_ALREADY_CAPTURED), and a capture repeated with
+the same PayPal-Request-Id gets the first answer again without taking anything. Every capture that
+takes a payment writes a line {"captured": <order>} into <log>. Prints "ready <port>" once it
+listens and runs until its standard input closes."""
 import json
+import os
 import sys
+import threading
 
 from stub_http import JsonHandler, serve
 
 port, log = int(sys.argv[1]), sys.argv[2]
 lifetime = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] != "-" else None
-capture = sys.argv[4] if len(sys.argv) > 4 else "COMPLETED"
+default_way = sys.argv[4] if len(sys.argv) > 4 else "COMPLETED"
+
+lock = threading.Lock()
+references = {}   # order id -> the shop's reference
+captured = set()  # orders whose payment was taken
+answered = {}     # PayPal-Request-Id of a capture -> (status, answer)
+
+
+def way():
+    try:
+        with open(log + ".mode") as f:
+            return f.read().strip() or default_way
+    except OSError:
+        return default_way
+
+
+def write(entry):
+    with open(log, "a") as f:
+        f.write(json.dumps(entry) + "\n")
 
 
 class Handler(JsonHandler):
     def do_POST(self):
         body = self.body()
-        with open(log, "a") as f:
-            f.write(json.dumps({"method": "POST", "path": self.path, "authorization": self.headers.get("Authorization", ""),
-                                "body": body}) + "\n")
+        request_id = self.headers.get("PayPal-Request-Id", "")
+        with lock:
+            write({"method": "POST", "path": self.path, "authorization": self.headers.get("Authorization", ""),
+                   "request_id": request_id, "body": body})
+            current = way()
+            if current == "DOWN":
+                self.reply_nothing(503)
+                return
+            status, answer = self.answer(body, request_id, current)
+        if status is None:
+            self.close_connection = True
+            return
+        if answer is None:
+            self.reply_nothing(status)
+        else:
+            self.reply_json(status, answer)
+
+    def answer(self, body, request_id, current):
         if self.path == "/v1/oauth2/token":
             answer = {"access_token": "token-from-stub", "token_type": "Bearer"}
             if lifetime is not None:
                 answer["expires_in"] = lifetime
-        elif self.path == "/v2/checkout/orders":
+            return 201, answer
+        if self.path == "/v2/checkout/orders":
+            order = "ORDER-%d" % (len(references) + 1)
             # The shop's own order reference comes back with the capture, as PayPal gives it.
             try:
-                Handler.reference = json.loads(body)["purchase_units"][0]["reference_id"]
+                references[order] = json.loads(body)["purchase_units"][0]["reference_id"]
             except (ValueError, KeyError, IndexError, TypeError):
-                Handler.reference = ""
-            answer = {"id": "ORDER-1", "links": [{"rel": "approve", "href": "https://paypal.example/approve?token=ORDER-1"}]}
-        elif self.path == "/v2/checkout/orders/ORDER-1/capture" and self.headers.get("Authorization") == "Bearer token-from-stub":
-            answer = {"id": "ORDER-1", "status": capture,
-                      "purchase_units": [{"reference_id": getattr(Handler, "reference", "")}]}
-        else:
-            self.reply_nothing(404)
-            return
-        self.reply_json(201, answer)
+                references[order] = ""
+            return 201, {"id": order, "links": [{"rel": "approve", "href": "https://paypal.example/approve?token=" + order}]}
+        parts = self.path.split("/")
+        if (len(parts) == 6 and parts[1:4] == ["v2", "checkout", "orders"] and parts[5] == "capture"
+                and parts[4] in references and self.headers.get("Authorization") == "Bearer token-from-stub"):
+            order = parts[4]
+            if request_id and request_id in answered:
+                return answered[request_id]
+            if order in captured:
+                result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "ORDER_ALREADY_CAPTURED"}]}
+            elif current == "DECLINED":
+                result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "INSTRUMENT_DECLINED"}]}
+            elif current in ("COMPLETED", "LOST"):
+                captured.add(order)
+                write({"captured": order})
+                result = 201, {"id": order, "status": "COMPLETED", "purchase_units": [{"reference_id": references[order]}]}
+            else:
+                result = 201, {"id": order, "status": current, "purchase_units": [{"reference_id": references[order]}]}
+            if request_id:
+                answered[request_id] = result
+            if current == "LOST" and self.path.endswith("/capture"):
+                return None, None
+            return result
+        return 404, None
 
 
-serve(port, Handler)
+serve(port, Handler, parallel=True)

@@ -3,7 +3,9 @@
 // files answer nothing, floods stop at their bound, concurrent posts all arrive, the feed is
 // well-formed XML, and the newsletter reaches the form's sign-ups by mail() and by SMTP with a
 // signed cancel link.
+#include "EnglishScriptTexts.h"
 #include "PhpTestSite.h"
+#include "RetryAfterTaken.h"
 #include "claBrowserProbe.h"
 #include "claHtmlChecker.h"
 #include "claSiteBuild.h"
@@ -1210,8 +1212,10 @@ TEST_F(BlogServed, AGermanSitesBlogAndGuestbookSpeakGerman) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
-// A refusal at a cap names the window that cap counts in, and its Retry-After is that window's:
-// an address's hour or day, the site's hour or day, for the guestbook and the comments alike.
+// A refusal at a cap names the window that cap counts in, and its Retry-After is the wait until
+// that cap lets the post in, which the text tells too: past the window of the first post, as its
+// count still weighs on the next window. An address's hour or day, the site's hour or day, for
+// the guestbook and the comments alike.
 TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
   SOLVANTO_REQUIRE_PHP();
   BuildAndServe();
@@ -1226,15 +1230,15 @@ TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
     const char* comment;
   } cases[] = {
       {"the address's hour", "'guestbookPosts' => 1, 'commentPosts' => 1", 429, "3600",
-       "as often as it may in an hour. Please try again in 60 minutes.", "as many comments as it may in an hour. Please try again in 60 minutes."},
+       "as often as it may in an hour.", "as many comments as it may in an hour."},
       {"the address's day", "'guestbookPostsDay' => 1, 'commentPostsDay' => 1", 429, "86400",
-       "as often as it may in a day. Please try again in 24 hours.", "as many comments as it may in a day. Please try again in 24 hours."},
+       "as often as it may in a day.", "as many comments as it may in a day."},
       {"the site's hour", "'siteGuestbookEntries' => 1, 'siteBlogComments' => 1", 503, "3600",
-       "takes no more entries for now: it has taken as many as it takes in an hour. Please try again in 60 minutes.",
-       "takes no more comments for now: it has taken as many as it takes in an hour. Please try again in 60 minutes."},
+       "takes no more entries for now: it has taken as many as it takes in an hour.",
+       "takes no more comments for now: it has taken as many as it takes in an hour."},
       {"the site's day", "'siteGuestbookEntriesDay' => 1, 'siteBlogCommentsDay' => 1", 503, "86400",
-       "takes no more entries for now: it has taken as many as it takes in a day. Please try again in 24 hours.",
-       "takes no more comments for now: it has taken as many as it takes in a day. Please try again in 24 hours."},
+       "takes no more entries for now: it has taken as many as it takes in a day.",
+       "takes no more comments for now: it has taken as many as it takes in a day."},
   };
   int visitor = 0;
   for (const auto& c : cases) {
@@ -1249,8 +1253,12 @@ TEST_F(BlogServed, ARefusalAtACapNamesItsWindow) {
       ASSERT_EQ(site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)).status, 303);
       const auto r = site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from));
       EXPECT_EQ(r.status, c.status) << r.body.toStdString();
-      EXPECT_EQ(r.Header("Retry-After"), c.retry);
+      const int window = c.retry.toInt();
+      const int wait = r.Header("Retry-After").toInt();
+      EXPECT_TRUE(wait > window && wait <= 2 * window + 1) << r.Header("Retry-After").toStdString();
       EXPECT_TRUE(r.body.contains(sign ? c.sign : c.comment)) << r.body.toStdString();
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("Please try again in ([0-9]+ minutes|[0-9]+ hours|2 days)\\."))
+                      .match(QString::fromUtf8(r.body)).hasMatch()) << r.body.toStdString();
       EXPECT_TRUE(r.body.contains("Hello</textarea>")) << r.body.toStdString();
     }
   }
@@ -1320,4 +1328,134 @@ TEST_F(BlogServed, AFullBlogSaysWhichRoomIsFull) {
     EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("Hello</textarea>")) << c.name;
   }
+}
+
+// Every Retry-After of the blog, the guestbook and the forms is the true wait: a post sent again as
+// soon as the refusal said is taken, for each limit that refuses (an address's posts, its stored
+// bytes, the site's cap, the owner's wrong passwords), the windows shortened to seconds.
+TEST_F(BlogServed, EveryRetryAfterIsTheWaitUntilThePostIsTaken) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  int visitor = 0;
+  QHostAddress from;
+  const auto limits = [&](const QByteArray& own) {
+    return [&, own] {
+      for (const char* table : {"address_flood.php", "site_flood.php", "guestbook_visitors_flood.php", "blog_news_flood.php"})
+        QFile::remove(site.Root() + QStringLiteral("/support/saved/") + QLatin1String(table));
+      site.Write(QStringLiteral("support/serverKit/limits.php"),
+                 "<?php return array('minSeconds' => 0, 'hourSeconds' => 2, 'daySeconds' => 3, 'ownerLoginWindow' => 2, " + own + ");");
+      from = PhpTestSite::Visitor(100 + visitor++);
+    };
+  };
+  const auto post = [&](bool sign) {
+    return [&, sign] {
+      const QByteArray script = sign ? GuestbookScript() : BlogScript();
+      const QList<QPair<QByteArray, QByteArray>> fields{{"action", sign ? "sign" : "comment"}, {"entry", "1"}, {"parent", "0"},
+                                                         {"name", "Ada"}, {"message", "Hello there"}};
+      return site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from));
+    };
+  };
+  const auto posted = [](const PhpTestSite::Response& r) { return r.status == 303; };
+  // The owner's login from the row's address: a wrong password, or the right one.
+  const auto login = [&](bool script, bool right) {
+    return [&, script, right] {
+      const QByteArray path = script ? BlogScript() : GuestbookScript();
+      const auto page = site.RequestFrom(from, "GET", "/index.php");
+      Visitor v;
+      v.Take(page);
+      v.page = page.body;
+      return site.RequestFrom(from, "POST", path, v.Headers(),
+                              Form({{"action", "login"}, {"password", right ? kPassword.toUtf8() : QByteArray("wrong")},
+                                    {"token", v.Token()}, {"back", "/index.php"}}));
+    };
+  };
+  const auto loginTaken = [](const PhpTestSite::Response& r) { return r.status == 303 || r.status == 403; };
+  // A sign-up on the form's page, as its script sends it: with the stamp the page fetched.
+  const QByteArray formScript = "/support/forms/form_" + QByteArray::number(formId) + ".php";
+  const auto signUp = [&] {
+    const QByteArray boundary = "----svb";
+    const QByteArray stamp = site.RequestFrom(from, "GET", formScript + "?stamp=1").body.trimmed();
+    return site.RequestFrom(from, "POST", formScript, {{"Content-Type", "multipart/form-data; boundary=" + boundary}},
+                            "--" + boundary + "\r\nContent-Disposition: form-data; name=\"email\"\r\n\r\nreader@example.org\r\n--" +
+                                boundary + "\r\nContent-Disposition: form-data; name=\"svStamp\"\r\n\r\n" + stamp + "\r\n--" + boundary + "--\r\n");
+  };
+  const auto signedUp = [](const PhpTestSite::Response& r) { return r.status == 200 || r.status == 303; };
+  const std::vector<RetryAfterRow> rows = {
+      {"the form: an address's posts", limits("'formPosts' => 1"), signUp, signedUp},
+      {"the form: the site's cap", limits("'siteFormMails' => 1"), signUp, signedUp},
+      {"the guestbook: an address's posts", limits("'guestbookPosts' => 1"), post(true), posted},
+      {"the guestbook: an address's bytes", limits("'addressStoreBytes' => 30"), post(true), posted},
+      {"the guestbook: the site's cap", limits("'siteGuestbookEntries' => 1"), post(true), posted},
+      {"the comments: an address's posts", limits("'commentPosts' => 1"), post(false), posted},
+      {"the comments: an address's bytes", limits("'addressStoreBytes' => 30"), post(false), posted},
+      {"the comments: the site's cap", limits("'siteBlogComments' => 1"), post(false), posted},
+      {"the blog's owner: wrong passwords", limits("'ownerLoginTries' => 1"), login(true, false), loginTaken, login(true, true)},
+      {"the guestbook's owner: wrong passwords", limits("'ownerLoginTries' => 1"), login(false, false), loginTaken, login(false, true)},
+  };
+  for (const RetryAfterRow& row : rows) ExpectRetryAfterIsTheWait(row);
+  site.Stop();
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("Solvanto site: The guestbook"))) << line.toStdString();
+}
+
+// A German site's blog and guestbook speak German on every page their scripts answer and in the
+// owner's mails: none of the English texts of the scripts appears, on the pages, the owner's
+// login and pages, and every refusal of a visitor's post or the owner's login.
+TEST_F(BlogServed, AGermanSitesBlogAndGuestbookPagesAndMailsHoldNoEnglish) {
+  SOLVANTO_REQUIRE_PHP();
+  const QStringList english = EnglishScriptTexts();
+  ASSERT_GT(english.size(), 50);
+  project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+  BuildAndServe();
+  QList<QPair<QString, PhpTestSite::Response>> pages;
+  const auto keep = [&](const char* name, const PhpTestSite::Response& r) { pages.append({QString::fromLatin1(name), r}); };
+  Visitor owner = Owner();
+  keep("the owner's page", site.Request("GET", "/index.php", owner.Headers()));
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Sommer"}}).status, 303);
+  for (const QByteArray path : {"/index.php", "/index.php?entry=1", "/index.php?admin=1", "/index.php?entry=9", "/guests.php", "/guests.php?admin=1"})
+    keep(path.constData(), site.Request("GET", path));
+  int visitor = 0;
+  const auto limits = [&](const QByteArray& own) {
+    for (const char* table : {"address_flood.php", "site_flood.php"}) QFile::remove(site.Root() + QStringLiteral("/support/saved/") + QLatin1String(table));
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, " + own + ");");
+  };
+  for (const QByteArray& script : {BlogScript(), GuestbookScript()}) {
+    const bool sign = script == GuestbookScript();
+    QList<QPair<QByteArray, QByteArray>> fields{{"action", sign ? "sign" : "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"},
+                                                 {"message", "Grüße"}};
+    for (const QByteArray& own : {QByteArray("'guestbookPosts' => 1, 'commentPosts' => 1"), QByteArray("'guestbookPostsDay' => 1, 'commentPostsDay' => 1"),
+                                  QByteArray("'siteGuestbookEntries' => 1, 'siteBlogComments' => 1"), QByteArray("'addressStoreBytes' => 10")}) {
+      limits(own);
+      const QHostAddress from = PhpTestSite::Visitor(visitor++);
+      keep("a first post", site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)));
+      keep("a post past a limit", site.RequestFrom(from, "POST", script, {}, Signed(script, fields, from)));
+    }
+    RelaxLimits();
+    auto faulty = fields;
+    faulty.append(qMakePair(QByteArray("email"), QByteArray("keine Adresse")));
+    keep("a faulty post", site.Request("POST", script, {}, Signed(script, faulty)));
+    keep("a post without a stamp", site.Request("POST", script, {}, Form(fields)));
+    keep("a malformed post", site.Request("POST", script, {}, "action[]=x"));
+    keep("a post too large", site.Request("POST", script, {}, "action=sign&message=" + QByteArray(10 * 1024 * 1024, 'a')));
+    limits("'ownerLoginTries' => 1");
+    Visitor v = Open(sign ? "/guests.php?admin=1" : "/index.php?admin=1");
+    keep("a wrong password", Post(v, script, {{"action", "login"}, {"password", "falsch"}}));
+    keep("too many wrong passwords", Post(v, script, {{"action", "login"}, {"password", "falsch"}}));
+    keep("an old page", Post(v, script, {{"action", "login"}, {"password", "falsch"}}, false));
+    RelaxLimits();
+  }
+  keep("a missing entry's comment", site.Request("POST", BlogScript(), {},
+                                                  Signed(BlogScript(), {{"action", "comment"}, {"entry", "7"}, {"parent", "0"}, {"name", "Ada"}, {"message", "Hallo"}})));
+  site.Stop();
+  const QString mails = Mails();
+  EXPECT_TRUE(mails.contains(QStringLiteral("Subject: Der Blog nimmt in dieser Stunde keine Kommentare mehr an"))) << mails.toStdString();
+  EXPECT_EQ(pages.size(), 38);
+  for (const auto& [name, r] : pages) {
+    const QString body = TextOfHtml(QString::fromUtf8(r.body));
+    if (r.status != 303) EXPECT_TRUE(body.contains(QStringLiteral("lang=\"de\""))) << name.toStdString() << "\n" << body.left(400).toStdString();
+    for (const QString& text : english) EXPECT_FALSE(body.contains(text)) << name.toStdString() << ": " << text.toStdString() << "\n" << body.toStdString();
+  }
+  for (const QString& text : english) EXPECT_FALSE(mails.contains(text)) << text.toStdString() << "\n" << mails.toStdString();
 }

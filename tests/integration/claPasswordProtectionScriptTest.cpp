@@ -3,8 +3,10 @@
 // driven by plain HTTP requests as a browser would: the login page, who gets in and who does not,
 // the session, and hostile texts.
 #include "claPasswordHash.h"
+#include "claServerKit.h"
 
 #include "PhpTestSite.h"
+#include "RetryAfterTaken.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -374,4 +376,51 @@ TEST_F(PasswordProtectionScript, WrongPasswordsFromOneAddressAreThrottled) {
   }
   // Another protection of the site keeps its own count.
   EXPECT_FALSE(LogIn("/other.php", FirstVisit("/other.php"), Login(QStringLiteral("anna-pw"))).isEmpty());
+}
+
+// The Retry-After of a throttled login is the true wait: the right password sent as soon as it
+// said gets in, and the login page says why the try was refused and when to try again.
+TEST_F(PasswordProtectionScript, AThrottledLoginsRetryAfterIsTheWait) {
+  // The site's texts, as a build writes them.
+  site.Write(QStringLiteral("support/serverKit/language.php"),
+             claServerKit::LanguageTable(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("en")));
+  const RetryAfterRow row{"wrong passwords of one address",
+                          [&] { site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 1, 'loginWindow' => 2);"); },
+                          [&] { return Post("/single.php", FirstVisit("/single.php"), Login(QStringLiteral("a guess"))); },
+                          [](const PhpTestSite::Response& r) { return r.status == 200 || r.status == 303; },
+                          [&] { return Post("/single.php", FirstVisit("/single.php"), Login(QStringLiteral("Geheim wört"))); }};
+  ExpectRetryAfterIsTheWait(row);
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 1, 'loginWindow' => 900);");
+  Post("/single.php", FirstVisit("/single.php"), Login(QStringLiteral("another guess")));
+  const PhpTestSite::Response refused = Post("/single.php", FirstVisit("/single.php"), Login(QStringLiteral("a third guess")));
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_TRUE(refused.body.contains("Too many wrong passwords came from your address. Please try again in ")) << refused.body.toStdString();
+}
+
+
+// A German site's login page speaks German, whatever the program's language that built it: its way
+// back and its refusal of too many tries come from the site's table of texts.
+TEST_F(PasswordProtectionScript, AGermanSitesLoginPageSpeaksGerman) {
+  site.Write(QStringLiteral("support/serverKit/language.php"),
+             claServerKit::LanguageTable(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("de")));
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('loginTries' => 1, 'loginWindow' => 900);");
+  // The page as a build by the English program writes it: the way back in the program's language.
+  Protection single;
+  single.pageId = 50;
+  single.password = QStringLiteral("Geheim");
+  QByteArray page = ProtectedPage(single, "CONTENT-german");
+  page.replace("require 'support/passwordProtection/passwordProtectionTop.php';",
+               "$passwordProtectionBackLink=\"Back to the website\";\nrequire 'support/passwordProtection/passwordProtectionTop.php';");
+  WritePage("german.php", page);
+  const PhpTestSite::Response shown = site.Request("GET", "/german.php");
+  Post("/german.php", FirstVisit("/german.php"), Login(QStringLiteral("a guess")));
+  const PhpTestSite::Response refused = Post("/german.php", FirstVisit("/german.php"), Login(QStringLiteral("another guess")));
+  EXPECT_EQ(refused.status, 429);
+  for (const PhpTestSite::Response* r : {&shown, &refused}) {
+    EXPECT_TRUE(r->body.contains("<html lang=\"de\">")) << r->body.toStdString();
+    EXPECT_TRUE(r->body.contains(">Zurück zur Website</a>")) << r->body.toStdString();
+    EXPECT_FALSE(r->body.contains("Back to the website")) << r->body.toStdString();
+  }
+  EXPECT_TRUE(refused.body.contains("Von Ihrer Adresse kamen zu viele falsche Passwörter")) << refused.body.toStdString();
+  EXPECT_FALSE(refused.body.contains("Too many")) << refused.body.toStdString();
 }

@@ -3,9 +3,12 @@
 // server. Every figure of a mail is the server's, whatever the request claims.
 #include "HelperServer.h"
 #include "PhpTestSite.h"
+#include "EnglishScriptTexts.h"
+#include "RetryAfterTaken.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -321,10 +324,13 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
   EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 404);
   EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 404);
-  // A payment is taken once: the same return again asks PayPal nothing.
+  // A payment is taken once: the same return again asks PayPal nothing and says the order is paid.
   const int calls = Read(log).count('\n');
-  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 404);
+  const PhpTestSite::Response reloaded = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  EXPECT_EQ(reloaded.status, 200);
+  EXPECT_TRUE(reloaded.body.contains("This order is paid: PayPal confirmed its payment before")) << reloaded.body.toStdString();
   EXPECT_EQ(Read(log).count('\n'), calls);
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
   EXPECT_FALSE(back.body.contains("secret-9b2"));
 }
 
@@ -728,7 +734,10 @@ TEST_F(ShopServed, TheOrderPageSaysWhetherACopyWasMailed) {
     EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("13,90 EUR")) << r.body.toStdString();  // 2 x 4,50 and the shipping
     EXPECT_EQ(mail.count(QStringLiteral("\nTo: ada@example.org")), c.copy ? 1 : 0) << mail.toStdString();
-    EXPECT_EQ(r.body.contains("You will receive a confirmation by e-mail"), c.copy) << r.body.toStdString();
+    // The page says once what became of the copy; the shop's promise of a mail goes with the mail.
+    EXPECT_FALSE(r.body.contains("You will receive a confirmation by e-mail")) << r.body.toStdString();
+    EXPECT_EQ(r.body.count("by e-mail"), 1) << r.body.toStdString();
+    EXPECT_EQ(mail.count(QStringLiteral("You will receive a confirmation by e-mail")), c.copy ? 1 : 0) << mail.toStdString();
     if (c.copy) {
       EXPECT_TRUE(r.body.contains("A confirmation of your order went to ada@example.org by e-mail.")) << r.body.toStdString();
     } else {
@@ -802,11 +811,13 @@ TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("Subject: Your order [0-9]{14}-[0-9]{4} - payment changed\r?\n")).match(Mails()).hasMatch())
       << Mails().toStdString();
   EXPECT_TRUE(Mails().contains(QStringLiteral("Payment: Invoice, chosen instead of PayPal"))) << Mails().toStdString();
-  // The order is no longer unpaid: neither way opens again.
-  for (const char* action : {"paypalAgain", "otherPayment"})
-    EXPECT_EQ(site.Request("POST", "/support/store/checkout0.php", {},
-                           Form({{"action", action}, {"unpaid", QString::fromUtf8(unpaid)}, {"payment", "0"}})).status, 404)
-        << action;
+  // The order is no longer unpaid: neither way opens again, and each says how the order stands.
+  for (const char* action : {"paypalAgain", "otherPayment"}) {
+    const PhpTestSite::Response r = site.Request("POST", "/support/store/checkout0.php", {},
+                                                 Form({{"action", action}, {"unpaid", QString::fromUtf8(unpaid)}, {"payment", "0"}}));
+    EXPECT_EQ(r.status, 409) << action;
+    EXPECT_TRUE(r.body.contains("This order is to be paid by Invoice, as you chose")) << action << r.body.toStdString();
+  }
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
@@ -827,7 +838,7 @@ TEST_F(ShopServed, AGermanSitesCheckoutAndRefusalsSpeakGerman) {
     const char* says;
   } cases[] = {
       {"the address's hour", Order(QStringLiteral(R"({"TEA":2})")), 429,
-       "Von Ihrer Adresse kamen in einer Stunde zu viele Bestellungen. Bitte versuchen Sie es in 60 Minuten wieder."},
+       "Von Ihrer Adresse kamen in einer Stunde zu viele Bestellungen. Bitte versuchen Sie es in "},
       {"an unknown product", Order(QStringLiteral(R"({"NOPE":1})")), 400, "Unbekanntes Produkt: NOPE. Der Shop hat kein solches Produkt (mehr)."},
       {"a malformed field", {{"action", "order"}, {"cart", R"({"TEA":1})"}, {"firstname", QString(10001, u'x')}}, 400,
        "Die Anfrage war fehlerhaft."},
@@ -838,8 +849,423 @@ TEST_F(ShopServed, AGermanSitesCheckoutAndRefusalsSpeakGerman) {
     EXPECT_TRUE(r.body.contains("<html lang=\"de\">")) << c.name << r.body.left(300).toStdString();
     EXPECT_TRUE(r.body.contains(QByteArray(c.says))) << c.name << r.body.toStdString();
   }
+  // The wait is the one until the address's count lets the order in: past the hour of the first
+  // order, as that hour's count still weighs on the next.
   const PhpTestSite::Response limited = Post(Order(QStringLiteral(R"({"TEA":2})")));
-  EXPECT_EQ(limited.Header("Retry-After"), QByteArray("3600"));
+  const int wait = limited.Header("Retry-After").toInt();
+  EXPECT_TRUE(wait > 3600 && wait <= 7201) << limited.Header("Retry-After").toStdString();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("Bitte versuchen Sie es in ([0-9]+ Minuten|2 Stunden) wieder\\."))
+                  .match(QString::fromUtf8(limited.body)).hasMatch()) << limited.body.toStdString();
   EXPECT_TRUE(limited.body.contains("value=\"Lovelace\"") && limited.body.contains("value=\"1 Main St\"")) << limited.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// What a customer pays takes effect once, whatever returns come and in what order: an order whose
+// first capture went wrong (PayPal down, the payment declined, or not completed) and which was then
+// paid again with a second PayPal order, or changed to another payment, or left as it was, is
+// captured once at most however often either return page is reloaded once PayPal would take the
+// payment, the shop hears "paid" at most once, and every page says how the order stands.
+TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
+  SOLVANTO_REQUIRE_PHP();
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  const QString box = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(box);
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw")}))
+      << smtp.Errors().toStdString();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const auto payPalGoes = [&](const char* way) {
+    QFile mode(log + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  };
+  UsePaypal();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+
+  // The mails to the shop whose subject holds `text`.
+  const auto shopMails = [&](const QString& text) {
+    int n = 0;
+    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) {
+      const QString mail = QString::fromUtf8(Read(box + u'/' + file));
+      if (mail.contains(QStringLiteral("X-Envelope-To: shop@example.com")) &&
+          QRegularExpression(QStringLiteral("\nSubject: [^\r\n]*") + QRegularExpression::escape(text) + QStringLiteral("\r?\n")).match(mail).hasMatch())
+        ++n;
+    }
+    return n;
+  };
+  const auto captures = [&](const QString& order) {
+    return Read(log).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}"));
+  };
+  const auto tokenOf = [](const PhpTestSite::Response& r) {
+    return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1);
+  };
+  const auto returnFrom = [&](const QString& order) {
+    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
+  };
+  const auto unpaidOf = [](const QByteArray& body) {
+    return QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(body)).captured(1);
+  };
+
+  enum class Then { PayAgain, OtherPayment, Nothing };
+  struct Page {
+    int status;
+    const char* says;
+  };
+  const Page paid{200, "PayPal has confirmed your payment."};
+  const Page alreadyPaid{200, "This order is paid: PayPal confirmed its payment before"};
+  const Page paidBefore{409, "This order was paid before with another PayPal payment, so this payment was not taken."};
+  const Page changed{409, "This order is to be paid by Invoice, as you chose, so no PayPal payment was taken."};
+  int visitor = 0;
+  for (const char* failure : {"DOWN", "DECLINED", "PENDING"}) {
+    for (const Then then : {Then::PayAgain, Then::OtherPayment, Then::Nothing}) {
+      for (const bool firstReloadedFirst : {true, false}) {
+        SCOPED_TRACE(std::string(failure) + (then == Then::PayAgain ? ", paid again" : then == Then::OtherPayment ? ", another payment" : ", nothing") +
+                     (firstReloadedFirst ? ", the first return reloaded first" : ", the second return reloaded first"));
+        payPalGoes("COMPLETED");
+        From = PhpTestSite::Visitor(++visitor);
+        const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+        ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+        const QString first = tokenOf(placed);
+        ASSERT_FALSE(first.isEmpty());
+
+        // The first return meets PayPal down, or a payment PayPal does not take.
+        payPalGoes(failure);
+        const PhpTestSite::Response failed = returnFrom(first);
+        EXPECT_EQ(failed.status, 502) << failed.body.toStdString();
+        EXPECT_TRUE(failed.body.contains("PayPal did not confirm the payment, so your order is kept as unpaid.")) << failed.body.toStdString();
+        const QString number = QRegularExpression(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})")).match(QString::fromUtf8(failed.body)).captured(1);
+        ASSERT_FALSE(number.isEmpty()) << failed.body.toStdString();
+        const QString unpaid = unpaidOf(failed.body);
+        ASSERT_FALSE(unpaid.isEmpty()) << failed.body.toStdString();
+        EXPECT_EQ(captures(first), 0);
+
+        // From here on PayPal takes every payment it is asked for.
+        payPalGoes("COMPLETED");
+        QString second = first;
+        Page firstAgain = alreadyPaid, secondAgain = alreadyPaid;
+        if (then == Then::PayAgain) {
+          const PhpTestSite::Response again = site.Request("POST", "/support/store/checkout0.php", {},
+                                                           Form({{"action", "paypalAgain"}, {"unpaid", unpaid}}));
+          ASSERT_EQ(again.status, 303) << again.body.toStdString();
+          second = tokenOf(again);
+          ASSERT_NE(second, first);
+          const PhpTestSite::Response back = returnFrom(second);
+          EXPECT_EQ(back.status, paid.status) << back.body.toStdString();
+          EXPECT_TRUE(back.body.contains(paid.says)) << back.body.toStdString();
+          firstAgain = paidBefore;
+        } else if (then == Then::OtherPayment) {
+          const PhpTestSite::Response other = site.Request("POST", "/support/store/checkout0.php", {},
+                                                           Form({{"action", "otherPayment"}, {"unpaid", unpaid}, {"payment", "0"}}));
+          EXPECT_EQ(other.status, 200) << other.body.toStdString();
+          EXPECT_TRUE(other.body.contains("Your order will be paid by Invoice: the shop has been told.")) << other.body.toStdString();
+          firstAgain = secondAgain = changed;
+        } else {
+          // Nobody paid yet: the first reload takes the payment.
+          (firstReloadedFirst ? firstAgain : secondAgain) = paid;
+        }
+
+        // Each return reloaded twice, in the case's order.
+        const QList<QPair<QString, Page>> reloads =
+            firstReloadedFirst ? QList<QPair<QString, Page>>{{first, firstAgain}, {second, secondAgain}, {first, firstAgain.status == 409 ? firstAgain : alreadyPaid}, {second, secondAgain.status == 409 ? secondAgain : alreadyPaid}}
+                               : QList<QPair<QString, Page>>{{second, secondAgain}, {first, firstAgain}, {second, secondAgain.status == 409 ? secondAgain : alreadyPaid}, {first, firstAgain.status == 409 ? firstAgain : alreadyPaid}};
+        for (const auto& [order, page] : reloads) {
+          const PhpTestSite::Response r = returnFrom(order);
+          EXPECT_EQ(r.status, page.status) << order.toStdString() << ": " << r.body.toStdString();
+          EXPECT_TRUE(r.body.contains(page.says)) << order.toStdString() << ": " << page.says << "\n" << r.body.toStdString();
+          EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
+        }
+        const int taken = captures(first) + (second != first ? captures(second) : 0);
+        EXPECT_EQ(taken, then == Then::OtherPayment ? 0 : 1);
+        EXPECT_EQ(shopMails(number + QStringLiteral(" - paid")), taken);
+        EXPECT_EQ(shopMails(number + QStringLiteral(" - payment changed")), then == Then::OtherPayment ? 1 : 0);
+        // The order is settled: neither way on opens again, and each says how the order stands.
+        for (const char* action : {"paypalAgain", "otherPayment"}) {
+          const PhpTestSite::Response r = site.Request("POST", "/support/store/checkout0.php", {},
+                                                       Form({{"action", action}, {"unpaid", unpaid}, {"payment", "0"}}));
+          EXPECT_EQ(r.status, 409) << action << r.body.toStdString();
+          EXPECT_TRUE(r.body.contains(then == Then::OtherPayment ? changed.says : "paid before")) << action << r.body.toStdString();
+        }
+        EXPECT_EQ(captures(first) + (second != first ? captures(second) : 0), taken);
+      }
+    }
+  }
+  // Every capture carried a request id of its own attempt, and asked again under the same id
+  // only after an answer was lost.
+  for (const QByteArray& line : Read(log).split('\n')) {
+    const QJsonObject request = QJsonDocument::fromJson(line).object();
+    if (request.value("path").toString().endsWith(u"/capture")) EXPECT_FALSE(request.value("request_id").toString().isEmpty()) << line.toStdString();
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A return that finds the order claimed by another return (whose capture is still at PayPal)
+// captures nothing and says the payment is being confirmed; a claim left by a request that ended
+// without recording its outcome is taken over, under the same request id.
+TEST_F(ShopServed, AReturnWhileAnotherCapturesTakesNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  BuildAndServe();
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  const auto setClaim = [&](qint64 since) {
+    QByteArray text = site.ReadFile(records);
+    ASSERT_TRUE(text.startsWith(guard));
+    QJsonObject all = QJsonDocument::fromJson(text.mid(guard.size())).object();
+    ASSERT_EQ(all.size(), 1);
+    QJsonObject record = all.begin().value().toObject();
+    record["state"] = QStringLiteral("capturing");
+    record["claim"] = QStringLiteral("0123456789abcdef");
+    record["since"] = since;
+    all[all.begin().key()] = record;
+    site.Write(records, guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
+  };
+  setClaim(QDateTime::currentSecsSinceEpoch());
+  const int asked = Read(log).count('\n');
+  const PhpTestSite::Response busy = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  EXPECT_EQ(busy.status, 409) << busy.body.toStdString();
+  EXPECT_TRUE(busy.body.contains("The payment of this order is being confirmed just now")) << busy.body.toStdString();
+  EXPECT_EQ(Read(log).count('\n'), asked);  // PayPal was not asked
+  EXPECT_FALSE(Mails().contains(QStringLiteral(" - paid")));
+
+  setClaim(QDateTime::currentSecsSinceEpoch() - 3600);
+  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  EXPECT_EQ(back.status, 200) << back.body.toStdString();
+  EXPECT_TRUE(back.body.contains("PayPal has confirmed your payment.")) << back.body.toStdString();
+  EXPECT_EQ(Read(log).count("{\"captured\": \"ORDER-1\"}"), 1);
+  EXPECT_EQ(Mails().count(QStringLiteral(" - paid")), 1) << Mails().toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// Every Retry-After of the checkout is the true wait: an order, or a return from PayPal, sent again
+// as soon as the refusal said is taken, for each limit that refuses (an address's orders, the
+// site's cap of orders, an address's returns), the windows shortened to seconds.
+TEST_F(ShopServed, EveryRetryAfterIsTheWaitUntilTheOrderIsTaken) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  int visitor = 0;
+  const auto limits = [&](const QByteArray& own) {
+    return [&, own] {
+      for (const char* table : {"address_flood.php", "site_flood.php", "shop0_flood.php"})
+        QFile::remove(site.Root() + QStringLiteral("/support/saved/") + QLatin1String(table));
+      site.Write(QStringLiteral("support/serverKit/limits.php"),
+                 "<?php return array('minSeconds' => 0, 'hourSeconds' => 2, 'daySeconds' => 3, 'paypalReturnWindow' => 2, " + own + ");");
+      From = PhpTestSite::Visitor(100 + visitor++);
+    };
+  };
+  const auto order = [&] { return Post(Order(QStringLiteral(R"({"TEA":1})"))); };
+  const auto ordered = [](const PhpTestSite::Response& r) { return r.status == 200; };
+  const auto paypalReturn = [&] {
+    return site.RequestFrom(From, "GET", "/support/store/checkout0.php?action=paypalReturn&token=MADE-UP");
+  };
+  // A return the limit let through reaches the check of its order, which knows none.
+  const auto returned = [](const PhpTestSite::Response& r) { return r.status == 404; };
+  const std::vector<RetryAfterRow> rows = {
+      {"an address's orders", limits("'orderPosts' => 1"), order, ordered},
+      {"the site's cap of orders", limits("'siteOrders' => 1"), order, ordered},
+      {"an address's returns from PayPal", limits("'paypalReturns' => 1"), paypalReturn, returned},
+  };
+  for (const RetryAfterRow& row : rows) ExpectRetryAfterIsTheWait(row);
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+
+// A German site's checkout speaks German on every page it answers and in every mail it sends, to
+// the customer and to the shop: none of the English texts of its scripts appears, whichever way an
+// order goes (invoice, PayPal declined then paid, PayPal changed to another payment, the limits).
+TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
+  SOLVANTO_REQUIRE_PHP();
+  const QStringList english = EnglishScriptTexts();
+  ASSERT_GT(english.size(), 50);
+  ASSERT_TRUE(english.contains(QStringLiteral("awaiting payment (PayPal)")));
+  // The shop's own captions in German, as a German program gives them.
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  claShopFixture::project = std::make_unique<claProject>();
+  SetUp();
+  project->Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const auto payPalGoes = [&](const char* way) {
+    QFile mode(log + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  };
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  QList<QPair<QString, PhpTestSite::Response>> pages;
+  const auto keep = [&](const char* name, const PhpTestSite::Response& r) {
+    pages.append({QString::fromLatin1(name), r});
+    return r;
+  };
+  const auto unpaidOf = [](const QByteArray& body) {
+    return QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(body)).captured(1);
+  };
+  const auto post = [&](const char* name, const QList<QPair<QString, QString>>& fields) {
+    return keep(name, site.Request("POST", "/support/store/checkout0.php", {}, Form(fields)));
+  };
+  const auto back = [&](const char* name, const QString& token) {
+    return keep(name, site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token.toUtf8()));
+  };
+  const QString paypalChoice = QStringLiteral("2");
+
+  keep("the order form", Post({{"cart", R"({"TEA":2})"}}));
+  EXPECT_EQ(keep("an order by invoice", Post(Order(QStringLiteral(R"({"TEA":2})")))).status, 200);
+  // PayPal declines, then takes the payment of a second PayPal order; both returns reloaded.
+  const PhpTestSite::Response toPaypal = keep("an order by PayPal", Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice)));
+  ASSERT_EQ(toPaypal.status, 303);
+  const QString first = QString::fromUtf8(toPaypal.Header("Location")).section(QStringLiteral("token="), 1);
+  payPalGoes("DECLINED");
+  const QString unpaid = unpaidOf(back("a declined return", first).body);
+  ASSERT_FALSE(unpaid.isEmpty());
+  payPalGoes("COMPLETED");
+  const PhpTestSite::Response again = post("paying again", {{"action", "paypalAgain"}, {"unpaid", unpaid}});
+  ASSERT_EQ(again.status, 303);
+  const QString second = QString::fromUtf8(again.Header("Location")).section(QStringLiteral("token="), 1);
+  EXPECT_EQ(back("the paid return", second).status, 200);
+  back("the paid return reloaded", second);
+  back("the first return reloaded", first);
+  post("paying a paid order again", {{"action", "paypalAgain"}, {"unpaid", unpaid}});
+  // PayPal unreachable, then another payment instead.
+  payPalGoes("DOWN");
+  const PhpTestSite::Response down = keep("PayPal down", Post(Order(QStringLiteral(R"({"TEA":1})"), QStringLiteral("0"), paypalChoice)));
+  const QString other = unpaidOf(down.body);
+  ASSERT_FALSE(other.isEmpty()) << down.body.toStdString();
+  post("no payment chosen", {{"action", "otherPayment"}, {"unpaid", other}, {"payment", "9"}});
+  EXPECT_EQ(post("another payment", {{"action", "otherPayment"}, {"unpaid", other}, {"payment", "0"}}).status, 200);
+  post("a changed order paid again", {{"action", "paypalAgain"}, {"unpaid", other}});
+  back("an unknown PayPal order", QStringLiteral("NOPE"));
+  post("an unknown unpaid order", {{"action", "paypalAgain"}, {"unpaid", QString(32, u'a')}});
+  // The limits: of an address, of the site, of the customers' copies, and of PayPal's returns.
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, 'orderPosts' => 0);");
+  keep("an address's limit", Post(Order(QStringLiteral(R"({"TEA":2})"))));
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, 'siteOrders' => 0);");
+  keep("the site's cap", Post(Order(QStringLiteral(R"({"TEA":2})"))));
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, 'siteCustomerCopies' => 0);");
+  keep("no copy", Post(Order(QStringLiteral(R"({"TEA":2})"))));
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('paypalReturns' => 0);");
+  keep("too many returns", site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=NOPE"));
+  // A script without the site's address, which PayPal needs.
+  site.Write(QStringLiteral("support/serverKit/limits.php"), Limits);
+  QByteArray script = Read(site.Root() + QStringLiteral("/support/store/checkout0.php"));
+  script.replace("'siteAddress' => \"https://shop.example/\"", "'siteAddress' => \"\"");
+  site.Write(QStringLiteral("support/store/checkout0.php"), script);
+  keep("PayPal without the site's address", Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice)));
+
+  // The mails as they read: subjects beyond ASCII are encoded words.
+  QString mails = Mails();
+  const QRegularExpression encoded(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]+)\\?="));
+  for (auto it = encoded.globalMatch(Mails()); it.hasNext();)
+    mails += u'\n' + QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+  for (const char* sent : {"Zahlung ausstehend (PayPal)", " - bezahlt", "bezahlt (PayPal, ", " - Zahlungsart geändert",
+                           "gewählt statt PayPal", "An den Kunden ging keine Kopie", "Der Shop nimmt in dieser Stunde keine Bestellungen mehr an",
+                           "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden"})
+    EXPECT_TRUE(mails.contains(QString::fromUtf8(sent))) << sent << "\n" << mails.toStdString();
+  for (const auto& [name, r] : pages) {
+    const QString body = TextOfHtml(QString::fromUtf8(r.body));
+    if (r.status != 303) EXPECT_TRUE(body.contains(QStringLiteral("<html lang=\"de\">"))) << name.toStdString() << "\n" << body.toStdString();
+    for (const QString& text : english) EXPECT_FALSE(body.contains(text)) << name.toStdString() << ": " << text.toStdString() << "\n" << body.toStdString();
+  }
+  for (const QString& text : english) EXPECT_FALSE(mails.contains(text)) << text.toStdString() << "\n" << mails.toStdString();
+  // The page after an order says once that the confirmation went.
+  EXPECT_EQ(pages[1].second.body.count("per E-Mail"), 1) << pages[1].second.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A capture whose answer is lost on its way from PayPal may have taken the payment: the page says
+// that nobody knows yet, and before the order is paid any other way (a reload, PayPal again,
+// another payment) that capture is asked again under its request id, which PayPal answers with
+// the payment it took. One capture, one "paid" mail, whichever way the customer goes on.
+TEST_F(ShopServed, ACaptureWhoseAnswerIsLostIsAskedAgainBeforeAnyOtherPayment) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const auto payPalGoes = [&](const char* way) {
+    QFile mode(log + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  };
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const auto tokenOf = [](const PhpTestSite::Response& r) { return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1); };
+  const auto returnFrom = [&](const QString& order) {
+    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
+  };
+  const auto captures = [&] { return Read(log).count("{\"captured\": "); };
+  const auto paidMails = [&] { return Mails().count(QStringLiteral(" - paid")); };
+  const char* const lost = "PayPal&#039;s answer did not come, so it is not known yet whether your payment was taken.";
+  for (const char* then : {"reload", "paypalAgain", "otherPayment"}) {
+    SCOPED_TRACE(then);
+    const int capturesBefore = captures(), mailsBefore = paidMails();
+    payPalGoes("COMPLETED");
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QString first = tokenOf(placed);
+    // A declined first payment gives the customer the ways on; the second PayPal order's answer is lost.
+    payPalGoes("DECLINED");
+    const PhpTestSite::Response declined = returnFrom(first);
+    const QString unpaid = QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(declined.body)).captured(1);
+    ASSERT_FALSE(unpaid.isEmpty()) << declined.body.toStdString();
+    payPalGoes("COMPLETED");
+    const PhpTestSite::Response again = site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", unpaid}}));
+    ASSERT_EQ(again.status, 303) << again.body.toStdString();
+    const QString second = tokenOf(again);
+    payPalGoes("LOST");
+    const PhpTestSite::Response unsure = returnFrom(second);
+    EXPECT_EQ(unsure.status, 502) << unsure.body.toStdString();
+    EXPECT_TRUE(unsure.body.contains(lost)) << unsure.body.toStdString();
+    EXPECT_FALSE(unsure.body.contains("value=\"paypalAgain\"")) << unsure.body.toStdString();
+    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paidMails(), mailsBefore);
+    // PayPal answers again: whichever way the customer goes, the payment taken pays the order.
+    payPalGoes("COMPLETED");
+    const PhpTestSite::Response next =
+        QByteArray(then) == "reload" ? returnFrom(second)
+                                     : site.Request("POST", "/support/store/checkout0.php", {},
+                                                    Form({{"action", QString::fromLatin1(then)}, {"unpaid", unpaid}, {"payment", "0"}}));
+    EXPECT_EQ(next.status, 200) << next.body.toStdString();
+    EXPECT_TRUE(next.body.contains("PayPal has confirmed your payment.")) << next.body.toStdString();
+    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paidMails(), mailsBefore + 1);
+    EXPECT_EQ(Mails().count(QStringLiteral(" - payment changed")), 0);
+    for (const QString& order : {first, second}) {
+      const PhpTestSite::Response reloaded = returnFrom(order);
+      EXPECT_TRUE(reloaded.body.contains(order == second ? "This order is paid: PayPal confirmed its payment before" : "paid before"))
+          << reloaded.body.toStdString();
+    }
+    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paidMails(), mailsBefore + 1);
+  }
+  // The capture asked again carried the request id of the one whose answer was lost.
+  QStringList ids;
+  for (const QByteArray& line : Read(log).split('\n')) {
+    const QJsonObject request = QJsonDocument::fromJson(line).object();
+    if (request.value("path").toString().endsWith(u"/capture")) ids << request.value("request_id").toString();
+  }
+  EXPECT_EQ(ids.removeDuplicates(), 3) << ids.join(u' ').toStdString();  // one repeat in each case
   EXPECT_EQ(site.ErrorLog(), QString());
 }

@@ -408,21 +408,18 @@ function svb_handle_post() {
     $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'comment',
                      strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {
-      $window = sv_admit_window('comment', $gate);
-      $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'BlogCommentsAddress', sv_window_within($window), sv_retry_after($window)));
+      $window = sv_admit_refusal('comment', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
+      $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'BlogCommentsAddress', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'none') {
       header('Retry-After: 3600');
       $fail(503, sv_text('BlogCannotComment'));
     }
     if ($gate === 'site') {
-      $window = sv_admit_window('comment', $gate);
-      svb_tell_owner('blogComments', 'The blog takes no more comments this hour',
-          "A visitor's comment was refused: the blog took as many comments as the site takes at most ("
-          . sv_limit('siteBlogComments') . " an hour, " . sv_limit('siteBlogCommentsDay') . " a day), and until the hour or day"
-          . " is over visitors cannot comment.\n\n"
-          . "If your visitors comment that often, raise 'siteBlogComments' and 'siteBlogCommentsDay' in support/serverKit/limits.php.\n");
-      $fail(503, sv_text('BlogNoMoreComments', sv_window_within($window), sv_retry_after($window)));
+      $window = sv_admit_refusal('comment', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
+      svb_tell_owner('blogComments', sv_text('BlogOwnerNoMoreCommentsSubject'),
+          sv_text('BlogOwnerNoMoreComments', sv_limit('siteBlogComments'), sv_limit('siteBlogCommentsDay')) . "\n");
+      $fail(503, sv_text('BlogNoMoreComments', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'store') $fail(503, sv_text('CannotStore'));
     if ($gate !== 'ok') $fail(400, sv_text('BlogCommentAgain'));
@@ -448,10 +445,8 @@ function svb_handle_post() {
     });
     if ($result === 'missing') $fail(404, sv_text('BlogEntryGone'));
     if ($result === 'entryFull' || $result === 'full') {
-      svb_tell_owner('blogFull', 'The blog takes no more comments',
-          "A visitor's comment was refused: the entry holds as many comments as it may (" . SVB_MAX_COMMENTS . "), or the"
-          . " blog's comments hold as many bytes as they may (" . sv_limit('blogCommentBytes') . "). Log in on the blog's page and"
-          . " delete the comments you no longer need: all of a day, or all since a day, at once.\n");
+      svb_tell_owner('blogFull', sv_text('BlogOwnerFullSubject'),
+          sv_text('BlogOwnerFull', SVB_MAX_COMMENTS, sv_limit('blogCommentBytes')) . "\n");
       // Which room is full: this entry's count of comments, or the bytes the blog keeps for all
       // comments; neither frees by itself, only when the owner deletes comments.
       $fail(507, $result === 'entryFull' ? sv_text('BlogEntryFull', (string)SVB_MAX_COMMENTS) : sv_text('BlogCommentsFull'));
@@ -465,8 +460,7 @@ function svb_handle_post() {
   if (!sv_token_ok()) $fail(403, sv_text('BlogPageOld'));
   if ($action === 'login') {
     if (!sv_flood_ok($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow'))) {
-      header('Retry-After: ' . sv_limit('ownerLoginWindow'));
-      $fail(429, sv_text('LoginTries', sv_when(sv_limit('ownerLoginWindow'))));
+      $fail(429, sv_text('LoginTries', sv_retry_after(sv_flood_wait($store, 'login', sv_limit('ownerLoginTries'), sv_limit('ownerLoginWindow')))));
     }
     if (!sv_login($svb['script'], $svb['passwordHash'], isset($_POST['password']) ? $_POST['password'] : '')) { usleep(300000); $fail(403, sv_text('WrongPassword')); }
     header('Location: ' . preg_replace('/[?&]admin=1\b/', '', $back), true, 303);
