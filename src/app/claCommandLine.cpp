@@ -499,6 +499,9 @@ class BuildEnd {
 };
 
 int Build(const QString& file, const QString& folder) {
+  // A script's builds may be all the user runs: what ended runs left goes here, not only at the
+  // window's start.
+  claExportTarget::RemoveEndedRuns();
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
   const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -631,6 +634,8 @@ QString ProjectString(const claProject& project, QStringView key) {
 }
 
 int Publish(ConsoleApplication& app, const QString& file) {
+  // The publish builds of ended runs (one whose remover was cut off among them) go first.
+  claExportTarget::RemoveEndedRuns();
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
   const QString server = ProjectString(*project, u"LastPublishServer");

@@ -963,6 +963,114 @@ TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) 
   EXPECT_EQ(Stagings(out), expected) << "the killed build's folder goes too";
 }
 
+namespace {
+// A built folder as two builds of one site are compared: Undated, with the listing's lines sorted
+// (each build lists its files in the order its folder gives them).
+QMap<QString, QByteArray> AsBuilt(const QString& root) {
+  QMap<QString, QByteArray> tree = Undated(root);
+  const auto listing = tree.find(QStringLiteral("solvanto_export.txt"));
+  if (listing != tree.end()) {
+    QList<QByteArray> lines = listing->split('\n');
+    std::sort(lines.begin() + std::min<qsizetype>(2, lines.size()), lines.end());
+    *listing = lines.join('\n');
+  }
+  return tree;
+}
+}  // namespace
+
+// SIGKILL (or a power cut, the OOM killer) while a built site is moved over the old one left a
+// folder with files missing or of both sites, and once its listing was gone every later build
+// refused it as somebody else's. The next build now puts things right: it ends 0, the folder is
+// as a clean build makes it, the user's own file in it kept, and nothing is left beside it.
+TEST_F(CommandLine, AKillWhileTheSiteIsMovedIntoPlaceIsPutRightByTheNextBuild) {
+  const QString first = projectFile;
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  // The next version of the site: a page renamed (its file goes, another comes, the menus change).
+  projectFile = mTemp.filePath(QStringLiteral("project/Next.svp"));
+  SaveProject([](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices")); });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString next = projectFile;
+  const QString clean = mTemp.filePath(QStringLiteral("clean/site"));
+  const Outcome reference = Run({QStringLiteral("--build"), next, clean});
+  ASSERT_EQ(reference.status, 0) << reference.errors.toStdString();
+  QMap<QString, QByteArray> expected = AsBuilt(clean);
+  expected.insert(QStringLiteral("notes.txt"), "the user's");
+
+  int killed = 0;
+  // Renames into the site: the first of the old files aside, one at about the middle, the last of
+  // the new files placed; and one beyond them all, which the build finishes.
+  for (const int moves : {1, 2, 9, 17, 30, 1000}) {
+    SCOPED_TRACE("SIGKILL after rename " + std::to_string(moves));
+    const QString out = mTemp.filePath(QStringLiteral("killed%1/site").arg(moves));
+    const Outcome old = Run({QStringLiteral("--build"), first, out});
+    ASSERT_EQ(old.status, 0) << old.errors.toStdString();
+    {
+      QFile notes(out + QStringLiteral("/notes.txt"));
+      ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+      notes.write("the user's");
+    }
+    QProcessEnvironment hook;
+    hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QString::number(moves));
+    const Outcome cut = Run({QStringLiteral("--build"), next, out}, hook);
+    ASSERT_NE(cut.status, -1) << cut.errors.toStdString();
+    if (cut.status == -2) ++killed;
+    else EXPECT_EQ(cut.status, 0) << cut.errors.toStdString();
+    const Outcome after = Run({QStringLiteral("--build"), next, out});
+    EXPECT_EQ(after.status, 0) << after.errors.toStdString();
+    EXPECT_EQ(AsBuilt(out), expected);
+    EXPECT_EQ(Stagings(out), QStringList());
+  }
+  EXPECT_GE(killed, 4) << "the builds moved too few files for the kills";
+}
+
+// A run killed before its own removal (its detached remover of a publish build killed too)
+// left its temporary folder, and the build folder beside a target, for good: only the window's
+// start removed the first. Every --build and every --publish now removes what this user's ended
+// runs left, the build folders beside the targets they recorded included; a running process's
+// folders stay.
+TEST_F(CommandLine, BuildAndPublishRemoveWhatEndedRunsLeft) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess ended;
+  ended.start(QStringLiteral("/bin/true"));
+  ASSERT_TRUE(ended.waitForStarted(10000));
+  const qint64 gone = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished(10000));
+  const qint64 running = qint64(::getpid());
+  const struct {
+    const char* name;
+    QStringList arguments;
+  } runs[] = {{"--build", {QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("built/site"))}},
+              {"--publish", {QStringLiteral("--publish"), projectFile}}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    const QString temp = mTemp.filePath(QStringLiteral("tmp-") + QString::fromLatin1(run.name).mid(2));
+    // Another target of the ended run, with its build folder beside it.
+    const QString elsewhere = mTemp.filePath(QStringLiteral("elsewhere-%1/site").arg(QString::fromLatin1(run.name).mid(2)));
+    const QString staging = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-424242").arg(gone);
+    const QString live = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-434343").arg(running);
+    const QString endedRun = temp + QStringLiteral("/Solvanto-%1-abcDEF").arg(gone);
+    const QString liveRun = temp + QStringLiteral("/Solvanto-%1-ghiJKL").arg(running);
+    for (const QString& folder : QStringList{staging + QStringLiteral("/media"), live, endedRun + QStringLiteral("/publish_temp_12345/media"),
+                                             liveRun + QStringLiteral("/publish_temp_54321")})
+      ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& folder : {endedRun, liveRun}) {
+      QFile record(folder + QStringLiteral("/export-targets"));
+      ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+      record.write(elsewhere.toUtf8() + '\n');
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    const Outcome outcome = Run(run.arguments, env);
+    ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(endedRun)) << outcome.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(staging)) << outcome.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(liveRun + QStringLiteral("/publish_temp_54321")));
+    EXPECT_TRUE(QFileInfo::exists(live));
+  }
+}
+
 // A picture whose decoder warned of damage is built as it decoded and named, with its item and
 // page, as a warning in the script's build and in the window's export; the site is built.
 TEST_F(CommandLine, ADamagedPictureIsNamedAsAWarningAndTheSiteIsBuilt) {
