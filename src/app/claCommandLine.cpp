@@ -1034,7 +1034,8 @@ int Run(int& argc, char** argv, const Request& request) {
   // it never made): the status and what was printed stand, and the process ends without it. Under
   // a cap on the address space a run that failed may have run short where nobody was told (a C
   // library answers a failed allocation by going on without).
-  if (claOutOfMemory::RanShort() || (status != 0 && AddressSpaceCapped())) {
+  // A thread of Qt's pool that the system refused is one the application's end would wait for.
+  if (claOutOfMemory::RanShort() || (status != 0 && AddressSpaceCapped()) || claQtPool::Refused()) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -25,6 +25,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
+#include "claOtherUserFolder.h"
 #include "winDocument.h"
 
 #include <QDirIterator>
@@ -776,16 +777,11 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
   if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
   const uid_t user = uid_t(61000 + ::getpid() % 4000);
   const QString noThread = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
-  const auto open = [&](const QString& folder) {
-    QDir().mkpath(folder);
-    for (QDirIterator it(mTemp.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);;) {
-      ::chmod(QFile::encodeName(it.hasNext() ? it.next() : mTemp.path()).constData(), 0777);
-      if (!it.hasNext()) break;
-    }
-    ::chmod(QFile::encodeName(mTemp.path()).constData(), 0777);
-    ::chmod(QFile::encodeName(projectFile).constData(), 0666);
-    ::chown(QFile::encodeName(mTemp.filePath(QStringLiteral("runtime"))).constData(), user, user);
-  };
+  // The user's files and folders where that user reaches them, whatever TMPDIR is.
+  const claOtherUserFolder own(user);
+  ASSERT_TRUE(own.IsValid()) << "no temporary folder that another user may pass through";
+  projectFile = own.FilePath(QStringLiteral("project/Site.svp"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(projectFile).absolutePath()));
   const struct {
     const char* name;
     std::function<void()> save;
@@ -798,10 +794,11 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
       SCOPED_TRACE(QStringLiteral("%1, a task limit of %2").arg(QLatin1String(project.name)).arg(limit).toStdString());
       project.save();
       ASSERT_FALSE(HasFatalFailure());
-      const QString out = mTemp.filePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(QString::fromLatin1(project.name).size()));
+      const QString out = own.FilePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(QString::fromLatin1(project.name).size()));
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(out).absolutePath()));
+      own.GiveToUser();
       QProcess process;
-      process.setProcessEnvironment(Environment({}));
-      open(QFileInfo(out).absolutePath());
+      process.setProcessEnvironment(Environment(own.Environment()));
       process.setChildProcessModifier([user, limit] {
         const rlimit tasks{rlim_t(limit), rlim_t(limit)};
         if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setrlimit(RLIMIT_NPROC, &tasks) != 0 || ::setuid(user) != 0)
@@ -1068,6 +1065,27 @@ TEST_F(CommandLine, BuildAndPublishRemoveWhatEndedRunsLeft) {
     EXPECT_FALSE(QFileInfo::exists(staging)) << outcome.errors.toStdString();
     EXPECT_TRUE(QFileInfo::exists(liveRun + QStringLiteral("/publish_temp_54321")));
     EXPECT_TRUE(QFileInfo::exists(live));
+  }
+}
+
+// Under a small stack limit (ulimit -s 64) a page's thread overran its stack, which the C library
+// sizes by that limit, and the build died by SIGSEGV with its build folder left. The program's
+// threads have a stack of their own: the build ends with the site, or in words.
+TEST_F(CommandLine, ABuildUnderASmallStackLimitEndsWithTheSiteOrItsReason) {
+  SaveEveryKindWithGalleries();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const rlim_t kilobytes : {rlim_t(64), rlim_t(256)}) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB of stack");
+    const QString out = mTemp.filePath(QStringLiteral("stack%1/site").arg(kilobytes));
+    QProcess process;
+    process.setProcessEnvironment(Environment({}));
+    process.setChildProcessModifier([bytes = kilobytes << 10] {
+      const rlimit stack{bytes, bytes};
+      ::setrlimit(RLIMIT_STACK, &stack);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    ExpectTheSiteOrItsReason(Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung")),
+                             out);
   }
 }
 
