@@ -752,7 +752,8 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
     QProcess process;
     process.setProcessEnvironment(Environment({}));
     process.setChildProcessModifier([] {
-      // The C library gives a new thread a stack of this soft limit's size: none can be mapped.
+      // The C library would give a new thread a stack of this soft limit's size, which cannot be
+      // mapped: the program's threads take a size of their own.
       const rlimit stack{rlim_t(1) << 46, RLIM_INFINITY};
       ::setrlimit(RLIMIT_STACK, &stack);
     });
@@ -996,10 +997,15 @@ TEST_F(CommandLine, AKillWhileTheSiteIsMovedIntoPlaceIsPutRightByTheNextBuild) {
 
   int killed = 0;
   // Renames into the site: the first of the old files aside, one at about the middle, the last of
-  // the new files placed; and one beyond them all, which the build finishes.
-  for (const int moves : {1, 2, 9, 17, 30, 1000}) {
-    SCOPED_TRACE("SIGKILL after rename " + std::to_string(moves));
-    const QString out = mTemp.filePath(QStringLiteral("killed%1/site").arg(moves));
+  // the new files placed; and one beyond them all, which the build finishes. The window's Export
+  // goes through the same target, and puts a killed build right as well.
+  const struct {
+    int moves;
+    bool byWindow;  // the next export is the window's, not --build
+  } kills[] = {{1, false}, {2, false}, {9, false}, {17, false}, {1000, false}, {2, true}, {17, true}};
+  for (const auto& kill : kills) {
+    SCOPED_TRACE("SIGKILL after rename " + std::to_string(kill.moves) + (kill.byWindow ? ", then the window's Export" : ""));
+    const QString out = mTemp.filePath(QStringLiteral("killed%1%2/site").arg(kill.moves).arg(kill.byWindow ? "w" : ""));
     const Outcome old = Run({QStringLiteral("--build"), first, out});
     ASSERT_EQ(old.status, 0) << old.errors.toStdString();
     {
@@ -1008,17 +1014,23 @@ TEST_F(CommandLine, AKillWhileTheSiteIsMovedIntoPlaceIsPutRightByTheNextBuild) {
       notes.write("the user's");
     }
     QProcessEnvironment hook;
-    hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QString::number(moves));
+    hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QString::number(kill.moves));
     const Outcome cut = Run({QStringLiteral("--build"), next, out}, hook);
     ASSERT_NE(cut.status, -1) << cut.errors.toStdString();
     if (cut.status == -2) ++killed;
     else EXPECT_EQ(cut.status, 0) << cut.errors.toStdString();
-    const Outcome after = Run({QStringLiteral("--build"), next, out});
-    EXPECT_EQ(after.status, 0) << after.errors.toStdString();
+    if (kill.byWindow) {
+      const WindowExport exported = ExportInAWindow(out);
+      ASSERT_TRUE(exported.ended) << "the window's export did not end";
+      EXPECT_TRUE(exported.installed) << exported.told.toStdString();
+    } else {
+      const Outcome after = Run({QStringLiteral("--build"), next, out});
+      EXPECT_EQ(after.status, 0) << after.errors.toStdString();
+    }
     EXPECT_EQ(AsBuilt(out), expected);
     EXPECT_EQ(Stagings(out), QStringList());
   }
-  EXPECT_GE(killed, 4) << "the builds moved too few files for the kills";
+  EXPECT_GE(killed, 6) << "the builds moved too few files for the kills";
 }
 
 // A run killed before its own removal (its detached remover of a publish build killed too)
