@@ -185,7 +185,6 @@ int claThreadBudget::UsableProcessors() {
 
 claThreadBudget& claThreadBudget::Process() {
   static claThreadBudget budget;
-  [[maybe_unused]] static const bool stacks = SettleThreadStacks();
   return budget;
 }
 

@@ -30,8 +30,7 @@ class claThreadBudget {
   claThreadBudget(const claThreadBudget&) = delete;
   claThreadBudget& operator=(const claThreadBudget&) = delete;
 
-  // The program's budget, which every kind of work side by side shares. Its first use settles the
-  // threads' stacks (SettleThreadStacks).
+  // The program's budget, which every kind of work side by side shares.
   static claThreadBudget& Process();
 
   // The stack of every thread the program starts. The C library would give a new thread the
@@ -40,8 +39,8 @@ class claThreadBudget {
   static constexpr size_t kThreadStack = size_t(8) << 20;
   // Makes kThreadStack the stack of every thread started from now on that asks for no size of its
   // own (std::thread, QThread, Qt's pools); the process's first thread keeps the limit's. Once per
-  // process, as early as can be (main); later calls answer what the first did. False when the
-  // system refused it: the threads then get the limit's size.
+  // process, by main before any thread starts; later calls answer what the first did. False when
+  // the system refused it: the threads then get the limit's size.
   static bool SettleThreadStacks();
 
   // The processors the calling thread may run on (its affinity mask, which the threads it starts

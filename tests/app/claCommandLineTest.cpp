@@ -824,6 +824,74 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
     }
 }
 
+namespace {
+// The files below `folder` (none when there is no such folder).
+int FilesBelow(const QString& folder) {
+  int count = 0;
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++count;
+  return count;
+}
+}  // namespace
+
+// A task limit that tightens while the build runs: other processes of the same user take what
+// the limit left, and from then on the system refuses every thread the build starts. The build
+// ends with the site or with its reason in words, never in a wait for a thread that never began,
+// and leaves no build folder. The limit binds no one who may raise it: the run is another user's.
+TEST_F(CommandLine, ABuildWhoseTaskLimitTightensMeanwhileEndsWithTheSiteOrItsReason) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+  if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
+  const uid_t user = uid_t(57000 + ::getpid() % 4000);
+  const claOtherUserFolder own(user);
+  ASSERT_TRUE(own.IsValid()) << "no temporary folder that another user may pass through";
+  projectFile = own.FilePath(QStringLiteral("project/Site.svp"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(projectFile).absolutePath()));
+  SaveEveryKindWithGalleries(40);
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr int kLimit = 12;
+  const struct {
+    const char* name;
+    int files;  // in the build folder when the other processes take the rest
+  } moments[] = {{"as the build folder is made", 0}, {"while the pages are written", 60}};
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    const QString out = own.FilePath(QStringLiteral("tightened%1/site").arg(moment.files));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(out).absolutePath()));
+    own.GiveToUser();
+    QProcess process;
+    process.setProcessEnvironment(Environment(own.Environment()));
+    process.setChildProcessModifier([user] {
+      const rlimit tasks{rlim_t(kLimit), rlim_t(kLimit)};
+      if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setrlimit(RLIMIT_NPROC, &tasks) != 0 || ::setuid(user) != 0)
+        ::_exit(99);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    WaitFor([&] {
+      const QStringList made = Stagings(out);
+      return process.state() == QProcess::NotRunning ||
+             (!made.isEmpty() && FilesBelow(QFileInfo(out).absolutePath() + u'/' + made.front()) >= moment.files);
+    }, claScaled(kPublishRun));
+    // Processes of the same user, not held to the limit themselves, as many as it allows in all.
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (int i = 0; i < kLimit && process.state() != QProcess::NotRunning; ++i) {
+      auto other = std::make_unique<QProcess>();
+      other->setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(99);
+      });
+      other->start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
+      if (other->waitForStarted(10000)) others.push_back(std::move(other));
+    }
+    const Outcome outcome =
+        Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung"));
+    for (const auto& other : others) {
+      other->kill();
+      other->waitForFinished(10000);
+    }
+    ASSERT_NE(outcome.status, 99) << "the run could not be made another user's";
+    ExpectTheSiteOrItsReason(outcome, out);
+  }
+}
+
 // A build short of address space (a cap set on a service or a container) meets refused threads and
 // allocations that fail inside the libraries it uses. Whatever the cap, once the program runs at
 // all, it ends with the site built or with status 1 and its reason: never by a signal, never in a
@@ -877,14 +945,6 @@ TEST_F(CommandLine, EveryKindAndGalleriesShortOfAddressSpaceEndWithTheSiteOrARea
   }
 }
 
-namespace {
-// The files below `folder` (none when there is no such folder).
-int FilesBelow(const QString& folder) {
-  int count = 0;
-  for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++count;
-  return count;
-}
-}  // namespace
 
 // A scheduler's time limit (SIGTERM), a closed terminal (SIGHUP) and Ctrl-C (SIGINT) during a
 // build, as its folder is made and while its pages are written: the run ends with 128 and the
