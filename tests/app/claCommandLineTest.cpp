@@ -1144,6 +1144,8 @@ TEST_F(CommandLine, BuildAndPublishRemoveWhatEndedRunsLeft) {
 // sizes by that limit, and the build died by SIGSEGV with its build folder left. The program's
 // threads have a stack of their own: the build ends with the site, or in words.
 TEST_F(CommandLine, ABuildUnderASmallStackLimitEndsWithTheSiteOrItsReason) {
+  // The limit holds for the program's first thread still, whose frames the sanitizer enlarges.
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's frames outgrow a first thread of 64 KB";
   SaveEveryKindWithGalleries();
   ASSERT_FALSE(HasFatalFailure());
   for (const rlim_t kilobytes : {rlim_t(64), rlim_t(256)}) {
