@@ -269,22 +269,64 @@ struct Journal {
   }
 };
 
+// A copy on its way to its place on another file system.
+const QString kCopySuffix = QStringLiteral(".solvanto-copy");
+
+// One move. A target that is a file system of its own (a memory stick's root) takes its files
+// from beside it by a copy (under a name of its own until whole, then renamed into place, with
+// the file's dates) and the removal of the original: cut part way, both places may hold the file,
+// which SplitCopy tells from two files of one file system.
 bool Rename(const QString& from, const QString& to) {
-  return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+  const QByteArray source = QFile::encodeName(from);
+  if (::rename(source.constData(), QFile::encodeName(to).constData()) == 0) return true;
+  struct stat status {};
+  if (errno != EXDEV || ::lstat(source.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const QString part = to + kCopySuffix;
+  QFile::remove(part);
+  const timespec dates[2] = {status.st_atim, status.st_mtim};
+  if (!QFile::copy(from, part) || ::utimensat(AT_FDCWD, QFile::encodeName(part).constData(), dates, 0) != 0 ||
+      ::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+    const int error = errno;
+    QFile::remove(part);
+    errno = error;
+    return false;
+  }
+  QFile::remove(from);
+  return true;
+}
+
+// Whether `a` and `b` are both there on different file systems: a copy between them was cut
+// after it was whole, before its original was removed.
+bool SplitCopy(const QString& a, const QString& b) {
+  struct stat first {}, second {};
+  return ::lstat(QFile::encodeName(a).constData(), &first) == 0 && ::lstat(QFile::encodeName(b).constData(), &second) == 0 &&
+         first.st_dev != second.st_dev;
 }
 
 // Undoes the moves of `journal` that were made, the last first; true when everything is back.
 bool RollBack(const Journal& journal) {
+  QSet<QString> asideRels;
+  for (const Journal::Step& step : journal.steps)
+    if (step.kind == Journal::Aside) asideRels.insert(step.rel);
   bool whole = true;
   for (auto it = journal.steps.crbegin(); it != journal.steps.crend(); ++it) {
     const QString there = journal.InTarget(it->rel);
     switch (it->kind) {
       case Journal::Placed: {
+        QFile::remove(there + kCopySuffix);
+        // While the file that was there is not aside, the build's file has not left the build.
+        if (asideRels.contains(it->rel) && !Exists(journal.Moved(it->rel))) break;
         const QString back = journal.InStaging(it->rel);
-        if (Exists(there) && !Exists(back)) {
-          QDir().mkpath(QFileInfo(back).absolutePath());
-          if (!Rename(there, back)) whole = false;
+        if (!Exists(there)) break;
+        if (Exists(back)) {
+          if (SplitCopy(there, back))
+            QFile::remove(there);
+          else
+            whole = false;
+          break;
         }
+        QDir().mkpath(QFileInfo(back).absolutePath());
+        if (!Rename(there, back)) whole = false;
         break;
       }
       case Journal::Made:
@@ -294,8 +336,16 @@ bool RollBack(const Journal& journal) {
       case Journal::Aside: {
         const QString moved = journal.Moved(it->rel);
         if (!Exists(moved)) break;
+        if (Exists(there)) {
+          // The file in the target is whole still when its copy aside was cut before its removal.
+          if (SplitCopy(moved, there))
+            QFile::remove(moved);
+          else
+            whole = false;
+          break;
+        }
         QDir().mkpath(QFileInfo(there).absolutePath());
-        if (Exists(there) || !Rename(moved, there)) whole = false;
+        if (!Rename(moved, there)) whole = false;
         break;
       }
       case Journal::Emptied:

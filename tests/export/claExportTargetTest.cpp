@@ -5,6 +5,7 @@
 // chosen rename (the test hook SOLVANTO_TEST_KILL_AFTER_MOVES) and the signal comes at any moment.
 #include "claExportTarget.h"
 #include "claHost.h"
+#include "support/claSmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -126,10 +127,20 @@ TEST(ExportTarget, AKillAtAnyMoveOfTheSiteLeavesTheOldSiteOrTheNewOneForTheNextE
   const struct {
     const char* name;
     bool oldSite;  // the target holds an earlier export of the site, and the user's files
-  } cases[] = {{"over an earlier export and the user's files", true}, {"into a folder not there yet", false}};
+    bool ownDisk;  // the target is a file system of its own: its files come by copies
+  } cases[] = {{"over an earlier export and the user's files", true, false},
+               {"into a folder not there yet", false, false},
+               {"onto a file system of its own", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString root = temp.filePath(QString::fromLatin1(c.name).left(4));
+    std::vector<std::unique_ptr<claSmallDisk>> disks;
+    // A target of its own file system, where one can be mounted.
+    const auto prepare = [&](const QString& target) {
+      if (!c.ownDisk) return true;
+      disks.push_back(std::make_unique<claSmallDisk>(target, qint64(4) << 20));
+      return disks.back()->Mounted();
+    };
     // What the target holds before the export, and after one that nothing ended.
     const QString before = root + QStringLiteral("/before/site");
     if (c.oldSite) {
@@ -138,6 +149,10 @@ TEST(ExportTarget, AKillAtAnyMoveOfTheSiteLeavesTheOldSiteOrTheNewOneForTheNextE
     }
     const Tree old = c.oldSite ? Snapshot(before) : Tree();
     const QString after = root + QStringLiteral("/after/site");
+    if (!prepare(after)) {
+      std::printf("[ SKIPPED  ] %s: %s\n", c.name, qPrintable(disks.back()->Why()));
+      continue;
+    }
     if (c.oldSite) Write(after, old);
     ASSERT_TRUE(Export(after, kNewSite));
     const Tree built = Snapshot(after);
@@ -147,6 +162,7 @@ TEST(ExportTarget, AKillAtAnyMoveOfTheSiteLeavesTheOldSiteOrTheNewOneForTheNextE
     for (int moves = 1;; ++moves) {
       SCOPED_TRACE("killed after rename " + std::to_string(moves));
       const QString target = root + QStringLiteral("/k%1/site").arg(moves);
+      ASSERT_TRUE(prepare(target));
       if (c.oldSite) Write(target, old);
       const Ended ended = ExportKilledAfter(moves, target, kNewSite);
       ASSERT_NE(ended, Ended::Refused);
