@@ -4,6 +4,7 @@
 #include "claHtmTextEdit.h"
 #include "claSftpWorker.h"
 #include "claStartUp.h"
+#include "claThreadBudget.h"
 
 #include <memory>
 
@@ -31,6 +32,8 @@ int RunProgram(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: each gets a stack of its own size, whatever the stack limit.
+  claThreadBudget::SettleThreadStacks();
   const int status = RunProgram(argc, argv);
   // An SFTP session let go at the end of a publish may still be saying goodbye on its thread.
   claSftpWorker::EndReleased();

@@ -499,6 +499,9 @@ class BuildEnd {
 };
 
 int Build(const QString& file, const QString& folder) {
+  // A script's builds may be all the user runs: what ended runs left goes here, not only at the
+  // window's start.
+  claExportTarget::RemoveEndedRuns();
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
   const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -631,6 +634,8 @@ QString ProjectString(const claProject& project, QStringView key) {
 }
 
 int Publish(ConsoleApplication& app, const QString& file) {
+  // The publish builds of ended runs (one whose remover was cut off among them) go first.
+  claExportTarget::RemoveEndedRuns();
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
   const QString server = ProjectString(*project, u"LastPublishServer");
@@ -1029,7 +1034,8 @@ int Run(int& argc, char** argv, const Request& request) {
   // it never made): the status and what was printed stand, and the process ends without it. Under
   // a cap on the address space a run that failed may have run short where nobody was told (a C
   // library answers a failed allocation by going on without).
-  if (claOutOfMemory::RanShort() || (status != 0 && AddressSpaceCapped())) {
+  // A thread of Qt's pool that the system refused is one the application's end would wait for.
+  if (claOutOfMemory::RanShort() || (status != 0 && AddressSpaceCapped()) || claQtPool::Refused()) {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

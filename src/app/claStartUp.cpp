@@ -7,6 +7,7 @@
 #include "claAutosave.h"
 #include "claControlServices.h"
 #include "claException.h"
+#include "claExportTarget.h"
 #include "claFileOpenThread.h"
 #include "claClips.h"
 #include "claClipsFolders.h"
@@ -194,7 +195,7 @@ Sequence Steps(claApplication& app) {
   // Runs killed before their end left their temporary folders behind; this run's is made now, so
   // that a failure is told at the start rather than at the first preview.
   before("temporary folder", [&app] {
-    claHost::RemoveStaleTempFolders();
+    claExportTarget::RemoveEndedRuns();
     ReportTemporaryFolder(app, app.TempFolder());
   });
   before("designs folder", [&app] { SeedDesignsFolder(app); });

@@ -233,8 +233,8 @@ QString claHost::TempFolder() {
   return mTempFolder->path();
 }
 
-int claHost::RemoveStaleTempFolders(const QString& parent) {
-  return claSafeFile::RemoveStaleFolders(parent.isEmpty() ? QDir::tempPath() : parent, kTempFolderPrefix);
+int claHost::RemoveStaleTempFolders(const QString& parent, const std::function<void(const QString&)>& settle) {
+  return claSafeFile::RemoveStaleFolders(parent.isEmpty() ? QDir::tempPath() : parent, kTempFolderPrefix, settle);
 }
 
 QString claHost::LastProgramError() const {

@@ -117,7 +117,8 @@ class claHost {
   QString TempFolder();
   // Removes the temporary folders that runs killed before their end left in `parent` (empty: the
   // system's temporary folder). Folders of runs that still go on stay. Answers how many went.
-  static int RemoveStaleTempFolders(const QString& parent = {});
+  // `settle` is handed each of them before it goes (claSafeFile::RemoveStaleFolders).
+  static int RemoveStaleTempFolders(const QString& parent = {}, const std::function<void(const QString&)>& settle = {});
   virtual QString LongVersion() const;
   virtual QString ShortVersion() const;
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 constexpr uint kStackSize = 1u << 20;
@@ -18,13 +19,26 @@ bool ThreadStarts(size_t stackSize) {
   if (pthread_attr_init(&attributes) != 0) return false;
   if (stackSize > 0) pthread_attr_setstacksize(&attributes, stackSize);
   pthread_t thread;
-  const bool started = pthread_create(&thread, &attributes, [](void*) -> void* { return nullptr; }, nullptr) == 0;
+  std::atomic<pid_t> task{0};
+  const bool started = pthread_create(
+                           &thread, &attributes,
+                           [](void* into) -> void* {
+                             static_cast<std::atomic<pid_t>*>(into)->store(pid_t(::gettid()));
+                             return nullptr;
+                           },
+                           &task) == 0;
   pthread_attr_destroy(&attributes);
-  if (started) pthread_join(thread, nullptr);
-  return started;
+  if (!started) return false;
+  pthread_join(thread, nullptr);
+  // The join returns before the system has let the task go: under a task limit with room for one
+  // the pool's start right after would be refused for the probe's sake. Its entry goes with it.
+  const QByteArray entry = "/proc/self/task/" + QByteArray::number(task.load());
+  for (int tries = 0; tries < 1000 && ::access(entry.constData(), F_OK) == 0; ++tries) ::usleep(200);
+  return true;
 }
 
 std::atomic<bool> refusedNow{false};
+std::atomic<bool> everRefused{false};  // a start of the pool's, Settle's or a piece's
 std::atomic<QtMessageHandler> previousHandler{nullptr};  // while the pool's start is watched
 
 // Qt tells a refused start only by its warning.
@@ -42,8 +56,10 @@ thread_local bool tOwnStart = false;
 // A refused start that is none of a thread of the program's own nor of Settle's probe: a piece
 // of Qt's was handed to the pool, and the thread that handed it waits for it next.
 void WatchPieces(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (RefusedStart(text) && !tOwnStart && !previousHandler.load())
+  if (RefusedStart(text) && !tOwnStart && !previousHandler.load()) {
+    everRefused = true;
     if (void (*const end)() = lastResort.load()) end();
+  }
   if (const QtMessageHandler previous = beforeLastResort.load()) previous(type, context, text);
 }
 }  // namespace
@@ -55,6 +71,8 @@ void claQtPool::SetLastResort(void (*end)()) {
 }
 
 bool claQtPool::HasLastResort() { return lastResort.load() != nullptr; }
+
+bool claQtPool::Refused() { return everRefused.load(); }
 
 claQtPool::OwnStart::OwnStart() { tOwnStart = true; }
 
@@ -79,5 +97,6 @@ bool claQtPool::Settle() {
   pool->start([] {});
   qInstallMessageHandler(previousHandler.exchange(nullptr));
   (refusedNow ? broken : settled) = pool;
+  if (refusedNow) everRefused = true;
   return !refusedNow;
 }

@@ -15,6 +15,11 @@ namespace claQtPool {
 // settled, a call answers at once.
 bool Settle();
 
+// Whether a start of the pool's own was refused in this process: the pool counts a thread that
+// never ran, and the application's end, which waits for the pool's threads, would wait for ever.
+// A run that sees it ends its process without that wait.
+bool Refused();
+
 // For a run that can end at once with its reason (the command line): `end` runs, on the thread
 // that handed a piece to the pool, when the pool could not start a thread for it, instead of that
 // thread's waiting for ever. With it a build goes on when Settle fails, on the threads there are,

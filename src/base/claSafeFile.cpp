@@ -198,7 +198,8 @@ QString claSafeFile::RunFolderTemplate(const QString& parent, const QString& pre
   return QDir(parent).filePath(prefix + QString::number(qint64(::getpid())) + QStringLiteral("-XXXXXX"));
 }
 
-int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix) {
+int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix,
+                                    const std::function<void(const QString&)>& settle) {
   const QDir folder(parent);
   const uint self = ::getuid();
   int removed = 0;
@@ -207,6 +208,7 @@ int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix
     if (item.isSymLink() || item.ownerId() != self) continue;
     const qint64 pid = PidOfSuffix(QStringView(item.fileName()).mid(prefix.size()));
     if (pid < 0 || ProcessAlive(pid)) continue;
+    if (settle) settle(item.absoluteFilePath());
     if (QDir(item.absoluteFilePath()).removeRecursively()) ++removed;
   }
   return removed;

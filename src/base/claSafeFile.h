@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // Writes a file so that a crash, a power cut or a kill at any moment leaves either the whole old
@@ -52,8 +53,11 @@ class claSafeFile {
   // The name pattern of a folder private to this run: "<prefix><pid>-XXXXXX" (a QTemporaryDir
   // template). RemoveStaleFolders removes, inside `parent`, the folders of that pattern that belong
   // to this user and whose process is gone; folders of running processes and of other users stay.
+  // `settle`, when given, is handed each such folder before it goes, for what the run recorded in it
+  // of its work elsewhere.
   static QString RunFolderTemplate(const QString& parent, const QString& prefix);
-  static int RemoveStaleFolders(const QString& parent, const QString& prefix);
+  static int RemoveStaleFolders(const QString& parent, const QString& prefix,
+                                const std::function<void(const QString&)>& settle = {});
 
  private:
   QString mTarget;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <pthread.h>
 #include <sched.h>
 #include <system_error>
 
@@ -185,6 +186,17 @@ int claThreadBudget::UsableProcessors() {
 claThreadBudget& claThreadBudget::Process() {
   static claThreadBudget budget;
   return budget;
+}
+
+bool claThreadBudget::SettleThreadStacks() {
+  static const bool settled = [] {
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) != 0) return false;
+    const bool set = pthread_attr_setstacksize(&attributes, kThreadStack) == 0 && pthread_setattr_default_np(&attributes) == 0;
+    pthread_attr_destroy(&attributes);
+    return set;
+  }();
+  return settled;
 }
 
 int claThreadBudget::Threads() const { return mFixed > 0 ? mFixed : UsableProcessors(); }

@@ -33,6 +33,16 @@ class claThreadBudget {
   // The program's budget, which every kind of work side by side shares.
   static claThreadBudget& Process();
 
+  // The stack of every thread the program starts. The C library would give a new thread the
+  // process's stack limit (ulimit -s): one of 64 KB is overrun by a page's export, and one of
+  // terabytes cannot be mapped at all.
+  static constexpr size_t kThreadStack = size_t(8) << 20;
+  // Makes kThreadStack the stack of every thread started from now on that asks for no size of its
+  // own (std::thread, QThread, Qt's pools); the process's first thread keeps the limit's. Once per
+  // process, by main before any thread starts; later calls answer what the first did. False when
+  // the system refused it: the threads then get the limit's size.
+  static bool SettleThreadStacks();
+
   // The processors the calling thread may run on (its affinity mask, which the threads it starts
   // inherit), no more than the cgroup's quota leaves (cgroup v2 cpu.max, v1 cpu.cfs_quota_us
   // over cpu.cfs_period_us, rounded up), at least one. Pools of their own are sized by it too.

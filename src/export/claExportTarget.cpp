@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claSafeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -87,23 +89,6 @@ qint64 OwnerOf(const QString& name, const QString& targetName) {
   bool ok = false;
   const qint64 pid = rest.left(dash).toLongLong(&ok);
   return ok && pid > 0 ? pid : 0;
-}
-
-// A new folder beside `target` under a name nobody uses, made in the same step as the name is taken.
-QString MakeSibling(const QString& target, const QString& tag) {
-  const QFileInfo info(target);
-  const QDir parent(info.absolutePath());
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const QString name = QStringLiteral(".%1.%2-%3-%4")
-                             .arg(info.fileName(), tag)
-                             .arg(qint64(::getpid()))
-                             .arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
-    const QString path = parent.filePath(name);
-    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
-    // A folder that may not be written or is full is no name taken.
-    if (errno != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, errno);
-  }
-  return {};
 }
 
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
@@ -198,6 +183,209 @@ void Unregister(const QString& path) {
       slot.claimed.store(false, std::memory_order_release);
     }
 }
+// A new folder beside `target` under a name nobody uses, made in the same step as the name is taken.
+// A build folder (`known`) is known to RemoveStagingsNow before it exists, so that a signal between
+// the two steps cannot leave it: its name holds this process's id, so no running build of another
+// process owns a folder of that name.
+QString MakeSibling(const QString& target, const QString& tag, bool known) {
+  const QFileInfo info(target);
+  const QDir parent(info.absolutePath());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const QString name = QStringLiteral(".%1.%2-%3-%4")
+                             .arg(info.fileName(), tag)
+                             .arg(qint64(::getpid()))
+                             .arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    const QString path = parent.filePath(name);
+    if (known) Register(path);
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
+    const int error = errno;
+    if (known) Unregister(path);
+    // A folder that may not be written or is full is no name taken.
+    if (error != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, error);
+  }
+  return {};
+}
+
+}  // namespace
+
+// The moves of one Install, written into its trash folder before the first of them is made, so that
+// whatever ends the process part way (SIGKILL, a power cut) the next export of the target finds
+// what it did and puts the old site back: each move is a rename, and whether it was made is seen
+// from which of its two places holds the item. A "done" mark beside the journal says that every
+// move was made; what is left then is only the removal of the old site's leftovers.
+namespace {
+const QString kJournalName = QStringLiteral("journal");
+const QString kDoneName = QStringLiteral("done");
+const QString kMovedName = QStringLiteral("moved");
+// Names of the runs' records of the targets they build, in their temporary folder.
+const QString kTargetsRecord = QStringLiteral("export-targets");
+
+struct Journal {
+  enum Kind : char {
+    Aside = 'T',    // target/rel to trash/moved/rel: an old export's file, or one being replaced
+    Made = 'D',     // the folder target/rel made
+    Placed = 'S',   // staging/rel to target/rel
+    Emptied = 'E',  // the old export's folder target/rel, removed at the end when empty
+  };
+  struct Step {
+    Kind kind;
+    QString rel;
+  };
+  QString target, staging, trash;
+  QList<Step> steps;
+
+  QString InTarget(const QString& rel) const { return QDir::cleanPath(target + u'/' + rel); }
+  QString InStaging(const QString& rel) const { return QDir::cleanPath(staging + u'/' + rel); }
+  QString Moved(const QString& rel) const { return QDir::cleanPath(trash + u'/' + kMovedName + u'/' + rel); }
+
+  // Names may hold any character but "/" and NUL: every line is kept one line.
+  static QByteArray Encoded(const QString& text) { return text.toUtf8().toPercentEncoding("/"); }
+  static QString Decoded(const QByteArray& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text)); }
+
+  QByteArray Text() const {
+    QByteArray text = "Solvanto move\ntarget\t" + Encoded(target) + "\nstaging\t" + Encoded(staging) + '\n';
+    for (const Step& step : steps) text += char(step.kind) + QByteArray("\t") + Encoded(step.rel) + '\n';
+    return text;
+  }
+
+  // The journal in the trash folder `folder`; false when there is none, or it is not one.
+  bool Read(const QString& folder) {
+    QFile in(QDir(folder).filePath(kJournalName));
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    if (lines.size() < 3 || lines[0] != "Solvanto move" || !lines[1].startsWith("target\t") || !lines[2].startsWith("staging\t"))
+      return false;
+    trash = folder;
+    target = Decoded(lines[1].mid(7));
+    staging = Decoded(lines[2].mid(8));
+    if (target.isEmpty() || staging.isEmpty()) return false;
+    for (qsizetype i = 3; i < lines.size(); ++i) {
+      const QByteArray& line = lines[i];
+      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) continue;
+      const QString rel = Decoded(line.mid(2));
+      if (IsInside(rel)) steps.append({Kind(line[0]), rel});
+    }
+    return true;
+  }
+};
+
+// A copy on its way to its place on another file system.
+const QString kCopySuffix = QStringLiteral(".solvanto-copy");
+
+// One move. A target that is a file system of its own (a memory stick's root) takes its files
+// from beside it by a copy (under a name of its own until whole, then renamed into place, with
+// the file's dates) and the removal of the original: cut part way, both places may hold the file,
+// which SplitCopy tells from two files of one file system.
+bool Rename(const QString& from, const QString& to) {
+  const QByteArray source = QFile::encodeName(from);
+  if (::rename(source.constData(), QFile::encodeName(to).constData()) == 0) return true;
+  struct stat status {};
+  if (errno != EXDEV || ::lstat(source.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const QString part = to + kCopySuffix;
+  QFile::remove(part);
+  const timespec dates[2] = {status.st_atim, status.st_mtim};
+  if (!QFile::copy(from, part) || ::utimensat(AT_FDCWD, QFile::encodeName(part).constData(), dates, 0) != 0 ||
+      ::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+    const int error = errno;
+    QFile::remove(part);
+    errno = error;
+    return false;
+  }
+  QFile::remove(from);
+  return true;
+}
+
+// Whether `a` and `b` are both there on different file systems: a copy between them was cut
+// after it was whole, before its original was removed.
+bool SplitCopy(const QString& a, const QString& b) {
+  struct stat first {}, second {};
+  return ::lstat(QFile::encodeName(a).constData(), &first) == 0 && ::lstat(QFile::encodeName(b).constData(), &second) == 0 &&
+         first.st_dev != second.st_dev;
+}
+
+// Undoes the moves of `journal` that were made, the last first; true when everything is back.
+bool RollBack(const Journal& journal) {
+  QSet<QString> asideRels;
+  for (const Journal::Step& step : journal.steps)
+    if (step.kind == Journal::Aside) asideRels.insert(step.rel);
+  bool whole = true;
+  for (auto it = journal.steps.crbegin(); it != journal.steps.crend(); ++it) {
+    const QString there = journal.InTarget(it->rel);
+    switch (it->kind) {
+      case Journal::Placed: {
+        QFile::remove(there + kCopySuffix);
+        // While the file that was there is not aside, the build's file has not left the build.
+        if (asideRels.contains(it->rel) && !Exists(journal.Moved(it->rel))) break;
+        const QString back = journal.InStaging(it->rel);
+        if (!Exists(there)) break;
+        if (Exists(back)) {
+          if (SplitCopy(there, back))
+            QFile::remove(there);
+          else
+            whole = false;
+          break;
+        }
+        QDir().mkpath(QFileInfo(back).absolutePath());
+        if (!Rename(there, back)) whole = false;
+        break;
+      }
+      case Journal::Made:
+        // A folder somebody put something into meanwhile stays.
+        ::rmdir(QFile::encodeName(there).constData());
+        break;
+      case Journal::Aside: {
+        const QString moved = journal.Moved(it->rel);
+        if (!Exists(moved)) break;
+        if (Exists(there)) {
+          // The file in the target is whole still when its copy aside was cut before its removal.
+          if (SplitCopy(moved, there))
+            QFile::remove(moved);
+          else
+            whole = false;
+          break;
+        }
+        QDir().mkpath(QFileInfo(there).absolutePath());
+        if (!Rename(moved, there)) whole = false;
+        break;
+      }
+      case Journal::Emptied:
+        break;
+    }
+  }
+  return whole;
+}
+
+// The old export's folders that are empty now go, the deepest first (the journal's order); a
+// folder that holds anything else stays. Then the trash folder, with the old files and the journal.
+void Finish(const Journal& journal) {
+  for (const Journal::Step& step : journal.steps)
+    if (step.kind == Journal::Emptied) ::rmdir(QFile::encodeName(journal.InTarget(step.rel)).constData());
+  QDir(journal.trash).removeRecursively();
+}
+
+// Settles what the ended Install whose trash folder is `trash` left: the old site back, or the
+// new one finished. False when the old site could not be put back whole: the trash folder, which
+// holds what is missing, stays then, and so does the build folder.
+bool Settle(const QString& trash, QString* staging) {
+  Journal journal;
+  if (!journal.Read(trash)) return true;  // no move was made
+  *staging = journal.staging;
+  if (QFileInfo::exists(QDir(trash).filePath(kDoneName))) {
+    Finish(journal);
+    return true;
+  }
+  if (!RollBack(journal)) return false;
+  QDir(trash).removeRecursively();
+  return true;
+}
+
+// For the tests of an Install ended part way: SOLVANTO_TEST_KILL_AFTER_MOVES=k kills the process
+// with SIGKILL after its k-th rename. Unset (every run but the tests'), it does nothing.
+int KillAfterMoves() {
+  bool set = false;
+  const int moves = qEnvironmentVariableIntValue("SOLVANTO_TEST_KILL_AFTER_MOVES", &set);
+  return set ? moves : -1;
+}
 }  // namespace
 
 void claExportTarget::RemoveStagingsNow() {
@@ -208,13 +396,42 @@ void claExportTarget::RemoveStagingsNow() {
 void claExportTarget::RemoveStale(const QString& target) {
   const QFileInfo info(target);
   const QDir parent(info.absolutePath());
-  for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+  const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+  const auto ended = [&](const QString& name) {
     const qint64 owner = OwnerOf(name, info.fileName());
-    if (owner == 0 || owner == qint64(::getpid())) continue;
+    if (owner == 0 || owner == qint64(::getpid())) return false;
     // A process that is there, or is another user's (EPERM), may still be writing it.
-    if (::kill(pid_t(owner), 0) == 0 || errno != ESRCH) continue;
-    QDir(parent.filePath(name)).removeRecursively();
+    return ::kill(pid_t(owner), 0) != 0 && errno == ESRCH;
+  };
+  // The moves an ended Install left half made are settled first: their build folders hold the
+  // files that go back there.
+  QSet<QString> kept;
+  const QString trashPrefix = u'.' + info.fileName() + u'.' + kTrashTag + u'-';
+  for (const QString& name : names) {
+    if (!name.startsWith(trashPrefix) || !ended(name)) continue;
+    QString staging;
+    if (!Settle(parent.filePath(name), &staging)) {
+      kept.insert(name);
+      kept.insert(QFileInfo(staging).fileName());
+    }
   }
+  // Listed again: a settling may have made a build folder anew to put files back into.
+  for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+    if (!kept.contains(name) && ended(name)) QDir(parent.filePath(name)).removeRecursively();
+}
+
+void claExportTarget::RemoveEndedRuns() {
+  // A run's record names the targets it made build folders beside; the folders of its own
+  // removal (a publish build moved aside) are the temporary folders themselves.
+  claHost::RemoveStaleTempFolders({}, [](const QString& folder) {
+    QFile record(QDir(folder).filePath(kTargetsRecord));
+    if (!record.open(QIODevice::ReadOnly)) return;
+    QSet<QString> targets;
+    for (const QByteArray& line : record.readAll().split('\n'))
+      if (!line.isEmpty()) targets.insert(QString::fromUtf8(QByteArray::fromPercentEncoding(line)));
+    for (const QString& target : std::as_const(targets))
+      if (QDir::isAbsolutePath(target)) RemoveStale(target);
+  });
 }
 
 claExportTarget::claExportTarget(const QString& folder, qint64 websiteId) : mFolder(folder), mWebsiteId(websiteId) {}
@@ -245,6 +462,9 @@ QString claExportTarget::RefusalKey(const QString& target, const QString& projec
 }
 
 bool claExportTarget::HoldsOnlyThisSite() {
+  // An export ended part way is settled before the folder is judged: its listing may be in the
+  // trash folder beside it.
+  RemoveStale(mFolder);
   if (!QFileInfo(mFolder).isDir() || QDir(mFolder).isEmpty(kEverything)) return true;
   qint64 listedId = 0;
   QSet<QString> listed;
@@ -253,14 +473,31 @@ bool claExportTarget::HoldsOnlyThisSite() {
   return true;
 }
 
+namespace {
+// The run's record of `target`, in its temporary folder, for a later run to settle what this one
+// leaves beside the target should it end before its own removal.
+void Record(const QString& target) {
+  static std::mutex lock;
+  static QSet<QString> recorded;  // under lock
+  const QString folder = Host().TempFolder();
+  if (folder.isEmpty()) return;
+  const QString path = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+  const std::lock_guard<std::mutex> guard(lock);
+  if (recorded.contains(path)) return;
+  QFile record(QDir(folder).filePath(kTargetsRecord));
+  if (!record.open(QIODevice::Append)) return;
+  if (record.write(path.toUtf8().toPercentEncoding("/") + '\n') > 0 && record.flush()) recorded.insert(path);
+}
+}  // namespace
+
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
   // What builds of this target left that were ended before they could remove it.
   RemoveStale(mFolder);
-  mStaging = MakeSibling(mFolder, kStagingTag);
+  Record(mFolder);
+  mStaging = MakeSibling(mFolder, kStagingTag, true);
   if (mStaging.isEmpty())
     throw claIOException(QStringLiteral("No folder for the build can be made beside %1.").arg(mFolder));
-  Register(mStaging);
   return mStaging;
 }
 
@@ -305,84 +542,122 @@ bool claExportTarget::Install() {
     return false;
   };
 
-  if (!Exists(mFolder)) {
-    if (!QDir().rename(mStaging, mFolder)) return fail(QStringLiteral("rename"));
-    Unregister(mStaging);
-    mStaging.clear();
-  } else {
-    // Every step is a rename, recorded so that a step that fails puts everything back: the old
-    // export's files and the files being replaced go to a folder beside the target first.
-    QString trash;
-    try {
-      trash = MakeSibling(mFolder, kTrashTag);
-    } catch (const claFileSystemException& e) {
-      return fail(e.Reason());
-    }
-    if (trash.isEmpty()) return fail(QStringLiteral("no room beside the folder"));
-    struct Move {
-      QString from, to;
-    };
-    QList<Move> done;
-    QStringList made;
-    const auto move = [&done](const QString& from, const QString& to) {
-      QDir().mkpath(QFileInfo(to).absolutePath());
-      if (!QFile::rename(from, to)) return false;
-      done.append({from, to});
-      return true;
-    };
-    const auto rollBack = [&] {
-      for (auto it = done.crbegin(); it != done.crend(); ++it) QFile::rename(it->to, it->from);
-      for (auto it = made.crbegin(); it != made.crend(); ++it) QDir().rmdir(*it);
-      QDir(trash).removeRecursively();
-    };
-
-    QStringList old(mOldListing.cbegin(), mOldListing.cend());
-    old.append(ListingName);
-    for (const QString& rel : std::as_const(old)) {
-      const QString path = target.filePath(rel);
-      if (rel.endsWith(QLatin1Char('/')) || !Exists(path) || (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()))
-        continue;
-      if (!move(path, QDir(trash).filePath(rel))) {
-        rollBack();
-        return fail(QFileInfo(path).fileName());
-      }
-    }
-    for (const QString& rel : std::as_const(folders)) {
-      const QString path = target.filePath(rel);
-      if (QFileInfo(path).isDir()) continue;
-      if (Exists(path) || !QDir().mkdir(path)) {
-        rollBack();
-        return fail(rel);
-      }
-      made.append(path);
-    }
-    for (const QString& rel : std::as_const(files)) {
-      const QString path = target.filePath(rel);
-      const QFileInfo there(path);
-      // A folder of the user's where the export has a file is never moved away.
-      const bool blocked = there.isDir() && !there.isSymLink();
-      if (blocked || (Exists(path) && !move(path, QDir(trash).filePath(rel))) || !move(staging.filePath(rel), path)) {
-        rollBack();
-        return fail(rel);
-      }
-    }
-    // Folders of the old export that are empty now; a folder that holds anything else stays.
-    QStringList oldFolders;
-    for (const QString& rel : std::as_const(old))
-      if (rel.endsWith(QLatin1Char('/')) && !folders.contains(rel)) oldFolders.append(rel);
-    std::sort(oldFolders.begin(), oldFolders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
-    for (const QString& rel : std::as_const(oldFolders)) QDir().rmdir(target.filePath(rel));
-    QDir(trash).removeRecursively();
-  }
-
-  // What this export put here, for the next one.
-  QSaveFile listing(target.filePath(ListingName));
-  if (listing.open(QIODevice::WriteOnly)) {
+  // What this export puts here, for the next one: written into the build first, so that it goes
+  // into place with the site, in the same step.
+  {
+    claSafeFile listing(staging.filePath(ListingName));
     QByteArray text = "Solvanto export\nWebsiteId\t" + QByteArray::number(mWebsiteId) + '\n';
     for (const QString& rel : std::as_const(folders)) text += rel.toUtf8() + '\n';
     for (const QString& rel : std::as_const(files)) text += rel.toUtf8() + '\n';
-    listing.write(text);
-    listing.commit();
+    QString why;
+    if (!listing.Open(&why) || listing.Device().write(text) != text.size() || !listing.Commit(&why))
+      return fail(why.isEmpty() ? ListingName : why);
   }
+  const int killAfter = KillAfterMoves();
+  int moves = 0;
+  const auto moved = [&] {
+    if (++moves == killAfter) ::raise(SIGKILL);
+  };
+
+  if (!Exists(mFolder)) {
+    // The whole site in one rename.
+    if (!Rename(mStaging, mFolder)) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    moved();
+    claSafeFile::SyncFolder(QFileInfo(mFolder).absolutePath());
+    Unregister(mStaging);
+    mStaging.clear();
+    return true;
+  }
+
+  // The target holds files: the old export's and the user's. Every step is planned before the
+  // first is made, and recorded: the old export's files and the files being replaced go to a
+  // folder beside the target, the new ones come from the build.
+  Journal journal;
+  journal.target = QDir::cleanPath(QFileInfo(mFolder).absoluteFilePath());
+  journal.staging = mStaging;
+  QSet<QString> aside;
+  QStringList old(mOldListing.cbegin(), mOldListing.cend());
+  old.sort();
+  old.append(ListingName);
+  for (const QString& rel : std::as_const(old)) {
+    const QString path = target.filePath(rel);
+    if (rel.endsWith(QLatin1Char('/')) || !Exists(path) || (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()))
+      continue;
+    journal.steps.append({Journal::Aside, rel});
+    aside.insert(rel);
+  }
+  for (const QString& rel : std::as_const(files)) {
+    const QString path = target.filePath(rel);
+    const QFileInfo there(path);
+    // A folder of the user's where the export has a file is never moved away.
+    if (there.isDir() && !there.isSymLink()) return fail(rel);
+    if (Exists(path) && !aside.contains(rel)) {
+      journal.steps.append({Journal::Aside, rel});
+      aside.insert(rel);
+    }
+  }
+  for (const QString& rel : std::as_const(folders)) {
+    const QString path = target.filePath(rel);
+    if (QFileInfo(path).isDir()) continue;
+    if (Exists(path) && !aside.contains(QDir::cleanPath(rel))) return fail(rel);
+    journal.steps.append({Journal::Made, rel});
+  }
+  for (const QString& rel : std::as_const(files)) journal.steps.append({Journal::Placed, rel});
+  journal.steps.append({Journal::Placed, ListingName});
+  // Folders of the old export that the new one has not; the deepest first.
+  QStringList oldFolders;
+  for (const QString& rel : std::as_const(old))
+    if (rel.endsWith(QLatin1Char('/')) && !folders.contains(rel)) oldFolders.append(rel);
+  std::sort(oldFolders.begin(), oldFolders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& rel : std::as_const(oldFolders)) journal.steps.append({Journal::Emptied, rel});
+
+  try {
+    journal.trash = MakeSibling(mFolder, kTrashTag, false);
+  } catch (const claFileSystemException& e) {
+    return fail(e.Reason());
+  }
+  if (journal.trash.isEmpty()) return fail(QStringLiteral("no room beside the folder"));
+  {
+    // On the disk before the first move, so that a power cut cannot leave moves without it.
+    claSafeFile record(QDir(journal.trash).filePath(kJournalName));
+    const QByteArray text = journal.Text();
+    QString why;
+    if (!record.Open(&why) || record.Device().write(text) != text.size() || !record.Commit(&why)) {
+      QDir(journal.trash).removeRecursively();
+      return fail(why);
+    }
+    claSafeFile::SyncFolder(QFileInfo(journal.trash).absolutePath());
+  }
+
+  for (const Journal::Step& step : std::as_const(journal.steps)) {
+    const QString there = journal.InTarget(step.rel);
+    bool done = true;
+    switch (step.kind) {
+      case Journal::Aside:
+        done = QDir().mkpath(QFileInfo(journal.Moved(step.rel)).absolutePath()) && Rename(there, journal.Moved(step.rel));
+        break;
+      case Journal::Made:
+        done = ::mkdir(QFile::encodeName(there).constData(), 0777) == 0;
+        break;
+      case Journal::Placed:
+        done = Rename(journal.InStaging(step.rel), there);
+        break;
+      case Journal::Emptied:
+        continue;
+    }
+    if (!done) {
+      const QString why = QString::fromLocal8Bit(std::strerror(errno));
+      // What could not be put back stays in the trash folder, which the next export settles.
+      if (RollBack(journal)) QDir(journal.trash).removeRecursively();
+      return fail(step.rel + QStringLiteral(": ") + why);
+    }
+    moved();
+  }
+  {
+    QFile mark(QDir(journal.trash).filePath(kDoneName));
+    if (mark.open(QIODevice::WriteOnly)) mark.close();
+    claSafeFile::SyncFolder(journal.trash);
+  }
+  Finish(journal);
   return true;
 }

@@ -5,10 +5,15 @@
 
 // The folder a site's export goes into, and the rules that keep it from destroying anything it
 // did not make: the site is built into a new folder beside the target and moved in only when the
-// build is complete, so a cancelled or failed build leaves the target as it was. In the target it
-// writes a listing of what it put there (ListingName, with the site's WebsiteId); the next export
+// build is complete, so a cancelled or failed build leaves the target as it was. With the site
+// goes a listing of what it put there (ListingName, with the site's WebsiteId); the next export
 // of the same site replaces exactly those files. The folder of the project file and the folders
 // above it are never a target. Shared by the export window and the command line.
+//
+// A process that ends while the site is moved in (SIGKILL, a power cut) leaves the target as a
+// mix: the moves are renames written to a journal before the first is made, and the next export
+// of the target (HoldsOnlyThisSite, MakeStaging) puts the old site and its listing back from it
+// before anything else, then removes what the ended process left beside the target.
 class claExportTarget {
  public:
   // The listing file in an exported folder.
@@ -30,7 +35,8 @@ class claExportTarget {
   bool HoldsOnlyThisSite();
   void Consent() { mConsented = true; }
 
-  // Makes the build folder beside the target; throws claIOException when none can be made.
+  // Makes the build folder beside the target, known to RemoveStagingsNow and recorded in the run's
+  // temporary folder before it exists; throws claIOException when none can be made.
   QString MakeStaging();
   const QString& Staging() const { return mStaging; }
   // Removes the build folder (a cancelled or failed build, or after Install).
@@ -39,12 +45,17 @@ class claExportTarget {
   // alone: for a process that ends at once (a signal, memory that ran out inside a library).
   // Async-signal-safe.
   static void RemoveStagingsNow();
-  // Removes the folders beside `target` that builds of it made and left, their process gone.
-  // MakeStaging does it first.
+  // Removes the folders beside `target` that builds of it made and left, their process gone, once
+  // a move into it that such a process left half made is undone. HoldsOnlyThisSite and
+  // MakeStaging do it first.
   static void RemoveStale(const QString& target);
-  // Moves the built site into the target, asking before it replaces files that no export of this
-  // site made (unless consented); every step is undone when one fails, which is told. Writes the
-  // listing. Answers whether the target now holds the new export.
+  // What this user's runs that are gone left: their temporary folders (a publish build whose
+  // removal was cut off among them) and, beside every target they recorded there as they made a
+  // build folder for it, what RemoveStale removes. Every run of the program does it at its start.
+  static void RemoveEndedRuns();
+  // Moves the built site, with its listing, into the target, asking before it replaces files that
+  // no export of this site made (unless consented); every step is undone when one fails, which is
+  // told. Answers whether the target now holds the new export.
   bool Install();
 
  private:

@@ -12,6 +12,7 @@
 #include "ScopedEnv.h"
 #include "claApplication.h"
 #include "claDocumentOnDisplay.h"
+#include "claOtherUserFolder.h"
 #include "claPreferences.h"
 #include "claProjectFile.h"
 #include "claTestTools.h"
@@ -72,11 +73,14 @@ TEST(PreviewTaskLimitOnDisplay, PreviewIsRefusedInWordsOrShownAndTheWorkIsKept) 
   // With 400 to spare there is room: the preview shows.
   for (const int spare : {0, 8, 20, 400}) {
     SCOPED_TRACE(std::to_string(spare) + " tasks to spare");
-    claXvfbSession session;
-    QString error;
-    ASSERT_TRUE(session.Start(&error)) << error.toStdString();
     // A user of the run's own, with no other task that the limit would count.
     const uid_t uid = asRoot ? uid_t(50000 + (::getpid() % 5000) * 4 + std::min(spare / 8, 3)) : ::getuid();
+    // The session's folders where that user reaches them, whatever TMPDIR is.
+    const claOtherUserFolder reachable(uid);
+    ASSERT_TRUE(reachable.IsValid()) << "no temporary folder that another user may pass through";
+    claXvfbSession session(QSize(1600, 1000), reachable.Path());
+    QString error;
+    ASSERT_TRUE(session.Start(&error)) << error.toStdString();
 
     // Autosave on, with a period longer than the run: a copy that holds the change is the one
     // taken before the preview.

@@ -25,6 +25,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
+#include "claOtherUserFolder.h"
 #include "winDocument.h"
 
 #include <QDirIterator>
@@ -751,7 +752,8 @@ TEST_F(CommandLine, ABuildWithNoThreadToBeHadRunsOnTheOneThereIs) {
     QProcess process;
     process.setProcessEnvironment(Environment({}));
     process.setChildProcessModifier([] {
-      // The C library gives a new thread a stack of this soft limit's size: none can be mapped.
+      // The C library would give a new thread a stack of this soft limit's size, which cannot be
+      // mapped: the program's threads take a size of their own.
       const rlimit stack{rlim_t(1) << 46, RLIM_INFINITY};
       ::setrlimit(RLIMIT_STACK, &stack);
     });
@@ -776,16 +778,11 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
   if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
   const uid_t user = uid_t(61000 + ::getpid() % 4000);
   const QString noThread = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
-  const auto open = [&](const QString& folder) {
-    QDir().mkpath(folder);
-    for (QDirIterator it(mTemp.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);;) {
-      ::chmod(QFile::encodeName(it.hasNext() ? it.next() : mTemp.path()).constData(), 0777);
-      if (!it.hasNext()) break;
-    }
-    ::chmod(QFile::encodeName(mTemp.path()).constData(), 0777);
-    ::chmod(QFile::encodeName(projectFile).constData(), 0666);
-    ::chown(QFile::encodeName(mTemp.filePath(QStringLiteral("runtime"))).constData(), user, user);
-  };
+  // The user's files and folders where that user reaches them, whatever TMPDIR is.
+  const claOtherUserFolder own(user);
+  ASSERT_TRUE(own.IsValid()) << "no temporary folder that another user may pass through";
+  projectFile = own.FilePath(QStringLiteral("project/Site.svp"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(projectFile).absolutePath()));
   const struct {
     const char* name;
     std::function<void()> save;
@@ -798,10 +795,11 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
       SCOPED_TRACE(QStringLiteral("%1, a task limit of %2").arg(QLatin1String(project.name)).arg(limit).toStdString());
       project.save();
       ASSERT_FALSE(HasFatalFailure());
-      const QString out = mTemp.filePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(QString::fromLatin1(project.name).size()));
+      const QString out = own.FilePath(QStringLiteral("limit%1-%2/site").arg(limit).arg(QString::fromLatin1(project.name).size()));
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(out).absolutePath()));
+      own.GiveToUser();
       QProcess process;
-      process.setProcessEnvironment(Environment({}));
-      open(QFileInfo(out).absolutePath());
+      process.setProcessEnvironment(Environment(own.Environment()));
       process.setChildProcessModifier([user, limit] {
         const rlimit tasks{rlim_t(limit), rlim_t(limit)};
         if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setrlimit(RLIMIT_NPROC, &tasks) != 0 || ::setuid(user) != 0)
@@ -824,6 +822,74 @@ TEST_F(CommandLine, ABuildUnderATaskLimitOfOneOrTwoRunsOnTheProgramsOwnThread) {
         EXPECT_FALSE(QFileInfo::exists(out)) << outcome.errors.toStdString();
       }
     }
+}
+
+namespace {
+// The files below `folder` (none when there is no such folder).
+int FilesBelow(const QString& folder) {
+  int count = 0;
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++count;
+  return count;
+}
+}  // namespace
+
+// A task limit that tightens while the build runs: other processes of the same user take what
+// the limit left, and from then on the system refuses every thread the build starts. The build
+// ends with the site or with its reason in words, never in a wait for a thread that never began,
+// and leaves no build folder. The limit binds no one who may raise it: the run is another user's.
+TEST_F(CommandLine, ABuildWhoseTaskLimitTightensMeanwhileEndsWithTheSiteOrItsReason) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime sizes a thread's room by the stack that refuses it";
+  if (::geteuid() != 0) GTEST_SKIP() << "the run must be another user's, which only root can make it";
+  const uid_t user = uid_t(57000 + ::getpid() % 4000);
+  const claOtherUserFolder own(user);
+  ASSERT_TRUE(own.IsValid()) << "no temporary folder that another user may pass through";
+  projectFile = own.FilePath(QStringLiteral("project/Site.svp"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(projectFile).absolutePath()));
+  SaveEveryKindWithGalleries(40);
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr int kLimit = 12;
+  const struct {
+    const char* name;
+    int files;  // in the build folder when the other processes take the rest
+  } moments[] = {{"as the build folder is made", 0}, {"while the pages are written", 60}};
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    const QString out = own.FilePath(QStringLiteral("tightened%1/site").arg(moment.files));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(out).absolutePath()));
+    own.GiveToUser();
+    QProcess process;
+    process.setProcessEnvironment(Environment(own.Environment()));
+    process.setChildProcessModifier([user] {
+      const rlimit tasks{rlim_t(kLimit), rlim_t(kLimit)};
+      if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setrlimit(RLIMIT_NPROC, &tasks) != 0 || ::setuid(user) != 0)
+        ::_exit(99);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    WaitFor([&] {
+      const QStringList made = Stagings(out);
+      return process.state() == QProcess::NotRunning ||
+             (!made.isEmpty() && FilesBelow(QFileInfo(out).absolutePath() + u'/' + made.front()) >= moment.files);
+    }, claScaled(kPublishRun));
+    // Processes of the same user, not held to the limit themselves, as many as it allows in all.
+    std::vector<std::unique_ptr<QProcess>> others;
+    for (int i = 0; i < kLimit && process.state() != QProcess::NotRunning; ++i) {
+      auto other = std::make_unique<QProcess>();
+      other->setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(99);
+      });
+      other->start(QStringLiteral("/bin/sleep"), {QStringLiteral("300")});
+      if (other->waitForStarted(10000)) others.push_back(std::move(other));
+    }
+    const Outcome outcome =
+        Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung"));
+    for (const auto& other : others) {
+      other->kill();
+      other->waitForFinished(10000);
+    }
+    ASSERT_NE(outcome.status, 99) << "the run could not be made another user's";
+    ExpectTheSiteOrItsReason(outcome, out);
+  }
 }
 
 // A build short of address space (a cap set on a service or a container) meets refused threads and
@@ -879,14 +945,6 @@ TEST_F(CommandLine, EveryKindAndGalleriesShortOfAddressSpaceEndWithTheSiteOrARea
   }
 }
 
-namespace {
-// The files below `folder` (none when there is no such folder).
-int FilesBelow(const QString& folder) {
-  int count = 0;
-  for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++count;
-  return count;
-}
-}  // namespace
 
 // A scheduler's time limit (SIGTERM), a closed terminal (SIGHUP) and Ctrl-C (SIGINT) during a
 // build, as its folder is made and while its pages are written: the run ends with 128 and the
@@ -961,6 +1019,148 @@ TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) 
   QStringList expected = kept.mid(0, 2);
   expected.sort();
   EXPECT_EQ(Stagings(out), expected) << "the killed build's folder goes too";
+}
+
+namespace {
+// A built folder as two builds of one site are compared: Undated, with the listing's lines sorted
+// (each build lists its files in the order its folder gives them).
+QMap<QString, QByteArray> AsBuilt(const QString& root) {
+  QMap<QString, QByteArray> tree = Undated(root);
+  const auto listing = tree.find(QStringLiteral("solvanto_export.txt"));
+  if (listing != tree.end()) {
+    QList<QByteArray> lines = listing->split('\n');
+    std::sort(lines.begin() + std::min<qsizetype>(2, lines.size()), lines.end());
+    *listing = lines.join('\n');
+  }
+  return tree;
+}
+}  // namespace
+
+// SIGKILL (or a power cut, the OOM killer) while a built site is moved over the old one left a
+// folder with files missing or of both sites, and once its listing was gone every later build
+// refused it as somebody else's. The next build now puts things right: it ends 0, the folder is
+// as a clean build makes it, the user's own file in it kept, and nothing is left beside it.
+TEST_F(CommandLine, AKillWhileTheSiteIsMovedIntoPlaceIsPutRightByTheNextBuild) {
+  const QString first = projectFile;
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  // The next version of the site: a page renamed (its file goes, another comes, the menus change).
+  projectFile = mTemp.filePath(QStringLiteral("project/Next.svp"));
+  SaveProject([](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices")); });
+  ASSERT_FALSE(HasFatalFailure());
+  const QString next = projectFile;
+  const QString clean = mTemp.filePath(QStringLiteral("clean/site"));
+  const Outcome reference = Run({QStringLiteral("--build"), next, clean});
+  ASSERT_EQ(reference.status, 0) << reference.errors.toStdString();
+  QMap<QString, QByteArray> expected = AsBuilt(clean);
+  expected.insert(QStringLiteral("notes.txt"), "the user's");
+
+  int killed = 0;
+  // Renames into the site: the first of the old files aside, one at about the middle, the last of
+  // the new files placed; and one beyond them all, which the build finishes. The window's Export
+  // goes through the same target, and puts a killed build right as well.
+  const struct {
+    int moves;
+    bool byWindow;  // the next export is the window's, not --build
+  } kills[] = {{1, false}, {2, false}, {9, false}, {17, false}, {1000, false}, {2, true}, {17, true}};
+  for (const auto& kill : kills) {
+    SCOPED_TRACE("SIGKILL after rename " + std::to_string(kill.moves) + (kill.byWindow ? ", then the window's Export" : ""));
+    const QString out = mTemp.filePath(QStringLiteral("killed%1%2/site").arg(kill.moves).arg(kill.byWindow ? "w" : ""));
+    const Outcome old = Run({QStringLiteral("--build"), first, out});
+    ASSERT_EQ(old.status, 0) << old.errors.toStdString();
+    {
+      QFile notes(out + QStringLiteral("/notes.txt"));
+      ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+      notes.write("the user's");
+    }
+    QProcessEnvironment hook;
+    hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QString::number(kill.moves));
+    const Outcome cut = Run({QStringLiteral("--build"), next, out}, hook);
+    ASSERT_NE(cut.status, -1) << cut.errors.toStdString();
+    if (cut.status == -2) ++killed;
+    else EXPECT_EQ(cut.status, 0) << cut.errors.toStdString();
+    if (kill.byWindow) {
+      const WindowExport exported = ExportInAWindow(out);
+      ASSERT_TRUE(exported.ended) << "the window's export did not end";
+      EXPECT_TRUE(exported.installed) << exported.told.toStdString();
+    } else {
+      const Outcome after = Run({QStringLiteral("--build"), next, out});
+      EXPECT_EQ(after.status, 0) << after.errors.toStdString();
+    }
+    EXPECT_EQ(AsBuilt(out), expected);
+    EXPECT_EQ(Stagings(out), QStringList());
+  }
+  EXPECT_GE(killed, 6) << "the builds moved too few files for the kills";
+}
+
+// A run killed before its own removal (its detached remover of a publish build killed too)
+// left its temporary folder, and the build folder beside a target, for good: only the window's
+// start removed the first. Every --build and every --publish now removes what this user's ended
+// runs left, the build folders beside the targets they recorded included; a running process's
+// folders stay.
+TEST_F(CommandLine, BuildAndPublishRemoveWhatEndedRunsLeft) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  QProcess ended;
+  ended.start(QStringLiteral("/bin/true"));
+  ASSERT_TRUE(ended.waitForStarted(10000));
+  const qint64 gone = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished(10000));
+  const qint64 running = qint64(::getpid());
+  const struct {
+    const char* name;
+    QStringList arguments;
+  } runs[] = {{"--build", {QStringLiteral("--build"), projectFile, mTemp.filePath(QStringLiteral("built/site"))}},
+              {"--publish", {QStringLiteral("--publish"), projectFile}}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    const QString temp = mTemp.filePath(QStringLiteral("tmp-") + QString::fromLatin1(run.name).mid(2));
+    // Another target of the ended run, with its build folder beside it.
+    const QString elsewhere = mTemp.filePath(QStringLiteral("elsewhere-%1/site").arg(QString::fromLatin1(run.name).mid(2)));
+    const QString staging = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-424242").arg(gone);
+    const QString live = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-434343").arg(running);
+    const QString endedRun = temp + QStringLiteral("/Solvanto-%1-abcDEF").arg(gone);
+    const QString liveRun = temp + QStringLiteral("/Solvanto-%1-ghiJKL").arg(running);
+    for (const QString& folder : QStringList{staging + QStringLiteral("/media"), live, endedRun + QStringLiteral("/publish_temp_12345/media"),
+                                             liveRun + QStringLiteral("/publish_temp_54321")})
+      ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& folder : {endedRun, liveRun}) {
+      QFile record(folder + QStringLiteral("/export-targets"));
+      ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+      record.write(elsewhere.toUtf8() + '\n');
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    const Outcome outcome = Run(run.arguments, env);
+    ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(endedRun)) << outcome.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(staging)) << outcome.errors.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(liveRun + QStringLiteral("/publish_temp_54321")));
+    EXPECT_TRUE(QFileInfo::exists(live));
+  }
+}
+
+// Under a small stack limit (ulimit -s 64) a page's thread overran its stack, which the C library
+// sizes by that limit, and the build died by SIGSEGV with its build folder left. The program's
+// threads have a stack of their own: the build ends with the site, or in words.
+TEST_F(CommandLine, ABuildUnderASmallStackLimitEndsWithTheSiteOrItsReason) {
+  // The limit holds for the program's first thread still, whose frames the sanitizer enlarges.
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's frames outgrow a first thread of 64 KB";
+  SaveEveryKindWithGalleries();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const rlim_t kilobytes : {rlim_t(64), rlim_t(256)}) {
+    SCOPED_TRACE(std::to_string(kilobytes) + " KB of stack");
+    const QString out = mTemp.filePath(QStringLiteral("stack%1/site").arg(kilobytes));
+    QProcess process;
+    process.setProcessEnvironment(Environment({}));
+    process.setChildProcessModifier([bytes = kilobytes << 10] {
+      const rlimit stack{bytes, bytes};
+      ::setrlimit(RLIMIT_STACK, &stack);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    ExpectTheSiteOrItsReason(Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung")),
+                             out);
+  }
 }
 
 // A picture whose decoder warned of damage is built as it decoded and named, with its item and

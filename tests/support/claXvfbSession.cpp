@@ -51,7 +51,9 @@ QStringList claXvfbSession::MissingTools(const QStringList& tools) {
   return missing;
 }
 
-claXvfbSession::claXvfbSession(QSize screen) : mScreen(screen) {
+claXvfbSession::claXvfbSession(QSize screen, const QString& parent)
+    : mDir(parent.isEmpty() ? QDir::tempPath() + QStringLiteral("/xvfb-session-XXXXXX") : parent + QStringLiteral("/xvfb-session-XXXXXX")),
+      mScreen(screen) {
   const QDir root(mDir.path());
   for (const char* folder : {"home", "config", "data", "runtime", "tmp", "files"}) root.mkpath(QString::fromLatin1(folder));
   // The runtime folder holds the program's lock and socket; the XDG rules ask for user-only.

@@ -59,7 +59,9 @@ class claXvfbSession {
   static QStringList RequiredTools();
   static QStringList MissingTools(const QStringList& tools = RequiredTools());
 
-  explicit claXvfbSession(QSize screen = QSize(1600, 1000));
+  // `parent`: the folder the session's own folder is made in (empty: the temporary folder), one
+  // another user reaches when the session's programs run as that user (claOtherUserFolder).
+  explicit claXvfbSession(QSize screen = QSize(1600, 1000), const QString& parent = {});
   ~claXvfbSession();
   claXvfbSession(const claXvfbSession&) = delete;
   claXvfbSession& operator=(const claXvfbSession&) = delete;
