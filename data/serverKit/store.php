@@ -131,7 +131,8 @@ function sv_limit($key) {
       'guestbookPosts' => 10, 'guestbookPostsDay' => 30, 'siteGuestbookEntries' => 100, 'siteGuestbookEntriesDay' => 500,
       'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
       'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
-      'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
+      'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5, 'shareRetrySeconds' => 60,
+      'shareWaitersAtOnce' => 8, 'shareWaitMilliseconds' => 500,
       'siteUploadBytes' => 2147483648,
       'addressStoreBytes' => 262144,
       'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
@@ -740,16 +741,14 @@ function sv_store_picture($tmp, $prefix, $maxWidth, $maxHeight, $quality) {
   return array('file' => $file, 'width' => $width, 'height' => $height);
 }
 
+// Whether reCAPTCHA's service confirms the visitor's answer, asked within 10 seconds in all.
 function sv_verify_captcha($url, $secret, $answer) {
   if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
-  $context = stream_context_create(array('http' => array(
-    'method' => 'POST', 'timeout' => 10, 'ignore_errors' => true,
-    'header' => "Content-Type: application/x-www-form-urlencoded\r\n",
-    'content' => http_build_query(array('secret' => $secret, 'response' => $answer)),
-  )));
-  $reply = @file_get_contents($url, false, $context);
-  if ($reply === false) return false;
-  $data = json_decode($reply, true);
+  require_once __DIR__ . '/http.php';
+  $reply = sv_http_fetch($url, 10, 'POST', array('Content-Type: application/x-www-form-urlencoded'),
+                         http_build_query(array('secret' => $secret, 'response' => $answer)), 65536);
+  if (!is_array($reply) || $reply[0] !== 200) return false;
+  $data = json_decode($reply[2], true);
   return is_array($data) && isset($data['success']) && $data['success'] === true;
 }
 

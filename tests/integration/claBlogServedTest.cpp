@@ -879,7 +879,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // settings (the build writes them; this site has no form).
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds",
-                            "shareMissesAtOnce", "shareMissSeconds"})
+                            "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
