@@ -40,7 +40,7 @@ function sv_header_text($text) {
 // slowly the server sends: the visitor waits on it. The socket is read without blocking, so that
 // a server dribbling a byte now and then cannot outlast the deadline as it would each read's own
 // time-out.
-const SV_SMTP_SECONDS = 20;
+const SV_SMTP_SECONDS = 12;
 function sv_smtp_line(&$smtp, $line) {
   $data = $line . "\r\n";
   while ($data !== '') {

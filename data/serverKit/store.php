@@ -253,10 +253,19 @@ function sv_throttle($name, $what, $limit, $window, $count, $amount = 1) {
       $record['start'] = $start;
     }
     $seen = $record['current'] + (int)ceil($record['previous'] * ($window - ($now - $start)) / $window);
-    $amount = max(0, (int)$amount);
-    if ($seen + max(1, $amount) > $limit) return false;
-    if (!$count) return true;
-    $record['current'] = min(0xffffffff, $record['current'] + $amount);
+    $amount = (int)$amount;
+    if ($amount < 0) {
+      // A count given back (what a post that was not delivered spent), from the window it was
+      // counted in: the current one, or the previous one when the window turned since.
+      if (!$count || $mine < 0) return true;
+      $back = min($record['current'], -$amount);
+      $record['current'] -= $back;
+      $record['previous'] = max(0, $record['previous'] + $amount + $back);
+    } else {
+      if ($seen + max(1, $amount) > $limit) return false;
+      if (!$count) return true;
+      $record['current'] = min(0xffffffff, $record['current'] + $amount);
+    }
     $slot = $mine >= 0 ? $mine : $spare;
     fseek($file, $at + $slot * SV_THROTTLE_RECORD);
     $written = sprintf('%s%08x%08x%08x', $record['key'], $record['start'] & 0xffffffff, $record['current'], min(0xffffffff, $record['previous']));
@@ -468,6 +477,19 @@ function sv_admit($script, $posted, $kind, $bytes = 0) {
   });
   return is_string($result) ? $result : 'store';
 }
+// Gives back what sv_admit counted for a post of `kind` that was not delivered (its mail was
+// refused, its entry could not be stored), so that it spends none of the visitor's allowance nor
+// the site's. The stamp stays taken: the page that asks to send again carries a new one.
+function sv_admit_undo($kind, $bytes = 0) {
+  if (!isset(SV_POST_KINDS[$kind])) return;
+  list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
+  sv_locked('admit', function () use ($kind, $hourKey, $dayKey, $siteKey, $bytes) {
+    sv_address_ok($kind, $hourKey, $dayKey, true, -1);
+    sv_site_ok($kind, $siteKey, true, -1);
+    if ($bytes > 0) sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', true, -$bytes);
+    return true;
+  });
+}
 // Which limit refused a post of `kind` that sv_admit answered 'address' or 'site' (`gate`): 'hour'
 // or 'day', the one that frees last, and $wait the seconds until it frees. Counts nothing.
 function sv_admit_refusal($kind, $gate, &$wait) {
@@ -570,7 +592,8 @@ function sv_upload_refusal($script, $bytes, $limits, $keepDays, &$wait) {
   if ($all + $bytes > sv_limit('siteUploadBytes')) return 'siteRoom';
   return '';
 }
-// Counts $bytes of a form's files that were kept in every window of its limits.
+// Counts $bytes of a form's files that were kept in every window of its limits; a negative
+// amount gives back what a post that was not delivered counted.
 function sv_upload_count($script, $bytes, $limits) {
   $ok = true;
   foreach (sv_upload_windows($script, $limits) as $w) $ok = sv_throttle('upload_flood', $w[0], $w[1], $w[2], true, $bytes) && $ok;

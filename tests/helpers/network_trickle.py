@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """A share network that holds its askers on 127.0.0.1:<port>: with mode "dribble <seconds>" it
 sends a whole answer of 200 with a count, one byte every <seconds> (0.3 unless given); with mode
-"stall" it reads the request and sends nothing. Either way it goes on until the asker closes the
-connection (or the answer is whole), and writes
+"stall" it reads the request and sends nothing; with mode "greet" it reads nothing and sends the
+first line of an SMTP greeting that never ends ("220-" lines), one byte every <seconds>. Each way
+it goes on until the asker closes the connection (or the answer is whole), and writes
 "begin <n>" when a question comes and "end <n>" when its asker has gone into <log>, <n> being the
 questions open at that moment, so that a test can tell how many a server asked at once. Port 0
 lets the system choose one. Prints "ready <port>" once it listens and runs until its standard
@@ -41,6 +42,9 @@ class Handler(socketserver.BaseRequestHandler):
             return True
 
     def handle(self):
+        if mode == "greet":
+            self.greet()
+            return
         request = b""
         while b"\r\n\r\n" not in request:
             chunk = self.request.recv(65536)
@@ -59,6 +63,21 @@ class Handler(socketserver.BaseRequestHandler):
                     except OSError:
                         return
                     sent += 1
+                if self.gone(pause):
+                    return
+        finally:
+            note("end", -1)
+
+
+    def greet(self):
+        note("begin", 1)
+        try:
+            line = b"220-mail.example slow\r\n"
+            for sent in range(1 << 30):
+                try:
+                    self.request.sendall(line[sent % len(line):sent % len(line) + 1])
+                except OSError:
+                    return
                 if self.gone(pause):
                     return
         finally:
