@@ -228,11 +228,11 @@ function shariff_backend_asks(string $service, array $config): bool
 }
 
 // The lookups asking the networks now, by the cache name of their page with the time each began,
-// and the requests waiting for one of them, each with that page and the time it stops waiting. A lookup asks
-// within `shareMissSeconds` of its start and keeps its answer at once, so it cannot run longer than
-// that and SHARIFF_BACKEND_MARGIN: a claim older than that is one whose request ended without its
-// release (killed), and is dropped. As that bound is real, at most `shareMissesAtOnce` lookups run
-// at once, however the networks behave.
+// and the requests waiting for one of them, each with that page and the time it stops waiting. A
+// lookup asks within `shareMissSeconds` of its start and keeps its answer at once, so it cannot
+// run longer than that and SHARIFF_BACKEND_MARGIN: a claim older than that is one whose request
+// ended without its release (killed), and is dropped. As that bound is real, at most
+// `shareMissesAtOnce` lookups run at once, however the networks behave.
 const SHARIFF_BACKEND_ASKING = 'shariff_asking';
 const SHARIFF_BACKEND_MARGIN = 2;
 
@@ -246,10 +246,10 @@ function shariff_backend_wait_seconds(): float
 // answer when the cache holds it now; when the page is being asked, 'wait' with the waiter's id,
 // the time the lookup must have ended and the time the wait ends (`shareWaitMilliseconds` after
 // the lookup began), or 'pending' with the first time when the wait would end already, as many
-// requests wait as may, or the page has last known counts to answer with at once ($last); 'busy' with the
-// seconds until a running lookup must have ended when as many lookups run as may; 'address' or
-// 'site' with the seconds until the limit frees; or 'ask' with the lookup's deadline once the miss
-// is counted and noted. False when the list cannot be kept.
+// requests wait as may, or the page has last known counts to answer with at once ($last);
+// 'busy' with the seconds until a running lookup must have ended when as many lookups run as
+// may; 'address' or 'site' with the seconds until the limit frees; or 'ask' with the lookup's
+// deadline once the miss is counted and noted. False when the list cannot be kept.
 function shariff_backend_claim(string $key, string $file, int $ttl, int $bound, bool $last)
 {
     $claim = false;
