@@ -1192,7 +1192,7 @@ function shop_main() {
     shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopCannotTakeNow'));
     return;
   }
-  if ($message === '' && $fit !== 'ok') $message = shop_h(sv_text('ShopCheckAgain'));
+  if ($message === '' && $fit !== 'ok') $message = shop_h(trim(sv_stamp_reason($fit) . ' ' . sv_text('ShopCheckAgain')));
   if ($message !== '') {
     shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, $message), 400);
     return;
@@ -1224,7 +1224,7 @@ function shop_main() {
     return;
   }
   if ($gate !== 'ok') {
-    shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h(sv_text('ShopCheckAgain'))), 400);
+    shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h(trim(sv_stamp_reason($gate) . ' ' . sv_text('ShopCheckAgain')))), 400);
     return;
   }
 
@@ -1250,8 +1250,13 @@ function shop_main() {
       . ($withCopy ? '' : "\n" . sv_text('ShopMailNoCopy', sv_window_within($copyWindow)) . "\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
-  $sent = shop_send($shop['mail'], $subject, $order, $values['mail'])
-      && (!$withCopy || shop_send($values['mail'], $subject, $copy, ''));
+  $toShop = shop_send($shop['mail'], $subject, $order, $values['mail']);
+  $sent = $toShop && (!$withCopy || shop_send($values['mail'], $subject, $copy, ''));
+  if (!$toShop) {
+    // An order the shop never got spends none of the customer's orders nor the site's.
+    sv_admit_undo('order');
+    if ($withCopy) sv_site_ok('customerCopies', 'siteCustomerCopies', true, -1);
+  }
   if (!$sent) {
     shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;

@@ -43,6 +43,18 @@
           asked.then(function () { asked = null; form.requestSubmit ? form.requestSubmit() : form.submit(); });
           return;
         }
+        // The server may keep fewer files of a post than were sent and drop the rest unsaid: the
+        // mail script compares what arrived with how many the visitor chose.
+        var files = 0;
+        form.querySelectorAll('input[type="file"]').forEach(function (input) { files += input.files ? input.files.length : 0; });
+        var count = form.querySelector('input[name="svFiles"]');
+        if (!count) {
+          count = document.createElement("input");
+          count.type = "hidden";
+          count.name = "svFiles";
+          form.appendChild(count);
+        }
+        count.value = String(files);
         form.classList.add("formSending");
       });
     });

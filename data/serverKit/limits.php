@@ -23,8 +23,12 @@ return array(
   // Share counts the site has not kept, which it asks the networks.
   'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
   // Misses that ask the networks at once (each holds one of the server's workers while it asks),
-  // and the seconds one miss may take for all its networks together.
-  'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
+  // the seconds one miss may take for all its networks together, and the seconds a page whose
+  // networks gave no count keeps its answer before it is asked again.
+  'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5, 'shareRetrySeconds' => 60,
+  // Requests for a page never counted that wait at once for its lookup, and how long after the
+  // lookup began they wait at most (milliseconds); every other request is answered at once.
+  'shareWaitersAtOnce' => 8, 'shareWaitMilliseconds' => 500,
   // Bytes of visitors' files that all the site's forms together may keep on the server at once.
   'siteUploadBytes' => 2147483648,
   // The files each form takes, by its script, follow from the form's settings (its upload fields

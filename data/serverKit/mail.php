@@ -36,24 +36,55 @@ function sv_header_text($text) {
   return implode("\r\n ", $words);
 }
 
-function sv_smtp_line($socket, $line) {
-  fwrite($socket, $line . "\r\n");
-}
-function sv_smtp_reply($socket) {
-  $reply = '';
-  while (($line = fgets($socket, 1024)) !== false) {
-    $reply .= $line;
-    if (strlen($line) < 4 || $line[3] !== '-') break;
+// One SMTP conversation has one deadline in wall time (SV_SMTP_SECONDS from its start), however
+// slowly the server sends: the visitor waits on it. The socket is read without blocking, so that
+// a server dribbling a byte now and then cannot outlast the deadline as it would each read's own
+// time-out.
+const SV_SMTP_SECONDS = 12;
+function sv_smtp_line(&$smtp, $line) {
+  $data = $line . "\r\n";
+  while ($data !== '') {
+    if (!sv_http_wait($smtp['socket'], false, $smtp['deadline'])) return false;
+    $sent = @fwrite($smtp['socket'], $data);
+    if ($sent === false || ($sent === 0 && feof($smtp['socket']))) return false;
+    $data = (string)substr($data, $sent);
   }
-  return $reply;
+  return true;
+}
+// The server's whole reply (its lines up to the one without "-" after the code); empty when none
+// came before the deadline.
+function sv_smtp_reply(&$smtp) {
+  $reply = '';
+  while (true) {
+    while (($end = strpos($smtp['buffer'], "\n")) !== false) {
+      $line = substr($smtp['buffer'], 0, $end + 1);
+      $smtp['buffer'] = (string)substr($smtp['buffer'], $end + 1);
+      $reply .= $line;
+      if (strlen($line) < 4 || $line[3] !== '-') return $reply;
+    }
+    if (strlen($smtp['buffer']) > 65536 || !sv_http_wait($smtp['socket'], true, $smtp['deadline'])) return '';
+    $chunk = @fread($smtp['socket'], 65536);
+    if ($chunk === false || ($chunk === '' && feof($smtp['socket']))) return '';
+    $smtp['buffer'] .= $chunk;
+  }
 }
 function sv_smtp_ok($reply, $code) {
   return strncmp($reply, $code, 3) === 0;
+}
+// Turns TLS on over the conversation's socket before its deadline.
+function sv_smtp_tls(&$smtp) {
+  while (true) {
+    $done = @stream_socket_enable_crypto($smtp['socket'], true, STREAM_CRYPTO_METHOD_TLS_CLIENT);
+    if ($done === true) return true;
+    if ($done === false || !sv_http_wait($smtp['socket'], true, $smtp['deadline'])) return false;
+  }
 }
 // Sends by SMTP; the password only goes over TLS with a checked certificate, or to this machine.
 // "ssl://host" or "tls://host", or port 465, speak TLS from the first byte; any other server is
 // asked for STARTTLS when it offers it.
 function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
+  require_once __DIR__ . '/http.php';
+  $deadline = microtime(true) + SV_SMTP_SECONDS;
   $host = trim($server);
   $implicit = false;
   if (preg_match('#^(ssl|tls)://(.+)$#iD', $host, $m)) { $implicit = true; $host = $m[2]; }
@@ -62,55 +93,56 @@ function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
   $implicit = $implicit || $port === 465;
   $context = stream_context_create(array('ssl' => array('verify_peer' => true, 'verify_peer_name' => true,
                                                         'peer_name' => trim($host, '[]'))));
-  $socket = @stream_socket_client(($implicit ? 'ssl://' : 'tcp://') . $host . ':' . $port, $errno, $errstr, 15,
-                                  STREAM_CLIENT_CONNECT, $context);
+  $socket = @stream_socket_client('tcp://' . $host . ':' . $port, $errno, $errstr, SV_SMTP_SECONDS,
+                                  STREAM_CLIENT_CONNECT | STREAM_CLIENT_ASYNC_CONNECT, $context);
   if (!$socket) return false;
-  stream_set_timeout($socket, 15);
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '220')) { fclose($socket); return false; }
+  stream_set_blocking($socket, false);
+  $smtp = array('socket' => $socket, 'buffer' => '', 'deadline' => $deadline);
+  try {
+    return sv_smtp_conversation($smtp, $implicit, $host, $user, $password, $from, $to, $headers, $body);
+  } finally {
+    fclose($socket);
+  }
+}
+function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from, $to, $headers, $body) {
+  if (!sv_http_wait($smtp['socket'], false, $smtp['deadline'])) return false;
+  if ($implicit && !sv_smtp_tls($smtp)) return false;
+  if (!sv_smtp_ok(sv_smtp_reply($smtp), '220')) return false;
   $me = 'localhost';
-  sv_smtp_line($socket, 'EHLO ' . $me);
-  $ehlo = sv_smtp_reply($socket);
-  if (!sv_smtp_ok($ehlo, '250')) { fclose($socket); return false; }
+  if (!sv_smtp_line($smtp, 'EHLO ' . $me)) return false;
+  $ehlo = sv_smtp_reply($smtp);
+  if (!sv_smtp_ok($ehlo, '250')) return false;
   $tls = $implicit;
   if (!$tls && stripos($ehlo, 'STARTTLS') !== false) {
-    sv_smtp_line($socket, 'STARTTLS');
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '220')) { fclose($socket); return false; }
-    stream_context_set_option($socket, 'ssl', 'verify_peer', true);
-    stream_context_set_option($socket, 'ssl', 'verify_peer_name', true);
-    stream_context_set_option($socket, 'ssl', 'peer_name', $host);
-    if (!@stream_socket_enable_crypto($socket, true, STREAM_CRYPTO_METHOD_TLS_CLIENT)) { fclose($socket); return false; }
+    if (!sv_smtp_line($smtp, 'STARTTLS') || !sv_smtp_ok(sv_smtp_reply($smtp), '220')) return false;
+    if (!sv_smtp_tls($smtp)) return false;
     $tls = true;
-    sv_smtp_line($socket, 'EHLO ' . $me);
-    $ehlo = sv_smtp_reply($socket);
-    if (!sv_smtp_ok($ehlo, '250')) { fclose($socket); return false; }
+    if (!sv_smtp_line($smtp, 'EHLO ' . $me)) return false;
+    $ehlo = sv_smtp_reply($smtp);
+    if (!sv_smtp_ok($ehlo, '250')) return false;
   }
   if ($user !== '') {
     $local = in_array(strtolower($host), array('localhost', '127.0.0.1', '::1', '[::1]'), true);
-    if (!$tls && !$local) { fclose($socket); return false; }
+    if (!$tls && !$local) return false;
     // PLAIN where the server offers it (some offer nothing else), else LOGIN.
     $plain = preg_match('/^250[ -]AUTH[ =][^\r\n]*\bPLAIN\b/mi', $ehlo) === 1;
     if ($plain) {
-      sv_smtp_line($socket, 'AUTH PLAIN ' . base64_encode("\0" . $user . "\0" . $password));
+      if (!sv_smtp_line($smtp, 'AUTH PLAIN ' . base64_encode("\0" . $user . "\0" . $password))) return false;
     } else {
-      sv_smtp_line($socket, 'AUTH LOGIN');
-      if (!sv_smtp_ok(sv_smtp_reply($socket), '334')) { fclose($socket); return false; }
-      sv_smtp_line($socket, base64_encode($user));
-      if (!sv_smtp_ok(sv_smtp_reply($socket), '334')) { fclose($socket); return false; }
-      sv_smtp_line($socket, base64_encode($password));
+      if (!sv_smtp_line($smtp, 'AUTH LOGIN') || !sv_smtp_ok(sv_smtp_reply($smtp), '334')) return false;
+      if (!sv_smtp_line($smtp, base64_encode($user)) || !sv_smtp_ok(sv_smtp_reply($smtp), '334')) return false;
+      if (!sv_smtp_line($smtp, base64_encode($password))) return false;
     }
-    if (!sv_smtp_ok(sv_smtp_reply($socket), '235')) { fclose($socket); return false; }
+    if (!sv_smtp_ok(sv_smtp_reply($smtp), '235')) return false;
   }
-  sv_smtp_line($socket, 'MAIL FROM:<' . $from . '>');
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '250')) { fclose($socket); return false; }
-  sv_smtp_line($socket, 'RCPT TO:<' . $to . '>');
-  $accepted = sv_smtp_reply($socket);
-  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) { fclose($socket); return false; }
-  sv_smtp_line($socket, 'DATA');
-  if (!sv_smtp_ok(sv_smtp_reply($socket), '354')) { fclose($socket); return false; }
+  if (!sv_smtp_line($smtp, 'MAIL FROM:<' . $from . '>') || !sv_smtp_ok(sv_smtp_reply($smtp), '250')) return false;
+  if (!sv_smtp_line($smtp, 'RCPT TO:<' . $to . '>')) return false;
+  $accepted = sv_smtp_reply($smtp);
+  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) return false;
+  if (!sv_smtp_line($smtp, 'DATA') || !sv_smtp_ok(sv_smtp_reply($smtp), '354')) return false;
   $data = $headers . "\r\n\r\n" . preg_replace('/(^|\r\n)\./', '$1..', $body);
-  fwrite($socket, $data . "\r\n.\r\n");
-  $ok = sv_smtp_ok(sv_smtp_reply($socket), '250');
-  sv_smtp_line($socket, 'QUIT');
-  fclose($socket);
+  if (!sv_smtp_line($smtp, $data . "\r\n.")) return false;
+  $ok = sv_smtp_ok(sv_smtp_reply($smtp), '250');
+  sv_smtp_line($smtp, 'QUIT');
   return $ok;
 }

@@ -129,7 +129,8 @@ function sv_limit($key) {
       'guestbookPosts' => 10, 'guestbookPostsDay' => 30, 'siteGuestbookEntries' => 100, 'siteGuestbookEntriesDay' => 500,
       'commentPosts' => 10, 'commentPostsDay' => 30, 'siteBlogComments' => 100, 'siteBlogCommentsDay' => 500,
       'shareMisses' => 60, 'shareMissesDay' => 200, 'siteShareMisses' => 300, 'siteShareMissesDay' => 2000,
-      'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5,
+      'shareMissesAtOnce' => 2, 'shareMissSeconds' => 5, 'shareRetrySeconds' => 60,
+      'shareWaitersAtOnce' => 8, 'shareWaitMilliseconds' => 500,
       'siteUploadBytes' => 2147483648,
       'addressStoreBytes' => 262144,
       'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
@@ -250,10 +251,19 @@ function sv_throttle($name, $what, $limit, $window, $count, $amount = 1) {
       $record['start'] = $start;
     }
     $seen = $record['current'] + (int)ceil($record['previous'] * ($window - ($now - $start)) / $window);
-    $amount = max(0, (int)$amount);
-    if ($seen + max(1, $amount) > $limit) return false;
-    if (!$count) return true;
-    $record['current'] = min(0xffffffff, $record['current'] + $amount);
+    $amount = (int)$amount;
+    if ($amount < 0) {
+      // A count given back (what a post that was not delivered spent), from the window it was
+      // counted in: the current one, or the previous one when the window turned since.
+      if (!$count || $mine < 0) return true;
+      $back = min($record['current'], -$amount);
+      $record['current'] -= $back;
+      $record['previous'] = max(0, $record['previous'] + $amount + $back);
+    } else {
+      if ($seen + max(1, $amount) > $limit) return false;
+      if (!$count) return true;
+      $record['current'] = min(0xffffffff, $record['current'] + $amount);
+    }
     $slot = $mine >= 0 ? $mine : $spare;
     fseek($file, $at + $slot * SV_THROTTLE_RECORD);
     $written = sprintf('%s%08x%08x%08x', $record['key'], $record['start'] & 0xffffffff, $record['current'], min(0xffffffff, $record['previous']));
@@ -465,6 +475,19 @@ function sv_admit($script, $posted, $kind, $bytes = 0) {
   });
   return is_string($result) ? $result : 'store';
 }
+// Gives back what sv_admit counted for a post of `kind` that was not delivered (its mail was
+// refused, its entry could not be stored), so that it spends none of the visitor's allowance nor
+// the site's. The stamp stays taken: the page that asks to send again carries a new one.
+function sv_admit_undo($kind, $bytes = 0) {
+  if (!isset(SV_POST_KINDS[$kind])) return;
+  list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
+  sv_locked('admit', function () use ($kind, $hourKey, $dayKey, $siteKey, $bytes) {
+    sv_address_ok($kind, $hourKey, $dayKey, true, -1);
+    sv_site_ok($kind, $siteKey, true, -1);
+    if ($bytes > 0) sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', true, -$bytes);
+    return true;
+  });
+}
 // Which limit refused a post of `kind` that sv_admit answered 'address', 'bytes' (of a post that
 // stores $bytes) or 'site' (`gate`): 'hour' or 'day', the one that frees last, and $wait the
 // seconds until it frees, at least 1, so that a post sent again after $wait passes that limit.
@@ -578,7 +601,8 @@ function sv_upload_refusal($script, $bytes, $limits, $keepDays, &$wait) {
   if ($all + $bytes > sv_limit('siteUploadBytes')) return 'siteRoom';
   return '';
 }
-// Counts $bytes of a form's files that were kept in every window of its limits.
+// Counts $bytes of a form's files that were kept in every window of its limits; a negative
+// amount gives back what a post that was not delivered counted.
 function sv_upload_count($script, $bytes, $limits) {
   $ok = true;
   foreach (sv_upload_windows($script, $limits) as $w) $ok = sv_throttle('upload_flood', $w[0], $w[1], $w[2], true, $bytes) && $ok;
@@ -749,16 +773,14 @@ function sv_store_picture($tmp, $prefix, $maxWidth, $maxHeight, $quality) {
   return array('file' => $file, 'width' => $width, 'height' => $height);
 }
 
+// Whether reCAPTCHA's service confirms the visitor's answer, asked within 10 seconds in all.
 function sv_verify_captcha($url, $secret, $answer) {
   if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
-  $context = stream_context_create(array('http' => array(
-    'method' => 'POST', 'timeout' => 10, 'ignore_errors' => true,
-    'header' => "Content-Type: application/x-www-form-urlencoded\r\n",
-    'content' => http_build_query(array('secret' => $secret, 'response' => $answer)),
-  )));
-  $reply = @file_get_contents($url, false, $context);
-  if ($reply === false) return false;
-  $data = json_decode($reply, true);
+  require_once __DIR__ . '/http.php';
+  $reply = sv_http_fetch($url, 10, 'POST', array('Content-Type: application/x-www-form-urlencoded'),
+                         http_build_query(array('secret' => $secret, 'response' => $answer)), 65536);
+  if (!is_array($reply) || $reply[0] !== 200) return false;
+  $data = json_decode($reply[2], true);
   return is_array($data) && isset($data['success']) && $data['success'] === true;
 }
 

@@ -56,3 +56,14 @@ function sv_size($bytes) {
   $mb = $bytes / 1048576;
   return sv_text('Megabytes', $mb >= 1000 ? (string)(int)round($mb) : str_replace('.', sv_text('DecimalPoint'), sprintf('%.1f', $mb)));
 }
+// Why a post's stamp was not taken (a verdict of sv_stamp_fit or sv_stamp_take), in the visitor's
+// words, to stand before what they may do about it; '' for any other answer.
+function sv_stamp_reason($verdict) {
+  switch ($verdict) {
+    case 'early': return sv_text('StampEarly', function_exists('sv_limit') ? sv_limit('minSeconds') : 3);
+    case 'stale': return sv_text('StampStale');
+    case 'used': return sv_text('StampUsed');
+    case 'missing': return sv_text('StampMissing');
+  }
+  return '';
+}

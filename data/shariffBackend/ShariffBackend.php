@@ -10,7 +10,9 @@
 // configured time, within a bound of entries and bytes; what is not cached (a miss) asks the
 // networks, and misses have the site's limits per address and in all, per hour and per day. Only
 // the pages the build wrote are asked for: any other address is answered with no counts. A
-// network that cannot be reached or that no longer gives counts is left out of the answer. The environment variable SOLVANTO_SHARIFF_NETWORKS, when set to an address
+// network that no longer gives counts is left out of the answer; one that gives none now keeps
+// its last known count, and the page is asked again soon. The environment variable
+// SOLVANTO_SHARIFF_NETWORKS, when set to an address
 // such as http://127.0.0.1:8080/, takes the place of the networks (tests): every request goes
 // there instead, with the network's own address in the query parameter "network".
 
@@ -103,8 +105,9 @@ function shariff_backend_built_page(string $url, string $site, string $pages): ?
     $origin = (string) preg_replace('#^([a-z]+://[^/]+).*$#sD', '$1', $own);
     return $origin . $folder . implode('/', array_map('rawurlencode', explode('/', (string) $found)));
 }
-// Keeps the cache folder within its bounds: expired answers go, then the oldest until at most
-// $entries answers of at most $bytes in all are left.
+// Keeps the cache folder within its bounds: answers that expired a `ttl` ago go (until then they
+// are the page's last known counts), then the oldest until at most $entries answers of at most
+// $bytes in all are left.
 function shariff_backend_prune(string $folder, int $ttl, int $entries, int $bytes): void
 {
     $files = [];
@@ -118,7 +121,7 @@ function shariff_backend_prune(string $folder, int $ttl, int $entries, int $byte
         if ($time === false) {
             continue;
         }
-        if ($now - $time >= $ttl || substr($name, -5) === '.part' && $now - $time > 60) {
+        if ($now - $time >= 2 * $ttl || substr($name, -5) === '.part' && $now - $time > 60) {
             @unlink($path);
             continue;
         }
@@ -148,48 +151,13 @@ function shariff_backend_endpoint(string $address): string
 // connection, the request and the answer, however slowly a network sends it.
 function shariff_backend_fetch(string $address, float $seconds, ?string $postJson = null): ?string
 {
-    if ($seconds <= 0.05) {
-        return null;
-    }
-    $options = [
-        'timeout' => $seconds,
-        'ignore_errors' => true,
-        'header' => "User-Agent: shariff-backend\r\nAccept: application/json\r\n",
-    ];
+    require_once dirname(__DIR__) . '/serverKit/http.php';
+    $headers = ['User-Agent: shariff-backend', 'Accept: application/json'];
     if ($postJson !== null) {
-        $options['method'] = 'POST';
-        $options['header'] .= "Content-Type: application/json\r\n";
-        $options['content'] = $postJson;
+        $headers[] = 'Content-Type: application/json';
     }
-    $deadline = microtime(true) + $seconds;
-    $context = stream_context_create(['http' => $options]);
-    $stream = @fopen(shariff_backend_endpoint($address), 'rb', false, $context);
-    if ($stream === false) {
-        return null;
-    }
-    // Only an answer of 200 carries a count.
-    $meta = stream_get_meta_data($stream);
-    $status = isset($meta['wrapper_data'][0]) && is_string($meta['wrapper_data'][0]) ? $meta['wrapper_data'][0] : '';
-    $body = '';
-    while (!feof($stream) && strlen($body) <= 1048576) {
-        $left = $deadline - microtime(true);
-        if ($left <= 0) {
-            fclose($stream);
-            return null;
-        }
-        stream_set_timeout($stream, (int) floor($left), (int) (($left - floor($left)) * 1000000));
-        $chunk = fread($stream, 65536);
-        if ($chunk === false || ($chunk === '' && stream_get_meta_data($stream)['timed_out'])) {
-            fclose($stream);
-            return null;
-        }
-        $body .= $chunk;
-    }
-    fclose($stream);
-    if (!preg_match('#^HTTP/\S+\s+200\b#', $status) || strlen($body) > 1048576) {
-        return null;
-    }
-    return $body;
+    $answer = sv_http_fetch(shariff_backend_endpoint($address), $seconds, $postJson === null ? 'GET' : 'POST', $headers, $postJson);
+    return is_array($answer) && $answer[0] === 200 ? $answer[2] : null;
 }
 
 function shariff_backend_json(?string $body)
@@ -248,63 +216,116 @@ function shariff_backend_count(string $service, string $url, array $config, floa
     }
 }
 
-// The misses being asked now, by the cache name of their page, with the time each began; one
-// that began longer ago than a miss may take (its request ended without its release) is dropped.
-const SHARIFF_BACKEND_ASKING = 'shariff_asking';
+// Whether the backend asks a network for the service: the networks that still give counts, and
+// Facebook with the owner's app. A service it does not ask is no failure of a lookup.
+function shariff_backend_asks(string $service, array $config): bool
+{
+    if ($service === 'Facebook') {
+        $facebook = $config['Facebook'] ?? null;
+        return is_array($facebook) && ($facebook['app_id'] ?? '') !== '' && ($facebook['secret'] ?? '') !== '';
+    }
+    return in_array($service, ['Pinterest', 'Reddit', 'Xing', 'Flattr', 'Vk'], true);
+}
 
-// Claims the miss of page `key`, under the short lock of the list of misses being asked: 'hit'
-// with the answer when the cache holds it now, 'pending' with the time the miss began when the
-// page is being asked, 'busy' when as many misses as may ask at once are asking, 'address' or
-// 'site' with the seconds until the limit frees, or 'ask' once the miss is counted and noted.
-// False when the list cannot be kept.
-function shariff_backend_claim(string $key, string $file, int $ttl, int $bound)
+// The lookups asking the networks now, by the cache name of their page with the time each began,
+// and the requests waiting for one of them, each with that page and the time it stops waiting. A
+// lookup asks within `shareMissSeconds` of its start and keeps its answer at once, so it cannot
+// run longer than that and SHARIFF_BACKEND_MARGIN: a claim older than that is one whose request
+// ended without its release (killed), and is dropped. As that bound is real, at most
+// `shareMissesAtOnce` lookups run at once, however the networks behave.
+const SHARIFF_BACKEND_ASKING = 'shariff_asking';
+const SHARIFF_BACKEND_MARGIN = 2;
+
+// The seconds a waiting request waits at most for another's lookup of its page.
+function shariff_backend_wait_seconds(): float
+{
+    return min(1000, sv_limit('shareWaitMilliseconds')) / 1000;
+}
+
+// Claims the lookup of page `key`, under the short lock of the list of lookups: 'hit' with the
+// answer when the cache holds it now; when the page is being asked, 'wait' with the waiter's id,
+// the time the lookup must have ended and the time the wait ends (`shareWaitMilliseconds` after
+// the lookup began), or 'pending' with the first time when the wait would end already, as many
+// requests wait as may, or the page has last known counts to answer with at once ($last);
+// 'busy' with the seconds until a running lookup must have ended when as many lookups run as
+// may; 'address' or 'site' with the seconds until the limit frees; or 'ask' with the lookup's
+// deadline once the miss is counted and noted. False when the list cannot be kept.
+function shariff_backend_claim(string $key, string $file, int $ttl, int $bound, bool $last)
 {
     $claim = false;
-    $stored = sv_update(SHARIFF_BACKEND_ASKING, [], function (&$asking) use ($key, $file, $ttl, $bound, &$claim) {
+    $stored = sv_update(SHARIFF_BACKEND_ASKING, [], function (&$asking) use ($key, $file, $ttl, $bound, $last, &$claim) {
         $cached = shariff_backend_cached($file, $ttl);
         if ($cached !== null) {
             $claim = ['hit', $cached];
             return 'unchanged';
         }
-        $now = time();
-        foreach ($asking as $page => $began) {
-            if (!is_int($began) || $began > $now || $began < $now - $bound - 1) {
-                unset($asking[$page]);
+        $now = microtime(true);
+        $wait = shariff_backend_wait_seconds();
+        $lookups = isset($asking['lookups']) && is_array($asking['lookups']) ? $asking['lookups'] : [];
+        $waiters = isset($asking['waiters']) && is_array($asking['waiters']) ? $asking['waiters'] : [];
+        $before = [$lookups, $waiters];
+        foreach ($lookups as $page => $began) {
+            if (!is_numeric($began) || $began > $now + 1 || $began < $now - $bound - SHARIFF_BACKEND_MARGIN) {
+                unset($lookups[$page]);
             }
         }
-        if (isset($asking[$key])) {
-            $claim = ['pending', $asking[$key]];
-            return 'unchanged';
+        foreach ($waiters as $id => $waiter) {
+            $until = is_array($waiter) ? ($waiter[1] ?? null) : null;
+            if (!is_numeric($until) || $until < $now - 1 || $until > $now + $wait + 1 || !is_string($waiter[0] ?? null)) {
+                unset($waiters[$id]);
+            }
         }
-        if (count($asking) >= max(1, sv_limit('shareMissesAtOnce'))) {
-            $claim = ['busy', ''];
-            return 'unchanged';
+        $asking = ['lookups' => $lookups, 'waiters' => $waiters];
+        $changed = $before !== [$lookups, $waiters];
+        if (isset($lookups[$key])) {
+            // Only the first moments of a lookup are waited for: networks that answer at once
+            // answer within them, and slow ones hold no more workers for it.
+            $ends = $lookups[$key] + $bound + SHARIFF_BACKEND_MARGIN;
+            $until = $lookups[$key] + $wait;
+            // A request that waited for a lookup now ended leaves in a moment: it is not counted.
+            $waiting = count(array_filter($waiters, function ($waiter) use ($lookups) { return isset($lookups[$waiter[0]]); }));
+            if ($last || $now >= $until || $waiting >= sv_limit('shareWaitersAtOnce')) {
+                $claim = ['pending', $ends];
+                return $changed ? true : 'unchanged';
+            }
+            $id = bin2hex(random_bytes(8));
+            $asking['waiters'][$id] = [$key, $until];
+            $claim = ['wait', $id, $ends, $until];
+            return true;
+        }
+        if (count($lookups) >= max(1, sv_limit('shareMissesAtOnce'))) {
+            $claim = ['busy', min($lookups) + $bound + SHARIFF_BACKEND_MARGIN - $now];
+            return $changed ? true : 'unchanged';
         }
         $window = sv_address_refusal('shareMisses', 'shareMisses', 'shareMissesDay');
         if ($window !== '') {
             $claim = ['address', sv_window_seconds($window)];
-            return 'unchanged';
+            return $changed ? true : 'unchanged';
         }
         $window = sv_site_refusal('shareMisses', 'siteShareMisses');
         if ($window !== '') {
             $claim = ['site', sv_window_seconds($window)];
-            return 'unchanged';
+            return $changed ? true : 'unchanged';
         }
         if (!sv_address_ok('shareMisses', 'shareMisses', 'shareMissesDay') || !sv_site_ok('shareMisses', 'siteShareMisses')) {
             $claim = ['site', sv_limit('hourSeconds')];
-            return 'unchanged';
+            return $changed ? true : 'unchanged';
         }
-        $asking[$key] = $now;
-        $claim = ['ask', ''];
+        $asking['lookups'][$key] = $now;
+        $claim = ['ask', $now + $bound];
         return true;
     });
     return $stored === true || $stored === 'unchanged' ? $claim : false;
 }
 
-function shariff_backend_release(string $key): void
+// Ends the lookup `key` (`what` 'lookups') or the wait `key` ('waiters').
+function shariff_backend_release(string $what, string $key): void
 {
-    sv_update(SHARIFF_BACKEND_ASKING, [], function (&$asking) use ($key) {
-        unset($asking[$key]);
+    sv_update(SHARIFF_BACKEND_ASKING, [], function (&$asking) use ($what, $key) {
+        if (!isset($asking[$what][$key])) {
+            return 'unchanged';
+        }
+        unset($asking[$what][$key]);
         return true;
     });
 }
@@ -320,32 +341,54 @@ function shariff_backend_cached(string $file, int $ttl): ?string
     return $cached === false ? null : $cached;
 }
 
-// Waits, holding no lock, for the answer another request is asking for the page, until `until`
-// (when that miss must have ended): 'hit' with it, or 'late'.
-function shariff_backend_await(string $file, int $ttl, int $until): array
+// The page's last known counts, however old (the cache keeps them for another `ttl` after they
+// expire), or null.
+function shariff_backend_last_known(string $file): ?string
+{
+    if ($file === '' || !is_file($file)) {
+        return null;
+    }
+    $known = @file_get_contents($file);
+    return $known !== false && is_array(json_decode($known, true)) ? $known : null;
+}
+
+// Waits, holding no lock, for the answer another request is asking for the page, until `until`:
+// 'hit' with it, or 'late'.
+function shariff_backend_await(string $file, int $ttl, float $until): array
 {
     while (true) {
         $cached = shariff_backend_cached($file, $ttl);
         if ($cached !== null) {
             return ['hit', $cached];
         }
-        if ($file === '' || time() > $until) {
+        if ($file === '' || microtime(true) >= $until) {
             return ['late', ''];
         }
         usleep(20000);
     }
 }
 
-// Asks every network within the miss's bound of `bound` seconds in all and keeps the answer in
-// the cache; answers it.
-function shariff_backend_ask(array $services, string $url, array $config, string $folder, string $file, int $ttl, int $bound): string
+// Asks every network until `deadline` (microtime) and keeps the answer in the cache; answers it.
+// A network that gives no count keeps its last known one in the answer, and an answer that lacks
+// a network's count is kept for `shareRetrySeconds` only, so that the page is asked again soon.
+function shariff_backend_ask(array $services, string $url, array $config, string $folder, string $file, int $ttl, float $deadline): string
 {
-    $deadline = microtime(true) + $bound;
+    $last = shariff_backend_json(shariff_backend_last_known($file)) ?? [];
     $counts = new stdClass();
+    $failed = false;
     foreach ($services as $service) {
+        if (!shariff_backend_asks($service, $config)) {
+            continue;
+        }
         $count = shariff_backend_count($service, $url, $config, $deadline - microtime(true));
+        $name = strtolower($service);
         if ($count !== null) {
-            $counts->{strtolower($service)} = $count;
+            $counts->{$name} = $count;
+            continue;
+        }
+        $failed = true;
+        if (isset($last[$name]) && is_int($last[$name])) {
+            $counts->{$name} = $last[$name];
         }
     }
     $answer = json_encode($counts);
@@ -354,10 +397,11 @@ function shariff_backend_ask(array $services, string $url, array $config, string
         // Room for the new answer first, so the folder never holds more than its bound.
         shariff_backend_prune($folder, $ttl, max(1, (int) ($config['cacheEntries'] ?? 1000)) - 1,
                               max(0, (int) ($config['cacheBytes'] ?? 1048576) - strlen($answer)));
-        // Written beside and renamed, so that a request meanwhile never reads half an answer.
+        // Written beside and renamed, so that a request meanwhile never reads half an answer. The
+        // file's date is when its answer began to be fresh.
         $part = $file . '.' . getmypid() . '.part';
-        if (@file_put_contents($part, $answer) !== false) {
-            @rename($part, $file);
+        if (@file_put_contents($part, $answer) !== false && @rename($part, $file) && $failed) {
+            @touch($file, time() - $ttl + min($ttl, sv_limit('shareRetrySeconds')));
         }
     }
     return $answer;
@@ -405,18 +449,26 @@ function shariff_backend_answer(array $config): void
         return;
     }
     // One page is asked of the networks once however many ask for it together, and no lock is held
-    // while a network is asked: the miss is claimed under a short lock (the cache looked at again,
-    // the limits counted, the page noted as being asked), the networks are asked with none, and
-    // the answer is kept for the cache. Requests for the same page meanwhile wait for that answer,
-    // no longer than the miss may take; a miss takes at most `shareMissSeconds` for all its
-    // networks together, and at most `shareMissesAtOnce` misses ask at once, so that slow
-    // networks hold only that many of the server's workers and every other script is served.
+    // while a network is asked: the lookup is claimed under a short lock (the cache looked at
+    // again, the limits counted, the page noted as being asked), the networks are asked with none,
+    // and the answer is kept for the cache. A lookup takes at most `shareMissSeconds` for all its
+    // networks together, and at most `shareMissesAtOnce` run at once. Every other request answers
+    // at once: with the page's last known counts when there are any, else with a 503 that says when
+    // the running lookup has ended; only `shareWaitersAtOnce` requests of a page that was never
+    // counted wait for its lookup, and only within `shareWaitMilliseconds` of its start. So slow
+    // networks hold a few of the server's workers, for a bounded time, and every other script is
+    // served.
     $bound = max(1, sv_limit('shareMissSeconds'));
     $key = $file === '' ? sha1(implode(',', $services) . "\n" . $url) : basename($file, '.json');
-    $claim = shariff_backend_claim($key, $file, $ttl, $bound);
-    if (is_array($claim) && $claim[0] === 'pending') {
-        // The miss began within the second it noted, and keeps its answer just after its bound.
-        $claim = shariff_backend_await($file, $ttl, $claim[1] + $bound + 1);
+    $last = shariff_backend_last_known($file);
+    $claim = shariff_backend_claim($key, $file, $ttl, $bound, $last !== null);
+    if (is_array($claim) && $claim[0] === 'wait') {
+        try {
+            $waited = shariff_backend_await($file, $ttl, $claim[3]);
+        } finally {
+            shariff_backend_release('waiters', $claim[1]);
+        }
+        $claim = $waited[0] === 'hit' ? $waited : ['pending', $claim[2]];
     }
     if (!is_array($claim)) {
         shariff_backend_fail(503, 'Counts cannot be asked now: the site cannot store data.');
@@ -424,12 +476,18 @@ function shariff_backend_answer(array $config): void
     }
     if ($claim[0] === 'ask') {
         try {
-            $answer = ['miss', shariff_backend_ask($services, $url, $config, $folder, $file, $ttl, $bound)];
+            $answer = ['miss', shariff_backend_ask($services, $url, $config, $folder, $file, $ttl, $claim[1])];
         } finally {
-            shariff_backend_release($key);
+            shariff_backend_release('lookups', $key);
         }
     } else {
         $answer = $claim;
+    }
+    if ($answer[0] !== 'hit' && $answer[0] !== 'miss' && $last !== null) {
+        // No lookup now: the counts the page had, which the header says are not fresh.
+        header('X-Shariff-Cache: stale');
+        echo $last;
+        return;
     }
     if ($answer[0] === 'address') {
         header('Retry-After: ' . $answer[1]);
@@ -441,10 +499,11 @@ function shariff_backend_answer(array $config): void
         shariff_backend_fail(503, 'Counts cannot be asked now.');
         return;
     }
-    if ($answer[0] === 'busy' || $answer[0] === 'late') {
-        // The networks are being asked for other pages, or this page's answer did not come in
-        // time: no counts now, and nothing kept, so that the next view asks again.
-        header('Retry-After: ' . $bound);
+    if ($answer[0] === 'busy' || $answer[0] === 'pending') {
+        // The networks are being asked for other pages, or for this one: no counts now, and the
+        // time until that lookup has ended at the latest.
+        $retry = $answer[0] === 'busy' ? $answer[1] : $answer[1] - microtime(true);
+        header('Retry-After: ' . max(1, (int) ceil($retry)));
         shariff_backend_fail(503, 'Counts cannot be asked now: the networks are slow to answer.');
         return;
     }

@@ -372,6 +372,9 @@ std::unique_ptr<claProject> OpenProject(const QString& file) {
     return nullptr;
   }
   std::unique_ptr<claProject> project = claProjectFile::Open(QFileInfo(file).absoluteFilePath(), false);
+  // The project knows its file as the window's does: the site's scripts name a site whose start
+  // page keeps the new page's title by it.
+  if (project) project->File = QFileInfo(file).absoluteFilePath();
   // What the read repaired or left out, which the window tells once it shows the project: here the
   // run goes on, and the notes say what it goes on with.
   if (project)

@@ -167,11 +167,14 @@ void Multilingual::LoadLanguageFile(const QString& path) {
     throw claIOException(QStringLiteral("The language file \"%1\" cannot be read: %2").arg(path, file.errorString()));
   }
   LoadLanguageText(QString::fromUtf8(bytes));
+  // The table is that folder's now: LanguageFolder names it, not a language loaded before.
+  TheTable().languageFolder = QFileInfo(path).absolutePath();
 }
 
 void Multilingual::LoadLanguageText(QStringView text) {
   Table& table = TheTable();
   table.Clear();
+  table.languageFolder.clear();
   FallbackTable().Clear();
   ParseLines(text, [&table](QStringView key, QStringView value, bool) { table.Append(key.toString(), value.toString()); });
 }

@@ -68,7 +68,8 @@ class Multilingual {
   // `multilingualFolder`; "01 en" when the table has none.
   static QString SystemLanguage(const QDir& multilingualFolder, const QString& language = {});
 
-  // The folder of the current language (absolute path); empty until Initialize succeeded.
+  // The folder of the current language (absolute path): of Initialize's choice, or of the file
+  // LoadLanguageFile read; empty for a table loaded from text, and until either succeeded.
   static QString LanguageFolder();
   // The language code of a folder name ("02 de" -> "de").
   static QString LanguageCode(const QString& languageFolderName);

@@ -38,21 +38,28 @@ bool IsLanguageCode(const QString& code) {
   static const QRegularExpression form(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
   return form.match(code).hasMatch();
 }
+
+// The folder of the language table for a site whose pages are in `siteLanguage` (as
+// claServerKit::LanguageTable takes them), and in `code` the code for the pages' lang attribute.
+QString SiteLanguageFolder(const QDir& multilingualFolder, const QString& siteLanguage, const QString& fallbackFolder,
+                           QString* code) {
+  *code = siteLanguage.trimmed();
+  if (!IsLanguageCode(*code)) code->clear();
+  if (!code->isEmpty()) {
+    // "de-CH" and "de_CH" both name German in the table of languages.
+    return Multilingual::SystemLanguage(multilingualFolder, QString(*code).replace(u'-', u'_'));
+  }
+  const QString folder = fallbackFolder.isEmpty() ? QString::fromLatin1(Multilingual::kDefaultLanguageFolder) : fallbackFolder;
+  *code = Multilingual::LanguageCode(folder);
+  if (!IsLanguageCode(*code)) *code = QStringLiteral("en");
+  return folder;
+}
 }  // namespace
 
 QByteArray claServerKit::LanguageTable(const QDir& multilingualFolder, const QString& siteLanguage,
                                        const QString& fallbackFolder) {
-  QString code = siteLanguage.trimmed();
-  if (!IsLanguageCode(code)) code.clear();
-  QString folder;
-  if (!code.isEmpty()) {
-    // "de-CH" and "de_CH" both name German in the table of languages.
-    folder = Multilingual::SystemLanguage(multilingualFolder, QString(code).replace(u'-', u'_'));
-  } else {
-    folder = fallbackFolder.isEmpty() ? QString::fromLatin1(Multilingual::kDefaultLanguageFolder) : fallbackFolder;
-    code = Multilingual::LanguageCode(folder);
-    if (!IsLanguageCode(code)) code = QStringLiteral("en");
-  }
+  QString code;
+  const QString folder = SiteLanguageFolder(multilingualFolder, siteLanguage, fallbackFolder, &code);
   const QString prefix = QString::fromLatin1(kTextPrefix);
   QString out = QStringLiteral(
       "<?php\n// Written by the build: the language of the site's pages and the texts its scripts show visitors,\n"
@@ -71,8 +78,7 @@ const QStringList& claServerKit::Written() {
   return written;
 }
 
-QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject& project, qint64* rooms) {
-  // The forms by their scripts' names, each once, in the order of their ids.
+QMap<qint64, const claItemForm*> claServerKit::MailForms(const claProject& project) {
   QMap<qint64, const claItemForm*> forms;
   std::function<void(const std::vector<std::unique_ptr<claPageItem>>&)> items = [&](const auto& list) {
     claItemWalk::Each(list, [&](claPageItem& item) {
@@ -92,7 +98,18 @@ QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject
     for (size_t i = 1; i < pages->size(); ++i)
       for (size_t a = 1; a < (*pages)[i]->Area.size(); ++a) area(*(*pages)[i]->Area[a]);
   for (size_t a = 1; a < project.TemplateArea.size(); ++a) area(*project.TemplateArea[a]);
+  return forms;
+}
 
+qint64 claServerKit::MostFilesOfAPost(const claProject& project) {
+  qint64 most = 0;
+  for (const claItemForm* form : MailForms(project)) most = std::max(most, form->Uploads().files);
+  return most;
+}
+
+QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject& project, qint64* rooms) {
+  // The forms by their scripts' names, each once, in the order of their ids.
+  const QMap<qint64, const claItemForm*> forms = MailForms(project);
   QByteArray table = "array(\n";
   if (rooms) *rooms = 0;
   for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
@@ -119,6 +136,19 @@ QByteArray claServerKit::LimitsTable(const QByteArray& shipped, const claProject
   const qsizetype at = out.indexOf(empty);
   if (at >= 0) out.replace(at, empty.size(), QByteArray(QByteArray("'formUploads' => ") + table));
   return out;
+}
+
+QString claServerKit::SiteText(const claCreateWebsite& website, const QString& key) {
+  const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
+  const QString current = Multilingual::LanguageFolder();
+  const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
+  QString code;
+  const QString folder =
+      SiteLanguageFolder(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName(), &code);
+  const QString folded = claDynamicVariables::FoldKey(key);
+  for (const auto& [found, text] : Multilingual::TextsOfFolder(multilingual, folder, key))
+    if (claDynamicVariables::FoldKey(found) == folded) return text;
+  return Multilingual::GetString(key);
 }
 
 void claServerKit::Write(claCreateWebsite& website, const QString& folder) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 class QDir;
 class claCreateWebsite;
+class claItemForm;
 class claProject;
 
 // What a build writes into the site's "serverKit" beside the scripts it copies there: the table
@@ -27,8 +29,21 @@ class claServerKit {
   static QByteArray LanguageTable(const QDir& multilingualFolder, const QString& siteLanguage,
                                   const QString& fallbackFolder = {});
 
+  // The text of `key` of the program's language table in the language of `website`'s pages, as
+  // language.php holds the scripts' texts: English where that language lacks it, the program's
+  // own text where no table has it.
+  static QString SiteText(const claCreateWebsite& website, const QString& key);
+
   // The files the build writes into the folder itself, which the folder's copy leaves alone.
   static const QStringList& Written();
+
+  // The forms of `project` that mail (e-mail and newsletter forms of all its pages, template pages
+  // and template areas), each once, by id.
+  static QMap<qint64, const claItemForm*> MailForms(const claProject& project);
+
+  // The most files one post of any of those forms may carry (0 without upload fields): what PHP
+  // must keep of one post (max_file_uploads) for the forms to get what they offer.
+  static qint64 MostFilesOfAPost(const claProject& project);
 
   // The data folder's limits table `shipped` with the file limits of every form of `project` that
   // mails (all its pages, template pages and template areas) in place of its empty "formUploads";

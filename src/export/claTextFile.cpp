@@ -313,9 +313,14 @@ QDateTime claTextFile::ContentDate(QStringView inputs) const {
   const QByteArray digest = hash.result();
   quint64 n = 0;
   for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(digest[i]);
-  // Whole seconds within about 34 years from 2000: every file system and server keeps them.
-  constexpr qint64 kFrom = 946684800;  // 2000-01-01 00:00:00 UTC
-  return QDateTime::fromSecsSinceEpoch(kFrom + qint64(n % (quint64(1) << 30)), Qt::UTC);
+  // Whole seconds of the twenty years from 2000 to 2020, every one of them past: a server or a
+  // publish that meets a date in the future takes the file for damaged or sends it every time,
+  // and every file system and server keeps these. Only a clock set before 2020 sees the date
+  // held back to its own time.
+  constexpr qint64 kFrom = 946684800;    // 2000-01-01 00:00:00 UTC
+  constexpr qint64 kUntil = 1577836800;  // 2020-01-01 00:00:00 UTC
+  const qint64 seconds = kFrom + qint64(n % quint64(kUntil - kFrom));
+  return QDateTime::fromSecsSinceEpoch(std::min(seconds, QDateTime::currentSecsSinceEpoch()), Qt::UTC);
 }
 
 QString& claTextFile::Buffer() {

@@ -80,7 +80,8 @@ class claTextFile {
   // A date that stands for the content written so far and `inputs` (what a later step puts into
   // the file, such as the site's address): the same content gives the same date in every run, other
   // content another one. A file whose bytes no edit of the site touches then keeps its date, and
-  // a publish, which compares dates, does not send it again.
+  // a publish, which compares dates, does not send it again. The date lies in the past (between
+  // 2000 and 2020), never later than now.
   QDateTime ContentDate(QStringView inputs) const;
   bool IsClosed() const { return mClosed; }
 

@@ -124,6 +124,7 @@ class claItemForm : public claPageItem {
   // The build writes them into the site's limits table (claServerKit::LimitsTable).
   static constexpr qint64 kUploadFileBytes = 10 * 1024 * 1024;  // one file
   static constexpr qint64 kUploadFieldFiles = 10;               // files of a field that takes several
+  static constexpr qint64 kServerDefaultFiles = 20;             // PHP's max_file_uploads where no .user.ini is read
   static constexpr qint64 kUploadPostBytes = 24 * 1024 * 1024;  // all files of one post
   static constexpr qint64 kUploadAddresses = 10;                // addresses that together fill a cap
   struct UploadOffer {
@@ -192,8 +193,9 @@ class claItemForm : public claPageItem {
                      const QString& formMarkup, const QString& labelClass, const QString& breakClass,
                      const claFormFieldLists& lists);
   claItemForm();
-  // The host's PHP settings the mail scripts of forms with upload fields need, once per run.
-  static void WriteServerSettings(const QString& path, claCreateWebsite& website);
+  // The host's PHP settings the mail scripts of forms with upload fields need, once per run: PHP
+  // keeps the files of one post of the largest offer of the site's forms, `files` at least.
+  static void WriteServerSettings(const QString& path, claCreateWebsite& website, qint64 files);
 
   // The element rows of the settings panel (claItemForm_Properties.cpp).
   void BuildFormSection(claPropertySections* properties);

@@ -24,6 +24,7 @@
 #include "claPage.h"
 #include "claPrivacy.h"
 #include "claProject.h"
+#include "claServerKit.h"
 #include "claShopExport.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -122,18 +123,21 @@ claItemForm::UploadOffer claItemForm::Uploads() const {
   return offer;
 }
 
-void claItemForm::WriteServerSettings(const QString& path, claCreateWebsite& website) {
+void claItemForm::WriteServerSettings(const QString& path, claCreateWebsite& website, qint64 files) {
   // PHP's own bounds are smaller than what a form offers (2 MB a file, 8 MB a post): where the host
   // runs PHP as FastCGI or CGI, this file beside the scripts lifts them to the form's, a little
   // above the scripts' own bounds, so that the scripts' refusals, which say what was met, come first.
+  // The files PHP keeps of one post are those the largest offer of the site's forms takes: one
+  // file for every place a form offers, so a post that carries more was not sent through a form.
   website.WrittenFiles.Once(path, [&] {
     constexpr qint64 mb = 1024 * 1024;
+    if (website.Project) files = std::max(files, claServerKit::MostFilesOfAPost(*website.Project));
     claTextFile out(path, QDateTime(), QStringConverter::Utf8);
     out.Write(QStringLiteral("; PHP settings of the forms' mail scripts, for hosts that run PHP as FastCGI or CGI.\n"
                              "upload_max_filesize = %1M\npost_max_size = %2M\nmax_file_uploads = %3\n")
                   .arg(kUploadFileBytes / mb + 1)
                   .arg(kUploadPostBytes / mb + 2)
-                  .arg(5 * kUploadFieldFiles));
+                  .arg(files));
     out.SetDate(out.ContentDate({}));
     out.Close();
     return true;
@@ -292,7 +296,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   file.WriteLine(QStringLiteral("</div>"));
   if (!scripted || website.Preview) return;
   website.RequireSupportResource(QStringLiteral("serverKit"));  // the mail code the script includes
-  if (Uploads().fields > 0) WriteServerSettings(support + QStringLiteral("/.user.ini"), website);
+  if (Uploads().fields > 0) WriteServerSettings(support + QStringLiteral("/.user.ini"), website, Uploads().files);
 
   // The script carries the later of the form's and the template's dates, so a newer template is
   // uploaded again; the form itself is not touched from the build.
@@ -315,6 +319,11 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   if (offer.fields > 0 && offer.keepDays == 0)
     website.ReportWarning(Multilingual::GetString(QStringLiteral("FormUploadsKeptForEverWarning"), claShopExport::PageLabel(file),
                                                   QString::number(offer.room / (1024 * 1024))));
+  // A server that reads no .user.ini (PHP as an Apache module, most shared hosts' default) keeps
+  // PHP's own max_file_uploads of a post; the script then refuses what the form offers.
+  if (offer.files > kServerDefaultFiles)
+    website.ReportWarning(Multilingual::GetString(QStringLiteral("FormUploadsMoreThanServerWarning"), claShopExport::PageLabel(file),
+                                                  QString::number(offer.files), QString::number(kServerDefaultFiles)));
 }
 
 QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,

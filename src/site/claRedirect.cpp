@@ -7,6 +7,7 @@
 #include "claLink.h"
 #include "claPage.h"
 #include "claPageIndex.h"
+#include "claServerKit.h"
 
 #include <iterator>
 
@@ -113,11 +114,11 @@ QString claRedirect::GetParams(claHtmlFile& file, claCreateWebsite& website) {
             QStringLiteral("';\n");
   }
   // A phone that chose the full site keeps a way back to the page meant for it: the script shows
-  // this text as a link while the visitor's choice holds the redirects off. Markup already, so
-  // that the script need not know the page's character set.
+  // this text as a link while the visitor's choice holds the redirects off, in the language of
+  // the site's pages. Markup already, so that the script need not know the page's character set.
   if (SendsByDevice() && !text.isEmpty())
     text += QStringLiteral("$redirectBackText='") +
-            PhpSingleQuoted(claCreateWebsite::GetHtmlString(Multilingual::GetString(QStringLiteral("RedirectBackToMobileSite")))) +
+            PhpSingleQuoted(claCreateWebsite::GetHtmlString(claServerKit::SiteText(website, QStringLiteral("RedirectBackToMobileSite")))) +
             QStringLiteral("';\n");
   return text.trimmed();
 }

@@ -2124,3 +2124,41 @@ TEST_F(CommandLine, AFrozenSftpServerEndsTheRunAtOneReplyTimeOut) {
     EXPECT_TRUE(QFile::exists(probe));
   }
 }
+
+// A start page that keeps the title every new page gets, in any language the program ships, names
+// nothing of the site: the answer pages of its form and its shop, built from the command line,
+// are headed by the project's file name.
+TEST_F(CommandLine, TheAnswerPagesOfASiteWithAnUntitledStartPageNameTheProject) {
+  for (const char* title : {"Neue Seite", "New Page"}) {
+    SCOPED_TRACE(title);
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    project.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+    claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+    page->Dyn().Assign(u"Title", QString::fromUtf8(title));
+    claSiteFixtures::AddArea(project, *page, 980, 400);
+    LackingForm(project, *page);
+    page->Area.back()->Space[0]->Item.back()->Dyn().Assign(u"Email", QStringLiteral("owner@shop.example"));
+    LackingCart(project, *page);
+    claCartProperties& shop = project.GlobalCartProperties();
+    shop.Dyn()->Assign(shop.KeyOf(u"StoreMail"), QStringLiteral("shop@shop.example"));
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    const QString out = mTemp.filePath(QStringLiteral("out-%1").arg(QString::fromUtf8(title).left(3)));
+    const Outcome built = Run({QStringLiteral("--build"), projectFile, out});
+    ASSERT_EQ(built.status, 0) << built.errors.toStdString();
+    int scripts = 0;
+    for (QDirIterator it(out + QStringLiteral("/support"), {QStringLiteral("*.php")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+      const QString path = it.next();
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray text = f.readAll();
+      const QRegularExpressionMatch named =
+          QRegularExpression(QStringLiteral("(\\$sv_siteName = |'siteName' => )(['\"])([^'\"]*)\\2")).match(QString::fromUtf8(text));
+      if (!named.hasMatch()) continue;
+      ++scripts;
+      EXPECT_EQ(named.captured(3).toStdString(), "Site") << path.toStdString();
+    }
+    EXPECT_GE(scripts, 2) << "the form's and the checkout's scripts";
+  }
+}

@@ -160,3 +160,51 @@ TEST_F(FormBuildError, FormsWhoseRoomsOutgrowTheServersAreToldOf) {
     QDir(Out()).removeRecursively();
   }
 }
+
+// What PHP keeps of one post follows from what the site's forms offer: the .user.ini beside the
+// scripts lets it keep the largest form's files, and a form that offers more than a server keeps
+// where no .user.ini is read (PHP's 20) is told of, naming its page and both numbers.
+TEST_F(FormBuildError, AFormOfferingMoreFilesThanAServerKeepsIsToldOf) {
+  struct Case {
+    const char* name;
+    int several, single;  // upload fields that take several files, and one
+    int kept;             // max_file_uploads of the .user.ini
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"one field of one file", 0, 1, 1, false},
+      {"two fields of several", 2, 0, 20, false},
+      {"two of several and one", 2, 1, 21, true},
+      {"three of several", 3, 0, 30, true},
+  };
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = claPageItem::New<claItemForm>(&project, nullptr, 72);
+    made->Dyn().Assign(u"Width", qint64(400));
+    made->Dyn().Assign(u"HasPrivacyOptIn", false);
+    made->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    made->Dyn().Assign(u"DeleteFilesAfterDays", qint64(30));
+    claItemForm* form = made.get();
+    page->Area.back()->Item().push_back(std::move(made));
+    for (int i = 0; i < c.several + c.single; ++i) {
+      claFormElement* field = form->Append(claFormElement::Create(QStringLiteral("File"), nullptr, nullptr));
+      field->Record().Assign(u"Name", QStringLiteral("files%1").arg(i));
+      field->Record().Assign(u"Multiple", i < c.several);
+    }
+    const auto site = Context(BuildKind::Export);
+    claTextFile file(site->GetFileOfPage(page), QDateTime::currentDateTime(), QStringConverter::Utf8);
+    claHtmlFile html(&file, page, &project);
+    form->CallExport(html, *site);
+    const QStringList expected =
+        c.warned ? QStringList{Multilingual::GetString(QStringLiteral("FormUploadsMoreThanServerWarning"),
+                                                       project.GetListPageName(page->Dyn().GetInt(u"Id")),
+                                                       QString::number(10 * c.several + c.single), QStringLiteral("20"))}
+                 : QStringList{};
+    EXPECT_EQ(site->Warnings(), expected);
+    const QByteArray settings = Read(site->GetSupportFolder() + QStringLiteral("/forms/.user.ini"));
+    EXPECT_TRUE(settings.contains(QByteArray("\nmax_file_uploads = " + QByteArray::number(c.kept) + "\r\n"))) << settings.toStdString();
+    page->Area.back()->Item().pop_back();
+    QDir(Out()).removeRecursively();
+  }
+}

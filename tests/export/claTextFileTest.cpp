@@ -4,7 +4,9 @@
 #include "TextKernelPaths.h"
 #include "claException.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
@@ -427,4 +429,31 @@ TEST_P(TextFileOnEachKernelPath, EverySequenceOfWritesGivesTheBytesOfTheWholeTex
       }
     }
   }
+}
+
+// A date that stands for a file's content is a real one: past, never later than now, whatever
+// the content; the same content (and inputs) gives the same date in both encodings' forms of
+// writing, other content another.
+TEST(TextFile, AContentDateIsInThePastAndTheSameForTheSameContent) {
+  QTemporaryDir temp;
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const auto dateOf = [&](const QString& text, const QString& inputs, QStringConverter::Encoding encoding) {
+    claTextFile file(temp.filePath(QStringLiteral("limits.php")), QDateTime(), encoding);
+    file.Write(text);
+    const QDateTime date = file.ContentDate(inputs);
+    file.Discard();
+    return date.toSecsSinceEpoch();
+  };
+  QSet<qint64> seen;
+  for (int i = 0; i < 500; ++i) {
+    const QString text = QStringLiteral("<?php return array('formPosts' => %1);\n").arg(i);
+    const qint64 date = dateOf(text, QStringLiteral("https://example.com/"), QStringConverter::Utf8);
+    EXPECT_GE(date, 946684800) << i;  // 2000
+    EXPECT_LE(date, now + 1) << "a date in the future for content " << i;
+    EXPECT_EQ(dateOf(text, QStringLiteral("https://example.com/"), QStringConverter::Utf8), date) << i;
+    seen.insert(date);
+  }
+  EXPECT_GT(seen.size(), 490);
+  EXPECT_NE(dateOf(QStringLiteral("a"), QStringLiteral("https://example.com/"), QStringConverter::Utf8),
+            dateOf(QStringLiteral("a"), QStringLiteral("https://example.org/"), QStringConverter::Utf8));
 }

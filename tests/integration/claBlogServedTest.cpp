@@ -881,7 +881,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // settings (the build writes them; this site has no form).
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "minSeconds", "stampSeconds",
-                            "shareMissesAtOnce", "shareMissSeconds"})
+                            "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
@@ -1328,6 +1328,56 @@ TEST_F(BlogServed, AFullBlogSaysWhichRoomIsFull) {
     EXPECT_TRUE(r.body.contains(c.says)) << c.name << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("Hello</textarea>")) << c.name;
   }
+}
+
+// An entry or comment that is not kept (its entry removed, the room full) spends none of the
+// visitor's allowance: with one post an hour, the same visitor's next post is taken once it can be.
+TEST_F(BlogServed, APostThatIsNotKeptSpendsNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Autumn"}}).status, 303);
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "delete"}, {"entry", "2"}}).status, 303);
+  const struct {
+    const char* name;
+    QByteArray script;
+    QByteArray refusing;  // the limits while the post cannot be kept
+    QList<QPair<QByteArray, QByteArray>> refused, taken;
+    int status;
+  } cases[] = {
+      {"a comment on a removed entry", BlogScript(), "'commentPosts' => 1",
+       {{"action", "comment"}, {"entry", "2"}, {"parent", "0"}, {"name", "Ada"}, {"message", "Late"}},
+       {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"}, {"message", "Lovely"}}, 404},
+      {"a comment past the blog's room", BlogScript(), "'commentPosts' => 1, 'blogCommentBytes' => 10",
+       {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Bo"}, {"message", "Long words"}},
+       {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Bo"}, {"message", "Long words"}}, 507},
+      {"an entry past the guestbook's room", GuestbookScript(), "'guestbookPosts' => 1, 'guestbookBytes' => 10",
+       {{"action", "sign"}, {"name", "Cy"}, {"message", "Hello"}}, {{"action", "sign"}, {"name", "Cy"}, {"message", "Hello"}}, 507},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QHostAddress from = PhpTestSite::Visitor(40 + n++);
+    const QByteArray relaxed = "'minSeconds' => 0, 'commentPosts' => 1, 'guestbookPosts' => 1";
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array(" + relaxed + ", " + c.refusing + ");");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      // The stamp of the page the form was shown on: a removed entry's page shows none.
+      QList<QPair<QByteArray, QByteArray>> fields = c.refused;
+      fields.append(qMakePair(QByteArray("svStamp"), StampFor(c.script, {{"entry", "1"}}, from)));
+      const auto r = site.RequestFrom(from, "POST", c.script, {}, Form(fields));
+      EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    }
+    site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array(" + relaxed + ");");
+    const auto r = site.RequestFrom(from, "POST", c.script, {}, Signed(c.script, c.taken, from));
+    EXPECT_EQ(r.status, 303) << "a post that was not kept spent the visitor's allowance\n" << r.body.toStdString();
+    // The taken one counts.
+    EXPECT_EQ(site.RequestFrom(from, "POST", c.script, {}, Signed(c.script, c.taken, from)).status, 429);
+  }
+  site.Stop();
+  // The full guestbook told its owner so, in PHP's log; nothing else is there.
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("is full"))) << line.toStdString();
 }
 
 // Every Retry-After of the blog, the guestbook and the forms is the true wait: a post sent again as

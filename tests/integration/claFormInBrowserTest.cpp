@@ -450,3 +450,30 @@ TEST_F(FormInBrowser, ARequiredPopupWithoutADefaultStartsUnchosen) {
     EXPECT_EQ(seen[2].toString(), QString::fromLatin1(row.first));
   }
 }
+
+// The page tells the script how many files the visitor chose: where the server keeps fewer of a
+// post (max_file_uploads 1 here), the answer says how many were chosen and how many arrived, the
+// typed text comes back, and nothing is mailed.
+TEST_F(FormInBrowser, FilesTheServerDroppedAreToldNotMailed) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  for (size_t i = 1; i < form->Element.size(); ++i)
+    if (form->Element[i] && form->Element[i]->Record().GetString(u"Name") == u"upload") form->Element[i]->Record().Assign(u"Multiple", true);
+  site.ExtraArguments << QStringLiteral("-d") << QStringLiteral("max_file_uploads=1");
+  BuildAndServe();
+  const QString first = Upload();
+  const QString second = site.Temp() + QStringLiteral("/plan.png");
+  ASSERT_TRUE(QFile::copy(first, second));
+  claBrowserProbe browser;
+  claBrowserProbe::Options o = Filled(QStringLiteral("+49 30 1234"), first);
+  o.files = {{QStringLiteral("#form7_upload"), {first, second}}};
+  o.scriptWhen = kAnswered;
+  o.script = QStringLiteral("return [document.querySelector('main .formNotice').textContent, document.querySelector('#form7_email').value];");
+  const claBrowserProbe::Result result = browser.Open(PageUrl(), o);
+  ASSERT_TRUE(result.Ran()) << result.failure.toStdString();
+  EXPECT_EQ(result.value.toArray().at(0).toString().left(56).toStdString(), "You chose 2 files, but the server took only 1 of them: i");
+  EXPECT_EQ(result.value.toArray().at(1).toString().toStdString(), "j@example.org");
+  EXPECT_TRUE(Mails().isEmpty());
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("Maximum number of allowable file uploads"))) << line.toStdString();
+}

@@ -18,6 +18,7 @@
 #include "claTextFile.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1113,5 +1114,161 @@ TEST_F(FormServed, ARefusalNamesTheWindowThatIsFull) {
     if (c.longest > 2 * 3600) {
       EXPECT_GT(after, 3600);  // a day's window does not free within the hour
     }
+  }
+}
+
+// PHP keeps max_file_uploads files of a post (20 where no .user.ini is read) and drops the rest
+// before the script runs: a post that lost files is refused in words with what the visitor typed
+// and mails nothing, whether the page's script counted the chosen files or not; a post whose
+// files all arrived is taken.
+TEST_F(FormServed, APostThatLostFilesToTheServerIsRefusedNotMailed) {
+  SOLVANTO_REQUIRE_PHP();
+  upload->Record().Assign(u"Multiple", true);
+  for (const char* name : {"more", "most"}) Add("File", name).Record().Assign(u"Multiple", true);
+  BuildAndServe();
+  const QByteArray png = QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(64, 'x');
+  struct Case {
+    const char* name;
+    int files;           // spread over the three fields, ten at most each
+    QByteArray chosen;   // svFiles as the page's script sends it; empty: no script ran
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"thirty files, counted by the page", 30, "30", 413, "You chose 30 files, but the server took only 20 of them"},
+      {"thirty files, without the page's script", 30, {}, 413, "The server took only 20 of the files you chose"},
+      {"a file lost on the way", 2, "3", 413, "You chose 3 files, but the server took only 2 of them"},
+      {"twenty files, all arrived", 20, "20", 200, "Thank you"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int mailed = Mails().count(QStringLiteral("===END==="));
+    const qsizetype kept = Saved().filter(QStringLiteral(".png")).size();
+    QList<Part> post = Valid();
+    for (int i = 0; i < c.files; ++i)
+      post.append({i < 10 ? "upload[]" : i < 20 ? "more[]" : "most[]", png, "p" + QByteArray::number(i) + ".png"});
+    if (!c.chosen.isEmpty()) post.append({"svFiles", c.chosen, {}});
+    const auto r = Post(post);
+    EXPECT_EQ(r.status, c.status) << r.body.left(2000).toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.left(2000).toStdString();
+    if (c.status == 200) {
+      EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed + 1);
+      EXPECT_EQ(Saved().filter(QStringLiteral(".png")).size(), kept + c.files);
+    } else {
+      EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed) << "files the server dropped were mailed as sent";
+      EXPECT_EQ(Saved().filter(QStringLiteral(".png")).size(), kept);
+      EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+    }
+  }
+  // PHP's own word on the dropped files is all the log holds.
+  for (const QString& line : site.ErrorLog().split(u'\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.contains(QStringLiteral("Maximum number of allowable file uploads"))) << line.toStdString();
+}
+
+// A post whose mail the server refused is not delivered, so it spends nothing: once mail works,
+// the same visitor's same post is taken, though the address may send one post an hour and the
+// files of one post only.
+TEST_F(FormServed, APostWhoseMailFailedSpendsNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  upload->Record().Assign(u"Multiple", true);
+  const QString down = site.Temp() + QStringLiteral("/mail-down");
+  // PHP hands the command to the shell as it stands: while the flag file is there, it refuses.
+  site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"test -e ") + down +
+                                                   QStringLiteral(" && cat > /dev/null && exit 1; cat >> ") + mails +
+                                                   QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
+  AllowLargePosts();
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1);";
+  BuildAndServe();
+  From = PhpTestSite::Visitor(5);
+  QList<Part> post = Valid();
+  post.append({"upload[]", Pdf(7000000), "offer.pdf"});
+  post.append({"upload[]", Pdf(7000000), "plan.pdf"});
+  post.append({"svFiles", "2", {}});
+  ASSERT_TRUE(QFile(down).open(QIODevice::WriteOnly));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto failed = Post(post);
+    EXPECT_EQ(failed.status, 500) << failed.body.left(2000).toStdString();
+    EXPECT_TRUE(failed.body.contains("could not be sent")) << failed.body.left(2000).toStdString();
+  }
+  EXPECT_TRUE(Saved().filter(QStringLiteral(".pdf")).isEmpty()) << Saved().join(u' ').toStdString();
+  ASSERT_TRUE(QFile::remove(down));
+  const auto taken = Post(post);
+  EXPECT_EQ(taken.status, 200) << taken.body.left(2000).toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+  EXPECT_EQ(Saved().filter(QStringLiteral(".pdf")).size(), 2);
+  // The taken post counts: the address's one post of the hour is spent now.
+  EXPECT_EQ(Post(Valid()).status, 429);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A form sent faster than a person fills it comes back saying so, in the site's language, with
+// what the visitor typed.
+TEST_F(FormServed, AFormSentTooSoonSaysWhy) {
+  SOLVANTO_REQUIRE_PHP();
+  Limits = "<?php return array('minSeconds' => 30, 'formPosts' => 1000, 'formPostsDay' => 1000);";
+  const struct {
+    const char* language;
+    const char* says;
+  } cases[] = {
+      {"en", "The form was sent less than 30 seconds after its page was opened"},
+      {"de", "Das Formular wurde weniger als 30 Sekunden nach dem Öffnen seiner Seite gesendet"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    project.Dyn().Assign(u"MetaTagLanguage", QString::fromLatin1(c.language));
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    BuildAndServe(served);
+    const auto r = Post(Valid(), served);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+    EXPECT_TRUE(Mails().isEmpty());
+  }
+}
+
+// A captcha service that answers a byte every 0.3 s, and a mail server whose greeting never ends,
+// hold the visitor's post no longer than their bounds (10 s for the check, 12 s for the mail):
+// the post comes back unsent, saying so, where a bound on each read alone kept it for ever.
+TEST_F(FormServed, SlowServicesHoldAPostNoLongerThanTheirBounds) {
+  SOLVANTO_REQUIRE_PHP();
+  const struct {
+    const char* name;
+    const char* mode;
+    bool captcha;
+    int bound;  // seconds
+    int status;
+    const char* says;
+  } cases[] = {
+      {"a captcha check that dribbles", "dribble", true, 10, 200, "! </span>"},
+      {"a mail server that never finishes its greeting", "greet", false, 12, 500, "could not be sent"},
+  };
+  const QString before = claCaptcha::VerifyAddress();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HelperServer slow;
+    const QString log = site.Temp() + QStringLiteral("/slow-%1.log").arg(QLatin1String(c.mode));
+    ASSERT_TRUE(slow.Start(QStringLiteral("network_trickle.py"), {QStringLiteral("0"), log, QString::fromLatin1(c.mode)}))
+        << slow.Errors().toStdString();
+    form->Dyn().Assign(u"UseCaptcha", c.captcha);
+    form->Dyn().Assign(u"ReCaptchaPublicKey", QStringLiteral("6LcPublic_key-forTests"));
+    form->Dyn().Assign(u"ReCaptchaPrivateKey", QStringLiteral("6LcSecret_key-forTests"));
+    if (!c.captcha) UseSmtp(QStringLiteral("127.0.0.1:%1").arg(slow.Port()), QString(), QString());
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(slow.Port()));
+    BuildAndServe(served);
+    claCaptcha::SetVerifyAddress(before);
+    QList<Part> post = Valid();
+    post.append({"g-recaptcha-response", "right-answer", {}});
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = Post(post, served);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(r.status, c.status) << r.body.left(2000).toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.left(3000).toStdString();
+    EXPECT_LE(took, claScaled((c.bound + 3) * 1000)) << "the post waited past the service's bound";
+    EXPECT_TRUE(Mails().isEmpty());
+    form->Dyn().Assign(u"UseSmtp", false);
   }
 }

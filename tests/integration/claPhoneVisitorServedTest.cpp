@@ -18,7 +18,10 @@
 #include "claSiteFixtures.h"
 #include "claStartLayout.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -163,4 +166,37 @@ TEST(PhoneVisitorServed, FromThePhonePageTheMenuAndALinkReachTheFullSiteAndStayT
     EXPECT_EQ(r.value.toString(), QStringLiteral("Show the version for this device"));
   }
   EXPECT_EQ(server.ErrorLog(), QString());
+}
+
+// The phone's way back from the full site is in the language of the site's pages, whatever
+// language the program speaks.
+TEST(PhoneVisitorServed, TheWayBackToThePhonePageSpeaksTheSitesLanguage) {
+  const struct {
+    const char* language;
+    const char* says;
+    const char* notSaid;
+  } cases[] = {
+      {"de", "Version f&uuml;r dieses Ger&auml;t anzeigen", "Show the version for this device"},
+      {"en", "Show the version for this device", "dieses Ger"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    PhoneSite s;
+    s.project->Dyn().Assign(u"MetaTagLanguage", QString::fromLatin1(c.language));
+    claSiteFixtures::AddItem(*s.project, *s.phone->Area.back(), 0, 20, 200, 200, 100, claColor(30, 30, 200));
+    QTemporaryDir out;
+    const claExportedPages built = claExportPages(*s.project, out.path());
+    QByteArray start;
+    for (const QString& file : built.files)
+      if (QFileInfo(file).fileName() == u"index.php") {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        start = f.readAll();
+      }
+    ASSERT_TRUE(start.contains("$redirectBackText=")) << built.files.join(u' ').toStdString();
+    const QByteArray line = start.mid(start.indexOf("$redirectBackText="), 120);
+    EXPECT_TRUE(line.contains(c.says) || line.contains(QByteArray(c.says).replace("&uuml;", "\xc3\xbc").replace("&auml;", "\xc3\xa4")))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(c.notSaid)) << line.toStdString();
+  }
 }

@@ -2,6 +2,7 @@
 // with the networks replaced by a stand-in that counts what the server asks of them.
 #include "HelperServer.h"
 #include "PhpTestSite.h"
+#include "WebServers.h"
 #include "claExportPages.h"
 #include "claTestTools.h"
 #include "claWaitFor.h"
@@ -410,4 +411,174 @@ TEST_F(ShareCountsServed, AMissEndsWithinItsBoundHoweverSlowTheNetworks) {
   EXPECT_EQ(r.body, QByteArray(R"({"pinterest":3})"));
   EXPECT_LT(took, claScaled(7500)) << "the miss waited for every network in turn";
   EXPECT_EQ(LinesIn(slowLog), 2);
+}
+
+namespace {
+
+// The most questions the trickling networks' stand-in had open at once, by its log.
+int MostOpenAtOnce(const QString& path) {
+  QFile f(path);
+  int most = 0;
+  if (!f.open(QIODevice::ReadOnly)) return most;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("begin ")) most = std::max(most, line.mid(6).toInt());
+  return most;
+}
+int Ended(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("end ")) : 0;
+}
+
+}  // namespace
+
+// Networks that send a byte every 0.3 s, that take the question and never answer, and that refuse
+// the connection, asked again and again by ten visitors of one page and by ten visitors of ten
+// pages at once, on nginx with four PHP-FPM workers, as a host runs them: every count request is
+// answered within the bound of a lookup (3 s here, and the margin its claim is held past it), a
+// refusal says truly when to try again, no more lookups ask at once than the site allows, and the
+// guestbook page is served within a second all along.
+TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBound) {
+  const HostSetup host{"nginx with PHP-FPM", Server::Nginx, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(host).isEmpty(), Missing(host));
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  constexpr int kBound = 3, kMargin = 2, kAtOnce = 2;
+  claProject project;
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
+  project.Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
+  project.Dyn().Assign(u"WebsiteId", qint64(99));
+  claPage* start = AddPage(project, QStringLiteral("index"));
+  for (int i = 1; i <= 10; ++i) AddPage(project, QStringLiteral("page%1").arg(i));
+  claPage* guests = AddPage(project, QStringLiteral("guests"));
+  guests->Area.back()->Dyn().Assign(u"Guestbook", true);
+  guests->Area.back()->Dyn().Assign(u"GuestbookDataSource", QStringLiteral("visitors"));
+  // Pinterest alone: one network a lookup, so the stand-in's open questions are the lookups.
+  AddShareButtons(project, *start);
+
+  const struct {
+    const char* name;
+    QStringList arguments;  // of network_trickle.py after its port and log; empty: a port that refuses
+  } cases[] = {
+      {"a byte every 0.3 s", {QStringLiteral("dribble"), QStringLiteral("0.3")}},
+      {"no answer at all", {QStringLiteral("stall")}},
+      {"the connection refused", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServedFolder folder;
+    const QString root = folder.path() + QStringLiteral("/site");
+    HelperServer trickle;
+    RefusingPort refusing;
+    const QString trickleLog = folder.path() + QStringLiteral("/trickle.log");
+    quint16 port = refusing.Port();
+    if (!c.arguments.isEmpty()) {
+      ASSERT_TRUE(trickle.Start(QStringLiteral("network_trickle.py"), QStringList{QStringLiteral("0"), trickleLog} + c.arguments))
+          << trickle.Errors().toStdString();
+      port = trickle.Port();
+    }
+    const claExportedPages built = claExportPages(project, root);
+    QString guestbook;
+    for (const QString& file : built.files)
+      if (QFileInfo(file).baseName() == u"guests") guestbook = QDir(root).relativeFilePath(file);
+    ASSERT_TRUE(guestbook.endsWith(u".php")) << built.files.join(u' ').toStdString();
+    PhpTestSite::WriteLimitsOver(root, QByteArray("<?php return array('shareMissSeconds' => ") + QByteArray::number(kBound) +
+                                           ", 'shareMissesAtOnce' => " + QByteArray::number(kAtOnce) + ", 'shareRetrySeconds' => 1);");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/support/saved")));
+    OpenUp(root);
+    GiveToWorkers(root + QStringLiteral("/support/saved"), true);
+    WebServer served(host, root);
+    served.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(port)}};
+    QString why;
+    ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+    const auto ask = [&](const QHostAddress& from, const QByteArray& path) {
+      return PhpTestSite::RequestTo(served.Port(), from, "GET", path);
+    };
+    ASSERT_EQ(ask({}, "/" + guestbook.toUtf8()).status, 200) << served.PhpLog().toStdString() << served.ServerLog().toStdString();
+
+    for (const bool onePage : {true, false}) {
+      SCOPED_TRACE(onePage ? "ten visitors of one page" : "ten visitors of ten pages");
+      std::atomic<bool> stop{false};
+      std::atomic<int> requests{0}, slowest{0}, untrue{0}, other{0};
+      std::vector<std::thread> visitors;
+      for (int v = 0; v < 10; ++v)
+        visitors.emplace_back([&, v] {
+          const QString url = QStringLiteral("https://example.com/club/page%1.html").arg(onePage ? 1 : v + 1);
+          while (!stop) {
+            QElapsedTimer clock;
+            clock.start();
+            const auto r = ask(PhpTestSite::Visitor(v + (onePage ? 0 : 20)),
+                               "/support/shariffBackend/shariffBackend7.php?url=" + QUrl::toPercentEncoding(url));
+            const int took = int(clock.elapsed());
+            for (int s = slowest; took > s && !slowest.compare_exchange_weak(s, took);) {
+            }
+            if (r.status == 503) {
+              const int retry = r.Header("Retry-After").toInt();
+              if (retry < 1 || retry > kBound + kMargin + 1) ++untrue;
+            } else if (r.status != 200) {
+              ++other;
+            }
+            ++requests;
+          }
+        });
+      const int endedBefore = Ended(trickleLog);
+      if (!c.arguments.isEmpty())
+        EXPECT_TRUE(WaitFor([&] { return MostOpenAtOnce(trickleLog) > 0; }, kServerStart, "a network asked"));
+      // The guestbook is served meanwhile, again and again, until lookups ran into their bound and
+      // new ones began after them (where the networks refuse: until the visitors asked often).
+      qint64 guestbookSlowest = 0;
+      int guestbookServed = 0;
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            QElapsedTimer clock;
+            clock.start();
+            if (ask({}, "/" + guestbook.toUtf8()).status == 200) ++guestbookServed;
+            guestbookSlowest = std::max(guestbookSlowest, clock.elapsed());
+            return c.arguments.isEmpty() ? requests >= 100 : Ended(trickleLog) >= endedBefore + 2;
+          },
+          claTimeout{(kBound + kMargin) * 6000}, "two lookups to end at their bound"));
+      stop = true;
+      for (std::thread& t : visitors) t.join();
+      EXPECT_GT(requests.load(), 10);
+      EXPECT_GT(guestbookServed, 0);
+      EXPECT_LE(guestbookSlowest, claScaled(1000)) << "the guestbook page waited on the share networks";
+      EXPECT_LE(slowest.load(), claScaled((kBound + kMargin) * 1000)) << "a count request waited past the lookup's bound";
+      EXPECT_EQ(untrue.load(), 0) << "a refusal without a true Retry-After";
+      EXPECT_EQ(other.load(), 0);
+    }
+    if (!c.arguments.isEmpty()) EXPECT_LE(MostOpenAtOnce(trickleLog), kAtOnce) << "more lookups at once than the site allows";
+    EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+  }
+}
+
+// A lookup whose networks give no count keeps the page's last known counts in its answer and is
+// kept only briefly (shareRetrySeconds), so that the page is asked again soon, not in an hour;
+// while it is asked, other visitors get the last known counts at once.
+TEST_F(ShareCountsServed, AFailedLookupKeepsTheLastCountsAndIsAskedAgainSoon) {
+  ASSERT_EQ(Ask(QStringLiteral("https://example.com/club/page.html")).status, 200);
+  const QStringList cached = QDir(Cache()).entryList({QStringLiteral("*.json")}, QDir::Files);
+  ASSERT_EQ(cached.size(), 1);
+  const QString file = Cache() + u'/' + cached.first();
+  // The hour is over, and the networks refuse from now on.
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3700), QFileDevice::FileModificationTime));
+  }
+  site.Stop();
+  RefusingPort refusing;
+  site.Write(QStringLiteral("support/serverKit/limits.php"),
+             "<?php return array('shareMisses' => 1000, 'siteShareMisses' => 100000, 'shareRetrySeconds' => 2);");
+  site.Environment = {{QStringLiteral("SOLVANTO_SHARIFF_NETWORKS"), QStringLiteral("http://127.0.0.1:%1/").arg(refusing.Port())}};
+  QString why;
+  ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+
+  const auto failed = Ask(QStringLiteral("https://example.com/club/page.html"));
+  EXPECT_EQ(failed.status, 200);
+  EXPECT_EQ(failed.Header("X-Shariff-Cache"), QByteArray("miss"));
+  EXPECT_EQ(failed.body, QByteArray(R"({"pinterest":3,"facebook":3})")) << "the last known counts were lost";
+  const qint64 keptFor = QDateTime::currentDateTimeUtc().secsTo(QFileInfo(file).lastModified().toUTC().addSecs(3600));
+  EXPECT_LE(keptFor, 2 + 1) << "a failed lookup is kept for the hour";
+  // Once its short time is over, the page is asked of the networks again.
+  EXPECT_TRUE(WaitFor([&] { return Ask(QStringLiteral("https://example.com/club/page.html")).Header("X-Shariff-Cache") == "miss"; },
+                      claTimeout{20000}, "the page to be asked again"));
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -860,6 +860,29 @@ TEST_F(ShopServed, AGermanSitesCheckoutAndRefusalsSpeakGerman) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
+// An order whose mail the server refused never reached the shop, so it spends none of the
+// customer's orders: once mail works, the same customer's order is taken though an address may
+// order once an hour.
+TEST_F(ShopServed, AnOrderWhoseMailFailedSpendsNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString down = site.Temp() + QStringLiteral("/mail-down");
+  // PHP hands the command to the shell as it stands: while the flag file is there, it refuses.
+  site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"test -e ") + down +
+                                                   QStringLiteral(" && cat > /dev/null && exit 1; cat >> ") + mails +
+                                                   QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1);";
+  BuildAndServe();
+  From = PhpTestSite::Visitor(6);
+  ASSERT_TRUE(QFile(down).open(QIODevice::WriteOnly));
+  for (int attempt = 0; attempt < 2; ++attempt) EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":1})"))).status, 500);
+  ASSERT_TRUE(QFile::remove(down));
+  const PhpTestSite::Response taken = Post(Order(QStringLiteral(R"({"TEA":1})")));
+  EXPECT_EQ(taken.status, 200) << "an order that never reached the shop spent the customer's allowance\n" << taken.body.toStdString();
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 2);  // the order and the customer's copy
+  EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":1})"))).status, 429);
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
 // What a customer pays takes effect once, whatever returns come and in what order: an order whose
 // first capture went wrong (PayPal down, the payment declined, or not completed) and which was then
 // paid again with a second PayPal order, or changed to another payment, or left as it was, is

@@ -5,8 +5,11 @@
 
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
+#include "claFormElement.h"
 #include "claHost.h"
+#include "claItemForm.h"
 #include "claPage.h"
+#include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
 #include "claServerFileNames.h"
@@ -167,6 +170,34 @@ TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentCha
     if (!c.robotsMoves) {
       EXPECT_NE(StampOf(before.value(kStartPage).bytes), StampOf(after.value(kStartPage).bytes));
     }
+  }
+}
+
+// No file of a build is dated in the future, those dated by what they hold included: the
+// site-wide files, the server kit's tables and the forms' PHP settings.
+TEST(UnchangedSite, NoBuiltFileIsDatedInTheFuture) {
+  QTemporaryDir temp;
+  claProject project;
+  const claSiteFixtures::FixtureA fixture = claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  project.Dyn().Assign(u"RobotsTxtCreate", true);
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  auto form = claPageItem::New<claItemForm>(&project, nullptr, 9001);
+  form->Dyn().Assign(u"Width", qint64(400));
+  form->Dyn().Assign(u"HasPrivacyOptIn", false);
+  form->Dyn().Assign(u"Email", QStringLiteral("owner@example.org"));
+  form->Dyn().Assign(u"DeleteFilesAfterDays", qint64(30));
+  form->Append(claFormElement::Create(QStringLiteral("File"), nullptr, nullptr))->Record().Assign(u"Name", QStringLiteral("files"));
+  fixture.ordinary->Item().push_back(std::move(form));
+  const QMap<QString, Written> files = Files(Publish(project, temp, QStringLiteral("site")));
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (const char* name : {"robots.txt", "sitemap.xml", "support/global_style.css", "support/serverKit/limits.php",
+                           "support/serverKit/language.php", "support/forms/.user.ini"})
+    EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name << " was not built";
+  for (auto it = files.cbegin(); it != files.cend(); ++it) {
+    EXPECT_LE(it->modified, now + 1000) << it.key().toStdString() << " is dated "
+                                        << QDateTime::fromMSecsSinceEpoch(it->modified, Qt::UTC).toString(Qt::ISODate).toStdString();
+    EXPECT_GE(it->modified, qint64(946684800) * 1000) << it.key().toStdString();
   }
 }
 

@@ -422,7 +422,7 @@ function svb_handle_post() {
       $fail(503, sv_text('BlogNoMoreComments', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'store') $fail(503, sv_text('CannotStore'));
-    if ($gate !== 'ok') $fail(400, sv_text('BlogCommentAgain'));
+    if ($gate !== 'ok') $fail(400, trim(sv_stamp_reason($gate) . ' ' . sv_text('BlogCommentAgain')));
     $result = sv_update($store, array('next' => 1, 'entries' => array()), function (&$data) use ($entryId, $parent, $name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       $k = svb_find($data, $entryId);
@@ -443,6 +443,8 @@ function svb_handle_post() {
       }
       return svb_fits($data, 'comments');
     });
+    // A comment that is not kept spends none of the visitor's allowance.
+    if ($result !== true) sv_admit_undo('comment', strlen($name) + strlen($email) + strlen($text));
     if ($result === 'missing') $fail(404, sv_text('BlogEntryGone'));
     if ($result === 'entryFull' || $result === 'full') {
       svb_tell_owner('blogFull', sv_text('BlogOwnerFullSubject'),

@@ -157,7 +157,7 @@ function svg_handle_post() {
       $fail(503, sv_text('GuestbookNoMoreEntries', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'store') $fail(503, sv_text('CannotStore'));
-    if ($gate !== 'ok') $fail(400, sv_text('GuestbookSignAgain'));
+    if ($gate !== 'ok') $fail(400, trim(sv_stamp_reason($gate) . ' ' . sv_text('GuestbookSignAgain')));
     $result = sv_update($store, $empty, function (&$data) use ($name, $email, $text) {
       if (!isset($data['next']) || !is_int($data['next'])) $data['next'] = 1;
       if (!isset($data['entries']) || !is_array($data['entries'])) $data['entries'] = array();
@@ -166,6 +166,8 @@ function svg_handle_post() {
       $data['entries'][] = array('id' => $data['next']++, 'name' => trim($name), 'email' => trim($email), 'text' => trim($text), 'date' => time(), 'answer' => '');
       return svg_fits($data);
     });
+    // An entry that is not kept spends none of the visitor's allowance.
+    if ($result !== true) sv_admit_undo('guestbook', strlen($name) + strlen($email) + strlen($text));
     if ($result === 'full') {
       svg_tell_owner('guestbookFull', 'The guestbook "' . $svg['source'] . '" is full (' . SVG_MAX_ENTRIES . ' entries or '
           . sv_limit('guestbookBytes') . ' bytes) and takes no more entries. Log in on its page and delete the entries you no'

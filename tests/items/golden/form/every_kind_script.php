@@ -1,4 +1,7 @@
 <?php
+// PHP keeps at most max_file_uploads files of a post and drops the rest before the script runs,
+// leaving only its warning: read first, before anything else can replace it.
+$sv_startup = error_get_last();
 // The mail script of one form of the site. It checks every post against the form's own field
 // lists, mails what passed to the address the site's owner set, and shows the form again with the
 // visitor's values and the error marks when something is missing or malformed. Nothing a visitor
@@ -305,6 +308,23 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   } elseif (sv_trap_sprung()) {
     $sv_refused = sv_text('FormNotTaken');
   }
+  // Files PHP dropped are files the visitor sent: a post that lost some is refused whole, never
+  // mailed as sent. The form's page says how many the visitor chose (svFiles); PHP's warning
+  // tells it where the page's script did not run.
+  $sv_arrived = 0;
+  foreach ($sv_names as $i => $sv_n) {
+    if ($sv_kinds[$i] !== 'file' || !isset($_FILES[$sv_n]['error']) || !is_array($_FILES[$sv_n]['error'])) continue;
+    foreach ($_FILES[$sv_n]['error'] as $sv_status) if ($sv_status !== UPLOAD_ERR_NO_FILE) $sv_arrived++;
+  }
+  $sv_chosen = isset($_POST['svFiles']) && is_string($_POST['svFiles']) && preg_match('/^[0-9]{1,6}$/D', $_POST['svFiles']) ? (int)$_POST['svFiles'] : -1;
+  $sv_dropped = is_array($sv_startup) && isset($sv_startup['message']) && is_string($sv_startup['message'])
+      && stripos($sv_startup['message'], 'maximum number of allowable file uploads') !== false;
+  if ($sv_refused === '' && ($sv_chosen > $sv_arrived || $sv_dropped)) {
+    $sv_most = (int)ini_get('max_file_uploads');
+    $sv_refused = $sv_chosen > $sv_arrived ? sv_text('UploadFilesCut', $sv_chosen, $sv_arrived, $sv_most)
+                                           : sv_text('UploadFilesCutUncounted', $sv_arrived, $sv_most);
+    $sv_refusedStatus = 413;
+  }
   $sv_lines = array();
   $sv_files = array();
   for ($i = 0; $sv_refused === '' && $i < count($sv_names); $i++) {
@@ -434,6 +454,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
           $stored = $sv_script . '-' . bin2hex(random_bytes(16)) . '.' . $file[1];
           if (!move_uploaded_file($file[0], sv_saved_folder() . '/' . $stored)) {
             sv_drop_files($sv_stored);
+            sv_admit_undo('form');
             return 'write';
           }
           $sv_stored[] = sv_saved_folder() . '/' . $stored;
@@ -486,8 +507,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   }
   if ($sv_valid && $sv_gate !== 'ok') {
     // Sent by a script that never showed the form, or faster than a person types: the form comes
-    // back with the values, to be sent once more.
-    $sv_notice = sv_text('FormCheckAgain');
+    // back with the values and why, to be sent once more.
+    $sv_notice = trim(sv_stamp_reason($sv_gate) . ' ' . sv_text('FormCheckAgain'));
     $sv_valid = false;
   }
   if ($sv_valid) {
@@ -497,12 +518,20 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     $body = '';
     foreach ($sv_lines as $line) $body .= $line[0] . ': ' . $line[1] . "\n";
     $sent = sv_mail_owner($sv_subject, $body, isset($sv_reply) ? $sv_reply : '');
+    // A post that is not delivered spends nothing: neither the visitor's posts and files nor the
+    // site's mails; the visitor sends it again.
+    $sv_undo = function () use ($sv_script, $sv_count, $sv_bytes, $sv_uploads) {
+      sv_admit_undo('form');
+      if ($sv_count > 0) sv_upload_count($sv_script, -$sv_bytes, $sv_uploads);
+    };
     if (!$sent) {
       sv_drop_files($sv_stored);
+      $sv_undo();
       sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormNotSent'));
     }
     // Stored once the mail went, so a visitor who sends again after a failure is kept once.
     if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
+      $sv_undo();
       sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormSignupNotStored'));
     }
     if ($sv_sentAction === 1 && $sv_sent !== '' && sv_one_line($sv_sent)) {

@@ -1,0 +1,274 @@
+#pragma once
+
+// The web servers hosts run PHP on, each started by a test on a loopback port with a configuration
+// of its own: Debian's Apache with mod_php or with PHP-FPM, and nginx with PHP-FPM (four workers,
+// which take one request each at a time, as a host's do).
+
+#include "PhpTestSite.h"
+#include "claServerPorts.h"
+#include "claWaitFor.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+enum class Server { ApacheModPhp, ApacheFpm, Nginx };
+
+struct HostSetup {
+  const char* name;
+  Server server;
+  const char* allowOverride;  // Apache only
+};
+
+inline void PrintTo(const HostSetup& s, std::ostream* out) { *out << s.name; }
+
+inline constexpr const char* kApacheModules = "/usr/lib/apache2/modules";
+
+inline QString PhpVersion() {
+  QProcess p;
+  p.start(PhpTestSite::Php(), {QStringLiteral("-r"), QStringLiteral("echo PHP_MAJOR_VERSION . '.' . PHP_MINOR_VERSION;")});
+  return p.waitForFinished(10000) ? QString::fromLatin1(p.readAllStandardOutput()).trimmed() : QString();
+}
+inline QString Fpm() { return QStandardPaths::findExecutable(QStringLiteral("php-fpm") + PhpVersion(), {QStringLiteral("/usr/sbin")}); }
+inline QString Apache() { return QStandardPaths::findExecutable(QStringLiteral("apache2"), {QStringLiteral("/usr/sbin")}); }
+inline QString Nginx() { return QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")}); }
+
+// What a setup needs that the machine may lack; empty when it has everything.
+inline QString Missing(const HostSetup& s) {
+  if (PhpTestSite::Php().isEmpty()) return QStringLiteral("php is not installed");
+  if (s.server != Server::Nginx && Apache().isEmpty()) return QStringLiteral("apache2 is not installed");
+  if (s.server == Server::ApacheModPhp && !QFileInfo::exists(QStringLiteral("%1/libphp%2.so").arg(kApacheModules, PhpVersion())))
+    return QStringLiteral("libapache2-mod-php is not installed");
+  if (s.server != Server::ApacheModPhp && Fpm().isEmpty()) return QStringLiteral("php-fpm is not installed");
+  if (s.server == Server::Nginx && Nginx().isEmpty()) return QStringLiteral("nginx is not installed");
+  return {};
+}
+
+// As root, the servers' workers run as the web server's user, as on a host; otherwise as ours.
+inline bool AsRoot() { return ::geteuid() == 0 && ::getpwnam("www-data") != nullptr; }
+
+// Whether the workers' user may pass through every folder down to `folder` (its own groups
+// beyond the first are not asked: a folder it passes only through those counts as closed).
+inline bool WorkersPass(const QString& folder) {
+  uid_t uid = ::geteuid();
+  gid_t gid = ::getegid();
+  if (AsRoot()) {
+    const passwd* user = ::getpwnam("www-data");
+    uid = user->pw_uid;
+    gid = user->pw_gid;
+  }
+  for (QString at = QFileInfo(folder).canonicalFilePath(); !at.isEmpty(); at = QFileInfo(at).path()) {
+    struct stat s;
+    if (::stat(QFile::encodeName(at).constData(), &s) != 0) return false;
+    const bool passes = s.st_uid == uid ? (s.st_mode & S_IXUSR) : s.st_gid == gid ? (s.st_mode & S_IXGRP) : (s.st_mode & S_IXOTH);
+    if (uid != 0 && !passes) return false;
+    if (at == u"/") break;
+  }
+  return true;
+}
+
+// A temporary folder the servers serve from and write to, which their workers can reach: in
+// TMPDIR when they may pass through every folder above it, else (a private TMPDIR, 0700, shuts
+// out the web server's user) in the system's shared temporary folder, which everyone passes.
+// Temporary folders are private to their maker: this one is opened to the workers.
+class ServedFolder : public QTemporaryDir {
+ public:
+  ServedFolder() : QTemporaryDir(Base() + QStringLiteral("/solvanto-served-XXXXXX")) {
+    ::chmod(QFile::encodeName(path()).constData(), 0755);
+  }
+
+ private:
+  static QString Base() {
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")})
+      if (WorkersPass(base)) return base;
+    return QDir::tempPath();
+  }
+};
+
+inline void OpenUp(const QString& root) {
+  ::chmod(QFile::encodeName(root).constData(), 0755);
+  for (QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+    const QFileInfo f(it.next());
+    ::chmod(QFile::encodeName(f.filePath()).constData(), f.isDir() ? 0755 : 0644);
+  }
+}
+// Gives the folder to the workers' user, as the host gives the web server's own files to it.
+inline void GiveToWorkers(const QString& folder, bool give) {
+  if (!AsRoot()) {
+    ::chmod(QFile::encodeName(folder).constData(), give ? 0755 : 0555);
+    return;
+  }
+  const passwd* user = ::getpwnam("www-data");
+  const uid_t owner = give ? user->pw_uid : 0;
+  const QByteArray path = QFile::encodeName(folder);
+  if (::chown(path.constData(), owner, give ? user->pw_gid : 0) != 0) ADD_FAILURE() << "chown " << path.constData();
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden); it.hasNext();)
+    if (::chown(QFile::encodeName(it.next()).constData(), owner, give ? user->pw_gid : 0) != 0) ADD_FAILURE() << "chown";
+}
+
+// One web server with PHP, in its own folder, serving `root` on a loopback port.
+class WebServer {
+ public:
+  WebServer(const HostSetup& setup, const QString& root) : mSetup(setup), mRoot(root) {
+    QDir(mTemp.path()).mkpath(QStringLiteral("shared"));
+    // The workers write PHP's log and the caught mails here.
+    ::chmod(QFile::encodeName(Shared()).constData(), 01777);
+    // Each server in a process group of its own: Apache ends by signalling its whole group.
+    for (QProcess* p : {&mServer, &mFpm}) p->setChildProcessModifier([] { ::setpgid(0, 0); });
+  }
+  ~WebServer() {
+    for (QProcess* p : {&mServer, &mFpm}) StopProcess(*p);
+  }
+
+  QString Shared() const { return mTemp.path() + QStringLiteral("/shared"); }
+  QString PhpLog() const { return Read(Shared() + QStringLiteral("/php-errors.log")); }
+  QString Mails() const { return Read(Shared() + QStringLiteral("/mails.txt")); }
+  QString ServerLog() const { return Read(mTemp.path() + QStringLiteral("/server.log")) + Read(mTemp.path() + QStringLiteral("/fpm.log")); }
+
+  // Starts the server on a free port: counted as started once it wrote its pid file, which both
+  // servers write after binding their port, and started again on another port when the port was
+  // taken meanwhile (`FirstPort`, when set, is the port of the first start).
+  bool Start(QString* why) {
+    const QString t = mTemp.path();
+    const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
+    const QString socket = t + QStringLiteral("/fpm.sock");
+    if (mSetup.server != Server::ApacheModPhp) {
+      Write(t + QStringLiteral("/fpm.conf"),
+            QStringLiteral("[global]\npid = %1/fpm.pid\nerror_log = %1/fpm.log\ndaemonize = no\n"
+                           "[site]\n%2listen = %3\nlisten.mode = 0666\npm = static\npm.max_children = 4\n"
+                           "catch_workers_output = yes\nphp_admin_flag[log_errors] = on\nphp_admin_flag[display_errors] = off\n"
+                           "php_admin_value[error_log] = %4/php-errors.log\nphp_admin_value[sendmail_path] = \"%5\"\n"
+                           "php_admin_value[sys_temp_dir] = %4\n")
+                    .arg(t, AsRoot() ? QStringLiteral("user = www-data\ngroup = www-data\n") : QString(), socket, Shared(), sendmail) +
+                Pool());
+      mFpm.setProcessChannelMode(QProcess::MergedChannels);
+      mFpm.setStandardOutputFile(t + QStringLiteral("/fpm.out"));
+      QStringList fpm{QStringLiteral("-F"), QStringLiteral("-y"), t + QStringLiteral("/fpm.conf")};
+      if (AsRoot()) fpm << QStringLiteral("-R");
+      mFpm.start(Fpm(), fpm);
+      if (!mFpm.waitForStarted(10000) ||
+          !WaitFor([&] { return QFileInfo::exists(socket) || mFpm.state() == QProcess::NotRunning; }, kServerStart,
+                   "php-fpm's socket") ||
+          !QFileInfo::exists(socket)) {
+        *why = QStringLiteral("php-fpm did not start: ") + Read(t + QStringLiteral("/fpm.out")) + Read(t + QStringLiteral("/fpm.log"));
+        return false;
+      }
+    }
+    const QString pidFile = t + (mSetup.server == Server::Nginx ? QStringLiteral("/nginx.pid") : QStringLiteral("/httpd.pid"));
+    claPortStart start;
+    start.first = FirstPort;
+    start.start = [&](quint16 port) -> QProcess* {
+      QFile::remove(pidFile);
+      QFile::remove(t + QStringLiteral("/server.log"));
+      if (mSetup.server == Server::Nginx) {
+        QDir(t).mkpath(QStringLiteral("nginx"));
+        Write(t + QStringLiteral("/nginx.conf"),
+              QStringLiteral("%1pid %2/nginx.pid;\nerror_log %2/server.log warn;\ndaemon off;\nevents {}\nhttp {\n"
+                             "include /etc/nginx/mime.types;\naccess_log off;\nclient_body_temp_path %2/nginx/body;\n"
+                             "fastcgi_temp_path %2/nginx/fastcgi;\nproxy_temp_path %2/nginx/proxy;\nuwsgi_temp_path %2/nginx/uwsgi;\n"
+                             "scgi_temp_path %2/nginx/scgi;\nclient_max_body_size 30m;\n"
+                             "server {\nlisten 127.0.0.1:%3;\nroot %4;\nindex index.html index.php;\nautoindex on;\n"
+                             "location ~ \\.php$ {\ntry_files $uri =404;\ninclude /etc/nginx/fastcgi_params;\n"
+                             "fastcgi_param SCRIPT_FILENAME $document_root$fastcgi_script_name;\nfastcgi_pass unix:%5;\n}\n}\n}\n")
+                  .arg(AsRoot() ? QStringLiteral("user www-data;\n") : QString(), t, QString::number(port), mRoot, socket));
+        mServer.setProcessChannelMode(QProcess::MergedChannels);
+        mServer.start(Nginx(), {QStringLiteral("-p"), t + QStringLiteral("/nginx"), QStringLiteral("-c"), t + QStringLiteral("/nginx.conf")});
+      } else {
+        const QString m = QString::fromLatin1(kApacheModules);
+        QString conf = QStringLiteral("ServerRoot %1\nServerName 127.0.0.1\nListen 127.0.0.1:%2\nPidFile %1/httpd.pid\n"
+                                      "DefaultRuntimeDir %1\nErrorLog %1/server.log\nLogLevel warn\n")
+                           .arg(t, QString::number(port));
+        if (AsRoot()) conf += QStringLiteral("User www-data\nGroup www-data\n");
+        for (const char* module : {"mpm_prefork", "authz_core", "authz_host", "access_compat", "dir", "mime", "autoindex"})
+          conf += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(QString::fromLatin1(module), m);
+        if (mSetup.server == Server::ApacheModPhp) {
+          conf += QStringLiteral("LoadModule php_module %1/libphp%2.so\n<FilesMatch \"\\.php$\">\nSetHandler application/x-httpd-php\n"
+                                 "</FilesMatch>\nphp_admin_flag log_errors on\nphp_admin_flag display_errors off\n"
+                                 "php_admin_value error_log %3/php-errors.log\nphp_admin_value sendmail_path \"%4\"\n"
+                                 "php_admin_value sys_temp_dir %3\n")
+                      .arg(m, PhpVersion(), Shared(), sendmail);
+        } else {
+          conf += QStringLiteral("LoadModule proxy_module %1/mod_proxy.so\nLoadModule proxy_fcgi_module %1/mod_proxy_fcgi.so\n"
+                                 "<FilesMatch \"\\.php$\">\nSetHandler \"proxy:unix:%2|fcgi://localhost\"\n</FilesMatch>\n")
+                      .arg(m, socket);
+        }
+        // Debian's own defaults for its web root: folders listed, .htaccess as the setup says.
+        conf += QStringLiteral("TypesConfig /etc/mime.types\nDirectoryIndex index.html index.php\nDocumentRoot %1\n"
+                               "<Directory %1>\nOptions Indexes FollowSymLinks\nAllowOverride %2\nRequire all granted\n</Directory>\n")
+                    .arg(mRoot, QString::fromLatin1(mSetup.allowOverride));
+        Write(t + QStringLiteral("/httpd.conf"), conf);
+        mServer.setProcessChannelMode(QProcess::MergedChannels);
+        mServer.start(Apache(), {QStringLiteral("-f"), t + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
+      }
+      return mServer.waitForStarted(10000) ? &mServer : nullptr;
+    };
+    start.listens = [&](quint16) { return QFileInfo(pidFile).size() > 0; };
+    // A QString, not the string builder the sum would be: that would outlive the log's text.
+    start.said = [&]() -> QString {
+      mSaid += QString::fromUtf8(mServer.readAll());
+      return mSaid + Read(t + QStringLiteral("/server.log"));
+    };
+    start.stop = [&] {
+      StopProcess(mServer);
+      mSaid.clear();
+    };
+    mPort = claStartOnFreePort(start, why);
+    if (mPort == 0) *why = QStringLiteral("the web server did not start: ") + *why;
+    return mPort != 0;
+  }
+  quint16 Port() const { return mPort; }
+  // The port of the first start; 0: one picked free.
+  quint16 FirstPort = 0;
+  // Variables of PHP-FPM's workers' environment, set before Start.
+  QList<QPair<QString, QString>> Environment;
+
+  PhpTestSite::Response Request(const QByteArray& method, const QByteArray& path, const PhpTestSite::Headers& headers = {},
+                                const QByteArray& body = {}) const {
+    return PhpTestSite::RequestTo(mPort, QHostAddress(), method, path, headers, body);
+  }
+
+ private:
+  QString Pool() const {
+    QString lines;
+    for (const auto& [name, value] : Environment) lines += QStringLiteral("env[%1] = %2\n").arg(name, value);
+    return lines;
+  }
+  static QString Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  static void Write(const QString& path, const QString& text) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+  }
+  // Ends the server's whole process group: Apache ends by signalling its group.
+  static void StopProcess(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    const pid_t group = pid_t(p.processId());
+    if (group <= 0) return;
+    ::kill(-group, SIGTERM);
+    if (!p.waitForFinished(10000)) ::kill(-group, SIGKILL);
+    p.waitForFinished(5000);
+  }
+
+  HostSetup mSetup;
+  QString mRoot;
+  ServedFolder mTemp;
+  QProcess mServer, mFpm;
+  QString mSaid;  // what the server printed since its start
+  quint16 mPort = 0;
+};
+
