@@ -11,10 +11,12 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemGallery.h"
+#include "claItemGrowth.h"
 #include "claItemPicture.h"
 #include "claItemSearch.h"
 #include "claItemText.h"
 #include "claItemWalk.h"
+#include "claMainThreadExecutor.h"
 #include "claMedia.h"
 #include "claOutOfMemory.h"
 #include "claPage.h"
@@ -113,6 +115,39 @@ struct ItemsToPrepare {
   std::vector<const claItemPicture*> pictures;
   std::vector<claItemGallery*> galleries;
   QSet<const claPageArea*> cookieFree;
+};
+
+// The frames of the project fitted to their content before anything of it is exported, on the
+// main thread, where the canvas and the edits measure: a page shows each item whole inside its
+// area, whether the document's frames were fitted by its edits here or not (a file written by a
+// script, or on a machine whose fonts lay the texts out taller). The corrections are written
+// into the document, as the canvas shows them, in no undo step. The runs built only to be
+// measured are let go again, as the build lets go of those it builds itself.
+class FitFrames : public claMainThreadExecutor {
+ public:
+  explicit FitFrames(claProject& project) : mProject(project) { Run(); }
+
+ protected:
+  void Event_RunInMainThread() override {
+    std::vector<claItemText*> texts;
+    const auto collect = [&](const claPageArea& area) {
+      for (const auto& space : area.Space)
+        claItemWalk::Each(space->Item, [&](claPageItem& item) {
+          if (auto* text = dynamic_cast<claItemText*>(&item)) texts.push_back(text);
+        });
+    };
+    for (const auto* pages : {&mProject.Page, &mProject.TemplatePage})
+      for (size_t i = 1; i < pages->size(); ++i)
+        for (size_t j = 1; j < (*pages)[i]->Area.size(); ++j) collect(*(*pages)[i]->Area[j]);
+    for (size_t i = 1; i < mProject.TemplateArea.size(); ++i) collect(*mProject.TemplateArea[i]);
+    const std::vector<claItemText*> unbuilt = claItemText::NotBuilt(texts);
+    claItemText::MeasureAll(texts);
+    claItemGrowth::FitAll(mProject);
+    claItemText::ReleaseBuilt(unbuilt);
+  }
+
+ private:
+  claProject& mProject;
 };
 
 ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
@@ -295,6 +330,7 @@ claSiteBuild::Result claSiteBuild::Run() {
   }
   try {
     if (!mProgress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
+    const FitFrames fitted(mProject);
     // The first round collects the settings the site lacks instead of asking for each where it is
     // met; the user fills them all in one sheet, and a second round builds with them. A site that
     // lacks nothing is built once.

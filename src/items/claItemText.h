@@ -71,6 +71,10 @@ class claItemText : public claPageItem {
   // `meanwhile` runs on the calling thread while the others build texts, then it helps them; it
   // must touch none of the texts. What it throws comes out once every text thread has ended.
   static void PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile = {});
+  // Measures what each text of `items` needs (its size rule, Event_CalculateMinMax) on every
+  // processor, so that fitting their frames afterwards on this thread only reads the answers. Each
+  // text is laid out from its own runs alone; texts being edited are left to the fitting itself.
+  static void MeasureAll(const std::vector<claItemText*>& items);
   // The texts of `items` nobody has built yet, and that are not being edited: a build that builds
   // them may let them go again once their pages are written (ReleaseBuilt).
   static std::vector<claItemText*> NotBuilt(const std::vector<claItemText*>& items);
@@ -159,6 +163,7 @@ class claItemText : public claPageItem {
   bool Event_EditActivate(int x, int y) override;
   bool Event_EditDeactivate(int x, int y) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  void Event_CalculateMinMax() override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_ItemBuildProperties(claPropertySections* properties) override;
   void Event_MouseMove(int x, int y) override;

@@ -192,6 +192,16 @@ class claStyledText {
   // drawEverything clear: only words within the project's canvas are drawn.
   virtual qint64 Update(claGraphics& g, qint64 left, qint64 top, qint64 width, bool drawEverything,
                         qint64 selStart, qint64 selLength, qint64 boxHeight);
+  // What the text needs of its box: the narrowest width in which no word overflows (MaxWordWidth)
+  // and the height of its lines laid out `width` wide, rounded up as Update answers it. Measured
+  // and laid out only when the runs or the width changed since the last answer; the lines of the
+  // last drawing stay where they were (a caret or a click after it reads the lines of that box).
+  struct Extent {
+    qint64 minWidth = 0, height = 0;
+  };
+  Extent ExtentAt(qint64 width);
+  // MaxWordWidth, measured unless the runs are as they were measured.
+  qint64 NarrowestWidth();
   // The character position nearest a point of the last layout.
   virtual qint64 GetCharAtPos(double x, double y);
   // Where the caret of a position stands in the last layout (its top end), and its line's height.
@@ -285,6 +295,15 @@ class claStyledText {
   bool mMeasuredForDrawing = false;
   quint64 mMeasuredStamp = 0;
   bool MeasuredForDrawing() const;
+  // Whether the metrics are those of the runs as they stand.
+  bool RunsAsMeasured() const;
+  // The last answer of ExtentAt and the runs it was given for.
+  struct ExtentMemo {
+    qint64 width = -1;
+    quint64 runStamp = 0;
+    std::vector<std::pair<const claStyle*, quint64>> runs;
+    Extent extent;
+  } mExtentMemo;
   // Widths of words already measured in one font during one measurement: most words of a long text
   // recur, and measuring one costs a text shaping.
   struct WordWidths;

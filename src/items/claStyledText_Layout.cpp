@@ -5,6 +5,7 @@
 #include "claGraphics.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
@@ -157,11 +158,47 @@ void claStyledText::CalculateWidth(claGraphics&) {
   mMeasuredStamp = mRunStamp;
 }
 
-bool claStyledText::MeasuredForDrawing() const {
-  if (!mMeasuredForDrawing || mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size()) return false;
+bool claStyledText::MeasuredForDrawing() const { return mMeasuredForDrawing && RunsAsMeasured(); }
+
+bool claStyledText::RunsAsMeasured() const {
+  if (mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size()) return false;
   for (size_t i = 1; i < Style.size(); ++i)
     if (mMetrics[i].run != Style[i].get() || mMetrics[i].generation != Style[i]->Dyn().Generation()) return false;
   return true;
+}
+
+qint64 claStyledText::NarrowestWidth() {
+  // The widths do not depend on the drawing context (unhinted pixel sizes): a scratch one serves.
+  if (!RunsAsMeasured()) {
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    claGraphics g(scratch, 1.0);
+    CalculateWidth(g);
+  }
+  return MaxWordWidth;
+}
+
+claStyledText::Extent claStyledText::ExtentAt(qint64 width) {
+  ExtentMemo& memo = mExtentMemo;
+  const auto sameRuns = [&] {
+    if (memo.runStamp != mRunStamp || memo.runs.size() != Style.size()) return false;
+    for (size_t i = 1; i < Style.size(); ++i)
+      if (memo.runs[i].first != Style[i].get() || memo.runs[i].second != Style[i]->Dyn().Generation()) return false;
+    return true;
+  };
+  if (memo.width == width && sameRuns()) return memo.extent;
+  NarrowestWidth();
+  const bool forDrawing = mMeasuredForDrawing;
+  const bool laidOut = !LaidLines.empty();
+  const double left = mLayoutLeft, top = mLayoutTop, drawnWidth = mLayoutWidth;
+  const double height = Layout(left, top, double(std::max<qint64>(width, 0)));
+  if (laidOut && drawnWidth != double(width)) Layout(left, top, drawnWidth);
+  mMeasuredForDrawing = forDrawing;
+  memo.width = width;
+  memo.runStamp = mRunStamp;
+  memo.runs.assign(Style.size(), {nullptr, 0});
+  for (size_t i = 1; i < Style.size(); ++i) memo.runs[i] = {Style[i].get(), Style[i]->Dyn().Generation()};
+  memo.extent = Extent{MaxWordWidth, qint64(std::ceil(height - 1e-6))};
+  return memo.extent;
 }
 
 void claStyledText::EnsureLayout() {
