@@ -202,6 +202,27 @@ class claStyledText {
   Extent ExtentAt(qint64 width);
   // MaxWordWidth, measured unless the runs are as they were measured.
   qint64 NarrowestWidth();
+
+ private:
+  // Widths of words already measured in one font during one measurement: most words of a long text
+  // recur, and measuring one costs a text shaping.
+  struct WordWidths;
+
+ public:
+  // While one lives on a thread, the texts measured there share the widths of the words they
+  // measure, which thousands of texts of one site mostly share: for a pass over many texts (a
+  // build's fitting) during which no font is installed or activated.
+  class SharedWordWidths {
+   public:
+    SharedWordWidths();
+    ~SharedWordWidths();
+    SharedWordWidths(const SharedWordWidths&) = delete;
+    SharedWordWidths& operator=(const SharedWordWidths&) = delete;
+
+   private:
+    std::unique_ptr<WordWidths> mOwn;
+    WordWidths* mBefore;
+  };
   // The character position nearest a point of the last layout.
   virtual qint64 GetCharAtPos(double x, double y);
   // Where the caret of a position stands in the last layout (its top end), and its line's height.
@@ -304,9 +325,8 @@ class claStyledText {
     std::vector<std::pair<const claStyle*, quint64>> runs;
     Extent extent;
   } mExtentMemo;
-  // Widths of words already measured in one font during one measurement: most words of a long text
-  // recur, and measuring one costs a text shaping.
-  struct WordWidths;
+  // The widths a SharedWordWidths of this thread shares; null without one.
+  static thread_local WordWidths* sSharedWidths;
   void DrawBullet(claGraphics& g, const LaidLine& line);
   // The box of the last layout and the run list it saw: a caret or a click asked for after an
   // edit lays the text out again in the same box instead of reading words that are gone.

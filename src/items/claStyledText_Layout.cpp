@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 // A word fits when it ends within the line up to this much: sums of fractional widths must not
@@ -145,11 +146,20 @@ const claStyledText::RunMetrics& claStyledText::Metrics(qint64 index) {
   return mMetrics[size_t(index)];
 }
 
+thread_local claStyledText::WordWidths* claStyledText::sSharedWidths = nullptr;
+
+claStyledText::SharedWordWidths::SharedWordWidths()
+    : mOwn(std::make_unique<WordWidths>()), mBefore(std::exchange(sSharedWidths, mOwn.get())) {}
+
+claStyledText::SharedWordWidths::~SharedWordWidths() { sSharedWidths = mBefore; }
+
 void claStyledText::CalculateWidth(claGraphics&) {
   mMetrics.assign(Style.size(), RunMetrics());
   MaxWordWidth = 0;
-  // Kept for this measurement only: a font installed or activated later measures afresh.
-  WordWidths known;
+  // Kept for this measurement only (or the pass that shares them): a font installed or activated
+  // later measures afresh.
+  WordWidths own;
+  WordWidths& known = sSharedWidths ? *sSharedWidths : own;
   for (qint64 i = RunCount() > 0 ? 1 : 0; i <= RunCount(); ++i) {
     MeasureRun(i, known);
     MaxWordWidth = std::max(MaxWordWidth, Run(i).MaxWordWidth);

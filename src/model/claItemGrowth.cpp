@@ -143,14 +143,19 @@ bool Push(claPageItem& item, const Box& before) {
 }
 
 int FitAll(claProject& project) {
+  std::vector<claPageArea*> areas;
+  EachArea(project, [&](claPageArea& area) { areas.push_back(&area); });
+  return FitAreas(project, areas);
+}
+
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   claVarSetScope baseValues(0);
   std::optional<claUndoWritingScope> unrecorded;
   if (claUndoManager* journal = project.UndoManager()) unrecorded.emplace(*journal);
   std::vector<claPageItem*> items;
-  EachArea(project, [&](claPageArea& area) {
-    for (const auto& space : area.Space)
+  for (claPageArea* area : areas)
+    for (const auto& space : area->Space)
       claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
-  });
   int grown = 0;
   for (claPageItem* item : items)
     if (item->GrowToContent()) ++grown;

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <vector>
 
+class claPageArea;
 class claPageItem;
 class claProject;
 
@@ -50,5 +51,7 @@ bool Push(claPageItem& item, const Box& before);
 // script, or on a machine whose fonts lay the texts out taller). Base values (variant set 0).
 // Main thread; answers how many items grew. The document is marked changed when one did.
 int FitAll(claProject& project);
+// The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
 
 }  // namespace claItemGrowth

@@ -25,8 +25,10 @@
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claPropertyRows.h"
+#include "claPerformProgress.h"
 #include "claPropertySections.h"
 #include "claShopFixture.h"
+#include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
 #include "claStyledText.h"
@@ -36,6 +38,7 @@
 #include "claTools.h"
 #include "claUndoManager.h"
 
+#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -49,7 +52,7 @@ namespace {
 using claItemGrowth::Box;
 
 enum class Kind { Text, Form, Search, Product };
-enum class Edit { Typing, Font, Narrower };
+enum class Edit { Typing, Font, Narrower, Resize };
 
 const char* NameOf(Kind k) {
   switch (k) {
@@ -65,6 +68,7 @@ const char* NameOf(Edit e) {
     case Edit::Typing: return "typing";
     case Edit::Font: return "a larger font";
     case Edit::Narrower: return "a narrower width";
+    case Edit::Resize: return "the right handle dragged to the left";
   }
   return "";
 }
@@ -302,6 +306,15 @@ class ContentFit : public ::testing::Test {
       case Edit::Narrower:
         EnterInRow(item, QStringLiteral("Width"), {{QStringLiteral("Width"), qint64(d.GetInt(u"Width") / 2)}});
         break;
+      case Edit::Resize: {
+        // The canvas's gesture: a press on the right edge's handle, a drag to the left, the release.
+        const qint64 x = item.DrawX + item.DrawWidth + 3, y = item.DrawY + item.DrawHeight / 2;
+        area.CallMouseDown(int(x), int(y));
+        area.CallMouseDrag(int(x - item.DrawWidth / 2), int(y));
+        area.CallMouseUp(int(x - item.DrawWidth / 2), int(y));
+        EXPECT_LT(d.GetInt(u"Width"), 150) << "the handle made the item narrower";
+        break;
+      }
     }
   }
 };
@@ -324,6 +337,7 @@ TEST_F(ContentFit, EachEditThatEnlargesTheContentGrowsTheFrameInItsOwnStep) {
       {Kind::Form, Edit::Typing, true},       {Kind::Form, Edit::Font, true},       {Kind::Form, Edit::Narrower, false},
       {Kind::Search, Edit::Typing, true},     {Kind::Search, Edit::Font, true},     {Kind::Search, Edit::Narrower, false},
       {Kind::Product, Edit::Typing, true},    {Kind::Product, Edit::Font, true},    {Kind::Product, Edit::Narrower, false},
+      {Kind::Text, Edit::Resize, true},
   };
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -456,4 +470,50 @@ TEST_F(ContentFit, ABuildFitsAFrameTooSmallForItsTextAndWhatLiesBelowIt) {
       << "the text's last line lies inside its area";
   EXPECT_GE(v.value(QStringLiteral("next")).toDouble() + 0.5, v.value(QStringLiteral("content")).toDouble())
       << "and above the footer";
+}
+
+// A shared area (an area template) whose text was saved too small, shown by several pages that the
+// build exports side by side, in windows of texts of their own: the text is fitted once, before
+// the first page that shows it, what the pages' own areas hold below it moves clear on every page,
+// and a build on one thread writes the same site.
+TEST_F(ContentFit, ABuildFitsASharedAreaBeforeAnyPageThatShowsIt) {
+  const auto build = [&](claSiteBuild::Workers workers, const QString& folder) {
+    NewPage();
+    project->TemplateArea.push_back(std::make_unique<claPageArea>(
+        project.get(), std::make_unique<claDynamicVariables>(project.get()), project->GetId(), QStringLiteral("Header")));
+    claPageArea& shared = *project->TemplateArea.back();
+    shared.Dyn().Assign(u"Width", qint64(980));
+    shared.Dyn().Assign(u"Height", qint64(40));
+    claPageItem* text = Make(Kind::Text, shared);
+    text->Dyn().Assign(u"Height", qint64(20));
+    std::vector<claPageItem*> below;
+    for (int i = 0; i < 6; ++i) {
+      claPage* other = i == 0 ? page : claSiteFixtures::AddPage(*project, 0, QStringLiteral("page%1").arg(i), QStringLiteral("Page %1").arg(i));
+      claPageArea* area = i == 0 ? main : claSiteFixtures::AddArea(*project, *other, 980, 60);
+      area->Dyn().Assign(u"TemplateArea", shared.Id());
+      below.push_back(claSiteFixtures::AddItem(*project, *area, 0, 40, 45, 300, 30, claColor(200, 0, 0)));
+      // A text of the page's own, so that the pages fall into windows of texts of their own.
+      Make(Kind::Text, *area)->Dyn().Assign(u"Left", qint64(500));
+    }
+    claSiteBuild::Request request{.folder = folder, .workers = workers, .windowTexts = 2};
+    claPerformProgress progress;
+    const claSiteBuild::Result result = claSiteBuild(*project, request, &progress).Run();
+    ASSERT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+    const Box frame = FrameOf(*text);
+    EXPECT_GE(frame.height, Needed(*text).height) << "the shared text holds its lines";
+    for (claPageItem* item : below) EXPECT_GE(FrameOf(*item).top, frame.Bottom()) << "every page's block lies below it";
+    EXPECT_EQ(claItemGrowth::FitAll(*project), 0) << "every frame the pages show was fitted";
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  build(claSiteBuild::Workers::Pool, folder.filePath(QStringLiteral("pool")));
+  if (HasFatalFailure()) return;
+  build(claSiteBuild::Workers::OneThread, folder.filePath(QStringLiteral("one")));
+  if (HasFatalFailure()) return;
+  for (const QString& name : {QStringLiteral("index.html"), QStringLiteral("page3.html"), QStringLiteral("page5.html")}) {
+    QFile pool(folder.filePath(QStringLiteral("pool/") + name)), one(folder.filePath(QStringLiteral("one/") + name));
+    ASSERT_TRUE(pool.open(QIODevice::ReadOnly)) << name.toStdString();
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly)) << name.toStdString();
+    EXPECT_EQ(pool.readAll(), one.readAll()) << name.toStdString();
+  }
 }
