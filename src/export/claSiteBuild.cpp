@@ -11,10 +11,12 @@
 #include "claHost.h"
 #include "claHtmlFile.h"
 #include "claItemGallery.h"
+#include "claItemGrowth.h"
 #include "claItemPicture.h"
 #include "claItemSearch.h"
 #include "claItemText.h"
 #include "claItemWalk.h"
+#include "claMainThreadExecutor.h"
 #include "claMedia.h"
 #include "claOutOfMemory.h"
 #include "claPage.h"
@@ -31,6 +33,7 @@
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
 #include "claStyle.h"
+#include "claStyledText.h"
 #include "claStyleJournal.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -113,11 +116,42 @@ struct ItemsToPrepare {
   std::vector<const claItemPicture*> pictures;
   std::vector<claItemGallery*> galleries;
   QSet<const claPageArea*> cookieFree;
+  // The areas the pages show (their own and the templates these are based on), each once, with
+  // the first page that shows it; per page built, where its areas end.
+  std::vector<claPageArea*> areas;
+  std::vector<size_t> pageAreaEnd;
+};
+
+// The frames of a window's areas fitted to their content before any of its pages is exported,
+// on the main thread, where the canvas and the edits measure: a page shows each item whole inside
+// its area, whether the document's frames were fitted by its edits here or not (a file written by
+// a script, or on a machine whose fonts lay the texts out taller). The corrections are written
+// into the document as the canvas shows them, in no undo step (claItemGrowth::FitAreas). The
+// window's texts are built and measured by then (claItemText::PrepareForExport), and only read
+// here. No page is exported meanwhile: the windows come between the pages, and a shared area is
+// fitted in the window of the first page that shows it.
+class FitFrames : public claMainThreadExecutor {
+ public:
+  FitFrames(claProject& project, std::vector<claPageArea*> areas) : mProject(project), mAreas(std::move(areas)) {
+    Run();
+  }
+
+ protected:
+  void Event_RunInMainThread() override {
+    // What is measured here (the texts a build of one thread builds as its pages meet them, the
+    // kinds measured by their drawing) mostly shares its words.
+    const claStyledText::SharedWordWidths shared;
+    claItemGrowth::FitAreas(mProject, mAreas);
+  }
+
+ private:
+  claProject& mProject;
+  const std::vector<claPageArea*> mAreas;
 };
 
 ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
   ItemsToPrepare out;
-  std::unordered_set<const claPageArea*> seen;
+  std::unordered_set<const claPageArea*> seen, shown;
   // The type name first: a cast across the libraries compares type names itself, for every item of
   // every page, and nearly all of them are something else.
   // `own`: the page's own area (not a template it is based on), whose pictures are the page's.
@@ -165,6 +199,7 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
     for (size_t a = 1; a < page.Area.size(); ++a) {
       if (!content) {
         walk(*page.Area[a], false, true);
+        if (shown.insert(page.Area[a].get()).second) out.areas.push_back(page.Area[a].get());
         continue;
       }
       // The same walk as the page's rows take, the page's own area first; a chain that comes back
@@ -173,9 +208,11 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
       for (size_t c = 0; c < chain.size(); ++c) {
         const bool texts = seen.insert(chain[c]).second;
         if (texts || c == 0) walk(*chain[c], texts, c == 0);
+        if (shown.insert(chain[c]).second) out.areas.push_back(chain[c]);
       }
     }
     out.pageTextEnd.push_back(out.texts.size());
+    out.pageAreaEnd.push_back(out.areas.size());
   }
   return out;
 }
@@ -191,6 +228,7 @@ struct FirstPassTables {
 
 // The state of one round: its context's helpers and where the pages stand.
 struct claSiteBuild::Round {
+  claProject& project;
   claCreateWebsite& website;
   const bool singlePage;
   const bool oneThread;  // Workers::OneThread: nothing of the run leaves the build's thread
@@ -213,8 +251,8 @@ struct claSiteBuild::Round {
   // window's at a time, and all of them before the round ends.
   std::thread freeing;
 
-  Round(claCreateWebsite& w, bool onePage, bool alone)
-      : website(w), singlePage(onePage), oneThread(alone), pictures(w) {}
+  Round(claProject& p, claCreateWebsite& w, bool onePage, bool alone)
+      : project(p), website(w), singlePage(onePage), oneThread(alone), pictures(w) {}
   ~Round() {
     if (freeing.joinable()) freeing.join();
   }
@@ -246,16 +284,21 @@ struct claSiteBuild::Round {
     return claItemText::TakeBuilt(own);
   }
 
-  // Builds the next window's texts, with `meanwhile` on this thread while they are built.
+  // Builds the next window's texts, with `meanwhile` on this thread while they are built, then
+  // fits the frames of the window's areas to their content (FitFrames).
   void NextWindow(const std::function<void()>& meanwhile) {
     LetGo();
     std::vector<claItemText*> texts, own;
+    std::vector<claPageArea*> areas;
     const ItemsToPrepare& prepared = tables->prepared;
     if (window < tables->windows.size()) {
       const claTextWindows::Window& w = tables->windows[window++];
       texts.assign(prepared.texts.begin() + qsizetype(w.textBegin), prepared.texts.begin() + qsizetype(w.textEnd));
       for (size_t t = w.textBegin; t < w.textEnd; ++t)
         if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
+      const size_t areaBegin = w.pageBegin ? prepared.pageAreaEnd[w.pageBegin - 1] : 0;
+      const size_t areaEnd = w.pageEnd ? prepared.pageAreaEnd[w.pageEnd - 1] : 0;
+      areas.assign(prepared.areas.begin() + qsizetype(areaBegin), prepared.areas.begin() + qsizetype(areaEnd));
     }
     release = claItemText::NotBuilt(own);
     if (!oneThread && !singlePage) {
@@ -268,6 +311,9 @@ struct claSiteBuild::Round {
     } else if (meanwhile) {
       // Each text is built by its export, when its page meets it.
       meanwhile();
+    }
+    if (!areas.empty()) {
+      const FitFrames fitted(project, std::move(areas));
     }
   }
 };
@@ -376,7 +422,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
     w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
 
-  Round round(w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread);
+  Round round(mProject, w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread);
   if (round.oneThread || round.singlePage) mPagesSideBySide = false;
   FirstPass(round);
   if (!Pages(round)) return Cancel(round);

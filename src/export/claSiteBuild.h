@@ -26,7 +26,9 @@ class claTextFile;
 // meet one page at a time (the run's page tables, the pictures started on the pool, the text open
 // in the web text editor taken from it, the texts cut into windows and the first window built, the
 // cookie question, the pages' folders); then the pages are exported and written in page order,
-// each window's texts built before its first page, and a page's export only reads its texts. A
+// each window's texts built before its first page, and a page's export only reads its texts. Once
+// a window's texts are built, the frames of its pages' areas are fitted to their content on the
+// main thread (in no undo step), so a page shows every item whole inside its area. A
 // page registers its styles in a journal of its own (claStyleJournal), which the run's registry
 // commits when the page is done, so that the stylesheet depends on the order of commits alone. On
 // the pool the pages after the first are exported side by side; each hands its commit over, which

@@ -170,6 +170,8 @@ class claItemForm : public claPageItem {
   bool Event_DragOver(int x, int y, const QMimeData* drag, int action) override;
   void Event_DragExit(const QMimeData* drag, int action) override;
   void Event_CalculateMinMax() override;
+  // The fields' rows, the opt-in and the button are laid out by the drawing.
+  bool Event_SizedByDrawing() const override { return true; }
   void Event_EnableMenuItems() override;
   bool Event_MenuEditClear() override;
   bool Event_MenuEditCopy() override;

@@ -122,6 +122,8 @@ class claItemMenu : public claPageItem {
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_SetBase(claProject* project) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  // The entries' heights are those their drawing lays out.
+  bool Event_SizedByDrawing() const override { return true; }
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
   void Event_UseMedia(claUsedMedia* used) override;
   void Event_Loaded() override;

@@ -69,6 +69,8 @@ class claItemPath : public claPageItem {
   std::unique_ptr<claPageItem> Event_Duplicate(claProject* project, claMedia* source, claMedia* target) override;
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  // The entries' heights are those their drawing lays out.
+  bool Event_SizedByDrawing() const override { return true; }
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;

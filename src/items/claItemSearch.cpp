@@ -134,30 +134,49 @@ void claItemSearch::Event_Loaded() {
     part->CallLoaded();
 }
 
-// The field box is twice the text size high at the top of the content; the magnifier, drawn at
-// half its pixel size, keeps the same margin to the left and above.
+namespace {
+const QImage& SearchIcon() {
+  static const QImage icon = claBuiltInPicture(u"picSearchIcon.png");
+  return icon;
+}
+// The field box is twice the text size high; the magnifier, drawn at half its pixel size, keeps
+// the same margin to the left and above.
+qint64 FieldHeight(qint64 textSize) { return qint64(textSize / 2.0 + textSize + textSize / 2.0); }
+qint64 FieldMargin(qint64 fieldHeight) { return qint64((fieldHeight - SearchIcon().height() / 2.0) / 2.0); }
+}  // namespace
+
+// The field with the magnifier and the whole placeholder in one line.
+void claItemSearch::Event_CalculateMinMax() {
+  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  claGraphics g(scratch, 1.0);
+  mFont->SetGraphics(g);
+  const qint64 h = FieldHeight(g.TextSize);
+  const qint64 m = FieldMargin(h);
+  MinWidth = qint64(m + SearchIcon().width() / 2.0 + m + g.StringWidth(Dyn().GetString(u"Placeholder")) + m);
+  MinHeight = h;
+}
+
+// The field box at the top of the content.
 void claItemSearch::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 w, qint64, bool) {
   const claDynamicVariables& d = Dyn();
   mFont->SetGraphics(g);
   const qint64 ts = g.TextSize;
-  const qint64 h = qint64(ts / 2.0 + ts + ts / 2.0);
+  const qint64 h = FieldHeight(ts);
   g.ForeColor = d.GetColor(u"FieldBackgroundColor");
   g.FillRoundRect(x, y, w, h, 10, 10);
   g.ForeColor = d.GetColor(u"FieldBorderColor");
   g.PenWidth = 1;
   g.PenHeight = 1;
   g.DrawRoundRect(x, y, w, h, 10, 10);
-  static const QImage icon = claBuiltInPicture(u"picSearchIcon.png");
+  const QImage& icon = SearchIcon();
   const qint64 iw = icon.width(), ih = icon.height();
-  const qint64 m = qint64((h - ih / 2.0) / 2.0);
+  const qint64 m = FieldMargin(h);
   if (!icon.isNull()) g.DrawPicture(icon, x + m, y + m, iw / 2, ih / 2, 0, 0, iw, ih);
   const QString placeholder = d.GetString(u"Placeholder");
   if (d.GetBool(u"HasPlaceholder")) {
     g.ForeColor = d.GetColor(u"PlaceholderFontColor");
     mFont->DrawString(g, placeholder, x + m + iw / 2 + m, y + qint64((h - ts) / 2.0), ts, 0, false, -1, 0);
   }
-  MinWidth = qint64(m + iw / 2.0 + m + g.StringWidth(placeholder) + m);
-  MinHeight = h;
 }
 
 void claItemSearch::Event_BuildPropertiesSelected(claPropertySections* properties) {

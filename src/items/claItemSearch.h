@@ -47,7 +47,7 @@ class claItemSearch : public claPageItem {
   void Event_UseMedia(claUsedMedia* used) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_Export(claHtmlFile& file, claCreateWebsite& website, qint64 width, qint64 height) override;
-  void Event_CalculateMinMax() override {}
+  void Event_CalculateMinMax() override;
   void Event_SetBase(claProject* project) override;
   void Event_Loaded() override;
 

@@ -63,8 +63,10 @@ class claItemText : public claPageItem {
    private:
     bool mBefore;
   };
-  // A build about to export `items` builds their styled texts first, on every processor, and
-  // prepares them for the export (PrepareExport): each text is made from its own key alone, so the
+  // A build about to export `items` builds their styled texts first, on every processor, prepares
+  // them for the export (PrepareExport) and measures what each needs of its frame (MeasureContent,
+  // which the build's fitting of the frames then only reads): each text is made from its own key
+  // alone, so the
   // texts come out exactly as the export's one by one would make them, and the pages then find
   // them built. Items being edited are left to the build's own thread, and so is a text whose
   // building fails.
@@ -159,6 +161,7 @@ class claItemText : public claPageItem {
   bool Event_EditActivate(int x, int y) override;
   bool Event_EditDeactivate(int x, int y) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
+  void Event_CalculateMinMax() override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_ItemBuildProperties(claPropertySections* properties) override;
   void Event_MouseMove(int x, int y) override;

@@ -29,8 +29,7 @@ void claItemText::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
     Initialize();
     if (mEditMode != EditMode::Web) {
       mText->CalculateWidth(g);
-      MinWidth = std::max<qint64>(1, mText->MaxWordWidth);
-      MinHeight = std::max<qint64>(1, mText->Update(g, x, y, width, printing, mText->SelStart(), mText->SelLength(), height));
+      mText->Update(g, x, y, width, printing, mText->SelStart(), mText->SelLength(), height);
     }
     BufferText = QImage();
     if (mEditMode == EditMode::Web) {
@@ -51,9 +50,8 @@ void claItemText::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
         BufferText.fill(Qt::transparent);
         Initialize();
         mText->CalculateWidth(g);
-        MinWidth = std::max<qint64>(1, mText->MaxWordWidth);
         claGraphics buffer(BufferText, s);
-        MinHeight = std::max<qint64>(1, mText->Update(buffer, 0, 0, width, true, mText->SelStart(), mText->SelLength(), 0));
+        mText->Update(buffer, 0, 0, width, true, mText->SelStart(), mText->SelLength(), 0);
       } else {
         BufferText = QImage();
       }
@@ -62,4 +60,15 @@ void claItemText::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
   }
   LastWidth = width;
   LastHeight = height;
+}
+
+// The text's needs, from its layout alone: no drawing, so that the canvas, an edit and a build
+// ask the same question and get the same answer. While the web text editor lies over the item,
+// the height that editor reports is what the text needs.
+void claItemText::Event_CalculateMinMax() {
+  if (EditedInWebEditor()) return;
+  BuildRuns(!Edit);
+  const qint64 minWidth = std::max<qint64>(1, mText->NarrowestWidth());
+  MinWidth = minWidth;
+  MinHeight = std::max<qint64>(1, mText->ExtentAt(ContentWidthWithin(minWidth)).height);
 }

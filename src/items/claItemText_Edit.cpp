@@ -125,6 +125,8 @@ void claItemText::HandOverText(const QString& payload, bool quit) {
   }
   QString text = payload;
   text.replace(QLatin1String("#chr13#"), QString(QChar(13))).replace(QLatin1String("#chr9#"), QString(QChar(9)));
+  claUndoManager* journal = quit ? Journal() : nullptr;
+  const QString before = journal ? mText->GetStyledText(0, 0) : QString();
   if (mText->SetStyledText(text)) {
     // The page's text is a document of another program: a link in it stands only in a form the link
     // dialog could have made.
@@ -142,11 +144,20 @@ void claItemText::HandOverText(const QString& payload, bool quit) {
     mBuiltText.clear();
     mBuiltTextLater = false;
     CallClearBuffer();
+    // The edit as it ends is one step: the text, and the growth its lines need (the web view's
+    // text may wrap onto more lines than the frame holds), which one Undo takes back together.
+    const QString after = journal ? mText->GetStyledText(0, 0) : QString();
+    if (journal && after != before) {
+      journal->StopStep(Multilingual::GetString(QStringLiteral("UndoTyping")));
+      journal->ChangeText1(before, 0, 0);
+      journal->ChangeText2(Dyn().GetInt(u"Id"), after, 0, 0);
+      GrowToContent();
+    }
   }
   HtmlFieldSendingText.store(false);
   if (quit) {
     if (claTextEdit* web = Base() && Base()->Editor ? Base()->Editor->WebTextEdit() : nullptr) web->Empty();
-    if (claUndoManager* journal = Journal()) journal->SetUndoLock(false);
+    if (journal) journal->SetUndoLock(false);
   }
 }
 

@@ -99,10 +99,19 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
   const auto work = [&texts, &next] {
     // As the build's own thread reads the settings: their base values.
     const claVarSetScope baseValues(0);
+    // The words of a site's texts mostly recur: measured once on each thread.
+    const claStyledText::SharedWordWidths shared;
     for (size_t first = next.fetch_add(kBatch); first < texts.size(); first = next.fetch_add(kBatch)) {
       for (size_t i = first; i < std::min(first + kBatch, texts.size()); ++i) {
         // A text that fails is tried again on the build's own thread before its page.
         texts[i]->PrepareExport();
+        if (texts[i]->mPrepareFailure) continue;
+        // What the text needs of its frame, for the fitting of the frames that follows, which then
+        // reads the answer; a failure is met again there, on the main thread, and told.
+        try {
+          texts[i]->MeasureContent();
+        } catch (...) {
+        }
       }
     }
   };

@@ -192,6 +192,37 @@ class claStyledText {
   // drawEverything clear: only words within the project's canvas are drawn.
   virtual qint64 Update(claGraphics& g, qint64 left, qint64 top, qint64 width, bool drawEverything,
                         qint64 selStart, qint64 selLength, qint64 boxHeight);
+  // What the text needs of its box: the narrowest width in which no word overflows (MaxWordWidth)
+  // and the height of its lines laid out `width` wide, rounded up as Update answers it. Measured
+  // and laid out only when the runs or the width changed since the last answer; the lines of the
+  // last drawing stay where they were (a caret or a click after it reads the lines of that box).
+  struct Extent {
+    qint64 minWidth = 0, height = 0;
+  };
+  Extent ExtentAt(qint64 width);
+  // MaxWordWidth, measured unless the runs are as they were measured.
+  qint64 NarrowestWidth();
+
+ private:
+  // Widths of words already measured in one font during one measurement: most words of a long text
+  // recur, and measuring one costs a text shaping.
+  struct WordWidths;
+
+ public:
+  // While one lives on a thread, the texts measured there share the widths of the words they
+  // measure, which thousands of texts of one site mostly share: for a pass over many texts (a
+  // build's fitting) during which no font is installed or activated.
+  class SharedWordWidths {
+   public:
+    SharedWordWidths();
+    ~SharedWordWidths();
+    SharedWordWidths(const SharedWordWidths&) = delete;
+    SharedWordWidths& operator=(const SharedWordWidths&) = delete;
+
+   private:
+    std::unique_ptr<WordWidths> mOwn;
+    WordWidths* mBefore;
+  };
   // The character position nearest a point of the last layout.
   virtual qint64 GetCharAtPos(double x, double y);
   // Where the caret of a position stands in the last layout (its top end), and its line's height.
@@ -285,9 +316,17 @@ class claStyledText {
   bool mMeasuredForDrawing = false;
   quint64 mMeasuredStamp = 0;
   bool MeasuredForDrawing() const;
-  // Widths of words already measured in one font during one measurement: most words of a long text
-  // recur, and measuring one costs a text shaping.
-  struct WordWidths;
+  // Whether the metrics are those of the runs as they stand.
+  bool RunsAsMeasured() const;
+  // The last answer of ExtentAt and the runs it was given for.
+  struct ExtentMemo {
+    qint64 width = -1;
+    quint64 runStamp = 0;
+    std::vector<std::pair<const claStyle*, quint64>> runs;
+    Extent extent;
+  } mExtentMemo;
+  // The widths a SharedWordWidths of this thread shares; null without one.
+  static thread_local WordWidths* sSharedWidths;
   void DrawBullet(claGraphics& g, const LaidLine& line);
   // The box of the last layout and the run list it saw: a caret or a click asked for after an
   // edit lays the text out again in the same box instead of reading words that are gone.

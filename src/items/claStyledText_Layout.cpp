@@ -5,11 +5,13 @@
 #include "claGraphics.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 // A word fits when it ends within the line up to this much: sums of fractional widths must not
@@ -144,11 +146,20 @@ const claStyledText::RunMetrics& claStyledText::Metrics(qint64 index) {
   return mMetrics[size_t(index)];
 }
 
+thread_local claStyledText::WordWidths* claStyledText::sSharedWidths = nullptr;
+
+claStyledText::SharedWordWidths::SharedWordWidths()
+    : mOwn(std::make_unique<WordWidths>()), mBefore(std::exchange(sSharedWidths, mOwn.get())) {}
+
+claStyledText::SharedWordWidths::~SharedWordWidths() { sSharedWidths = mBefore; }
+
 void claStyledText::CalculateWidth(claGraphics&) {
   mMetrics.assign(Style.size(), RunMetrics());
   MaxWordWidth = 0;
-  // Kept for this measurement only: a font installed or activated later measures afresh.
-  WordWidths known;
+  // Kept for this measurement only (or the pass that shares them): a font installed or activated
+  // later measures afresh.
+  WordWidths own;
+  WordWidths& known = sSharedWidths ? *sSharedWidths : own;
   for (qint64 i = RunCount() > 0 ? 1 : 0; i <= RunCount(); ++i) {
     MeasureRun(i, known);
     MaxWordWidth = std::max(MaxWordWidth, Run(i).MaxWordWidth);
@@ -157,11 +168,47 @@ void claStyledText::CalculateWidth(claGraphics&) {
   mMeasuredStamp = mRunStamp;
 }
 
-bool claStyledText::MeasuredForDrawing() const {
-  if (!mMeasuredForDrawing || mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size()) return false;
+bool claStyledText::MeasuredForDrawing() const { return mMeasuredForDrawing && RunsAsMeasured(); }
+
+bool claStyledText::RunsAsMeasured() const {
+  if (mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size()) return false;
   for (size_t i = 1; i < Style.size(); ++i)
     if (mMetrics[i].run != Style[i].get() || mMetrics[i].generation != Style[i]->Dyn().Generation()) return false;
   return true;
+}
+
+qint64 claStyledText::NarrowestWidth() {
+  // The widths do not depend on the drawing context (unhinted pixel sizes): a scratch one serves.
+  if (!RunsAsMeasured()) {
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    claGraphics g(scratch, 1.0);
+    CalculateWidth(g);
+  }
+  return MaxWordWidth;
+}
+
+claStyledText::Extent claStyledText::ExtentAt(qint64 width) {
+  ExtentMemo& memo = mExtentMemo;
+  const auto sameRuns = [&] {
+    if (memo.runStamp != mRunStamp || memo.runs.size() != Style.size()) return false;
+    for (size_t i = 1; i < Style.size(); ++i)
+      if (memo.runs[i].first != Style[i].get() || memo.runs[i].second != Style[i]->Dyn().Generation()) return false;
+    return true;
+  };
+  if (memo.width == width && sameRuns()) return memo.extent;
+  NarrowestWidth();
+  const bool forDrawing = mMeasuredForDrawing;
+  const bool laidOut = !LaidLines.empty();
+  const double left = mLayoutLeft, top = mLayoutTop, drawnWidth = mLayoutWidth;
+  const double height = Layout(left, top, double(std::max<qint64>(width, 0)));
+  if (laidOut && drawnWidth != double(width)) Layout(left, top, drawnWidth);
+  mMeasuredForDrawing = forDrawing;
+  memo.width = width;
+  memo.runStamp = mRunStamp;
+  memo.runs.assign(Style.size(), {nullptr, 0});
+  for (size_t i = 1; i < Style.size(); ++i) memo.runs[i] = {Style[i].get(), Style[i]->Dyn().Generation()};
+  memo.extent = Extent{MaxWordWidth, qint64(std::ceil(height - 1e-6))};
+  return memo.extent;
 }
 
 void claStyledText::EnsureLayout() {

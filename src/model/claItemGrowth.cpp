@@ -7,8 +7,10 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claSpace.h"
+#include "claUndoManager.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace claItemGrowth {
 namespace {
@@ -138,6 +140,26 @@ bool Push(claPageItem& item, const Box& before) {
     any = any || moves[i].dx != 0 || moves[i].dy != 0;
   }
   return any;
+}
+
+int FitAll(claProject& project) {
+  std::vector<claPageArea*> areas;
+  EachArea(project, [&](claPageArea& area) { areas.push_back(&area); });
+  return FitAreas(project, areas);
+}
+
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
+  claVarSetScope baseValues(0);
+  std::optional<claUndoWritingScope> unrecorded;
+  if (claUndoManager* journal = project.UndoManager()) unrecorded.emplace(*journal);
+  std::vector<claPageItem*> items;
+  for (claPageArea* area : areas)
+    for (const auto& space : area->Space)
+      claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
+  int grown = 0;
+  for (claPageItem* item : items)
+    if (item->GrowToContent()) ++grown;
+  return grown;
 }
 
 }  // namespace claItemGrowth

@@ -3,7 +3,9 @@
 #include <QtGlobal>
 #include <vector>
 
+class claPageArea;
 class claPageItem;
+class claProject;
 
 // What an item's growth does to the items around it. An item whose frame grows (a menu given
 // pages, a gallery given pictures, a form given a field, a text given lines) moves the items that
@@ -41,5 +43,15 @@ std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<
 // Moves the neighbours of `item`, which has just grown from `before` to its present frame.
 // Answers whether any item moved.
 bool Push(claPageItem& item, const Box& before);
+
+// Raises every frame of `project` (of its pages, page templates and area templates, in every
+// slide) that is smaller than its content, and moves what lies below each grown item, as an edit
+// would grow it (claPageItem::GrowToContent), but recorded in no undo step: a correction of a
+// document whose frames were never fitted to their content here (written by another program, a
+// script, or on a machine whose fonts lay the texts out taller). Base values (variant set 0).
+// Main thread; answers how many items grew. The document is marked changed when one did.
+int FitAll(claProject& project);
+// The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
 
 }  // namespace claItemGrowth

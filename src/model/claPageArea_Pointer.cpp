@@ -732,6 +732,11 @@ void claPageArea::Event_MouseUp(int x, int y) {
       }
       for (int i = 0; i < 4; ++i) d.SetValue(kGeometryKeys[i], now[i]);
     }
+    // A resized item whose content wraps may need more height at its new width (a narrower
+    // text): it grows, and pushes what lies below, in the resize's step.
+    if (!ActionDrag)
+      for (const GestureStart& s : mGestureStart)
+        if (live.count(s.item)) s.item->GrowToContent();
     if (view) {
       view->CallSetUndoStep();
       view->CallSetSaveChanges();

@@ -121,6 +121,11 @@ class claPageItem : public claEditorPart {
   bool CallIsEditable() { return Event_IsEditable(); }
   // Raises the item's frame to what its content needs; see the source for the variant-set rule.
   void CallCalculateMinMax();
+  // What the content needs now (MinWidth, MinHeight): the type's rule (Event_CalculateMinMax), and
+  // for a type whose needs only its drawing lays out (Event_SizedByDrawing) that drawing into a
+  // scratch picture, at the place the canvas last drew the item. The one measure behind the
+  // canvas's frame, an edit's growth and a build's frames. Main thread.
+  void MeasureContent();
   // A container's drawing of the item at its content origin (x, y): Place, then DrawPlaced.
   void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
   // Sets the drawing fields from the settings with the content origin at (x, y). The frame is
@@ -129,9 +134,9 @@ class claPageItem : public claEditorPart {
   void Place(qint64 x, qint64 y);
   // The frame's border and background, then the content, into g at the place Place left.
   void DrawPlaced(claGraphics& g, bool printing);
-  // After an edit of the item's own content (its fields, its text, the pages its menu lists):
-  // the type's size rule and one drawing pass of its own, into a scratch picture, measure what the
-  // content needs, and a frame smaller than that is raised through the journaled SetValue, so the
+  // After an edit of the item's own content (its fields, its text, the pages its menu lists, its
+  // width): MeasureContent says what the content needs, and a frame smaller than that is raised
+  // through the journaled SetValue, so the
   // growth joins the undo step the edit opened and one Undo takes both back. What lies below the
   // item (or beside it, when it widens) moves on by as much in the same step (claItemGrowth), and
   // the area follows its lowest item (claPageArea::GetAreaHeight), as for a drop. The frame
@@ -195,7 +200,18 @@ class claPageItem : public claEditorPart {
   // The item's own BuildProperties and ClearBuffer events: the base handles the editor part's
   // events of those names and hands them on through these.
   virtual void Event_ItemBuildProperties(claPropertySections* properties) {}
+  // The type's one rule of what its content needs: sets MinWidth and MinHeight, the content box
+  // (borders and paddings excluded) the content fits in. A type whose content wraps lays it out
+  // in ContentWidthWithin(MinWidth). Raised by the canvas's placing of the item before each
+  // drawing, by an edit's growth and by a build's fitting, so it must be cheap when nothing changed.
   virtual void Event_CalculateMinMax() {}
+  // True for a type whose needs are known only once its drawing laid the content out (its drawing
+  // sets MinWidth or MinHeight): MeasureContent draws it into a scratch picture.
+  virtual bool Event_SizedByDrawing() const { return false; }
+  // The width of the content box the frame gives the content once its width holds `minWidth`:
+  // the stored "Width" (through the active variant set), raised to the borders, paddings and
+  // `minWidth`, less the borders and paddings.
+  qint64 ContentWidthWithin(qint64 minWidth) const;
   virtual void Event_FillDragItem(QMimeData* drag) {}
   virtual QString Event_GetSearchIndexContent() { return QString(); }
   virtual void Event_Loaded() {}

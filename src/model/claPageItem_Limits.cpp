@@ -74,7 +74,17 @@ void claPageItem::CallCalculateMinMax() {
   if (ApplyLimits(frame, true)) LimitsChanged();
 }
 
-bool claPageItem::GrowToContent() {
+qint64 claPageItem::ContentWidthWithin(qint64 minWidth) const {
+  const Frame f = ReadFrame();
+  const qint64 sides = f.borderLeft + f.paddingLeft + f.paddingRight + f.borderRight;
+  return std::max<qint64>(0, std::max(f.width, sides + minWidth) - sides);
+}
+
+void claPageItem::MeasureContent() {
+  if (!Event_SizedByDrawing()) {
+    Event_CalculateMinMax();
+    return;
+  }
   // The content origin of the last drawing: the pointer reads the drawing fields until the
   // canvas draws again.
   const qint64 originX = mFrameCache.valid ? DrawX - mFrameCache.frame.left : 0;
@@ -89,6 +99,10 @@ bool claPageItem::GrowToContent() {
     DrawPlaced(g, false);
     if (MinWidth == minWidth && MinHeight == minHeight) break;
   }
+}
+
+bool claPageItem::GrowToContent() {
+  MeasureContent();
   const Frame before = ReadFrame();
   Frame needed = before;
   if (!ApplyLimits(needed, false)) return false;

@@ -68,10 +68,10 @@ void claPageItem::CallBuildPropertiesSelected(claPropertySections* properties) {
 }
 
 // A row of the item's own settings may leave its content needing more room than the frame gives
-// (a larger text style, a Send button switched on, more padding): the item grows in the row's
-// step. A row that recorded nothing (a click that changed no value) grows nothing, so an item
-// saved too small never grows into a step that is not its own; the frame's own rows keep what
-// the user typed.
+// (a larger text style, a Send button switched on, more padding, a narrower width): the item grows
+// in the row's step. A row that recorded nothing (a click that changed no value) grows nothing, so
+// an item saved too small never grows into a step that is not its own. A width or height typed
+// smaller than the content needs is raised to what it needs, as the canvas would show it.
 void claPageItem::GrowAfterRows(claPropertySections& properties, qsizetype first) {
   claUndoManager* journal = mBase ? mBase->UndoManager() : nullptr;
   if (!journal) return;
@@ -83,12 +83,5 @@ void claPageItem::GrowAfterRows(claPropertySections& properties, qsizetype first
     GrowToContent();
     *seen = now->ChangeCount();
   };
-  const auto frameRow = [this](const claPropertyRow& row) {
-    if (row.kind == claPropertyRow::Kind::TextItemSize) return true;
-    if (row.store != mDyn.get()) return false;
-    for (QStringView key : {u"Left", u"Top", u"Width", u"Height"})
-      if (row.key.compare(key, Qt::CaseInsensitive) == 0) return true;
-    return false;
-  };
-  properties.AfterEachChange(first, grow, frameRow);
+  properties.AfterEachChange(first, grow);
 }

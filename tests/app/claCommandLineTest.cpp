@@ -4,6 +4,8 @@
 #include "publish/claPublishTestSupport.h"
 
 #include "Multilingual.h"
+#include "claBrowserProbe.h"
+#include "claColor.h"
 #include "claCommandLine.h"
 #include "claCartProperties.h"
 #include "claDynamicVariables.h"
@@ -11,6 +13,7 @@
 #include "claItemFactory.h"
 #include "claItemForm.h"
 #include "claItemGallery.h"
+#include "claItemText.h"
 #include "claMedia.h"
 #include "claScriptEnvironment.h"
 #include "claServerFileNames.h"
@@ -30,6 +33,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <grp.h>
@@ -2161,4 +2165,63 @@ TEST_F(CommandLine, TheAnswerPagesOfASiteWithAnUntitledStartPageNameTheProject) 
     }
     EXPECT_GE(scripts, 2) << "the form's and the checkout's scripts";
   }
+}
+
+// A project file whose text item was saved with a height far too small for its 21 lines (written
+// by a script, or laid out with other fonts): the built page shows the whole text inside its
+// area, above the footer, as the editor shows it.
+TEST_F(CommandLine, ABuildShowsTheWholeTextOfAFrameSavedTooSmall) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  qint64 textId = 0;
+  {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"));
+    claPageArea* main = claSiteFixtures::AddArea(project, *page, 980, 500);
+    claPageArea* footer = claSiteFixtures::AddArea(project, *page, 980, 120);
+    footer->Dyn().Assign(u"BackgroundColor", claColor(40, 40, 40));
+    QString runs;
+    for (int line = 1; line <= 21; ++line)
+      runs += QStringLiteral("Line %1 of the text%2|d~1|f~Arial|x~0|c~000000000|s~16|z~8|t~0~20~0|\\")
+                  .arg(line)
+                  .arg(line < 21 ? QStringLiteral("\r") : QString());
+    auto store = std::make_unique<claDynamicVariables>(&project);
+    store->Assign(u"Text", runs.toUtf8());
+    auto text = claPageItem::New<claItemText>(&project, std::move(store), project.GetId());
+    textId = text->Dyn().GetInt(u"Id");
+    for (const auto& [key, value] : {std::pair{u"Left", 40}, {u"Top", 50}, {u"Width", 180}, {u"Height", 40}})
+      text->Dyn().Assign(key, qint64(value));
+    main->Space[0]->Item.push_back(std::move(text));
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+  const QString site = mTemp.filePath(QStringLiteral("site"));
+  const Outcome built = Run({QStringLiteral("--build"), projectFile, site});
+  ASSERT_EQ(built.status, 0) << built.errors.toStdString();
+
+  claBrowserProbe browser;
+  claBrowserProbe::Options o;
+  o.width = 1100;
+  o.script = QStringLiteral(
+                 "const item = document.querySelector('.pageItem%1');\n"
+                 "if (!item) return {found: false};\n"
+                 "const areas = document.querySelectorAll('[class*=\"pageAreaContent\"]');\n"
+                 "let last = 0;\n"
+                 "for (const e of item.querySelectorAll('*')) {\n"
+                 "  const r = e.getBoundingClientRect();\n"
+                 "  if (r.height > 0 && e.textContent.includes('Line 21')) last = Math.max(last, r.bottom);\n"
+                 "}\n"
+                 "return {found: true, last: last, item: item.getBoundingClientRect().bottom,\n"
+                 "        area: areas[0].getBoundingClientRect().bottom, footer: areas[1].getBoundingClientRect().top};")
+                 .arg(textId);
+  const claBrowserProbe::Result r = browser.OpenFile(QDir(site).filePath(QStringLiteral("index.html")), o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonObject v = r.value.toObject();
+  ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
+  const double last = v.value(QStringLiteral("last")).toDouble();
+  EXPECT_GT(last, 500) << "the last line lies below the area's stored height";
+  EXPECT_LE(last, v.value(QStringLiteral("item")).toDouble() + 0.5) << "inside the text's box";
+  EXPECT_LE(v.value(QStringLiteral("item")).toDouble(), v.value(QStringLiteral("area")).toDouble() + 0.5)
+      << "the box inside its area";
+  EXPECT_LE(v.value(QStringLiteral("area")).toDouble(), v.value(QStringLiteral("footer")).toDouble() + 0.5)
+      << "and the footer below it";
 }

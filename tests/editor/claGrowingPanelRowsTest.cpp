@@ -1,5 +1,6 @@
 // A row of the selected item's panel that leaves its content taller than its frame grows the item
-// in the row's own step, through the panel's real rows; the frame's own rows keep what was typed.
+// in the row's own step, through the panel's real rows; a height typed into the frame's own row
+// below what the content needs is raised to that need in the same step.
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
 #include "claItemForm.h"
@@ -91,7 +92,13 @@ TEST(GrowingPanelRows, ARowThatMakesTheContentTallerGrowsTheItemInItsStep) {
       EXPECT_GT(height, heightBefore);
       EXPECT_EQ(area.GetAreaHeight() - areaBefore, height - heightBefore) << "the area grows with the form";
     } else if (key == QLatin1String("Height")) {
-      EXPECT_EQ(height, 100) << "the frame's own row keeps what was typed";
+      // Lower than the fields need: the frame still holds them, at just what they need.
+      form.MeasureContent();
+      const claDynamicVariables& d = form.Dyn();
+      const qint64 needed = d.GetInt(u"BorderTopWidth") + d.GetInt(u"PaddingTop") + form.MinHeight +
+                            d.GetInt(u"PaddingBottom") + d.GetInt(u"BorderBottomWidth");
+      EXPECT_GT(needed, 100);
+      EXPECT_EQ(height, needed) << "the frame holds its content whatever height was typed";
     } else {
       EXPECT_EQ(height, heightBefore);
     }

@@ -161,6 +161,8 @@ TEST_F(SearchTest, TheFieldIsTwiceTheTextSizeHighAndSetsTheMinimumSize) {
     {
       claGraphics g(canvas, 1.0);
       item->CallUpdate(g, 10, 10, 300, 40, false);
+      // What the field needs comes from its size rule, which the drawing follows.
+      item->MeasureContent();
       item->Font().SetGraphics(g);
       textWidth = g.StringWidth(QString::fromLatin1(c.text));
     }

@@ -276,6 +276,7 @@ TEST_F(TextEditing, TheEditorDrawsTextSelectionAndCaret) {
   Draw();
   if (!folder.isEmpty()) surface.save(folder + QStringLiteral("/textEditorCaret.png"));
   // The minimum size follows the laid-out text.
+  text->MeasureContent();
   EXPECT_GT(text->MinWidth, 1);
   EXPECT_GT(text->MinHeight, 1);
 }
