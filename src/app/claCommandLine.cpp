@@ -527,7 +527,8 @@ int Build(const QString& file, const QString& folder) {
           const claSiteBuild::Request request{.folder = export_.MakeStaging(),
                                               .kind = BuildKind::Export,
                                               .websiteName = QFileInfo(target).fileName(),
-                                              .refusal = claSiteBuild::Refusal::InResult};
+                                              .refusal = claSiteBuild::Refusal::InResult,
+                                              .readers = claSiteBuild::Readers::BuildOnly};
           return claSiteBuild(*project, request, &progress).Run();
         } catch (const claFileSystemException& refusal) {
           return Refused(refusal);
@@ -684,7 +685,8 @@ int Publish(ConsoleApplication& app, const QString& file) {
         const claSiteBuild::Request request{.folder = folder,
                                             .kind = BuildKind::Publish,
                                             .websiteName = claFileOpenThread::SuggestionNameOf(file),
-                                            .refusal = claSiteBuild::Refusal::InResult};
+                                            .refusal = claSiteBuild::Refusal::InResult,
+                                            .readers = claSiteBuild::Readers::BuildOnly};
         claSiteBuild::Result result = claSiteBuild(*project, request, &progress).Run();
         if (!result.website || !result.website->SolvantoInfoFile) return result;
         claSolvantoInfoFile& manifest = *result.website->SolvantoInfoFile;

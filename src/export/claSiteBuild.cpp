@@ -232,6 +232,7 @@ struct claSiteBuild::Round {
   claCreateWebsite& website;
   const bool singlePage;
   const bool oneThread;  // Workers::OneThread: nothing of the run leaves the build's thread
+  const Readers readers;  // where the frames are fitted (Request::readers)
   // The pages' files are written on threads of their own while the next page is built; a build of
   // one page writes it itself, as quickly. Nothing else of the run reads them from the disk before
   // the writer has finished: the alias copies, the manifest and a cancelled run's clean-up all come
@@ -251,8 +252,8 @@ struct claSiteBuild::Round {
   // window's at a time, and all of them before the round ends.
   std::thread freeing;
 
-  Round(claProject& p, claCreateWebsite& w, bool onePage, bool alone)
-      : project(p), website(w), singlePage(onePage), oneThread(alone), pictures(w) {}
+  Round(claProject& p, claCreateWebsite& w, bool onePage, bool alone, Readers r)
+      : project(p), website(w), singlePage(onePage), oneThread(alone), readers(r), pictures(w) {}
   ~Round() {
     if (freeing.joinable()) freeing.join();
   }
@@ -312,7 +313,11 @@ struct claSiteBuild::Round {
       // Each text is built by its export, when its page meets it.
       meanwhile();
     }
-    if (!areas.empty()) {
+    if (areas.empty()) {
+    } else if (readers == Readers::BuildOnly) {
+      const claStyledText::SharedWordWidths shared;
+      claItemGrowth::FitAreas(project, areas);
+    } else {
       const FitFrames fitted(project, std::move(areas));
     }
   }
@@ -422,7 +427,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
     w.MoveProjectModificationDate(claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
   if (d.GetBool(u"IncludeStats") && !w.Preview) mProject.ExportStats(nullptr, w, false);
 
-  Round round(mProject, w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread);
+  Round round(mProject, w, mRequest.only != nullptr, mRequest.workers == Workers::OneThread, mRequest.readers);
   if (round.oneThread || round.singlePage) mPagesSideBySide = false;
   FirstPass(round);
   if (!Pages(round)) return Cancel(round);

@@ -57,6 +57,11 @@ class claSiteBuild {
   // Shown: in the build-error sheet, with the reason (the window's builds). InResult: only in the
   // result's failure, for a caller that tells it in its own words (the command line's one line).
   enum class Refusal { Shown, InResult };
+  // Who reads the document while a build fits its frames: a window's canvas, which reads it on
+  // the main thread, so the frames are fitted there; or nobody but the build (the command line),
+  // so they are fitted on the build's own thread. That thread has the program's stack, while the
+  // first thread's is what the stack limit (ulimit -s) gave, which the font code can overrun.
+  enum class Readers { Window, BuildOnly };
   struct Request {
     QString folder{};                    // the output root
     BuildKind kind = BuildKind::Export;  // what the build is for
@@ -73,6 +78,8 @@ class claSiteBuild {
     std::function<void(Step)> stepStarted{};
     // How a run the file system refuses reaches the user.
     Refusal refusal = Refusal::Shown;
+    // Where the document is read while it is built (the frames the build fits to their content).
+    Readers readers = Readers::Window;
   };
   enum class Ending {
     Built,
