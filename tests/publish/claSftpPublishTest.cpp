@@ -8,6 +8,7 @@
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
+#include "claSftpClient.h"
 #include "claSftpUploadBatch.h"
 
 #include <QScopeGuard>
@@ -336,6 +337,39 @@ TEST_F(SftpPublish, AServerWithoutSftpIsToldAsThatAndNotAsARefusedLogin) {
     EXPECT_FALSE(window.ftpErrors.contains(claFtpSocket::FtpError::LoginRefused)) << lastError.toStdString();
     EXPECT_FALSE(server->ReadLog().contains(QStringLiteral("Failed password"))) << "a password followed the accepted login";
     EXPECT_TRUE(Tree(remote).isEmpty());
+  }
+}
+
+// A server killed under a login or a listing is told as the connection's end: never as a key
+// the server refused, nor as a status code the server never sent.
+TEST_F(SftpPublish, AServerKilledUnderALoginOrAListingIsToldAsTheConnectionsEnd) {
+  WriteAll(knownHosts, QByteArray());
+  for (const bool loggedIn : {false, true}) {
+    SCOPED_TRACE(loggedIn ? "the listing" : "the login");
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    claSftpClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = server->Port;
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = ssh + QStringLiteral("/keys");
+    ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen) << client.LastError().toStdString();
+    ASSERT_TRUE(client.AcceptHostKey(false));
+    if (loggedIn) ASSERT_EQ(client.LoginKey(), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+    server->Signal(SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return ConnectionsClosedByServer(server->Port) > 0; }, kEventTurn, "the killed server's close"));
+    if (loggedIn) {
+      QList<claSftpClient::Entry> entries;
+      EXPECT_FALSE(client.List(QStringLiteral("/www"), &entries));
+    } else {
+      EXPECT_EQ(client.LoginKey(), claSftpClient::KeyLogin::Broken);
+    }
+    const QString said = client.LastError();
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_FALSE(said.contains(QStringLiteral("refused"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("SFTP error"))) << said.toStdString();
+    EXPECT_FALSE(said.endsWith(QStringLiteral(": "))) << said.toStdString();
+    EXPECT_FALSE(client.Connected());
   }
 }
 
