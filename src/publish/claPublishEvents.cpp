@@ -106,7 +106,8 @@ QString claPublishEvents::FtpError(claFtpSocket::FtpError code, const Facts& f) 
       return WithServersWords(Text(key), f.lastError);
     }
     case Error::TlsRequired:
-      return Joined(Text("PublishErrorTlsRequired"), Text(quick ? "PublishErrorTlsRequiredUpdate" : "PublishErrorTlsRequiredQuestion"));
+      return Joined(Text("PublishErrorTlsRequired"),
+                    Text(quick ? "PublishErrorTlsRequiredUpdate" : "PublishErrorTlsRequiredQuestion"));
   }
   return {};
 }
@@ -133,7 +134,8 @@ QString claPublishEvents::HostingError(int code, const QString& message, const F
     case 0:
       // The new password was not given: a window stays, not connected, until the user stops it;
       // a run that nobody watches can only end.
-      if (f.owner == Owner::Quick && !f.attended) return Text("TrevaluxCloudInitialPasswordMessage") + u'\n' + Text("TrevaluxCloudInitialPasswordNobody");
+      if (f.owner == Owner::Quick && !f.attended)
+        return Text("TrevaluxCloudInitialPasswordMessage") + u'\n' + Text("TrevaluxCloudInitialPasswordNobody");
       return {};
     case -1: return Text("TrevaluxCloudErrorConnection", message);
     case 2: return Text("TrevaluxCloudErrorBlocked");

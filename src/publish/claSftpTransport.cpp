@@ -230,6 +230,7 @@ void claSftpTransport::Open(Account account, std::function<void(LoginResult)> do
         // The worker waits, its session open, while the user looks at the fingerprint: asked as
         // a request, answered from a later event.
         const std::weak_ptr<AliveToken> alive = mAlive;
+        mAsking = true;
         mOwner.TransportHostKeyAsked(result.Fingerprint, [this, alive, generation, fingerprint = result.Fingerprint](KeyAnswer answer) {
           if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
           if (answer == KeyAnswer::Refuse) {
@@ -239,10 +240,13 @@ void claSftpTransport::Open(Account account, std::function<void(LoginResult)> do
                            .arg(fingerprint));
             return;
           }
-          mAnswered = true;
+          // Only an answer that came later (a person was asked) can have outlasted the server's
+          // patience.
+          if (!mAsking) mAnswered = true;
           mAcceptedKey = fingerprint;
           Login(true, answer == KeyAnswer::AcceptAlways);
         });
+        mAsking = false;
       });
 }
 
@@ -307,6 +311,7 @@ void claSftpTransport::LoginAnswered(Result result) {
     // The worker waits, its session open, while the user types: asked as a request, answered
     // from a later event.
     const std::weak_ptr<AliveToken> alive = mAlive;
+    mAsking = true;
     mOwner.TransportPassphraseAsked(key, result.WrongPassphrase, [this, alive, generation, key](PassphraseAnswer answer) {
       if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
       if (!answer.Given) {
@@ -315,11 +320,12 @@ void claSftpTransport::LoginAnswered(Result result) {
                        : answer.Refusal);
         return;
       }
-      mAnswered = true;
+      if (!mAsking) mAnswered = true;
       mHeldKeyFile = key;
       mHeldPassphrase = answer.Passphrase;
       Unlock(std::move(answer.Passphrase));
     });
+    mAsking = false;
     return;
   }
   LoginResult login;

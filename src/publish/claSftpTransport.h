@@ -88,7 +88,8 @@ class claSftpTransport : public QObject, public claPublishTransport {
   QString mAcceptedKey;
   QString mHeldKeyFile;
   QString mHeldPassphrase;
-  bool mAnswered = false;  // a question was answered on this connection
+  bool mAnswered = false;  // a question was answered on this connection, after its event
+  bool mAsking = false;    // a question's event is under way: an answer now came at once
   int mLoginsAgain = 0;
   // Gone with the transport: an answer that comes after it finds nothing to go on with. A type
   // of its own, so that no other library's copy of a shared bool's control block stands in.
