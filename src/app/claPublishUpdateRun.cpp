@@ -144,7 +144,7 @@ void claPublishUpdateRun::FinishCancelled(bool waitOver) {
     shown = shown.isEmpty() ? end : end.isEmpty() ? shown : shown + u'\n' + end;
   }
   // One message says all: the reason the run ended and the probe it could not take along.
-  if (mServer->ProbeOnServer())
+  if (claPublishEvents::ProbeMayBeLeft(*mServer))
     shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
   // After any question still open; the end is told once its message is.
   mEndQueued = true;

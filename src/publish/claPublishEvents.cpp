@@ -9,6 +9,7 @@
 #include "claPublishDialogRules.h"
 #include "claPublishPrompts.h"
 #include "claPublishWindowServer.h"
+#include "claServerFileNames.h"
 
 #include <utility>
 
@@ -20,12 +21,21 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
   return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
 }
 
-// What the server lacks as the run left it, the entries that failed first, and that the next
-// publish sends it; empty when the server lacks nothing.
+// What the server lacks as the run left it, the entries that failed first; the manifests and the
+// probe are the run's own bookkeeping, which the user does not publish.
+QStringList LeftEntries(const claPublishEvents::Facts& f) {
+  static const QStringList kBookkeeping{QString(claServerFileNames::kManifest), QString(claServerFileNames::kUpdatingManifest),
+                                        QString(claServerFileNames::kServerCheck)};
+  QStringList left;
+  for (const QStringList* from : {&f.notPublished, &f.left})
+    for (const QString& entry : *from)
+      if (!left.contains(entry) && !kBookkeeping.contains(entry)) left.append(entry);
+  return left;
+}
+
+// What is left, and that the next publish sends it; empty when the server lacks nothing.
 QString LeftText(const claPublishEvents::Facts& f) {
-  QStringList left = f.notPublished;
-  for (const QString& entry : f.left)
-    if (!left.contains(entry)) left.append(entry);
+  const QStringList left = LeftEntries(f);
   if (left.isEmpty()) return {};
   return Text("PublishErrorLeftForNextPublish", rules::EntryList(left));
 }
@@ -113,12 +123,7 @@ QString claPublishEvents::FtpError(claFtpSocket::FtpError code, const Facts& f) 
 }
 
 QString claPublishEvents::NotFinished(const Facts& f) {
-  if (f.stoppedAtRefusal) {
-    QStringList left = f.notPublished;
-    for (const QString& entry : f.left)
-      if (!left.contains(entry)) left.append(entry);
-    return rules::StoppedAtRefusal(left);
-  }
+  if (f.stoppedAtRefusal) return rules::StoppedAtRefusal(LeftEntries(f));
   if (f.owner == Owner::Window && !f.uploading) return {};
   if (!f.storedAny && f.notPublished.isEmpty()) {
     // Nothing reached the server: the server is as it was, whatever the reason.
@@ -143,6 +148,11 @@ QString claPublishEvents::HostingError(int code, const QString& message, const F
       return Text(f.owner == Owner::Quick ? "TrevaluxCloudErrorServiceUnavailable" : "TrevaluxCloudErrorService",
                   message.left(500));
   }
+}
+
+bool claPublishEvents::ProbeMayBeLeft(const claPublishWindowServer& client) {
+  // A probe whose store was cut is on the server as far as anybody knows.
+  return client.ProbeOnServer() || client.FailedEntries().contains(QString(claServerFileNames::kServerCheck));
 }
 
 bool claPublishEvents::SiteAddressMissing(claCreateWebsite* build, const QHash<QString, QString>& aliases,

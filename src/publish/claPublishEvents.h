@@ -63,6 +63,9 @@ class claPublishEvents {
   // the words alone.
   static QString WithServersWords(const QString& message, const QString& reason);
 
+  // The server check file may still be on the server: stored, or its store cut on the way.
+  static bool ProbeMayBeLeft(const claPublishWindowServer& client);
+
   // The pages' links and the server check need the site's address: none is set and no hosting
   // alias gives the folder `workingDirectoryPath` one.
   static bool SiteAddressMissing(claCreateWebsite* build, const QHash<QString, QString>& aliases,

@@ -599,72 +599,98 @@ TEST_F(PublishDialog, ASessionEndedWhileTheCheckAsksLeavesTheDialogUsable) {
 
 // A project without a website address: the window asks for it with the build's own question
 // when the user presses Publish, before the overwrite question and before any command that
-// writes reaches the server. The address given is the project's and the site goes up; a cancel
-// sends nothing and says so, the window left browsing.
+// writes reaches the server; the quick re-publish asks before it connects. The address given is
+// the project's and the site goes up; a cancel sends nothing and says so, the window left
+// browsing (the quick re-publish ends, not published).
 TEST_F(PublishDialog, TheMissingWebsiteAddressIsAskedBeforeAnythingIsWritten) {
   StartServer(false);
-  for (const bool given : {true, false}) {
-    SCOPED_TRACE(given ? "an address given" : "cancelled");
-    QDir(remote + QStringLiteral("/existing")).removeRecursively();
-    ASSERT_TRUE(QDir().mkpath(remote + QStringLiteral("/existing/older")));
-    claProject project;
-    claCreateWebsite build(&project, site.folder, BuildKind::Publish);
-    // As the build's round leaves it: the missing values were to be asked on one sheet.
-    build.CollectMissingValues = true;
-    auto w = Dialog();
-    w->CreateWebsite = &build;
-    ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
-    QFile::resize(log, 0);
-    static const QRegularExpression writing(QStringLiteral("^(STOR|STOU|APPE|DELE|RMD|XRMD|MKD|XMKD|RNFR|RNTO|SITE) "));
-    QStringList writtenWhenAsked;
-    int asked = 0;
-    // The address question is answered; the server check's later one (nothing serves the
-    // address) is ignored.
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* sheet = qobject_cast<winBuildError*>(widget);
-        if (!sheet || !sheet->isVisible() || sheet->property("answered").toBool()) continue;
-        sheet->setProperty("answered", true);
-        if (++asked == 1) {
-          writtenWhenAsked = ServerLog().filter(writing);
-          if (given) {
-            sheet->txtProperty()->setText(QStringLiteral("http://127.0.0.1:9/site"));
-            sheet->pusOK()->click();
-            continue;
-          }
-        }
-        sheet->pusCancel()->click();
+  static const QRegularExpression writing(QStringLiteral("^(STOR|STOU|APPE|DELE|RMD|XRMD|MKD|XMKD|RNFR|RNTO|SITE) "));
+  for (const bool quick : {false, true}) {
+    for (const bool given : {true, false}) {
+      SCOPED_TRACE(std::string(quick ? "the quick re-publish, " : "the window, ") + (given ? "an address given" : "cancelled"));
+      QDir(remote + QStringLiteral("/existing")).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(remote + QStringLiteral("/existing/older")));
+      claProject project;
+      claCreateWebsite build(&project, site.folder, BuildKind::Publish);
+      // As the build's round leaves it: the missing values were to be asked on one sheet.
+      build.CollectMissingValues = true;
+      std::unique_ptr<QDialog> shown;
+      winPublish* window = nullptr;
+      if (!quick) {
+        auto w = Dialog();
+        w->CreateWebsite = &build;
+        ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+        window = w.get();
+        shown = std::move(w);
       }
-    });
-    answer.start();
-    TestUserInterface().SetQuestionAnswer(true);
-    const qsizetype questions = TestUserInterface().Questions().size();
-    const qsizetype messages = TestUserInterface().Messages().size();
-    w->pusOK_Action();
-    if (given) {
-      ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the publish's end")) << w->staStatus()->text().toStdString();
-      EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
-      EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QStringLiteral("http://127.0.0.1:9/site"));
-      EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
-      // The overwrite question came after the address.
-      ASSERT_GT(TestUserInterface().Questions().size(), questions);
-    } else {
-      ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
-                          kEventTurn, "the cancel's message"));
-      ASSERT_TRUE(WaitFor([&] { return w->pusOK()->isEnabled(); }, kEventTurn, "the window browsing again"));
-      EXPECT_TRUE(w->isVisible());
-      const QStringList told = TestUserInterface().Messages().mid(messages);
-      ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
-      EXPECT_TRUE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrlBefore")))) << told.first().toStdString();
-      EXPECT_EQ(TestUserInterface().Questions().size(), questions) << "nothing more is asked";
-      EXPECT_TRUE(ServerLog().filter(writing).isEmpty()) << ServerLog().join(u'\n').toStdString();
-      w->pusCancel_Action();
+      QFile::resize(log, 0);
+      QStringList loggedWhenAsked;
+      int asked = 0;
+      // The address question is answered; the server check's later one (nothing serves the
+      // address) is ignored.
+      QTimer answer;
+      answer.setInterval(10);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* sheet = qobject_cast<winBuildError*>(widget);
+          if (!sheet || !sheet->isVisible() || sheet->property("answered").toBool()) continue;
+          sheet->setProperty("answered", true);
+          if (++asked == 1) {
+            loggedWhenAsked = ServerLog();
+            if (given) {
+              sheet->txtProperty()->setText(QStringLiteral("http://127.0.0.1:9/site"));
+              sheet->pusOK()->click();
+              continue;
+            }
+          }
+          sheet->pusCancel()->click();
+        }
+      });
+      answer.start();
+      TestUserInterface().SetQuestionAnswer(true);
+      const qsizetype questions = TestUserInterface().Questions().size();
+      const qsizetype messages = TestUserInterface().Messages().size();
+      if (quick) {
+        auto w = std::make_unique<winPublishUpdate>(prefs);
+        w->LoginServer = QStringLiteral("127.0.0.1:%1").arg(server->Port);
+        w->LoginUser = claPyFtpd::User();
+        w->LoginPassword = claPyFtpd::Password();
+        w->LoginPath = QStringLiteral("/existing/");
+        w->CreateWebsite = &build;
+        shown = StartQuick(std::move(w));
+      } else {
+        window->pusOK_Action();
+      }
+      if (given) {
+        ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kPublishRun, "the publish's end"));
+        EXPECT_EQ(shown->result(), QDialog::Accepted);
+        EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QStringLiteral("http://127.0.0.1:9/site"));
+        EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+        // The window's overwrite question came after the address.
+        if (!quick) EXPECT_GT(TestUserInterface().Questions().size(), questions);
+      } else {
+        ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                            kEventTurn, "the cancel's message"));
+        if (quick) {
+          ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kEventTurn, "the quick re-publish's end"));
+          EXPECT_NE(shown->result(), QDialog::Accepted);
+          EXPECT_TRUE(ServerLog().isEmpty()) << "the server was reached: " << ServerLog().join(u' ').toStdString();
+        } else {
+          ASSERT_TRUE(WaitFor([&] { return window->pusOK()->isEnabled(); }, kEventTurn, "the window browsing again"));
+          EXPECT_TRUE(window->isVisible());
+          window->pusCancel_Action();
+        }
+        const QStringList told = TestUserInterface().Messages().mid(messages);
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrlBefore")))) << told.first().toStdString();
+        EXPECT_EQ(TestUserInterface().Questions().size(), questions) << "nothing more is asked";
+        EXPECT_TRUE(ServerLog().filter(writing).isEmpty()) << ServerLog().join(u'\n').toStdString();
+      }
+      answer.stop();
+      EXPECT_GE(asked, 1) << "the address was not asked";
+      EXPECT_TRUE(loggedWhenAsked.filter(writing).isEmpty()) << "written before the question: " << loggedWhenAsked.join(u' ').toStdString();
+      if (quick) EXPECT_TRUE(loggedWhenAsked.isEmpty()) << "the quick re-publish reached the server before the question";
     }
-    answer.stop();
-    EXPECT_GE(asked, 1) << "the address was not asked";
-    EXPECT_TRUE(writtenWhenAsked.isEmpty()) << "written before the question: " << writtenWhenAsked.join(u' ').toStdString();
   }
 }
 

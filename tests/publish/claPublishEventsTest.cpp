@@ -64,13 +64,15 @@ TEST_F(PublishEvents, EveryEndOfARunSaysWhatIsLeftOnce) {
             f.uploading = true;
             f.storedAny = true;
             f.lastError = failed;
-            f.notPublished = {QStringLiteral("index.html")};
+            // The run's bookkeeping in flight: the manifest and the server check file.
+            f.notPublished = {QStringLiteral("solvanto_info.txt"), QStringLiteral("index.html"),
+                              QStringLiteral("solvantoServerCheck.php")};
             f.left = QStringList{QStringLiteral("index.html")} + Files(330);
           }),
        {},
        {Text("PublishErrorPublishFailed", failed), leftHead, QStringLiteral("index.html, media/photo0.jpg"), nextSends,
         QStringLiteral("311")},
-       {QStringLiteral("solvanto_info.txt")}},
+       {QStringLiteral("solvanto_info.txt"), QStringLiteral("solvantoServerCheck.php")}},
       {"the quick re-publish says the same",
        Of(Owner::Quick,
           [&](Facts& f) {
