@@ -75,6 +75,11 @@ void Print(const QString& line) {
 // Nobody is there to click a box away: what a box would say goes to stderr, and every question
 // takes its cancel button, as a box's default does.
 class ConsoleUserInterface : public claUserInterface {
+  static QString Taken(const QString& cancelCaption) {
+    return Multilingual::GetString(QStringLiteral("ConsoleAnswerTaken"),
+                                   cancelCaption.isEmpty() ? Multilingual::GetString(QStringLiteral("ButtonCancel")) : cancelCaption);
+  }
+
  public:
   void ShowError(const QString& text) override { Print(text); }
   void ShowMessage(const QString& text) override { Print(text); }
@@ -83,13 +88,15 @@ class ConsoleUserInterface : public claUserInterface {
     Print(QStringList{title, message, explanation}.join(u'\n').trimmed());
   }
   void Beep() override {}
-  bool ShowQuestion(const QString& message, const QString& explanation, const QString&, const QString&) override {
-    Print(QStringList{message, explanation}.join(u'\n').trimmed());
+  // A question printed as it stands would end on an offer nobody can take: the line after it
+  // says which answer was taken.
+  bool ShowQuestion(const QString& message, const QString& explanation, const QString&, const QString& cancelCaption) override {
+    Print(QStringList{message, explanation, Taken(cancelCaption)}.join(u'\n').trimmed());
     return false;
   }
   Choice ShowChoice(const QString& message, const QString& explanation, const QString&, const QString&,
-                    const QString&) override {
-    Print(QStringList{message, explanation}.join(u'\n').trimmed());
+                    const QString& cancelCaption) override {
+    Print(QStringList{message, explanation, Taken(cancelCaption)}.join(u'\n').trimmed());
     return Choice::Cancel;
   }
   QString ChooseSaveFile(const QString&, const QString& suggestedName) override {
@@ -139,8 +146,13 @@ class ConsoleApplication : public claApplication {
   void ProgramError(const claProgramErrorReport& report, const QString& message) override {
     UserInterface().ShowError((message.isEmpty() ? QString() : message + u'\n') + report.Text());
   }
+  // Answered by the cancel button. A choice's explanation offers its buttons, which nobody can
+  // press here: the line says what the run does instead.
   claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString*) override {
-    UserInterface().ShowError(QStringList{report.message, report.explanation}.join(u'\n').trimmed());
+    const QString after = report.cancelCaption.isEmpty()
+                              ? report.explanation
+                              : Multilingual::GetString(QStringLiteral("BuildErrorNobodyChooses"), report.cancelCaption);
+    UserInterface().ShowError(QStringList{report.message, after}.join(u'\n').trimmed());
     return claBuildErrorAnswer::Declined;
   }
   // The sheet's own words: its heading, then each setting the build found missing and the field
@@ -394,7 +406,10 @@ claSiteBuild::Result Refused(const claFileSystemException& refusal) {
 // Why the build of `file` gave no site, in one line.
 QString NotBuilt(const QString& file, const claSiteBuild::Result& result) {
   const QString line = QStringLiteral("The website of %1 was not built").arg(QDir::toNativeSeparators(file));
-  if (result.ending == claSiteBuild::Ending::Cancelled) return line + QStringLiteral(": the build was cancelled.");
+  // Nobody here can cancel a build (a signal is told on its own): it stopped at a question that
+  // nobody can answer here, told above it.
+  if (result.ending == claSiteBuild::Ending::Cancelled)
+    return line + QStringLiteral(": it stopped at a question that nobody can answer here (above).");
   if (!result.failure.isEmpty()) return line + QStringLiteral(": ") + result.failure;
   return line + QLatin1Char('.');
 }

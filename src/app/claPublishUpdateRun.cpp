@@ -125,17 +125,26 @@ void claPublishUpdateRun::QueueCloseCheck() {
   });
 }
 
+claPublishEvents::Facts claPublishUpdateRun::Facts() const {
+  claPublishEvents::Facts f = claPublishEvents::Read(*mServer, claPublishEvents::Owner::Quick, LoginServer.isEmpty(), mAttended);
+  f.uploading = mUploading;
+  f.stoppedAtRefusal = mEndTellsStop;
+  return f;
+}
+
 void claPublishUpdateRun::FinishCancelled(bool waitOver) {
   if (mOver || mEndQueued || (!waitOver && !mServer->Closed())) return;
   QString shown = mEndMessage;
-  if (mEndTellsRun) {
-    if (!mServer->LastError().isEmpty()) shown += u'\n' + mServer->LastError();
-    shown = rules::WithEntries(shown, mServer->FailedEntries());
+  // An upload that ended, or the user's stop at a refused file: why, what is not on the server,
+  // and that the next publish sends it.
+  if (mEndTellsRun || mEndTellsStop) {
+    claPublishEvents::Facts f = Facts();
+    f.uploading = true;
+    const QString end = claPublishEvents::NotFinished(f);
+    shown = shown.isEmpty() ? end : end.isEmpty() ? shown : shown + u'\n' + end;
   }
-  // Stopped at a refused file: what is not on the server, and that the next publish sends it.
-  if (mEndTellsStop) shown = rules::StoppedAtRefusal(mServer->FailedEntries());
   // One message says all: the reason the run ended and the probe it could not take along.
-  if (mServer->ProbeOnServer())
+  if (claPublishEvents::ProbeMayBeLeft(*mServer))
     shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
   // After any question still open; the end is told once its message is.
   mEndQueued = true;
@@ -171,17 +180,30 @@ void claPublishUpdateRun::timStart_Action() {
 }
 
 void claPublishUpdateRun::ConnectServer() {
-  // The server check and the pages' links need the site's address. Nobody can be asked for one
-  // without a window: such a run fails before anything goes to the server (a hosting folder's
-  // alias may still give the address).
-  const QString address = CreateWebsite && CreateWebsite->Project
-                              ? CreateWebsite->Project->Dyn().GetString(u"PageUrl").trimmed()
-                              : QString();
-  if (!mAttended && CreateWebsite && address.isEmpty() && mAliasNames.isEmpty()) {
+  // The server check and the pages' links need the site's address (a hosting folder's alias may
+  // give it). It is asked before anything goes to the server; nobody can be asked without a
+  // window, and such a run fails there.
+  if (!claPublishEvents::SiteAddressMissing(CreateWebsite, mAliasNames, mServer->WorkingDirectoryPath)) {
+    mServer->ConnectAccount();
+    return;
+  }
+  if (!mAttended) {
     EndCancelled(Text("PublishErrorNoPageUrlBefore"));
     return;
   }
-  mServer->ConnectAccount();
+  AskSiteAddressAndConnect();
+}
+
+void claPublishUpdateRun::AskSiteAddressAndConnect() {
+  // The build's own question, in turn with the run's other boxes.
+  mPrompts.Later([this] {
+    if (mEnded) return;
+    if (!claPublishEvents::AskSiteAddress(CreateWebsite)) {
+      EndCancelled(Text("PublishErrorNoPageUrlBefore"));
+      return;
+    }
+    mServer->ConnectAccount();
+  });
 }
 
 void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
@@ -250,18 +272,7 @@ void claPublishUpdateRun::tcpServer_Error() {
     LoginAgainLater();
     return;
   }
-  // Without a window nobody refused it: the command line tells how to trust it instead.
-  if (mAttended && mServer->CertificateRefused()) {
-    EndCancelled(Text("PublishErrorCertificateRefusedByUser", rules::HostAndPort(mServer->Address, mServer->Port)));
-    return;
-  }
-  // The client's own account of a connection that never came up says most.
-  using Error = claFtpSocket::ConnectionError;
-  const Error code = mServer->LastErrorCode();
-  EndCancelled(!mServer->LastError().isEmpty() ? mServer->LastError()
-               : code == Error::Closed         ? Text("PublishErrorDropConnectionUpdate")
-               : code == Error::HostNotFound   ? Text("PublishErrorServerNotFound")
-                                               : Text("PublishInternetConnectionError", mServer->LastErrorText()));
+  EndCancelled(claPublishEvents::ConnectionFailed(Facts()));
 }
 
 bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
@@ -278,22 +289,25 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
         mLoginAgain = true;
         return true;
       }
-      EndCancelled(Text("PublishErrorUserPasswordIncorrect"));
+      EndCancelled(claPublishEvents::FtpError(code, Facts()));
       return true;
     case Error::UploadAborted:
       // The client names the file and the server's reply once it has ended the run.
       mEndTellsRun = true;
-      EndCancelled(Text("PublishErrorTransferAborted"));
+      EndCancelled(QString());
       return true;
-    // With the server's own words (its 421), told as they may be shown.
     case Error::ConnectionRefused:
-      EndCancelled(rules::WithReason(Text("PublishErrorConnectionRefuse"), mServer->LastError()));
-      return true;
     case Error::ConnectionClosed:
-      EndCancelled(rules::WithReason(Text("PublishErrorDropConnectionUpdate"), mServer->LastError()));
+      // During the upload the end says what is left; before it, the server's own words (its 421).
+      if (mUploading) {
+        mEndTellsRun = true;
+        EndCancelled(QString());
+        return true;
+      }
+      EndCancelled(claPublishEvents::FtpError(code, Facts()));
       return true;
     case Error::TlsRequired:
-      EndCancelled(Text("PublishErrorTlsRequired") + QStringLiteral("\n") + Text("PublishErrorTlsRequiredUpdate"));
+      EndCancelled(claPublishEvents::FtpError(code, Facts()));
       return true;
   }
   return false;
@@ -301,69 +315,37 @@ bool claPublishUpdateRun::tcpServer_FtpError(claFtpSocket::FtpError code) {
 
 bool claPublishUpdateRun::tcpServer_FileRefused(claPublishWindowServer& client) {
   if (mEnded) return false;
-  // Continue leaves the file out and goes on; the end of the run names what was left out. Asked
-  // once the client's event has returned; the run holds until the answer.
-  Host().Beep();
-  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", claPublishTransport::Told(client.RefusedPath())),
-               Text("ButtonContinue"), Text("ButtonStop"), [this](bool carryOn) {
-                 if (mEnded) return;
-                 // Stopped, the client ends the run itself (removing the probe first); the run's
-                 // end waits for it and then names what is not published.
-                 if (!carryOn) {
-                   mEndTellsStop = true;
-                   EndCancelled(QString());
-                 }
-                 mServer->AnswerRefusal(carryOn);
-               });
+  // Continue leaves the file out and goes on; the end of the run names what was left out.
+  mEvents.FileRefused(client, [this](bool carryOn) {
+    // Stopped, the client ends the run itself (removing the probe first); the run's end waits
+    // for it and then names what is not published.
+    if (!carryOn) {
+      mEndTellsStop = true;
+      EndCancelled(QString());
+    }
+  });
   return true;
 }
 
 void claPublishUpdateRun::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
-  // Asked once a run: a reconnection of the same run goes on as the user chose.
-  if (mEnded || mSkipSslNotSupported) {
-    answered(mEnded);
-    return;
-  }
-  // Asked once the client's event has returned; the connection waits for the answer.
-  mPrompts.Ask(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString(), QString(),
-               [this, answered = std::move(answered)](bool plain) {
-                 if (mEnded) {
-                   answered(true);
-                   return;
-                 }
-                 if (plain) {
-                   mSkipSslNotSupported = true;
-                   answered(false);
-                   return;
-                 }
-                 EndCancelled(QString());
-                 answered(true);
-               });
+  mEvents.SslNotSupported(mSkipSslNotSupported, std::move(answered), [this] { EndCancelled(QString()); });
 }
 
 void claPublishUpdateRun::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
                                                      const QStringList& errors,
                                                      std::function<void(claFtpSocket::CertificateAnswer)> answered) {
   if (!mEnded) mCertificateAsked = true;
-  // Asked once the client's event has returned; the handshake waits for the answer.
-  mPrompts.Request<claFtpSocket::CertificateAnswer>(
-      [this] { return mEnded; }, claFtpSocket::CertificateAnswer::Refuse,
-      [host, port, sha256, errors] { return rules::AskCertificate(host, port, sha256, errors); }, std::move(answered));
+  mEvents.Certificate(host, port, sha256, errors, std::move(answered));
 }
 
 void claPublishUpdateRun::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
                                                  std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  // Asked once the session's event has returned; the session waits for the answer.
-  mPrompts.Request<claFtpSocket::CertificateAnswer>(
-      [this] { return mEnded; }, claFtpSocket::CertificateAnswer::Refuse,
-      [host, port, fingerprint] { return rules::AskHostKey(host, port, fingerprint); }, std::move(answered));
+  mEvents.HostKey(host, port, fingerprint, std::move(answered));
 }
 
 void claPublishUpdateRun::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
                                                        std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
-  mPrompts.Request<claFtpSocket::PassphraseAnswer>(
-      [this] { return mEnded; }, {}, [this, keyFile, wrongBefore] { return mView.AskPassphrase(keyFile, wrongBefore); },
-      std::move(answered));
+  mEvents.Passphrase([this, keyFile, wrongBefore] { return mView.AskPassphrase(keyFile, wrongBefore); }, std::move(answered));
 }
 
 bool claPublishUpdateRun::tcpServer_CertificateTrusted(const QString& host, quint16 port, const QByteArray& sha256) {
@@ -413,10 +395,8 @@ void claPublishUpdateRun::tcpServer_PublishFinished(bool finished) {
   }
   if (mEnded) return;
   if (!finished) {
-    const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
-    EndCancelled(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
-                 : mServer->WriteSent() ? Text("PublishErrorPublishStopped")
-                                        : Text("PublishErrorPublishStoppedNothingSent"));
+    mEndTellsRun = true;
+    EndCancelled(QString());
     return;
   }
   Host().PlaySound(sndComplete());
@@ -492,16 +472,7 @@ void claPublishUpdateRun::tcpTrevaluxHosting_StatusChanged(int status, qint64 va
 
 void claPublishUpdateRun::tcpTrevaluxHosting_Error(int code, const QString& message) {
   if (mEnded) return;
-  switch (code) {
-    case 0:
-      // The new password was not given: a window stays, not connected, until the user stops it;
-      // a run that nobody watches can only end.
-      if (!mAttended)
-        EndCancelled(Text("TrevaluxCloudInitialPasswordMessage") +
-                     QStringLiteral("\nNobody can choose the new password here: log in once from the program's window."));
-      return;
-    case -1: EndCancelled(Text("TrevaluxCloudErrorConnection", message)); return;
-    case 2: EndCancelled(Text("TrevaluxCloudErrorBlocked")); return;
-    default: EndCancelled(Text("TrevaluxCloudErrorServiceUnavailable", message.left(500))); return;
-  }
+  // The new password not given: a window stays, not connected, until the user stops it.
+  const QString told = claPublishEvents::HostingError(code, message, Facts());
+  if (!told.isEmpty()) EndCancelled(told);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "claPublishEvents.h"
 #include "claPublishHostingLogin.h"
 #include "claPublishPrompts.h"
 #include "claPublishWindowServer.h"
@@ -145,6 +146,10 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The refused SFTP login's session has ended: the password is asked and the login goes again.
   void LoginAgainLater();
   void End(Result result);
+  // What the client tells of the end under way.
+  claPublishEvents::Facts Facts() const;
+  // Asks for the site's missing address before anything goes to the server, then connects.
+  void AskSiteAddressAndConnect();
 
   claPreferences& mPreferences;
   claPasswordManager* mPasswords;
@@ -154,6 +159,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   std::unique_ptr<claPublishHostingLogin> mHosting;
   // The run's messages and questions, shown after the client's event that asked for them.
   claPublishPrompts mPrompts;
+  // The questions and the ends the run shares with the publish window.
+  claPublishEvents mEvents{mPrompts, [this] { return mEnded; }};
   QHash<QString, QString> mAliasNames;
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;
@@ -163,7 +170,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool mOver = false;   // RunEnded was told
   bool mEndQueued = false;  // the cancelled end's message is on its way, RunEnded after it
   QString mEndMessage;
-  bool mEndTellsRun = false;  // the end's message adds the client's reason and failed entries
+  bool mEndTellsRun = false;  // the end's message says why the upload ended and what is left
   bool mEndTellsStop = false;  // the user stopped at a refused file: the end names what is left
   // How long a cancelled run waits for the server's answers to the probe's DELE and the QUIT.
   QTimer mCloseWait;

@@ -493,6 +493,21 @@ void winPublish::StartLogin() {
 
 void winPublish::PublishWebsite(bool force, bool withMedia) {
   if (mServer->QuestionOpen()) return;
+  // The server check and the pages' links need the site's address: asked first, before the
+  // overwrite questions and before anything goes to the server. The connection is held meanwhile.
+  if (claPublishEvents::SiteAddressMissing(CreateWebsite, mAliasNames, mServer->WorkingDirectoryPath)) {
+    mServer->HoldForQuestion();
+    mPrompts.Later([this, force, withMedia] {
+      if (mClosed) return;
+      const bool given = claPublishEvents::AskSiteAddress(CreateWebsite);
+      if (!given) mPrompts.Tell(Text("PublishErrorNoPageUrlBefore"));
+      const bool goesOn = given && !mServer->Canceled() && mServer->InitialConnected();
+      mServer->QuestionAnswered(goesOn, [this, force, withMedia] {
+        if (!mClosed) PublishWebsite(force, withMedia);
+      });
+    });
+    return;
+  }
   claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
   claSolvantoInfoFile* local = mServer->SolvantoInfoFile;
   if (remote && local && rules::SameWebsite(remote, local)) {
@@ -566,9 +581,22 @@ bool winPublish::tcpServer_ServerChecked(const claServerRepair::Findings& findin
     mPrompts.Later([message] { Host().UserInterface().ShowMessage(message); });
     return false;
   }
-  if (!Host().Question(message, claServerRepair::Explanation(findings), Text("PublishCheckServerSend"))) return false;
-  ShowUploading();
-  return true;
+  AskToSendRepairs(findings);
+  return false;
+}
+
+void winPublish::AskToSendRepairs(const claServerRepair::Findings& findings) {
+  // Asked after the client's event, the connection held meanwhile: the yes sends the damaged
+  // entries in a publish run, over a connection made again when the server closed it meanwhile.
+  mServer->HoldForQuestion();
+  mPrompts.Ask(claServerRepair::Message(findings), claServerRepair::Explanation(findings), Text("PublishCheckServerSend"),
+               QString(), [this, findings](bool yes) {
+                 const bool goesOn = yes && !mClosed && !mServer->Canceled() && mServer->InitialConnected();
+                 if (goesOn) ShowUploading();
+                 mServer->QuestionAnswered(goesOn, [this, findings] {
+                   if (!mClosed) mServer->SendRepairs(findings);
+                 });
+               });
 }
 
 bool winPublish::FolderHoldsFiles() const {
@@ -694,24 +722,17 @@ void winPublish::tcpServer_FileListReceived(const QString& folder, const QString
   EnablePublishButton();
 }
 
+claPublishEvents::Facts winPublish::Facts() const {
+  claPublishEvents::Facts f =
+      claPublishEvents::Read(*mServer, claPublishEvents::Owner::Window, PublishProtocol == rules::kHostingLogin, true);
+  f.uploading = mUploading;
+  f.stoppedAtRefusal = mStoppedAtRefusal;
+  return f;
+}
+
 void winPublish::tcpServer_Error() {
   if (mClosed) return;
-  using Error = claFtpSocket::ConnectionError;
-  const Error code = mServer->LastErrorCode();
-  if (mServer->CertificateRefused()) {
-    mPrompts.Tell(Text("PublishErrorCertificateRefusedByUser", rules::HostAndPort(mServer->Address, mServer->Port)));
-    return;
-  }
-  if (PublishProtocol != rules::kHostingLogin) {
-    if (code == Error::Closed)
-      mPrompts.Tell(Text("PublishErrorDropConnection"));
-    else if (code == Error::HostNotFound)
-      mPrompts.Tell(Text("PublishErrorServerNotFound"));
-    else
-      mPrompts.Tell(Text("PublishInternetConnectionError", mServer->LastErrorText()));
-  } else {
-    mPrompts.Tell(Text(code == Error::Closed ? "PublishErrorDropConnection" : "TrevaluxCloudErrorAccountUnreachable"));
-  }
+  mPrompts.Tell(claPublishEvents::ConnectionFailed(Facts()));
 }
 
 bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
@@ -719,8 +740,7 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
   using Error = claFtpSocket::FtpError;
   switch (code) {
     case Error::LoginRefused:
-      mPrompts.Tell(Text(PublishProtocol == rules::kHostingLogin ? "TrevaluxCloudErrorAccountUnreachable"
-                                                                 : "PublishErrorUserPasswordIncorrect"));
+      mPrompts.Tell(claPublishEvents::FtpError(code, Facts()));
       mServer->Disconnect();
       return false;
     case Error::UploadAborted:
@@ -729,9 +749,7 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
     case Error::ConnectionRefused:
     case Error::ConnectionClosed:
       if (mUploading) return false;  // as for an aborted upload
-      // With the server's own words (its 421), told as they may be shown.
-      mPrompts.Tell(rules::WithReason(
-          Text(code == Error::ConnectionClosed ? "PublishErrorDropConnection" : "PublishErrorConnectionRefuse"), mServer->LastError()));
+      mPrompts.Tell(claPublishEvents::FtpError(code, Facts()));
       mServer->Disconnect();
       return false;
     case Error::TlsRequired:
@@ -748,17 +766,11 @@ bool winPublish::tcpServer_FtpError(claFtpSocket::FtpError code) {
 
 bool winPublish::tcpServer_FileRefused(claPublishWindowServer& client) {
   if (mClosed) return false;
-  Host().Beep();
-  // Asked once the client's event has returned; the run holds until the answer.
-  mPrompts.Ask(Text("AppErrorMessage"), Text("PublishNoFilePermission", claPublishTransport::Told(client.RefusedPath())),
-               Text("ButtonContinue"), Text("ButtonStop"), [this](bool carryOn) {
-                 if (mClosed) return;
-                 if (!carryOn) {
-                   mStoppedAtRefusal = true;
-                   RestoreUploadLayout();
-                 }
-                 mServer->AnswerRefusal(carryOn);
-               });
+  mEvents.FileRefused(client, [this](bool carryOn) {
+    if (carryOn) return;
+    mStoppedAtRefusal = true;
+    RestoreUploadLayout();
+  });
   return true;
 }
 
@@ -794,41 +806,24 @@ void winPublish::tcpServer_SslStatusChanged(int state) {
 }
 
 void winPublish::tcpServer_SslNotSupportedAsked(std::function<void(bool stop)> answered) {
-  if (mClosed || mSkipSslNotSupported) {
-    answered(mClosed);
-    return;
-  }
-  // The user decides, once the client's event has returned; without an explicit yes nothing
-  // goes out unencrypted.
-  mPrompts.Ask(Text("PublishErrorSslNotSupported"), Text("PublishErrorSslNotSupportedExplanation"), QString(), QString(),
-               [this, answered = std::move(answered)](bool plain) {
-                 if (plain && !mClosed) mSkipSslNotSupported = true;
-                 answered(!plain || mClosed);
-               });
+  mEvents.SslNotSupported(mSkipSslNotSupported, std::move(answered));
 }
 
 void winPublish::tcpServer_CertificateAsked(const QString& host, quint16 port, const QByteArray& sha256,
                                             const QStringList& errors,
                                             std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  // Asked once the client's event has returned; the handshake waits for the answer.
-  mPrompts.Request<claFtpSocket::CertificateAnswer>(
-      [this] { return mClosed; }, claFtpSocket::CertificateAnswer::Refuse,
-      [host, port, sha256, errors] { return rules::AskCertificate(host, port, sha256, errors); }, std::move(answered));
+  mEvents.Certificate(host, port, sha256, errors, std::move(answered));
 }
 
 void winPublish::tcpServer_HostKeyAsked(const QString& host, quint16 port, const QString& fingerprint,
                                         std::function<void(claFtpSocket::CertificateAnswer)> answered) {
-  // Asked once the session's event has returned; the session waits for the answer.
-  mPrompts.Request<claFtpSocket::CertificateAnswer>(
-      [this] { return mClosed; }, claFtpSocket::CertificateAnswer::Refuse,
-      [host, port, fingerprint] { return rules::AskHostKey(host, port, fingerprint); }, std::move(answered));
+  mEvents.HostKey(host, port, fingerprint, std::move(answered));
 }
 
 void winPublish::tcpServer_KeyPassphraseAsked(const QString& keyFile, bool wrongBefore,
                                               std::function<void(claFtpSocket::PassphraseAnswer)> answered) {
   // The sheet opens once the session's event has returned; the session waits for the answer.
-  mPrompts.Request<claFtpSocket::PassphraseAnswer>(
-      [this] { return mClosed; }, {},
+  mEvents.Passphrase(
       [this, keyFile, wrongBefore]() -> claFtpSocket::PassphraseAnswer {
         std::optional<QString> typed = winKeyPassphrase::AskRemembered(this, mPasswords, keyFile, wrongBefore);
         if (!typed) return {false, {}, Text("PublishKeyPassphraseCancelled", QDir::toNativeSeparators(keyFile))};
@@ -889,18 +884,12 @@ void winPublish::tcpServer_Disconnected() {
 void winPublish::tcpServer_PublishFinished(bool finished) {
   if (mClosed) return;
   if (!finished) {
-    if (std::exchange(mStoppedAtRefusal, false)) {
-      // The user's Stop at a refused file: what is not on the server, and that the next
-      // publish sends it.
-      mPrompts.Tell(rules::StoppedAtRefusal(mServer->FailedEntries()));
-      return;
-    }
-    if (mUploading) {
-      // A run that did not store everything says why and lets the user try again.
-      const QString reason = rules::WithEntries(mServer->LastError(), mServer->FailedEntries());
-      mPrompts.Tell(!reason.isEmpty()          ? Text("PublishErrorPublishFailed", reason)
-                    : mServer->WriteSent() ? Text("PublishErrorPublishStopped")
-                                           : Text("PublishErrorPublishStoppedNothingSent"));
+    // Why, what is not on the server, and that the next publish sends it; the user's Stop at a
+    // refused file leaves the window as it is.
+    const claPublishEvents::Facts facts = Facts();
+    mStoppedAtRefusal = false;
+    mPrompts.Tell(claPublishEvents::NotFinished(facts));
+    if (!facts.stoppedAtRefusal && mUploading) {
       RestoreUploadLayout();
       ResetToLogin();
     }
@@ -980,12 +969,8 @@ void winPublish::tcpTrevaluxHosting_LoginFailed() {
 
 void winPublish::tcpTrevaluxHosting_Error(int code, const QString& message) {
   if (mClosed) return;
-  switch (code) {
-    case -1: mPrompts.Tell(Text("TrevaluxCloudErrorConnection", message)); break;
-    case 0: break;  // the user cancelled the new password: nothing to tell
-    case 2: mPrompts.Tell(Text("TrevaluxCloudErrorBlocked")); break;
-    default: mPrompts.Tell(Text("TrevaluxCloudErrorService", message.left(500))); break;
-  }
+  // The user cancelled the new password: nothing to tell.
+  mPrompts.Tell(claPublishEvents::HostingError(code, message, Facts()));
   ResetHostingLogin();
 }
 

@@ -9,6 +9,7 @@
 #include "claPublishWindow.h"
 #include "claPublishHostingLogin.h"
 #include "claPublishDialogRules.h"
+#include "claPublishEvents.h"
 #include "claPublishPrompts.h"
 #include "claPublishWindowServer.h"
 
@@ -169,6 +170,10 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   // Opens the folder typed into the folder field.
   void OpenTypedFolder();
   QString SelectedKind() const;
+  // What the client tells of the end under way.
+  claPublishEvents::Facts Facts() const;
+  // The damaged entries "Check the server" found, sent on the user's yes.
+  void AskToSendRepairs(const claServerRepair::Findings& findings);
   // What the login form holds, for the rules of its button.
   claPublishDialogRules::ButtonInputs LoginInputs() const;
 
@@ -178,6 +183,8 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   std::unique_ptr<claPublishHostingLogin> mHosting;
   // Every message and question of the client's and the login's events, shown after the event.
   claPublishPrompts mPrompts;
+  // The questions and the ends the window shares with the quick re-publish.
+  claPublishEvents mEvents{mPrompts, [this] { return mClosed; }};
   bool mPasswordKept = false;  // this Connect's password went to the keychain
   std::unique_ptr<claSystemActivity> mActivity;
   std::unique_ptr<QTemporaryDir> mProbeFolder;

@@ -334,6 +334,8 @@ class claFtpSocket : public QObject,
   bool Closed() const;
   bool IsSecure() const;
   QStringList FailedEntries() const { return mRun.NotPublished(); }
+  // The files the server lacks as the last run left it, which the next publish sends.
+  QStringList LeftEntries() const { return mRun.Left(SolvantoInfoFile); }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do

@@ -146,7 +146,9 @@ void claFtpSocket::TransportLost(const QString& reason) {
   // Browsing: the user is told the connection ended; the next step connects again.
   if (mOwnFtp && mOwnFtp->LastEnding() == claPublishTransport::EndKind::ConnectionClosed) {
     // A server that ends the session it let in (an idle limit, a restart) has refused nothing.
-    RecordError(QStringLiteral("The server ended the connection: %1").arg(claPublishTransport::Told(reason)));
+    // The transport's reason says so already, with the server's words.
+    const QString said = QStringLiteral("The server ended the connection: ");
+    RecordError(reason.startsWith(said) ? reason : said + claPublishTransport::Told(reason));
     SetPhase(Phase::Quitting, QStringLiteral("connection ended"));
     Event_FtpError(FtpError::ConnectionClosed);
     if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
@@ -970,11 +972,14 @@ void claFtpSocket::OwnRemovals() {
   // then folders from the deepest. A removal the server refuses (a folder that holds somebody
   // else's files) leaves the entry.
   if (OwnReopenFor([this] { OwnRemovals(); })) return;
-  Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
-  if (!mOwn->Active() || Quitting()) return;
+  const QStringList removed = claPublishRun::RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
+  // The windows say that files are removed only when some are.
+  if (!removed.isEmpty()) {
+    Event_StatusChanged(ConnectionStatus::ClearingUp, 0, 0, QString(), 0);
+    if (!mOwn->Active() || Quitting()) return;
+  }
   SetRunPhase(Phase::Removing, QStringLiteral("every file is up"));
   WarnUnsendableRemovals();
-  const QStringList removed = claPublishRun::RemovedEntries(RemoteSolvantoInfoFile.get(), SolvantoInfoFile);
   // Named relative to the current folder, folders with their closing "/".
   const QString base = OwnPath(QString());
   QList<claPublishTransport::Removal> pages;

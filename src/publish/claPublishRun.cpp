@@ -38,6 +38,7 @@ claPublishRun::claPublishRun(const claUploadList& uploads) : mUploads(uploads) {
 claPublishRun::~claPublishRun() = default;
 
 void claPublishRun::Begin() {
+  mStoredEntries.clear();
   mFailedEntries.clear();
   mWarnings.clear();
   mUnconfirmedFolders.clear();
@@ -66,6 +67,18 @@ QStringList claPublishRun::NotPublished() const {
   for (const qsizetype pos : std::as_const(doubt))
     if (!entries.contains(mUploads.Remote(pos))) entries.append(mUploads.Remote(pos));
   return entries;
+}
+
+QStringList claPublishRun::Left(claSolvantoInfoFile* local) const {
+  QStringList left;
+  for (qsizetype pos = 1; pos <= mUploads.Count(); ++pos) {
+    const QString remote = mUploads.Remote(pos);
+    if (mStoredEntries.contains(pos) || mUploads.IsFolder(pos) || remote == kManifestName || remote == kProbeName ||
+        Unchanged(mUploads, pos, local))
+      continue;
+    left.append(remote);
+  }
+  return left;
 }
 
 void claPublishRun::EntryFailed(const QString& entry) {
@@ -275,6 +288,7 @@ void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
 }
 
 void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local, int connection) {
+  mStoredEntries.insert(pos);
   mTimeOuts = 0;
   if (connection >= 0 && size_t(connection) < mLogins.size()) mLogins[size_t(connection)] = 0;
   mInDoubt.remove(pos);

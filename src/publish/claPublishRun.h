@@ -49,6 +49,11 @@ class claPublishRun {
   // (each on its way to another connection, not failed): what the server may lack when the run
   // ends now, as its user is told.
   QStringList NotPublished() const;
+  // Every file of the upload list the server does not hold as this run leaves it: neither stored
+  // by the run nor unchanged on the server (`local` marks those), the failed and cut ones among
+  // them; the manifests and the probe, which are the run's own bookkeeping, left out. What the
+  // next publish sends.
+  QStringList Left(claSolvantoInfoFile* local) const;
   // What the run passed over and the user should hear of although it is no failure.
   void Warn(const QString& warning) {
     if (!mWarnings.contains(warning)) mWarnings.append(warning);
@@ -414,6 +419,7 @@ class claPublishRun {
   std::pair<qsizetype, qsizetype> SpanOfList() const;
 
   const claUploadList& mUploads;
+  QSet<qsizetype> mStoredEntries;  // the positions stored in this run (Stored)
   QStringList mFailedEntries;
   QStringList mWarnings;
   qsizetype mRemovalPos = -1;  // of the remote manifest's keys

@@ -280,16 +280,27 @@ void claPublishWindowServer::EndRepair(claServerRepair::Findings found) {
                                    there->Modified.isEmpty() ? QStringLiteral("no date") : there->Modified));
   }
   const bool send = Parent && Parent->tcpServer_ServerChecked(found);
-  if (!send || !found.Error.isEmpty() || found.Damaged().isEmpty() || !SolvantoInfoFile) return;
-  if (QuitConnection() || !InitialConnected() || SessionEndedByServer()) {
-    // The session ended while the question was shown: the window, switched to the upload on
+  if (!send) return;
+  // An owner that answered at once held nothing: a session the server ended meanwhile is gone.
+  if (SessionEndedByServer()) {
+    CallProtocolMessage(QStringLiteral("Check: the connection ended before the answer; nothing was sent"));
+    if (Parent) Parent->tcpServer_PublishFinished(false);
+    return;
+  }
+  SendRepairs(found);
+}
+
+void claPublishWindowServer::SendRepairs(const claServerRepair::Findings& found) {
+  if (!found.Error.isEmpty() || found.Damaged().isEmpty() || !SolvantoInfoFile) return;
+  if (QuitConnection() || !InitialConnected()) {
+    // The connection ended while the question was shown: the window, switched to the upload on
     // the yes, hears that no run follows.
     CallProtocolMessage(QStringLiteral("Check: the connection ended before the answer; nothing was sent"));
     if (Parent) Parent->tcpServer_PublishFinished(false);
     return;
   }
-  // A connection lost while the question was shown is made again by the run, as for any publish
-  // from an idle window.
+  // A connection the server closed while the question was held is made again by the run, as for
+  // any publish from an idle window.
   claServerRepair::MarkForRepair(*SolvantoInfoFile, found);
   PublishWebsite();
 }

@@ -139,6 +139,10 @@ class claPublishWindowServer : public claFtpSocket {
   // on its yes the damaged entries go up in a publish run (the rest marked as the publish marks
   // it, with `mediaFolder` and `programVersion`). False when it cannot start.
   bool CheckServerFiles(const QString& mediaFolder, const QString& programVersion);
+  // The damaged entries of a check go up in a publish run: the owner's yes to its findings, now
+  // or after the question its tcpServer_ServerChecked asked. A session that ended meanwhile ends
+  // the run at once (tcpServer_PublishFinished(false)).
+  void SendRepairs(const claServerRepair::Findings& found);
   // The damaged entries the protocol view names one by one.
   static constexpr qsizetype kRepairLinesLogged = 100;
   bool CheckingServerFiles() const { return mRepair != nullptr; }

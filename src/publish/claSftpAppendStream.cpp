@@ -55,7 +55,7 @@ bool claSftpAppendStream::Send(const QByteArray& bytes, Told told) {
 
 bool claSftpAppendStream::Request(quint8 type, const QByteArray& body, Addition* to) {
   quint32 id = 0;
-  if (const QString why = claSftpWire::Send(mSftp, type, body, &id); !why.isEmpty()) {
+  if (const QString why = claSftpWire::Send(mSftp, type, body, &id, mTimeoutMs); !why.isEmpty()) {
     FailAll(why);
     return false;
   }

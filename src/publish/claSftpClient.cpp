@@ -200,10 +200,14 @@ bool claSftpClient::Connected() const { return mSession && !mAborted && ssh_is_c
 bool claSftpClient::Fail(const QString& what) {
   mDenied = mSftp && sftp_get_error(mSftp) == SSH_FX_PERMISSION_DENIED;
   QString detail;
-  if (mSftp && sftp_get_error(mSftp) != SSH_FX_OK)
+  // A status code is the server's word only while the connection stands: one cut under a request
+  // leaves libssh's generic failure code, which would read as the server's refusal.
+  const bool connected = Connected();
+  if (mSftp && connected && sftp_get_error(mSftp) != SSH_FX_OK)
     detail = QStringLiteral("SFTP error %1").arg(sftp_get_error(mSftp));
   else if (mSession)
     detail = QString::fromUtf8(ssh_get_error(mSession));
+  if (detail.isEmpty() && mSession && !connected) detail = QStringLiteral("the connection ended");
   if (!mTimedOut && RequestLate()) {
     // A session that let a request wait that long is asked nothing more.
     mTimedOut = true;
@@ -217,6 +221,7 @@ bool claSftpClient::Fail(const QString& what) {
 claSftpClient::HostKey claSftpClient::Connect() {
   Disconnect();
   mError.clear();
+  mAuthenticated = false;
   mSession = ssh_new();
   if (!mSession) {
     Fail(QStringLiteral("No SSH session can be made"));
@@ -307,7 +312,9 @@ bool claSftpClient::LoginPassword(const QString& password) {
     result = ssh_userauth_password(mSession, nullptr, secret.constData());
   }
   secret.fill('\0');
+  if (result == SSH_AUTH_ERROR) return Fail(QStringLiteral("The login with the password failed"));
   if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the user name or password"));
+  mAuthenticated = true;
   return StartSftp();
 }
 
@@ -329,8 +336,14 @@ claSftpClient::KeyLogin claSftpClient::LoginKey(const QString& privateKeyFile) {
       Bounded bounded(*this);
       agent = ssh_userauth_agent(mSession, nullptr);
     }
-    if (agent == SSH_AUTH_SUCCESS)
-      return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
+    if (agent == SSH_AUTH_SUCCESS) {
+      mAuthenticated = true;
+      return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
+    }
+    if (agent == SSH_AUTH_ERROR && !Connected()) {
+      Fail(QStringLiteral("The login failed"));
+      return KeyLogin::Broken;
+    }
     const QDir folder(KeyFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : KeyFolder);
     for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) mKeyFiles << folder.filePath(QString::fromLatin1(name));
   } else {
@@ -372,7 +385,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
       ssh_key_free(offered);
       if (answer == SSH_AUTH_ERROR) {
         Fail(QStringLiteral("The login with the key %1 failed").arg(file));
-        return KeyLogin::Refused;
+        return KeyLogin::Broken;
       }
       if (answer != SSH_AUTH_SUCCESS) continue;
     }
@@ -394,8 +407,15 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
       result = ssh_userauth_publickey(mSession, nullptr, key);
     }
     ssh_key_free(key);
-    if (result == SSH_AUTH_SUCCESS) return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
-    if (result == SSH_AUTH_ERROR) break;
+    if (result == SSH_AUTH_SUCCESS) {
+      mAuthenticated = true;
+      return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
+    }
+    if (result == SSH_AUTH_ERROR) {
+      // The connection failed under the login: the key was not refused.
+      Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+      return KeyLogin::Broken;
+    }
   }
   Fail(tried ? QStringLiteral("The server refused the key") : QStringLiteral("The server took none of the keys"));
   return KeyLogin::Refused;
@@ -425,10 +445,13 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
       result = ssh_userauth_publickey(mSession, nullptr, key);
     }
   ssh_key_free(key);
-  if (result == SSH_AUTH_SUCCESS) return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Refused;
+  if (result == SSH_AUTH_SUCCESS) {
+    mAuthenticated = true;
+    return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
+  }
   if (result == SSH_AUTH_ERROR) {
     Fail(QStringLiteral("The login with the key %1 failed").arg(file));
-    return KeyLogin::Refused;
+    return KeyLogin::Broken;
   }
   return LoginKeyFiles();
 }
@@ -436,9 +459,9 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
 bool claSftpClient::StartSftp() {
   Bounded bounded(*this);
   mSftp = sftp_new(mSession);
-  if (!mSftp) return Fail(QStringLiteral("The server offers no SFTP"));
+  if (!mSftp) return Fail(Connected() ? QStringLiteral("The server offers no SFTP") : QStringLiteral("The SFTP session did not start"));
   if (sftp_init(mSftp) != SSH_OK) {
-    Fail(QStringLiteral("The server offers no SFTP"));
+    Fail(Connected() ? QStringLiteral("The server offers no SFTP") : QStringLiteral("The SFTP session did not start"));
     sftp_free(mSftp);
     mSftp = nullptr;
     return false;
@@ -714,7 +737,7 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
   put(body, from.toUtf8());
   put(body, to.toUtf8());
   quint32 id = 0;
-  if (const QString why = claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, body, &id); !why.isEmpty()) {
+  if (const QString why = claSftpWire::Send(mSftp, SSH_FXP_EXTENDED, body, &id, TimeoutMs); !why.isEmpty()) {
     mError = why;
     return false;
   }

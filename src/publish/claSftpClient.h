@@ -65,8 +65,10 @@ class claSftpClient {
   // the server would not take; only an encrypted PEM key without its ".pub", whose public half
   // nothing else holds, is opened untried. A key that needs a passphrase ends the call with
   // Locked and LockedKey() naming its file; Unlock goes on from there. No passphrase is ever read
-  // from a terminal (libssh's and OpenSSL's own prompts are never reached).
-  enum class KeyLogin { LoggedIn, Refused, Locked };
+  // from a terminal (libssh's and OpenSSL's own prompts are never reached). Broken: the server
+  // took a key but the session did not come up (no SFTP, or the connection failed on the way),
+  // or the connection failed while a key was offered; a password would not help either.
+  enum class KeyLogin { LoggedIn, Refused, Locked, Broken };
   KeyLogin LoginKey(const QString& privateKeyFile = {});
   // After Locked: opens LockedKey() with `passphrase` and logs in with it. A passphrase that does
   // not open it answers Locked again (WrongPassphrase() true); a key the server refuses after
@@ -75,6 +77,8 @@ class claSftpClient {
   QString LockedKey() const { return mLockedKey; }
   bool WrongPassphrase() const { return mWrongPassphrase; }
   bool LoggedIn() const { return mSftp != nullptr; }
+  // The server took a key or the password: the session is past its login, whatever came after.
+  bool Authenticated() const { return mAuthenticated; }
   bool Connected() const;
 
   // The login folder, absolute; empty when the server does not say.
@@ -143,6 +147,7 @@ class claSftpClient {
   // From any thread: the connection is cut, so that the call under way, which may be waiting
   // for a server that stopped answering, fails at once, and every later one too.
   void Abort();
+  bool Aborted() const { return mAborted; }
   // Why the last call failed, for the user.
   QString LastError() const { return mError; }
   // The last failure was the server's refusal for want of permission.
@@ -187,6 +192,7 @@ class claSftpClient {
   sftp_session_struct* mSftp = nullptr;
   HostKey mHostKey = HostKey::Failed;
   bool mAccepted = false;
+  bool mAuthenticated = false;
   QString mFingerprint;
   QString mError;
   bool mDenied = false;

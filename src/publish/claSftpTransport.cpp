@@ -42,6 +42,9 @@ struct ConnectResult : Status {
 
 struct KeyLoginResult : Status {
   bool KeyAccepted = true;
+  // The server refused the keys and the password (or had none to try): the login's own refusal,
+  // not a failure of the connection or of the session after the login.
+  bool Refused = false;
   // A key the server would take needs its passphrase (again, when the last one was wrong).
   bool Locked = false;
   bool WrongPassphrase = false;
@@ -59,8 +62,12 @@ void AfterKeyLogin(claSftpClient& ssh, claSftpClient::KeyLogin login, const QStr
     return;
   }
   bool in = login == claSftpClient::KeyLogin::LoggedIn;
-  if (!in && !password.isEmpty()) in = ssh.LoginPassword(password);
+  // The password only where the server refused the keys on a connection that stands: after a
+  // key it took, it would go on a session past its login, which no server answers.
+  if (login == claSftpClient::KeyLogin::Refused && !password.isEmpty() && ssh.Connected() && !ssh.Authenticated())
+    in = ssh.LoginPassword(password);
   Take(result, ssh, in);
+  result.Refused = !in && result.Connected && !ssh.Authenticated();
   if (in) result.Home = ssh.HomeFolder();
   result.Connected = ssh.Connected();
 }
@@ -119,7 +126,10 @@ QString InFolder(const QString& folder, const QString& name) {
 
 claSftpTransport::claSftpTransport(Owner& owner) : mOwner(owner), mGrace(1000, [this] { GraceOver(); }) {}
 
-claSftpTransport::~claSftpTransport() { Drop(kCloseGraceMs); }
+claSftpTransport::~claSftpTransport() {
+  ForgetAnswers();
+  Drop(kCloseGraceMs);
+}
 
 template <typename Work, typename Done>
 void claSftpTransport::Call(Work work, Done done) {
@@ -161,13 +171,27 @@ void claSftpTransport::Drop(int waitMs) {
 }
 
 void claSftpTransport::Connect(const Account& account, std::function<void(LoginResult)> done) {
+  ForgetAnswers();
+  mLoginsAgain = 0;
+  Open(account, std::move(done));
+}
+
+void claSftpTransport::ForgetAnswers() {
+  mAcceptedKey.clear();
+  mHeldKeyFile.clear();
+  mHeldPassphrase.fill(QChar(0));
+  mHeldPassphrase.clear();
+}
+
+void claSftpTransport::Open(Account account, std::function<void(LoginResult)> done) {
   Drop();
-  mAccount = account;
+  mAccount = std::move(account);
   mLoginDone = std::move(done);
+  mAnswered = false;
   mWorker = new claSftpWorker;
   Call(
-      [host = account.Host, port = account.Port, user = account.User, known = account.KnownHostsFile,
-       keys = account.KeyFolder, timeoutMs = account.ReplyTimeoutMs](claSftpClient& ssh) {
+      [host = mAccount.Host, port = mAccount.Port, user = mAccount.User, known = mAccount.KnownHostsFile,
+       keys = mAccount.KeyFolder, timeoutMs = mAccount.ReplyTimeoutMs](claSftpClient& ssh) {
         ssh.Host = host;
         ssh.Port = port;
         ssh.User = user;
@@ -198,9 +222,16 @@ void claSftpTransport::Connect(const Account& account, std::function<void(LoginR
           Login(false, false);
           return;
         }
+        // The key the user accepted for this login, shown again by the connection made after the
+        // server ended the first one: asked once.
+        if (!mAcceptedKey.isEmpty() && mAcceptedKey == result.Fingerprint) {
+          Login(true, false);
+          return;
+        }
         // The worker waits, its session open, while the user looks at the fingerprint: asked as
         // a request, answered from a later event.
         const std::weak_ptr<AliveToken> alive = mAlive;
+        mAsking = true;
         mOwner.TransportHostKeyAsked(result.Fingerprint, [this, alive, generation, fingerprint = result.Fingerprint](KeyAnswer answer) {
           if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
           if (answer == KeyAnswer::Refuse) {
@@ -210,8 +241,13 @@ void claSftpTransport::Connect(const Account& account, std::function<void(LoginR
                            .arg(fingerprint));
             return;
           }
+          // Only an answer that came later (a person was asked) can have outlasted the server's
+          // patience.
+          if (!mAsking) mAnswered = true;
+          mAcceptedKey = fingerprint;
           Login(true, answer == KeyAnswer::AcceptAlways);
         });
+        mAsking = false;
       });
 }
 
@@ -253,10 +289,17 @@ void claSftpTransport::LoginAnswered(Result result) {
   }
   if (result.Locked) {
     if (!result.Connected) {
+      if (LoginAgain(result)) return;
       LoginFails(result.Error);
       return;
     }
     const QString key = result.LockedKey;
+    // The passphrase the user gave for this key in this login, before the server ended the
+    // connection it was asked on: it opens the key again unasked.
+    if (!result.WrongPassphrase && key == mHeldKeyFile && !mHeldPassphrase.isEmpty()) {
+      Unlock(mHeldPassphrase);
+      return;
+    }
     if (result.WrongPassphrase && ++mWrongPassphrases >= kPassphraseTries) {
       LoginFails(QStringLiteral("The passphrase given for the key %1 did not open it %2 times; the login ends.")
                      .arg(key)
@@ -269,6 +312,7 @@ void claSftpTransport::LoginAnswered(Result result) {
     // The worker waits, its session open, while the user types: asked as a request, answered
     // from a later event.
     const std::weak_ptr<AliveToken> alive = mAlive;
+    mAsking = true;
     mOwner.TransportPassphraseAsked(key, result.WrongPassphrase, [this, alive, generation, key](PassphraseAnswer answer) {
       if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
       if (!answer.Given) {
@@ -277,8 +321,12 @@ void claSftpTransport::LoginAnswered(Result result) {
                        : answer.Refusal);
         return;
       }
+      if (!mAsking) mAnswered = true;
+      mHeldKeyFile = key;
+      mHeldPassphrase = answer.Passphrase;
       Unlock(std::move(answer.Passphrase));
     });
+    mAsking = false;
     return;
   }
   LoginResult login;
@@ -286,13 +334,30 @@ void claSftpTransport::LoginAnswered(Result result) {
   login.Reached = true;
   if (!result.Ok) {
     if (!result.Connected) {
+      if (LoginAgain(result)) return;
       LoginFails(result.Error, result.TimedOut);
       return;
     }
-    login.Refused = true;
+    // A session that did not start after the login (no SFTP on the server) is no refusal of
+    // the user name, the password or the keys.
+    login.Refused = result.Refused;
   }
   login.Home = result.Home;
   LoginEnds(std::move(login));
+}
+
+template <typename Result>
+bool claSftpTransport::LoginAgain(const Result& result) {
+  // sshd ends a login that takes longer than its grace time, and a person reading a fingerprint
+  // or typing a passphrase may take longer: the answers given are kept, and the login goes again
+  // on a new connection, asking nothing twice. Only after a question was answered on the
+  // connection that ended, and a few times at most.
+  if (!mAnswered || result.TimedOut || mLoginsAgain >= kLoginsAgain || !mOwner.TransportGoesOn()) return false;
+  ++mLoginsAgain;
+  mOwner.TransportMessage(QStringLiteral("SFTP: the server ended the login while its question was open (%1); it is made again")
+                              .arg(result.Error));
+  Open(mAccount, std::exchange(mLoginDone, {}));
+  return true;
 }
 
 void claSftpTransport::LoginFails(const QString& reason, bool timedOut) {
@@ -305,6 +370,7 @@ void claSftpTransport::LoginFails(const QString& reason, bool timedOut) {
 }
 
 void claSftpTransport::LoginEnds(LoginResult result) {
+  ForgetAnswers();
   if (auto done = std::exchange(mLoginDone, {})) done(std::move(result));
 }
 

@@ -60,6 +60,13 @@ class claSftpTransport : public QObject, public claPublishTransport {
   void Unlock(QString passphrase);
   template <typename Result>
   void LoginAnswered(Result result);
+  // Connects for the login under way (Connect's, or its repetition).
+  void Open(Account account, std::function<void(LoginResult)> done);
+  // The login's connection ended after a question was answered on it: made again, the answers
+  // kept. False: the login fails.
+  template <typename Result>
+  bool LoginAgain(const Result& result);
+  void ForgetAnswers();
   void LoginEnds(LoginResult result);
   void LoginFails(const QString& reason, bool timedOut = false);
   void GraceOver();
@@ -75,6 +82,16 @@ class claSftpTransport : public QObject, public claPublishTransport {
   bool mAborted = false;  // the ending session's connection was cut
   bool mToldTimedOut = false;
   int mWrongPassphrases = 0;  // of the login under way
+  // The answers of the login under way, for the connection made again when the server ended the
+  // one they were asked on: the host key accepted, the key a passphrase opened and that
+  // passphrase (wiped when the login ends, never logged).
+  static constexpr int kLoginsAgain = 3;
+  QString mAcceptedKey;
+  QString mHeldKeyFile;
+  QString mHeldPassphrase;
+  bool mAnswered = false;  // a question was answered on this connection, after its event
+  bool mAsking = false;    // a question's event is under way: an answer now came at once
+  int mLoginsAgain = 0;
   // Gone with the transport: an answer that comes after it finds nothing to go on with. A type
   // of its own, so that no other library's copy of a shared bool's control block stands in.
   struct AliveToken {};

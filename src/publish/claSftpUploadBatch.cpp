@@ -234,7 +234,7 @@ bool claSftpUploadBatch::Feed(Slot& slot, const std::function<bool()>& stopped) 
 
 bool claSftpUploadBatch::Request(Slot& slot, quint8 type, const QByteArray& body, qint64 bytes) {
   quint32 id = 0;
-  if (const QString why = claSftpWire::Send(mSftp, type, body, &id); !why.isEmpty()) return Failed(why);
+  if (const QString why = claSftpWire::Send(mSftp, type, body, &id, mTimeoutMs); !why.isEmpty()) return Failed(why);
   mPending.insert(id, Pending{&slot, type, bytes});
   ++slot.Out;
   mBytesOut += bytes;

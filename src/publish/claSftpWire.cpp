@@ -36,7 +36,15 @@ void claSftpWire::PutU32(QByteArray& to, quint32 value) {
   to.append(bytes, 4);
 }
 
-QString claSftpWire::Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id) {
+QString claSftpWire::SendFailed(sftp_session_struct* sftp, int timeoutMs) {
+  const QString words = QString::fromUtf8(ssh_get_error(sftp->session));
+  // A blocking write gives up without a word when the server opened no room for the bytes within
+  // the session's time-out: it stopped taking data.
+  if (words.isEmpty()) return Silence(timeoutMs);
+  return QStringLiteral("the connection failed while sending: %1").arg(words);
+}
+
+QString claSftpWire::Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id, int timeoutMs) {
   *id = ++sftp->id_counter;
   QByteArray packet;
   packet.reserve(4 + 1 + 4 + body.size());
@@ -45,5 +53,5 @@ QString claSftpWire::Send(sftp_session_struct* sftp, quint8 type, const QByteArr
   PutU32(packet, *id);
   packet.append(body);
   if (ssh_channel_write(sftp->channel, packet.constData(), quint32(packet.size())) == int(packet.size())) return {};
-  return QStringLiteral("the connection failed while sending: %1").arg(QString::fromUtf8(ssh_get_error(sftp->session)));
+  return SendFailed(sftp, timeoutMs);
 }

@@ -19,7 +19,10 @@ QString Silence(int timeoutMs);
 bool IsSilence(const QString& why);
 // Appends `value` in the protocol's byte order (big-endian).
 void PutU32(QByteArray& to, quint32 value);
+// Why a write to the session's channel failed; `timeoutMs` is the session's time-out, which a
+// write waits for the server to take the bytes.
+QString SendFailed(sftp_session_struct* sftp, int timeoutMs);
 // Sends one request of `type` whose fields after its id are `body`, under the session's next id
 // (told in `id`); empty on success, else why the connection failed.
-QString Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id);
+QString Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id, int timeoutMs);
 }  // namespace claSftpWire

@@ -36,6 +36,7 @@ class claSftpWorkersAtExit {
 std::mutex claSftpWorker::sEndingLock;
 std::set<claSftpWorker*> claSftpWorker::sLiving;
 std::set<claSftpWorker*> claSftpWorker::sEnding;
+std::atomic<int> claSftpWorker::sCallsCutAtEnd = 0;
 
 claSftpWorker::claSftpWorker() : mWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   static claSftpWorkersAtExit atExit;
@@ -72,6 +73,7 @@ void claSftpWorker::EndRunning(bool releasedOnly, int waitMs) {
   // any more either: the process ends.
   const QDeadlineTimer deadline(waitMs);
   for (claSftpWorker* worker : ending) {
+    if (worker->mInCall && !worker->mClient.Aborted()) ++sCallsCutAtEnd;
     worker->Abort();
     {
       const std::lock_guard<std::mutex> lock(worker->mLock);
@@ -114,6 +116,10 @@ void claSftpWorker::run() {
 
 void claSftpWorker::Release(int waitMs) {
   mReleased = true;
+  // Nobody wants the result of a call under way: it is cut now, so that no libssh call goes on
+  // waiting for a server (a login, a request) that the owner's end, or the process's, would
+  // then wait out. A session that is idle says its goodbye.
+  if (Busy()) Abort();
   Stop();
   {
     std::lock_guard<std::mutex> lock(mLock);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -36,7 +37,11 @@ class claSftpWorker : public QThread {
     using Result = std::invoke_result_t<Work&, claSftpClient&>;
     ++mPending;
     Post([this, work = std::move(work), done = std::move(done)]() mutable {
+      // Over before its result is on its way: an owner that lets the worker go on that result
+      // leaves no call under way.
+      mInCall = true;
       Result result = work(mClient);
+      mInCall = false;
       QMetaObject::invokeMethod(
           this,
           [this, done = std::move(done), result = std::move(result)]() mutable {
@@ -82,6 +87,10 @@ class claSftpWorker : public QThread {
   // ends (from exit, before the encryption library's and libssh's own clean-up); a program may
   // call it earlier, to have it over before its other teardown.
   static void EndReleased(int waitMs = 10000);
+  // How many calls the process's end (EndReleased, or the same end at exit) found still under
+  // way, uncut, and had to cut and wait for: none, when every owner let go of its sessions as it
+  // should (a released session's call is cut at its release, nobody wanting its result).
+  static int CallsCutAtEnd() { return sCallsCutAtEnd; }
 
  protected:
   void run() override;
@@ -102,11 +111,13 @@ class claSftpWorker : public QThread {
   std::deque<std::function<void()>> mTasks;
   bool mQuit = false;          // under mLock
   bool mReleased = false;      // owner's thread
+  std::atomic<bool> mInCall = false;  // a call's work runs on the worker thread
   // Every worker that exists, and of those the released ones whose thread has not ended yet; each
   // leaves them in its destructor.
   static std::mutex sEndingLock;
   static std::set<claSftpWorker*> sLiving;
   static std::set<claSftpWorker*> sEnding;
+  static std::atomic<int> sCallsCutAtEnd;
   int mPending = 0;            // owner's thread
 };
 

@@ -83,8 +83,7 @@ bool claSftpWriteWindow::Request(quint8 type, const char* bytes, qint64 size) {
   }
   if (ssh_channel_write(mFile->sftp->channel, packet.constData(), quint32(packet.size())) != int(packet.size())) {
     mConnectionFailed = true;
-    mError = QStringLiteral("the connection failed while sending: %1")
-                 .arg(QString::fromUtf8(ssh_get_error(mFile->sftp->session)));
+    mError = claSftpWire::SendFailed(mFile->sftp, mTimeoutMs);
     return false;
   }
   mPending[mPendingCount++] = Pending{id, type, write ? size : 0};

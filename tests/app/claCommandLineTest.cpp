@@ -524,7 +524,7 @@ TEST_F(CommandLine, ABuildThatEndsPartWaySaysHowAndWhy) {
          project.Page.push_back(std::make_unique<claPage>(&project, nullptr, 4, 1, QStringLiteral("brochure.pdf")));
          project.Page.back()->Dyn().Assign(u"Alias", mTemp.filePath(QStringLiteral("missing.pdf")));
        },
-       QStringLiteral("was not built: the build was cancelled.")},
+       QStringLiteral("was not built: it stopped at a question that nobody can answer here (above).")},
   };
   for (const auto& c : cases) {
     SaveProject(c.configure);
@@ -1762,6 +1762,28 @@ TEST_F(CommandLine, PublishWritesOnlyIntoTheRememberedFtpFolder) {
       EXPECT_EQ(tree.keys(), QStringList{QStringLiteral("site/")}) << "nothing written anywhere";
     }
   }
+}
+
+// A server check that fails where nobody can answer its question (nothing serves the website
+// address): the run goes on without the check, as the question's Ignore does, and the output
+// says so instead of offering a button nobody can press.
+TEST_F(CommandLine, PublishWhoseServerCheckFailsSaysWhatWasTakenAndOffersNoButton) {
+  QTemporaryDir folder;
+  const QString remote = folder.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  claPyFtpd server(remote, folder.filePath(QStringLiteral("ftp.log")));
+  SaveFtpProject(server.Port, QStringLiteral("/site/"), QStringLiteral("http://127.0.0.1:9"));
+  ASSERT_FALSE(HasFatalFailure());
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  EXPECT_TRUE(Tree(remote).contains(QStringLiteral("site/index.html")));
+  EXPECT_TRUE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("ProjectErrorPageUrlCheckFail"))))
+      << outcome.errors.toStdString();
+  EXPECT_TRUE(outcome.errors.contains(
+      Multilingual::GetString(QStringLiteral("BuildErrorNobodyChooses"), Multilingual::GetString(QStringLiteral("ButtonIgnore")))))
+      << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("ProjectErrorPageUrlCheckFailExplanation"))))
+      << outcome.errors.toStdString();
 }
 
 // The publish's build goes without holding the exit, and never stays behind: after a publish, a

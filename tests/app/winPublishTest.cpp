@@ -20,8 +20,12 @@
 #include "winPublishUpdate.h"
 #include "claPublishUpdateRun.h"
 #include "winPreferences.h"
+#include "claDialogButton.h"
+#include "winBuildError.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QLabel>
@@ -551,8 +555,9 @@ TEST_F(PublishDialog, CheckTheServerAsksAndSendsOnlyWhatTheServerLost) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/notes.txt")), QByteArray("the owner's"));
 }
 
-// The server ends the idle session (its 421) while the check's question is shown: the yes sends
-// nothing and the dialog is back at its login, from which a new connection publishes.
+// The server ends the idle session (its 421) while the check's question is shown: the question
+// holds the run, the window stays at the site's folder, and the yes decides: the connection is
+// made again and what the server lost goes up. Then a new connection publishes the whole site.
 TEST_F(PublishDialog, ASessionEndedWhileTheCheckAsksLeavesTheDialogUsable) {
   const QString drop = mTemp.filePath(QStringLiteral("drop"));
   StartServer(false, {QStringLiteral("--drop-once"), drop});
@@ -566,25 +571,127 @@ TEST_F(PublishDialog, ASessionEndedWhileTheCheckAsksLeavesTheDialogUsable) {
   const qsizetype storedBefore = Stored().size();
   const qsizetype questions = TestUserInterface().Questions().size();
   TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype messages = TestUserInterface().Messages().size();
   TestUserInterface().SetWhileAsked([&] {
     WriteAll(drop, "NOOP\n421 Control connection timed out.");
     w->Server().SendRawCommand(QStringLiteral("NOOP"));
-    EXPECT_TRUE(WaitFor([&] { return !w->Server().IsConnected() && w->tabLogin()->isEnabled(); }, 20000));
+    EXPECT_TRUE(WaitFor([&] { return !w->Server().IsConnected(); }, 20000)) << "the server's close";
+    EXPECT_FALSE(w->tabLogin()->isEnabled()) << "the window went back to its login while the question was open";
   });
   action->trigger();
   ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Questions().size() > questions; }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return w->pusOK()->isVisible() && w->pusOK()->isEnabled(); }, 20000));
-  EXPECT_FALSE(QFile::exists(drop));
-  EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
-  EXPECT_TRUE(w->tabLogin()->isEnabled());
-  EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(Stored().size(), storedBefore);
-  EXPECT_NE(w->RunResult(), winPublish::Result::Published);
-
-  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
-  w->pusOK_Action();
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  EXPECT_FALSE(QFile::exists(drop));
   EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
+  QStringList sent = Stored().mid(storedBefore);
+  sent.removeAll(QString(kManifest));
+  sent.removeAll(QString(kServerCheck));
+  EXPECT_EQ(sent, QStringList{QStringLiteral("media/pic.png")});
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/media/pic.png")), QByteArray(3000, 'p'));
+  EXPECT_EQ(TestUserInterface().Messages().size(), messages) << TestUserInterface().Messages().mid(messages).join(u'|').toStdString();
+
+  auto again = Dialog();
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*again));
+  again->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return !again->isVisible(); }, 60000)) << again->staStatus()->text().toStdString();
+  EXPECT_EQ(again->RunResult(), winPublish::Result::Published);
+}
+
+// A project without a website address: the window asks for it with the build's own question
+// when the user presses Publish, before the overwrite question and before any command that
+// writes reaches the server; the quick re-publish asks before it connects. The address given is
+// the project's and the site goes up; a cancel sends nothing and says so, the window left
+// browsing (the quick re-publish ends, not published).
+TEST_F(PublishDialog, TheMissingWebsiteAddressIsAskedBeforeAnythingIsWritten) {
+  StartServer(false);
+  static const QRegularExpression writing(QStringLiteral("^(STOR|STOU|APPE|DELE|RMD|XRMD|MKD|XMKD|RNFR|RNTO|SITE) "));
+  for (const bool quick : {false, true}) {
+    for (const bool given : {true, false}) {
+      SCOPED_TRACE(std::string(quick ? "the quick re-publish, " : "the window, ") + (given ? "an address given" : "cancelled"));
+      QDir(remote + QStringLiteral("/existing")).removeRecursively();
+      ASSERT_TRUE(QDir().mkpath(remote + QStringLiteral("/existing/older")));
+      claProject project;
+      claCreateWebsite build(&project, site.folder, BuildKind::Publish);
+      // As the build's round leaves it: the missing values were to be asked on one sheet.
+      build.CollectMissingValues = true;
+      std::unique_ptr<QDialog> shown;
+      winPublish* window = nullptr;
+      if (!quick) {
+        auto w = Dialog();
+        w->CreateWebsite = &build;
+        ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+        window = w.get();
+        shown = std::move(w);
+      }
+      QFile::resize(log, 0);
+      QStringList loggedWhenAsked;
+      int asked = 0;
+      // The address question is answered; the server check's later one (nothing serves the
+      // address) is ignored.
+      QTimer answer;
+      answer.setInterval(10);
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+          auto* sheet = qobject_cast<winBuildError*>(widget);
+          if (!sheet || !sheet->isVisible() || sheet->property("answered").toBool()) continue;
+          sheet->setProperty("answered", true);
+          if (++asked == 1) {
+            loggedWhenAsked = ServerLog();
+            if (given) {
+              sheet->txtProperty()->setText(QStringLiteral("http://127.0.0.1:9/site"));
+              sheet->pusOK()->click();
+              continue;
+            }
+          }
+          sheet->pusCancel()->click();
+        }
+      });
+      answer.start();
+      TestUserInterface().SetQuestionAnswer(true);
+      const qsizetype questions = TestUserInterface().Questions().size();
+      const qsizetype messages = TestUserInterface().Messages().size();
+      if (quick) {
+        auto w = std::make_unique<winPublishUpdate>(prefs);
+        w->LoginServer = QStringLiteral("127.0.0.1:%1").arg(server->Port);
+        w->LoginUser = claPyFtpd::User();
+        w->LoginPassword = claPyFtpd::Password();
+        w->LoginPath = QStringLiteral("/existing/");
+        w->CreateWebsite = &build;
+        shown = StartQuick(std::move(w));
+      } else {
+        window->pusOK_Action();
+      }
+      if (given) {
+        ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kPublishRun, "the publish's end"));
+        EXPECT_EQ(shown->result(), QDialog::Accepted);
+        EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QStringLiteral("http://127.0.0.1:9/site"));
+        EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+        // The window's overwrite question came after the address.
+        if (!quick) EXPECT_GT(TestUserInterface().Questions().size(), questions);
+      } else {
+        ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                            kEventTurn, "the cancel's message"));
+        if (quick) {
+          ASSERT_TRUE(WaitFor([&] { return !shown->isVisible(); }, kEventTurn, "the quick re-publish's end"));
+          EXPECT_NE(shown->result(), QDialog::Accepted);
+          EXPECT_TRUE(ServerLog().isEmpty()) << "the server was reached: " << ServerLog().join(u' ').toStdString();
+        } else {
+          ASSERT_TRUE(WaitFor([&] { return window->pusOK()->isEnabled(); }, kEventTurn, "the window browsing again"));
+          EXPECT_TRUE(window->isVisible());
+          window->pusCancel_Action();
+        }
+        const QStringList told = TestUserInterface().Messages().mid(messages);
+        ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+        EXPECT_TRUE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorNoPageUrlBefore")))) << told.first().toStdString();
+        EXPECT_EQ(TestUserInterface().Questions().size(), questions) << "nothing more is asked";
+        EXPECT_TRUE(ServerLog().filter(writing).isEmpty()) << ServerLog().join(u'\n').toStdString();
+      }
+      answer.stop();
+      EXPECT_GE(asked, 1) << "the address was not asked";
+      EXPECT_TRUE(loggedWhenAsked.filter(writing).isEmpty()) << "written before the question: " << loggedWhenAsked.join(u' ').toStdString();
+      if (quick) EXPECT_TRUE(loggedWhenAsked.isEmpty()) << "the quick re-publish reached the server before the question";
+    }
+  }
 }
 
 TEST_F(PublishDialog, CloseBoxDuringBrowsingIsNotPublished) {

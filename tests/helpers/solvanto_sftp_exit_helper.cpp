@@ -2,11 +2,14 @@
 // returns from main at once, with nothing else to end first: the test runs it many times and
 // looks at how it ends.
 //
-//   solvanto_sftp_exit_helper <port> <key folder> <known hosts> <site folder> <server folder> <sessions>
+//   solvanto_sftp_exit_helper <port> <key folder> <known hosts> <site folder> <server folder> <sessions> [<password>]
 //
 // Logs in as "site" on 127.0.0.1 with the keys of <key folder>, publishes <site folder> (the
 // manifests a build leaves beside it) into <server folder> over <sessions> sessions, the extra ones
-// logging in while the folder is read; prints "published" or "failed: <reason>" and returns 0 or 2.
+// logging in while the folder is read; prints "published" or "failed: <reason>" (and how many
+// calls of its sessions were still under way when they were ended before the exit, when any) and
+// returns 0 or 2.
+// With <password> the account's password is given as well, as a user who saved one does.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,6 +19,7 @@
 #include "claPublishUploadList.h"
 #include "claPublishWindowServer.h"
 #include "claServerFileNames.h"
+#include "claSftpWorker.h"
 #include "claSolvantoInfoFile.h"
 
 namespace {
@@ -46,8 +50,9 @@ bool Await(Done done, int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: %s <port> <key folder> <known hosts> <site folder> <server folder> <sessions>\n", argv[0]);
+  if (argc != 7 && argc != 8) {
+    std::fprintf(stderr, "usage: %s <port> <key folder> <known hosts> <site folder> <server folder> <sessions> [<password>]\n",
+                 argv[0]);
     return 1;
   }
   // A key agent of the caller's session must not log the run in.
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     client.Address = QStringLiteral("127.0.0.1");
     client.Port = quint16(QString::fromLocal8Bit(argv[1]).toUInt());
     client.User = QStringLiteral("site");
+    if (argc == 8) client.Password = QString::fromLocal8Bit(argv[7]);
     client.KeyFolder = QString::fromLocal8Bit(argv[2]);
     client.KnownHostsFile = QString::fromLocal8Bit(argv[3]);
     client.WorkingDirectoryPath = QString::fromLocal8Bit(argv[5]);
@@ -89,6 +95,10 @@ int main(int argc, char** argv) {
   }
   if (ok) std::printf("published\n");
   else std::printf("failed: %s\n", qPrintable(reason));
+  // As the program's main does: the sessions let go end before the process does. A call still
+  // under way then is one the exit has to wait out.
+  claSftpWorker::EndReleased();
+  if (claSftpWorker::CallsCutAtEnd() > 0) std::printf("calls cut at the end: %d\n", claSftpWorker::CallsCutAtEnd());
   std::fflush(stdout);
   return ok ? 0 : 2;
 }

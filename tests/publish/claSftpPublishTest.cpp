@@ -9,6 +9,7 @@
 
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
+#include "claSftpClient.h"
 #include "claSftpUploadBatch.h"
 
 #include <QScopeGuard>
@@ -135,19 +136,23 @@ class SftpPublish : public ::testing::Test {
     ASSERT_NE(server->Port, 0);
   }
 
-  // sshd logged the end of every connection it logged the start of.
-  bool AllConnectionsEnded() {
+  // sshd logged the end of every connection it logged the start of, but for `unlogged` ones it
+  // ends without a word (a login past its grace time).
+  bool AllConnectionsEnded(int unlogged = 0) {
     qsizetype started = 0;
     qsizetype ended = 0;
     for (const QString& line : server->ReadLog().split(u'\n')) {
       if (line.startsWith(QStringLiteral("Connection from "))) ++started;
-      // A client that lets its socket go without a goodbye (a busy machine's run ending) is told
-      // by sshd as a read error or a reset: that connection has ended as well.
+      // A client that lets its socket go without a goodbye (a busy machine's run ending, a login
+      // cut as its session is let go) is told by sshd as a read error, a reset or a broken pipe:
+      // that connection has ended as well.
       if (line.startsWith(QStringLiteral("Connection closed by ")) || line.startsWith(QStringLiteral("Disconnected from ")) ||
-          line.startsWith(QStringLiteral("Read error from remote host ")) || line.startsWith(QStringLiteral("Connection reset by ")))
+          line.startsWith(QStringLiteral("Read error from remote host ")) || line.startsWith(QStringLiteral("Connection reset by ")) ||
+          line.startsWith(QStringLiteral("ssh_dispatch_run_fatal: Connection from ")) ||
+          line.startsWith(QStringLiteral("ssh_packet_send_debug: send DEBUG: Broken pipe")))
         ++ended;
     }
-    return started > 0 && ended >= started;
+    return started > 0 && ended + unlogged >= started;
   }
 
   static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
@@ -205,6 +210,19 @@ class SftpPublish : public ::testing::Test {
     site.Write(QStringLiteral("support/menu.js"), "let menu;");
     site.Write(QStringLiteral("blog/post.html"), "<html>post</html>");
     site.Finish();
+  }
+
+  // The client's connections to `port` that the server has closed and the client not yet
+  // (CLOSE_WAIT in the kernel's tables).
+  static int ConnectionsClosedByServer(quint16 port) {
+    int closed = 0;
+    const QString remote = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"})
+      for (const QByteArray& line : ReadAll(QString::fromLatin1(table)).split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && QString::fromLatin1(fields[2]).endsWith(remote) && fields[3] == "08") ++closed;
+      }
+    return closed;
   }
 
   // Logins sshd accepted since the server's log was last cleared.
@@ -292,6 +310,68 @@ TEST_F(SftpPublish, AChangedHostKeyIsRefusedBeforeAnythingIsSent) {
   const QString log = server->Log;
   EXPECT_FALSE(log.contains(QStringLiteral("Accepted"))) << log.toStdString();
   EXPECT_FALSE(log.contains(QStringLiteral("password"))) << log.toStdString();
+}
+
+// A server that takes the login but serves no SFTP is told as that, whichever login it took: not
+// as a refused user name or password, which would send the user to retype a good one.
+TEST_F(SftpPublish, AServerWithoutSftpIsToldAsThatAndNotAsARefusedLogin) {
+  MakeSite();
+  WriteAll(knownHosts, QByteArray());
+  server.reset();
+  server = std::make_unique<claSshd>(home, ssh, 0, QStringLiteral("/bin/false"));
+  ASSERT_NE(server->Port, 0);
+  struct Case {
+    const char* name;
+    Login login;
+  };
+  const Case cases[] = {
+      {"taken by the key", {true, {}, {}}},
+      {"taken by the key, a password given too", {true, claSshd::Password(), {}}},
+      {"taken by the password", {false, claSshd::Password(), {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshServer();
+    claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+    EXPECT_FALSE(Publish(window, c.login));
+    EXPECT_TRUE(lastError.contains(QStringLiteral("offers no SFTP"))) << lastError.toStdString() << Protocol(window);
+    EXPECT_FALSE(window.ftpErrors.contains(claFtpSocket::FtpError::LoginRefused)) << lastError.toStdString();
+    EXPECT_FALSE(server->ReadLog().contains(QStringLiteral("Failed password"))) << "a password followed the accepted login";
+    EXPECT_TRUE(Tree(remote).isEmpty());
+  }
+}
+
+// A server killed under a login or a listing is told as the connection's end: never as a key
+// the server refused, nor as a status code the server never sent.
+TEST_F(SftpPublish, AServerKilledUnderALoginOrAListingIsToldAsTheConnectionsEnd) {
+  WriteAll(knownHosts, QByteArray());
+  for (const bool loggedIn : {false, true}) {
+    SCOPED_TRACE(loggedIn ? "the listing" : "the login");
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    claSftpClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = server->Port;
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = ssh + QStringLiteral("/keys");
+    ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen) << client.LastError().toStdString();
+    ASSERT_TRUE(client.AcceptHostKey(false));
+    if (loggedIn) ASSERT_EQ(client.LoginKey(), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+    server->Signal(SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return ConnectionsClosedByServer(server->Port) > 0; }, kEventTurn, "the killed server's close"));
+    if (loggedIn) {
+      QList<claSftpClient::Entry> entries;
+      EXPECT_FALSE(client.List(QStringLiteral("/www"), &entries));
+    } else {
+      EXPECT_EQ(client.LoginKey(), claSftpClient::KeyLogin::Broken);
+    }
+    const QString said = client.LastError();
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_FALSE(said.contains(QStringLiteral("refused"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("SFTP error"))) << said.toStdString();
+    EXPECT_FALSE(said.endsWith(QStringLiteral(": "))) << said.toStdString();
+    EXPECT_FALSE(client.Connected());
+  }
 }
 
 TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
@@ -468,6 +548,91 @@ TEST_F(SftpPublish, AKeyLockedByAPassphraseIsAskedForUntilItOpens) {
       if (!answer.isEmpty()) {
         EXPECT_FALSE(seen.contains(answer)) << answer.toStdString() << " was logged";
       }
+  }
+}
+
+// A person may read a fingerprint or type a passphrase for longer than sshd's login grace time,
+// and the server ends the login meanwhile. The answer given then is kept: the login goes again on
+// a new connection, asking nothing twice, and the site is published.
+TEST_F(SftpPublish, AQuestionAnsweredAfterTheServersLoginGraceLogsInAgain) {
+  MakeSite();
+  server.reset();
+  server = std::make_unique<claSshd>(home, ssh, 0, QStringLiteral("internal-sftp -l INFO"), QStringLiteral("LoginGraceTime 2\n"));
+  ASSERT_NE(server->Port, 0);
+  const QString phrase = QStringLiteral("slow typist ä");
+  const QString authorized = ssh + QStringLiteral("/authorized_keys");
+  const QByteArray fixtureKey = ReadAll(authorized);
+  const QList<QByteArray> hostKey = ReadAll(server->HostKey + QStringLiteral(".pub")).split(' ');
+  const QByteArray known = "[127.0.0.1]:" + QByteArray::number(server->Port) + ' ' + hostKey.value(0) + ' ' + hostKey.value(1) + '\n';
+
+  // Every question is held until sshd has ended the login it came on.
+  class LateAnswers : public claRecordingWindow {
+   public:
+    std::function<void()> pending;
+    int hostKeyAsked = 0;
+    int passphraseAsked = 0;
+    QString passphrase;
+    void tcpServer_HostKeyAsked(const QString&, quint16, const QString&,
+                                std::function<void(claFtpSocket::CertificateAnswer)> answered) override {
+      ++hostKeyAsked;
+      pending = [answered] { answered(claFtpSocket::CertificateAnswer::AcceptOnce); };
+    }
+    void tcpServer_KeyPassphraseAsked(const QString&, bool, std::function<void(claFtpSocket::PassphraseAnswer)> answered) override {
+      ++passphraseAsked;
+      pending = [this, answered] { answered({true, passphrase, {}}); };
+    }
+  };
+  struct Case {
+    const char* name;
+    bool hostKeyAsked;
+    bool keyLocked;
+  };
+  const Case cases[] = {
+      {"the first-seen host key", true, false},
+      {"the key's passphrase", false, true},
+      {"both, one after the other", true, true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(knownHosts, c.hostKeyAsked ? QByteArray() : known);
+    QString keys = ssh + QStringLiteral("/keys");
+    WriteAll(authorized, fixtureKey);
+    if (c.keyLocked) {
+      keys = mTemp.filePath(QStringLiteral("locked-keys-%1").arg(++row));
+      QDir().mkpath(keys);
+      MakeSshKey(keys + QStringLiteral("/id_ed25519"), phrase);
+      WriteAll(authorized, ReadAll(keys + QStringLiteral("/id_ed25519.pub")));
+    }
+    FreshServer();
+    LateAnswers window;
+    window.passphrase = phrase;
+    claPublishWindowServer client;
+    Prepare(client, window, Login{true, {}, keys});
+    client.Connect();
+    int answered = 0;
+    while (WaitFor([&] { return window.pending || window.fileLists > 0 || window.finished; }, kPublishRun, "a question or the listing") &&
+           window.pending) {
+      // sshd logs nothing when the grace ends: its end shows as the client's side of the
+      // connection left half closed.
+      ASSERT_TRUE(WaitFor([&] { return ConnectionsClosedByServer(server->Port) > 0; }, kPublishRun, "sshd's end of the login"))
+          << server->ReadLog().toStdString();
+      ++answered;
+      std::exchange(window.pending, nullptr)();
+    }
+    ASSERT_FALSE(window.finished) << client.LastError().toStdString() << Protocol(window);
+    ASSERT_GT(window.fileLists, 0) << Protocol(window);
+    client.PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+    EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << Protocol(window);
+    ExpectRemoteIsTheBuild();
+    // Each question once, each answered after sshd ended the login it was asked on.
+    EXPECT_EQ(window.hostKeyAsked, c.hostKeyAsked ? 1 : 0);
+    EXPECT_EQ(window.passphraseAsked, c.keyLocked ? 1 : 0);
+    EXPECT_EQ(answered, int(c.hostKeyAsked) + int(c.keyLocked));
+    EXPECT_FALSE(QString(window.protocol.join(u'\n') + client.LastError()).contains(phrase)) << "the passphrase was logged";
+    EXPECT_TRUE(WaitFor([&] { return AllConnectionsEnded(answered); }, kPublishRun, "sshd's end of every connection"))
+        << server->Log.toStdString();
   }
 }
 
@@ -1025,33 +1190,45 @@ TEST_F(SftpPublish, AProgramThatPublishesAndReturnsFromMainEndsWithItsStatus) {
   WriteAll(knownHosts, "[127.0.0.1]:" + QByteArray::number(server->Port) + ' ' + key.value(0) + ' ' + key.value(1) + '\n');
   const QString taskset = RequireProgram(QStringLiteral("taskset"));
   constexpr int kRuns = 50;
-  QStringList ends;
-  for (int run = 0; run < kRuns; ++run) {
-    FreshServer();
-    QProcess program;
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(taskset, {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(SOLVANTO_SFTP_EXIT_HELPER),
-                            QString::number(server->Port), ssh + QStringLiteral("/keys"), knownHosts, site.folder,
-                            QStringLiteral("/www/"), QString::number(claFtpSocket::kDefaultConnections)});
-    ASSERT_TRUE(program.waitForStarted(claScaled(kServerStart)));
-    // On the event loop, which reads what sshd logs meanwhile: a full pipe would stop it.
-    if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, kProgramExit, "the program's end")) {
-      program.kill();
-      program.waitForFinished();
-      ends.append(QStringLiteral("run %1 did not end: %2").arg(run).arg(QString::fromLocal8Bit(program.readAll())));
-      continue;
+  // With the password given as well (a user who saved one), the key the server takes is all
+  // that goes: no password follows an accepted key, and no session of the run's end is left in
+  // a call the exit would have to wait out (the program says so when one is).
+  struct Case {
+    const char* name;
+    QStringList extra;
+  };
+  const Case cases[] = {{"the keys", {}}, {"the keys and the password", {claSshd::Password()}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList ends;
+    for (int run = 0; run < kRuns; ++run) {
+      FreshServer();
+      QProcess program;
+      program.setProcessChannelMode(QProcess::MergedChannels);
+      program.start(taskset, QStringList{QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(SOLVANTO_SFTP_EXIT_HELPER),
+                                         QString::number(server->Port), ssh + QStringLiteral("/keys"), knownHosts, site.folder,
+                                         QStringLiteral("/www/"), QString::number(claFtpSocket::kDefaultConnections)} +
+                                 c.extra);
+      ASSERT_TRUE(program.waitForStarted(claScaled(kServerStart)));
+      // On the event loop, which reads what sshd logs meanwhile: a full pipe would stop it.
+      if (!WaitFor([&] { return program.state() == QProcess::NotRunning; }, kProgramExit, "the program's end")) {
+        program.kill();
+        program.waitForFinished();
+        ends.append(QStringLiteral("run %1 did not end: %2").arg(run).arg(QString::fromLocal8Bit(program.readAll())));
+        continue;
+      }
+      const QString said = QString::fromLocal8Bit(program.readAll()).trimmed();
+      if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0 || said != u"published")
+        ends.append(QStringLiteral("run %1: %2 %3, said %4")
+                        .arg(run)
+                        .arg(program.exitStatus() == QProcess::NormalExit ? QStringLiteral("status") : QStringLiteral("crashed, signal"))
+                        .arg(program.exitCode())
+                        .arg(said.right(300)));
     }
-    const QString said = QString::fromLocal8Bit(program.readAll()).trimmed();
-    if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0 || said != u"published")
-      ends.append(QStringLiteral("run %1: %2 %3, said %4")
-                      .arg(run)
-                      .arg(program.exitStatus() == QProcess::NormalExit ? QStringLiteral("status") : QStringLiteral("crashed, signal"))
-                      .arg(program.exitCode())
-                      .arg(said.right(300)));
+    EXPECT_TRUE(ends.isEmpty()) << ends.size() << " of " << kRuns << " runs did not end as published:\n"
+                                << ends.join(u'\n').toStdString() << "\n" << server->ReadLog().right(2000).toStdString();
+    ExpectRemoteIsTheBuild();
   }
-  EXPECT_TRUE(ends.isEmpty()) << ends.size() << " of " << kRuns << " runs did not end as published:\n"
-                              << ends.join(u'\n').toStdString() << "\n" << server->ReadLog().right(2000).toStdString();
-  ExpectRemoteIsTheBuild();
 }
 
 // Large files over a link of 30 ms round trip go over every session the run has, its own one
@@ -1103,3 +1280,4 @@ TEST_F(SftpPublish, LargeFilesThroughASlowLinkGoOverEverySession) {
   }
   viaPort = 0;
 }
+
