@@ -411,3 +411,79 @@ TEST(DesignsInBrowser, EveryTextOfEachDesignFitsItsBoxInEveryLanguage) {
   }
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
+
+// The menu of each shipped design holds an owner's usual page titles in each language the program
+// ships (the German "Datenschutzerklärung" among them): on a five-page site every title stands
+// whole inside its entry's box, no entry overlaps another, and none reaches past the page's edge.
+TEST(DesignsInBrowser, TheUsualPageTitlesOfEveryLanguageFitTheMenuEntriesOfEachDesign) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  const QString script = QStringLiteral(R"(
+    const notice = document.querySelector('#cookiesWarning button');
+    if (notice) notice.click();
+    const wrong = [], seen = [];
+    const edge = document.documentElement.clientWidth;
+    for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {
+      const entry = a.parentElement;
+      if (!entry.checkVisibility()) continue;
+      const title = a.textContent.trim();
+      const r = entry.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(a);
+      const letters = range.getBoundingClientRect();
+      if (a.scrollWidth > a.clientWidth || entry.scrollWidth > entry.clientWidth ||
+          letters.left < r.left - 1 || letters.right > r.right + 1 || letters.bottom > r.bottom + 1)
+        wrong.push(title + ' overflows its entry of ' + Math.round(r.width) + 'x' + Math.round(r.height));
+      if (r.right > edge + 0.5 || r.left < -0.5) wrong.push(title + ' reaches past the page at ' + Math.round(r.right));
+      for (const [other, o] of seen)
+        if (r.left < o.right - 0.5 && o.left < r.right - 0.5 && r.top < o.bottom - 0.5 && o.top < r.bottom - 0.5)
+          wrong.push(title + ' overlaps ' + other);
+      seen.push([title, r]);
+    }
+    return {entries: seen.length, wrong: wrong};)");
+  claBrowserProbe probe;
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
+    const QStringList titles = Multilingual::GetString(QStringLiteral("DesignsUsualMenuTitles")).split(u'|');
+    ASSERT_EQ(titles.size(), 5) << language;
+    for (const QString& name : files) {
+      SCOPED_TRACE(name.toStdString() + " in " + language);
+      QFile file(designs.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      claProjectFile::ReadResult read = claProjectFile::Read(file, true, name);
+      ASSERT_TRUE(read.project) << read.error.toStdString();
+      claProject& project = *read.project;
+      claStartLayout::SpeakUserLanguage(project);
+      claMetaTags::SetNewSiteLanguage(project);
+      SelectedStartPage view;
+      for (int p = 1; p < titles.size(); ++p)
+        ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+      // The site's pages in their menu's order, named as an owner names them.
+      int next = 0;
+      for (size_t p = 1; p < project.Page.size() && next < titles.size(); ++p)
+        if (!project.Page[p]->Dyn().GetString(u"MenuTitle").isEmpty())
+          project.Page[p]->Dyn().Assign(u"MenuTitle", titles[next++]);
+      ASSERT_EQ(next, titles.size()) << "the site has fewer pages with a menu title";
+      PhpTestSite server;
+      QString why;
+      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
+      const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
+                                                                                        : QStringLiteral("index.html");
+      claBrowserProbe::Options options;
+      options.width = 1280;
+      options.height = 900;
+      options.script = script;
+      const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonObject seen = r.value.toObject();
+      EXPECT_EQ(seen[QStringLiteral("entries")].toInt(), titles.size()) << "the menu does not show every page";
+      QStringList wrong;
+      for (const QJsonValue& v : seen[QStringLiteral("wrong")].toArray()) wrong << v.toString();
+      EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
