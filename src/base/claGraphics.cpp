@@ -390,7 +390,9 @@ void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
       shaped = mShapedNow->runs.insert(text, std::move(run));
     }
     if (*shaped) {
-      Fonts([&] {
+      // A piece shaped before lies in fonts already loaded: laying its glyphs down asks the font
+      // libraries for nothing new (no room asked, as each word of a long text would ask it).
+      claOutOfMemory::Into([&] {
         p.drawGlyphRun(at, **shaped);
         // The run's box spans the pen's advance over the piece, the width drawText underlines.
         if (mPreparedFont.underline()) DrawUnderline(p, mShapedNow->metrics, at, (*shaped)->boundingRect().width());
