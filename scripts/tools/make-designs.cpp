@@ -8,6 +8,11 @@
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claFontTemplates.h"
+#include "claGraphics.h"
+#include "claItemMenu.h"
+#include "claMenuEntry.h"
+#include "claBorder.h"
+#include "claPadding.h"
 #include "claItemFactory.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -18,6 +23,7 @@
 #include "claStartLayout.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -28,6 +34,37 @@
 #include <cstdio>
 
 namespace {
+
+// The data folder the designs are made from; its language tables name the usual page titles.
+QDir gData;
+
+// The entry width a menu's titles need: the widest of the page titles an owner usually gives, in
+// every language the program ships, in the entry's own font (the active one too), with its
+// borders and paddings and room for a browser's wider letters. The language of the designs'
+// texts is loaded again after.
+qint64 UsualTitlesWidth(const claMenuEntry& entry) {
+  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&scratch);
+  double widest = 0;
+  qint64 frame = 0;
+  const QStringList languages = QDir(gData.filePath(QStringLiteral("Multilingual"))).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString& language : languages) {
+    const QString strings = gData.filePath(QStringLiteral("Multilingual/%1/strings.txt").arg(language));
+    if (!QFileInfo::exists(strings)) continue;
+    Multilingual::LoadLanguageFile(strings);
+    const QStringList titles = Multilingual::GetString(QStringLiteral("DesignsUsualMenuTitles")).split(u'|', Qt::SkipEmptyParts);
+    for (const claMenuEntry::Look& look : {entry.NormalLook(), entry.ActiveLook()}) {
+      claGraphics g(painter, 1.0);
+      look.font->SetGraphics(g);
+      for (const QString& title : titles) widest = std::max(widest, g.StringWidth(title));
+      const claBorder::Widths b = look.border->SideWidths();
+      const claPadding::Sides pad = look.padding->Values();
+      frame = std::max(frame, b.left + b.right + pad.left + pad.right);
+    }
+  }
+  Multilingual::LoadLanguageFile(gData.filePath(QStringLiteral("Multilingual/01 en/strings.txt")));
+  return qint64(std::ceil(widest * 1.25)) + frame;
+}
 
 struct Design {
   const char* file;
@@ -146,13 +183,18 @@ void Dress(claProject& project, const Design& d) {
   if (menuArea) {
     const qint64 menuTop = menuArea == nameArea ? std::max<qint64>(100, nameBottom + 20) : 20;
     claPageItem& menu = AddItem(project, *menuArea, "Menu", 20, menuTop, 200, 30);
+    claDynamicVariables& m = menu.Dyn();
     if (menuArea == banner) {
       // Below the name in the header: the entries run in rows across the header, so that the
-      // menu grows by a row for every eight pages rather than out of the header.
-      claDynamicVariables& m = menu.Dyn();
+      // menu grows by a row for every few pages rather than out of the header.
       m.Assign(u"Width", qint64(960));
       m.Assign(u"MenuType", qint64(0));
       m.Assign(u"MainMenuWidth", qint64(120));
+    }
+    // An entry is a box of fixed size: it is made wide enough for the titles owners give.
+    if (auto* entries = dynamic_cast<claItemMenu*>(&menu)) {
+      const qint64 needed = UsualTitlesWidth(entries->MainMenu());
+      if (needed > entries->MainMenu().Width()) m.Assign(u"MainMenuWidth", needed);
     }
   }
   if (main) text(*main, 20, Multilingual::GetString(QStringLiteral("DesignsWelcome")), 2, 26);
@@ -187,6 +229,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QDir data(QString::fromLocal8Bit(argv[1]));
+  gData = data;
   Multilingual::LoadLanguageFile(data.filePath(QStringLiteral("Multilingual/01 en/strings.txt")));
   const QDir out(QString::fromLocal8Bit(argv[2]));
   if (!QDir().mkpath(out.path())) return 1;

@@ -15,12 +15,27 @@ std::once_flag gInstalled;
 
 struct claDecoderWarningsHandler {
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    try {
+      Pass(type, context, message);
+    } catch (...) {
+      // No memory to keep or print the message with: the decode that sent it is told as memory.
+      if (claDecoderWarnings* kept = tInnermost) kept->mShort = true;
+    }
+  }
+  static void Pass(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     claDecoderWarnings* kept = tInnermost;
     // A thread Qt could not start while it decoded is the system's word, not the decoder's: it
     // goes on to whoever watches for it (a run that ends when Qt's pool has no thread).
     const bool decoder = !message.startsWith(QLatin1String("QThread::start"));
     if (kept && decoder && (type == QtWarningMsg || type == QtCriticalMsg)) {
-      kept->mMessages << message.trimmed();
+      if (message.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
+          message.contains(QLatin1String("insufficient memory"), Qt::CaseInsensitive))
+        kept->mShort = true;
+      try {
+        kept->mMessages << message.trimmed();
+      } catch (...) {
+        kept->mShort = true;
+      }
       return;
     }
     if (const QtMessageHandler before = gPassOn.load()) {

@@ -301,10 +301,14 @@ void claGraphics::PrepareFont() {
     font.setItalic(Italic);
     font.setUnderline(Underline);
     if (size > 0) font.setPointSizeF(double(size) * 72.0 / request.dpi);
-    g().setFont(font);
-    // Measured as the painter resolved it, as drawing sees it.
-    mShaped.push_back(
-        std::make_unique<ShapedText>(ShapedText{request, font, QFontMetricsF(g().font(), g().device()), {}}));
+    Fonts([&] {
+      g().setFont(font);
+      // Measured as the painter resolved it, as drawing sees it; the font is loaded here, with
+      // room for it, rather than at the first measuring.
+      QFontMetricsF metrics(g().font(), g().device());
+      (void)metrics.ascent();
+      mShaped.push_back(std::make_unique<ShapedText>(ShapedText{request, font, metrics, {}}));
+    });
     mShapedNow = mShaped.back().get();
   } else {
     g().setFont(mShapedNow->font);
@@ -360,37 +364,43 @@ void claGraphics::DrawTextLine(const QPointF& at, const QString& text) {
     if (shaped == mShapedNow->runs.cend()) {
       std::optional<QGlyphRun> run;
       if (PlainText(text)) {
-        QTextLayout layout(text, mPreparedFont, p.device());
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        option.setTextDirection(Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) line.setLineWidth(1e9);
-        layout.endLayout();
-        const QList<QGlyphRun> runs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
-        if (runs.size() == 1) {
-          // Positions from the baseline at the piece's start, as drawText places glyphs.
-          QList<QPointF> positions = runs.front().positions();
-          for (QPointF& point : positions) point.ry() -= line.ascent();
-          run = runs.front();
-          run->setPositions(positions);
-          run->setUnderline(false);  // drawn below
-        }
+        Fonts([&] {
+          QTextLayout layout(text, mPreparedFont, p.device());
+          QTextOption option;
+          option.setWrapMode(QTextOption::NoWrap);
+          option.setTextDirection(Qt::LeftToRight);
+          layout.setTextOption(option);
+          layout.beginLayout();
+          QTextLine line = layout.createLine();
+          if (line.isValid()) line.setLineWidth(1e9);
+          layout.endLayout();
+          const QList<QGlyphRun> runs = line.isValid() ? layout.glyphRuns() : QList<QGlyphRun>();
+          if (runs.size() == 1) {
+            // Positions from the baseline at the piece's start, as drawText places glyphs.
+            QList<QPointF> positions = runs.front().positions();
+            for (QPointF& point : positions) point.ry() -= line.ascent();
+            run = runs.front();
+            run->setPositions(positions);
+            run->setUnderline(false);  // drawn below
+          }
+        });
       }
       // Bounded, so that a long session of varied text does not keep every piece it drew.
       if (mShapedNow->runs.size() >= 4096) mShapedNow->runs.clear();
       shaped = mShapedNow->runs.insert(text, std::move(run));
     }
     if (*shaped) {
-      p.drawGlyphRun(at, **shaped);
-      // The run's box spans the pen's advance over the piece, the width drawText underlines.
-      if (mPreparedFont.underline()) DrawUnderline(p, mShapedNow->metrics, at, (*shaped)->boundingRect().width());
+      // A piece shaped before lies in fonts already loaded: laying its glyphs down asks the font
+      // libraries for nothing new (no room asked, as each word of a long text would ask it).
+      claOutOfMemory::Into([&] {
+        p.drawGlyphRun(at, **shaped);
+        // The run's box spans the pen's advance over the piece, the width drawText underlines.
+        if (mPreparedFont.underline()) DrawUnderline(p, mShapedNow->metrics, at, (*shaped)->boundingRect().width());
+      });
       return;
     }
   }
-  p.drawText(at, text);
+  Fonts([&] { p.drawText(at, text); });
 }
 
 double claGraphics::DeviceDpi() const {
@@ -422,26 +432,28 @@ QStringList claGraphics::LayoutLines(const QString& text, double wrapWidth, bool
   if (wrapWidth <= 0) return paragraphs;
   const QFontMetricsF& metrics = Metrics();
   QStringList lines;
-  for (const QString& paragraph : paragraphs) {
-    if (condense) {
-      lines << metrics.elidedText(paragraph, Qt::ElideRight, wrapWidth);
-      continue;
+  Fonts([&] {
+    for (const QString& paragraph : paragraphs) {
+      if (condense) {
+        lines << metrics.elidedText(paragraph, Qt::ElideRight, wrapWidth);
+        continue;
+      }
+      if (paragraph.isEmpty()) {
+        lines << QString();
+        continue;
+      }
+      QTextLayout layout(paragraph, g().font(), g().device());
+      QTextOption option;
+      option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(wrapWidth);
+        lines << paragraph.mid(line.textStart(), line.textLength());
+      }
+      layout.endLayout();
     }
-    if (paragraph.isEmpty()) {
-      lines << QString();
-      continue;
-    }
-    QTextLayout layout(paragraph, g().font(), g().device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(wrapWidth);
-      lines << paragraph.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
-  }
+  });
   return lines;
 }
 
@@ -465,14 +477,14 @@ void claGraphics::DrawString(const QString& text, qint64 x, qint64 y, qint64 wra
     // With TextSize 0 the size is the platform's, so the line goes through the text actually drawn.
     const double s = FontPixelSize();
     const double pen = std::max(1.0, 0.1 * s);
-    const double w = metrics.horizontalAdvance(text);
+    const double w = Fonts([&] { return metrics.horizontalAdvance(text); });
     FillLineSweep(X, Y - 0.5 * s, X + w, Y - 0.5 * s, pen, pen);
   }
 }
 
 double claGraphics::StringWidth(const QString& text) {
   PrepareFont();
-  return Metrics().horizontalAdvance(text) / Scal;
+  return Fonts([&] { return Metrics().horizontalAdvance(text); }) / Scal;
 }
 
 double claGraphics::StringHeight(const QString& text, qint64 wrapWidth) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claColor.h"
+#include "claOutOfMemory.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -96,6 +97,16 @@ class claGraphics {
   virtual claGraphicsClip Clip(qint64 x, qint64 y, qint64 width, qint64 height);
   virtual qint64 TextAscent();
   virtual double StringHeight(const QString& text, qint64 wrapWidth);
+
+  // `work`, a call into Qt's font code (resolving a font, measuring, shaping or drawing text): every
+  // such call of the program goes through here, the wrapper's own and those that measure text
+  // without one. It is asked only with room for the font libraries, which crash when an allocation
+  // fails inside them, and never again once a library ran out: memory that ran short ends the
+  // caller's job as such (claOutOfMemory::IntoFonts).
+  template <typename Work>
+  static decltype(auto) Fonts(Work&& work) {
+    return claOutOfMemory::IntoFonts(std::forward<Work>(work));
+  }
 
  private:
   double DeviceX(qint64 x) const { return Scal * (double(x) - double(mLeft)); }

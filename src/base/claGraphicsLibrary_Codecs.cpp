@@ -235,7 +235,11 @@ QImage claGraphicsLibrary::BinToPicture(const QByteArray& bytes, qint64 width, q
     claOutOfMemory::MakeHandler(reader);
     const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
     if (size.isValid()) claOutOfMemory::Require(2 * claOutOfMemory::PictureBytes(size.width(), size.height()));
-    return AsAlphaPicture(claOutOfMemory::Into([&] { return reader.read(); }));
+    const claDecoderWarnings warnings;
+    QImage picture = claOutOfMemory::Into([&] { return reader.read(); });
+    // A decoder whose memory ran out read no picture: memory, not bytes that are none.
+    if (picture.isNull() && warnings.RanShort()) claOutOfMemory::ThrowShort();
+    return AsAlphaPicture(std::move(picture));
   } catch (const std::bad_alloc&) {
     // Memory, not the bytes: the caller's job ends with it.
     throw;
@@ -267,8 +271,11 @@ QImage DecodePng(const QByteArray& bytes, qint64 capBytes, QString* damage) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   const auto failed = [&image, damage](const char* otherwise) {
-    if (damage) *damage = QString::fromUtf8(image.message[0] ? image.message : otherwise);
+    const QString message = QString::fromUtf8(image.message[0] ? image.message : otherwise);
     png_image_free(&image);
+    // libpng names a failed allocation ("Out of memory", "insufficient memory"): memory, not damage.
+    if (message.contains(QLatin1String("memory"), Qt::CaseInsensitive)) claOutOfMemory::ThrowShort();
+    if (damage) *damage = message;
     return QImage();
   };
   if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
@@ -323,6 +330,7 @@ QImage claGraphicsLibrary::DecodeAs(const QByteArray& bytes, const char* format,
     // The other decoders tell damage by their warnings, which go with the picture's note.
     const claDecoderWarnings warnings;
     QImage image = claOutOfMemory::Into([&] { return reader.read(); });
+    if (image.isNull() && warnings.RanShort()) claOutOfMemory::ThrowShort();
     if (damage) *damage = image.isNull() ? QStringList{reader.errorString(), warnings.Text()}.join(u' ').trimmed() : QString();
     return image;
   } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 namespace {
 // glibc's largest threshold for blocks mapped of their own on 64-bit systems (DEFAULT_MMAP_THRESHOLD_MAX).
@@ -60,6 +61,9 @@ void claOutOfMemory::Check() {
 
 bool claOutOfMemory::RoomFor(size_t bytes) {
   if (bytes == 0) return true;
+  // A mapping that reserves no memory is refused only by a cap on the address space: without one
+  // the probe would always succeed, and the font code asks for room at every call.
+  if (rlimit cap{}; ::getrlimit(RLIMIT_AS, &cap) == 0 && cap.rlim_cur == RLIM_INFINITY) return true;
   // A mapping that reserves nothing counts against a cap on the address space all the same.
   void* probe = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return false;

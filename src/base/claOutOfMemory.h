@@ -67,6 +67,17 @@ decltype(auto) Into(Work&& work) {
   }
 }
 
+// The fresh address space a call into the font code must find: Qt's font database and fontconfig
+// beneath it take their memory in pieces of their own (a font file mapped whole, a fallback list
+// over every installed font) and crash when one of them is refused, so they are entered only with
+// this much to spare (the configuration's first reading as any later font's).
+inline constexpr size_t kFontRoom = size_t(24) << 20;
+// `work`, a call into the font code: as Into, asked only with kFontRoom to be had, and Short
+// (noted) without. Every call of the program into Qt's text measuring, shaping and drawing goes
+// through claGraphics::Fonts, which is this.
+template <typename Work>
+decltype(auto) IntoFonts(Work&& work);
+
 // Whether `bytes` of fresh address space can be had now (a library that takes its memory from
 // the system in pieces of its own: fontconfig).
 bool RoomFor(size_t bytes);
@@ -98,5 +109,12 @@ void MakeHandler(QImageWriter& writer);
 QString NoMemoryText();
 // The same as the explanation under a build's message.
 QString NoMemoryExplanation();
+
+template <typename Work>
+decltype(auto) IntoFonts(Work&& work) {
+  Check();
+  if (!RoomFor(kFontRoom)) ThrowShort();
+  return Into(std::forward<Work>(work));
+}
 
 }  // namespace claOutOfMemory

@@ -1,10 +1,12 @@
 #include "claQtPool.h"
 
 #include <QPointer>
+#include <QSemaphore>
 #include <QString>
 #include <QThreadPool>
 #include <QtGlobal>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <unistd.h>
@@ -94,8 +96,13 @@ bool claQtPool::Settle() {
   pool->setExpiryTimeout(-1);
   refusedNow = false;
   previousHandler = qInstallMessageHandler(WatchStarts);
-  pool->start([] {});
+  // The kept thread makes its records (Qt's event dispatcher among them) only once it runs, after
+  // start returned: settled is a thread that ran its first piece, so that memory that runs short
+  // later (a cap, a busy machine) cannot meet that start, which Qt ends the process for.
+  auto ran = std::make_shared<QSemaphore>();
+  pool->start([ran] { ran->release(); });
   qInstallMessageHandler(previousHandler.exchange(nullptr));
+  if (!refusedNow) ran->acquire();
   (refusedNow ? broken : settled) = pool;
   if (refusedNow) everRefused = true;
   return !refusedNow;

@@ -7,7 +7,8 @@
 namespace claQtPool {
 
 // Settles the pool to one thread, started here and kept for the rest of the process: later pieces
-// queue for that thread, and no thread start can fail under them. Every site build settles the
+// queue for that thread, and no thread start can fail under them. It returns once that thread
+// runs (its start, which Qt cannot survive short of memory, is behind it). Every site build settles the
 // pool before its work, and so does the command line before anything else.
 //
 // Answers false, and leaves the pool as it is, when the system gives no thread now (a later call

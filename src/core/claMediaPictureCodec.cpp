@@ -1,6 +1,7 @@
 #include "claMediaPictureCodec.h"
 
 #include "claDecoderWarnings.h"
+#include "claGraphicsLibrary.h"
 #include "claOutOfMemory.h"
 #include "claPictureCheck.h"
 
@@ -11,6 +12,7 @@
 #include <QSvgRenderer>
 #include <QTransform>
 #include <cmath>
+#include <functional>
 
 namespace {
 QImage Refused(QString* why, const QString& reason) {
@@ -22,6 +24,39 @@ QImage Refused(QString* why, const QString& reason) {
 bool WithinDecodeLimit(const QSize& size) {
   const qint64 limitMb = QImageReader::allocationLimit();
   return limitMb <= 0 || qint64(size.width()) * size.height() * 4 <= limitMb * 1024 * 1024;
+}
+
+// What a failed read of raster bytes was, once Qt's reader answered it only as a read error, which
+// it does for a failed allocation inside the decoder as for damage: damage is what the bytes show
+// with memory out of the question, and anything else is memory that ran short (thrown, noted).
+// A decoder that said its memory ran out tells it at once; a PNG is read again by libpng alone,
+// which names what is wrong with damaged bytes, says "memory" for memory, and gives the picture
+// of intact bytes; a JPEG is damaged only as its decoder's words say; other formats are read once
+// more (`readAgain` fills `picture`), and count as damaged only when that read fails too while
+// the room for their pixels is there. The reason
+// for damaged bytes is returned, empty with `picture` filled.
+QString DamageOrShort(const QByteArray& bytes, const claDecoderWarnings& warnings, size_t pictureBytes,
+                      const std::function<QImage()>& readAgain, QImage& picture) {
+  if (warnings.RanShort()) claOutOfMemory::ThrowShort();
+  if (bytes.startsWith(QByteArrayLiteral("\x89PNG"))) {
+    QString damage;
+    const qint64 limitMb = QImageReader::allocationLimit();
+    picture = claGraphicsLibrary::DecodeAs(bytes, "png", limitMb > 0 ? int(limitMb) : 1024, &damage);
+    if (!picture.isNull()) return {};
+    if (damage.isEmpty() || damage.contains(QLatin1String("memory"), Qt::CaseInsensitive)) claOutOfMemory::ThrowShort();
+    return damage;
+  }
+  // The JPEG decoder tells every failure of its own in words: one that failed without a word
+  // failed in Qt's part, which is the allocation of the picture's pixels.
+  if (bytes.startsWith(QByteArrayLiteral("\xff\xd8"))) {
+    if (warnings.Messages().isEmpty()) claOutOfMemory::ThrowShort();
+    return warnings.Text();
+  }
+  const claDecoderWarnings again;
+  picture = readAgain();
+  if (!picture.isNull()) return {};
+  if (again.RanShort() || !claOutOfMemory::RoomFor(2 * pictureBytes)) claOutOfMemory::ThrowShort();
+  return QStringList{again.Text(), warnings.Text()}.join(u' ').trimmed();
 }
 
 QString TooLarge(const QSize& size) {
@@ -78,21 +113,36 @@ QImage claMediaPictureCodec::BinToPicture(const QByteArray& bytes, int width, in
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(true);
+  // What the decoder says from the header on: a JPEG's damage may show there already.
+  const claDecoderWarnings warnings;
   claOutOfMemory::MakeHandler(reader);
   const QSize size = claOutOfMemory::Into([&] { return reader.size(); });
   if (size.isValid() && !WithinDecodeLimit(size)) return Refused(why, TooLarge(size));
   // The decoded picture and its copy in the program's format.
   const size_t pictureBytes = size.isValid() ? claOutOfMemory::PictureBytes(size.width(), size.height()) : 0;
   claOutOfMemory::Require(2 * pictureBytes);
-  const claDecoderWarnings warnings;
   QImage image = claOutOfMemory::Into([&] { return reader.read(); });
   // The JPEG decoder warns only of damaged data; the PNG decoder warns of harmless things too (an
   // sRGB profile that is known to be incorrect), and what it cannot read it refuses.
   if (!image.isNull() && damage && bytes.startsWith(QByteArrayLiteral("\xff\xd8"))) *damage = warnings.Text();
   if (image.isNull()) {
-    // A decoder that could not have the memory for the picture tells it no other way than damage.
-    if (!claOutOfMemory::RoomFor(pictureBytes)) claOutOfMemory::ThrowShort();
-    return Refused(why, QStringLiteral("its bytes are damaged or of no picture format (%1)").arg(reader.errorString()));
+    const QString readError = reader.errorString();
+    const QString damaged = DamageOrShort(
+        bytes, warnings, pictureBytes,
+        [&] {
+          QBuffer again;
+          again.setData(bytes);
+          again.open(QIODevice::ReadOnly);
+          QImageReader second(&again);
+          second.setAutoTransform(true);
+          claOutOfMemory::MakeHandler(second);
+          return claOutOfMemory::Into([&] { return second.read(); });
+        },
+        image);
+    if (image.isNull()) {
+      const QString reason = damaged.isEmpty() ? readError : QStringLiteral("%1: %2").arg(readError, damaged);
+      return Refused(why, QStringLiteral("its bytes are damaged or of no picture format (%1)").arg(reason));
+    }
   }
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     claOutOfMemory::Into([&] { image.convertTo(QImage::Format_ARGB32_Premultiplied); });

@@ -466,9 +466,22 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
           return page;
         },
         index, 1, insert);
-    change->AfterRemove = [&project](claPage*) {
-      // The window may show the page that went: it shows the project's own entry instead.
-      if (project.ItemView) project.ShowItemById(-1, false);
+    change->AfterRemove = [&project, templates, index](claPage* gone) {
+      // The window may show the page that went: it shows the page the gone one followed in the
+      // list (its sibling before it, else its parent; for a template, the template before it), the
+      // page the owner added it after. The project's own entry only when there is none.
+      if (!project.ItemView) return;
+      const Pages& pages = templates ? project.TemplatePage : project.Page;
+      const qint64 parent = gone && !templates ? gone->Dyn().GetInt(u"Parent") : 0;
+      qint64 shown = templates ? 0 : parent;
+      for (qint64 i = std::min<qint64>(index, qint64(pages.size())) - 1; i >= 1; --i) {
+        const claPage* page = pages[size_t(i)].get();
+        if (page && (templates || page->Dyn().GetInt(u"Parent") == parent)) {
+          shown = page->Dyn().GetInt(u"Id");
+          break;
+        }
+      }
+      project.ShowItemById(shown >= 1 ? shown : -1, false);
     };
     return change;
   }

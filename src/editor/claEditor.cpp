@@ -142,7 +142,9 @@ void claEditor::Show(qint64 id, bool refresh) {
     SetItem(nullptr, area, refresh);
   } else {
     SetItem(nullptr, nullptr, refresh);
+    id = 0;
   }
+  Q_EMIT Shown(id);
 }
 
 void claEditor::StartEdit(claPage& page, bool refresh) { page.StartEdit(refresh); }

@@ -205,6 +205,9 @@ class claEditor : public QWidget, public claCanvasView {
 
  Q_SIGNALS:
   void ItemChanged(claPage* page, claPageArea* area);
+  // Show put up the object of `id` (0: the project's own entry, nothing on the canvas), whoever
+  // asked for it: the project list follows, so that what it highlights is what the canvas shows.
+  void Shown(qint64 id);
   // The palette's content was rebuilt for a new selection; the palette shows it anew.
   void ToolsRebuilt();
   // The shown page's title changed; the window rebuilds its title bar text.

@@ -92,6 +92,18 @@ claPage* claProjectList::PageOfId(qint64 id) const {
 void claProjectList::Show(qint64 id, bool rebuild) {
   if (!mProject) return;
   if (rebuild) CorrectHasSubPage();
+  Select(id);
+  CallChange(false, rebuild);
+}
+
+void claProjectList::Follow(qint64 id) {
+  if (!mProject || id == ListId) return;
+  Select(id);
+  update();
+  Q_EMIT Change();
+}
+
+void claProjectList::Select(qint64 id) {
   if (PageOfId(id)) {
     // Every branch above the page opens; the walk is bounded so that looping parent links end it.
     const claPageTree& tree = claPageTree::Of(*mProject);
@@ -113,7 +125,6 @@ void claProjectList::Show(qint64 id, bool rebuild) {
   } else {
     ListId = 0;
   }
-  CallChange(false, rebuild);
 }
 
 void claProjectList::SetSelection(qint64 id, bool force) {

@@ -97,6 +97,10 @@ class claProjectList : public QWidget {
   // Selects `id` (the project entry when it names nothing), opens the branches above it and shows
   // it in the editor. `rebuild` first clears stale sub-page marks.
   void Show(qint64 id, bool rebuild);
+  // The canvas shows the object of `id` (0: the project entry) by another way than the list (an
+  // undo, a find): the list highlights it, opening the branches above it, and tells Change; it
+  // does not ask the canvas again.
+  void Follow(qint64 id);
   void SetSelection(qint64 id, bool force);
   void CallChange(bool deselectAreas, bool updatePanels);
   // The list changed the project: stamps its modification date and tells the window.
@@ -185,6 +189,8 @@ class claProjectList : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // ListId becomes `id` (0 when it names nothing), with the branches above it open.
+  void Select(qint64 id);
   struct Row {
     claListKey key;
     int y = 0;  // unscrolled

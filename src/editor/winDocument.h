@@ -134,6 +134,12 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // work goes to a part that may end the process, so that the work comes back at the next start.
   // True when a copy was written.
   bool SaveRecoveryCopy();
+  // Before a job hands the document to library code that may end the process (a build's fonts and
+  // pictures, the printer's drawing): what the editor still holds goes into the document (the code
+  // view's text, an in-place edit), and a changed document's recovery copy is on the disk, so that
+  // what the owner typed comes back at the next start whatever becomes of the process. Preview,
+  // code view, export, publish and print start here.
+  void PrepareForJob();
   // The close guard: true refuses the close. A window whose autosave copy is being written
   // refuses without a question; otherwise a changed document asks Save, Don't Save or Cancel.
   bool Event_CancelClose();

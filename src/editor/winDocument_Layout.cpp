@@ -594,6 +594,9 @@ void winDocument::CreateControls() {
 #endif
   });
   connect(canEditor, &claEditor::ItemChanged, this, &winDocument::canEditor_ItemChanged);
+  connect(canEditor, &claEditor::Shown, this, [this](qint64 id) {
+    if (canProjectList && mProject && canProjectList->Project() == mProject.get()) canProjectList->Follow(id);
+  });
   connect(canEditor, &claEditor::SetSaveChanges, this, &winDocument::SetSaveChanged);
   connect(canEditor, &claEditor::TitleChanged, this, &winDocument::SetTitle);
   connect(canEditor, &claEditor::VarSetsChange, this, &winDocument::canEditor_VarSetsChange);

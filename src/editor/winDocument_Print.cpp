@@ -10,6 +10,8 @@
 #include <cmath>
 
 #include "claEditor.h"
+#include "claHost.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claPageArea.h"
 
@@ -104,6 +106,8 @@ void winDocument::PrintTo(QPrinter& printer) const {
 }
 
 bool winDocument::_FilePrint_Action() {
+  // The printer's dialog and drawing are library code as a build's is.
+  PrepareForJob();
   QPrinter printer(QPrinter::HighResolution);
   ApplySetup(printer, PageSetup, PageSetupPrinter);
   bool confirmed = false;
@@ -113,7 +117,15 @@ bool winDocument::_FilePrint_Action() {
     QPrintDialog dialog(&printer, this);
     confirmed = dialog.exec() == QDialog::Accepted;
   }
-  if (confirmed) PrintTo(printer);
+  if (!confirmed) return true;
+  try {
+    PrintTo(printer);
+  } catch (const std::bad_alloc&) {
+    // The machine's memory, not the program's fault nor the document's: the window stays and
+    // says so, and the document is on the disk.
+    claOutOfMemory::NoteShort();
+    Host().Error(claOutOfMemory::NoMemoryText());
+  }
   return true;
 }
 

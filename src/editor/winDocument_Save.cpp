@@ -287,6 +287,12 @@ bool winDocument::SaveRecoveryCopy() {
   return autosave->SaveNow(*this);
 }
 
+void winDocument::PrepareForJob() {
+  if (pagMain && pagMain->currentIndex() == 1) ParseCode();
+  EndInPlaceEdit();
+  SaveRecoveryCopy();
+}
+
 bool winDocument::Event_CancelClose() {
   if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->CancelQuit(*this)) return true;
   // This close request is the one a stopped write was waiting for: nothing is pending any more,

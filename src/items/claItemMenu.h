@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,10 @@ class claItemMenu : public claPageItem {
   // Whether `page` is an entry of its level: it has a menu title, and is active or the run a preview
   // (`preview` is true in the editor, which shows every page).
   static bool Qualifies(const claPage& page, bool preview);
+  // The lines an entry's label stands in within `width` of the entry's content, as a browser
+  // breaks the site's entry: at blanks only, each line as long as fits in the font `g` is set to;
+  // a word wider than the entry stands whole on a line of its own, reaching past the entry's side.
+  static QStringList LabelLines(claGraphics& g, const QString& title, double width);
   // The entries of the level of `folder`: the folder page first when `withFolder`, then its child
   // pages, in page-list order, that qualify.
   static std::vector<claPage*> LevelEntries(const claMenuTree& tree, qint64 folder, bool withFolder, bool preview);

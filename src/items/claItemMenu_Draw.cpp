@@ -41,6 +41,22 @@ qint64 PictureKey(const claDynamicVariables& d, const char16_t* has, const char1
 }
 }  // namespace
 
+QStringList claItemMenu::LabelLines(claGraphics& g, const QString& title, double width) {
+  QStringList lines;
+  QString line;
+  for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + u' ' + word;
+    if (line.isEmpty() || g.StringWidth(longer) <= width) {
+      line = longer;
+    } else {
+      lines << line;
+      line = word;
+    }
+  }
+  if (!line.isEmpty() || lines.isEmpty()) lines << line;
+  return lines;
+}
+
 void claItemMenu::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool) {
   const claDynamicVariables& d = Dyn();
   const qint64 type = MenuType();
@@ -135,7 +151,16 @@ qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 fol
         default: return cl + qint64(w - block);
       }
     };
-    if (alignment >= 0 && alignment <= 2) {
+    if (alignment >= 0 && alignment <= 2 && picture.isNull()) {
+      // Without a picture the label breaks into lines as the site's entry breaks it, each line
+      // aligned on its own, one font size below the other (the entry's line height).
+      qint64 ty = b.top + pad.top;
+      for (const QString& line : LabelLines(g, title, w)) {
+        look.font->DrawString(g, line, ex + offset(line == title ? tw : g.StringWidth(line)), ey + ty, g.TextSize, 0,
+                              false, -1, 0);
+        ty += g.TextSize;
+      }
+    } else if (alignment >= 0 && alignment <= 2) {
       double block = tw;
       if (!picture.isNull()) block = type == 4 ? pw : pw + g.StringWidth(QStringLiteral(" ") + title);
       qint64 tx = offset(block);

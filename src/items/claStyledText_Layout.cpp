@@ -72,14 +72,16 @@ struct claStyledText::WordWidths {
   OfFont& Of(const QFont& font) {
     for (const auto& f : fonts)
       if (f->font == font) return *f;
-    // Fonts whose em is given in other than whole units, or none, are measured at 2048 units.
-    const qreal em = QRawFont::fromFont(font).unitsPerEm();
-    const int units = em >= 16 && em <= 16384 && em == std::floor(em) ? int(em) : 2048;
-    QFont design = font;
-    design.setPixelSize(units);
-    auto f = std::make_unique<OfFont>(OfFont{font, QFontMetricsF(design), double(font.pixelSize()) / units, 0, {}});
-    f->space = f->design.horizontalAdvance(QLatin1Char(' ')) * f->scale;
-    fonts.push_back(std::move(f));
+    claGraphics::Fonts([&] {
+      // Fonts whose em is given in other than whole units, or none, are measured at 2048 units.
+      const qreal em = QRawFont::fromFont(font).unitsPerEm();
+      const int units = em >= 16 && em <= 16384 && em == std::floor(em) ? int(em) : 2048;
+      QFont design = font;
+      design.setPixelSize(units);
+      auto f = std::make_unique<OfFont>(OfFont{font, QFontMetricsF(design), double(font.pixelSize()) / units, 0, {}});
+      f->space = f->design.horizontalAdvance(QLatin1Char(' ')) * f->scale;
+      fonts.push_back(std::move(f));
+    });
     return *fonts.back();
   }
   double Width(OfFont& f, const QString& stored) {
@@ -87,7 +89,7 @@ struct claStyledText::WordWidths {
     if (width == f.widths.cend()) {
       QString word = stored;
       if (!Separator(word).isNull()) word.chop(1);
-      width = f.widths.insert(stored, f.design.horizontalAdvance(word) * f.scale);
+      width = f.widths.insert(stored, claGraphics::Fonts([&] { return f.design.horizontalAdvance(word); }) * f.scale);
     }
     return *width;
   }
@@ -395,9 +397,13 @@ QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
     qsizetype unit = 0;
     for (qint64 c = position - w.start; c > 0 && unit < text.size(); --c)
       unit += (text.at(unit).isHighSurrogate() && unit + 1 < text.size() && text.at(unit + 1).isLowSurrogate()) ? 2 : 1;
-    QTextLayout layout(text, Metrics(w.run).font);
-    const QTextLine tl = LaidOut(layout);
-    return at(LaidLines[w.line], w.x + (tl.isValid() ? tl.cursorToX(int(unit)) : 0));
+    const QFont& font = Metrics(w.run).font;
+    const double x = claGraphics::Fonts([&] {
+      QTextLayout layout(text, font);
+      const QTextLine tl = LaidOut(layout);
+      return tl.isValid() ? tl.cursorToX(int(unit)) : 0.0;
+    });
+    return at(LaidLines[w.line], w.x + x);
   }
   // After the last character: after the last word, without its line end.
   const LaidWord& w = LaidWords.back();
@@ -423,23 +429,27 @@ qint64 claStyledText::GetCharAtPos(double x, double y) {
   const LaidWord& w = LaidWords[wi];
   const QString& text = Run(w.run).WordText.at(w.word);
 
-  QTextLayout layout(text, Metrics(w.run).font);
-  const QTextLine tl = LaidOut(layout);
-  // The caret may not follow a line end: that position belongs to the next line.
-  const qsizetype lastUnit = Separator(text) == u'\r' ? text.size() - 1 : text.size();
-  qsizetype best = 0;
-  double bestDistance = std::abs(x - w.x);
-  for (qsizetype u = 1; u <= lastUnit; ++u) {
-    if (!layout.isValidCursorPosition(int(u)) && u != text.size()) continue;
-    double cx = w.x + (tl.isValid() ? tl.cursorToX(int(u)) : 0);
-    // The separator's own box reaches to where the next word starts.
-    if (u == text.size() && !Separator(text).isNull() && wi + 1 < LaidWords.size() && LaidWords[wi + 1].line == w.line)
-      cx = LaidWords[wi + 1].x;
-    const double d = std::abs(x - cx);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = u;
+  const QFont& font = Metrics(w.run).font;
+  const qsizetype best = claGraphics::Fonts([&] {
+    QTextLayout layout(text, font);
+    const QTextLine tl = LaidOut(layout);
+    // The caret may not follow a line end: that position belongs to the next line.
+    const qsizetype lastUnit = Separator(text) == u'\r' ? text.size() - 1 : text.size();
+    qsizetype nearest = 0;
+    double bestDistance = std::abs(x - w.x);
+    for (qsizetype u = 1; u <= lastUnit; ++u) {
+      if (!layout.isValidCursorPosition(int(u)) && u != text.size()) continue;
+      double cx = w.x + (tl.isValid() ? tl.cursorToX(int(u)) : 0);
+      // The separator's own box reaches to where the next word starts.
+      if (u == text.size() && !Separator(text).isNull() && wi + 1 < LaidWords.size() && LaidWords[wi + 1].line == w.line)
+        cx = LaidWords[wi + 1].x;
+      const double d = std::abs(x - cx);
+      if (d < bestDistance) {
+        bestDistance = d;
+        nearest = u;
+      }
     }
-  }
+    return nearest;
+  });
   return w.start + CodePoints(text.left(best));
 }

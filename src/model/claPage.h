@@ -118,6 +118,9 @@ class claPage : public claEditorPart {
   // --- Selection.
   // The index of the first area whose outer box strictly contains the point; 0 for none.
   qint64 GetPageAreaOfPosition(qint64 x, qint64 y);
+  // Where an area dropped at (x, y) goes, as DragArea counts: before the area under the pointer
+  // in the upper half of its row, after the whole row in the lower half, at the end over no area.
+  qint64 DropIndex(qint64 x, qint64 y);
   virtual void ChangeSelection(qint64 index);
   virtual void StartEdit(bool refresh);
   virtual void StopEdit();

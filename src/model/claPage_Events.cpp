@@ -150,6 +150,18 @@ void claPage::Event_KeyUp(const QString& key) {
 // ---------------------------------------------------------------------------------------------
 // Dropping new areas
 
+qint64 claPage::DropIndex(qint64 x, qint64 y) {
+  const qint64 at = GetPageAreaOfPosition(x, y);
+  if (at == 0) return qint64(Area.size());
+  const claPageArea& pointed = *Area[size_t(at)];
+  if (y <= pointed.DrawY + pointed.DrawHeight / 2) return at;
+  // A row's lower half: below the whole row, after its last area, so that no column of it is cut
+  // off into a row of its own.
+  qint64 after = at + 1;
+  while (after < qint64(Area.size()) && Area[size_t(after)]->DrawY == pointed.DrawY) ++after;
+  return after;
+}
+
 bool claPage::Event_DragEnter(const QMimeData* drag, int action) {
   if (claPageArea* edited = EditedArea()) return edited->CallDragEnter(drag, action);
   return !IsAreaDrag(drag);
@@ -158,8 +170,7 @@ bool claPage::Event_DragEnter(const QMimeData* drag, int action) {
 bool claPage::Event_DragOver(int x, int y, const QMimeData* drag, int action) {
   if (claPageArea* edited = EditedArea()) return edited->CallDragOver(x, y, drag, action);
   if (!IsAreaDrag(drag)) return true;
-  DragArea = GetPageAreaOfPosition(x, y);
-  if (DragArea == 0) DragArea = qint64(Area.size());
+  DragArea = DropIndex(x, y);
   if (claCanvasView* editor = Editor()) editor->Refresh(false);
   return false;
 }

@@ -267,3 +267,35 @@ TEST_F(AutosaveCrash, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
   EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"site.svp"});
   EXPECT_EQ(Marker(file), "final");
 }
+
+// A library that ends the process while a job of the window works on the document (fontconfig
+// short of memory in an export, say) finds the owner's last change on the disk: export, publish,
+// print, preview and code view each write the changed document's copy before they start, and the
+// next start opens it with the page added since the last periodic copy.
+TEST_F(AutosaveCrash, ACrashInAJobsLibraryFindsTheOwnersLastChangeInItsCopy) {
+  for (const char* kind : {"export", "publish", "print", "preview", "code"}) {
+    SCOPED_TRACE(kind);
+    const QString name = QString::fromLatin1(kind);
+    const QString prefs = mDir.filePath(QStringLiteral("prefs-") + name);
+    const QString target = mDir.filePath(QStringLiteral("export-%1/site").arg(name));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    Helper helper({"job", prefs, name, target}, mDir.filePath(QStringLiteral("tmp-") + name));
+    const qint64 id = helper.WaitFor("autosaved").split(' ').value(1).toLongLong();
+    ASSERT_GT(id, 0) << helper.Lines().join('\n').toStdString();
+    ASSERT_FALSE(helper.WaitFor("crashing").isEmpty()) << helper.Lines().join('\n').toStdString();
+    helper.Kill();
+
+    claAutosave autosave(prefs);
+    winDocument::SetAutosave(&autosave);
+    autosave.LoadAutosaveWindows();
+    const QList<winDocument*> windows = winDocument::DocumentWindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.front()->AutosaveId, id);
+    QStringList pages;
+    for (const auto& page : windows.front()->Project()->Page)
+      if (page) pages << page->Dyn().GetString(u"Name");
+    EXPECT_EQ(pages, QStringList({"index", "unsaved"})) << "the page added before the job is gone";
+    for (winDocument* w : windows) delete w;
+    winDocument::SetAutosave(nullptr);
+  }
+}

@@ -3,11 +3,13 @@
 #include "ShownWindowFixture.h"
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claEditor.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectList.h"
+#include "claProjectPageCommands.h"
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
 #include "claPropertyEditSection.h"
@@ -192,6 +194,34 @@ TEST_F(ProjectListWindow, DragIntoAPageIsOneUndoStepUndoneExactly) {
 
   project->UndoManager()->Undo();
   EXPECT_EQ(Bytes(), before);
+}
+
+// Undoing a new page shows the page before it in the list (the sibling it was added after, at
+// the end of its level), highlighted and on the canvas alike: never the project's level over an
+// empty canvas while another entry stays highlighted. A new page template, undone, shows the
+// template before it.
+TEST_F(ProjectListWindow, UndoingANewPageShowsThePageBeforeIt) {
+  struct Case {
+    const char* name;
+    qint64 shownFirst;
+    claProjectPageCommands::AddKind kind;
+    qint64 shownAfter;
+  } cases[] = {{"a page beside a, after c", 2, claProjectPageCommands::AddPage, 6},
+               {"a page beside b11", 5, claProjectPageCommands::AddPage, 5},
+               {"a page below the start page, after c", 1, claProjectPageCommands::AddPage, 6},
+               {"a page template after T2", 8, claProjectPageCommands::AddTemplatePage, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->Show(c.shownFirst, false);
+    const QByteArray before = Bytes();
+    window->canAddPage_MenuAction(c.kind);
+    ASSERT_NE(list->ListId, c.shownFirst) << "the new page is shown";
+    project->UndoManager()->Undo();
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(list->ListId, c.shownAfter);
+    ASSERT_NE(window->canEditor->Page(), nullptr) << "the canvas shows no page";
+    EXPECT_EQ(window->canEditor->Page()->Dyn().GetInt(u"Id"), c.shownAfter);
+  }
 }
 
 TEST_F(ProjectListWindow, DragAfterAnEntryTakesTheLevelFromThePointer) {

@@ -21,6 +21,7 @@
 #include "claItemGallery.h"
 #include "claKeychain.h"
 #include "claMedia.h"
+#include "claOutOfMemory.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claSpace.h"
@@ -717,6 +718,59 @@ TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet
     EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoMemoryExplanation")));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  }
+  host.ui->SetSaveFileAnswer(QString());
+}
+
+// The font code crashes when an allocation fails inside it (fontconfig, as a product's button
+// measures its caption in an export): a window build whose room runs short before it measures
+// text ends with "not enough memory" and what to do in the build-error sheet, never goes into the
+// library without room, and leaves nothing beside the export's target.
+TEST_F(BuildJobs, AWindowBuildShortOfRoomForTheFontCodeEndsWithTheReasonInTheBuildErrorSheet) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
+  ASSERT_GT(claFontList::Current()->Count(), 0);
+  claSiteFixtures::AddArea(*project, *start, 980, 400);
+  auto product = claItemFactory::Create(QStringLiteral("Product"), project, nullptr);
+  product->Dyn().Assign(u"Id", project->GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 200}, {u"Height", 120}})
+    product->Dyn().Assign(key, qint64(value));
+  product->Dyn().Assign(u"Label", QStringLiteral("In den Warenkorb"));
+  product->CallSetBase(project);
+  start->Area.back()->Space[0]->Item.push_back(std::move(product));
+  auto cart = claItemFactory::Create(QStringLiteral("Cart"), project, nullptr);
+  cart->Dyn().Assign(u"Id", project->GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 300}, {u"Top", 20}, {u"Width", 120}, {u"Height", 40}})
+    cart->Dyn().Assign(key, qint64(value));
+  cart->CallSetBase(project);
+  start->Area.back()->Space[0]->Item.push_back(std::move(cart));
+
+  QList<PublishStandIn::Record>& records = published;
+  const QString target = PublishAndExportTarget();
+  const struct {
+    const char* name;
+    JobMaker make;
+  } rows[] = {{"a preview", PreviewJob}, {"a publish", PublishJob}, {"an export", ExportJob(target)}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    records.clear();
+    const std::shared_ptr<claPerformThread> job = WaitingJob(row.make);
+    ASSERT_TRUE(job) << "the build's worker did not wait for the write-back";
+    {
+      const claAddressSpaceRoom room(qint64(claOutOfMemory::kFontRoom / 2));
+      ASSERT_TRUE(room.Set());
+      window->QuitEdit.Set(false);
+      EXPECT_TRUE(WaitFor([&] { return job->IsFinished(); }, kPublishRun, "the build to end"));
+    }
+    ASSERT_TRUE(job->IsFinished());
+    EXPECT_FALSE(claOutOfMemory::InLibrary()) << "the build went into a library without room for it";
+    EXPECT_EQ(host.buildFailures, 0) << "memory that ran out is no fault of the program";
+    EXPECT_TRUE(host.ui->ProgramErrors().isEmpty());
+    EXPECT_TRUE(records.isEmpty()) << "nothing is published of a build that did not end";
+    QStringList sheets;
+    for (const claBuildErrorReport& sheet : host.buildErrors) sheets << sheet.message + u'/' + sheet.explanation;
+    ASSERT_EQ(host.buildErrors.size(), 1) << sheets.join(u'|').toStdString() << host.ui->Messages().join(u'|').toStdString();
+    EXPECT_EQ(host.buildErrors.front().message, Multilingual::GetString(QStringLiteral("BuildErrorNoMemory")));
+    EXPECT_FALSE(QFileInfo::exists(target));
   }
   host.ui->SetSaveFileAnswer(QString());
 }

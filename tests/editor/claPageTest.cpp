@@ -472,6 +472,50 @@ TEST(claPageTest, DroppingAnAreaToolInsertsBeforeTheAreaUnderThePointer) {
   EXPECT_EQ(App().DragItem().Count(), 0);  // the parked area was taken, never inserted twice
 }
 
+// A drop in a row's lower half goes below the whole row: a two-column row is never torn apart,
+// however near its bottom edge or in whichever column the pointer is. The upper half inserts
+// before the area under the pointer, as before.
+TEST(claPageTest, ADropOnARowsLowerHalfInsertsBelowTheRow) {
+  PageFixture f;
+  f.page->Dyn().Assign(u"Width", qint64(960));
+  f.AddArea(480, 100, 11);
+  f.AddArea(480, 100, 12);
+  f.AddArea(960, 60, 13);
+  f.Layout();
+  ASSERT_EQ(f.page->Area[1]->DrawY, f.page->Area[2]->DrawY) << "the first two areas share a row";
+  const qint64 bottom = f.page->Area[1]->DrawY + f.page->Area[1]->DrawHeight;
+  const qint64 third = f.page->Area[3]->DrawY;
+  struct Case {
+    const char* name;
+    qint64 x, y;
+    qint64 index;
+    const char* order;
+  } cases[] = {
+      {"the left column's upper half", 100, 20, 1, "new,11,12,13"},
+      {"the right column's upper half", 700, 20, 2, "11,new,12,13"},
+      {"the left column's lower half", 100, 70, 3, "11,12,new,13"},
+      {"the right column's lower half", 700, 70, 3, "11,12,new,13"},
+      {"3 px above the row's bottom edge", 700, bottom - 3, 3, "11,12,new,13"},
+      {"the last row's lower half", 100, third + 50, 4, "11,12,13,new"},
+      {"below every area", 100, third + 500, 4, "11,12,13,new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    claToolPageAreaBlog tool;
+    auto drag = AreaDrag(tool);
+    EXPECT_FALSE(f.page->CallDragOver(int(c.x), int(c.y), drag.get(), 0));
+    EXPECT_EQ(f.page->DragArea, c.index);
+    f.page->CallDropObject(drag.get(), 0);
+    ASSERT_EQ(f.page->Area.size(), 5u);
+    const qint64 added = f.page->Area[size_t(c.index)]->Dyn().GetInt(u"Id");
+    EXPECT_TRUE(f.page->Area[size_t(c.index)]->Dyn().GetBool(u"Blog"));
+    EXPECT_EQ(f.Order(), QString::fromLatin1(c.order).replace(QStringLiteral("new"), QString::number(added)));
+    f.page->Area.erase(f.page->Area.begin() + c.index);
+    f.Layout();
+  }
+  App().DragItem().DragEnded();
+}
+
 TEST(claPageTest, DropOverNoAreaAppendsAndAnEmptyPageGetsItsFirstArea) {
   PageFixture f;
   claToolPageArea tool(nullptr);

@@ -21,6 +21,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "claOutOfMemory.h"
+#include "claTestUserInterface.h"
+
+claTestUserInterface& TestUserInterface();
+
 namespace {
 
 TEST(DocumentPrintPlacement, APictureShrinksToFitKeepingItsProportionsAndSitsInTheMiddle) {
@@ -178,6 +183,32 @@ TEST_F(DocumentPrint, AShortAndAVeryLongPageEachPrintOnOneSheetTheLongOneShrunkA
     // Centred: as much white left of the page as right of it.
     EXPECT_NEAR(ink.left(), sheet.width() - 1 - ink.right(), 2) << s.name;
   }
+}
+
+// Drawing the sheet runs short of memory (the font code refused for want of room): the print ends
+// with "not enough memory" in words, never the error-report box, and the window goes on.
+TEST_F(DocumentPrint, APrintShortOfMemoryEndsWithTheReasonAndTheWindowGoesOn) {
+  class ShortCanvas : public BoxCanvas {
+   public:
+    using BoxCanvas::BoxCanvas;
+    void Update(QPainter&, bool) override { claOutOfMemory::ThrowShort(); }
+  };
+  auto* shortCanvas = new ShortCanvas(&window);
+  shortCanvas->resize(300, 200);
+  window.canEditor = shortCanvas;
+  TestUserInterface().Clear();
+  const QString path = dir.filePath(QStringLiteral("short-of-memory.pdf"));
+  winDocument::PrintDialog = [&](winDocument&, QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    return true;
+  };
+  EXPECT_TRUE(window._FilePrint_Action());
+  EXPECT_TRUE(TestUserInterface().ProgramErrors().isEmpty());
+  EXPECT_TRUE(TestUserInterface().Messages().join(u'|').contains(claOutOfMemory::NoMemoryText()))
+      << TestUserInterface().Messages().join(u'|').toStdString();
+  window.canEditor = canvas;
+  delete shortCanvas;
 }
 
 TEST_F(DocumentPrint, PageSetupKeepsItsSettingsOnlyWhenConfirmed) {

@@ -8,18 +8,26 @@
 //                                both and writes their autosave copies; prints "autosaved <id>" for
 //                                each, then "ready". With stall 1 it then changes the first again
 //                                and stops in the middle of writing its copy ("writing").
+//   job <prefs> <kind> <target>  opens a document and writes its autosave copy ("autosaved <id>"),
+//                                then adds a page "unsaved" and starts the window's command
+//                                <kind> (export into <target>, publish, print, preview, code): a
+//                                library the job calls ends the process (SIGABRT) once the job has
+//                                the document ("crashing").
 // It then waits to be killed.
 #include "AutosaveSite.h"
 #include "claApplication.h"
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
 #include "claProjectFile.h"
+#include "claTestUserInterface.h"
 #include "winDocument.h"
 
 #include <QFile>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 void Say(const QByteArray& line) {
@@ -82,6 +90,51 @@ int Autosave(const QString& prefs, const QString& file, bool stall) {
   }
   WaitForTheKill();
 }
+// A crash inside a library the job called, as fontconfig's under a cap on the address space.
+[[noreturn]] void CrashInTheLibrary() {
+  Say("crashing");
+  std::abort();
+}
+
+int Job(claApplication& app, const QString& prefs, const QString& kind, const QString& target) {
+  claAutosave autosave(prefs);
+  winDocument::SetAutosave(&autosave);
+  auto ui = std::make_unique<claTestUserInterface>();
+  ui->SetSaveFileAnswer(target);
+  app.SetUserInterface(std::move(ui));
+  winDocument* window = OpenDocument(QString(), QStringLiteral("Site"), QStringLiteral("job"), 0);
+  window->timAutosave_Action();
+  autosave.WaitForWriter();
+  if (window->AutosaveContentChanged) return 4;
+  Say("autosaved " + QByteArray::number(window->AutosaveId));
+  // The owner's work since that copy: a page the periodic copy has not taken yet.
+  claProject& project = *window->Project();
+  project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
+                                                   project.GetId(), 0, QStringLiteral("unsaved")));
+  window->SetSaveChanged();
+  // A build's worker holds the document from the moment it waits for the web text editor's
+  // write-back: the crash comes there; the printer's dialog is where printing has it.
+  window->QuitEdit.Set(true);
+  std::thread([window] {
+    while (window->QuitEdit.Waiting() == 0) QThread::msleep(1);
+    CrashInTheLibrary();
+  }).detach();
+  winDocument::PrintDialog = [](winDocument&, QPrinter&) -> bool { CrashInTheLibrary(); };
+  if (kind == u"export")
+    window->_ExportWebsite_Action();
+  else if (kind == u"publish")
+    window->_FilePublishWebsiteAs_Action();
+  else if (kind == u"print")
+    window->_FilePrint_Action();
+  else if (kind == u"preview")
+    window->_ViewPreviewInBrowser_Action();
+  else if (kind == u"code")
+    window->_ViewCode_Action();
+  else
+    return 2;
+  app.exec();
+  return 5;  // the job ended without the crash
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +144,7 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[1] == QLatin1String("save-loop")) return SaveLoop(args[2]);
   if (args.size() == 5 && args[1] == QLatin1String("autosave"))
     return Autosave(args[2], args[3] == QLatin1String("-") ? QString() : args[3], args[4] == QLatin1String("1"));
-  std::fprintf(stderr, "usage: save-loop <file> | autosave <prefs> <file|-> <stall 0|1>\n");
+  if (args.size() == 5 && args[1] == QLatin1String("job")) return Job(app, args[2], args[3], args[4]);
+  std::fprintf(stderr, "usage: save-loop <file> | autosave <prefs> <file|-> <stall 0|1> | job <prefs> <kind> <target>\n");
   return 2;
 }

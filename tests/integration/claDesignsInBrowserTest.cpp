@@ -5,7 +5,13 @@
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
 #include "claHtmlChecker.h"
+#include "claBorder.h"
+#include "claFont.h"
+#include "claGraphics.h"
 #include "claItemFactory.h"
+#include "claItemMenu.h"
+#include "claMenuEntry.h"
+#include "claPadding.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claSpace.h"
@@ -24,7 +30,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
@@ -110,6 +118,15 @@ bool BuildAndServe(claProject& project, PhpTestSite& server, QString* why) {
     return false;
   }
   return server.Start(why);
+}
+
+// The menu titles of the start page and of the pages added after it (the last of the list), in
+// that order: one title each.
+void NameSitePages(claProject& project, const QStringList& titles) {
+  project.Page[1]->Dyn().Assign(u"MenuTitle", titles.front());
+  const size_t added = size_t(titles.size()) - 1;
+  for (size_t k = 0; k < added; ++k)
+    project.Page[project.Page.size() - added + k]->Dyn().Assign(u"MenuTitle", titles[qsizetype(k) + 1]);
 }
 
 }  // namespace
@@ -410,4 +427,149 @@ TEST(DesignsInBrowser, EveryTextOfEachDesignFitsItsBoxInEveryLanguage) {
     }
   }
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
+
+// The menu of each shipped design holds an owner's usual page titles in each language the program
+// ships (the German "Datenschutzerklärung" among them): on a five-page site every title stands
+// whole inside its entry's box, no entry overlaps another, and none reaches past the page's edge.
+TEST(DesignsInBrowser, TheUsualPageTitlesOfEveryLanguageFitTheMenuEntriesOfEachDesign) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  const QString script = QStringLiteral(R"(
+    const notice = document.querySelector('#cookiesWarning button');
+    if (notice) notice.click();
+    const wrong = [], seen = [];
+    const edge = document.documentElement.clientWidth;
+    for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {
+      const entry = a.parentElement;
+      if (!entry.checkVisibility()) continue;
+      const title = a.textContent.trim();
+      const r = entry.getBoundingClientRect();
+      const range = document.createRange();
+      range.selectNodeContents(a);
+      const letters = range.getBoundingClientRect();
+      if (a.scrollWidth > a.clientWidth || entry.scrollWidth > entry.clientWidth ||
+          letters.left < r.left - 1 || letters.right > r.right + 1 || letters.bottom > r.bottom + 1)
+        wrong.push(title + ' overflows its entry of ' + Math.round(r.width) + 'x' + Math.round(r.height));
+      if (r.right > edge + 0.5 || r.left < -0.5) wrong.push(title + ' reaches past the page at ' + Math.round(r.right));
+      for (const [other, o] of seen)
+        if (r.left < o.right - 0.5 && o.left < r.right - 0.5 && r.top < o.bottom - 0.5 && o.top < r.bottom - 0.5)
+          wrong.push(title + ' overlaps ' + other);
+      seen.push([title, r]);
+    }
+    return {entries: seen.length, wrong: wrong};)");
+  claBrowserProbe probe;
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
+    const QStringList titles = Multilingual::GetString(QStringLiteral("DesignsUsualMenuTitles")).split(u'|');
+    ASSERT_EQ(titles.size(), 5) << language;
+    for (const QString& name : files) {
+      SCOPED_TRACE(name.toStdString() + " in " + language);
+      QFile file(designs.filePath(name));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      claProjectFile::ReadResult read = claProjectFile::Read(file, true, name);
+      ASSERT_TRUE(read.project) << read.error.toStdString();
+      claProject& project = *read.project;
+      claStartLayout::SpeakUserLanguage(project);
+      claMetaTags::SetNewSiteLanguage(project);
+      SelectedStartPage view;
+      for (int p = 1; p < titles.size(); ++p)
+        ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+      // The start page and the pages added, named as an owner names them.
+      NameSitePages(project, titles);
+      PhpTestSite server;
+      QString why;
+      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
+      const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
+                                                                                        : QStringLiteral("index.html");
+      claBrowserProbe::Options options;
+      options.width = 1280;
+      options.height = 900;
+      options.script = script;
+      const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonObject seen = r.value.toObject();
+      EXPECT_EQ(seen[QStringLiteral("entries")].toInt(), titles.size()) << "the menu does not show every page";
+      QStringList wrong;
+      for (const QJsonValue& v : seen[QStringLiteral("wrong")].toArray()) wrong << v.toString();
+      EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+    }
+  }
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
+
+// A label wider than its entry breaks on the canvas where the browser breaks it on the site: in
+// each design's menu, narrowed so that titles do not fit, every label stands in as many lines in
+// the editor's drawing as in the browser.
+TEST(DesignsInBrowser, AMenuLabelBreaksIntoTheSameLinesInTheEditorAndOnTheSite) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  const QStringList titles = {QStringLiteral("Team"), QStringLiteral("Privacy policy and terms of use"),
+                              QStringLiteral("Datenschutzerklärung"), QStringLiteral("Our work in pictures")};
+  // Each label's lines: its letters' boxes, one per line.
+  const QString script = QStringLiteral(R"(
+    const out = {};
+    for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {
+      const range = document.createRange();
+      range.selectNodeContents(a);
+      const tops = new Set([...range.getClientRects()].filter(r => r.width > 0).map(r => Math.round(r.top)));
+      out[a.textContent.trim()] = tops.size;
+    }
+    return out;)");
+  claBrowserProbe probe;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    QFile file(designs.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    claProjectFile::ReadResult read = claProjectFile::Read(file, true, name);
+    ASSERT_TRUE(read.project) << read.error.toStdString();
+    claProject& project = *read.project;
+    claMetaTags::SetNewSiteLanguage(project);
+    SelectedStartPage view;
+    for (int p = 1; p < titles.size(); ++p)
+      ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
+    NameSitePages(project, titles);
+    // The design's menu, narrowed, and its labels' lines as the editor draws them.
+    claItemMenu* menu = nullptr;
+    for (size_t t = 1; t < project.TemplateArea.size() && !menu; ++t)
+      for (const auto& space : project.TemplateArea[t]->Space)
+        for (const auto& item : space->Item)
+          if (!menu) menu = dynamic_cast<claItemMenu*>(item.get());
+    ASSERT_NE(menu, nullptr) << "the design has no menu on its shared areas";
+    menu->Dyn().Assign(u"MainMenuWidth", qint64(110));
+    menu->Dyn().Assign(u"MainMenuHeight", qint64(80));
+    const claMenuEntry::Look look = menu->MainMenu().NormalLook();
+    const claBorder::Widths b = look.border->SideWidths();
+    const claPadding::Sides pad = look.padding->Values();
+    QImage scratch(10, 10, QImage::Format_ARGB32_Premultiplied);
+    claGraphics g(scratch, 1.0);
+    look.font->SetGraphics(g);
+    const double content = double(110 - b.left - b.right - pad.left - pad.right);
+
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
+    const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
+                                                                                      : QStringLiteral("index.html");
+    claBrowserProbe::Options options;
+    options.width = 1280;
+    options.height = 900;
+    options.script = script;
+    const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    const QJsonObject site = r.value.toObject();
+    for (const QString& title : titles) {
+      SCOPED_TRACE(title.toStdString());
+      ASSERT_TRUE(site.contains(title)) << "the site's menu does not show the title: " << QJsonDocument(site).toJson(QJsonDocument::Compact).toStdString();
+      EXPECT_EQ(int(claItemMenu::LabelLines(g, title, content).size()), site[title].toInt())
+          << claItemMenu::LabelLines(g, title, content).join(u'/').toStdString();
+    }
+  }
 }

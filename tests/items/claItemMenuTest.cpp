@@ -414,6 +414,58 @@ TEST_F(MenuDrawing, EntriesFlowIntoRowsAndTheShownPageOpensItsSubLevel) {
   EXPECT_EQ(Draw(*menu, 100), QStringLiteral("2@0,5* 3@0,40")) << "too narrow: the first row starts a gap down";
 }
 
+// The editor draws an entry's label as the site's entry shows it: a title too long for one line
+// breaks at its blanks into lines one font size apart, each aligned on its own; a single word wider
+// than the entry stays whole on its line rather than being cut or broken inside.
+TEST_F(MenuDrawing, ALabelThatDoesNotFitItsEntryBreaksAsTheSiteBreaksIt) {
+  Page(1, 0, true);
+  Page(2, 1);
+  auto menu = NewMenu();
+  menu->Dyn().Assign(u"ShowBaseFolderEntry", false);
+  menu->Dyn().Assign(u"MainMenuWidth", qint64(110));
+  menu->Dyn().Assign(u"MainMenuHeight", qint64(60));
+  QImage scratch(10, 10, QImage::Format_ARGB32_Premultiplied);
+  claGraphics measure(scratch, 1.0);
+  menu->MainMenu().Font().SetGraphics(measure);
+  const double size = double(measure.TextSize);
+  ASSERT_GT(size, 4);
+  const struct {
+    const char* title;
+    int lines;  // in an entry 110 wide
+  } rows[] = {
+      {"Team", 1},
+      {"About our whole team", 2},
+      {"Datenschutzerklärung", 1},
+      {"Zur Datenschutzerklärung", 2},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    const QString title = QString::fromUtf8(row.title);
+    project.GetPage(2)->Dyn().Assign(u"MenuTitle", title);
+    EXPECT_EQ(claItemMenu::LabelLines(measure, title, 110).join(u' '), title) << "a word lost or broken inside";
+    canvas.fill(Qt::white);
+    Draw(*menu, 400);
+    // The rows the label's letters take, and how far right they reach.
+    int first = -1, last = -1, rightmost = -1;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 400; ++x) {
+        const QRgb p = canvas.pixel(x, y);
+        if (qRed(p) + qGreen(p) + qBlue(p) < 300) {
+          if (first < 0) first = y;
+          last = y;
+          rightmost = std::max(rightmost, x);
+        }
+      }
+    ASSERT_GE(first, 0) << "no label drawn";
+    const int drawn = 1 + int((last - first + 1) / (size * 1.2));
+    EXPECT_EQ(drawn, row.lines) << "rows " << first << " to " << last << " at size " << size;
+    // Past the entry's side only where a word is wider than the entry: whole, not cut there.
+    double widest = 0;
+    for (const QString& word : title.split(u' ')) widest = std::max(widest, measure.StringWidth(word));
+    EXPECT_EQ(rightmost > 110, widest > 110) << "reaching to " << rightmost;
+  }
+}
+
 TEST_F(MenuDrawing, ThePictureMenuStopsAtTheFirstBoxThatDoesNotFit) {
   Page(1, 0, true);
   for (qint64 id = 2; id <= 6; ++id) Page(id, 1);
