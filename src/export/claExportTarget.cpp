@@ -309,6 +309,19 @@ bool RollBack(const Journal& journal) {
   for (const Journal::Step& step : journal.steps)
     if (step.kind == Journal::Aside) asideRels.insert(step.rel);
   bool whole = true;
+  // Moves `from` back to `to`; where both are there on two file systems, a copy between them was
+  // whole before its source was removed, and only the source goes.
+  const auto putBack = [&whole](const QString& from, const QString& to) {
+    if (Exists(to)) {
+      if (SplitCopy(from, to))
+        QFile::remove(from);
+      else
+        whole = false;
+      return;
+    }
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    if (!Rename(from, to)) whole = false;
+  };
   for (auto it = journal.steps.crbegin(); it != journal.steps.crend(); ++it) {
     const QString there = journal.InTarget(it->rel);
     switch (it->kind) {
@@ -316,17 +329,7 @@ bool RollBack(const Journal& journal) {
         QFile::remove(there + kCopySuffix);
         // While the file that was there is not aside, the build's file has not left the build.
         if (asideRels.contains(it->rel) && !Exists(journal.Moved(it->rel))) break;
-        const QString back = journal.InStaging(it->rel);
-        if (!Exists(there)) break;
-        if (Exists(back)) {
-          if (SplitCopy(there, back))
-            QFile::remove(there);
-          else
-            whole = false;
-          break;
-        }
-        QDir().mkpath(QFileInfo(back).absolutePath());
-        if (!Rename(there, back)) whole = false;
+        if (Exists(there)) putBack(there, journal.InStaging(it->rel));
         break;
       }
       case Journal::Made:
@@ -334,18 +337,8 @@ bool RollBack(const Journal& journal) {
         ::rmdir(QFile::encodeName(there).constData());
         break;
       case Journal::Aside: {
-        const QString moved = journal.Moved(it->rel);
-        if (!Exists(moved)) break;
-        if (Exists(there)) {
-          // The file in the target is whole still when its copy aside was cut before its removal.
-          if (SplitCopy(moved, there))
-            QFile::remove(moved);
-          else
-            whole = false;
-          break;
-        }
-        QDir().mkpath(QFileInfo(there).absolutePath());
-        if (!Rename(moved, there)) whole = false;
+        // The file in the target is whole still when its copy aside was cut before its removal.
+        if (const QString moved = journal.Moved(it->rel); Exists(moved)) putBack(moved, there);
         break;
       }
       case Journal::Emptied:

@@ -401,21 +401,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
       mError = QStringLiteral("The key %1 cannot be read").arg(file);
       continue;
     }
-    int result = SSH_AUTH_ERROR;
-    {
-      Bounded bounded(*this);
-      result = ssh_userauth_publickey(mSession, nullptr, key);
-    }
-    ssh_key_free(key);
-    if (result == SSH_AUTH_SUCCESS) {
-      mAuthenticated = true;
-      return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
-    }
-    if (result == SSH_AUTH_ERROR) {
-      // The connection failed under the login: the key was not refused.
-      Fail(QStringLiteral("The login with the key %1 failed").arg(file));
-      return KeyLogin::Broken;
-    }
+    if (const std::optional<KeyLogin> outcome = OfferKey(key, file)) return *outcome;
   }
   Fail(tried ? QStringLiteral("The server refused the key") : QStringLiteral("The server took none of the keys"));
   return KeyLogin::Refused;
@@ -439,21 +425,27 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
   }
   mWrongPassphrase = false;
   const QString file = std::exchange(mLockedKey, QString());
+  if (const std::optional<KeyLogin> outcome = OfferKey(key, file)) return *outcome;
+  return LoginKeyFiles();
+}
+
+std::optional<claSftpClient::KeyLogin> claSftpClient::OfferKey(ssh_key_struct* key, const QString& file) {
   int result = SSH_AUTH_ERROR;
-    {
-      Bounded bounded(*this);
-      result = ssh_userauth_publickey(mSession, nullptr, key);
-    }
+  {
+    Bounded bounded(*this);
+    result = ssh_userauth_publickey(mSession, nullptr, key);
+  }
   ssh_key_free(key);
   if (result == SSH_AUTH_SUCCESS) {
     mAuthenticated = true;
     return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
   }
   if (result == SSH_AUTH_ERROR) {
+    // The connection failed under the login: the key was not refused.
     Fail(QStringLiteral("The login with the key %1 failed").arg(file));
     return KeyLogin::Broken;
   }
-  return LoginKeyFiles();
+  return std::nullopt;
 }
 
 bool claSftpClient::StartSftp() {

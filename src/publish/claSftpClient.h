@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "claSftpUploadBatch.h"
@@ -21,6 +22,7 @@ class claSftpWriteWindow;
 struct ssh_session_struct;
 struct sftp_session_struct;
 struct sftp_file_struct;
+struct ssh_key_struct;
 
 // One SFTP connection through libssh, for publishing to hosts that offer only SSH. The server's
 // host key is checked against the user's known hosts before any password or key leaves the
@@ -162,6 +164,9 @@ class claSftpClient {
   bool PosixRename(const QString& from, const QString& to, bool* answered);
   // The host key is known or was accepted: a login may go out.
   bool LoginAllowed() const;
+  // Offers `key` (read from `file`, freed here) to the server: the login's end once it took the key
+  // or the connection failed under it; none when the server refused the key.
+  std::optional<KeyLogin> OfferKey(ssh_key_struct* key, const QString& file);
   bool StartSftp();
   // Tries mKeyFiles from mNextKey on.
   KeyLogin LoginKeyFiles();
