@@ -125,9 +125,11 @@ TEST(ContentDates, ADamagedOrMissingMemoDatesEveryFileAtTheRunsTime) {
        },
        true},
   };
+  // Every memo damaged first, then one second waited for all of them.
+  std::vector<std::unique_ptr<Memo>> memos;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Memo memo;
+    Memo& memo = *memos.emplace_back(std::make_unique<Memo>());
     memo.Run({{"robots.txt", "a"}});
     QFile file(memo.store);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -141,8 +143,13 @@ TEST(ContentDates, ADamagedOrMissingMemoDatesEveryFileAtTheRunsTime) {
       file.write(damaged);
       file.close();
     }
-    NextSecond(QDateTime::currentSecsSinceEpoch());
-    const qint64 started = QDateTime::currentSecsSinceEpoch();
+  }
+  NextSecond(QDateTime::currentSecsSinceEpoch());
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  for (size_t i = 0; i < memos.size(); ++i) {
+    const Case& c = cases[i];
+    const Memo& memo = *memos[i];
+    SCOPED_TRACE(c.name);
     {
       claContentDates run(memo.store, QString(), BuildKind::Publish, memo.root);
       EXPECT_EQ(run.Found(), c.found);
