@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
   // another test process (or the user's own) and hand its files over.
   QTemporaryDir runtime;
   qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+  // What the program keeps in the user's cache folder (the dates of a build's files among it) goes
+  // to a folder of the test process, and every program it starts, instead of the user's.
+  QTemporaryDir cache;
+  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
   claApplication app(argc, argv);
   auto ui = std::make_unique<claTestUserInterface>();
   gTestUi = ui.get();

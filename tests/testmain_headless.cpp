@@ -8,6 +8,7 @@
 #endif
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +19,10 @@ claTestUserInterface& TestUserInterface() { return *gTestUi; }
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // What the program keeps in the user's cache folder (the dates of a build's files among it) goes
+  // to a folder of the test process, and every program it starts, instead of the user's.
+  QTemporaryDir cache;
+  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
   QGuiApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Solvanto"));
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));

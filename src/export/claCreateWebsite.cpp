@@ -1,5 +1,6 @@
 #include "claCreateWebsite.h"
 
+#include "claContentDates.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -73,6 +74,11 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, B
   StyleFile = std::make_unique<claTextFile>(GetSupportFolder() + QStringLiteral("/global_style.css"),
                                             QDateTime::currentDateTimeUtc(), project->GetCodeFileEncoding());
   mBuildDate = QDateTime::currentDateTime();
+  mContentDates = std::make_shared<claContentDates>();
+}
+
+void claCreateWebsite::UseContentDates(std::shared_ptr<claContentDates> dates) {
+  if (dates) mContentDates = std::move(dates);
 }
 
 claCreateWebsite::~claCreateWebsite() {

@@ -23,6 +23,7 @@
 
 #include "claColor.h"
 
+class claContentDates;
 class claDynamicVariables;
 class claOutputBackup;
 class claPageIndex;
@@ -124,6 +125,12 @@ class claCreateWebsite {
   // thread, may get its object (claRunCache); what the object holds is guarded by its owner, and
   // an object that hands out numbers or keeps an ordered list is written by the pages in page order.
   claRunCache RunCache;
+  // The dates of the files dated by what they hold (claContentDates). Fixed: the site build hands
+  // every round of its run the one memo it read when the run began; a context made on its own
+  // keeps a memo of its own in memory, which dates every such file at the context's time. Any
+  // page, any thread, may ask it for a date.
+  claContentDates& ContentDates() const { return *mContentDates; }
+  void UseContentDates(std::shared_ptr<claContentDates> dates);
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   // Pages, in page order, each as it is closed.
   QStringList UnplacedCodeSnippets;
@@ -477,4 +484,5 @@ class claCreateWebsite {
   // a writer replaces them until the run ends, so that a cancelled run can put back what it
   // replaced. The run's writers replace files by new ones, never in place.
   std::unique_ptr<claOutputBackup> mBackup;
+  std::shared_ptr<claContentDates> mContentDates;  // never null
 };

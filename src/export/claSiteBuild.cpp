@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claAllocator.h"
 #include "claCodeSnippets.h"
+#include "claContentDates.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claEmbeddedFonts.h"
@@ -346,6 +347,9 @@ claSiteBuild::Result claSiteBuild::Run() {
   }
   try {
     if (!mProgress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
+    const QString site = mProject.File.isEmpty() ? QString() : QFileInfo(mProject.File).absoluteFilePath();
+    mContentDates = std::make_shared<claContentDates>(claContentDates::DefaultStore(), site, mRequest.kind,
+                                                      QFileInfo(mRequest.folder).absoluteFilePath());
     // The first round collects the settings the site lacks instead of asking for each where it is
     // met; the user fills them all in one sheet, and a second round builds with them. A site that
     // lacks nothing is built once.
@@ -364,6 +368,9 @@ claSiteBuild::Result claSiteBuild::Run() {
       }
       switch (end) {
         case RoundEnd::Built:
+          // A cache that cannot be written costs only the dates of the next build: the site is
+          // built all the same.
+          mContentDates->Save();
           result.ending = Ending::Built;
           result.website = std::move(mWebsite);
           return result;
@@ -417,6 +424,7 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
   mWebsite.reset();
   mWebsite = std::make_unique<claCreateWebsite>(&mProject, mRequest.folder, mRequest.kind);
   claCreateWebsite& w = *mWebsite;
+  w.UseContentDates(mContentDates);
   w.CollectMissingValues = collect;
   for (auto it = mAnswered.cbegin(); it != mAnswered.cend(); ++it) w.SetLastBuildErrorData(it.key(), it.value());
   mProject.StoreProducts.reset();
@@ -810,7 +818,7 @@ void claSiteBuild::StyleSheet(Round& round) {
   w.StyleFile->Write(mProject.EmbeddedFonts().Export(w));
   // Dated by what it holds: an edit of a page that leaves the styles as they were does not
   // send the stylesheet again.
-  w.StyleFile->SetDate(w.StyleFile->ContentDate(mProject.Dyn().GetString(u"PageUrl")));
+  w.StyleFile->SetDate(w.StyleFile->ContentDate(w.ContentDates(), mProject.Dyn().GetString(u"PageUrl")));
   w.StyleFile->Close();
 }
 

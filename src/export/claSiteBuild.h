@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class claContentDates;
 class claCreateWebsite;
 class claHtmlFile;
 class claPageTurns;
@@ -38,7 +39,9 @@ class claTextFile;
 // The style sheet, the site files (the shop's product list, the search index, robots.txt,
 // sitemap.xml) and the alias copies follow. A round that found settings missing asks for all of
 // them in one sheet, throws its output away, and the next round builds with the answers; a round
-// that lacks nothing keeps its output and writes the manifest (not for a preview).
+// that lacks nothing keeps its output and writes the manifest (not for a preview). The files that
+// are dated by what they hold keep the dates an earlier build gave the same content
+// (claContentDates, kept in the user's cache folder and written when a run built).
 //
 // Threads: Run on the build job's thread, while the document is blocked; the questions of a run
 // go to the main thread and the run waits for them. Every setting the run reads yields its base
@@ -153,6 +156,9 @@ class claSiteBuild {
   // The values the user gave in the sheet of the round before, by key.
   QHash<QString, QString> mAnswered;
   std::unique_ptr<claCreateWebsite> mWebsite;
+  // The dates of the files dated by what they hold, as earlier builds left them: read when the run
+  // begins, shared by its rounds, kept when it built.
+  std::shared_ptr<claContentDates> mContentDates;
   // Whether the pages after the first are exported side by side (a build on the pool; not again
   // once a round met what only one page after the other may do).
   bool mPagesSideBySide = true;

@@ -1,5 +1,6 @@
 #include "claTextFile.h"
 
+#include "claContentDates.h"
 #include "claException.h"
 #include "claFileWriter.h"
 #include "claOutputBackup.h"
@@ -299,7 +300,7 @@ void claTextFile::AppendUtf8(QByteArray& out, QStringView text, char16_t& pendin
   AppendUtf8To<true>(out, text, pending, crlf, &mismatches);
 }
 
-QDateTime claTextFile::ContentDate(QStringView inputs) const {
+QByteArray claTextFile::ContentDigest(QStringView inputs) const {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   if (mBytesForm) {
     for (const QByteArray& chunk : mChunks) hash.addData(chunk);
@@ -310,17 +311,11 @@ QDateTime claTextFile::ContentDate(QStringView inputs) const {
   }
   hash.addData(QByteArrayLiteral("\0"));
   hash.addData(inputs.toUtf8());
-  const QByteArray digest = hash.result();
-  quint64 n = 0;
-  for (int i = 0; i < 8; ++i) n = (n << 8) | quint8(digest[i]);
-  // Whole seconds of the twenty years from 2000 to 2020, every one of them past: a server or a
-  // publish that meets a date in the future takes the file for damaged or sends it every time,
-  // and every file system and server keeps these. Only a clock set before 2020 sees the date
-  // held back to its own time.
-  constexpr qint64 kFrom = 946684800;    // 2000-01-01 00:00:00 UTC
-  constexpr qint64 kUntil = 1577836800;  // 2020-01-01 00:00:00 UTC
-  const qint64 seconds = kFrom + qint64(n % quint64(kUntil - kFrom));
-  return QDateTime::fromSecsSinceEpoch(std::min(seconds, QDateTime::currentSecsSinceEpoch()), Qt::UTC);
+  return hash.result();
+}
+
+QDateTime claTextFile::ContentDate(claContentDates& dates, QStringView inputs) const {
+  return dates.DateOf(mOutputFile, ContentDigest(inputs));
 }
 
 QString& claTextFile::Buffer() {

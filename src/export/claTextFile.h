@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class claContentDates;
 class claFileWriter;
 class claPlaceCodeSnippetEngineTextFile;
 struct stat;
@@ -77,12 +78,14 @@ class claTextFile {
   // The date the file gets when it is closed, for a file whose date is known only once its
   // content is.
   void SetDate(const QDateTime& date) { mDate = date; }
-  // A date that stands for the content written so far and `inputs` (what a later step puts into
-  // the file, such as the site's address): the same content gives the same date in every run, other
-  // content another one. A file whose bytes no edit of the site touches then keeps its date, and
-  // a publish, which compares dates, does not send it again. The date lies in the past (between
-  // 2000 and 2020), never later than now.
-  QDateTime ContentDate(QStringView inputs) const;
+  // A digest of the content written so far and `inputs` (what a later step puts into the file,
+  // such as the site's address): the same for the same content in every run, in both forms in
+  // which a file keeps what is written, and another for other content.
+  QByteArray ContentDigest(QStringView inputs) const;
+  // The date of the file's content as `dates` remembers it (claContentDates): a file whose content
+  // and inputs are those its path had in the last build keeps that build's date, so that a
+  // publish, which compares dates, does not send it again; a changed one gets the run's time.
+  QDateTime ContentDate(claContentDates& dates, QStringView inputs) const;
   bool IsClosed() const { return mClosed; }
 
   // Everything written so far, as text, to read or edit (the snippet engine edits it in Close()). A

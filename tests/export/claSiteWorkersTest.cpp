@@ -5,6 +5,7 @@
 #include "claServerFileNames.h"
 #include "claShopFixture.h"
 #include "claFolderSnapshot.h"
+#include "ScopedEnv.h"
 
 #include "claFormElement.h"
 #include "claItemForm.h"
@@ -51,6 +52,13 @@ QByteArray Png(int width, int height, QColor colour) {
 // `to` that the site's files spell, as a page's date in its style sheet's address or as a file's
 // date in the manifest, becomes one mark; and so does the day, as the sitemap spells it, of two
 // runs on either side of midnight.
+// A build with a memo of content dates of its own, empty: the files it dates by what they hold
+// carry its own clock, as MaskClock expects, whatever build of the same site ran before it.
+struct OwnContentDates {
+  QTemporaryDir cache;
+  ScopedEnv env{"XDG_CACHE_HOME", cache.path()};
+};
+
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
   const auto mask = [&files](const QDateTime& at, const QString& format) {
     for (const QDateTime& t : {at, at.toLocalTime()}) {
@@ -179,6 +187,7 @@ void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) 
   const Workers ways[2] = {Workers::OneThread, Workers::Pool};
   for (int w = 0; w < 2; ++w) {
     SCOPED_TRACE(w == 0 ? "one thread" : "pool");
+    const OwnContentDates dates;
     const qint64 began = QDateTime::currentSecsSinceEpoch();
     Site site(brochure, pages, texts);
     const claSiteBuild::Result result = site.Run(ways[w]);
@@ -267,6 +276,7 @@ TEST(SiteWorkers, TheSiteIsTheSameOnOneTwoFourAndFifteenProcessors) {
   const auto build = [&](Workers workers, int processors) {
     const Processors pinned(processors);
     EXPECT_TRUE(pinned.Set());
+    const OwnContentDates dates;
     const qint64 began = QDateTime::currentSecsSinceEpoch();
     Site site(brochure, kPages, kTexts);
     const claSiteBuild::Result result = site.Run(workers, kWindowTexts);
@@ -359,6 +369,7 @@ TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne)
   QMap<QString, QByteArray> built[std::size(ways)];
   for (size_t w = 0; w < std::size(ways); ++w) {
     SCOPED_TRACE(ways[w].name);
+    const OwnContentDates dates;
     const qint64 began = QDateTime::currentSecsSinceEpoch();
     Site site(brochure, 30, 3);
     AddTemplateText(site);

@@ -1,6 +1,9 @@
 // The output text file: every line end becomes CR LF, and the text reaches the disk only at Close.
 #include "claTextFile.h"
 
+#include "claContentDates.h"
+#include "claWaitFor.h"
+
 #include "TextKernelPaths.h"
 #include "claException.h"
 
@@ -431,29 +434,57 @@ TEST_P(TextFileOnEachKernelPath, EverySequenceOfWritesGivesTheBytesOfTheWholeTex
   }
 }
 
-// A date that stands for a file's content is a real one: past, never later than now, whatever
-// the content; the same content (and inputs) gives the same date in both encodings' forms of
-// writing, other content another.
+// A date that stands for a file's content is a real one: never later than now and never before
+// the run that first built the content, whatever the content; the same content (and inputs)
+// keeps its date in the next run, in both forms in which a file keeps what is written (a UTF-8
+// file's bytes, a Latin-1 file's text); other content or other inputs are other content.
 TEST(TextFile, AContentDateIsInThePastAndTheSameForTheSameContent) {
   QTemporaryDir temp;
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
-  const auto dateOf = [&](const QString& text, const QString& inputs, QStringConverter::Encoding encoding) {
+  const QString store = temp.filePath(QStringLiteral("cache/content-dates.txt"));
+  const auto digestOf = [&](const QString& text, const QString& inputs, QStringConverter::Encoding encoding) {
     claTextFile file(temp.filePath(QStringLiteral("limits.php")), QDateTime(), encoding);
     file.Write(text);
-    const QDateTime date = file.ContentDate(inputs);
+    const QByteArray digest = file.ContentDigest(inputs);
     file.Discard();
-    return date.toSecsSinceEpoch();
+    return digest;
   };
-  QSet<qint64> seen;
+  const auto text = [](int i) { return QStringLiteral("<?php return array('formPosts' => %1);\n").arg(i); };
+  const QString site = QStringLiteral("https://example.com/");
+  QSet<QByteArray> seen;
   for (int i = 0; i < 500; ++i) {
-    const QString text = QStringLiteral("<?php return array('formPosts' => %1);\n").arg(i);
-    const qint64 date = dateOf(text, QStringLiteral("https://example.com/"), QStringConverter::Utf8);
-    EXPECT_GE(date, 946684800) << i;  // 2000
-    EXPECT_LE(date, now + 1) << "a date in the future for content " << i;
-    EXPECT_EQ(dateOf(text, QStringLiteral("https://example.com/"), QStringConverter::Utf8), date) << i;
-    seen.insert(date);
+    const QByteArray digest = digestOf(text(i), site, QStringConverter::Utf8);
+    EXPECT_EQ(digestOf(text(i), site, QStringConverter::Utf8), digest) << i;
+    EXPECT_EQ(digestOf(text(i), site, QStringConverter::Latin1), digest) << i;
+    seen.insert(digest);
   }
-  EXPECT_GT(seen.size(), 490);
-  EXPECT_NE(dateOf(QStringLiteral("a"), QStringLiteral("https://example.com/"), QStringConverter::Utf8),
-            dateOf(QStringLiteral("a"), QStringLiteral("https://example.org/"), QStringConverter::Utf8));
+  EXPECT_EQ(seen.size(), 500);
+  EXPECT_NE(digestOf(QStringLiteral("a"), site, QStringConverter::Utf8),
+            digestOf(QStringLiteral("a"), QStringLiteral("https://example.org/"), QStringConverter::Utf8));
+
+  // Each content in a file of its own, over two runs: the second keeps every date of the first.
+  const auto datesOf = [&](claContentDates& run, QStringConverter::Encoding encoding) {
+    std::vector<qint64> dates;
+    for (int i = 0; i < 500; ++i) {
+      claTextFile file(temp.filePath(QStringLiteral("limits%1.php").arg(i)), QDateTime(), encoding);
+      file.Write(text(i));
+      dates.push_back(file.ContentDate(run, site).toSecsSinceEpoch());
+      file.Discard();
+    }
+    return dates;
+  };
+  const qint64 started = QDateTime::currentSecsSinceEpoch();
+  std::vector<qint64> first;
+  {
+    claContentDates run(store, QString(), BuildKind::Publish, temp.path());
+    first = datesOf(run, QStringConverter::Utf8);
+    ASSERT_TRUE(run.Save());
+  }
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  for (int i = 0; i < 500; ++i) {
+    EXPECT_GE(first[size_t(i)], started) << "dated before the run that first built content " << i;
+    EXPECT_LE(first[size_t(i)], now) << "a date in the future for content " << i;
+  }
+  ASSERT_TRUE(WaitFor([now] { return QDateTime::currentSecsSinceEpoch() > now; }, 20000));
+  claContentDates again(store, QString(), BuildKind::Publish, temp.path());
+  EXPECT_EQ(datesOf(again, QStringConverter::Latin1), first);
 }

@@ -15,6 +15,8 @@
 #include "claServerFileNames.h"
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
+#include "claContentDates.h"
+#include "ScopedEnv.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -198,6 +200,147 @@ TEST(UnchangedSite, NoBuiltFileIsDatedInTheFuture) {
     EXPECT_LE(it->modified, now + 1000) << it.key().toStdString() << " is dated "
                                         << QDateTime::fromMSecsSinceEpoch(it->modified, Qt::UTC).toString(Qt::ISODate).toStdString();
     EXPECT_GE(it->modified, qint64(946684800) * 1000) << it.key().toStdString();
+  }
+}
+
+namespace {
+
+// Every file a build dates by what it holds, in the site of WithContentDatedFiles.
+const QStringList kContentDated = {QStringLiteral("robots.txt"),
+                                   QStringLiteral("sitemap.xml"),
+                                   QStringLiteral("support/global_style.css"),
+                                   QStringLiteral("support/serverKit/limits.php"),
+                                   QStringLiteral("support/serverKit/language.php"),
+                                   QStringLiteral("support/forms/.user.ini")};
+
+// The fixture's site with an address, robots.txt, a sitemap and a form that takes files; the form.
+claItemForm& WithContentDatedFiles(claProject& project) {
+  const claSiteFixtures::FixtureA fixture = claSiteFixtures::BuildFixtureA(project);
+  project.Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.org"));
+  project.Dyn().Assign(u"RobotsTxtCreate", true);
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  auto form = claPageItem::New<claItemForm>(&project, nullptr, 9001);
+  form->Dyn().Assign(u"Width", qint64(400));
+  form->Dyn().Assign(u"HasPrivacyOptIn", false);
+  form->Dyn().Assign(u"Email", QStringLiteral("owner@example.org"));
+  form->Dyn().Assign(u"DeleteFilesAfterDays", qint64(30));
+  form->Append(claFormElement::Create(QStringLiteral("File"), nullptr, nullptr))->Record().Assign(u"Name", QStringLiteral("files"));
+  claItemForm& kept = *form;
+  fixture.ordinary->Item().push_back(std::move(form));
+  return kept;
+}
+
+// A publish build as Publish makes it, on the pool or on one thread.
+QString PublishOn(claProject& project, QTemporaryDir& temp, const QString& name, claSiteBuild::Workers workers) {
+  const QString folder = temp.filePath(name);
+  claPerformProgress progress;
+  const claSiteBuild::Result result =
+      claSiteBuild(project,
+                   {.folder = folder, .kind = BuildKind::Publish, .websiteName = QStringLiteral("Site"), .workers = workers},
+                   &progress)
+          .Run();
+  EXPECT_EQ(result.ending, claSiteBuild::Ending::Built) << name.toStdString() << ": " << result.failure.toStdString();
+  return folder;
+}
+
+qint64 SecondOf(const Written& file) { return file.modified / 1000; }
+
+}  // namespace
+
+// A file dated by what it holds keeps the date an earlier build gave it while what decides its
+// content stays; a change of one input dates the files it changes at the build's time (after the
+// date they had, never in the future) and leaves every other such file its date. No such file is
+// dated before the first build that the memo of dates saw, and a build on one thread dates them
+// as one on the pool does.
+TEST(UnchangedSite, AChangedInputMovesTheDatesOfItsFilesForwardAndTheOthersKeepTheirs) {
+  struct Case {
+    const char* name;
+    std::function<void(claProject&, claItemForm&)> edit;
+    QStringList moves;
+  } cases[] = {
+      {"nothing changed", [](claProject&, claItemForm&) {}, {}},
+      {"another site address",
+       [](claProject& p, claItemForm&) { p.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org")); },
+       {QStringLiteral("robots.txt"), QStringLiteral("sitemap.xml"), QStringLiteral("support/global_style.css")}},
+      {"the media folder kept from crawlers",
+       [](claProject& p, claItemForm&) { p.Dyn().Assign(u"RobotsTxtDisallowMedia", true); },
+       {QStringLiteral("robots.txt")}},
+      {"the form's file field takes several files",
+       [](claProject&, claItemForm& f) { f.Element[1]->Record().Assign(u"Multiple", true); },
+       {QStringLiteral("support/serverKit/limits.php"), QStringLiteral("support/forms/.user.ini")}},
+      {"the form keeps its files fewer days",
+       [](claProject&, claItemForm& f) { f.Dyn().Assign(u"DeleteFilesAfterDays", qint64(7)); },
+       {QStringLiteral("support/serverKit/limits.php")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    const ScopedEnv cache("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")));
+    claProject project;
+    claItemForm& form = WithContentDatedFiles(project);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    const QMap<QString, Written> before = Files(PublishOn(project, temp, QStringLiteral("before"), claSiteBuild::Workers::Pool));
+    WaitForTheNextSecond(QDateTime::currentSecsSinceEpoch());
+    c.edit(project, form);
+    const qint64 edited = QDateTime::currentSecsSinceEpoch();
+    const QMap<QString, Written> after = Files(PublishOn(project, temp, QStringLiteral("after"), claSiteBuild::Workers::Pool));
+    const QMap<QString, Written> alone =
+        Files(PublishOn(project, temp, QStringLiteral("alone"), claSiteBuild::Workers::OneThread));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString& name : kContentDated) {
+      SCOPED_TRACE(name.toStdString());
+      ASSERT_TRUE(before.contains(name) && after.contains(name) && alone.contains(name)) << "not built";
+      EXPECT_GE(SecondOf(before[name]), started) << "dated before the first build";
+      EXPECT_LE(SecondOf(before[name]), edited);
+      if (c.moves.contains(name)) {
+        EXPECT_GE(SecondOf(after[name]), edited) << "a changed file kept its date or went back";
+        EXPECT_LE(SecondOf(after[name]), now) << "a date in the future";
+      } else {
+        EXPECT_EQ(SecondOf(after[name]), SecondOf(before[name])) << "an unchanged file was dated anew";
+        EXPECT_EQ(after[name].bytes, before[name].bytes);
+      }
+      EXPECT_EQ(SecondOf(alone[name]), SecondOf(after[name])) << "one thread dated it otherwise";
+      EXPECT_EQ(alone[name].bytes, after[name].bytes);
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+      EXPECT_LE(SecondOf(*it), now) << it.key().toStdString() << " is dated in the future";
+  }
+}
+
+// A memo of dates that is damaged (or gone) is no reason to refuse a build: the build ends as
+// built, dates every file that it dates by content at its own time, and leaves a sound memo that
+// the next build keeps the dates of.
+TEST(UnchangedSite, ADamagedMemoOfDatesLetsTheBuildEndAndDatesItsFilesNow) {
+  for (const QByteArray damage : {QByteArray("solvanto content dates 1\nnot a line\n"), QByteArray("\0\x01garbage", 9),
+                                  QByteArray()}) {
+    SCOPED_TRACE(damage.toHex().toStdString());
+    QTemporaryDir temp;
+    const ScopedEnv cache("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")));
+    const QString store = claContentDates::DefaultStore();
+    ASSERT_TRUE(store.startsWith(temp.path())) << store.toStdString();
+    claProject project;
+    WithContentDatedFiles(project);
+    const QMap<QString, Written> first = Files(PublishOn(project, temp, QStringLiteral("first"), claSiteBuild::Workers::Pool));
+    ASSERT_TRUE(QFile::exists(store));
+    if (damage.isEmpty()) {
+      ASSERT_TRUE(QFile::remove(store));
+    } else {
+      WriteAll(store, damage);
+    }
+    WaitForTheNextSecond(QDateTime::currentSecsSinceEpoch());
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    const QMap<QString, Written> second = Files(PublishOn(project, temp, QStringLiteral("second"), claSiteBuild::Workers::Pool));
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    WaitForTheNextSecond(ended);
+    const QMap<QString, Written> third = Files(PublishOn(project, temp, QStringLiteral("third"), claSiteBuild::Workers::Pool));
+    for (const QString& name : kContentDated) {
+      SCOPED_TRACE(name.toStdString());
+      ASSERT_TRUE(second.contains(name) && third.contains(name)) << "not built";
+      EXPECT_GE(SecondOf(second[name]), started);
+      EXPECT_LE(SecondOf(second[name]), ended);
+      EXPECT_EQ(second[name].bytes, first[name].bytes);
+      EXPECT_EQ(SecondOf(third[name]), SecondOf(second[name])) << "the memo was not made sound again";
+    }
   }
 }
 

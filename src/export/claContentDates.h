@@ -1,0 +1,83 @@
+#pragma once
+
+#include "claBuildKind.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <mutex>
+
+// The dates of the files that a build dates by what they hold (the site stylesheet, robots.txt,
+// sitemap.xml, the server kit's tables, the forms' PHP settings), remembered from build to build.
+//
+// A file that holds what its path held in the last build keeps the date it had then: builds of an
+// unchanged site are the same, and a publish, which sends a file whose date differs from the one
+// the server's manifest names, sends only what changed. A path whose content changed, and one met
+// for the first time, gets the run's time: a real time, never in the future, and never earlier
+// than the path's former date, so that a cache that asks whether the file changed since the date
+// it holds is told it did. Only the last content of a path counts: content that comes back after
+// another one is a change, dated anew, never the older date it once had.
+//
+// A path is remembered per site (the project's file) and kind of build, under a digest of those
+// and its place below the output folder, with a digest of its content, its date and the time of
+// the last run that met it; nothing of the site's names or content is kept in the clear.
+//
+// The memo lives in the user's cache folder. A run reads it once, when it begins, and writes it
+// once, when it built (Save): merged with what other runs wrote meanwhile, as a whole new file, at
+// most kMaxEntries paths, those that no run met for the longest dropped. A memo that is missing,
+// damaged or of another form counts as empty, and so does a remembered date in the future (a
+// clock set back): such files are dated at the run's time. A memo that cannot be written loses
+// only its dates; the build stays as it was.
+//
+// Threads: DateOf from any page on any thread. Its answer depends only on the path, the digest and
+// what the memo held when the run began, not on which page asks first, so a run on the pool dates
+// its files as one on one thread does.
+class claContentDates {
+ public:
+  static constexpr int kMaxEntries = 4096;
+
+  // A memo of this run alone: nothing read, nothing kept, every file dated at the time it was made.
+  // For a build context made outside a site build.
+  claContentDates();
+  // The memo kept in `store` (DefaultStore in a build), for a run of `kind` of the site whose
+  // project file is `site` (empty for a project never saved) into the folder `root`.
+  claContentDates(const QString& store, const QString& site, BuildKind kind, const QString& root);
+  claContentDates(const claContentDates&) = delete;
+  claContentDates& operator=(const claContentDates&) = delete;
+
+  // The file in the user's cache folder.
+  static QString DefaultStore();
+
+  // The date for `file` (an absolute path below the root, or any path) holding content whose
+  // digest is `digest`: its date of the last run when that run's digest was this one, else the
+  // run's time.
+  QDateTime DateOf(const QString& file, const QByteArray& digest);
+  // Writes what this run met into the store. False, with the reason, when it could not.
+  bool Save(QString* error = nullptr);
+
+  // The run's time, in whole seconds since 1970 (UTC).
+  qint64 RunTime() const { return mRunTime; }
+  // Whether the store was read and held a memo (none: missing, damaged, or in memory only).
+  bool Found() const { return mFound; }
+
+ private:
+  struct Entry {
+    QByteArray digest;  // 16 bytes
+    qint64 date = 0;    // seconds since 1970
+    qint64 seen = 0;    // the time of the last run that met the path
+  };
+  using Entries = QHash<QByteArray, Entry>;
+  // What `store` holds; false (and nothing) when it is missing or damaged.
+  static bool Read(const QString& store, qint64 now, Entries& entries);
+  QByteArray KeyOf(const QString& file) const;
+
+  const QString mStore;  // empty: in memory only
+  const QByteArray mSite;
+  const QString mRoot;
+  const qint64 mRunTime;
+  bool mFound = false;
+  Entries mBefore;  // as the store held it when the run began; read-only after the constructor
+  std::mutex mLock;
+  Entries mMet;  // under mLock
+};
