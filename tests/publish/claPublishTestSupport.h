@@ -635,9 +635,34 @@ class claSshd {
   }
   static QString Password() { return QStringLiteral("pw&secret=ä"); }
   // A server that stops answering without closing anything: sshd and every session process it
-  // started are stopped (SIGSTOP) or go on again (SIGCONT).
+  // started are stopped (SIGSTOP) or go on again (SIGCONT). A kill (SIGKILL) ends them all, also
+  // one that a session forks meanwhile: a child forked after a look at the tree would outlive its
+  // killed parent, and the connection with it. So the tree is stopped first, look by look, until
+  // every process of it is stopped and none is new, and only then killed.
   void Signal(int signal) {
-    // One pass over /proc, then the tree from it: a stop must land before a fast client is done.
+    if (signal != SIGKILL) {
+      for (const qint64 pid : Tree()) ::kill(pid_t(pid), signal);
+      mPaused = signal == SIGSTOP;
+      return;
+    }
+    QList<qint64> stopped;
+    for (bool settled = false; !settled;) {
+      settled = true;
+      for (const qint64 pid : Tree()) {
+        if (!stopped.contains(pid)) {
+          ::kill(pid_t(pid), SIGSTOP);
+          stopped.append(pid);
+          settled = false;
+        } else if (const char state = State(pid); state != 'T' && state != 'Z' && state != 0) {
+          settled = false;  // its stop is still on its way: it may fork until then
+        }
+      }
+    }
+    for (const qint64 pid : std::as_const(stopped)) ::kill(pid_t(pid), SIGKILL);
+    mPaused = false;
+  }
+  // sshd and every process below it, from one pass over /proc.
+  QList<qint64> Tree() {
     QMultiHash<qint64, qint64> children;
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : processes) {
@@ -653,8 +678,13 @@ class claSshd {
     for (qsizetype i = 0; i < tree.size(); ++i)
       for (const qint64 child : children.values(tree[i]))
         if (!tree.contains(child)) tree.append(child);
-    for (const qint64 pid : std::as_const(tree)) ::kill(pid_t(pid), signal);
-    mPaused = signal == SIGSTOP;
+    return tree;
+  }
+  // A process's state letter ('T' stopped, 'Z' ended), 0 when it is gone.
+  static char State(qint64 pid) {
+    const QByteArray stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype at = stat.lastIndexOf(')');
+    return at < 0 || at + 2 >= stat.size() ? 0 : stat[at + 2];
   }
   // What sshd logged so far (logins, refusals).
   QString ReadLog() {
