@@ -1205,6 +1205,69 @@ TEST_F(ShopServed, AReturnWhileAnotherCapturesTakesNothing) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
+// A claim is taken over only once the request that holds it must have ended, however it waits on
+// PayPal: the time follows from the bound of one request to PayPal (a capture asks twice, for the
+// token and the payment), so that a shorter bound frees a forgotten claim sooner and a longer one
+// never lets a second capture start while the first may still be at PayPal.
+TEST_F(ShopServed, AClaimIsTakenOverOnlyOnceItsRequestMustHaveEnded) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  UsePaypal();
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  BuildAndServe();
+  const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  // The kept order paid by the PayPal order `order` claimed for a capture since `since`.
+  const auto setClaim = [&](const QString& order, qint64 since) {
+    QByteArray text = site.ReadFile(records);
+    ASSERT_TRUE(text.startsWith(guard));
+    QJsonObject all = QJsonDocument::fromJson(text.mid(guard.size())).object();
+    bool found = false;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      QJsonObject record = it.value().toObject();
+      if (!record.value("paypal").toObject().contains(order)) continue;
+      record["state"] = QStringLiteral("capturing");
+      record["claim"] = QStringLiteral("0123456789abcdef");
+      record["since"] = since;
+      it.value() = record;
+      found = true;
+    }
+    ASSERT_TRUE(found) << text.toStdString();
+    site.Write(records, guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
+  };
+  const struct {
+    const char* bound;  // seconds of one request to PayPal
+    int age;            // seconds since the claim was made
+    bool takenOver;
+  } cases[] = {{"2", 0, false}, {"2", 10, false}, {"2", 150, true}, {"15", 60, false}, {"15", 150, true}, {"200", 150, false}, {"200", 3600, true}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("bound ") + c.bound + " s, claimed " + std::to_string(c.age) + " s ago");
+    site.Write(QStringLiteral("support/serverKit/limits.php"),
+               "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000, 'paypalSeconds' => " +
+                   QByteArray(c.bound) + ");");
+    From = PhpTestSite::Visitor(++visitor);
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QString order = QString::fromUtf8(placed.Header("Location")).section(QStringLiteral("token="), 1);
+    setClaim(order, QDateTime::currentSecsSinceEpoch() - c.age);
+    const qsizetype asked = Read(log).count('\n');
+    const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
+    if (c.takenOver) {
+      EXPECT_EQ(back.status, 200) << back.body.toStdString();
+      EXPECT_TRUE(back.body.contains("PayPal has confirmed your payment.")) << back.body.toStdString();
+    } else {
+      EXPECT_EQ(back.status, 409) << back.body.toStdString();
+      EXPECT_TRUE(back.body.contains("The payment of this order is being confirmed just now")) << back.body.toStdString();
+      EXPECT_EQ(Read(log).count('\n'), asked);  // PayPal was not asked
+    }
+    EXPECT_EQ(Read(log).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}")), c.takenOver ? 1 : 0);
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
 // Every Retry-After of the checkout is the true wait: an order, or a return from PayPal, sent again
 // as soon as the refusal said is taken, for each limit that refuses (an address's orders, the
 // site's cap of orders, an address's returns), the windows shortened to seconds.
