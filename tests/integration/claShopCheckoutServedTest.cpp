@@ -1098,18 +1098,22 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
   payPalGoes("COMPLETED");
   ASSERT_EQ(placeOrder().status, 303);
 
+  // Where the slow PayPal is met: the making of the order, the capture, or the token the capture
+  // asks for first.
+  enum class At { Making, Capture, TokenOfCapture };
   const struct {
     const char* way;
-    bool atCapture;  // the capture meets the slow PayPal, else the making of the order
-  } cases[] = {{"DRIBBLE", false}, {"STALL", false}, {"DRIBBLE", true}, {"STALL", true}};
+    At at;
+  } cases[] = {{"DRIBBLE", At::Making}, {"STALL", At::Making}, {"DRIBBLE", At::Capture}, {"STALL", At::Capture},
+               {"DRIBBLE", At::TokenOfCapture}, {"STALL", At::TokenOfCapture}};
   int visitor = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.way) + (c.atCapture ? " at the capture" : " at the making of the order"));
+    SCOPED_TRACE(std::string(c.way) + (c.at == At::Making ? " at the making of the order" : c.at == At::Capture ? " at the capture" : " at the capture's token"));
     payPalGoes("COMPLETED");
     From = PhpTestSite::Visitor(++visitor);
     const qsizetype taken = captures();
     QByteArray order;
-    if (!c.atCapture) {
+    if (c.at == At::Making) {
       payPalGoes(c.way);
       const int mark = asked();
       const PhpTestSite::Response placed = placeOrder(lastByteAfter(mark));
@@ -1132,6 +1136,8 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
       const PhpTestSite::Response placed = placeOrder();
       ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
       order = tokenOf(placed);
+      // The token kept has lapsed: the capture asks for a new one first.
+      if (c.at == At::TokenOfCapture) ASSERT_TRUE(QFile::remove(site.Root() + QStringLiteral("/support/saved/shop0_paypal_token.php")));
       payPalGoes(c.way);
       const int mark = asked();
       const PhpTestSite::Response back = returnFrom(order, lastByteAfter(mark));
@@ -1139,11 +1145,19 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
         ADD_FAILURE() << "the return's page was still waiting when PayPal's answer ended";
         continue;
       }
-      EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v2/checkout/orders/") + QString::fromUtf8(order) + QStringLiteral("/capture"));
       EXPECT_EQ(back.status, 502) << back.body.toStdString();
-      EXPECT_TRUE(back.body.contains("it is not known yet whether your payment was taken")) << back.body.toStdString();
-      // The stand-in took the payment whose answer was lost.
-      EXPECT_EQ(captures(), taken + 1);
+      if (c.at == At::Capture) {
+        EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v2/checkout/orders/") + QString::fromUtf8(order) + QStringLiteral("/capture"));
+        EXPECT_TRUE(back.body.contains("it is not known yet whether your payment was taken")) << back.body.toStdString();
+        // The stand-in took the payment whose answer was lost.
+        EXPECT_EQ(captures(), taken + 1);
+      } else {
+        // Without a token the capture was never asked: nothing was taken.
+        EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v1/oauth2/token"));
+        EXPECT_EQ(pathOf(mark + 2), QString());
+        EXPECT_TRUE(back.body.contains("PayPal did not confirm the payment, so your order is kept as unpaid.")) << back.body.toStdString();
+        EXPECT_EQ(captures(), taken);
+      }
       payPalGoes("COMPLETED");
     }
     ASSERT_FALSE(order.isEmpty());
