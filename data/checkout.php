@@ -13,6 +13,7 @@ error_reporting(E_ALL);
 ini_set('display_errors', '0');
 require_once dirname(__DIR__) . '/serverKit/store.php';
 require_once dirname(__DIR__) . '/serverKit/mail.php';
+require_once dirname(__DIR__) . '/serverKit/http.php';
 
 $shop = array(
   'mail' => "<!%PLACEHOLDER#2%!>",
@@ -357,32 +358,32 @@ function shop_paypal_address_ok($address) {
 }
 // PayPal's answer as JSON data, or null. $how tells how the request went: 'answered' (an answer
 // came, JSON or not), 'lost' (no answer, or a server error, though the request may have reached
-// PayPal: a time-out, a dropped connection) or 'unsent' (no connection was made, PayPal is
-// unavailable (503), or the address is not PayPal's).
+// PayPal: a time-out after it went out, a dropped connection) or 'unsent' (it surely never
+// reached PayPal: no name, no connection, no TLS, PayPal unavailable (503), or the address is not
+// PayPal's). The customer's page waits on PayPal, so one request has one bound on its whole time
+// (shop_paypal_seconds), however slowly PayPal sends; TLS is checked against the system's CAs.
+function shop_paypal_seconds() {
+  return max(1, sv_limit('paypalSeconds'));
+}
 function shop_paypal_request($method, $path, $body, $headers, &$how = null) {
   global $shop;
   $how = 'unsent';
   if (!shop_paypal_address_ok($shop['paypalApi'])) return null;
-  $context = stream_context_create(array('http' => array('method' => $method, 'header' => implode("\r\n", $headers),
-                                                         'content' => $body, 'ignore_errors' => true, 'timeout' => 20)));
   // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
   $base = getenv('SOLVANTO_PAYPAL_API');
   $base = is_string($base) && $base !== '' ? $base : $shop['paypalApi'];
-  error_clear_last();
-  $answer = @file_get_contents(rtrim($base, '/') . $path, false, $context);
-  if ($answer === false) {
-    $error = error_get_last();
-    $how = is_array($error) && preg_match('/refused|getaddrinfo|resolve|unreachable/i', (string)$error['message']) ? 'unsent' : 'lost';
+  $answer = sv_http_fetch(rtrim($base, '/') . $path, shop_paypal_seconds(), $method, $headers, (string)$body, 1048576, $sent);
+  if ($answer === null) {
+    $how = $sent ? 'lost' : 'unsent';
     return null;
   }
   // A server error may come after PayPal took the request, except that PayPal is unavailable.
-  $status = isset($http_response_header[0]) && preg_match('#^HTTP/\S+\s+(\d{3})#', $http_response_header[0], $m) ? (int)$m[1] : 0;
-  if ($status >= 500) {
-    $how = $status === 503 ? 'unsent' : 'lost';
+  if ($answer[0] >= 500) {
+    $how = $answer[0] === 503 ? 'unsent' : 'lost';
     return null;
   }
   $how = 'answered';
-  return json_decode($answer, true);
+  return json_decode($answer[2], true);
 }
 
 function shop_paypal_currency() {
@@ -451,9 +452,13 @@ function shop_paypal_known($id) {
 // state changes only under the lock of the records, which is held for the decision alone, never
 // while PayPal or the mail server is asked.
 function shop_unpaid_store() { return 'shop' . shop_cart_id() . '_unpaid'; }
-// A claim older than this ended with its request (PayPal's and the mail's time-outs are far
-// shorter), so that another may take it over.
-const SHOP_CLAIM_SECONDS = 300;
+// A claim older than this ended with its request, so that another may take it over: the longest
+// a claimed request can wait on others (a capture asks PayPal twice, for its token and for the
+// payment; a change of payment holds one SMTP conversation), each within its bound, with a margin
+// for the name lookups (the system resolver's own time-outs) and the records' locks.
+function shop_claim_seconds() {
+  return max(2 * shop_paypal_seconds(), SV_SMTP_SECONDS) + 60;
+}
 function shop_unpaid_keep($record) {
   $id = bin2hex(random_bytes(16));
   $kept = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $record) {
@@ -500,7 +505,7 @@ function shop_unpaid_change($id, $change) {
     }
     // A claim whose request ended without recording its outcome is given up.
     if (($record['state'] === 'capturing' || $record['state'] === 'changing')
-        && (!isset($record['since']) || !is_int($record['since']) || $record['since'] < time() - SHOP_CLAIM_SECONDS)) {
+        && (!isset($record['since']) || !is_int($record['since']) || $record['since'] < time() - shop_claim_seconds())) {
       $record['stale'] = $record['state'];
       $record['state'] = 'unpaid';
     }

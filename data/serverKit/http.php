@@ -1,10 +1,10 @@
 <?php
 // Questions the site's scripts ask other servers on a visitor's behalf (share counts, the captcha
-// check). A visitor's request waits on the answer, so the whole question has one deadline in wall
-// time: the connection, the TLS handshake, the request and every byte of the answer, however
-// slowly the other side sends. PHP's own http wrapper bounds each read alone, which a server that
-// sends a byte now and then outlasts without end. Only the name lookup is left to the system's
-// resolver and its own time-outs.
+// check, PayPal). A visitor's request waits on the answer, so the whole question has one deadline
+// in wall time: the connection, the TLS handshake, the request and every byte of the answer,
+// however slowly the other side sends. PHP's own http wrapper bounds each read alone, which a
+// server that sends a byte now and then outlasts without end. Only the name lookup is left to the
+// system's resolver and its own time-outs.
 if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__) {
   http_response_code(404);
   exit;
@@ -27,7 +27,11 @@ function sv_http_wait($socket, $read, $deadline) {
 // Asks `url` (http or https) within $seconds in all and answers array(status, headers, body),
 // headers by lower-case name, or null when no whole answer came in time, the answer is larger than
 // $most bytes, or the address is not one to ask. $headers are sent as given ("Name: value" each).
-function sv_http_fetch($url, $seconds, $method = 'GET', $headers = array(), $body = null, $most = 1048576) {
+// $sent tells a caller whose request must not take effect twice whether it may have reached the
+// other side: false while no byte of it went out (no name, no connection, no TLS), true from the
+// first byte written on, whatever came back.
+function sv_http_fetch($url, $seconds, $method = 'GET', $headers = array(), $body = null, $most = 1048576, &$sent = null) {
+  $sent = false;
   $deadline = microtime(true) + $seconds;
   if ($seconds <= 0.05) return null;
   $parts = parse_url((string)$url);
@@ -61,9 +65,10 @@ function sv_http_fetch($url, $seconds, $method = 'GET', $headers = array(), $bod
     $request .= "\r\n" . (string)$body;
     while ($request !== '') {
       if (!sv_http_wait($socket, false, $deadline)) return null;
-      $sent = @fwrite($socket, $request);
-      if ($sent === false || ($sent === 0 && feof($socket))) return null;
-      $request = (string)substr($request, $sent);
+      $written = @fwrite($socket, $request);
+      if ($written === false || ($written === 0 && feof($socket))) return null;
+      if ($written > 0) $sent = true;
+      $request = (string)substr($request, $written);
     }
     $answer = '';
     while (true) {

@@ -47,6 +47,9 @@ return array(
   'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
   // Returns from PayPal per address.
   'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
+  // The seconds one request to PayPal may take in all, however slowly PayPal answers; the
+  // customer's page waits on it.
+  'paypalSeconds' => 15,
   // Seconds a person takes at least to fill a form, and how long a shown form may be sent, once.
   'minSeconds' => 3,
   'stampSeconds' => 7200,

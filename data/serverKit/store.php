@@ -137,6 +137,7 @@ function sv_limit($key) {
       'loginTries' => 5, 'loginWindow' => 900,
       'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
+      'paypalSeconds' => 15,
       'minSeconds' => 3,
       'stampSeconds' => 7200,
     );

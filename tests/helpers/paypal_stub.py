@@ -12,9 +12,17 @@ a capture goes (COMPLETED unless given):
   DOWN       PayPal answers every request with 503 and no content
   LOST       the payment is taken, but the connection closes before PayPal's answer goes out,
              as when the answer is lost on its way
+  DRIBBLE    every request is taken as with COMPLETED, but its answer goes out one byte every
+             0.3 s, padded to 200 bytes: a minute for the whole answer
+  STALL      every request is taken as with COMPLETED, but nothing of its answer goes out for a
+             minute, then all of it at once
 
 The file <log>.mode, while it exists, holds the way in place of the fourth argument, so that a test
 can take PayPal down, or let a declined payment complete later, while the stand-in runs.
+
+Each request's line holds its number "n" (1, 2, ...); a DRIBBLE or STALL answer writes a line
+{"last_byte": <n>} just before its last byte goes out, so that a test can tell whether a client was
+still waiting then. A client that closed the connection before gets nothing more, and no such line.
 
 Orders are ORDER-1, ORDER-2, ... in the order they are made. Like PayPal, an order is captured once:
 a capture of a captured order is refused (422, ORDER_ALREADY_CAPTURED), and a capture repeated with
@@ -23,8 +31,11 @@ takes a payment writes a line {"captured": <order>} into <log>. Prints "ready <p
 listens and runs until its standard input closes."""
 import json
 import os
+import select
+import socket
 import sys
 import threading
+import time
 
 from stub_http import JsonHandler, serve
 
@@ -36,6 +47,8 @@ lock = threading.Lock()
 references = {}   # order id -> the shop's reference
 captured = set()  # orders whose payment was taken
 answered = {}     # PayPal-Request-Id of a capture -> (status, answer)
+requests = [0]    # requests logged so far
+SLOW = ("DRIBBLE", "STALL")
 
 
 def way():
@@ -56,13 +69,18 @@ class Handler(JsonHandler):
         body = self.body()
         request_id = self.headers.get("PayPal-Request-Id", "")
         with lock:
-            write({"method": "POST", "path": self.path, "authorization": self.headers.get("Authorization", ""),
+            requests[0] += 1
+            n = requests[0]
+            write({"n": n, "method": "POST", "path": self.path, "authorization": self.headers.get("Authorization", ""),
                    "request_id": request_id, "body": body})
             current = way()
             if current == "DOWN":
                 self.reply_nothing(503)
                 return
             status, answer = self.answer(body, request_id, current)
+        if current in SLOW and status is not None:
+            self.slowly(n, status, answer, current == "STALL")
+            return
         if status is None:
             self.close_connection = True
             return
@@ -70,6 +88,41 @@ class Handler(JsonHandler):
             self.reply_nothing(status)
         else:
             self.reply_json(status, answer)
+
+    def slowly(self, n, status, answer, stall):
+        data = json.dumps(answer).encode() if answer is not None else b""
+        head = b"HTTP/1.0 %d Slow\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n"
+        padding = max(0, 200 - len(head % (status, len(data))) - len(data))
+        data += b" " * padding
+        whole = head % (status, len(data)) + data
+        self.close_connection = True
+        try:
+            if stall:
+                until = time.monotonic() + 60
+                while time.monotonic() < until:
+                    if self.client_left(0.2):
+                        return
+                with lock:
+                    write({"last_byte": n})
+                self.connection.sendall(whole)
+                return
+            for i in range(len(whole)):
+                if self.client_left(0.3):
+                    return
+                if i == len(whole) - 1:
+                    with lock:
+                        write({"last_byte": n})
+                self.connection.sendall(whole[i:i + 1])
+        except OSError:
+            pass  # the client gave up: nothing more goes out
+
+    def client_left(self, seconds):
+        """Waits `seconds`; true once the client has closed its end."""
+        readable, _, _ = select.select([self.connection], [], [], seconds)
+        if readable:
+            time.sleep(seconds)  # the client may only have sent more; the pace stays the same
+            return self.connection.recv(1, socket.MSG_PEEK) == b""
+        return False
 
     def answer(self, body, request_id, current):
         if self.path == "/v1/oauth2/token":
@@ -95,7 +148,7 @@ class Handler(JsonHandler):
                 result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "ORDER_ALREADY_CAPTURED"}]}
             elif current == "DECLINED":
                 result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "INSTRUMENT_DECLINED"}]}
-            elif current in ("COMPLETED", "LOST"):
+            elif current in ("COMPLETED", "LOST") + SLOW:
                 captured.add(order)
                 write({"captured": order})
                 result = 201, {"id": order, "status": "COMPLETED", "purchase_units": [{"reference_id": references[order]}]}

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <functional>
 #include <signal.h>
 #include <unistd.h>
 #include <QStandardPaths>
@@ -34,6 +35,7 @@ class PhpTestSite {
     int status = 0;
     Headers headers;
     QByteArray body;
+    bool abandoned = false;  // the request's `giveUp` answered true while the answer was awaited
 
     // The first header of that name (case-blind), or an empty text.
     QByteArray Header(const QByteArray& name) const {
@@ -217,13 +219,17 @@ class PhpTestSite {
   // One request from the local address `from` (any address of this machine; a null address lets
   // the system choose).
   Response RequestFrom(const QHostAddress& from, const QByteArray& method, const QByteArray& path,
-                       const Headers& headers = {}, const QByteArray& body = {}) const {
-    return RequestTo(mPort, from, method, path, headers, body);
+                       const Headers& headers = {}, const QByteArray& body = {},
+                       const std::function<bool()>& giveUp = {}) const {
+    return RequestTo(mPort, from, method, path, headers, body, giveUp);
   }
 
-  // One plain HTTP/1.0 request to any web server on `port` of 127.0.0.1.
+  // One plain HTTP/1.0 request to any web server on `port` of 127.0.0.1. `giveUp`, when given, is
+  // asked while the answer is awaited: once it answers true the request is abandoned (the answer
+  // says so), and the wait is not cut at 15 s.
   static Response RequestTo(quint16 port, const QHostAddress& from, const QByteArray& method, const QByteArray& path,
-                            const Headers& headers = {}, const QByteArray& body = {}) {
+                            const Headers& headers = {}, const QByteArray& body = {},
+                            const std::function<bool()>& giveUp = {}) {
     Response r;
     QTcpSocket socket;
     if (!from.isNull() && !socket.bind(from, 0)) return r;
@@ -246,9 +252,13 @@ class PhpTestSite {
     QByteArray answer;
     QElapsedTimer timer;
     timer.start();
-    while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 15000) {
-      socket.waitForReadyRead(1000);
+    while (socket.state() != QAbstractSocket::UnconnectedState && (giveUp || timer.elapsed() < 15000)) {
+      socket.waitForReadyRead(giveUp ? 100 : 1000);
       answer += socket.readAll();
+      if (giveUp && socket.state() != QAbstractSocket::UnconnectedState && giveUp()) {
+        r.abandoned = true;
+        return r;
+      }
     }
     answer += socket.readAll();
     const qsizetype end = answer.indexOf("\r\n\r\n");

@@ -19,6 +19,7 @@
 #include <QUrlQuery>
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,12 +80,13 @@ class ShopServed : public ::testing::Test, public claShopFixture {
   }
 
   // An order as the customer sends it: from the order form the checkout showed, with its stamp.
-  PhpTestSite::Response Post(const QList<QPair<QString, QString>>& fields) {
+  // `giveUp` as for PhpTestSite::RequestTo.
+  PhpTestSite::Response Post(const QList<QPair<QString, QString>>& fields, const std::function<bool()>& giveUp = {}) {
     QList<QPair<QString, QString>> all = fields;
     const bool order = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == u"action" && f.second == u"order"; });
     const bool stamped = std::any_of(fields.begin(), fields.end(), [](const auto& f) { return f.first == u"svStamp"; });
     if (order && !stamped) all.append({QStringLiteral("svStamp"), Stamp()});
-    return site.RequestFrom(From, "POST", "/support/store/checkout0.php", Peer, Form(all));
+    return site.RequestFrom(From, "POST", "/support/store/checkout0.php", Peer, Form(all), giveUp);
   }
   QHostAddress From;          // the visitor's address of the next orders; null: the system's own choice
   PhpTestSite::Headers Peer;  // the test's peer header, for addresses the machine does not have
@@ -1032,6 +1034,146 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
+// A PayPal that takes a request but sends its answer a byte at a time, or nothing for a minute,
+// holds neither the customer's page nor the order's claim beyond the bound of one request (two
+// seconds here, the stand-in taking a minute): the order made meanwhile says PayPal could not be
+// asked, the capture says its payment is not known yet, and once PayPal answers again the order
+// is paid, its payment taken once.
+TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  // The token lasts, so that each slow answer is the order's or the capture's own.
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("32400")}))
+      << paypal.Errors().toStdString();
+  const auto payPalGoes = [&](const char* way) {
+    QFile mode(log + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  };
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000, 'paypalSeconds' => 2);";
+  BuildAndServe();
+
+  const auto entries = [&] {
+    QList<QJsonObject> all;
+    for (const QByteArray& line : Read(log).split('\n'))
+      if (!line.isEmpty()) all.append(QJsonDocument::fromJson(line).object());
+    return all;
+  };
+  const auto asked = [&] {
+    int n = 0;
+    for (const QJsonObject& e : entries()) n = std::max(n, e.value("n").toInt());
+    return n;
+  };
+  // The path of the n-th request PayPal got.
+  const auto pathOf = [&](int n) {
+    for (const QJsonObject& e : entries())
+      if (e.value("n").toInt() == n) return e.value("path").toString();
+    return QString();
+  };
+  // True once the stand-in is about to send the last byte of an answer to a request after `mark`:
+  // a page still open then waited on PayPal's whole answer.
+  const auto lastByteAfter = [&](int mark) {
+    return [&, mark] {
+      for (const QJsonObject& e : entries())
+        if (e.value("last_byte").toInt() > mark) return true;
+      return false;
+    };
+  };
+  const auto captures = [&] { return Read(log).count("{\"captured\": "); };
+  const auto tokenOf = [](const PhpTestSite::Response& r) {
+    return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1).toUtf8();
+  };
+  const auto returnFrom = [&](const QByteArray& order, const std::function<bool()>& giveUp = {}) {
+    return site.RequestFrom(QHostAddress(), "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order, {}, {}, giveUp);
+  };
+  const auto placeOrder = [&](const std::function<bool()>& giveUp = {}) {
+    return Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")), giveUp);
+  };
+
+  // A first order fetches the token that the cases use.
+  payPalGoes("COMPLETED");
+  ASSERT_EQ(placeOrder().status, 303);
+
+  // Where the slow PayPal is met: the making of the order, the capture, or the token the capture
+  // asks for first.
+  enum class At { Making, Capture, TokenOfCapture };
+  const struct {
+    const char* way;
+    At at;
+  } cases[] = {{"DRIBBLE", At::Making}, {"STALL", At::Making}, {"DRIBBLE", At::Capture}, {"STALL", At::Capture},
+               {"DRIBBLE", At::TokenOfCapture}, {"STALL", At::TokenOfCapture}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.way) + (c.at == At::Making ? " at the making of the order" : c.at == At::Capture ? " at the capture" : " at the capture's token"));
+    payPalGoes("COMPLETED");
+    From = PhpTestSite::Visitor(++visitor);
+    const qsizetype taken = captures();
+    QByteArray order;
+    if (c.at == At::Making) {
+      payPalGoes(c.way);
+      const int mark = asked();
+      const PhpTestSite::Response placed = placeOrder(lastByteAfter(mark));
+      if (placed.abandoned) {
+        ADD_FAILURE() << "the order's page was still waiting when PayPal's answer ended";
+        continue;
+      }
+      EXPECT_EQ(placed.status, 502) << placed.body.toStdString();
+      EXPECT_TRUE(placed.body.contains("PayPal could not be asked for the payment. The order is kept as unpaid")) << placed.body.toStdString();
+      EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v2/checkout/orders"));
+      const QString unpaid = QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(placed.body)).captured(1);
+      ASSERT_FALSE(unpaid.isEmpty()) << placed.body.toStdString();
+      // PayPal answers again: the customer pays with PayPal once more.
+      payPalGoes("COMPLETED");
+      const PhpTestSite::Response again =
+          site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", unpaid}}));
+      ASSERT_EQ(again.status, 303) << again.body.toStdString();
+      order = tokenOf(again);
+    } else {
+      const PhpTestSite::Response placed = placeOrder();
+      ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+      order = tokenOf(placed);
+      // The token kept has lapsed: the capture asks for a new one first.
+      if (c.at == At::TokenOfCapture) ASSERT_TRUE(QFile::remove(site.Root() + QStringLiteral("/support/saved/shop0_paypal_token.php")));
+      payPalGoes(c.way);
+      const int mark = asked();
+      const PhpTestSite::Response back = returnFrom(order, lastByteAfter(mark));
+      if (back.abandoned) {
+        ADD_FAILURE() << "the return's page was still waiting when PayPal's answer ended";
+        continue;
+      }
+      EXPECT_EQ(back.status, 502) << back.body.toStdString();
+      if (c.at == At::Capture) {
+        EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v2/checkout/orders/") + QString::fromUtf8(order) + QStringLiteral("/capture"));
+        EXPECT_TRUE(back.body.contains("it is not known yet whether your payment was taken")) << back.body.toStdString();
+        // The stand-in took the payment whose answer was lost.
+        EXPECT_EQ(captures(), taken + 1);
+      } else {
+        // Without a token the capture was never asked: nothing was taken.
+        EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v1/oauth2/token"));
+        EXPECT_EQ(pathOf(mark + 2), QString());
+        EXPECT_TRUE(back.body.contains("PayPal did not confirm the payment, so your order is kept as unpaid.")) << back.body.toStdString();
+        EXPECT_EQ(captures(), taken);
+      }
+      payPalGoes("COMPLETED");
+    }
+    ASSERT_FALSE(order.isEmpty());
+    const PhpTestSite::Response paid = returnFrom(order);
+    EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+    EXPECT_TRUE(paid.body.contains("PayPal has confirmed your payment.")) << paid.body.toStdString();
+    const PhpTestSite::Response reloaded = returnFrom(order);
+    EXPECT_TRUE(reloaded.body.contains("This order is paid: PayPal confirmed its payment before")) << reloaded.body.toStdString();
+    EXPECT_EQ(captures(), taken + 1);
+    const QString number = QRegularExpression(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})")).match(QString::fromUtf8(paid.body)).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << paid.body.toStdString();
+    EXPECT_EQ(Mails().count(number + QStringLiteral(" - paid")), 1) << Mails().toStdString();
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
 // A return that finds the order claimed by another return (whose capture is still at PayPal)
 // captures nothing and says the payment is being confirmed; a claim left by a request that ended
 // without recording its outcome is taken over, under the same request id.
@@ -1074,6 +1216,69 @@ TEST_F(ShopServed, AReturnWhileAnotherCapturesTakesNothing) {
   EXPECT_TRUE(back.body.contains("PayPal has confirmed your payment.")) << back.body.toStdString();
   EXPECT_EQ(Read(log).count("{\"captured\": \"ORDER-1\"}"), 1);
   EXPECT_EQ(Mails().count(QStringLiteral(" - paid")), 1) << Mails().toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A claim is taken over only once the request that holds it must have ended, however it waits on
+// PayPal: the time follows from the bound of one request to PayPal (a capture asks twice, for the
+// token and the payment), so that a shorter bound frees a forgotten claim sooner and a longer one
+// never lets a second capture start while the first may still be at PayPal.
+TEST_F(ShopServed, AClaimIsTakenOverOnlyOnceItsRequestMustHaveEnded) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  UsePaypal();
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  BuildAndServe();
+  const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  // The kept order paid by the PayPal order `order` claimed for a capture since `since`.
+  const auto setClaim = [&](const QString& order, qint64 since) {
+    QByteArray text = site.ReadFile(records);
+    ASSERT_TRUE(text.startsWith(guard));
+    QJsonObject all = QJsonDocument::fromJson(text.mid(guard.size())).object();
+    bool found = false;
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      QJsonObject record = it.value().toObject();
+      if (!record.value("paypal").toObject().contains(order)) continue;
+      record["state"] = QStringLiteral("capturing");
+      record["claim"] = QStringLiteral("0123456789abcdef");
+      record["since"] = since;
+      it.value() = record;
+      found = true;
+    }
+    ASSERT_TRUE(found) << text.toStdString();
+    site.Write(records, guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
+  };
+  const struct {
+    const char* bound;  // seconds of one request to PayPal
+    int age;            // seconds since the claim was made
+    bool takenOver;
+  } cases[] = {{"2", 0, false}, {"2", 10, false}, {"2", 150, true}, {"15", 60, false}, {"15", 150, true}, {"200", 150, false}, {"200", 3600, true}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("bound ") + c.bound + " s, claimed " + std::to_string(c.age) + " s ago");
+    site.Write(QStringLiteral("support/serverKit/limits.php"),
+               "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000, 'paypalSeconds' => " +
+                   QByteArray(c.bound) + ");");
+    From = PhpTestSite::Visitor(++visitor);
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QString order = QString::fromUtf8(placed.Header("Location")).section(QStringLiteral("token="), 1);
+    setClaim(order, QDateTime::currentSecsSinceEpoch() - c.age);
+    const qsizetype asked = Read(log).count('\n');
+    const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
+    if (c.takenOver) {
+      EXPECT_EQ(back.status, 200) << back.body.toStdString();
+      EXPECT_TRUE(back.body.contains("PayPal has confirmed your payment.")) << back.body.toStdString();
+    } else {
+      EXPECT_EQ(back.status, 409) << back.body.toStdString();
+      EXPECT_TRUE(back.body.contains("The payment of this order is being confirmed just now")) << back.body.toStdString();
+      EXPECT_EQ(Read(log).count('\n'), asked);  // PayPal was not asked
+    }
+    EXPECT_EQ(Read(log).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}")), c.takenOver ? 1 : 0);
+  }
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
