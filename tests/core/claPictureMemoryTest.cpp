@@ -5,6 +5,7 @@
 // as damaged; a damaged one is always told as damaged; neither ends the process. Each decode runs
 // in a helper process of its own (solvanto_picture_helper), which the cap binds alone.
 #include "claMediaPictureCodec.h"
+#include "support/claAddressSpaceRoom.h"
 #include "support/claTestPictures.h"
 
 #include <QBuffer>
@@ -71,6 +72,7 @@ QString DecodeShortOfRoom(const QString& file, qint64 room) {
 }  // namespace
 
 TEST(PictureMemory, ShortOfMemoryAnIntactPictureIsNeverDamagedAndADamagedOneAlwaysIs) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than any room the helper is given";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const struct {
