@@ -34,6 +34,8 @@ packages=(
   php-gd
   # Whether a script puts a file on the disk before it renames it shows only in its system calls.
   strace
+  # The tests of limits are repeated beside a loaded machine (scripts/limits_under_load.sh).
+  stress-ng
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export
   # benchmarks' references.
   libxml2-utils hugo imagemagick

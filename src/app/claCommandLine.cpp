@@ -302,8 +302,9 @@ void EndWithReasonWhenResourcesRunOut() {
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
       return;
     }
-    claExportTarget::RemoveStagingsNow();
+    // Made first: the other threads are held from the removal on, one of them maybe in the allocator.
     const QByteArray bytes = (text + QStringLiteral("\nSolvanto cannot go on and stopped.\n")).toLocal8Bit();
+    claExportTarget::RemoveStagingsNow();
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
     std::_Exit(claCommandLine::kFailed);
   });

@@ -17,6 +17,8 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <mutex>
 
 #include <dirent.h>
@@ -381,7 +383,67 @@ int KillAfterMoves() {
 }
 }  // namespace
 
+namespace {
+// The threads held by the process's end, standing in their handler of the hold signal.
+std::atomic<int> gHeld{0};
+// The thread that ends the process, 0 until one does.
+std::atomic<pid_t> gEnder{0};
+
+void OnHold(int) {
+  gHeld.fetch_add(1);
+  for (;;) ::pause();
+}
+
+// Every other thread of the process held where it is, so that none makes a build folder again
+// (a folder made on the way to a file) after it went and before the process ends: each is sent
+// the hold signal and waited for until it stands in its handler, where it makes nothing; a system
+// call it was in is over then. Threads started meanwhile are found in a further look at the
+// process's tasks; one that blocks the signal is waited for a bounded while only. A thread that
+// comes here after another one waits for that one's end.
+void HoldOtherThreads() {
+  const pid_t self = ::gettid();
+  pid_t none = 0;
+  if (!gEnder.compare_exchange_strong(none, self) && none != self)
+    for (;;) ::pause();
+  if (none == self) return;
+  // A real-time signal nothing else of the process uses (glibc keeps those below SIGRTMIN).
+  const int hold = SIGRTMIN + 6;
+  struct sigaction action {};
+  action.sa_handler = &OnHold;
+  sigfillset(&action.sa_mask);
+  ::sigaction(hold, &action, nullptr);
+  static pid_t told[1024];
+  int count = 0;
+  for (int look = 0; look < 4; ++look) {
+    const int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) break;
+    bool more = false;
+    alignas(8) char room[4096];
+    for (ssize_t got; (got = ::getdents64(fd, room, sizeof room)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(room + at);
+        at += e->d_reclen;
+        pid_t task = 0;
+        const char* digit = e->d_name;
+        for (; *digit >= '0' && *digit <= '9'; ++digit) task = task * 10 + (*digit - '0');
+        if (*digit != 0 || task <= 0 || task == self || count == int(std::size(told)) ||
+            std::find(told, told + count, task) != told + count)
+          continue;
+        if (::tgkill(::getpid(), task, hold) == 0) {
+          told[count++] = task;
+          more = true;
+        }
+      }
+    ::close(fd);
+    if (!more) break;
+  }
+  const timespec tick{0, 1000000};
+  for (int waited = 0; waited < 3000 && gHeld.load() < count; ++waited) ::nanosleep(&tick, nullptr);
+}
+}  // namespace
+
 void claExportTarget::RemoveStagingsNow() {
+  HoldOtherThreads();
   for (Slot& slot : gStagings)
     if (slot.used.load(std::memory_order_acquire)) RemoveNow(slot.path);
 }

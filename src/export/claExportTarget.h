@@ -42,7 +42,8 @@ class claExportTarget {
   // Removes the build folder (a cancelled or failed build, or after Install).
   void DiscardStaging();
   // Removes the build folders of every target of the process that has one, with system calls
-  // alone: for a process that ends at once (a signal, memory that ran out inside a library).
+  // alone: for a process that ends at once (a signal, memory that ran out inside a library). The
+  // process's other threads are held first and stay so: the caller ends the process next.
   // Async-signal-safe.
   static void RemoveStagingsNow();
   // Removes the folders beside `target` that builds of it made and left, their process gone, once

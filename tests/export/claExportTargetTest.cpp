@@ -14,10 +14,16 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -226,4 +232,61 @@ TEST(ExportTarget, ASignalAsTheBuildFolderIsMadeLeavesNone) {
     ASSERT_TRUE(Beside(target).isEmpty()) << "round " << round << ": " << Beside(target).join(u' ').toStdString();
   }
   EXPECT_EQ(signalled, 300);
+}
+
+// A signal on one thread while a page's thread writes into the build folder: that thread would make
+// the folder again on its way to a file (as QDir::mkpath does) between the removal and the end of
+// the process. Whoever ends the process holds its other threads first, so the folder stays gone.
+TEST(ExportTarget, ASignalWhileAnotherThreadWritesLeavesNoBuildFolder) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString target = temp.filePath(QStringLiteral("site"));
+  for (int round = 0; round < 20; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(ready[0]);
+      struct sigaction action {};
+      action.sa_handler = [](int number) {
+        claExportTarget::RemoveStagingsNow();
+        // What the program does next (its reason written to a terminal that may be slow) gives
+        // the other threads their turn.
+        for (int turn = 0; turn < 200; ++turn) ::sched_yield();
+        ::_exit(128 + number);
+      };
+      ::sigaction(SIGTERM, &action, nullptr);
+      static claExportTarget export_(target, kSite);
+      static QByteArray staging = QFile::encodeName(export_.MakeStaging());
+      static std::atomic<int> written{0};
+      std::thread([] {
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+        const QByteArray images = staging + "/images", file = images + "/photo.jpg";
+        for (;;) {
+          ::mkdir(staging.constData(), 0777);
+          ::mkdir(images.constData(), 0777);
+          const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+          if (fd >= 0) ::close(fd);
+          written.fetch_add(1);
+        }
+      }).detach();
+      while (written.load() == 0) ::sched_yield();
+      [[maybe_unused]] const ssize_t told = ::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "round " << round;
+    ASSERT_TRUE(Beside(target).isEmpty()) << "round " << round << ": " << Beside(target).join(u' ').toStdString();
+  }
 }
