@@ -8,11 +8,15 @@
 #include "claFont.h"
 #include "claFontTemplatesDialog.h"
 #include "claFontUi.h"
+#include "claItemGrowth.h"
 #include "claProject.h"
 #include "claPropertyRows.h"
+#include "claUndoManager.h"
+#include "claValue.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <atomic>
 
 namespace {
 // The smallest entry of the section: Int32 id, the name's length byte, the record's Int32 count.
@@ -45,7 +49,11 @@ constexpr claColor kLinkColors[] = {claColor(0x00, 0x00, 0xff), claColor(0x00, 0
                                     claColor(0xff, 0x00, 0x00), claColor(0x57, 0x3c, 0x97)};
 }  // namespace
 
-claFontTemplates::claFontTemplates(claProject* project) : mBase(project) { AddBuiltIns(); }
+namespace {
+std::atomic<quint64> gRegistries{0};
+}  // namespace
+
+claFontTemplates::claFontTemplates(claProject* project) : mBase(project), mSerial(++gRegistries) { AddBuiltIns(); }
 
 claFontTemplates::~claFontTemplates() = default;
 
@@ -88,7 +96,29 @@ const claFontTemplates::Entry* claFontTemplates::Find(qint64 id) const {
   return nullptr;
 }
 
+claDynamicVariables* claFontTemplates::Store(qint64 id) const {
+  const Entry* e = Find(id);
+  return e ? e->store.get() : nullptr;
+}
+
+bool claFontTemplates::HoldsStore(const claDynamicVariables& store, qint64& id) const {
+  for (const Entry& e : mEntries)
+    if (e.store.get() == &store) {
+      id = e.id;
+      return true;
+    }
+  return false;
+}
+
+quint64 claFontTemplates::Stamp() const {
+  quint64 stamp = mSerial * 0x9E3779B97F4A7C15ull + mEntryChanges;
+  for (const Entry& e : mEntries)
+    stamp = (stamp ^ (quint64(e.id) * 0x100000001B3ull + (e.store ? e.store->Generation() : 0))) * 0xBF58476D1CE4E5B9ull;
+  return stamp;
+}
+
 void claFontTemplates::Put(Entry entry) {
+  ++mEntryChanges;
   if (Entry* existing = Find(entry.id)) {
     *existing = std::move(entry);
     return;
@@ -182,6 +212,7 @@ qint64 claFontTemplates::AddFont(std::unique_ptr<claFont> style, std::unique_ptr
   e.name = name;
   e.store = std::move(store);
   e.style = std::move(style);
+  ++mEntryChanges;
   mEntries.push_back(std::move(e));
   return m + 1;
 }
@@ -197,6 +228,7 @@ void claFontTemplates::RemoveFont(qint64 id) {
   if (id == kMaster) return;
   for (auto it = mEntries.begin(); it != mEntries.end(); ++it) {
     if (it->id == id) {
+      ++mEntryChanges;
       mEntries.erase(it);
       return;
     }
@@ -240,6 +272,14 @@ bool claFontTemplates::ShowFontTemplatesEditor() {
   claFontTemplatesDialog dialog(this);
   for (const Entry& e : mEntries)
     dialog.lstFont << claFontTemplatesDialog::Row{ShownName(e.id), e.id, e.id <= 0};
+  // The templates' values as they were: what the dialog changes in them is recorded afterwards.
+  std::vector<std::pair<qint64, std::vector<std::pair<QString, claValue>>>> before;
+  for (const Entry& e : mEntries) {
+    std::vector<std::pair<QString, claValue>> values;
+    for (const QString& key : e.store->Keys())
+      if (const claValue* v = e.store->Get(key)) values.emplace_back(key, *v);
+    before.emplace_back(e.id, std::move(values));
+  }
   ui.RunFontTemplatesDialog(dialog);
   // Whatever ended the dialog, the user templates' names are kept. The built-in rows show
   // labels of the current language: written back, they would be saved with the project and block
@@ -252,8 +292,41 @@ bool claFontTemplates::ShowFontTemplatesEditor() {
     mBase->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
     mBase->Dyn().SetModified(true);
     if (mBase->Editor) mBase->Editor->CallSetSaveChanges();
+    if (dialog.Changed) RecordEdits(before);
   }
   return dialog.Changed;
+}
+
+// A template's values are no undo step of their own, but what they make of the texts is: the
+// changed values and the growth of every frame whose content grew with them are one step, and one
+// Undo takes both back. A template added or removed stays: its values are all the journal keeps.
+void claFontTemplates::RecordEdits(const std::vector<std::pair<qint64, std::vector<std::pair<QString, claValue>>>>& before) {
+  claUndoManager* journal = mBase->UndoManager();
+  bool opened = false;
+  {
+    // The templates' own values, not any responsive variant set's.
+    const claVarSetScope baseValues(0);
+    for (const auto& [id, values] : before) {
+      Entry* e = Find(id);
+      if (!e) continue;
+      claDynamicVariables& d = *e->store;
+      for (const auto& [key, old] : values) {
+        const claValue* now = d.Get(key);
+        if (!now || *now == old) continue;
+        if (!opened && journal) journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+        opened = true;
+        if (!journal) continue;
+        // The journal reads the value it is to record as the one before from the store.
+        const claValue after = *now;
+        d.Assign(key, old);
+        journal->ChangeProperty1(d, key, old);
+        d.Assign(key, after);
+        journal->ChangeProperty2(d, key, after);
+      }
+    }
+  }
+  // Only a template's values change what a frame needs (a rename does not).
+  if (opened) claItemGrowth::GrowAll(*mBase);
 }
 
 // --- Copies and the panel ---------------------------------------------------------------------------

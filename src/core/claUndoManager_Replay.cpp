@@ -7,6 +7,7 @@
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
+#include "claFontTemplates.h"
 #include "claCanvasView.h"
 #include "claException.h"
 #include "claMedia.h"
@@ -222,6 +223,11 @@ class PropertyChange : public claJournalChange {
       return *meta;
     }
     if (mOwner == -3) return FindPage(mOwners, mMediaKey).Snippets().Dyn();
+    if (mOwner == -4) {
+      claDynamicVariables* style = mProject.FontTemplates().Store(mMediaKey);
+      if (!style) throw claKeyNotFoundException(QStringLiteral("font template %1").arg(mMediaKey));
+      return *style;
+    }
     return *mOwners.Find(mOwner).dyn;
   }
   // Puts the entry back directly, not through the editing path: no record, no Modified flag.

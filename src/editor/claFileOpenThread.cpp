@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claHost.h"
 #include "claEditor.h"
+#include "claFitFrames.h"
 #include "claMetaTags.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -127,6 +128,11 @@ void claFileOpenThread::ShowResult(bool untitled) {
   // ignored.
   if (claProject* project = mWindow->Project()) {
     if (project->ChangedByLoad) mWindow->SetSaveChanged();
+    // The frames as this machine lays their content out (its fonts, a design's labels renewed in
+    // this language): the editor shows, and a save keeps, the page a build writes. A frame that
+    // grew marks the document changed, as a build's fitting does: the document no longer is the
+    // file, and a close without the question would leave the file to be corrected at every open.
+    if (claFitFrames::Opened(*project) > 0) mWindow->SetSaveChanged();
     const QStringList notes = std::exchange(project->LoadNotes, {});
     if (!notes.isEmpty()) Host().Error(notes.join(u'\n'));
   }

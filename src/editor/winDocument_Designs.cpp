@@ -6,6 +6,7 @@
 #include "claDynamicVariables.h"
 #include "claDialogButton.h"
 #include "claEditor.h"
+#include "claFitFrames.h"
 #include "claHost.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -54,6 +55,8 @@ void winDocument::timDesigns_Action() {
     if (!project) throw claNilObjectException(QStringLiteral("The window has no project."));
     claStartLayout::Build(*project, choice.layout, mobile);
     claMetaTags::SetNewSiteLanguage(*project);
+    // The new project's frames fitted as those of a design read into the window are.
+    claFitFrames::Opened(*project);
   } catch (const std::exception& e) {
     // Build left the project as it was; a window holding a start nobody chose helps no one.
     Host().Error(Multilingual::GetString(QStringLiteral("DesignsBuildError"), QString::fromUtf8(e.what())));

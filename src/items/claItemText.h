@@ -73,6 +73,11 @@ class claItemText : public claPageItem {
   // `meanwhile` runs on the calling thread while the others build texts, then it helps them; it
   // must touch none of the texts. What it throws comes out once every text thread has ended.
   static void PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile = {});
+  // Measures what each text of `items` needs of its frame (MeasureContent) on every processor, so
+  // that fitting their frames afterwards on this thread only reads the answers (a document opened
+  // in its window). Each text is built and laid out from its own runs alone; texts being edited
+  // are left to the fitting itself, and so is a text whose measure fails.
+  static void MeasureAll(const std::vector<claItemText*>& items);
   // The texts of `items` nobody has built yet, and that are not being edited: a build that builds
   // them may let them go again once their pages are written (ReleaseBuilt).
   static std::vector<claItemText*> NotBuilt(const std::vector<claItemText*>& items);

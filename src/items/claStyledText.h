@@ -315,6 +315,10 @@ class claStyledText {
   // drawing then needs no measurement of its own.
   bool mMeasuredForDrawing = false;
   quint64 mMeasuredStamp = 0;
+  // The project's font templates as the runs were measured in them (claFontTemplates::Stamp): a
+  // template edited since changes what the runs that use it measure.
+  quint64 mMeasuredTemplates = 0;
+  quint64 TemplatesStamp() const;
   bool MeasuredForDrawing() const;
   // Whether the metrics are those of the runs as they stand.
   bool RunsAsMeasured() const;
@@ -322,6 +326,7 @@ class claStyledText {
   struct ExtentMemo {
     qint64 width = -1;
     quint64 runStamp = 0;
+    quint64 templates = 0;
     std::vector<std::pair<const claStyle*, quint64>> runs;
     Extent extent;
   } mExtentMemo;

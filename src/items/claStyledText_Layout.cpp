@@ -2,7 +2,9 @@
 
 #include "claDynamicVariables.h"
 #include "claFont.h"
+#include "claFontTemplates.h"
 #include "claGraphics.h"
+#include "claProject.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -168,12 +170,15 @@ void claStyledText::CalculateWidth(claGraphics&) {
   }
   mMeasuredForDrawing = true;
   mMeasuredStamp = mRunStamp;
+  mMeasuredTemplates = TemplatesStamp();
 }
+
+quint64 claStyledText::TemplatesStamp() const { return mBase ? mBase->FontTemplates().Stamp() : 0; }
 
 bool claStyledText::MeasuredForDrawing() const { return mMeasuredForDrawing && RunsAsMeasured(); }
 
 bool claStyledText::RunsAsMeasured() const {
-  if (mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size()) return false;
+  if (mMeasuredStamp != mRunStamp || mMetrics.size() != Style.size() || mMeasuredTemplates != TemplatesStamp()) return false;
   for (size_t i = 1; i < Style.size(); ++i)
     if (mMetrics[i].run != Style[i].get() || mMetrics[i].generation != Style[i]->Dyn().Generation()) return false;
   return true;
@@ -192,7 +197,7 @@ qint64 claStyledText::NarrowestWidth() {
 claStyledText::Extent claStyledText::ExtentAt(qint64 width) {
   ExtentMemo& memo = mExtentMemo;
   const auto sameRuns = [&] {
-    if (memo.runStamp != mRunStamp || memo.runs.size() != Style.size()) return false;
+    if (memo.runStamp != mRunStamp || memo.runs.size() != Style.size() || memo.templates != TemplatesStamp()) return false;
     for (size_t i = 1; i < Style.size(); ++i)
       if (memo.runs[i].first != Style[i].get() || memo.runs[i].second != Style[i]->Dyn().Generation()) return false;
     return true;
@@ -207,6 +212,7 @@ claStyledText::Extent claStyledText::ExtentAt(qint64 width) {
   mMeasuredForDrawing = forDrawing;
   memo.width = width;
   memo.runStamp = mRunStamp;
+  memo.templates = TemplatesStamp();
   memo.runs.assign(Style.size(), {nullptr, 0});
   for (size_t i = 1; i < Style.size(); ++i) memo.runs[i] = {Style[i].get(), Style[i]->Dyn().Generation()};
   memo.extent = Extent{MaxWordWidth, qint64(std::ceil(height - 1e-6))};

@@ -1860,6 +1860,10 @@ TEST_F(PaletteDragProgram, InGermanThePanelsOfATextAMenuAndACartCutNoCaption) {
       d.Assign(u"Top", qint64(spec.box.y()));
       d.Assign(u"Width", qint64(spec.box.width()));
       d.Assign(u"Height", qint64(spec.box.height()));
+      // A few words the box holds: the open fits a frame to its content, and the text's sample
+      // would grow it over the items below.
+      if (qstrcmp(spec.type, "Text") == 0)
+        d.Assign(u"Text", QByteArrayLiteral("Ein Text|d~1|f~Arial|x~0|c~000000000|s~16|z~8|t~0~20~0|\\"));
       item->CallSetBase(&project);
       area.Item().push_back(std::move(item));
     }
@@ -1875,11 +1879,14 @@ TEST_F(PaletteDragProgram, InGermanThePanelsOfATextAMenuAndACartCutNoCaption) {
   for (const auto& spec : items) {
     SCOPED_TRACE(spec.type);
     const QRect shown = spec.box.translated(content.topLeft());
-    ClickAt(content.topLeft() + spec.box.center());
-    // Selected alone, with its panel drawn.
+    ClickAt(content.topLeft() + spec.box.topLeft() + QPoint(10, 10));
+    // Selected alone, with its panel drawn; its frame where it was put, as large as its content
+    // needs in German at least.
     ASSERT_TRUE(program.WaitFor([&](const Layout& l) {
       const QJsonArray selected = l.Area(areaId)["selected"].toArray();
-      return selected.size() == 1 && Box(selected[0]) == shown && !l.Sections().isEmpty();
+      if (selected.size() != 1 || l.Sections().isEmpty()) return false;
+      const QRect box = Box(selected[0]);
+      return box.topLeft() == shown.topLeft() && box.width() >= shown.width() && box.height() >= shown.height();
     })) << QJsonDocument(program.Last().json["areas"].toArray()).toJson().toStdString();
     Shot(QStringLiteral("xdo-german-%1-selected").arg(QString::fromLatin1(spec.type).toLower()));
     QStringList cut;

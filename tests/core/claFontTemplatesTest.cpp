@@ -369,7 +369,11 @@ TEST_F(FontTemplates, TemplateDialogEditsTheRegistryAtOnce) {
   EXPECT_EQ(t.FontName(-5), "Headline1Font");
   EXPECT_EQ(t.FontName(2), base);
   EXPECT_TRUE(t.IsNameValid(Multilingual::GetString("FontTemplatesHeadline1"), 2));
-  EXPECT_EQ(p.UndoManager()->RecordCount(), 0);
+  // The one value the dialog changed in a template that stayed (the master's size) is recorded,
+  // so that one Undo takes it back with what it grew; names, added and removed templates are not.
+  EXPECT_EQ(p.UndoManager()->RecordCount(), 1);
+  p.UndoManager()->Undo();
+  EXPECT_NE(t.GetFont(0)->Dyn()->GetInt(u"Size"), 19);
 }
 
 TEST_F(FontTemplates, PanelRowCaptionAndAction) {

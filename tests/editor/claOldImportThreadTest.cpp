@@ -4,9 +4,11 @@
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claItemGrowth.h"
 #include "claOldImportThread.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claProjectFile.h"
 #include "claTestUserInterface.h"
 #include "support/claVersionOneWriter.h"
 #include "winDocument.h"
@@ -58,7 +60,12 @@ TEST_F(OldImportThreadTest, AWholeConversionOpensAsTheFilesDocumentOnItsStartPag
   EXPECT_EQ(window.File, path);
   EXPECT_EQ(window.SuggestionName, QStringLiteral("Old"));
   EXPECT_TRUE(window.OldVersionFileOverwriteWarning) << "the first save asks before overwriting the old file";
-  EXPECT_FALSE(window.ContentsChanged());
+  // The conversion's frames as this machine lays their content out: changed exactly when the open
+  // had to grow one.
+  const std::unique_ptr<claProject> alone = claProjectFile::Open(path, false);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(window.ContentsChanged(), claItemGrowth::FitAll(*alone) > 0);
+  EXPECT_EQ(claItemGrowth::FitAll(*window.Project()), 0) << "the open fitted every frame";
   EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Old.Site.svp"))) << window.windowTitle().toStdString();
   EXPECT_FALSE(window.Project()->OpenOldFontHack);
   EXPECT_TRUE(TestUserInterface().Messages().isEmpty()) << TestUserInterface().Messages().join(u'|').toStdString();

@@ -4,6 +4,7 @@
 // inside its area in a browser. A build of a document whose frames are too small for their
 // content (never fitted here) fits them first.
 #include "RecordingCanvasView.h"
+#include "core/claFontTestSupport.h"
 
 #include "Multilingual.h"
 #include "claBrowserProbe.h"
@@ -15,6 +16,7 @@
 #include "claException.h"
 #include "claExportPages.h"
 #include "claFont.h"
+#include "claFontTemplates.h"
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claItemForm.h"
@@ -516,4 +518,80 @@ TEST_F(ContentFit, ABuildFitsASharedAreaBeforeAnyPageThatShowsIt) {
     ASSERT_TRUE(one.open(QIODevice::ReadOnly)) << name.toStdString();
     EXPECT_EQ(pool.readAll(), one.readAll()) << name.toStdString();
   }
+}
+
+// A font template enlarged in the template dialog: every text whose runs take their size from it
+// grows, with what lies below it, in one undo step with the template's new values; a text of its
+// own size stays as it was. One Undo gives back the template and every frame exactly (and the
+// texts measure in the template as it was again), one Redo brings both back.
+TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItInOneStep) {
+  NewPage();
+  claFontTemplates& templates = project->FontTemplates();
+  auto [style, store] = templates.NewTemplateStyle();
+  store->Assign(u"SizeEnabled", true);
+  store->Assign(u"Size", qint64(14));
+  const qint64 body = templates.AddFont(std::move(style), std::move(store), QStringLiteral("Body"));
+  // The size of the template's runs is the template's; the last text's runs have their own.
+  const auto text = [&](claPageArea& area, qint64 top, const QString& format) {
+    auto d = std::make_unique<claDynamicVariables>(project.get());
+    d->Assign(u"Text", (QStringLiteral("A text of a few lines that wraps in its box as the owner typed it, "
+                                       "every word of it shown.") +
+                        format)
+                           .toUtf8());
+    auto made = claPageItem::New<claItemText>(project.get(), std::move(d), project->GetId());
+    claPageItem* item = made.get();
+    area.Space[0]->Item.push_back(std::move(made));
+    item->Dyn().Assign(u"Left", qint64(40));
+    item->Dyn().Assign(u"Top", top);
+    item->Dyn().Assign(u"Width", qint64(200));
+    item->Dyn().Assign(u"Height", qint64(10));
+    return item;
+  };
+  const QString usesBody = QStringLiteral("|d~1|x~%1|c~000000000|z~8|t~0~20~0|\\").arg(body);
+  claPageItem* first = text(*main, 20, usesBody);
+  claPageItem* inFooter = text(*footer, 20, usesBody);
+  claPageItem* own = text(*main, 20, QStringLiteral("|d~1|f~Arial|x~0|c~000000000|se|s~14|z~8|t~0~20~0|\\"));
+  own->Dyn().Assign(u"Left", qint64(500));
+  claItemGrowth::FitAll(*project);
+  claPageItem* belowFirst = claSiteFixtures::AddItem(*project, *main, 0, 40, FrameOf(*first).Bottom() + 10, 300, 30, claColor(200, 0, 0));
+  claPageItem* belowFooter =
+      claSiteFixtures::AddItem(*project, *footer, 0, 40, FrameOf(*inFooter).Bottom() + 10, 300, 30, claColor(0, 0, 200));
+  Paint();
+  const State before = StateNow();
+  const Box ownBefore = FrameOf(*own);
+  const std::map<claPageItem*, Box> fitted{{first, FrameOf(*first)}, {inFooter, FrameOf(*inFooter)}};
+  const qsizetype steps = Journal().StepNames().size();
+
+  auto ui = std::make_shared<claScriptedFontUi>();
+  ui->TemplatesScript = [&](claFontTemplatesDialog& dialog) {
+    // The template's style made larger, as its style dialog writes it into the registry.
+    claFont* edited = dialog.FontTemplates->GetFont(body);
+    ASSERT_NE(edited, nullptr);
+    edited->Dyn()->Assign(u"Size", qint64(30));
+    dialog.Changed = true;
+  };
+  const std::shared_ptr<claFontUi> previous = claFontUi::Install(ui);
+  EXPECT_TRUE(templates.ShowFontTemplatesEditor());
+  claFontUi::Install(previous);
+  Paint();
+
+  EXPECT_EQ(Journal().StepNames().size(), steps + 1) << "the template and the growth are one step";
+  for (const auto& [item, was] : fitted) {
+    const Box frame = FrameOf(*item);
+    EXPECT_GE(frame.height, Needed(*item).height) << "the frame holds the larger text";
+    EXPECT_GT(frame.height, was.height) << "every text that uses the template grew";
+  }
+  EXPECT_EQ(FrameOf(*own), ownBefore) << "a text of its own size stays";
+  EXPECT_GE(FrameOf(*belowFirst).top - FrameOf(*first).Bottom(), 10) << "what lay below moved clear";
+  EXPECT_GE(FrameOf(*belowFooter).top - FrameOf(*inFooter).Bottom(), 10);
+  EXPECT_LE(FrameOf(*inFooter).Bottom(), ContentBottom(*footer)) << "the area holds the frame";
+  const State after = StateNow();
+
+  Journal().Undo();
+  EXPECT_EQ(templates.GetFont(body)->Dyn()->GetInt(u"Size"), 14) << "Undo gives the template back";
+  EXPECT_EQ(StateNow(), before) << "and every frame as it was";
+  EXPECT_EQ(claItemGrowth::FitAll(*project), 0) << "measured in the template as it is again";
+  Journal().Redo();
+  EXPECT_EQ(templates.GetFont(body)->Dyn()->GetInt(u"Size"), 30);
+  EXPECT_EQ(StateNow(), after) << "Redo brings template and growth back";
 }
