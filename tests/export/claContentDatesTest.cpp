@@ -114,7 +114,7 @@ TEST(ContentDates, ADamagedOrMissingMemoDatesEveryFileAtTheRunsTime) {
       {"a field gone", [](const QByteArray& s) { return QByteArray(s).replace(s.lastIndexOf(' '), 1, ""); }, false},
       {"a date that is no number", [](const QByteArray& s) { return QByteArray(s).replace(s.lastIndexOf(' ') - 3, 1, "x"); },
        false},
-      {"too large", [](const QByteArray& s) { return s + QByteArray(2 * 1024 * 1024, '\n'); }, false},
+      {"too large", [](const QByteArray& s) -> QByteArray { return s + QByteArray(2 * 1024 * 1024, '\n'); }, false},
       {"dated in the future",
        [](const QByteArray& s) {
          QList<QByteArray> lines = s.split('\n');
