@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -116,7 +118,16 @@ int Job(claApplication& app, const QString& prefs, const QString& kind, const QS
   // write-back: the crash comes there; the printer's dialog is where printing has it.
   window->QuitEdit.Set(true);
   std::thread([window] {
-    while (window->QuitEdit.Waiting() == 0) QThread::msleep(1);
+    // The job reaches its wait in well under a second; a helper whose job never does says so
+    // and ends, rather than leave its test to time out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (window->QuitEdit.Waiting() == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        Say("the job never waited for the web text editor");
+        std::_Exit(5);
+      }
+      QThread::msleep(1);
+    }
     CrashInTheLibrary();
   }).detach();
   winDocument::PrintDialog = [](winDocument&, QPrinter&) -> bool { CrashInTheLibrary(); };
