@@ -736,10 +736,12 @@ TEST_F(ShopServed, TheOrderPageSaysWhetherACopyWasMailed) {
     EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("13,90 EUR")) << r.body.toStdString();  // 2 x 4,50 and the shipping
     EXPECT_EQ(mail.count(QStringLiteral("\nTo: ada@example.org")), c.copy ? 1 : 0) << mail.toStdString();
-    // The page says once what became of the copy; the shop's promise of a mail goes with the mail.
-    EXPECT_FALSE(r.body.contains("You will receive a confirmation by e-mail")) << r.body.toStdString();
+    // The page says once what became of the copy; the shop's thanks go with the copy, which is
+    // the confirmation and so promises none to follow.
+    EXPECT_FALSE(r.body.contains("this e-mail confirms it")) << r.body.toStdString();
     EXPECT_EQ(r.body.count("by e-mail"), 1) << r.body.toStdString();
-    EXPECT_EQ(mail.count(QStringLiteral("You will receive a confirmation by e-mail")), c.copy ? 1 : 0) << mail.toStdString();
+    EXPECT_EQ(mail.count(QStringLiteral("Thank you for your order: this e-mail confirms it.")), c.copy ? 1 : 0) << mail.toStdString();
+    EXPECT_FALSE(mail.contains(QStringLiteral("receive a confirmation"))) << mail.toStdString();
     if (c.copy) {
       EXPECT_TRUE(r.body.contains("A confirmation of your order went to ada@example.org by e-mail.")) << r.body.toStdString();
     } else {
