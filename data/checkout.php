@@ -1047,10 +1047,10 @@ function shop_tell_owner_check($unpaid, $order) {
   if ($mine !== true) return;
   $number = (string)$record['number'];
   if ($record['state'] === 'held') {
-    $body = sv_text('ShopMailPaypalMismatch', $order, (string)$record['held']['asked'], (string)$record['held']['reported']);
+    $body = sv_text('ShopMailPaypalMismatch', $order, (string)$record['held']['asked'], (string)$record['held']['reported'], $order);
   } else {
     $expected = shop_paypal_expected($record, $order);
-    $body = sv_text('ShopMailPaypalUnsure', $order, $record['tries'][$order], shop_paypal_value(max(0, $expected['cents'])) . ' ' . $expected['currency']);
+    $body = sv_text('ShopMailPaypalUnsure', $order, $record['tries'][$order], shop_paypal_value(max(0, $expected['cents'])) . ' ' . $expected['currency'], $order);
   }
   $sent = shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalCheckSubject'),
                     ($number !== '' ? $number . "\n" : '') . $body . "\n", (string)$record['values']['mail']);
