@@ -1785,3 +1785,63 @@ TEST_F(ShopServed, AnUnsureCaptureIsToldToTheOwnerOnce) {
   EXPECT_EQ(checkMails(), 1);
   EXPECT_EQ(site.ErrorLog(), QString());
 }
+
+// A capture that PayPal refuses as captured before (ORDER_ALREADY_CAPTURED, as to a request id the
+// shop's records no longer hold) pays the order only as far as the order PayPal holds shows the
+// order's payment: its amount is read from PayPal, never taken on trust.
+TEST_F(ShopServed, AnOrderCapturedBeforeIsPaidOnlyAsPayPalShowsIt) {
+  SOLVANTO_REQUIRE_PHP();
+  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  UsePaypal();
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  // The kept order paid by `order` as unpaid, its capture's outcome forgotten and its next attempt
+  // under a request id of its own.
+  const auto forget = [&](const QString& order) {
+    const QByteArray text = site.ReadFile(records);
+    ASSERT_TRUE(text.startsWith(guard));
+    QJsonObject all = QJsonDocument::fromJson(text.mid(guard.size())).object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      QJsonObject record = it.value().toObject();
+      QJsonObject listed = record.value("paypal").toObject();
+      if (!listed.contains(order)) continue;
+      listed[order] = 1;
+      record["paypal"] = listed;
+      record["state"] = QStringLiteral("unpaid");
+      for (const char* key : {"unsure", "held", "done", "tries", "told"}) record.remove(QLatin1String(key));
+      it.value() = record;
+    }
+    site.Write(records, guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
+  };
+  const struct {
+    const char* first;  // how the first capture went
+    int status;
+    const char* says;
+  } cases[] = {{"LOST", 200, "PayPal has confirmed your payment."}, {"SHORT", 502, "PayPal reports a payment that does not match this order"}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    paypalLog.Goes("COMPLETED");
+    From = PhpTestSite::Visitor(++visitor);
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    const int captures = paypalLog.Captures(), paid = int(Mails().count(QStringLiteral(" - paid")));
+    paypalLog.Goes(c.first);
+    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order).status, 502);
+    forget(QString::fromUtf8(order));
+    paypalLog.Goes("COMPLETED");
+    const PhpTestSite::Response r = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+    EXPECT_TRUE(Read(paypalLog.path).contains(QByteArray(QByteArray("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/") + order + "\""))) << Read(paypalLog.path).toStdString();
+    EXPECT_EQ(paypalLog.Captures(), captures + 1);
+    EXPECT_EQ(Mails().count(QStringLiteral(" - paid")), paid + (c.status == 200 ? 1 : 0));
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
