@@ -1376,6 +1376,22 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   back("the paid return reloaded", second);
   back("the first return reloaded", first);
   post("paying a paid order again", {{"action", "paypalAgain"}, {"unpaid", unpaid}});
+  // A capture whose answer cannot be read, until the owner is told; one of another amount. Their
+  // orders come from another address, whose limits the cases below leave alone.
+  payPalGoes("COMPLETED");
+  From = PhpTestSite::Visitor(7);
+  const PhpTestSite::Response unsure = keep("an order by PayPal, left unsure", Post(Order(QStringLiteral(R"({"TEA":3})"), QStringLiteral("0"), paypalChoice)));
+  ASSERT_EQ(unsure.status, 303);
+  const PhpTestSite::Response short_ = keep("an order by PayPal, paid short", Post(Order(QStringLiteral(R"({"TEA":4})"), QStringLiteral("0"), paypalChoice)));
+  ASSERT_EQ(short_.status, 303);
+  From = QHostAddress();
+  payPalGoes("GARBLED");
+  for (int i = 0; i < 3; ++i) back("an unreadable capture", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
+  payPalGoes("BUSY");
+  back("a capture PayPal is still at", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
+  payPalGoes("SHORT");
+  back("a capture of another amount", QString::fromUtf8(short_.Header("Location")).section(QStringLiteral("token="), 1));
+  payPalGoes("COMPLETED");
   // PayPal unreachable, then another payment instead.
   payPalGoes("DOWN");
   const PhpTestSite::Response down = keep("PayPal down", Post(Order(QStringLiteral(R"({"TEA":1})"), QStringLiteral("0"), paypalChoice)));
@@ -1409,7 +1425,8 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
     mails += u'\n' + QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
   for (const char* sent : {"Zahlung ausstehend (PayPal)", " - bezahlt", "bezahlt (PayPal, ", " - Zahlungsart geändert",
                            "gewählt statt PayPal", "An den Kunden ging keine Kopie", "Der Shop nimmt in dieser Stunde keine Bestellungen mehr an",
-                           "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden"})
+                           "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden",
+                           " - PayPal-Zahlung prüfen", "kam nicht oder war nicht lesbar, 3 Mal", "0.01 EUR für die PayPal-Bestellung"})
     EXPECT_TRUE(mails.contains(QString::fromUtf8(sent))) << sent << "\n" << mails.toStdString();
   for (const auto& [name, r] : pages) {
     const QString body = TextOfHtml(QString::fromUtf8(r.body));
