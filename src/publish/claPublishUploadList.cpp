@@ -131,7 +131,18 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
     if (!there) continue;
     claSolvantoInfoFile::Entry* e = local.GetFileInfo(key);
     if (e && e->IsFolder && SetsMode(e->Permissions)) continue;
-    if (e && there->ModificationDate == e->ModificationDate && there->IsFolder == e->IsFolder) e->DoNotOverwrite = true;
+    if (!e || there->IsFolder != e->IsFolder) continue;
+    // A file dated by its content is told by the content's digest where both manifests carry
+    // one: a build whose memo of dates was lost dates it anew, and a change within the second of
+    // the former version keeps its date. The server's date stays the file's.
+    if (!e->IsFolder && !e->Content.isEmpty() && !there->Content.isEmpty()) {
+      if (e->Content == there->Content) {
+        e->ModificationDate = there->ModificationDate;
+        e->DoNotOverwrite = true;
+      }
+      continue;
+    }
+    if (there->ModificationDate == e->ModificationDate) e->DoNotOverwrite = true;
   }
 }
 

@@ -32,7 +32,9 @@ class claPublishUploadList {
   static bool SetsMode(int permissions) { return permissions == 0700 || permissions == 0777; }
 
   // Marks the local manifest's entries the remote manifest holds with the same date (to the
-  // second) DoNotOverwrite, folders whose mode is set excepted: their MKD finds them and the mode
+  // second) DoNotOverwrite, and a file whose content digest both name alike, with the date the
+  // remote names (one whose digests differ is sent, whatever the dates), folders whose mode is set
+  // excepted: their MKD finds them and the mode
   // goes again, so that one the server lost (a connection dropped at it, another program) is
   // mended. Another program version on the server, or `force`, leaves every entry
   // outside the media folder unmarked, and with `media` every entry. Of a remote manifest marked
