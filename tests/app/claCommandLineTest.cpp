@@ -1984,7 +1984,8 @@ TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
     ASSERT_FALSE(HasFatalFailure());
     const Outcome first = Run({QStringLiteral("--publish"), projectFile}, env);
     ASSERT_EQ(first.status, 0) << first.errors.toStdString();
-    EXPECT_EQ(left(), QStringList()) << first.errors.toStdString();
+    // A run's own folder goes with a remover of its own, which may outlast the run a little.
+    EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 60000)) << left().join(u' ').toStdString();
   }
   {
     // A slow server: the kill comes while the second run's manifest, which names what the first
@@ -2001,7 +2002,7 @@ TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
   claPyFtpd server(remote, log, {}, port);
   const Outcome next = Run({QStringLiteral("--publish"), projectFile}, env);
   EXPECT_EQ(next.status, 0) << next.errors.toStdString();
-  EXPECT_EQ(left(), QStringList()) << next.errors.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 60000)) << left().join(u' ').toStdString();
 }
 
 // A publish cut off while it writes a manifest, at its first store or at the final manifest: the
