@@ -33,8 +33,9 @@ class QFile;
 // other document can draw (two open copies of one project never share it), is readable by the
 // user only, is made at the first record and removed with the manager.
 //
-// Bounded: the oldest steps go when there are more than the undo-depth preference allows or the
-// live records exceed the size limit; their bytes are reclaimed once they outweigh the live ones.
+// Every step is kept while the project is open (the undo-count preference is not applied to it).
+// Only live records beyond a large size limit make the oldest steps go, and the owner is told the
+// first time; the bytes of dropped steps are reclaimed once they outweigh the live ones.
 //
 // Failures never leave the journal half-trusted: a record that cannot be written drops the step
 // it belongs to (and the rest of that step is not recorded); a step whose records are damaged or
@@ -127,8 +128,6 @@ class claUndoManager : public claPropertyJournal {
   void SetSizeLimit(qint64 bytes) { mSizeLimit = bytes; }
   qint64 SizeLimit() const { return mSizeLimit; }
   static constexpr qint64 kDefaultSizeLimit = 1024ll * 1024 * 1024;
-  // The number of steps kept; 0 reads the undo-depth preference.
-  void SetDepth(qint64 steps) { mDepth = steps; }
 
   // Overridable for tests: what a "TEXT" record does to its text item. The replay calls it with the
   // side it restores.
@@ -166,7 +165,6 @@ class claUndoManager : public claPropertyJournal {
   QByteArray ReadRange(quint64 from, quint64 to);
   void WriteFailed(const QString& reason, qsizetype firstLost);
   void ReplayFailed(const QString& reason);
-  qint64 EffectiveDepth() const;
   bool OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const;
   void CloseRefresh();
   void ReplayStep(bool undo);
@@ -175,7 +173,7 @@ class claUndoManager : public claPropertyJournal {
   claProject* mBase = nullptr;
   qint64 mWebsiteId = 0;
   std::unique_ptr<QFile> mFile;
-  // Steps leave at the front (depth, size limit) and at the back (redo tail cut): a deque keeps
+  // Steps leave at the front (size limit) and at the back (redo tail cut): a deque keeps
   // both ends cheap however long the journal is.
   std::deque<Entry> mEntries;
   qint64 mPos = -1;
@@ -206,7 +204,7 @@ class claUndoManager : public claPropertyJournal {
   bool mStepBroken = false;       // a record of the open step was lost: the step is not recorded
   bool mFailureTold = false;      // a write failure has been told; cleared by the next good record
   qint64 mSizeLimit = kDefaultSizeLimit;
-  qint64 mDepth = 0;
+  bool mDropTold = false;         // the owner has been told that old steps went for the size limit
   qint64 mStepCount = 0;
 };
 
