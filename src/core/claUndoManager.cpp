@@ -5,7 +5,6 @@
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
-#include "claFontTemplates.h"
 #include "claPageArea.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -413,13 +412,6 @@ bool claUndoManager::OwnerOf(const claDynamicVariables& store, qint32& id, qint3
   // The project's own record also holds an "Id" (0): it is known by identity, not by its keys.
   if (mBase && &store == &mBase->Dyn()) {
     id = -1;
-    return true;
-  }
-  // A font template's store belongs to no project (its edits are no steps of their own): the
-  // template dialog records them into the step of the growth they cause, by the template's id.
-  if (qint64 templateId = 0; mBase && mBase->FontTemplates().HoldsStore(store, templateId)) {
-    id = -4;
-    mediaKey = ToInt32(templateId, "font template id");
     return true;
   }
   if (const claValue* own = store.Get(u"Id")) {

@@ -104,6 +104,12 @@ class claUndoManager : public claPropertyJournal {
   // Counts every record written and every step undone or redone: an editor that remembers it can
   // tell whether anything happened to the journal since.
   quint64 ChangeCount() const { return mChangeCount; }
+  // Frames were raised outside the journal (a font template's change grew the texts that use it,
+  // and what lay below them moved): the sizes and places the earlier steps recorded may no longer
+  // hold their content. From then on each Undo and Redo fits the frames of the areas it touched,
+  // as that change did, so that no step brings back a frame too small for its text or an item
+  // lying under a text grown since.
+  void FramesFittedOutside() { mFittedOutside = true; }
 
   // --- State.
   bool Writing() const { return mWriting; }
@@ -168,6 +174,9 @@ class claUndoManager : public claPropertyJournal {
   bool OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const;
   void CloseRefresh();
   void ReplayStep(bool undo);
+  // After a replay: the frames of the areas the step's records touched (`ids`: items and areas)
+  // fitted to their content, outside the journal.
+  void FitTouched(const std::vector<qint64>& ids);
   void ForgetAfterFailure(bool undo);
 
   claProject* mBase = nullptr;
@@ -204,19 +213,24 @@ class claUndoManager : public claPropertyJournal {
   bool mStepBroken = false;       // a record of the open step was lost: the step is not recorded
   bool mFailureTold = false;      // a write failure has been told; cleared by the next good record
   qint64 mSizeLimit = kDefaultSizeLimit;
+  bool mFittedOutside = false;     // see FramesFittedOutside
   bool mDropTold = false;         // the owner has been told that old steps went for the size limit
   qint64 mStepCount = 0;
 };
 
-// Marks the journal as writing for a scope and clears the mark on every way out, so a failure
-// can never leave recording switched off for the rest of the run.
+// Marks the journal as writing for a scope and puts the mark back as it was on every way out, so
+// a failure can never leave recording switched off for the rest of the run, and a scope inside a
+// replay (the fit after it) does not switch recording on before the replay ends.
 class claUndoWritingScope {
  public:
-  explicit claUndoWritingScope(claUndoManager& journal) : mJournal(journal) { mJournal.SetWriting(true); }
-  ~claUndoWritingScope() { mJournal.SetWriting(false); }
+  explicit claUndoWritingScope(claUndoManager& journal) : mJournal(journal), mWas(journal.Writing()) {
+    mJournal.SetWriting(true);
+  }
+  ~claUndoWritingScope() { mJournal.SetWriting(mWas); }
   claUndoWritingScope(const claUndoWritingScope&) = delete;
   claUndoWritingScope& operator=(const claUndoWritingScope&) = delete;
 
  private:
   claUndoManager& mJournal;
+  bool mWas;
 };
