@@ -174,8 +174,8 @@ class claUndoManager : public claPropertyJournal {
   bool OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const;
   void CloseRefresh();
   void ReplayStep(bool undo);
-  // After a replay: the frames of the areas the step's records touched (`ids`: items and areas)
-  // fitted to their content, outside the journal.
+  // After a replay: the frames of the areas the step's records touched (`ids`: items, areas, and
+  // pages for all their areas) fitted to their content, outside the journal.
   void FitTouched(const std::vector<qint64>& ids);
   void ForgetAfterFailure(bool undo);
 

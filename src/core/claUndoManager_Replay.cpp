@@ -341,7 +341,7 @@ class ListChange : public claJournalChange {
 };
 
 // Reads one record whole and checks it before anything is changed. `undo` picks the side applied.
-// `touched` gains the items and areas whose frames the record may change.
+// `touched` gains the items, areas and pages whose frames the record may change.
 std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerIndex& owners, const QByteArray& record,
                                               bool undo, std::vector<qint64>& touched) {
   claProject& project = *manager.Base();
@@ -437,6 +437,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     const qint64 index = s.ReadInt32();
     QByteArray record = s.ReadBytes(s.Remaining());
     const bool insert = (tag == "ADDAREA") != undo;
+    touched.push_back(pageId);
     using Areas = std::vector<std::unique_ptr<claPageArea>>;
     auto change = std::make_unique<ListChange<claPageArea>>(
         owners, [&owners, pageId]() -> Areas& { return FindPage(owners, pageId).Area; },
@@ -622,7 +623,15 @@ void claUndoManager::FitTouched(const std::vector<qint64>& ids) {
     } catch (const claException&) {
       continue;  // gone with the step (an item removed again, an area taken back)
     }
-    if (owner.area && std::find(areas.begin(), areas.end(), owner.area) == areas.end()) areas.push_back(owner.area);
+    if (owner.area) {
+      if (std::find(areas.begin(), areas.end(), owner.area) == areas.end()) areas.push_back(owner.area);
+    } else if (owner.page) {
+      // A page's own record, or an area put back into it whole, as it was recorded.
+      for (size_t a = 1; a < owner.page->Area.size(); ++a)
+        if (claPageArea* area = owner.page->Area[a].get();
+            area && std::find(areas.begin(), areas.end(), area) == areas.end())
+          areas.push_back(area);
+    }
   }
   if (!areas.empty()) claItemGrowth::FitAreas(*mBase, areas);
 }

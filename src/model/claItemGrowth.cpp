@@ -148,18 +148,6 @@ int FitAll(claProject& project) {
   return FitAreas(project, areas);
 }
 
-int GrowAll(claProject& project) {
-  std::vector<claPageItem*> items;
-  EachArea(project, [&](claPageArea& area) {
-    for (const auto& space : area.Space)
-      claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
-  });
-  int grown = 0;
-  for (claPageItem* item : items)
-    if (item->GrowToContent()) ++grown;
-  return grown;
-}
-
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   claVarSetScope baseValues(0);
   std::optional<claUndoWritingScope> unrecorded;

@@ -553,12 +553,20 @@ TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItWithoutAnUndoSt
   claPageItem* inFooter = text(*footer, 20, usesBody);
   claPageItem* own = text(*main, 20, QStringLiteral("|d~1|f~Arial|x~0|c~000000000|se|s~14|z~8|t~0~20~0|\\"));
   own->Dyn().Assign(u"Left", qint64(500));
+  claPageArea* aside = claSiteFixtures::AddArea(*project, *page, 980, 60);
+  const qint64 asideText = text(*aside, 20, usesBody)->Dyn().GetInt(u"Id");
   claItemGrowth::FitAll(*project);
   claPageItem* belowFirst = claSiteFixtures::AddItem(*project, *main, 0, 40, FrameOf(*first).Bottom() + 10, 300, 30, claColor(200, 0, 0));
   claPageItem* belowFooter =
       claSiteFixtures::AddItem(*project, *footer, 0, 40, FrameOf(*inFooter).Bottom() + 10, 300, 30, claColor(0, 0, 200));
-  // An edit before the template's change, in its own step: the first text made narrower, as its
-  // Width row does; it grows down in that step and pushes the block below.
+  // Two edits before the template's change, each in its own step: an area with a text that uses
+  // the template removed, and the first text made narrower, as its Width row does; that one grows
+  // down in its step and pushes the block below.
+  Journal().StopStep(Multilingual::GetString(QStringLiteral("UndoDelete")));
+  ASSERT_EQ(page->Area.back().get(), aside);
+  // As the area's Delete command takes it out of its page.
+  Journal().ChangeRemoveArea(*aside, *page, qint64(page->Area.size()) - 1);
+  page->Area.pop_back();
   Journal().StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
   first->Dyn().SetValue(u"Width", qint64(150));
   ASSERT_TRUE(first->GrowToContent());
@@ -613,4 +621,15 @@ TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItWithoutAnUndoSt
   EXPECT_LE(FrameOf(*belowFirst).Bottom(), ContentBottom(*main)) << "the area holds what was pushed";
   EXPECT_EQ(claItemGrowth::FitAll(*project), 0);
   EXPECT_EQ(Journal().StepNames().size(), steps);
+
+  // The area removed before the change comes back whole, its text fitted to the template as it is.
+  Journal().Undo();
+  Journal().Undo();
+  ASSERT_EQ(page->Area.size(), size_t(4)) << "the removed area is back";
+  claPageItem* back = page->Area.back()->Item().size() > 1 ? page->Area.back()->Item()[1].get() : nullptr;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Dyn().GetInt(u"Id"), asideText);
+  EXPECT_GE(FrameOf(*back).height, Needed(*back).height);
+  EXPECT_LE(FrameOf(*back).Bottom(), ContentBottom(*page->Area.back()));
+  EXPECT_EQ(claItemGrowth::FitAll(*project), 0);
 }
