@@ -524,7 +524,7 @@ TEST_F(ContentFit, ABuildFitsASharedAreaBeforeAnyPageThatShowsIt) {
 // grows, with what lies below it, and keeps the room as its new size; a text of its own size stays
 // as it was. Neither the template's values nor that growth is an undo step: Undo then takes back
 // the edit before, and the frames it gives back (and Redo brings again) hold their texts as the
-// template now lays them out, clear of the block below, instead of the sizes recorded before.
+// template now lays them out, clear of the block below.
 TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItWithoutAnUndoStep) {
   NewPage();
   claFontTemplates& templates = project->FontTemplates();

@@ -239,8 +239,8 @@ TEST_F(GrowingItems, AnEditThatNeedsMoreRoomGrowsTheItemAndItsAreaInItsOwnStep) 
 }
 
 // A keystroke that wraps the text onto a line below its frame grows it inside the open typing
-// group: the growth joins the group's step instead of ending it, so the keystrokes make as many
-// steps as their groups of eleven, and each Undo returns the text with the frame it had then.
+// group: the growth joins the group's step, so the keystrokes make as many steps as their groups
+// of eleven, and each Undo returns the text with the frame it had then.
 TEST_F(GrowingItems, TypingPastTheFrameGrowsItInsideTheTypingGroup) {
   claItemText* text = AddText(Run(QStringLiteral("Hello"), 14));
   text->Dyn().Assign(u"Height", qint64(20));
