@@ -11,7 +11,6 @@
 #include "claItemGrowth.h"
 #include "claProject.h"
 #include "claPropertyRows.h"
-#include "claUndoManager.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -274,9 +273,7 @@ bool claFontTemplates::ShowFontTemplatesEditor() {
     // A template's new values change what every text that uses it needs: those frames take the
     // room as their new size, with what lies below moved clear, as a document opened with too
     // small frames is fitted. Like the template's values, that growth is no undo step.
-    // The journal learns that the frames it recorded may have grown since.
-    if (Stamp() != stampBefore && claItemGrowth::FitAll(*mBase) > 0)
-      if (claUndoManager* journal = mBase->UndoManager()) journal->FramesFittedOutside();
+    if (Stamp() != stampBefore) claItemGrowth::FitAll(*mBase);
   }
   return dialog.Changed;
 }

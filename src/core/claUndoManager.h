@@ -104,11 +104,11 @@ class claUndoManager : public claPropertyJournal {
   // Counts every record written and every step undone or redone: an editor that remembers it can
   // tell whether anything happened to the journal since.
   quint64 ChangeCount() const { return mChangeCount; }
-  // Frames were raised outside the journal (a font template's change grew the texts that use it,
-  // and what lay below them moved): the sizes and places the earlier steps recorded may no longer
-  // hold their content. From then on each Undo and Redo fits the frames of the areas it touched,
-  // as that change did, so that no step brings back a frame too small for its text or an item
-  // lying under a text grown since.
+  // Frames were raised outside the journal (claItemGrowth::FitAreas: a font template's change grew
+  // the texts that use it, a build fitted a frame too small, and what lay below them moved): the
+  // sizes and places the earlier steps recorded may no longer hold their content. From then on
+  // each Undo and Redo fits the frames of the areas it touched, as that change did, so that no
+  // step brings back a frame too small for its text or an item lying under a text grown since.
   void FramesFittedOutside() { mFittedOutside = true; }
 
   // --- State.

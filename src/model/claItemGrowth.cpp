@@ -159,6 +159,8 @@ int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   int grown = 0;
   for (claPageItem* item : items)
     if (item->GrowToContent()) ++grown;
+  // The steps recorded before may hold frames smaller than they need now.
+  if (grown > 0 && unrecorded) project.UndoManager()->FramesFittedOutside();
   return grown;
 }
 

@@ -49,7 +49,8 @@ bool Push(claPageItem& item, const Box& before);
 // would grow it (claPageItem::GrowToContent), but recorded in no undo step: a correction of a
 // document whose frames were never fitted to their content here (written by another program, a
 // script, or on a machine whose fonts lay the texts out taller). Base values (variant set 0).
-// Main thread; answers how many items grew. The document is marked changed when one did.
+// Main thread; answers how many items grew. The document is marked changed when one did, and
+// its undo journal told (claUndoManager::FramesFittedOutside).
 int FitAll(claProject& project);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
