@@ -229,6 +229,21 @@ class claStyledText {
     std::unique_ptr<WordWidths> mOwn;
     WordWidths* mBefore;
   };
+  // Widths of texts in one font as a page measures them (the font's exact advances at its pixel
+  // size, unhinted, as the text's own layout measures its words), for labels that must break and
+  // stand where a browser breaks and puts them. Fonts installed later are not seen by one measure.
+  class PageMeasure {
+   public:
+    explicit PageMeasure(const QFont& font);
+    ~PageMeasure();
+    PageMeasure(const PageMeasure&) = delete;
+    PageMeasure& operator=(const PageMeasure&) = delete;
+    double Width(const QString& text);
+
+   private:
+    std::unique_ptr<WordWidths> mWidths;
+    QFont mFont;
+  };
   // The character position nearest a point of the last layout.
   virtual qint64 GetCharAtPos(double x, double y);
   // Where the caret of a position stands in the last layout (its top end), and its line's height.

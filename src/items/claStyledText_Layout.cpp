@@ -153,6 +153,15 @@ const claStyledText::RunMetrics& claStyledText::Metrics(qint64 index) {
 
 thread_local claStyledText::WordWidths* claStyledText::sSharedWidths = nullptr;
 
+claStyledText::PageMeasure::PageMeasure(const QFont& font) : mWidths(std::make_unique<WordWidths>()), mFont(font) {}
+
+claStyledText::PageMeasure::~PageMeasure() = default;
+
+double claStyledText::PageMeasure::Width(const QString& text) {
+  // A blank at the end hangs past the line, as on the page: it is not counted.
+  return mWidths->Width(mWidths->Of(mFont), text);
+}
+
 claStyledText::SharedWordWidths::SharedWordWidths()
     : mOwn(std::make_unique<WordWidths>()), mBefore(std::exchange(sSharedWidths, mOwn.get())) {}
 

@@ -13,7 +13,9 @@
 #include "claExportPages.h"
 #include "claGraphics.h"
 #include "claItemGrowth.h"
+#include "claItemForm.h"
 #include "claItemText.h"
+#include "claToolItem.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claProject.h"
@@ -236,5 +238,68 @@ TEST_F(FrameGrowsDown, ATopHandlePutsTheTopWhereItIsDraggedAndTheFrameGrowsDown)
     EXPECT_GE(frame.height, need.height) << "the frame holds the text, grown downward";
     EXPECT_FALSE(frame.Overlaps(FrameOf(*below))) << "what lies below moved clear";
     EXPECT_EQ(claItemGrowth::FitAll(*project), 0) << "the gesture left nothing to fit";
+  }
+}
+
+// Regression: a contact form's frame was fitted 6 px lower than a browser draws the form, so its
+// send button hung out of the area and its lowest pixels took no clicks. The frame is as tall as
+// the browser's form, and every part of the form lies inside it.
+TEST_F(FrameGrowsDown, AFormsFrameIsAsTallAsTheBrowserDrawsIt) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  claBrowserProbe browser;
+  struct Case {
+    const char* name;
+    qint64 width;
+    bool privacy;
+  };
+  const Case cases[] = {
+      {"a wide form", 400, false},
+      {"a narrow form", 260, false},
+      {"a wide form asking for consent", 400, true},
+      {"a narrow form asking for consent", 260, true},
+  };
+  for (const Case& c : cases) {
+  SCOPED_TRACE(c.name);
+  NewPage(980);
+  claPageItem* form = claSiteFixtures::AddTypedItem(*project, *column, QStringLiteral("Form"), 40, 20, c.width, 10);
+  form->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+  form->Dyn().Assign(u"HasPrivacyOptIn", c.privacy);
+  claItemGrowth::FitAll(*project);
+  Paint();
+  const Box frame = FrameOf(*form);
+  claExportedPages pages;
+  try {
+    pages = claExportPages(*project, folder.filePath(QStringLiteral("site%1").arg(c.width + c.privacy)), {page});
+  } catch (const claException& e) {
+    FAIL() << e.Message().toStdString();
+  }
+  ASSERT_EQ(pages.files.size(), 1);
+  claBrowserProbe::Options o;
+  o.width = 1100;
+  o.script = QStringLiteral(
+                 "const item = document.querySelector('.pageItem%1');\n"
+                 "if (!item) return {found: false};\n"
+                 "const r = item.getBoundingClientRect();\n"
+                 "let bottom = r.top; const parts = [];\n"
+                 "for (const e of item.querySelectorAll('*')) {\n"
+                 "  const x = e.getBoundingClientRect();\n"
+                 "  if (x.width > 0 && x.height > 0) { bottom = Math.max(bottom, x.bottom);\n"
+                 "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top)); }\n"
+                 "}\n"
+                 "return {found: true, top: r.top, height: r.height, content: bottom - r.top, parts: parts};")
+                 .arg(form->Dyn().GetInt(u"Id"));
+  const claBrowserProbe::Result r = browser.OpenFile(pages.files[0], o);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonObject v = r.value.toObject();
+  ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
+  QStringList parts;
+  for (const QJsonValue& p : v.value(QStringLiteral("parts")).toArray()) parts << p.toString();
+  EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(frame.height), 0.5);
+  EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(frame.height) + 0.5)
+      << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();
+  EXPECT_GE(v.value(QStringLiteral("content")).toDouble(), double(frame.height) - 1.5)
+      << "and the frame is no taller than the form:\n" << parts.join(u'\n').toStdString();
   }
 }
