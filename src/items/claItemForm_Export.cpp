@@ -181,9 +181,14 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   const qsizetype at = text.indexOf(QStringLiteral("%s"));
   const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor + Html(text.mid(at + 2)));
   const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
+  // The form's box reaches past its frame by the gap after each field; the row gives that back, so
+  // that its label breaks within the form's width, as the editor breaks it.
+  const QString rowClass = website.Style->AddStyle(
+      id, QStringLiteral("formPrivacyRow"), QStringLiteral("margin-right:%1px;\n").arg(Dyn().GetInt(u"MarginVertical")));
   const QString checked = scriptCopy ? QStringLiteral("<?php echo sv_checked('privacyOptIn'); ?>") : QString();
   const QString error = scriptCopy ? QStringLiteral("<?php echo sv_error('privacyOptIn'); ?>") : QString();
-  return QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
+  return QStringLiteral("<div class=\"formCheckboxRow ") + rowClass +
+         QStringLiteral("\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
          QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) +
          QStringLiteral(" formCheckbox\"") + checked +
          QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + labelClass + u' ' + textClass +

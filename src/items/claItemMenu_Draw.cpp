@@ -14,7 +14,6 @@
 #include "claStyledText.h"
 #include "claToolPicture.h"
 
-#include <QFont>
 #include <algorithm>
 #include <cmath>
 
@@ -46,13 +45,7 @@ qint64 PictureKey(const claDynamicVariables& d, const char16_t* has, const char1
 
 std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, const QString& title, double width,
                                                            qint64 alignment) {
-  QFont font;
-  if (!g.TextFont.isEmpty()) font.setFamily(g.TextFont);
-  font.setPixelSize(int(std::clamp<qint64>(g.TextSize, 1, 10000)));
-  font.setBold(g.Bold);
-  font.setItalic(g.Italic);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  claStyledText::PageMeasure measure(font);
+  claStyledText::PageMeasure measure(g);
   std::vector<LabelLine> lines;
   QString line;
   double lineWidth = 0;

@@ -235,10 +235,13 @@ class claStyledText {
   class PageMeasure {
    public:
     explicit PageMeasure(const QFont& font);
+    // In the font a drawing context is set to (family, pixel size, bold, italic).
+    explicit PageMeasure(const claGraphics& g);
     ~PageMeasure();
     PageMeasure(const PageMeasure&) = delete;
     PageMeasure& operator=(const PageMeasure&) = delete;
     double Width(const QString& text);
+    double Space();  // the width of a blank
 
    private:
     std::unique_ptr<WordWidths> mWidths;

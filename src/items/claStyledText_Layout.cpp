@@ -155,7 +155,23 @@ thread_local claStyledText::WordWidths* claStyledText::sSharedWidths = nullptr;
 
 claStyledText::PageMeasure::PageMeasure(const QFont& font) : mWidths(std::make_unique<WordWidths>()), mFont(font) {}
 
+namespace {
+QFont PageFontOf(const claGraphics& g) {
+  QFont font;
+  if (!g.TextFont.isEmpty()) font.setFamily(g.TextFont);
+  font.setPixelSize(int(std::clamp<qint64>(g.TextSize, 1, claFont::kMaxSize)));
+  font.setBold(g.Bold);
+  font.setItalic(g.Italic);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+}  // namespace
+
+claStyledText::PageMeasure::PageMeasure(const claGraphics& g) : PageMeasure(PageFontOf(g)) {}
+
 claStyledText::PageMeasure::~PageMeasure() = default;
+
+double claStyledText::PageMeasure::Space() { return mWidths->Of(mFont).space; }
 
 double claStyledText::PageMeasure::Width(const QString& text) {
   // A blank at the end hangs past the line, as on the page: it is not counted.

@@ -19,6 +19,7 @@
 #include "claPageArea.h"
 #include "claPageItem.h"
 #include "claPerformProgress.h"
+#include "claPrivacy.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectPageCommands.h"
@@ -100,6 +101,10 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
         SelectedStartPage view;
         ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
         claPage& added = *project->Page.back();
+        // The site's privacy page, which the form's consent links to.
+        claPrivacy& privacy = project->Privacy();
+        privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+        privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
         claPageArea* main = MainArea(*project, added);
         ASSERT_NE(main, nullptr);
         // As the palette drops it.
@@ -190,8 +195,9 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     }
     return out;)");
   claBrowserProbe probe;
-  for (const QString& name : files) {
-    SCOPED_TRACE(name.toStdString());
+  for (const QString& name : files)
+    for (const qint64 narrowed : {qint64(0), qint64(110)}) {
+    SCOPED_TRACE(name.toStdString() + (narrowed ? " narrowed" : " as designed"));
     std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
     ASSERT_TRUE(project);
     claMetaTags::SetNewSiteLanguage(*project);
@@ -207,8 +213,11 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
         for (const auto& item : space->Item)
           if (!menu) menu = dynamic_cast<claItemMenu*>(item.get());
     ASSERT_NE(menu, nullptr);
-    menu->Dyn().Assign(u"MainMenuWidth", qint64(110));
-    menu->Dyn().Assign(u"MainMenuHeight", qint64(80));
+    if (narrowed) {
+      menu->Dyn().Assign(u"MainMenuWidth", narrowed);
+      menu->Dyn().Assign(u"MainMenuHeight", qint64(80));
+    }
+    const qint64 entryWidth = menu->MainMenu().Width();
 
     PhpTestSite server;
     QString why;
@@ -223,7 +232,8 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
-    if (!shots.isEmpty() && QDir().mkpath(shots)) r.screenshot.save(shots + u'/' + name + QStringLiteral("-menu-site.png"));
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+      r.screenshot.save(shots + u'/' + name + QStringLiteral("-menu-site%1.png").arg(narrowed));
     const QJsonObject site = r.value.toObject();
 
     // The editor's drawing of the menu's entries.
@@ -233,7 +243,7 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     const claBorder::Widths b = look.border->SideWidths();
     const claPadding::Sides pad = look.padding->Values();
     look.font->SetGraphics(g);
-    const double content = double(110 - b.left - b.right - pad.left - pad.right);
+    const double content = double(entryWidth - b.left - b.right - pad.left - pad.right);
     for (const QString& title : titles) {
       SCOPED_TRACE(title.toStdString());
       ASSERT_TRUE(site.contains(title)) << QJsonDocument(site).toJson(QJsonDocument::Compact).toStdString();

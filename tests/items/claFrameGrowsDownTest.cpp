@@ -18,6 +18,7 @@
 #include "claToolItem.h"
 #include "claPage.h"
 #include "claPageArea.h"
+#include "claPrivacy.h"
 #include "claProject.h"
 #include "claSiteFixtures.h"
 #include "claSpace.h"
@@ -264,8 +265,16 @@ TEST_F(FrameGrowsDown, AFormsFrameIsAsTallAsTheBrowserDrawsIt) {
   SCOPED_TRACE(c.name);
   NewPage(980);
   claPageItem* form = claSiteFixtures::AddTypedItem(*project, *column, QStringLiteral("Form"), 40, 20, c.width, 10);
+  claToolItemForm::SetDefaultElements(static_cast<claItemForm&>(*form));
+  static_cast<claItemForm&>(*form).SaveContent();
   form->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
   form->Dyn().Assign(u"HasPrivacyOptIn", c.privacy);
+  if (c.privacy) {
+    // The site's privacy page, which the consent's text links to.
+    claPrivacy& privacy = project->Privacy();
+    privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+    privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), claSiteFixtures::PageLink(*page).toUtf8());
+  }
   claItemGrowth::FitAll(*project);
   Paint();
   const Box frame = FrameOf(*form);
@@ -283,10 +292,10 @@ TEST_F(FrameGrowsDown, AFormsFrameIsAsTallAsTheBrowserDrawsIt) {
                  "if (!item) return {found: false};\n"
                  "const r = item.getBoundingClientRect();\n"
                  "let bottom = r.top; const parts = [];\n"
-                 "for (const e of item.querySelectorAll('*')) {\n"
+                 "for (const e of item.querySelectorAll('form, form *')) {\n"
                  "  const x = e.getBoundingClientRect();\n"
                  "  if (x.width > 0 && x.height > 0) { bottom = Math.max(bottom, x.bottom);\n"
-                 "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top)); }\n"
+                 "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top) + ' x ' + (x.left - r.left) + '..' + (x.right - r.left)); }\n"
                  "}\n"
                  "return {found: true, top: r.top, height: r.height, content: bottom - r.top, parts: parts};")
                  .arg(form->Dyn().GetInt(u"Id"));
