@@ -7,6 +7,7 @@
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
+#include "claItemForm.h"
 #include "claBorder.h"
 #include "claFont.h"
 #include "claGraphics.h"
@@ -25,6 +26,7 @@
 #include "claProjectPageCommands.h"
 #include "claSiteBuild.h"
 #include "claSpace.h"
+#include "claToolItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,16 +109,20 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
         privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
         claPageArea* main = MainArea(*project, added);
         ASSERT_NE(main, nullptr);
-        // As the palette drops it.
+        // As the palette's contact form drops it.
         auto item = claItemFactory::Create(QStringLiteral("Form"), project.get(), nullptr);
         claDynamicVariables& d = item->Dyn();
         d.Assign(u"Id", project->GetId());
         d.Assign(u"Left", qint64(20));
         d.Assign(u"Top", qint64(80));
         d.Assign(u"Width", width);
-        d.Assign(u"Height", qint64(200));
+        d.Assign(u"Height", qint64(10));
         d.Assign(u"Email", QStringLiteral("owner@example.com"));
         item->CallSetBase(project.get());
+        auto& contact = static_cast<claItemForm&>(*item);
+        contact.ClearElements();
+        claToolItemForm::SetDefaultElements(contact);
+        contact.SaveContent();
         claPageItem& form = *item;
         main->Space[0]->Item.push_back(std::move(item));
         item.reset();
@@ -135,7 +141,7 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
                        "if (!item) return {found: false};\n"
                        "const r = item.getBoundingClientRect();\n"
                        "let bottom = r.top; const parts = [];\n"
-                       "for (const e of item.querySelectorAll('*')) {\n"
+                       "for (const e of item.querySelectorAll('form, form *')) {\n"
                        "  const x = e.getBoundingClientRect();\n"
                        "  if (x.width > 0 && x.height > 0) { bottom = Math.max(bottom, x.bottom);\n"
                        "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top)); }\n"
