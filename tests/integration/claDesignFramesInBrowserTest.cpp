@@ -95,7 +95,7 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
     const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& name : files)
-      for (const qint64 width : {260, 300, 400}) {
+      for (const qint64 width : {200, 260, 300, 340, 400}) {
         SCOPED_TRACE(std::string(language) + " " + name.toStdString() + " " + std::to_string(width));
         std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
         ASSERT_TRUE(project);
@@ -123,6 +123,10 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
         contact.ClearElements();
         claToolItemForm::SetDefaultElements(contact);
         contact.SaveContent();
+        // A consent long enough to break into several lines, where a label in another weight than
+        // the editor's would break elsewhere.
+        d.Assign(u"PrivacyOptInText", QStringLiteral("I agree that the details I enter in this form are stored and used to "
+                                                     "answer my request, as the %s of this site explains."));
         claPageItem& form = *item;
         main->Space[0]->Item.push_back(std::move(item));
         item.reset();
