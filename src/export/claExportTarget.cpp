@@ -669,12 +669,15 @@ void claExportTarget::DiscardStaging() {
   // Empty once the build folder itself became the target. With system calls alone, from the path
   // kept since the folder was made: a build that ran out of memory leaves none beside the target.
   if (!mStaging.isEmpty()) {
+    bool gone = false;
     if (mSlot >= 0) {
       RemoveNow(gStagings[mSlot].path);
+      struct stat status {};
+      gone = ::lstat(gStagings[mSlot].path, &status) != 0 && errno == ENOENT;
       Release(gStagings[mSlot]);
     }
     // Deeper than the removal with system calls goes, or never known to it.
-    if (Exists(mStaging)) QDir(mStaging).removeRecursively();
+    if (!gone) QDir(mStaging).removeRecursively();
   }
   mSlot = -1;
   mStaging.clear();

@@ -39,7 +39,8 @@ class claExportTarget {
   // temporary folder before it exists; throws claIOException when none can be made.
   QString MakeStaging();
   const QString& Staging() const { return mStaging; }
-  // Removes the build folder (a cancelled or failed build, or after Install).
+  // Removes the build folder (a cancelled or failed build, or after Install); with system calls
+  // alone, asking for no memory, where it can.
   void DiscardStaging();
   // Removes the build folders of every target of the process that has one, with system calls
   // alone: for a process that ends at once (a signal, memory that ran out inside a library). The

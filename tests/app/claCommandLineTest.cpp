@@ -252,6 +252,10 @@ class CommandLine : public claScriptTest {
     EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
     ASSERT_FALSE(told.isEmpty()) << "status 1 and no reason";
     EXPECT_FALSE(told.back().startsWith(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+    // The reason on the last line, and short of room it is the memory's (Qt's platform plugin not
+    // loaded for it included).
+    EXPECT_FALSE(told.back().endsWith(QStringLiteral(" was not built."))) << outcome.errors.toStdString();
+    EXPECT_FALSE(told.back().contains(QStringLiteral("cannot go on"))) << outcome.errors.toStdString();
     // Memory in words: no library's name for it, no report of a program error, and the intact
     // pictures of these projects never called damaged.
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("bad_alloc"))) << outcome.errors.toStdString();
@@ -965,8 +969,13 @@ TEST_F(CommandLine, ASignalDuringABuildLeavesNoBuildFolder) {
     for (const auto& moment : moments) {
       SCOPED_TRACE(QStringLiteral("signal %1 %2").arg(signal).arg(QLatin1String(moment.name)).toStdString());
       const QString out = mTemp.filePath(QStringLiteral("signal%1-%2/site").arg(signal).arg(moment.files));
+      // The run's own temporary folder goes with it too.
+      const QString tmp = mTemp.filePath(QStringLiteral("signal%1-%2/tmp").arg(signal).arg(moment.files));
+      ASSERT_TRUE(QDir().mkpath(tmp));
+      QProcessEnvironment extra;
+      extra.insert(QStringLiteral("TMPDIR"), tmp);
       const Outcome outcome = RunAndSignal(
-          {QStringLiteral("--build"), projectFile, out}, {},
+          {QStringLiteral("--build"), projectFile, out}, extra,
           [&] {
             const QStringList made = Stagings(out);
             return !made.isEmpty() && FilesBelow(QFileInfo(out).absolutePath() + u'/' + made.front()) >= moment.files;
@@ -974,6 +983,8 @@ TEST_F(CommandLine, ASignalDuringABuildLeavesNoBuildFolder) {
           signal);
       ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
       EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+      EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+          << outcome.errors.toStdString();
       if (outcome.errors.startsWith(QStringLiteral("(the run ended before the signal"))) continue;
       ++stopped;
       EXPECT_EQ(outcome.status, 128 + signal) << outcome.errors.toStdString();

@@ -31,6 +31,8 @@
 #include <pthread.h>
 #include <sched.h>
 #include <string>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -73,6 +75,8 @@ dev_t DeviceOf(int fd) {
   struct stat status {};
   return ::fstat(fd, &status) == 0 ? status.st_dev : dev_t(-1);
 }
+// Whether a test looks at removals now: otherwise they pass on asking for nothing.
+bool Watched() { return gRecording.load() || gKillAt.load() >= 0; }
 void Removing(const std::string& path) {
   Record('u', path);
   if (path.find(".solvanto-export-old-") == std::string::npos) return;
@@ -89,37 +93,37 @@ F Next(const char* name) {
 extern "C" {
 int unlink(const char* path) {
   static const auto next = trace::Next<int (*)(const char*)>("unlink");
-  trace::Removing(path);
+  if (trace::Watched()) trace::Removing(path);
   return next(path);
 }
 int rmdir(const char* path) {
   static const auto next = trace::Next<int (*)(const char*)>("rmdir");
-  trace::Removing(path);
+  if (trace::Watched()) trace::Removing(path);
   return next(path);
 }
 int unlinkat(int dirfd, const char* path, int flags) {
   static const auto next = trace::Next<int (*)(int, const char*, int)>("unlinkat");
-  trace::Removing(trace::PathAt(dirfd, path));
+  if (trace::Watched()) trace::Removing(trace::PathAt(dirfd, path));
   return next(dirfd, path, flags);
 }
 int remove(const char* path) {
   static const auto next = trace::Next<int (*)(const char*)>("remove");
-  trace::Removing(path);
+  if (trace::Watched()) trace::Removing(path);
   return next(path);
 }
 int fsync(int fd) {
   static const auto next = trace::Next<int (*)(int)>("fsync");
-  trace::Record('f', trace::PathOf(fd));
+  if (trace::gRecording.load()) trace::Record('f', trace::PathOf(fd));
   return next(fd);
 }
 int fdatasync(int fd) {
   static const auto next = trace::Next<int (*)(int)>("fdatasync");
-  trace::Record('f', trace::PathOf(fd));
+  if (trace::gRecording.load()) trace::Record('f', trace::PathOf(fd));
   return next(fd);
 }
 int syncfs(int fd) {
   static const auto next = trace::Next<int (*)(int)>("syncfs");
-  trace::Record('s', trace::PathOf(fd), trace::DeviceOf(fd));
+  if (trace::gRecording.load()) trace::Record('s', trace::PathOf(fd), trace::DeviceOf(fd));
   return next(fd);
 }
 void sync() {
@@ -730,4 +734,60 @@ TEST(ExportTarget, AFolderOfAnotherMachineOrAnUnknownOwnerIsLeftAlone) {
     QDir(trash).removeRecursively();
     Write(target, old);
   }
+}
+
+// A build that ran out of memory removes its folder with none left to ask for: the window's export
+// then says that nothing was kept, and nothing is beside the target. The removal runs in a child
+// whose heap and address space are taken up to the last allocation.
+TEST(ExportTarget, ABuildFolderGoesWithNoMemoryLeftToAskFor) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString target = temp.filePath(QStringLiteral("site"));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    claExportTarget export_(target, kSite);
+    const QString staging = export_.MakeStaging();
+    for (int folder = 0; folder < 20; ++folder)
+      for (int file = 0; file < 50; ++file) {
+        const QString path = staging + QStringLiteral("/media/f%1/picture%2.png").arg(folder).arg(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) out.write("x");
+      }
+    const QByteArray native = QFile::encodeName(staging);
+    // Nothing more to be had: the address space capped where it stands, the heap taken.
+    rlimit cap{};
+    ::getrlimit(RLIMIT_AS, &cap);
+    std::vector<void*> taken;
+    taken.reserve(1 << 20);
+    QFile status(QStringLiteral("/proc/self/status"));
+    cap.rlim_cur = 0;
+    if (status.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) cap.rlim_cur = rlim_t(line.mid(7).trimmed().split(' ').front().toLongLong()) << 10;
+    if (cap.rlim_cur == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(3);
+    for (size_t size = size_t(1) << 20; size >= 16; size /= 2)
+      while (taken.size() < taken.capacity())
+        if (void* block = std::malloc(size))
+          taken.push_back(block);
+        else
+          break;
+    int ended = 0;
+    try {
+      export_.DiscardStaging();
+    } catch (const std::bad_alloc&) {
+      ended = 2;
+    }
+    struct stat there {};
+    ::_exit(ended ? ended : ::lstat(native.constData(), &there) == 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "the child's room could not be capped";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the removal asked for memory and failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the build folder is still beside the target";
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }
