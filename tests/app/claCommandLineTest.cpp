@@ -1036,6 +1036,46 @@ TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) 
   EXPECT_EQ(Stagings(out), expected) << "the killed build's folder goes too";
 }
 
+// A move killed part way whose journal is then found empty: its trash folder, which holds the old
+// site's files it put aside, stays, and the next build and the window's Export say where those
+// files are, on the run's last line and in the window's message.
+TEST_F(CommandLine, AMoveWhoseJournalCannotBeReadKeepsTheOldFilesAndTheEndSaysWhere) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool byWindow : {false, true}) {
+    SCOPED_TRACE(byWindow ? "the window's Export" : "--build");
+    const QString out = mTemp.filePath(QStringLiteral("unread%1/site").arg(byWindow ? "w" : ""));
+    const Outcome old = Run({QStringLiteral("--build"), projectFile, out});
+    ASSERT_EQ(old.status, 0) << old.errors.toStdString();
+    QProcessEnvironment hook;
+    hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QStringLiteral("2"));
+    ASSERT_EQ(Run({QStringLiteral("--build"), projectFile, out}, hook).status, -2) << "the move was not killed";
+    const QString parent = QFileInfo(out).absolutePath();
+    const QStringList trashes = QDir(parent).entryList({QStringLiteral(".site.solvanto-export-old-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(trashes.size(), 1);
+    const QString trash = parent + u'/' + trashes.front();
+    QFile journal(trash + QStringLiteral("/journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    journal.close();
+    const QStringList aside = QDir(trash + QStringLiteral("/moved")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(aside.isEmpty());
+    QString told;
+    if (byWindow) {
+      const WindowExport exported = ExportInAWindow(out);
+      ASSERT_TRUE(exported.ended) << "the window's export did not end";
+      told = exported.told;
+    } else {
+      const Outcome next = Run({QStringLiteral("--build"), projectFile, out});
+      const QStringList lines = ToldLines(next.errors);
+      ASSERT_FALSE(lines.isEmpty());
+      told = next.status == 0 ? next.errors : lines.back();
+    }
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(trash))) << told.toStdString();
+    for (const QString& name : aside)
+      EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/moved/") + name)) << name.toStdString() << " of the old site is gone";
+  }
+}
+
 namespace {
 // A built folder as two builds of one site are compared: Undated, with the listing's lines sorted
 // (each build lists its files in the order its folder gives them).
