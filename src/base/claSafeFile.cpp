@@ -222,7 +222,8 @@ int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix
     // A link could lead the removal into somebody else's files; only our own real folders go.
     if (item.isSymLink() || item.ownerId() != self) continue;
     // "PID-MARK-XXXXXX", or "PID-XXXXXX" of the versions before marks.
-    const QStringView suffix = QStringView(item.fileName()).mid(prefix.size());
+    const QString name = item.fileName();
+    const QStringView suffix = QStringView(name).mid(prefix.size());
     const qsizetype last = suffix.lastIndexOf(u'-');
     if (last < 0) continue;
     const qsizetype first = suffix.indexOf(u'-');

@@ -252,7 +252,7 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
 // and what it holds: the old site's files may be in it.
 namespace {
 const QString kJournalName = QStringLiteral("journal");
-// The mark of the versions before marks in the journal: a file beside it.
+// The "done" mark of the versions before the journal held it: a file beside the journal.
 const QString kDoneName = QStringLiteral("done");
 const QString kMovedName = QStringLiteral("moved");
 // Names of the runs' records of the targets they build, in their temporary folder.
@@ -281,7 +281,8 @@ struct Journal {
   static QByteArray Encoded(const QString& text) { return text.toUtf8().toPercentEncoding("/"); }
   static QString Decoded(const QByteArray& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text)); }
 
-  // Lines the versions before the count skip, as they skip every line that is no step.
+  // The count and the mark are lines that the versions before them skip, as every line that is
+  // no step.
   QByteArray Text() const {
     QByteArray text = "Solvanto move\ntarget\t" + Encoded(target) + "\nstaging\t" + Encoded(staging) + '\n';
     for (const Step& step : steps) text += char(step.kind) + QByteArray("\t") + Encoded(step.rel) + '\n';
@@ -839,8 +840,12 @@ bool claExportTarget::Install() {
   claSafeFile record(QDir(journal.trash).filePath(kJournalName));
   if (!claSafeFile::SyncFileSystem(mFolder, &why) || !record.Open(&why) || record.Device().write(text) != text.size() ||
       !record.Commit(&why)) {
-    // Unmarked, the journal undoes the moves: now, or in the next export should this fail too.
+    // Unmarked, the journal undoes the moves: now, or in the next export should this fail too. A
+    // commit may fail after its rename: the mark is taken back first.
     journal.done = false;
+    const QByteArray unmarked = journal.Text();
+    claSafeFile back(QDir(journal.trash).filePath(kJournalName));
+    if (back.Open() && back.Device().write(unmarked) == unmarked.size()) back.Commit();
     if (RollBack(journal)) QDir(journal.trash).removeRecursively();
     return fail(why.isEmpty() ? kJournalName : why);
   }
