@@ -315,9 +315,8 @@ void EndWithReasonWhenResourcesRunOut() {
     }
     // Made first: the other threads are held from the removal on, one of them maybe in the allocator.
     const bool memory = claOutOfMemory::RanShort() || AddressSpaceShort();
-    const QByteArray bytes =
-        (text + (memory ? QStringLiteral("\nSolvanto ran out of memory and stopped.\n") : QStringLiteral("\nSolvanto cannot go on and stopped.\n")))
-            .toLocal8Bit();
+    const QString end = memory ? QStringLiteral("Solvanto ran out of memory and stopped.") : QStringLiteral("Solvanto cannot go on and stopped.");
+    const QByteArray bytes = (text + u'\n' + end + u'\n').toLocal8Bit();
     claExportTarget::RemoveStagingsNow();
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
     std::_Exit(claCommandLine::kFailed);
@@ -558,7 +557,8 @@ int Build(const QString& file, const QString& folder) {
   }
   if (!export_.KeptAside().isEmpty()) Print(QStringLiteral("Warning: ") + export_.KeptAsideText());
   BuildEnd end(file, target);
-  // What a signal or memory that ran out ends leaves nothing of the run, in TMPDIR either.
+  // A run that a signal or memory that ran out ends leaves nothing in TMPDIR either: its temporary
+  // folder goes with its build folder.
   if (const QString temp = Host().TempFolder(); !temp.isEmpty()) claExportTarget::RemoveNowToo(temp);
   claPerformProgress progress;
   QString brokeOff;
