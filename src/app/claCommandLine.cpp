@@ -49,6 +49,7 @@
 #include <new>
 #include <functional>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -274,6 +275,16 @@ void SayOutOfMemory() {
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
 }
 
+// Whether the address space is too short for a library and what it loads (a platform plugin
+// takes tens of megabytes of it): Qt tells a plugin it could not load without the reason.
+bool AddressSpaceShort() {
+  constexpr size_t kRoom = size_t(64) << 20;
+  void* room = ::mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return errno == ENOMEM;
+  ::munmap(room, kRoom);
+  return false;
+}
+
 // Memory that ran out where nothing could catch it (in a function that may not throw), and Qt's
 // fatal messages (its platform plugin not loaded for want of memory): the run ends with status 1
 // and what happened, written without allocating. Any other end of that kind keeps the default.
@@ -303,7 +314,9 @@ void EndWithReasonWhenResourcesRunOut() {
       return;
     }
     // Made first: the other threads are held from the removal on, one of them maybe in the allocator.
-    const QByteArray bytes = (text + QStringLiteral("\nSolvanto cannot go on and stopped.\n")).toLocal8Bit();
+    const bool memory = claOutOfMemory::RanShort() || AddressSpaceShort();
+    const QString end = memory ? QStringLiteral("Solvanto ran out of memory and stopped.") : QStringLiteral("Solvanto cannot go on and stopped.");
+    const QByteArray bytes = (text + u'\n' + end + u'\n').toLocal8Bit();
     claExportTarget::RemoveStagingsNow();
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
     std::_Exit(claCommandLine::kFailed);
@@ -328,9 +341,11 @@ QString SignalName(int number) {
 }
 
 // Runs `work` on a worker thread, as the document window's jobs do (the export reaches the main
-// thread for some of its work), and prints how far it came while the main thread waits.
+// thread for some of its work), and prints how far it came while the main thread waits. Why the
+// work broke off goes to `failed`, or is printed when it is null.
 template <typename Result>
-Result RunJob(const QString& caption, claPerformProgress& progress, const std::function<Result()>& work) {
+Result RunJob(const QString& caption, claPerformProgress& progress, const std::function<Result()>& work,
+              QString* failed = nullptr) {
   Result result{};
   QString failure;
   const auto body = [&] {
@@ -375,7 +390,10 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
     body();
   }
   delete thread;
-  if (!failure.isEmpty()) Print(failure);
+  if (failed)
+    *failed = failure;
+  else if (!failure.isEmpty())
+    Print(failure);
   return result;
 }
 
@@ -533,10 +551,17 @@ int Build(const QString& file, const QString& folder) {
   // The window asks before it exports among somebody else's files; here nobody can agree.
   if (!export_.HoldsOnlyThisSite()) {
     Print(Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"), QDir::toNativeSeparators(target)));
+    // Why it does: an earlier move cut off, and where the files are that it took out.
+    if (!export_.KeptAside().isEmpty()) Print(export_.KeptAsideText());
     return claCommandLine::kFailed;
   }
+  if (!export_.KeptAside().isEmpty()) Print(QStringLiteral("Warning: ") + export_.KeptAsideText());
   BuildEnd end(file, target);
+  // A run that a signal or memory that ran out ends leaves nothing in TMPDIR either: its temporary
+  // folder goes with its build folder.
+  if (const QString temp = Host().TempFolder(); !temp.isEmpty()) claExportTarget::RemoveNowToo(temp);
   claPerformProgress progress;
+  QString brokeOff;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
         try {
@@ -550,7 +575,10 @@ int Build(const QString& file, const QString& folder) {
         } catch (const claFileSystemException& refusal) {
           return Refused(refusal);
         }
-      });
+      },
+      &brokeOff);
+  // The reason on the run's last line.
+  if (built.failure.isEmpty() && !built.website) built.failure = brokeOff;
   std::unique_ptr<claCreateWebsite> website = std::move(built.website);
   if (!website) {
     export_.DiscardStaging();

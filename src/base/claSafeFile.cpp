@@ -1,5 +1,7 @@
 #include "claSafeFile.h"
 
+#include "claRunOwner.h"
+
 #include "claException.h"
 
 #include <QCoreApplication>
@@ -156,6 +158,18 @@ bool claSafeFile::SyncFolder(const QString& folder, QString* error) {
   return ok;
 }
 
+bool claSafeFile::SyncFileSystem(const QString& path, QString* error) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, SystemError(errno));
+    return false;
+  }
+  const bool ok = ::syncfs(fd) == 0;
+  if (!ok) Fail(error, SystemError(errno));
+  ::close(fd);
+  return ok;
+}
+
 bool claSafeFile::RenameOver(const QString& from, const QString& to, QString* error) {
   if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
     Fail(error, SystemError(errno));
@@ -195,7 +209,8 @@ int claSafeFile::RemoveStaleTemporaries(const QString& target) {
 }
 
 QString claSafeFile::RunFolderTemplate(const QString& parent, const QString& prefix) {
-  return QDir(parent).filePath(prefix + QString::number(qint64(::getpid())) + QStringLiteral("-XXXXXX"));
+  return QDir(parent).filePath(prefix + QString::number(qint64(::getpid())) + u'-' + claRunOwner::Mark() +
+                               QStringLiteral("-XXXXXX"));
 }
 
 int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix,
@@ -206,8 +221,17 @@ int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix
   for (const QFileInfo& item : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
     // A link could lead the removal into somebody else's files; only our own real folders go.
     if (item.isSymLink() || item.ownerId() != self) continue;
-    const qint64 pid = PidOfSuffix(QStringView(item.fileName()).mid(prefix.size()));
-    if (pid < 0 || ProcessAlive(pid)) continue;
+    // "PID-MARK-XXXXXX", or "PID-XXXXXX" of the versions before marks.
+    const QString name = item.fileName();
+    const QStringView suffix = QStringView(name).mid(prefix.size());
+    const qsizetype last = suffix.lastIndexOf(u'-');
+    if (last < 0) continue;
+    const qsizetype first = suffix.indexOf(u'-');
+    const QString numbered = suffix.left(first).toString() + suffix.mid(last);
+    const qint64 pid = PidOfSuffix(numbered);
+    if (pid < 0) continue;
+    const QStringView mark = first == last ? QStringView() : suffix.mid(first + 1, last - first - 1);
+    if (claRunOwner::Judge(pid, mark) != claRunOwner::Verdict::Ended) continue;
     if (settle) settle(item.absoluteFilePath());
     if (QDir(item.absoluteFilePath()).removeRecursively()) ++removed;
   }

@@ -41,6 +41,9 @@ class claSafeFile {
   static bool Sync(QFile& file, QString* error = nullptr);
   // Puts the names of `folder` (a finished rename) on the disk.
   static bool SyncFolder(const QString& folder, QString* error = nullptr);
+  // Puts everything written to the file system that holds `path` on the disk: one call for the
+  // many files of a build, where a sync of each would cost a disk's turn per file.
+  static bool SyncFileSystem(const QString& path, QString* error = nullptr);
   // Renames `from` to `to` in one step, replacing `to`, and syncs the folder. The target is never
   // removed first, so there is no moment without either file.
   static bool RenameOver(const QString& from, const QString& to, QString* error = nullptr);
@@ -50,9 +53,11 @@ class claSafeFile {
   static int RemoveStaleTemporaries(const QString& target);
   // Whether a process with this id runs (one of another user counts as running).
   static bool ProcessAlive(qint64 pid);
-  // The name pattern of a folder private to this run: "<prefix><pid>-XXXXXX" (a QTemporaryDir
-  // template). RemoveStaleFolders removes, inside `parent`, the folders of that pattern that belong
-  // to this user and whose process is gone; folders of running processes and of other users stay.
+  // The name pattern of a folder private to this run: "<prefix><pid>-<mark>-XXXXXX" (a QTemporaryDir
+  // template; the mark of claRunOwner). RemoveStaleFolders removes, inside `parent`, the folders of
+  // that pattern (or "<prefix><pid>-XXXXXX" of versions before marks) that belong to this user and
+  // whose process is gone (claRunOwner::Judge); folders of running processes, of other machines
+  // and of other users stay.
   // `settle`, when given, is handed each such folder before it goes, for what the run recorded in it
   // of its work elsewhere.
   static QString RunFolderTemplate(const QString& parent, const QString& prefix);

@@ -122,9 +122,11 @@ void winBuildError::txtProperty_TextChange(const QString& text) {
 }
 
 void winBuildError::SetTexts(const QString& message, const QString& explanation) {
-  // A break chance after each "/" that a word of its own cannot give.
+  // A break chance after each "/" that a word of its own cannot give, and after each "~" of the
+  // long names of a run's own folders (its mark).
   QString shown = message;
   shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  shown.replace(QLatin1Char('~'), QStringLiteral("~\u200B"));
   mError->setText(shown);
   mExplanation->setText(explanation);
   const auto grow = [](QLabel* label) {

@@ -47,7 +47,10 @@ void claHtmlExportThread::Event_ThreadStart() {
     return;
   }
   auto folder = std::make_unique<claExportTarget>(target, window->Project()->Dyn().GetInt(u"WebsiteId"));
-  if (!folder->HoldsOnlyThisSite()) {
+  const bool onlyThisSite = folder->HoldsOnlyThisSite();
+  // Told before anything is asked: it may be why the folder holds files.
+  if (!folder->KeptAside().isEmpty()) Host().Error(folder->KeptAsideText());
+  if (!onlyThisSite) {
     // Somebody else's files: they stay, and only with the user's word does the export go in.
     if (!Host().Question(Multilingual::GetString(QStringLiteral("ProjectExportFolderNotEmpty"),
                                                  QDir::toNativeSeparators(target)),
@@ -75,14 +78,22 @@ void claHtmlExportThread::Event_ThreadRun() {
     claSiteBuild::TellRefusal(refusal.Message());
     return;
   }
-  CreateWebsite = claSiteBuild(*window->Project(),
-                               {.folder = staging,
-                                .target = Folder,
-                                .kind = BuildKind::Export,
-                                .websiteName = QFileInfo(Folder).fileName()},
-                               &Progress)
-                      .Run()
-                      .website;
+  try {
+    claExportTarget* target = mTarget.get();
+    CreateWebsite = claSiteBuild(*window->Project(),
+                                 {.folder = staging,
+                                  .target = Folder,
+                                  .kind = BuildKind::Export,
+                                  .websiteName = QFileInfo(Folder).fileName(),
+                                  .discard = [target] { target->DiscardStaging(); }},
+                                 &Progress)
+                        .Run()
+                        .website;
+  } catch (const std::bad_alloc&) {
+    // Gone before the job's end says that nothing was changed, with no memory asked for.
+    mTarget->DiscardStaging();
+    throw;
+  }
   // A cancelled build has removed its folder already; a failed one leaves half a site, which has
   // no place beside the user's files.
   if (!CreateWebsite) mTarget->DiscardStaging();

@@ -3,6 +3,7 @@
 #include "Multilingual.h"
 #include "claException.h"
 #include "claHost.h"
+#include "claRunOwner.h"
 #include "claSafeFile.h"
 
 #include <QDir>
@@ -71,26 +72,47 @@ bool Exists(const QString& path) {
   return info.exists() || info.isSymLink();
 }
 
-// The folders a build makes beside its target: ".TARGET.TAG-PID-NNNNNN", the process that owns
-// one named in it, so that a later build knows one whose owner is gone (killed, or cut off by a
-// power failure) from one that another build is still writing.
+// The folders a build makes beside its target: ".TARGET.TAG-PID-NNNNNN~MARK", the process that
+// owns one named in it with its mark (claRunOwner), so that a later build knows one whose owner
+// is gone (killed, or cut off by a power failure) from one that another build, here or on another
+// machine, is still writing. Versions before marks wrote no "~MARK".
 const QString kStagingTag = QStringLiteral("solvanto-export");
 const QString kTrashTag = QStringLiteral("solvanto-export-old");
 
-// The owner's process of a folder named so beside `target`, 0 for a name of another kind.
-qint64 OwnerOf(const QString& name, const QString& targetName) {
+struct Owner {
+  qint64 pid = 0;  // 0 for a name of another kind
+  QString mark;    // empty in the names of versions before marks
+  bool operator==(const Owner&) const = default;
+};
+
+// The owner of a folder named so beside `target`.
+Owner OwnerOf(const QString& name, const QString& targetName) {
   const QString prefix = u'.' + targetName + u'.' + kStagingTag + u'-';
-  if (!name.startsWith(prefix)) return 0;
+  if (!name.startsWith(prefix)) return {};
   QStringView rest = QStringView(name).mid(prefix.size());
   if (rest.startsWith(u"old-")) rest = rest.mid(4);
+  Owner owner;
+  if (const qsizetype tilde = rest.indexOf(u'~'); tilde >= 0) {
+    owner.mark = rest.mid(tilde + 1).toString();
+    // A mark names a start and a machine; a name cut short of either is no owner's.
+    if (!owner.mark.contains(u'~')) return {};
+    rest = rest.left(tilde);
+  }
   const qsizetype dash = rest.indexOf(u'-');
-  if (dash < 1 || rest.size() - dash - 1 != 6) return 0;
+  if (dash < 1 || rest.size() - dash - 1 != 6) return {};
   bool numbered = false;
   rest.mid(dash + 1).toInt(&numbered);
-  if (!numbered) return 0;
+  if (!numbered) return {};
   bool ok = false;
-  const qint64 pid = rest.left(dash).toLongLong(&ok);
-  return ok && pid > 0 ? pid : 0;
+  owner.pid = rest.left(dash).toLongLong(&ok);
+  if (!ok || owner.pid <= 0) return {};
+  return owner;
+}
+
+// Whether the owner of the folder `name` beside the target is gone.
+bool Ended(const QString& name, const QString& targetName) {
+  const Owner owner = OwnerOf(name, targetName);
+  return owner.pid != 0 && claRunOwner::Judge(owner.pid, owner.mark) == claRunOwner::Verdict::Ended;
 }
 
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
@@ -164,44 +186,50 @@ void RemoveNow(const char* path) {
   ::close(fd);
 }
 
-void Register(const QString& path) {
+// The slot that holds `path` now, -1 when none could take it.
+int Register(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
-  if (native.size() >= PATH_MAX) return;
-  for (Slot& slot : gStagings) {
+  if (native.size() >= PATH_MAX) return -1;
+  for (int index = 0; index < int(std::size(gStagings)); ++index) {
+    Slot& slot = gStagings[index];
     bool expected = false;
     if (!slot.claimed.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) continue;
     std::memcpy(slot.path, native.constData(), size_t(native.size()) + 1);
     slot.used.store(true, std::memory_order_release);
-    return;
+    return index;
   }
+  return -1;
+}
+
+void Release(Slot& slot) {
+  slot.used.store(false, std::memory_order_release);
+  slot.path[0] = 0;
+  slot.claimed.store(false, std::memory_order_release);
 }
 
 void Unregister(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   for (Slot& slot : gStagings)
-    if (slot.used.load(std::memory_order_acquire) && native == slot.path) {
-      slot.used.store(false, std::memory_order_release);
-      slot.path[0] = 0;
-      slot.claimed.store(false, std::memory_order_release);
-    }
+    if (slot.used.load(std::memory_order_acquire) && native == slot.path) Release(slot);
 }
 // A new folder beside `target` under a name nobody uses, made in the same step as the name is taken.
 // A build folder (`known`) is known to RemoveStagingsNow before it exists, so that a signal between
 // the two steps cannot leave it: its name holds this process's id, so no running build of another
 // process owns a folder of that name.
-QString MakeSibling(const QString& target, const QString& tag, bool known) {
+QString MakeSibling(const QString& target, const QString& tag, int* known) {
   const QFileInfo info(target);
   const QDir parent(info.absolutePath());
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const QString name = QStringLiteral(".%1.%2-%3-%4")
+    const QString name = QStringLiteral(".%1.%2-%3-%4~%5")
                              .arg(info.fileName(), tag)
                              .arg(qint64(::getpid()))
-                             .arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'));
+                             .arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0'))
+                             .arg(claRunOwner::Mark());
     const QString path = parent.filePath(name);
-    if (known) Register(path);
+    if (known) *known = Register(path);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return path;
     const int error = errno;
-    if (known) Unregister(path);
+    if (known && *known >= 0) Release(gStagings[std::exchange(*known, -1)]);
     // A folder that may not be written or is full is no name taken.
     if (error != EEXIST) throw claFileSystemException::Of(QStringLiteral("Cannot create the folder"), path, error);
   }
@@ -213,10 +241,18 @@ QString MakeSibling(const QString& target, const QString& tag, bool known) {
 // The moves of one Install, written into its trash folder before the first of them is made, so that
 // whatever ends the process part way (SIGKILL, a power cut) the next export of the target finds
 // what it did and puts the old site back: each move is a rename, and whether it was made is seen
-// from which of its two places holds the item. A "done" mark beside the journal says that every
-// move was made; what is left then is only the removal of the old site's leftovers.
+// from which of its two places holds the item. The journal ends with the count of its steps, so
+// that a journal cut short is told from a whole one.
+//
+// When every move is made, the journal is written again whole with the mark "done" as its last
+// line (a new file renamed over it, on the disk before anything goes): from then on the trash
+// folder holds only what is to go, and it may go in any order, the journal at any point of it.
+// A trash folder whose journal is gone holds no move to undo: either none was made yet, or the
+// journal was marked before it went. A journal that is there and cannot be read keeps its folder
+// and what it holds: the old site's files may be in it.
 namespace {
 const QString kJournalName = QStringLiteral("journal");
+// The "done" mark of the versions before the journal held it: a file beside the journal.
 const QString kDoneName = QStringLiteral("done");
 const QString kMovedName = QStringLiteral("moved");
 // Names of the runs' records of the targets they build, in their temporary folder.
@@ -235,6 +271,7 @@ struct Journal {
   };
   QString target, staging, trash;
   QList<Step> steps;
+  bool done = false;
 
   QString InTarget(const QString& rel) const { return QDir::cleanPath(target + u'/' + rel); }
   QString InStaging(const QString& rel) const { return QDir::cleanPath(staging + u'/' + rel); }
@@ -244,30 +281,64 @@ struct Journal {
   static QByteArray Encoded(const QString& text) { return text.toUtf8().toPercentEncoding("/"); }
   static QString Decoded(const QByteArray& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text)); }
 
+  // The count and the mark are lines that the versions before them skip, as every line that is
+  // no step.
   QByteArray Text() const {
     QByteArray text = "Solvanto move\ntarget\t" + Encoded(target) + "\nstaging\t" + Encoded(staging) + '\n';
     for (const Step& step : steps) text += char(step.kind) + QByteArray("\t") + Encoded(step.rel) + '\n';
+    text += "end\t" + QByteArray::number(steps.size()) + '\n';
+    if (done) text += "done\n";
     return text;
   }
 
-  // The journal in the trash folder `folder`; false when there is none, or it is not one.
-  bool Read(const QString& folder) {
-    QFile in(QDir(folder).filePath(kJournalName));
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    const QList<QByteArray> lines = in.readAll().split('\n');
+  enum class Found {
+    None,        // no journal: no move to undo
+    Unreadable,  // a journal that cannot be read whole: what its folder holds stays
+    Read,
+  };
+  // The journal in the trash folder `folder`. `counted`: the folder is of a version that ends its
+  // journal with the count of its steps (a marked name); the versions before wrote none.
+  Found Read(const QString& folder, bool counted) {
+    const QString path = QDir(folder).filePath(kJournalName);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return Exists(path) ? Found::Unreadable : Found::None;
+    QByteArray text = in.readAll();
+    if (in.error() != QFileDevice::NoError || !text.endsWith('\n')) return Found::Unreadable;
+    text.chop(1);
+    const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3 || lines[0] != "Solvanto move" || !lines[1].startsWith("target\t") || !lines[2].startsWith("staging\t"))
-      return false;
+      return Found::Unreadable;
     trash = folder;
     target = Decoded(lines[1].mid(7));
     staging = Decoded(lines[2].mid(8));
-    if (target.isEmpty() || staging.isEmpty()) return false;
+    if (target.isEmpty() || staging.isEmpty()) return Found::Unreadable;
+    qsizetype count = -1;
+    qsizetype written = 0;  // step lines, those left out as outside the target included
     for (qsizetype i = 3; i < lines.size(); ++i) {
       const QByteArray& line = lines[i];
-      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) continue;
+      if (count >= 0) {
+        if (line != "done" || i != lines.size() - 1) return Found::Unreadable;
+        done = true;
+        continue;
+      }
+      if (line.startsWith("end\t")) {
+        bool ok = false;
+        count = line.mid(4).toLongLong(&ok);
+        if (!ok || count != written) return Found::Unreadable;
+        continue;
+      }
+      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) {
+        if (counted) return Found::Unreadable;
+        continue;
+      }
+      ++written;
       const QString rel = Decoded(line.mid(2));
       if (IsInside(rel)) steps.append({Kind(line[0]), rel});
     }
-    return true;
+    // Every move places the listing at least: a journal of no step was cut.
+    if ((counted && count < 0) || written == 0) return Found::Unreadable;
+    if (QFileInfo::exists(QDir(folder).filePath(kDoneName))) done = true;
+    return Found::Read;
   }
 };
 
@@ -351,27 +422,41 @@ bool RollBack(const Journal& journal) {
 }
 
 // The old export's folders that are empty now go, the deepest first (the journal's order); a
-// folder that holds anything else stays. Then the trash folder, with the old files and the journal.
+// folder that holds anything else stays. Then the trash folder, with the old files and the
+// journal, in whatever order the file system lists them: the journal is marked.
 void Finish(const Journal& journal) {
   for (const Journal::Step& step : journal.steps)
     if (step.kind == Journal::Emptied) ::rmdir(QFile::encodeName(journal.InTarget(step.rel)).constData());
   QDir(journal.trash).removeRecursively();
 }
 
+enum class Settled {
+  Done,        // the old site is back, or the new one finished; nothing of the move is left
+  Incomplete,  // the old site could not be put back whole: the trash and build folders stay
+  Unreadable,  // the journal cannot be read: the trash folder stays with what it holds
+};
+
 // Settles what the ended Install whose trash folder is `trash` left: the old site back, or the
-// new one finished. False when the old site could not be put back whole: the trash folder, which
-// holds what is missing, stays then, and so does the build folder.
-bool Settle(const QString& trash, QString* staging) {
+// new one finished.
+Settled Settle(const QString& trash, bool counted, QString* staging) {
   Journal journal;
-  if (!journal.Read(trash)) return true;  // no move was made
-  *staging = journal.staging;
-  if (QFileInfo::exists(QDir(trash).filePath(kDoneName))) {
-    Finish(journal);
-    return true;
+  switch (journal.Read(trash, counted)) {
+    case Journal::Found::None:
+      QDir(trash).removeRecursively();
+      return Settled::Done;
+    case Journal::Found::Unreadable:
+      return Settled::Unreadable;
+    case Journal::Found::Read:
+      break;
   }
-  if (!RollBack(journal)) return false;
+  *staging = journal.staging;
+  if (journal.done) {
+    Finish(journal);
+    return Settled::Done;
+  }
+  if (!RollBack(journal)) return Settled::Incomplete;
   QDir(trash).removeRecursively();
-  return true;
+  return Settled::Done;
 }
 
 // For the tests of an Install ended part way: SOLVANTO_TEST_KILL_AFTER_MOVES=k kills the process
@@ -448,36 +533,48 @@ void claExportTarget::RemoveStagingsNow() {
     if (slot.used.load(std::memory_order_acquire)) RemoveNow(slot.path);
 }
 
-void claExportTarget::RemoveStale(const QString& target) {
+QStringList claExportTarget::RemoveStale(const QString& target) {
   const QFileInfo info(target);
   const QDir parent(info.absolutePath());
   const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-  const auto ended = [&](const QString& name) {
-    const qint64 owner = OwnerOf(name, info.fileName());
-    if (owner == 0 || owner == qint64(::getpid())) return false;
-    // A process that is there, or is another user's (EPERM), may still be writing it.
-    return ::kill(pid_t(owner), 0) != 0 && errno == ESRCH;
-  };
+  const auto ended = [&](const QString& name) { return Ended(name, info.fileName()); };
   // The moves an ended Install left half made are settled first: their build folders hold the
   // files that go back there.
   QSet<QString> kept;
+  QList<Owner> unread;  // owners of journals that cannot be read: all their folders stay
+  QStringList unreadable;
   const QString trashPrefix = u'.' + info.fileName() + u'.' + kTrashTag + u'-';
   for (const QString& name : names) {
     if (!name.startsWith(trashPrefix) || !ended(name)) continue;
     QString staging;
-    if (!Settle(parent.filePath(name), &staging)) {
-      kept.insert(name);
-      kept.insert(QFileInfo(staging).fileName());
+    const Owner owner = OwnerOf(name, info.fileName());
+    switch (Settle(parent.filePath(name), !owner.mark.isEmpty(), &staging)) {
+      case Settled::Done:
+        break;
+      case Settled::Incomplete:
+        kept.insert(name);
+        kept.insert(QFileInfo(staging).fileName());
+        break;
+      case Settled::Unreadable:
+        kept.insert(name);
+        unread.append(owner);
+        unreadable.append(parent.filePath(name));
+        break;
     }
   }
   // Listed again: a settling may have made a build folder anew to put files back into.
   for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-    if (!kept.contains(name) && ended(name)) QDir(parent.filePath(name)).removeRecursively();
+    if (!kept.contains(name) && ended(name) && !unread.contains(OwnerOf(name, info.fileName())))
+      QDir(parent.filePath(name)).removeRecursively();
+  return unreadable;
 }
+
+void claExportTarget::RemoveNowToo(const QString& folder) { Register(folder); }
 
 void claExportTarget::RemoveEndedRuns() {
   // A run's record names the targets it made build folders beside; the folders of its own
-  // removal (a publish build moved aside) are the temporary folders themselves.
+  // removal (a publish build moved aside) are the temporary folders themselves. What a journal
+  // that cannot be read keeps is told by the next export of its target.
   claHost::RemoveStaleTempFolders({}, [](const QString& folder) {
     QFile record(QDir(folder).filePath(kTargetsRecord));
     if (!record.open(QIODevice::ReadOnly)) return;
@@ -516,10 +613,23 @@ QString claExportTarget::RefusalKey(const QString& target, const QString& projec
   return {};
 }
 
+void claExportTarget::SettleBeside() {
+  for (const QString& folder : RemoveStale(mFolder))
+    if (!mKeptAside.contains(folder)) mKeptAside.append(folder);
+}
+
+QString claExportTarget::KeptAsideText() const {
+  QStringList shown;
+  for (const QString& folder : mKeptAside) shown << QDir::toNativeSeparators(folder);
+  return shown.isEmpty() ? QString()
+                         : Multilingual::GetString(QStringLiteral("ProjectExportOldFilesKept"), QDir::toNativeSeparators(mFolder),
+                                                   shown.join(QStringLiteral(", ")));
+}
+
 bool claExportTarget::HoldsOnlyThisSite() {
   // An export ended part way is settled before the folder is judged: its listing may be in the
   // trash folder beside it.
-  RemoveStale(mFolder);
+  SettleBeside();
   if (!QFileInfo(mFolder).isDir() || QDir(mFolder).isEmpty(kEverything)) return true;
   qint64 listedId = 0;
   QSet<QString> listed;
@@ -548,20 +658,29 @@ void Record(const QString& target) {
 QString claExportTarget::MakeStaging() {
   claHost::MakeFolder(QFileInfo(mFolder).absolutePath());
   // What builds of this target left that were ended before they could remove it.
-  RemoveStale(mFolder);
+  SettleBeside();
   Record(mFolder);
-  mStaging = MakeSibling(mFolder, kStagingTag, true);
+  mStaging = MakeSibling(mFolder, kStagingTag, &mSlot);
   if (mStaging.isEmpty())
     throw claIOException(QStringLiteral("No folder for the build can be made beside %1.").arg(mFolder));
   return mStaging;
 }
 
 void claExportTarget::DiscardStaging() {
-  // Empty once the build folder itself became the target.
+  // Empty once the build folder itself became the target. With system calls alone, from the path
+  // kept since the folder was made: a build that ran out of memory leaves none beside the target.
   if (!mStaging.isEmpty()) {
-    QDir(mStaging).removeRecursively();
-    Unregister(mStaging);
+    bool gone = false;
+    if (mSlot >= 0) {
+      RemoveNow(gStagings[mSlot].path);
+      struct stat status {};
+      gone = ::lstat(gStagings[mSlot].path, &status) != 0 && errno == ENOENT;
+      Release(gStagings[mSlot]);
+    }
+    // Deeper than the removal with system calls goes, or never known to it.
+    if (!gone) QDir(mStaging).removeRecursively();
   }
+  mSlot = -1;
   mStaging.clear();
 }
 
@@ -614,12 +733,17 @@ bool claExportTarget::Install() {
     if (++moves == killAfter) ::raise(SIGKILL);
   };
 
+  // Every file of the build on the disk before it takes the place of anything: a power cut after
+  // the move then finds the new site whole, and the old one goes only after that.
+  if (QString why; !claSafeFile::SyncFileSystem(mStaging, &why)) return fail(why);
+
   if (!Exists(mFolder)) {
     // The whole site in one rename.
     if (!Rename(mStaging, mFolder)) return fail(QString::fromLocal8Bit(std::strerror(errno)));
     moved();
     claSafeFile::SyncFolder(QFileInfo(mFolder).absolutePath());
-    Unregister(mStaging);
+    if (mSlot >= 0) Release(gStagings[mSlot]);
+    mSlot = -1;
     mStaging.clear();
     return true;
   }
@@ -667,7 +791,7 @@ bool claExportTarget::Install() {
   for (const QString& rel : std::as_const(oldFolders)) journal.steps.append({Journal::Emptied, rel});
 
   try {
-    journal.trash = MakeSibling(mFolder, kTrashTag, false);
+    journal.trash = MakeSibling(mFolder, kTrashTag, nullptr);
   } catch (const claFileSystemException& e) {
     return fail(e.Reason());
   }
@@ -708,10 +832,22 @@ bool claExportTarget::Install() {
     }
     moved();
   }
-  {
-    QFile mark(QDir(journal.trash).filePath(kDoneName));
-    if (mark.open(QIODevice::WriteOnly)) mark.close();
-    claSafeFile::SyncFolder(journal.trash);
+  // The copies onto a target of its own file system, and the renames, on the disk before the mark
+  // lets the old files go.
+  QString why;
+  journal.done = true;
+  const QByteArray text = journal.Text();
+  claSafeFile record(QDir(journal.trash).filePath(kJournalName));
+  if (!claSafeFile::SyncFileSystem(mFolder, &why) || !record.Open(&why) || record.Device().write(text) != text.size() ||
+      !record.Commit(&why)) {
+    // Unmarked, the journal undoes the moves: now, or in the next export should this fail too. A
+    // commit may fail after its rename: the mark is taken back first.
+    journal.done = false;
+    const QByteArray unmarked = journal.Text();
+    claSafeFile back(QDir(journal.trash).filePath(kJournalName));
+    if (back.Open() && back.Device().write(unmarked) == unmarked.size()) back.Commit();
+    if (RollBack(journal)) QDir(journal.trash).removeRecursively();
+    return fail(why.isEmpty() ? kJournalName : why);
   }
   Finish(journal);
   return true;

@@ -39,17 +39,28 @@ class claExportTarget {
   // temporary folder before it exists; throws claIOException when none can be made.
   QString MakeStaging();
   const QString& Staging() const { return mStaging; }
-  // Removes the build folder (a cancelled or failed build, or after Install).
+  // Removes the build folder (a cancelled or failed build, or after Install); with system calls
+  // alone, asking for no memory, where it can.
   void DiscardStaging();
   // Removes the build folders of every target of the process that has one, with system calls
   // alone: for a process that ends at once (a signal, memory that ran out inside a library). The
   // process's other threads are held first and stay so: the caller ends the process next.
   // Async-signal-safe.
   static void RemoveStagingsNow();
-  // Removes the folders beside `target` that builds of it made and left, their process gone, once
-  // a move into it that such a process left half made is undone. HoldsOnlyThisSite and
-  // MakeStaging do it first.
-  static void RemoveStale(const QString& target);
+  // Removes the folders beside `target` that builds of it made and left, their process gone
+  // (claRunOwner: folders of another machine, or of a mark that cannot be read, stay), once a move
+  // into it that such a process left half made is undone. HoldsOnlyThisSite and MakeStaging do
+  // it first. A move whose journal cannot be read is not undone: its folders stay, with the old
+  // site's files moved aside into them, and are answered.
+  static QStringList RemoveStale(const QString& target);
+  // The folders beside the target that hold files of an earlier site which an ended move put
+  // aside and whose journal cannot be read (found by HoldsOnlyThisSite or MakeStaging), and what
+  // the user is told of them: where those files are. Empty when there are none.
+  const QStringList& KeptAside() const { return mKeptAside; }
+  QString KeptAsideText() const;
+  // A folder of the run's own (a build's temporary folder without a window) that
+  // RemoveStagingsNow removes too.
+  static void RemoveNowToo(const QString& folder);
   // What this user's runs that are gone left: their temporary folders (a publish build whose
   // removal was cut off among them) and, beside every target they recorded there as they made a
   // build folder for it, what RemoveStale removes. Every run of the program does it at its start.
@@ -65,4 +76,8 @@ class claExportTarget {
   bool mConsented = false;
   QSet<QString> mOldListing;  // what the site's previous export put into the target, relative
   QString mStaging;
+  int mSlot = -1;  // where RemoveStagingsNow finds mStaging, -1 for nowhere
+  QStringList mKeptAside;
+
+  void SettleBeside();
 };

@@ -341,6 +341,7 @@ claSiteBuild::Result claSiteBuild::Run() {
     // Nothing is written yet: the system's refusal, as a full disk's, and no fault of the program.
     result.ending = Ending::Refused;
     result.failure = Multilingual::GetString(QStringLiteral("BuildErrorNoThread"));
+    if (mRequest.discard) mRequest.discard();
     if (mRequest.refusal == Refusal::Shown) {
       const claShowBuildError shown(nullptr, result.failure,
                                     Multilingual::GetString(QStringLiteral("BuildErrorNoThreadExplanation")), false);
@@ -404,6 +405,7 @@ claSiteBuild::Result claSiteBuild::Run() {
     mWebsite.reset();
     result.ending = Ending::Refused;
     result.failure = refusal.Message();
+    if (mRequest.discard) mRequest.discard();
     if (mRequest.refusal == Refusal::Shown) TellRefusal(refusal.Message());
   } catch (const std::bad_alloc&) {
     // Memory that ran out is the machine's, as a full disk is: told as such, never as a fault of
@@ -414,6 +416,7 @@ claSiteBuild::Result claSiteBuild::Run() {
     mWebsite.reset();
     result.ending = Ending::Refused;
     result.failure = claOutOfMemory::NoMemoryText();
+    if (mRequest.discard) mRequest.discard();
     if (mRequest.refusal == Refusal::Shown) {
       const claShowBuildError shown(nullptr, result.failure, claOutOfMemory::NoMemoryExplanation(), false);
     }

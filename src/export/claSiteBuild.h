@@ -86,6 +86,10 @@ class claSiteBuild {
     Refusal refusal = Refusal::Shown;
     // Where the document is read while it is built (the frames the build fits to their content).
     Readers readers = Readers::Window;
+    // Run on the build's thread before a refusal is told: removes the caller's build folder, so
+    // that nothing of the run is beside its target while the sheet says that nothing was kept.
+    // It asks for no memory: memory may have run out inside a library.
+    std::function<void()> discard{};
   };
   enum class Ending {
     Built,

@@ -252,6 +252,10 @@ class CommandLine : public claScriptTest {
     EXPECT_EQ(outcome.status, claCommandLine::kFailed) << outcome.errors.toStdString();
     ASSERT_FALSE(told.isEmpty()) << "status 1 and no reason";
     EXPECT_FALSE(told.back().startsWith(QStringLiteral("Built into"))) << outcome.errors.toStdString();
+    // The reason on the last line, and short of room it is the memory's (Qt's platform plugin not
+    // loaded for it included).
+    EXPECT_FALSE(told.back().endsWith(QStringLiteral(" was not built."))) << outcome.errors.toStdString();
+    EXPECT_FALSE(told.back().contains(QStringLiteral("cannot go on"))) << outcome.errors.toStdString();
     // Memory in words: no library's name for it, no report of a program error, and the intact
     // pictures of these projects never called damaged.
     EXPECT_FALSE(outcome.errors.contains(QStringLiteral("bad_alloc"))) << outcome.errors.toStdString();
@@ -965,8 +969,13 @@ TEST_F(CommandLine, ASignalDuringABuildLeavesNoBuildFolder) {
     for (const auto& moment : moments) {
       SCOPED_TRACE(QStringLiteral("signal %1 %2").arg(signal).arg(QLatin1String(moment.name)).toStdString());
       const QString out = mTemp.filePath(QStringLiteral("signal%1-%2/site").arg(signal).arg(moment.files));
+      // The run's own temporary folder goes with it too.
+      const QString tmp = mTemp.filePath(QStringLiteral("signal%1-%2/tmp").arg(signal).arg(moment.files));
+      ASSERT_TRUE(QDir().mkpath(tmp));
+      QProcessEnvironment extra;
+      extra.insert(QStringLiteral("TMPDIR"), tmp);
       const Outcome outcome = RunAndSignal(
-          {QStringLiteral("--build"), projectFile, out}, {},
+          {QStringLiteral("--build"), projectFile, out}, extra,
           [&] {
             const QStringList made = Stagings(out);
             return !made.isEmpty() && FilesBelow(QFileInfo(out).absolutePath() + u'/' + made.front()) >= moment.files;
@@ -974,6 +983,8 @@ TEST_F(CommandLine, ASignalDuringABuildLeavesNoBuildFolder) {
           signal);
       ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
       EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+      EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+          << outcome.errors.toStdString();
       if (outcome.errors.startsWith(QStringLiteral("(the run ended before the signal"))) continue;
       ++stopped;
       EXPECT_EQ(outcome.status, 128 + signal) << outcome.errors.toStdString();
@@ -1023,6 +1034,46 @@ TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) 
   QStringList expected = kept.mid(0, 2);
   expected.sort();
   EXPECT_EQ(Stagings(out), expected) << "the killed build's folder goes too";
+}
+
+// A move killed part way whose journal is then found empty: its trash folder, which holds the old
+// site's files it put aside, stays, and the next build and the window's Export say where those
+// files are, on the run's last line and in the window's message.
+TEST_F(CommandLine, AMoveWhoseJournalCannotBeReadKeepsTheOldFilesAndTheEndSaysWhere) {
+  SaveProject();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool byWindow : {false, true}) {
+    SCOPED_TRACE(byWindow ? "the window's Export" : "--build");
+    const QString out = mTemp.filePath(QStringLiteral("unread%1/site").arg(byWindow ? "w" : ""));
+    const Outcome old = Run({QStringLiteral("--build"), projectFile, out});
+    ASSERT_EQ(old.status, 0) << old.errors.toStdString();
+    QProcessEnvironment hook;
+    hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QStringLiteral("2"));
+    ASSERT_EQ(Run({QStringLiteral("--build"), projectFile, out}, hook).status, -2) << "the move was not killed";
+    const QString parent = QFileInfo(out).absolutePath();
+    const QStringList trashes = QDir(parent).entryList({QStringLiteral(".site.solvanto-export-old-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(trashes.size(), 1);
+    const QString trash = parent + u'/' + trashes.front();
+    QFile journal(trash + QStringLiteral("/journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    journal.close();
+    const QStringList aside = QDir(trash + QStringLiteral("/moved")).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_FALSE(aside.isEmpty());
+    QString told;
+    if (byWindow) {
+      const WindowExport exported = ExportInAWindow(out);
+      ASSERT_TRUE(exported.ended) << "the window's export did not end";
+      told = exported.told;
+    } else {
+      const Outcome next = Run({QStringLiteral("--build"), projectFile, out});
+      const QStringList lines = ToldLines(next.errors);
+      ASSERT_FALSE(lines.isEmpty());
+      told = next.status == 0 ? next.errors : lines.back();
+    }
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(trash))) << told.toStdString();
+    for (const QString& name : aside)
+      EXPECT_TRUE(QFileInfo::exists(trash + QStringLiteral("/moved/") + name)) << name.toStdString() << " of the old site is gone";
+  }
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Replacing files safely: the target is either the old or the new file, and the temporaries and
 // temporary folders that killed processes leave behind are cleaned without touching live ones.
 #include "claHost.h"
+#include "claRunOwner.h"
 #include "claSafeFile.h"
 
 #include <QDir>
@@ -121,12 +122,25 @@ TEST(SafeFile, StartUpRemovesTheTemporaryFoldersOfRunsThatAreGone) {
   const QString running = parent.filePath("Solvanto-" + live + "-abcdef");
   const QString older = parent.filePath(QStringLiteral("Solvanto-abcdef"));  // no pid: cannot tell
   const QString link = parent.filePath("Solvanto-" + dead + "-zzzzzz");
-  for (const QString& folder : {gone, running, older}) ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
+  // Marked as this version marks them: the run's start and its machine with its number.
+  const QString machine = claRunOwner::Mark().section(u'~', 1);
+  const QString boot = claRunOwner::Mark().section(u'~', 0, 0).section(u'.', 0, 0);
+  ASSERT_FALSE(machine.isEmpty());
+  const QString goneMarked = parent.filePath("Solvanto-" + dead + "-" + boot + ".12345~" + machine + "-abcdef");
+  const QString otherMachine = parent.filePath("Solvanto-" + dead + "-" + boot + ".12345~0123456789ab-abcdef");
+  const QString unmarkedMachine = parent.filePath("Solvanto-" + dead + "-" + boot + ".12345~-abcdef");
+  const QString runningMarked = parent.filePath("Solvanto-" + live + "-" + claRunOwner::MarkOf(::getppid()) + "-abcdef");
+  for (const QString& folder : {gone, running, older, goneMarked, otherMachine, unmarkedMachine, runningMarked})
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
   Put(gone + QStringLiteral("/sub/undo.bin"), "x");
   ASSERT_TRUE(QFile::link(elsewhere.path(), link));
 
-  EXPECT_EQ(claHost::RemoveStaleTempFolders(parent.path()), 1);
+  EXPECT_EQ(claHost::RemoveStaleTempFolders(parent.path()), 2);
   EXPECT_FALSE(QFileInfo::exists(gone));
+  EXPECT_FALSE(QFileInfo::exists(goneMarked));
+  EXPECT_TRUE(QFileInfo::exists(otherMachine)) << "another machine's run may go on";
+  EXPECT_TRUE(QFileInfo::exists(unmarkedMachine)) << "a run of a machine that cannot be told may go on";
+  EXPECT_TRUE(QFileInfo::exists(runningMarked));
   EXPECT_TRUE(QFileInfo::exists(running));
   EXPECT_TRUE(QFileInfo::exists(older));
   EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link is never followed into other files";

@@ -75,11 +75,14 @@ class JobHost : public claHost {
   // The build-error sheets, recorded and closed.
   claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     buildErrors << report;
+    if (whileSheetShown) whileSheetShown();
     return claHost::ShowBuildError(report, value);
   }
   claTestUserInterface* ui = nullptr;
   int buildFailures = 0;
   QList<claBuildErrorReport> buildErrors;
+  // Runs as each build-error sheet shows, on the main thread.
+  std::function<void()> whileSheetShown;
 };
 
 class RecordingNotifications : public claUserNotifications {
@@ -718,6 +721,61 @@ TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet
     EXPECT_EQ(host.buildErrors.front().explanation, Multilingual::GetString(QStringLiteral("BuildErrorNoMemoryExplanation")));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+  }
+  host.ui->SetSaveFileAnswer(QString());
+}
+
+// An export short of memory, wherever the memory runs out (in a picture, in the build's own
+// tables, as the build begins): whatever box ends it, and while that box says that nothing was
+// changed, no build folder is beside the target, nor after it.
+TEST_F(BuildJobs, AWindowExportShortOfMemoryLeavesNothingBesideItsTarget) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
+  ASSERT_GT(claFontList::Current()->Count(), 0);
+  claSiteFixtures::AddArea(*project, *start, 980, 1200);
+  auto gallery = claItemFactory::Create(QStringLiteral("Gallery"), project, nullptr);
+  gallery->Dyn().Assign(u"Id", project->GetId());
+  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 400}, {u"Height", 300}})
+    gallery->Dyn().Assign(key, qint64(value));
+  gallery->CallSetBase(project);
+  dynamic_cast<claItemGallery&>(*gallery).InsertAt(
+      1, project->Media().InsertMedia(claTestPng(3000, 2000, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
+  start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
+
+  const QString target = PublishAndExportTarget();
+  const QString folder = QFileInfo(target).path();
+  const auto beside = [&] { return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+  for (const int megabytes : {48, 24, 16, 8, 4, 2}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB of room");
+    // The build folders the boxes and sheets saw beside the target while they were open.
+    QStringList seen;
+    const auto look = [&] {
+      for (const QString& name : beside())
+        if (name.startsWith(u'.')) seen << name;
+    };
+    host.ui->SetBoxesRunLoop(true, [&] {
+      look();
+      return true;
+    });
+    host.whileSheetShown = look;
+    const std::shared_ptr<claPerformThread> job = WaitingJob(ExportJob(target));
+    ASSERT_TRUE(job) << "the build's worker did not wait for the write-back";
+    {
+      const claAddressSpaceRoom room(qint64(megabytes) << 20);
+      ASSERT_TRUE(room.Set());
+      window->QuitEdit.Set(false);
+      EXPECT_TRUE(WaitFor([&] { return job->IsFinished(); }, kPublishRun, "the export to end"));
+    }
+    host.ui->SetBoxesRunLoop(false);
+    host.whileSheetShown = nullptr;
+    ASSERT_TRUE(job->IsFinished());
+    EXPECT_TRUE(host.ui->ProgramErrors().isEmpty()) << "memory that ran out is no fault of the program";
+    EXPECT_EQ(seen, QStringList()) << host.ui->Messages().join(u'|').toStdString();
+    if (static_cast<const claHtmlExportThread&>(*job).Installed()) {
+      EXPECT_EQ(beside(), QStringList{QStringLiteral("site")});
+      QDir(target).removeRecursively();
+      continue;
+    }
+    EXPECT_EQ(beside(), QStringList()) << host.ui->Messages().join(u'|').toStdString();
   }
   host.ui->SetSaveFileAnswer(QString());
 }

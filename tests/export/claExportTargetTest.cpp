@@ -2,9 +2,12 @@
 // export of that target finds the old site or the new one, each with its listing and with the
 // user's own files kept, and nothing left beside the folder. A signal as the build folder is made
 // leaves no build folder. The exports run in child processes, so that the kill ends one at a
-// chosen rename (the test hook SOLVANTO_TEST_KILL_AFTER_MOVES) and the signal comes at any moment.
+// chosen rename (the test hook SOLVANTO_TEST_KILL_AFTER_MOVES), at a chosen removal of the old
+// site's files (this binary's own unlink and rmdir, below), and the signal comes at any moment.
+#include "Multilingual.h"
 #include "claExportTarget.h"
 #include "claHost.h"
+#include "claRunOwner.h"
 #include "support/claSmallDisk.h"
 
 #include <QDir>
@@ -12,19 +15,123 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
+#include <QSet>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
+
+// This binary's removals and syncs, ahead of the C library's (the program's libraries and Qt find
+// them first): each is passed on, and, when a test asks, the order of the syncs and removals is
+// recorded, and the process is killed at a chosen removal inside a move's trash folder.
+namespace trace {
+std::atomic<int> gKillAt{-1};      // removals inside a trash folder let through before SIGKILL
+std::atomic<int> gRemovals{0};
+std::atomic<bool> gRecording{false};
+std::mutex gLock;
+struct Event {
+  char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal
+  std::string path;
+  dev_t device = 0;  // of a file system synced; 0 for every one
+};
+std::vector<Event> gEvents;  // under gLock
+
+std::string PathOf(int fd) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+std::string PathAt(int dirfd, const char* name) {
+  if (name[0] == '/' || dirfd == AT_FDCWD) return name;
+  return PathOf(dirfd) + '/' + name;
+}
+void Record(char kind, std::string path, dev_t device = 0) {
+  if (!gRecording.load()) return;
+  const std::lock_guard<std::mutex> guard(gLock);
+  gEvents.push_back({kind, std::move(path), device});
+}
+dev_t DeviceOf(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 ? status.st_dev : dev_t(-1);
+}
+// Whether a test looks at removals now: otherwise they pass on asking for nothing.
+bool Watched() { return gRecording.load() || gKillAt.load() >= 0; }
+void Removing(const std::string& path) {
+  Record('u', path);
+  if (path.find(".solvanto-export-old-") == std::string::npos) return;
+  const int at = gKillAt.load();
+  if (at >= 0 && gRemovals.load() >= at) ::raise(SIGKILL);
+  gRemovals.fetch_add(1);
+}
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace trace
+
+extern "C" {
+int unlink(const char* path) {
+  static const auto next = trace::Next<int (*)(const char*)>("unlink");
+  if (trace::Watched()) trace::Removing(path);
+  return next(path);
+}
+int rmdir(const char* path) {
+  static const auto next = trace::Next<int (*)(const char*)>("rmdir");
+  if (trace::Watched()) trace::Removing(path);
+  return next(path);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+  static const auto next = trace::Next<int (*)(int, const char*, int)>("unlinkat");
+  if (trace::Watched()) trace::Removing(trace::PathAt(dirfd, path));
+  return next(dirfd, path, flags);
+}
+int remove(const char* path) {
+  static const auto next = trace::Next<int (*)(const char*)>("remove");
+  if (trace::Watched()) trace::Removing(path);
+  return next(path);
+}
+int fsync(int fd) {
+  static const auto next = trace::Next<int (*)(int)>("fsync");
+  if (trace::gRecording.load()) trace::Record('f', trace::PathOf(fd));
+  return next(fd);
+}
+int fdatasync(int fd) {
+  static const auto next = trace::Next<int (*)(int)>("fdatasync");
+  if (trace::gRecording.load()) trace::Record('f', trace::PathOf(fd));
+  return next(fd);
+}
+int syncfs(int fd) {
+  static const auto next = trace::Next<int (*)(int)>("syncfs");
+  if (trace::gRecording.load()) trace::Record('s', trace::PathOf(fd), trace::DeviceOf(fd));
+  return next(fd);
+}
+void sync() {
+  static const auto next = trace::Next<void (*)()>("sync");
+  trace::Record('s', "/");
+  next();
+}
+}
 
 namespace {
 
@@ -101,6 +208,39 @@ Ended ExportKilledAfter(int moves, const QString& target, const Tree& site) {
   ::waitpid(child, &status, 0);
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return Ended::Killed;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ended::Installed : Ended::Refused;
+}
+
+// The same export killed once `removals` items of the old site's trash folder are gone, before the next.
+Ended ExportKilledAtRemoval(int removals, const QString& target, const Tree& site) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    trace::gRemovals.store(0);
+    trace::gKillAt.store(removals);
+    ::_exit(Export(target, site) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return Ended::Killed;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ended::Installed : Ended::Refused;
+}
+
+// The trash folder beside `target` (a move's, holding its journal and the old site's files).
+QString TrashBeside(const QString& target) {
+  const QFileInfo info(target);
+  const QStringList names = QDir(info.absolutePath())
+                                .entryList({u'.' + info.fileName() + QStringLiteral(".solvanto-export-old-*")},
+                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  return names.size() == 1 ? QDir(info.absolutePath()).filePath(names.front()) : QString();
+}
+
+// Every item below `root`, each folder after what it holds.
+QStringList Removable(const QString& root) {
+  QStringList items;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) items << it.next();
+  std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+  return items;
 }
 
 // Sites of three pages; the second changes one, drops one with its folder, adds one with a folder.
@@ -289,4 +429,365 @@ TEST(ExportTarget, ASignalWhileAnotherThreadWritesLeavesNoBuildFolder) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "round " << round;
     ASSERT_TRUE(Beside(target).isEmpty()) << "round " << round << ": " << Beside(target).join(u' ').toStdString();
   }
+}
+
+// A kill once the move is done, while its trash folder goes: whatever order the old site's files,
+// the journal and its mark go in (a tmpfs lists the newest first, ext4 by a hash of the names),
+// the next export finishes the move, and never puts the old site back over the new one, nor a mix.
+TEST(ExportTarget, AKillAfterTheMoveIsDoneLeavesTheNewSiteWhateverOrderItsTrashGoesIn) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString before = temp.filePath(QStringLiteral("before/site"));
+  ASSERT_TRUE(Export(before, kOldSite));
+  Write(before, kUsersFiles);
+  const Tree old = Snapshot(before);
+  const QString after = temp.filePath(QStringLiteral("after/site"));
+  Write(after, old);
+  ASSERT_TRUE(Export(after, kNewSite));
+  const Tree built = Snapshot(after);
+
+  const auto isJournal = [](const QString& path) { return QFileInfo(path).fileName() == u"journal"; };
+  const struct {
+    const char* name;
+    std::function<void(QStringList&)> order;
+  } orders[] = {
+      {"as the file system lists them", [](QStringList&) {}},
+      {"the journal first", [&](QStringList& items) { std::stable_partition(items.begin(), items.end(), isJournal); }},
+      {"the journal last",
+       [&](QStringList& items) { std::stable_partition(items.begin(), items.end(), [&](const QString& p) { return !isJournal(p); }); }},
+  };
+  int round = 0;
+  for (const auto& order : orders) {
+    SCOPED_TRACE(order.name);
+    for (int removed = 0;; ++removed) {
+      SCOPED_TRACE("killed after " + std::to_string(removed) + " removals");
+      const QString target = temp.filePath(QStringLiteral("k%1/site").arg(++round));
+      Write(target, old);
+      // Killed as the trash folder is about to go: the move is whole, its journal says so.
+      ASSERT_EQ(ExportKilledAtRemoval(0, target, kNewSite), Ended::Killed);
+      const QString trash = TrashBeside(target);
+      ASSERT_FALSE(trash.isEmpty()) << Beside(target).join(u' ').toStdString();
+      QStringList items = Removable(trash);
+      order.order(items);
+      if (removed > items.size()) break;
+      for (const QString& item : items.mid(0, removed))
+        ASSERT_TRUE(QFileInfo(item).isDir() ? QDir().rmdir(item) : QFile::remove(item)) << item.toStdString();
+      claExportTarget next(target, kSite);
+      EXPECT_TRUE(next.HoldsOnlyThisSite());
+      const Tree found = Snapshot(target);
+      EXPECT_TRUE(found == built) << (found == old ? "the finished move was rolled back" : "a mix: ")
+                                  << QStringList(found.keys()).join(u' ').toStdString();
+      EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    }
+  }
+}
+
+// The same kill, by the system's own order of the removal, on a tmpfs (which lists the journal's
+// mark before the journal) and on the file system of the temporary folder: after each removal.
+TEST(ExportTarget, AKillAsTheTrashFolderGoesOnATmpfsNeverRollsTheMoveBack) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  struct statfs shm {};
+  const bool tmpfs = ::statfs("/dev/shm", &shm) == 0 && shm.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK) == 0;
+  std::unique_ptr<QTemporaryDir> onTmpfs;
+  std::unique_ptr<claSmallDisk> disk;
+  QStringList roots = {temp.filePath(QStringLiteral("disk"))};
+  if (tmpfs) {
+    onTmpfs = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/solvanto-test-XXXXXX"));
+    ASSERT_TRUE(onTmpfs->isValid());
+    roots << onTmpfs->path();
+  } else {
+    disk = std::make_unique<claSmallDisk>(temp.filePath(QStringLiteral("tmpfs")), qint64(16) << 20);
+    if (!disk->Mounted()) GTEST_SKIP() << "no tmpfs to be had: " << disk->Why().toStdString();
+    roots << temp.filePath(QStringLiteral("tmpfs"));
+  }
+  for (const QString& root : roots) {
+    SCOPED_TRACE(root.toStdString());
+    const QString before = root + QStringLiteral("/before/site");
+    ASSERT_TRUE(Export(before, kOldSite));
+    Write(before, kUsersFiles);
+    const Tree old = Snapshot(before);
+    const QString after = root + QStringLiteral("/after/site");
+    Write(after, old);
+    ASSERT_TRUE(Export(after, kNewSite));
+    const Tree built = Snapshot(after);
+    int killed = 0;
+    for (int removed = 0;; ++removed) {
+      SCOPED_TRACE("killed after " + std::to_string(removed) + " removals");
+      const QString target = root + QStringLiteral("/k%1/site").arg(removed);
+      Write(target, old);
+      const Ended ended = ExportKilledAtRemoval(removed, target, kNewSite);
+      ASSERT_NE(ended, Ended::Refused);
+      if (ended == Ended::Installed) break;
+      ++killed;
+      claExportTarget next(target, kSite);
+      EXPECT_TRUE(next.HoldsOnlyThisSite());
+      const Tree found = Snapshot(target);
+      EXPECT_TRUE(found == built) << (found == old ? "the finished move was rolled back" : "a mix: ")
+                                  << QStringList(found.keys()).join(u' ').toStdString();
+      EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    }
+    // The journal, the old site's six files and their folders: a kill at each.
+    EXPECT_GE(killed, 8);
+  }
+}
+
+// A move killed part way whose journal is then found unreadable, empty or cut short: what it
+// says cannot be undone, so nothing of its trash folder goes; the old site's files it moved aside
+// stay there, and the export says where they are.
+TEST(ExportTarget, AJournalThatCannotBeReadKeepsTheOldSitesFilesAndSaysWhere) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString before = temp.filePath(QStringLiteral("before/site"));
+  ASSERT_TRUE(Export(before, kOldSite));
+  Write(before, kUsersFiles);
+  const Tree old = Snapshot(before);
+
+  const auto keepLines = [](int lines, int more) {
+    return [lines, more](QByteArray& text) {
+      qsizetype at = 0;
+      for (int line = 0; line < lines; ++line) at = text.indexOf('\n', at) + 1;
+      text.truncate(at + more);
+    };
+  };
+  const struct {
+    const char* name;
+    std::function<void(QByteArray&)> damage;  // null: a journal that cannot be opened
+  } rows[] = {
+      {"unreadable", nullptr},
+      {"empty", [](QByteArray& text) { text.clear(); }},
+      {"cut to its header", keepLines(3, 0)},
+      {"cut after two steps", keepLines(5, 0)},
+      {"cut inside a step", keepLines(4, 3)},
+      {"of other bytes", [](QByteArray& text) { text.fill('\xff'); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QString::fromLatin1(row.name).replace(u' ', u'-') + QStringLiteral("/site"));
+    Write(target, old);
+    // Three of the old site's files are aside when the kill comes.
+    ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+    const QString trash = TrashBeside(target);
+    ASSERT_FALSE(trash.isEmpty());
+    const QString journal = trash + QStringLiteral("/journal");
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    ASSERT_TRUE(QFile::remove(journal));
+    if (row.damage) {
+      row.damage(text);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(text);
+      file.close();
+    } else {
+      // Even for root, a folder cannot be read as a file.
+      ASSERT_TRUE(QDir().mkdir(journal));
+    }
+
+    claExportTarget next(target, kSite);
+    next.HoldsOnlyThisSite();
+    claExportTarget::RemoveEndedRuns();
+    claExportTarget again(target, kSite);
+    again.HoldsOnlyThisSite();
+    again.MakeStaging();
+    again.DiscardStaging();
+    ASSERT_TRUE(QFileInfo(trash).isDir()) << "the folder with the old site's files went";
+    // Every file of the old site and of the user is in the target or where the move put it.
+    for (auto it = old.cbegin(); it != old.cend(); ++it) {
+      if (it.key().endsWith(u'/')) continue;
+      QFile there(QDir(target).filePath(it.key())), aside(trash + QStringLiteral("/moved/") + it.key());
+      const bool found = (there.open(QIODevice::ReadOnly) && there.readAll() == it.value()) ||
+                         (aside.open(QIODevice::ReadOnly) && aside.readAll() == it.value());
+      EXPECT_TRUE(found) << it.key().toStdString() << " is lost";
+    }
+    ASSERT_EQ(next.KeptAside(), QStringList{trash});
+    EXPECT_EQ(next.KeptAsideText(), Multilingual::GetString(QStringLiteral("ProjectExportOldFilesKept"),
+                                                            QDir::toNativeSeparators(target), QDir::toNativeSeparators(trash)));
+    EXPECT_TRUE(next.KeptAsideText().contains(QDir::toNativeSeparators(trash))) << next.KeptAsideText().toStdString();
+    EXPECT_EQ(again.KeptAside(), QStringList{trash});
+  }
+}
+
+// Every file of the build is on the disk before the first file of the old site is removed: a
+// power cut after the move can leave the old site or the new one, never files of neither.
+TEST(ExportTarget, EveryBuiltFileIsOnTheDiskBeforeAnOldFileIsRemoved) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString target = temp.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  Write(target, kUsersFiles);
+
+  claExportTarget export_(target, kSite);
+  ASSERT_TRUE(export_.HoldsOnlyThisSite());
+  const QString staging = export_.MakeStaging();
+  Write(staging, kNewSite);
+  {
+    const std::lock_guard<std::mutex> guard(trace::gLock);
+    trace::gEvents.clear();
+  }
+  trace::gRecording.store(true);
+  const bool installed = export_.Install();
+  trace::gRecording.store(false);
+  ASSERT_TRUE(installed);
+  ASSERT_EQ(Snapshot(target).value(QStringLiteral("index.html")), kNewSite.value(QStringLiteral("index.html")));
+
+  struct stat where {};
+  ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &where), 0);
+  const auto sameDisk = [&](const trace::Event& event) { return event.device == 0 || event.device == where.st_dev; };
+  const std::lock_guard<std::mutex> guard(trace::gLock);
+  QSet<QString> synced;
+  bool wholeDisk = false;
+  bool removedOld = false;
+  for (const trace::Event& event : trace::gEvents) {
+    const QString path = QString::fromStdString(event.path);
+    if (event.kind == 's' && sameDisk(event)) wholeDisk = true;
+    if (event.kind == 'f') synced << QFileInfo(path).fileName();
+    if (event.kind != 'u' || !path.contains(QStringLiteral(".solvanto-export-old-")) || !path.contains(QStringLiteral("/moved/")))
+      continue;
+    removedOld = true;
+    if (wholeDisk) break;
+    for (auto it = kNewSite.cbegin(); it != kNewSite.cend(); ++it)
+      if (!it.key().endsWith(u'/'))
+        EXPECT_TRUE(synced.contains(QFileInfo(it.key()).fileName()))
+            << it.key().toStdString() << " was not on the disk when " << event.path << " was removed";
+    break;
+  }
+  EXPECT_TRUE(removedOld) << "no old file was removed";
+}
+
+// A build folder or a move's trash folder beside the target is another run's: it goes only when
+// that run is known to be gone, which takes the machine and the process's start as well as its
+// number. A folder of another machine, or one whose mark cannot be read, stays, and so does its
+// move: a build there may be writing it.
+TEST(ExportTarget, AFolderOfAnotherMachineOrAnUnknownOwnerIsLeftAlone) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString target = temp.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  const Tree old = Snapshot(target);
+
+  QProcess ended;
+  ended.start(QStringLiteral("/bin/true"));
+  ASSERT_TRUE(ended.waitForStarted(10000));
+  const qint64 gone = ended.processId();
+  ASSERT_TRUE(ended.waitForFinished(10000));
+  const qint64 parent = qint64(::getppid());
+  const QString mine = claRunOwner::Mark();
+  ASSERT_FALSE(mine.isEmpty());
+  const QString start = mine.section(u'~', 0, 0), machine = mine.section(u'~', 1);
+  const QString boot = start.section(u'.', 0, 0);
+  ASSERT_FALSE(boot.isEmpty());
+  ASSERT_FALSE(machine.isEmpty());
+  const QString parentsMark = claRunOwner::MarkOf(parent);
+  ASSERT_FALSE(parentsMark.isEmpty());
+  const QString otherBoot = (boot == QStringLiteral("00000000") ? QStringLiteral("11111111") : QStringLiteral("00000000"));
+  const struct {
+    const char* name;
+    qint64 pid;
+    QString mark;  // empty: the name of a version before marks
+    bool stays;
+  } rows[] = {
+      {"this machine's, its process gone", gone, boot + QStringLiteral(".12345~") + machine, false},
+      {"this machine's, its number another process's by now", parent, boot + QStringLiteral(".1~") + machine, false},
+      {"this machine's before it started again", parent, otherBoot + QStringLiteral(".1~") + machine, false},
+      {"this machine's, its process running", parent, parentsMark, true},
+      {"another machine's", gone, boot + QStringLiteral(".12345~0123456789ab"), true},
+      {"another machine's, a number running here", parent, start + QStringLiteral("~0123456789ab"), true},
+      {"of a machine that could not tell itself", gone, boot + QStringLiteral(".12345~"), true},
+      {"of a start that could not be told", gone, QStringLiteral("~") + machine, true},
+      {"of a version before marks, its process gone", gone, QString(), false},
+      {"of a version before marks, its process running", parent, QString(), true},
+  };
+  const QString folder = QFileInfo(target).absolutePath();
+  int row = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ++row;
+    const QString suffix = QStringLiteral("%1-%2").arg(r.pid).arg(100000 + row) + (r.mark.isEmpty() ? QString() : u'~' + r.mark);
+    const QString build = folder + QStringLiteral("/.site.solvanto-export-") + suffix;
+    const QString trash = folder + QStringLiteral("/.site.solvanto-export-old-") + suffix;
+    ASSERT_TRUE(QDir().mkpath(build + QStringLiteral("/media")));
+    Write(build, {{"contact.html", "<p>contact</p>"}});
+    // A move of that run that put the old index aside and the build's page in: undone, when that
+    // run is gone, as it would be by the run that made it.
+    ASSERT_TRUE(QDir().mkpath(trash + QStringLiteral("/moved")));
+    ASSERT_TRUE(QFile::copy(QDir(target).filePath(QStringLiteral("about.html")), trash + QStringLiteral("/moved/about.html")));
+    const QByteArray journal = "Solvanto move\ntarget\t" + QFile::encodeName(target).toPercentEncoding("/") + "\nstaging\t" +
+                               QFile::encodeName(build).toPercentEncoding("/") + "\nT\tabout.html\nS\tcontact.html\nend\t2\n";
+    Write(trash, {{"journal", journal}});
+    ASSERT_TRUE(QFile::remove(QDir(target).filePath(QStringLiteral("about.html"))));
+
+    claExportTarget next(target, kSite);
+    next.HoldsOnlyThisSite();
+    EXPECT_EQ(QFileInfo::exists(build), r.stays);
+    EXPECT_EQ(QFileInfo::exists(trash), r.stays);
+    EXPECT_EQ(QFileInfo::exists(QDir(target).filePath(QStringLiteral("about.html"))), !r.stays)
+        << (r.stays ? "another run's move was undone under it" : "the ended move was not undone");
+    // The next row starts from the whole old site.
+    QDir(build).removeRecursively();
+    QDir(trash).removeRecursively();
+    Write(target, old);
+  }
+}
+
+// A build that ran out of memory removes its folder with none left to ask for: the window's export
+// then says that nothing was kept, and nothing is beside the target. The removal runs in a child
+// whose heap and address space are taken up to the last allocation.
+TEST(ExportTarget, ABuildFolderGoesWithNoMemoryLeftToAskFor) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString target = temp.filePath(QStringLiteral("site"));
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    claExportTarget export_(target, kSite);
+    const QString staging = export_.MakeStaging();
+    for (int folder = 0; folder < 20; ++folder)
+      for (int file = 0; file < 50; ++file) {
+        const QString path = staging + QStringLiteral("/media/f%1/picture%2.png").arg(folder).arg(file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) out.write("x");
+      }
+    const QByteArray native = QFile::encodeName(staging);
+    // Nothing more to be had: the address space capped where it stands, the heap taken.
+    rlimit cap{};
+    ::getrlimit(RLIMIT_AS, &cap);
+    std::vector<void*> taken;
+    taken.reserve(1 << 20);
+    QFile status(QStringLiteral("/proc/self/status"));
+    cap.rlim_cur = 0;
+    if (status.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) cap.rlim_cur = rlim_t(line.mid(7).trimmed().split(' ').front().toLongLong()) << 10;
+    if (cap.rlim_cur == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(3);
+    for (size_t size = size_t(1) << 20; size >= 16; size /= 2)
+      while (taken.size() < taken.capacity())
+        if (void* block = std::malloc(size))
+          taken.push_back(block);
+        else
+          break;
+    int ended = 0;
+    try {
+      export_.DiscardStaging();
+    } catch (const std::bad_alloc&) {
+      ended = 2;
+    }
+    struct stat there {};
+    ::_exit(ended ? ended : ::lstat(native.constData(), &there) == 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  ASSERT_NE(WEXITSTATUS(status), 3) << "the child's room could not be capped";
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the removal asked for memory and failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the build folder is still beside the target";
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }
