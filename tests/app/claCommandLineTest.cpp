@@ -237,6 +237,27 @@ class CommandLine : public claScriptTest {
     return Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung"));
   }
 
+  // The lowest cap, in steps of 25 MB from `from`, under which the program starts at all: below it
+  // the loader or a library's own start-up (before any of the program's code runs) fails, and where
+  // that lies depends on the machine's libraries and this build's size, not on the program.
+  static int LowestCapTheProgramStartsUnder(int from) {
+    for (int megabytes = from; megabytes < 1000; megabytes += 25) {
+      QProcess process;
+      process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20] {
+        const rlimit cap{bytes, bytes};
+        ::setrlimit(RLIMIT_AS, &cap);
+      });
+      process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--help")});
+      if (!process.waitForFinished(claScaled(kPublishRun))) {
+        process.kill();
+        process.waitForFinished();
+        continue;
+      }
+      if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return megabytes;
+    }
+    return 1000;
+  }
+
   // A build that ended in its time, not by a signal, with the site in `out` or with status 1 and
   // its reason in words, and no build folder left beside `out`.
   void ExpectTheSiteOrItsReason(const Outcome& outcome, const QString& out) {
@@ -911,7 +932,7 @@ TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
   BuildWithoutACap();
   ASSERT_FALSE(HasFatalFailure());
 
-  for (int megabytes = 275; megabytes <= 600; megabytes += 25) {
+  for (int megabytes = LowestCapTheProgramStartsUnder(275); megabytes <= 600; megabytes += 25) {
     SCOPED_TRACE(megabytes);
     const QString name = QStringLiteral("as%1").arg(megabytes);
     const QString out = mTemp.filePath(name + QStringLiteral("/site"));
@@ -936,7 +957,7 @@ TEST_F(CommandLine, EveryKindAndGalleriesShortOfAddressSpaceEndWithTheSiteOrARea
   const bool sweep = qEnvironmentVariableIsSet("SOLVANTO_ADDRESS_SPACE_SWEEP");
   if (sweep) {
     caps.clear();
-    for (int megabytes = 275; megabytes <= 600; megabytes += 25) caps.push_back(megabytes);
+    for (int megabytes = LowestCapTheProgramStartsUnder(275); megabytes <= 600; megabytes += 25) caps.push_back(megabytes);
     runs = std::max(1, qEnvironmentVariableIntValue("SOLVANTO_ADDRESS_SPACE_SWEEP"));
   }
   for (const int megabytes : caps) {
