@@ -320,8 +320,11 @@ function shop_send($to, $subject, $body, $replyTo) {
     if (!preg_match('#^(ssl|tls)://#i', $server) && !preg_match('/:\d{1,5}$/D', $server)) $server .= ':25';
     // Every line end becomes CR LF, so that no text of the order can end the message early.
     $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
-    return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
-                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body);
+    $sent = sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
+                         $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
+    // The page that tells of a mail not sent for a busy mail server says when to try again.
+    if ($why === 'busy' && !headers_sent()) sv_retry_after(sv_outside_refusal()[1]);
+    return $sent;
   }
   return @mail($to, $subject, $body, $headers);
 }
@@ -372,7 +375,13 @@ function shop_paypal_request($method, $path, $body, $headers, &$how = null) {
   // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
   $base = getenv('SOLVANTO_PAYPAL_API');
   $base = is_string($base) && $base !== '' ? $base : $shop['paypalApi'];
-  $answer = sv_http_fetch(rtrim($base, '/') . $path, shop_paypal_seconds(), $method, $headers, (string)$body, 1048576, $sent);
+  // One of the few requests that may wait on PayPal at once, within what is left of the
+  // customer's request; a request that may not wait never went out.
+  $sent = false;
+  $answer = sv_outside('paypal', shop_paypal_seconds(), function ($seconds) use ($base, $path, $method, $headers, $body, &$sent) {
+    return sv_http_fetch(rtrim($base, '/') . $path, $seconds, $method, $headers, (string)$body, 1048576, $sent);
+  }, $refusal);
+  if ($refusal !== null && !headers_sent()) sv_retry_after($refusal[1]);
   if ($answer === null) {
     $how = $sent ? 'lost' : 'unsent';
     return null;
