@@ -881,7 +881,8 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // settings (the build writes them; this site has no form).
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
-                            "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds"})
+                            "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
+                            "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);

@@ -404,9 +404,16 @@ function svb_handle_post() {
     if ($parent > 0 && !$svb['replies']) $fail(403, sv_text('BlogNoAnswers'));
     if (trim($name) === '' || trim($text) === '') $fail(400, $svbText['error']);
     if ($email !== '' && !sv_is_address($email)) $fail(400, sv_text('NotAnAddress'));
-    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, sv_text('CaptchaFailed'));
-    $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'comment',
-                     strlen($name) + strlen($email) + strlen($text));
+    // The stamp and the limits first, spending nothing: a post they refuse costs no question of
+    // the captcha's service.
+    $stamp = isset($_POST['svStamp']) ? $_POST['svStamp'] : '';
+    $gate = sv_admit($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text), false);
+    if ($gate === 'ok' && $svb['captchaSecret'] !== '') {
+      if (!sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy)) {
+        $fail($busy > 0 ? 503 : 400, $busy > 0 ? sv_outside_busy_text(sv_outside_refusal()) : sv_text('CaptchaFailed'));
+      }
+    }
+    if ($gate === 'ok') $gate = sv_admit($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {
       $window = sv_admit_refusal('comment', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
       $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'BlogCommentsAddress', sv_window_within($window), sv_retry_after($wait)));
