@@ -101,7 +101,11 @@ function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body, &$
   if ($sent === true) $why = '';
   return $sent === true;
 }
+// One conversation within $seconds, as sv_smtp_send holds it; the owner's own sending (the blog's
+// newsletter, one conversation after another) holds it directly.
 function sv_smtp_session($server, $user, $password, $from, $to, $headers, $body, $seconds, &$why) {
+  require_once __DIR__ . '/http.php';
+  $why = 'unreached';
   $deadline = microtime(true) + $seconds;
   $host = trim($server);
   $implicit = false;

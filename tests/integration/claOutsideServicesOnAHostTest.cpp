@@ -20,7 +20,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -182,8 +181,6 @@ TEST_F(OutsideServicesOnAHost, SlowServicesHoldAFewWorkersAndEveryOtherPageIsSer
 
     std::atomic<bool> stop{false};
     std::atomic<int> posts{0}, waited{0}, busy{0}, slowest{0}, untrue{0}, gateway{0}, unanswered{0};
-    std::mutex seenLock;
-    QSet<int> statuses;
     std::vector<std::thread> visitors;
     for (int v = 0; v < kVisitors; ++v)
       visitors.emplace_back([&, v] {
@@ -193,10 +190,6 @@ TEST_F(OutsideServicesOnAHost, SlowServicesHoldAFewWorkersAndEveryOtherPageIsSer
           const PhpTestSite::Response r = post(PhpTestSite::Visitor(v + 1));
           const int took = int(clock.elapsed());
           for (int s = slowest; took > s && !slowest.compare_exchange_weak(s, took);) {
-          }
-          {
-            const std::lock_guard<std::mutex> hold(seenLock);
-            statuses.insert(r.status);
           }
           if (r.status == 0) ++unanswered;
           if (r.status == 504) ++gateway;
@@ -233,12 +226,8 @@ TEST_F(OutsideServicesOnAHost, SlowServicesHoldAFewWorkersAndEveryOtherPageIsSer
     EXPECT_EQ(gateway.load(), 0) << "the web server's 504";
     EXPECT_EQ(unanswered.load(), 0);
     EXPECT_EQ(untrue.load(), 0) << "a refusal without a true Retry-After";
-    if (c.service != Service::Paypal && c.stand.first() != u"stall")
+    if (c.service != Service::Paypal && (c.service == Service::Captcha || c.stand.first() != u"stall"))
       EXPECT_LE(MostOpenAtOnce(log), kAtOnce) << "more requests waited on the service at once than the site allows";
     EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
-    QStringList seen;
-    for (int s : statuses) seen << QString::number(s);
-    RecordProperty("statuses", seen.join(u' ').toStdString());
-    fprintf(stderr, "FIGURES %s: posts %d waited %d busy %d slowest %d other %lld served %d statuses %s\n", c.name, posts.load(), waited.load(), busy.load(), slowest.load(), (long long)otherSlowest, otherServed, qPrintable(seen.join(u' ')));
   }
 }

@@ -346,8 +346,10 @@ function svb_send_newsletter($entry) {
     $headers = 'From: ' . $svb['sender'] . "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit"
       . "\r\nList-Unsubscribe: <" . svb_cancel_link($to) . '>';
     $subject = sv_header_text($svb['subject'] . ': ' . $entry['title']);
+    // The owner's own request, one conversation after another: no visitor's share of the mail
+    // server's places, nor a visitor's deadline, which would cut a long list in the middle.
     $ok = $svb['smtpServer'] !== ''
-      ? sv_smtp_send($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $to, 'To: ' . $to . "\r\nSubject: " . $subject . "\r\n" . $headers, $body)
+      ? sv_smtp_session($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $to, 'To: ' . $to . "\r\nSubject: " . $subject . "\r\n" . $headers, $body, SV_SMTP_SECONDS, $why)
       : mail($to, $subject, $body, $headers);
     if ($ok) $sent++;
   }
