@@ -307,8 +307,10 @@ function shop_encoded_subject($subject) {
   return '=?UTF-8?B?' . base64_encode($subject) . '?=';
 }
 
-function shop_send($to, $subject, $body, $replyTo) {
+// $why tells why nothing went, as sv_smtp_send tells it ('unreached' for mail()).
+function shop_send($to, $subject, $body, $replyTo, &$why = null) {
   global $shop;
+  $why = 'unreached';
   if (!shop_valid_address($to) || !shop_valid_address($shop['mail'])) return false;
   $headers = 'From: ' . $shop['mail'] . "\r\n"
       . ($replyTo !== '' && shop_valid_address($replyTo) ? 'Reply-To: ' . $replyTo . "\r\n" : '')
@@ -326,7 +328,9 @@ function shop_send($to, $subject, $body, $replyTo) {
     if ($why === 'busy' && !headers_sent()) sv_retry_after(sv_outside_refusal()[1]);
     return $sent;
   }
-  return @mail($to, $subject, $body, $headers);
+  $sent = @mail($to, $subject, $body, $headers);
+  if ($sent) $why = '';
+  return $sent;
 }
 
 function shop_plain($html) {
@@ -1264,11 +1268,12 @@ function shop_main() {
       . ($withCopy ? '' : "\n" . sv_text('ShopMailNoCopy', sv_window_within($copyWindow)) . "\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
-  $toShop = shop_send($shop['mail'], $subject, $order, $values['mail']);
+  $toShop = shop_send($shop['mail'], $subject, $order, $values['mail'], $refusedWhy);
   $sent = $toShop && (!$withCopy || shop_send($values['mail'], $subject, $copy, ''));
   if (!$toShop) {
-    // An order the shop never got spends none of the customer's orders nor the site's.
-    sv_admit_undo('order');
+    // An order the shop never got spends none of the customer's orders nor the site's; one
+    // whose mail the server refused counts against the address all the same.
+    sv_admit_undo('order', 0, $refusedWhy === 'refused');
     if ($withCopy) sv_site_ok('customerCopies', 'siteCustomerCopies', true, -1);
   }
   if (!$sent) {
