@@ -30,7 +30,8 @@ constexpr int kAlignItems = 5000;
 
 struct Scene {
   explicit Scene(int count) {
-    project.UndoManager()->SetDepth(20);
+    // The history of a bench run is kept off the shared disk.
+    project.UndoManager()->SetSizeLimit(64ll * 1024 * 1024);
     project.TemplateArea.push_back(std::make_unique<claPageArea>(
         &project, std::make_unique<claDynamicVariables>(&project), project.GetId(), QStringLiteral("Bench")));
     area = project.TemplateArea.back().get();

@@ -34,7 +34,8 @@ namespace {
 // A site of `pages` pages: sections of twenty below the start page, every branch open.
 struct Site {
   explicit Site(int pages) {
-    project.UndoManager()->SetDepth(4);
+    // The history of a bench run is kept off the shared disk.
+    project.UndoManager()->SetSizeLimit(64ll * 1024 * 1024);
     project.Dyn().Assign(u"IdCounter", qint64(1000000));
     Add(1, 0, true);
     qint64 section = 0;

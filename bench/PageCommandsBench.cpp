@@ -40,7 +40,8 @@ struct View : claPageCommandView {
 // spread among the others' as a site grown over time has them.
 struct Site {
   explicit Site(int pages) {
-    project.UndoManager()->SetDepth(4);
+    // The history of a bench run is kept off the shared disk.
+    project.UndoManager()->SetSizeLimit(64ll * 1024 * 1024);
     project.Dyn().Assign(u"IdCounter", qint64(1000000));
     Add(1, 0, true);
     std::vector<std::pair<qint64, qint64>> subtree{{kSubtreeRoot, 1}};  // id, parent

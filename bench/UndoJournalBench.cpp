@@ -16,7 +16,6 @@ constexpr int kEdits = 10000;
 
 struct Document {
   Document() {
-    project.UndoManager()->SetDepth(kEdits * 2);
     page = new claPage(&project, nullptr, 5, 0, QStringLiteral("Home"));
     project.Page.emplace_back(page);
     page->Dyn().Assign(u"Width", qint64(0));

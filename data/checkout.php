@@ -322,11 +322,8 @@ function shop_send($to, $subject, $body, $replyTo, &$why = null) {
     if (!preg_match('#^(ssl|tls)://#i', $server) && !preg_match('/:\d{1,5}$/D', $server)) $server .= ':25';
     // Every line end becomes CR LF, so that no text of the order can end the message early.
     $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
-    $sent = sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
-                         $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
-    // The page that tells of a mail not sent for a busy mail server says when to try again.
-    if ($why === 'busy' && !headers_sent()) sv_retry_after(sv_outside_refusal()[1]);
-    return $sent;
+    return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
+                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
   }
   $sent = @mail($to, $subject, $body, $headers);
   if ($sent) $why = '';
@@ -363,18 +360,21 @@ function shop_order_text($figures, $customer, $number) {
 function shop_paypal_address_ok($address) {
   return preg_match('#^https://api(-m)?(\.sandbox)?\.paypal\.com/?$#iD', (string)$address) === 1;
 }
-// PayPal's answer as JSON data, or null. $how tells how the request went: 'answered' (an answer
-// came, JSON or not), 'lost' (no answer, or a server error, though the request may have reached
-// PayPal: a time-out after it went out, a dropped connection) or 'unsent' (it surely never
-// reached PayPal: no name, no connection, no TLS, PayPal unavailable (503), or the address is not
-// PayPal's). The customer's page waits on PayPal, so one request has one bound on its whole time
+// PayPal's answer as JSON data, or null. $how tells how the request went: 'answered' (a JSON
+// object came), 'unreadable' (an answer came whose body is no JSON object, such as a gateway's
+// page: it tells nothing of what PayPal did), 'lost' (no answer, or a server error, though the
+// request may have reached PayPal: a time-out after it went out, a dropped connection) or
+// 'unsent' (it surely never reached PayPal: no name, no connection, no TLS, PayPal unavailable
+// (503), or the address is not PayPal's); $status is the answer's HTTP status (0 for none). The
+// customer's page waits on PayPal, so one request has one bound on its whole time
 // (shop_paypal_seconds), however slowly PayPal sends; TLS is checked against the system's CAs.
 function shop_paypal_seconds() {
   return max(1, sv_limit('paypalSeconds'));
 }
-function shop_paypal_request($method, $path, $body, $headers, &$how = null) {
+function shop_paypal_request($method, $path, $body, $headers, &$how = null, &$status = null) {
   global $shop;
   $how = 'unsent';
+  $status = 0;
   if (!shop_paypal_address_ok($shop['paypalApi'])) return null;
   // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
   $base = getenv('SOLVANTO_PAYPAL_API');
@@ -390,13 +390,20 @@ function shop_paypal_request($method, $path, $body, $headers, &$how = null) {
     $how = $sent ? 'lost' : 'unsent';
     return null;
   }
+  $status = $answer[0];
   // A server error may come after PayPal took the request, except that PayPal is unavailable.
   if ($answer[0] >= 500) {
     $how = $answer[0] === 503 ? 'unsent' : 'lost';
     return null;
   }
-  $how = 'answered';
-  return json_decode($answer[2], true);
+  $data = json_decode($answer[2], true);
+  $how = is_array($data) ? 'answered' : 'unreadable';
+  return is_array($data) ? $data : null;
+}
+
+// An amount of whole cents as PayPal writes it ("13.90").
+function shop_paypal_value($cents) {
+  return intdiv($cents, 100) . '.' . str_pad((string)($cents % 100), 2, '0', STR_PAD_LEFT);
 }
 
 function shop_paypal_currency() {
@@ -459,19 +466,26 @@ function shop_paypal_known($id) {
 //
 // A record says how its payment stands ('state'): 'unpaid'; 'capturing' or 'changing' while one
 // request, holding the claim 'claim' since 'since', asks PayPal for the payment or mails the shop
-// another payment; 'paid' (by the PayPal order 'paidBy') or 'changed' (to the payment 'payment').
-// It lists every PayPal order made for it ('paypal': id => the attempt of its capture), and once
-// it is paid or changed none of them is captured any more: an order has one capture at most. The
-// state changes only under the lock of the records, which is held for the decision alone, never
-// while PayPal or the mail server is asked.
+// another payment; 'paid' (by the PayPal order 'paidBy') or 'changed' (to the payment 'payment');
+// 'held' when PayPal reported a payment that is not the order's ('held': the PayPal order and what
+// PayPal reported), which the shop's owner checks by hand.
+// It lists every PayPal order made for it ('paypal': id => the attempt of its capture; 'amounts':
+// id => the cents and currency PayPal was asked for), and once it is paid, changed or held none of
+// them is captured any more: an order has one capture at most. The captures whose outcome is not
+// known are listed too ('unsure': id => why; 'tries': id => how often it stayed unsure; 'told': id
+// => the owner was told). The state changes only under the lock of the records, which is held for
+// the decision alone, never while PayPal or the mail server is asked.
 function shop_unpaid_store() { return 'shop' . shop_cart_id() . '_unpaid'; }
 // A claim older than this ended with its request, so that another may take it over: the longest
-// a claimed request can wait on others (a capture asks PayPal twice, for its token and for the
-// payment; a change of payment holds one SMTP conversation), each within its bound, with a margin
-// for the name lookups (the system resolver's own time-outs) and the records' locks.
+// a claimed request can wait on others (a capture asks PayPal up to three times, for its token,
+// for the payment and, for an order captured before, for the order; a change of payment holds one
+// SMTP conversation), each within its bound, with a margin for the name lookups (the system
+// resolver's own time-outs) and the records' locks.
 function shop_claim_seconds() {
-  return max(2 * shop_paypal_seconds(), SV_SMTP_SECONDS) + 60;
+  return max(3 * shop_paypal_seconds(), SV_SMTP_SECONDS) + 60;
 }
+// A capture left unsure this often is told to the shop's owner, to be checked by hand.
+const SHOP_UNSURE_TRIES = 3;
 function shop_unpaid_keep($record) {
   $id = bin2hex(random_bytes(16));
   $kept = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $record) {
@@ -491,7 +505,7 @@ function shop_unpaid_valid($o) {
       && is_string($o['cart']) && is_array($o['values']);
 }
 function shop_unpaid_state($o) {
-  return isset($o['state']) && in_array($o['state'], array('unpaid', 'capturing', 'changing', 'paid', 'changed'), true) ? $o['state'] : 'unpaid';
+  return isset($o['state']) && in_array($o['state'], array('unpaid', 'capturing', 'changing', 'paid', 'changed', 'held'), true) ? $o['state'] : 'unpaid';
 }
 // The kept order `id`, whatever its payment's state, or null.
 function shop_unpaid($id) {
@@ -570,26 +584,75 @@ function shop_unpaid_settle($id, $token, $settle) {
 
 // Takes the payment the customer approved at PayPal, asking once with the request id
 // `requestId`, so that PayPal takes a repeated request (a reload, a request that lost its answer)
-// only once. Answers 'completed' once PayPal reports the payment taken (also when PayPal says the
-// order was captured before), 'refused' when PayPal answered without taking it, 'unanswered' when
-// the capture did not reach PayPal or PayPal could not take it (no token, no connection, PayPal
-// unavailable), and 'unsure' when the request may have reached PayPal but its answer was lost,
-// so that the payment may have been taken: the same request id is asked again before the order
-// is paid any other way.
-function shop_paypal_capture($order, $requestId) {
+// only once. Answers:
+// - 'completed' once PayPal reports the payment taken as the shop asked it: the answer names the
+//   PayPal order `order` and its captures add up to `expected` (cents and currency code), also
+//   when PayPal says the order was captured before and the order, asked of PayPal, shows that;
+// - 'mismatch' when PayPal reports a payment taken, but not that one (another amount, currency
+//   or PayPal order): $why says what PayPal reported, for the shop's owner;
+// - 'refused' when PayPal answered without taking it;
+// - 'unanswered' when the capture did not reach PayPal or PayPal could not take it (no token, no
+//   connection, PayPal unavailable);
+// - 'unsure' when the request may have reached PayPal but what it did is not known, so that the
+//   payment may have been taken and the same request id is asked again before the order is paid
+//   any other way. $why says why: 'lost' (no answer), 'unreadable' (an answer came that cannot
+//   be read, such as a gateway's page in place of PayPal's JSON) or 'busy' (409: PayPal is still
+//   at an earlier request under this id, whose payment may go through).
+function shop_paypal_capture($order, $requestId, $expected, &$why = null) {
+  $why = '';
   if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return 'refused';
   $token = shop_paypal_token();
   if ($token === null) return 'unanswered';
+  $auth = 'Authorization: Bearer ' . $token['access_token'];
   $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
-      'Authorization: Bearer ' . $token['access_token'], 'Content-Type: application/json', 'PayPal-Request-Id: ' . $requestId), $how);
-  if ($how === 'lost') return 'unsure';
+      $auth, 'Content-Type: application/json', 'Prefer: return=representation', 'PayPal-Request-Id: ' . $requestId), $how, $status);
+  if ($how === 'lost') { $why = 'lost'; return 'unsure'; }
+  if ($status === 409) { $why = 'busy'; return 'unsure'; }
+  if ($how === 'unreadable' && $status >= 200 && $status < 300) { $why = 'unreadable'; return 'unsure'; }
   if (!is_array($answer)) return 'unanswered';
-  if (isset($answer['status']) && $answer['status'] === 'COMPLETED') return 'completed';
+  if (isset($answer['status']) && $answer['status'] === 'COMPLETED') return shop_paypal_matches($answer, $order, $expected, $why);
+  $before = false;
   if (isset($answer['details']) && is_array($answer['details'])) {
     foreach ($answer['details'] as $detail)
-      if (is_array($detail) && isset($detail['issue']) && $detail['issue'] === 'ORDER_ALREADY_CAPTURED') return 'completed';
+      if (is_array($detail) && isset($detail['issue']) && $detail['issue'] === 'ORDER_ALREADY_CAPTURED') $before = true;
   }
-  return 'refused';
+  if (!$before) return 'refused';
+  // Captured before, under another request: PayPal holds the payment, and what it took is read
+  // from the order itself. Until that is known the payment is unsure, never refused.
+  $known = shop_paypal_request('GET', '/v2/checkout/orders/' . $order, null, array($auth), $how, $status);
+  if (!is_array($known) || !isset($known['status']) || $known['status'] !== 'COMPLETED') {
+    $why = $how === 'answered' || $how === 'unreadable' ? 'unreadable' : 'lost';
+    return 'unsure';
+  }
+  return shop_paypal_matches($known, $order, $expected, $why);
+}
+
+// Whether PayPal's completed order `answer` took the payment `expected` (cents and currency code)
+// for the PayPal order `order`: 'completed', or 'mismatch' with $why saying what PayPal reported.
+// The payments taken are the order's captures that PayPal holds or is taking (completed or
+// pending); every one of them must be in the expected currency, and they must add up to it.
+function shop_paypal_matches($answer, $order, $expected, &$why) {
+  $taken = array();
+  $told = array();
+  $units = isset($answer['purchase_units']) && is_array($answer['purchase_units']) ? $answer['purchase_units'] : array();
+  foreach ($units as $unit) {
+    $captures = is_array($unit) && isset($unit['payments']['captures']) && is_array($unit['payments']['captures']) ? $unit['payments']['captures'] : array();
+    foreach ($captures as $capture) {
+      if (!is_array($capture) || !isset($capture['status']) || !in_array($capture['status'], array('COMPLETED', 'PENDING'), true)) continue;
+      $amount = isset($capture['amount']) && is_array($capture['amount']) ? $capture['amount'] : array();
+      $currency = isset($amount['currency_code']) && is_string($amount['currency_code']) && preg_match('/^[A-Z]{3}$/D', $amount['currency_code'])
+          ? $amount['currency_code'] : '?';
+      $value = isset($amount['value']) && is_string($amount['value']) && preg_match('/^\d{1,12}(\.\d{1,3})?$/D', $amount['value']) ? $amount['value'] : '?';
+      $told[] = $value . ' ' . $currency;
+      $taken[$currency] = (isset($taken[$currency]) ? $taken[$currency] : 0) + ($value === '?' ? -1 : shop_cents($value));
+    }
+  }
+  $id = isset($answer['id']) && is_string($answer['id']) ? $answer['id'] : '';
+  if ($id === $order && count($taken) === 1 && isset($taken[$expected['currency']]) && $taken[$expected['currency']] === $expected['cents'])
+    return 'completed';
+  $named = preg_match('/^[A-Za-z0-9-]{1,64}$/D', $id) ? $id : '?';
+  $why = sv_text('ShopMailPaypalReported', count($told) ? implode(', ', $told) : sv_text('ShopMailPaypalNoAmount'), $named);
+  return 'mismatch';
 }
 
 // Where PayPal sends the customer back: this checkout under the site's own address, never under
@@ -611,7 +674,7 @@ function shop_paypal_order($figures, $number, $returnUrl, $unpaid) {
   global $shop;
   $token = shop_paypal_token();
   if ($token === null) return null;
-  $value = intdiv($figures['total'], 100) . '.' . str_pad((string)($figures['total'] % 100), 2, '0', STR_PAD_LEFT);
+  $value = shop_paypal_value($figures['total']);
   $order = array('intent' => 'CAPTURE',
                  'purchase_units' => array(array('reference_id' => $number !== '' ? $number : 'order',
                      'amount' => array('currency_code' => shop_paypal_currency(), 'value' => $value))),
@@ -764,12 +827,24 @@ function shop_customer($values, $figures) {
 }
 
 // What the confirmation says of the customer's copy, once: that it went, and where, or that none
-// went and why, so that the customer keeps the page instead of waiting for a mail. The shop's own
-// thanks, which promise the mail, go with the copy itself.
-function shop_copy_lines($copyTo, $window) {
-  global $text;
-  if ($copyTo !== '') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $copyTo)) . "</p>\n";
+// went and why (`how`: 'sent', 'refused' by the mail server for `address`, or 'capped' by the
+// site's limit of copies in `window`), so that the customer keeps the page instead of waiting for
+// a mail. The shop's own thanks go with the copy itself.
+function shop_copy_lines($how, $address, $window) {
+  if ($how === 'sent') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $address)) . "</p>\n";
+  if ($how === 'refused') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopyRefused', $address)) . "</p>\n";
   return '<p class="shopCopy">' . shop_h(sv_text('ShopNoCopy', sv_window_within($window))) . "</p>\n";
+}
+// How the copy of the kept order `record` went, as shop_copy_lines takes it.
+function shop_copy_how($record) {
+  if (!empty($record['copy'])) return 'sent';
+  return !empty($record['copyRefused']) ? 'refused' : 'capped';
+}
+// On a page of a kept order that does not confirm it: that its copy could not be mailed, since
+// only this page holds the order then.
+function shop_copy_note($record) {
+  return $record !== null && shop_copy_how($record) === 'refused'
+      ? shop_copy_lines('refused', (string)$record['values']['mail'], '') : '';
 }
 
 // The page of an order the shop has: `lead` (markup) says what happened, then the order's number
@@ -797,7 +872,7 @@ function shop_unpaid_figures($record, $paymentIndex) {
 // payments.
 function shop_unpaid_page($message, $unpaid, $record, $status = 502) {
   global $text;
-  $out = '<p class="shopError">' . shop_h($message) . "</p>\n";
+  $out = '<p class="shopError">' . shop_h($message) . "</p>\n" . shop_copy_note($record);
   $figures = $record !== null ? shop_unpaid_figures($record, isset($record['values']['payment']) ? intval($record['values']['payment']) : 0) : null;
   if ($record !== null && $record['number'] !== '') $out .= '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $record['number'])) . "</p>\n";
   if ($figures !== null) $out .= shop_review($figures);
@@ -833,14 +908,18 @@ function shop_to_paypal($figures, $number, $unpaid, $record) {
   }
   $id = $made['id'];
   $seen = null;
-  $listed = shop_unpaid_change($unpaid, function (&$r) use ($id, &$seen) {
+  $asked = array('cents' => $figures['total'], 'currency' => shop_paypal_currency());
+  $listed = shop_unpaid_change($unpaid, function (&$r) use ($id, $asked, &$seen) {
     $seen = $r;
-    if ($r['state'] === 'paid' || $r['state'] === 'changed') return $r['state'];
+    if ($r['state'] === 'paid' || $r['state'] === 'changed' || $r['state'] === 'held') return $r['state'];
+    // A capture of another PayPal order that may have taken the payment keeps this one out.
+    if (!empty($r['unsure'])) return 'unsure';
     $r['paypal'][$id] = 0;
+    $r['amounts'][$id] = $asked;
     return true;
   });
   if ($listed !== true) {
-    if ($seen !== null && ($listed === 'paid' || $listed === 'changed')) shop_settled_page($unpaid, $seen, '');
+    if ($seen !== null && in_array($listed, array('paid', 'changed', 'held', 'unsure'), true)) shop_claim_refused($listed, $unpaid, $seen, '');
     else shop_unpaid_page(sv_text('ShopPaypalUnreachable'), $unpaid, $record);
     return;
   }
@@ -889,6 +968,13 @@ function shop_busy_page($record, $state) {
 function shop_claim_refused($why, $unpaid, $record, $order) {
   global $text;
   if ($why === 'paid' || $why === 'changed') { shop_settled_page($unpaid, $record, $order); return; }
+  if ($why === 'held') {
+    // A mail to the owner that failed before is sent now.
+    shop_tell_owner_check($unpaid, isset($record['held']['order']) ? (string)$record['held']['order'] : '');
+    shop_held_page($record);
+    return;
+  }
+  if ($why === 'unsure') { shop_unsure_page($record, ''); return; }
   if ($why === 'capturing' || $why === 'changing') { shop_busy_page($record, $why); return; }
   if ($why === 'store') { sv_cannot_store_page('utf-8', '', ''); return; }
   shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
@@ -901,32 +987,84 @@ function shop_refuse_order($status, $figures, $cartJson, $values, $message) {
   shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values, shop_h($message)), $status);
 }
 
-// Captures the PayPal order `order` of the kept order `unpaid`, which this request claimed
-// (`claim`), and records the outcome: paid, a new attempt after PayPal's refusal, or the order
-// marked unsure while a lost answer may hide a payment taken. One request id for each attempt: a
-// capture whose answer was lost is asked again under the same id, which PayPal takes once; one
-// PayPal refused is asked anew. Answers the capture's outcome, or 'taken over' when the claim had
-// passed to another request (which records what it learns).
-function shop_paypal_take($unpaid, $claim, $order, $attempt) {
-  $outcome = shop_paypal_capture($order, 'shop' . shop_cart_id() . '-' . $order . '-' . $attempt);
-  $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order) {
+// What the PayPal order `order` of the kept order `record` was made for: its cents and currency
+// code, as PayPal was asked (an order kept before the amounts were listed: its figures now).
+function shop_paypal_expected($record, $order) {
+  if (isset($record['amounts'][$order]['cents'], $record['amounts'][$order]['currency']) && is_int($record['amounts'][$order]['cents'])
+      && is_string($record['amounts'][$order]['currency'])) return $record['amounts'][$order];
+  $figures = shop_unpaid_figures($record, isset($record['values']['payment']) ? intval($record['values']['payment']) : 0);
+  return array('cents' => $figures !== null ? $figures['total'] : -1, 'currency' => shop_paypal_currency());
+}
+
+// Captures the PayPal order `order` of the kept order `unpaid` (as `record`), which this request
+// claimed (`claim`), and records the outcome: paid; held for the owner when PayPal took another
+// payment than the order's; a new attempt after PayPal's refusal; or the order marked unsure
+// while a lost or unreadable answer may hide a payment taken. One request id for each attempt: a
+// capture whose outcome is not known is asked again under the same id, which PayPal takes once;
+// one PayPal refused is asked anew. Answers the capture's outcome, or 'taken over' when the
+// claim had passed to another request (which records what it learns); $after is the record as
+// this request left it.
+function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
+  $attempt = isset($record['paypal'][$order]) && is_int($record['paypal'][$order]) ? $record['paypal'][$order] : 0;
+  $expected = shop_paypal_expected($record, $order);
+  $outcome = shop_paypal_capture($order, 'shop' . shop_cart_id() . '-' . $order . '-' . $attempt, $expected, $why);
+  $after = null;
+  $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order, $why, $expected, &$after) {
     if (!isset($r['unsure']) || !is_array($r['unsure'])) $r['unsure'] = array();
-    if ($outcome === 'completed') {
-      $r['state'] = 'paid';
-      $r['paidBy'] = $order;
+    if ($outcome === 'completed' || $outcome === 'mismatch') {
       // PayPal has no way to void an order made to be captured (it lapses by itself): the
-      // others are marked done, and a paid order captures none of them.
+      // others are marked done, and an order paid or held captures none of them.
       $r['done'] = array_values(array_diff(array_map('strval', array_keys($r['paypal'])), array($order)));
       $r['unsure'] = array();
+      if ($outcome === 'completed') {
+        $r['state'] = 'paid';
+        $r['paidBy'] = $order;
+      } else {
+        $r['state'] = 'held';
+        $r['held'] = array('order' => $order, 'reported' => $why, 'asked' => shop_paypal_value($expected['cents']) . ' ' . $expected['currency']);
+      }
     } elseif ($outcome === 'refused') {
       $r['paypal'][$order] = (is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0) + 1;
       unset($r['unsure'][$order]);
     } elseif ($outcome === 'unsure') {
-      $r['unsure'][$order] = true;
+      $r['unsure'][$order] = $why;
+      $r['tries'][$order] = (isset($r['tries'][$order]) && is_int($r['tries'][$order]) ? $r['tries'][$order] : 0) + 1;
     }
+    $after = $r;
     return true;
   });
-  return $settled ? $outcome : 'taken over';
+  if (!$settled) return 'taken over';
+  if ($outcome === 'unsure' || $outcome === 'mismatch') shop_tell_owner_check($unpaid, $order);
+  return $outcome;
+}
+
+// Tells the shop's owner, once, that the payment of the kept order `unpaid` by the PayPal order
+// `order` is to be checked by hand: PayPal reported another payment than the order's, or the
+// capture stayed unsure SHOP_UNSURE_TRIES times. The telling is claimed under the records' lock,
+// so that of requests at once one mails; a mail that did not go is given back for a later one.
+function shop_tell_owner_check($unpaid, $order) {
+  global $shop;
+  if ($order === '') return;
+  $record = null;
+  $mine = shop_unpaid_change($unpaid, function (&$r) use ($order, &$record) {
+    $held = $r['state'] === 'held' && isset($r['held']['order']) && $r['held']['order'] === $order;
+    $tries = isset($r['tries'][$order]) && is_int($r['tries'][$order]) ? $r['tries'][$order] : 0;
+    if (!empty($r['told'][$order]) || (!$held && (!isset($r['unsure'][$order]) || $tries < SHOP_UNSURE_TRIES))) return 'no';
+    $r['told'][$order] = true;
+    $record = $r;
+    return true;
+  });
+  if ($mine !== true) return;
+  $number = (string)$record['number'];
+  if ($record['state'] === 'held') {
+    $body = sv_text('ShopMailPaypalMismatch', $order, (string)$record['held']['asked'], (string)$record['held']['reported'], $order);
+  } else {
+    $expected = shop_paypal_expected($record, $order);
+    $body = sv_text('ShopMailPaypalUnsure', $order, $record['tries'][$order], shop_paypal_value(max(0, $expected['cents'])) . ' ' . $expected['currency'], $order);
+  }
+  $sent = shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalCheckSubject'),
+                    ($number !== '' ? $number . "\n" : '') . $body . "\n", (string)$record['values']['mail']);
+  if (!$sent) shop_unpaid_change($unpaid, function (&$r) use ($order) { unset($r['told'][$order]); return true; });
 }
 
 // The answer to the capture that paid the kept order `record` with the PayPal order `order`: the
@@ -938,7 +1076,7 @@ function shop_paid($record, $order) {
   shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
             ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
   $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n"
-      . shop_copy_lines(!empty($record['copy']) ? (string)$record['values']['mail'] : '', (string)$record['copyWindow']);
+      . shop_copy_lines(shop_copy_how($record), (string)$record['values']['mail'], (string)$record['copyWindow']);
   $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
   if ($figures === null) {
     shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : '')
@@ -948,22 +1086,21 @@ function shop_paid($record, $order) {
   shop_confirmation($figures, $number, $lead);
 }
 
-// Before the kept order `unpaid` is paid another way (PayPal again, another payment), every
-// PayPal order of it whose capture lost its answer is asked again under its request id: a
-// payment PayPal took then pays the order. Answers true when none is left unsure, so that the
-// other way may go on; else it has answered the request (the order paid, or its payment not yet
-// known) and answers false.
-function shop_settle_unsure($unpaid) {
+// Before the kept order `unpaid` is paid another way (PayPal again, another payment, the return
+// of another of its PayPal orders), every PayPal order of it whose capture is unsure is asked again
+// under its request id: a payment PayPal took then pays the order. `except` (a PayPal order) is
+// left to its own return. Answers true when none is left unsure, so that the other way may go on;
+// else it has answered the request (the order paid or held, or its payment not yet known) and
+// answers false.
+function shop_settle_unsure($unpaid, $except = '') {
   for ($round = 0; $round < 20; $round++) {
     $record = null;
     $order = '';
-    $attempt = 0;
-    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use (&$order, &$attempt) {
-      foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $yes) {
+    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use (&$order, $except) {
+      foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $why) {
         $id = (string)$id;
-        if (isset($r['paypal'][$id])) {
+        if ($id !== $except && isset($r['paypal'][$id])) {
           $order = $id;
-          $attempt = is_int($r['paypal'][$id]) ? $r['paypal'][$id] : 0;
           return true;
         }
       }
@@ -974,22 +1111,48 @@ function shop_settle_unsure($unpaid) {
       shop_claim_refused($claim, $unpaid, $record, '');
       return false;
     }
-    $outcome = shop_paypal_take($unpaid, $claim, $order, $attempt);
+    $outcome = shop_paypal_take($unpaid, $claim, $order, $record, $after);
     if ($outcome === 'completed') { shop_paid($record, $order); return false; }
     if ($outcome === 'taken over') { shop_busy_page($record, 'capturing'); return false; }
-    if ($outcome !== 'refused') { shop_unsure_page($record); return false; }
+    if ($outcome === 'mismatch') { shop_held_page(shop_unpaid_now($unpaid, $after)); return false; }
+    if ($outcome !== 'refused') { shop_unsure_page(shop_unpaid_now($unpaid, $after), $order); return false; }
   }
-  shop_unsure_page(null);
+  shop_unsure_page(null, '');
   return false;
 }
 
-// The page of a kept order whose PayPal payment may have been taken, PayPal's answer having been
-// lost: nobody knows yet, and nothing is taken twice.
-function shop_unsure_page($record) {
+// The kept order `unpaid` as it stands now, else `record`.
+function shop_unpaid_now($unpaid, $record) {
+  $now = shop_unpaid($unpaid);
+  return $now !== null ? $now : $record;
+}
+
+// The page of a kept order whose PayPal payment may have been taken, what PayPal did being
+// unknown: why it is unknown (no answer, an answer that cannot be read, PayPal still at an
+// earlier request), that nothing is taken twice and, once the owner was told, that the shop
+// checks it. `order` is the PayPal order ('' for the first one unsure).
+function shop_unsure_page($record, $order) {
   global $text;
   $number = $record !== null ? (string)$record['number'] : '';
-  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopPaypalUnsure')) . "</p>\n"
+  $unsure = $record !== null && isset($record['unsure']) && is_array($record['unsure']) ? $record['unsure'] : array();
+  if ($order === '' && count($unsure)) $order = (string)array_key_first($unsure);
+  $why = isset($unsure[$order]) ? $unsure[$order] : 'lost';
+  $says = $why === 'unreadable' ? 'ShopPaypalUnreadable' : ($why === 'busy' ? 'ShopPaypalInProgress' : 'ShopPaypalUnsure');
+  $told = $order !== '' && !empty($record['told'][$order]);
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text($says)) . "</p>\n"
+      . ($told ? '<p class="shopCheck">' . shop_h(sv_text('ShopPaypalOwnerChecks', $order)) . "</p>\n" : '') . shop_copy_note($record)
       . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : ''), 502);
+}
+
+// The page of a kept order held for the owner: PayPal reported a payment that is not the order's.
+function shop_held_page($record) {
+  global $text;
+  $number = $record !== null ? (string)$record['number'] : '';
+  $order = $record !== null && isset($record['held']['order']) ? (string)$record['held']['order'] : '';
+  $figures = $record !== null ? shop_unpaid_figures($record, intval($record['values']['payment'])) : null;
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopPaypalMismatch', $order)) . "</p>\n" . shop_copy_note($record)
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : '')
+      . ($figures !== null ? shop_review($figures) : ''), 502);
 }
 
 function shop_main() {
@@ -1044,16 +1207,22 @@ function shop_main() {
       return;
     }
     $unpaid = isset($known['unpaid']) && is_string($known['unpaid']) ? $known['unpaid'] : '';
+    // Another PayPal order of this order whose capture may have taken the payment is asked first:
+    // this one is captured only while none is.
+    $kept = shop_unpaid($unpaid);
+    if ($kept !== null && !empty($kept['unsure']) && array_diff(array_map('strval', array_keys($kept['unsure'])), array($order))
+        && !shop_settle_unsure($unpaid, $order)) return;
     // The order is claimed for this return before PayPal is asked, and only while it is unpaid and
-    // lists this PayPal order: a return for an order paid, changed or being paid captures nothing.
+    // lists this PayPal order: a return for an order paid, changed, held or being paid captures
+    // nothing.
     $record = null;
-    $attempt = 0;
-    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use ($order, &$attempt) {
+    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use ($order) {
       if (!isset($r['paypal'][$order])) {
         if (empty($r['unlisted'])) return 'gone';
         $r['paypal'][$order] = 0;
       }
-      $attempt = is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0;
+      foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $why)
+        if ((string)$id !== $order) return 'unsure';
       return true;
     });
     if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) {
@@ -1064,14 +1233,19 @@ function shop_main() {
       shop_claim_refused($claim, $unpaid, $record, $order);
       return;
     }
-    $outcome = shop_paypal_take($unpaid, $claim, $order, $attempt);
+    $outcome = shop_paypal_take($unpaid, $claim, $order, $record, $after);
     if ($outcome === 'taken over') {
       // Another return took over the claim of this one, and records what PayPal answered.
       shop_busy_page($record, 'capturing');
       return;
     }
-    if ($outcome === 'unsure') {
-      shop_unsure_page($record);
+    if ($outcome === 'mismatch') {
+      shop_held_page(shop_unpaid_now($unpaid, $after));
+      return;
+    }
+    // A capture unsure before stays so while PayPal cannot be asked.
+    if ($outcome === 'unsure' || ($outcome === 'unanswered' && isset($after['unsure'][$order]))) {
+      shop_unsure_page(shop_unpaid_now($unpaid, $after), $order);
       return;
     }
     if ($outcome !== 'completed') {
@@ -1112,7 +1286,10 @@ function shop_main() {
     $choice = shop_param('payment', 16);
     $index = $choice !== null && preg_match('/^\d{1,4}$/D', $choice) ? intval($choice) : -1;
     $figures = isset($payments[$index]) && empty($payments[$index]['paypal']) ? shop_unpaid_figures($record, $index) : null;
-    $claim = shop_unpaid_claim($unpaid, 'changing', $record, function (&$r) use ($figures) { return $figures !== null ? true : 'choose'; });
+    $claim = shop_unpaid_claim($unpaid, 'changing', $record, function (&$r) use ($figures) {
+      if (!empty($r['unsure'])) return 'unsure';
+      return $figures !== null ? true : 'choose';
+    });
     if ($claim === 'choose') {
       shop_unpaid_page(sv_text('ShopChoosePayment'), $unpaid, $record, 400);
       return;
@@ -1268,26 +1445,32 @@ function shop_main() {
       . ($withCopy ? '' : "\n" . sv_text('ShopMailNoCopy', sv_window_within($copyWindow)) . "\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
-  $toShop = shop_send($shop['mail'], $subject, $order, $values['mail'], $refusedWhy);
-  $sent = $toShop && (!$withCopy || shop_send($values['mail'], $subject, $copy, ''));
-  if (!$toShop) {
+  if (!shop_send($shop['mail'], $subject, $order, $values['mail'], $refusedWhy)) {
     // An order the shop never got spends none of the customer's orders nor the site's; one
     // whose mail the server refused counts against the address all the same.
     sv_admit_undo('order', 0, $refusedWhy === 'refused');
     if ($withCopy) sv_site_ok('customerCopies', 'siteCustomerCopies', true, -1);
-  }
-  if (!$sent) {
+    // A mail server as busy as the site lets it be was not asked: the page says when to send again.
+    if ($refusedWhy === 'busy') {
+      shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ServiceBusy', sv_retry_after(sv_outside_refusal()[1])));
+      return;
+    }
     shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;
   }
+  // From here on the shop has the order: a copy that the mail server does not take for the
+  // customer's address is told on the customer's page, never as an order not sent, which the
+  // customer would send again as a new order.
+  $copied = $withCopy && shop_send($values['mail'], $subject, $copy, '');
   if ($paypal) {
-    // The shop has the order now: it is kept as unpaid until PayPal's payment comes, so that the
-    // customer can pay again or choose another payment without ordering twice.
-    $record = array('number' => $number, 'cart' => $cartJson, 'values' => $values, 'copy' => $withCopy, 'copyWindow' => $copyWindow);
+    // The order is kept as unpaid until PayPal's payment comes, so that the customer can pay
+    // again or choose another payment without ordering twice.
+    $record = array('number' => $number, 'cart' => $cartJson, 'values' => $values, 'copy' => $copied,
+                    'copyRefused' => $withCopy && !$copied, 'copyWindow' => $copyWindow);
     shop_to_paypal($figures, $number, shop_unpaid_keep($record), $record);
     return;
   }
-  shop_confirmation($figures, $number, shop_copy_lines($withCopy ? $values['mail'] : '', $copyWindow));
+  shop_confirmation($figures, $number, shop_copy_lines($copied ? 'sent' : ($withCopy ? 'refused' : 'capped'), $values['mail'], $copyWindow));
 }
 
 if (!defined('SHOP_INCLUDED')) shop_main();

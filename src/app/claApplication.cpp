@@ -462,10 +462,6 @@ void claApplication::SetAutosave(std::unique_ptr<claAutosave> autosave) {
   if (mAutosave) mAutosave->Quitting = [this] { return mQuitting; };
 }
 
-qint64 claApplication::UndoDepth() const {
-  return std::max<qint64>(1, const_cast<claApplication*>(this)->Preferences().UndoCount);
-}
-
 bool claApplication::UseOldTextEditor() const {
   return const_cast<claApplication*>(this)->Preferences().UseOldTextEditor;
 }

@@ -96,7 +96,6 @@ class claApplication : public QApplication, public claHost {
   std::shared_ptr<const claUiColor> UiColor() const override;
 
   // --- What the host answers from the settings and windows of the program.
-  qint64 UndoDepth() const override;
   bool AlignmentGuidesUse() const override;
   bool ShowDistanceMeasurements() const override;
   bool UseOldTextEditor() const override;

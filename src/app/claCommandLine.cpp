@@ -541,6 +541,7 @@ int Build(const QString& file, const QString& folder) {
       Multilingual::GetString(QStringLiteral("DocumentBuildWebsite")), progress, [&] {
         try {
           const claSiteBuild::Request request{.folder = export_.MakeStaging(),
+                                              .target = target,
                                               .kind = BuildKind::Export,
                                               .websiteName = QFileInfo(target).fileName(),
                                               .refusal = claSiteBuild::Refusal::InResult,

@@ -88,7 +88,7 @@ class claPreferences {
   double ImportMediaReduceHeight = 500.0;
   bool PropertiesClose = true;
   bool DebugMode = false;
-  qint64 UndoCount = 50;
+  qint64 UndoCount = 50;  // kept in the settings file only: the undo journal keeps every step
   QString PreferencesVersion;  // not stored
   QStringList FtpRecentWorkingDirectoryPath;
   QString InternalErrorMail;

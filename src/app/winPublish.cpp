@@ -320,9 +320,7 @@ void winPublish::Close() {
 void winPublish::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
   mReady = false;
   try {
-    mProbeFolder = std::make_unique<QTemporaryDir>();
-    if (!mProbeFolder->isValid())
-      throw claIOException(QStringLiteral("Cannot make a temporary folder: %1").arg(mProbeFolder->errorString()));
+    mProbeFolder = claPublishUploadList::MakeRunFolder(QStringLiteral("probe"));
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*mServer, mProbeFolder->path());
     claPublishUploadList::SetPublishFolder(*mServer, folder, website, root, probe);
     mReady = true;

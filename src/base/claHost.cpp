@@ -301,8 +301,6 @@ QString claHost::ShortVersion() const {
 
 // --- Settings ---------------------------------------------------------------------------------
 
-qint64 claHost::UndoDepth() const { return 50; }
-
 std::shared_ptr<const claUiColor> claHost::UiColor() const {
   static const std::shared_ptr<const claUiColor> light = std::make_shared<const claUiColor>();
   return light;

@@ -183,8 +183,6 @@ class claHost {
   static QString FormatByteString(qint64 n);
 
   // --- Settings the document reads.
-  // How many steps the undo journal keeps (at least 1).
-  virtual qint64 UndoDepth() const;
   // The editor's switches: alignment guides while dragging, distances to the neighbours.
   virtual bool AlignmentGuidesUse() const { return true; }
   virtual bool ShowDistanceMeasurements() const { return true; }

@@ -11,8 +11,6 @@
 #include "claItemGrowth.h"
 #include "claProject.h"
 #include "claPropertyRows.h"
-#include "claUndoManager.h"
-#include "claValue.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -94,20 +92,6 @@ const claFontTemplates::Entry* claFontTemplates::Find(qint64 id) const {
   for (const Entry& e : mEntries)
     if (e.id == id) return &e;
   return nullptr;
-}
-
-claDynamicVariables* claFontTemplates::Store(qint64 id) const {
-  const Entry* e = Find(id);
-  return e ? e->store.get() : nullptr;
-}
-
-bool claFontTemplates::HoldsStore(const claDynamicVariables& store, qint64& id) const {
-  for (const Entry& e : mEntries)
-    if (e.store.get() == &store) {
-      id = e.id;
-      return true;
-    }
-  return false;
 }
 
 quint64 claFontTemplates::Stamp() const {
@@ -272,14 +256,8 @@ bool claFontTemplates::ShowFontTemplatesEditor() {
   claFontTemplatesDialog dialog(this);
   for (const Entry& e : mEntries)
     dialog.lstFont << claFontTemplatesDialog::Row{ShownName(e.id), e.id, e.id <= 0};
-  // The templates' values as they were: what the dialog changes in them is recorded afterwards.
-  std::vector<std::pair<qint64, std::vector<std::pair<QString, claValue>>>> before;
-  for (const Entry& e : mEntries) {
-    std::vector<std::pair<QString, claValue>> values;
-    for (const QString& key : e.store->Keys())
-      if (const claValue* v = e.store->Get(key)) values.emplace_back(key, *v);
-    before.emplace_back(e.id, std::move(values));
-  }
+  // Tells afterwards whether the dialog changed a template's values or the templates there are.
+  const quint64 stampBefore = Stamp();
   ui.RunFontTemplatesDialog(dialog);
   // Whatever ended the dialog, the user templates' names are kept. The built-in rows show
   // labels of the current language: written back, they would be saved with the project and block
@@ -292,41 +270,12 @@ bool claFontTemplates::ShowFontTemplatesEditor() {
     mBase->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
     mBase->Dyn().SetModified(true);
     if (mBase->Editor) mBase->Editor->CallSetSaveChanges();
-    if (dialog.Changed) RecordEdits(before);
+    // A template's new values change what every text that uses it needs: those frames take the
+    // room as their new size, with what lies below moved clear, as a document opened with too
+    // small frames is fitted. Like the template's values, that growth is no undo step.
+    if (Stamp() != stampBefore) claItemGrowth::FitAll(*mBase);
   }
   return dialog.Changed;
-}
-
-// A template's values are no undo step of their own, but what they make of the texts is: the
-// changed values and the growth of every frame whose content grew with them are one step, and one
-// Undo takes both back. A template added or removed stays: its values are all the journal keeps.
-void claFontTemplates::RecordEdits(const std::vector<std::pair<qint64, std::vector<std::pair<QString, claValue>>>>& before) {
-  claUndoManager* journal = mBase->UndoManager();
-  bool opened = false;
-  {
-    // The templates' own values, not any responsive variant set's.
-    const claVarSetScope baseValues(0);
-    for (const auto& [id, values] : before) {
-      Entry* e = Find(id);
-      if (!e) continue;
-      claDynamicVariables& d = *e->store;
-      for (const auto& [key, old] : values) {
-        const claValue* now = d.Get(key);
-        if (!now || *now == old) continue;
-        if (!opened && journal) journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
-        opened = true;
-        if (!journal) continue;
-        // The journal reads the value it is to record as the one before from the store.
-        const claValue after = *now;
-        d.Assign(key, old);
-        journal->ChangeProperty1(d, key, old);
-        d.Assign(key, after);
-        journal->ChangeProperty2(d, key, after);
-      }
-    }
-  }
-  // Only a template's values change what a frame needs (a rename does not).
-  if (opened) claItemGrowth::GrowAll(*mBase);
 }
 
 // --- Copies and the panel ---------------------------------------------------------------------------

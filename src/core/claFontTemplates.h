@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class claBinaryStream;
@@ -11,7 +10,6 @@ class claDynamicVariables;
 class claFont;
 class claProject;
 class claPropertyRows;
-class claValue;
 
 // The named text styles of a project. Id 0 is the master template, -1 to -4 the link templates
 // (normal, hover, active, visited), -5 to -10 the headline templates of levels 1 to 6, and 1 and
@@ -49,11 +47,6 @@ class claFontTemplates {
 
   // The template's style; null when no template has the id.
   claFont* GetFont(qint64 id) const;
-  // The template's store; null when no template has the id. The undo journal records and replays
-  // the edits of a template through it.
-  claDynamicVariables* Store(qint64 id) const;
-  // Whether `store` is the store of one of the registry's templates, and whose (`id`).
-  bool HoldsStore(const claDynamicVariables& store, qint64& id) const;
   // Changes with every change of a template's values and of the registry's entries: what was
   // measured in the templates' styles is measured again when it differs. Any thread that only reads.
   quint64 Stamp() const;
@@ -98,9 +91,6 @@ class claFontTemplates {
     std::unique_ptr<claFont> style;
   };
   Entry* Find(qint64 id);
-  // After the template dialog: records into one undo step the values it changed, from `before`
-  // (each template's keys and values when it opened), and grows every frame they made too small.
-  void RecordEdits(const std::vector<std::pair<qint64, std::vector<std::pair<QString, claValue>>>>& before);
   const Entry* Find(qint64 id) const;
   void Put(Entry entry);  // replaces the entry of its id in place, or appends
   void AddBuiltIns();

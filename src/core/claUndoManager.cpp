@@ -5,7 +5,6 @@
 #include "claBinaryStream.h"
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
-#include "claFontTemplates.h"
 #include "claPageArea.h"
 #include "claDynamicVariables.h"
 #include "claException.h"
@@ -200,21 +199,17 @@ void claUndoManager::DropPartial() {
   if (mPending.size() > Committed()) mPending.resize(Committed());
 }
 
-qint64 claUndoManager::EffectiveDepth() const {
-  if (mDepth > 0) return mDepth;
-  return std::max<qint64>(1, Host().UndoDepth());
-}
-
-// Drops the oldest applied steps beyond the depth and the size limit; the newest step stays.
+// Drops the oldest applied steps while the live records exceed the size limit; the newest step
+// stays. Every step is kept for as long as the project is open otherwise: the bound is there only
+// so that a run of huge steps (a page of pictures pasted again and again) cannot fill the disk, and
+// the owner is told the first time it takes steps away, since they can no longer be undone.
 void claUndoManager::DropOldest() {
-  const qint64 depth = EffectiveDepth();
   bool dropped = false;
   for (;;) {
     if (mEntries.empty() || mPos < 0) break;
     const qint64 groups = mStepCount + (mEntries.front().step ? 0 : 1);
-    const bool tooMany = groups > depth;
     const bool tooLarge = static_cast<qint64>(mEnd - mEntries.front().pos) > mSizeLimit;
-    if (groups <= 1 || (!tooMany && !tooLarge)) break;
+    if (groups <= 1 || !tooLarge) break;
     // The oldest group: a step opening and its records, or the records before the first opening.
     qsizetype j = mEntries.front().step ? 1 : 0;
     while (j < Records() && !mEntries[j].step) ++j;
@@ -224,8 +219,13 @@ void claUndoManager::DropOldest() {
     mPos -= j;
     dropped = true;
   }
+  if (!dropped) return;
+  if (!mDropTold) {
+    mDropTold = true;
+    Tell(Text("UndoJournalOldStepsDropped", claHost::FormatByteString(mSizeLimit)));
+  }
   // Dead bytes only grow when records leave the front.
-  if (dropped) Reclaim();
+  Reclaim();
 }
 
 // Moves the live records to the start of the file once the dead bytes before them dominate.
@@ -314,11 +314,10 @@ bool claUndoManager::Commit(qsizetype start, quint32 name, bool step) {
   if (step) ++mStepCount;
   mEnd += static_cast<quint64>(mPending.size() - start);
   if (mPending.size() >= kWriteChunk && !WritePending()) return false;
-  // Old steps go only once there are more groups than the depth or more bytes than the limit; the
-  // common record crosses neither, and is told so without a call.
+  // Old steps go only once the live records pass the size limit; the common record is far from
+  // it, and is told so without a call.
   const Entry& front = mEntries.front();
-  const qint64 groups = mStepCount + (front.step ? 0 : 1);
-  if (groups > 1 && (static_cast<qint64>(mEnd - front.pos) > mSizeLimit || groups > EffectiveDepth())) DropOldest();
+  if (static_cast<qint64>(mEnd - front.pos) > mSizeLimit && mStepCount + (front.step ? 0 : 1) > 1) DropOldest();
   return true;
 }
 
@@ -413,13 +412,6 @@ bool claUndoManager::OwnerOf(const claDynamicVariables& store, qint32& id, qint3
   // The project's own record also holds an "Id" (0): it is known by identity, not by its keys.
   if (mBase && &store == &mBase->Dyn()) {
     id = -1;
-    return true;
-  }
-  // A font template's store belongs to no project (its edits are no steps of their own): the
-  // template dialog records them into the step of the growth they cause, by the template's id.
-  if (qint64 templateId = 0; mBase && mBase->FontTemplates().HoldsStore(store, templateId)) {
-    id = -4;
-    mediaKey = ToInt32(templateId, "font template id");
     return true;
   }
   if (const claValue* own = store.Get(u"Id")) {

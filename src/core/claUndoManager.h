@@ -33,8 +33,9 @@ class QFile;
 // other document can draw (two open copies of one project never share it), is readable by the
 // user only, is made at the first record and removed with the manager.
 //
-// Bounded: the oldest steps go when there are more than the undo-depth preference allows or the
-// live records exceed the size limit; their bytes are reclaimed once they outweigh the live ones.
+// Every step is kept while the project is open (the undo-count preference is not applied to it).
+// Only live records beyond a large size limit make the oldest steps go, and the owner is told the
+// first time; the bytes of dropped steps are reclaimed once they outweigh the live ones.
 //
 // Failures never leave the journal half-trusted: a record that cannot be written drops the step
 // it belongs to (and the rest of that step is not recorded); a step whose records are damaged or
@@ -103,6 +104,12 @@ class claUndoManager : public claPropertyJournal {
   // Counts every record written and every step undone or redone: an editor that remembers it can
   // tell whether anything happened to the journal since.
   quint64 ChangeCount() const { return mChangeCount; }
+  // Frames were raised outside the journal (claItemGrowth::FitAreas: a font template's change grew
+  // the texts that use it, a build fitted a frame too small, and what lay below them moved): the
+  // sizes and places the earlier steps recorded may no longer hold their content. From then on
+  // each Undo and Redo fits the frames of the areas it touched, as that change did, so that no
+  // step brings back a frame too small for its text or an item lying under a text grown since.
+  void FramesFittedOutside() { mFittedOutside = true; }
 
   // --- State.
   bool Writing() const { return mWriting; }
@@ -127,8 +134,6 @@ class claUndoManager : public claPropertyJournal {
   void SetSizeLimit(qint64 bytes) { mSizeLimit = bytes; }
   qint64 SizeLimit() const { return mSizeLimit; }
   static constexpr qint64 kDefaultSizeLimit = 1024ll * 1024 * 1024;
-  // The number of steps kept; 0 reads the undo-depth preference.
-  void SetDepth(qint64 steps) { mDepth = steps; }
 
   // Overridable for tests: what a "TEXT" record does to its text item. The replay calls it with the
   // side it restores.
@@ -166,16 +171,18 @@ class claUndoManager : public claPropertyJournal {
   QByteArray ReadRange(quint64 from, quint64 to);
   void WriteFailed(const QString& reason, qsizetype firstLost);
   void ReplayFailed(const QString& reason);
-  qint64 EffectiveDepth() const;
   bool OwnerOf(const claDynamicVariables& store, qint32& id, qint32& mediaKey) const;
   void CloseRefresh();
   void ReplayStep(bool undo);
+  // After a replay: the frames of the areas the step's records touched (`ids`: items, areas, and
+  // pages for all their areas) fitted to their content, outside the journal.
+  void FitTouched(const std::vector<qint64>& ids);
   void ForgetAfterFailure(bool undo);
 
   claProject* mBase = nullptr;
   qint64 mWebsiteId = 0;
   std::unique_ptr<QFile> mFile;
-  // Steps leave at the front (depth, size limit) and at the back (redo tail cut): a deque keeps
+  // Steps leave at the front (size limit) and at the back (redo tail cut): a deque keeps
   // both ends cheap however long the journal is.
   std::deque<Entry> mEntries;
   qint64 mPos = -1;
@@ -206,19 +213,24 @@ class claUndoManager : public claPropertyJournal {
   bool mStepBroken = false;       // a record of the open step was lost: the step is not recorded
   bool mFailureTold = false;      // a write failure has been told; cleared by the next good record
   qint64 mSizeLimit = kDefaultSizeLimit;
-  qint64 mDepth = 0;
+  bool mFittedOutside = false;     // see FramesFittedOutside
+  bool mDropTold = false;         // the owner has been told that old steps went for the size limit
   qint64 mStepCount = 0;
 };
 
-// Marks the journal as writing for a scope and clears the mark on every way out, so a failure
-// can never leave recording switched off for the rest of the run.
+// Marks the journal as writing for a scope and puts the mark back as it was on every way out, so
+// a failure can never leave recording switched off for the rest of the run, and a scope inside a
+// replay (the fit after it) does not switch recording on before the replay ends.
 class claUndoWritingScope {
  public:
-  explicit claUndoWritingScope(claUndoManager& journal) : mJournal(journal) { mJournal.SetWriting(true); }
-  ~claUndoWritingScope() { mJournal.SetWriting(false); }
+  explicit claUndoWritingScope(claUndoManager& journal) : mJournal(journal), mWas(journal.Writing()) {
+    mJournal.SetWriting(true);
+  }
+  ~claUndoWritingScope() { mJournal.SetWriting(mWas); }
   claUndoWritingScope(const claUndoWritingScope&) = delete;
   claUndoWritingScope& operator=(const claUndoWritingScope&) = delete;
 
  private:
   claUndoManager& mJournal;
+  bool mWas;
 };

@@ -7,9 +7,9 @@
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
-#include "claFontTemplates.h"
 #include "claCanvasView.h"
 #include "claException.h"
+#include "claItemGrowth.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claPageArea.h"
@@ -223,11 +223,6 @@ class PropertyChange : public claJournalChange {
       return *meta;
     }
     if (mOwner == -3) return FindPage(mOwners, mMediaKey).Snippets().Dyn();
-    if (mOwner == -4) {
-      claDynamicVariables* style = mProject.FontTemplates().Store(mMediaKey);
-      if (!style) throw claKeyNotFoundException(QStringLiteral("font template %1").arg(mMediaKey));
-      return *style;
-    }
     return *mOwners.Find(mOwner).dyn;
   }
   // Puts the entry back directly, not through the editing path: no record, no Modified flag.
@@ -346,8 +341,9 @@ class ListChange : public claJournalChange {
 };
 
 // Reads one record whole and checks it before anything is changed. `undo` picks the side applied.
+// `touched` gains the items, areas and pages whose frames the record may change.
 std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerIndex& owners, const QByteArray& record,
-                                              bool undo) {
+                                              bool undo, std::vector<qint64>& touched) {
   claProject& project = *manager.Base();
   JournalStream s(record);
   const QByteArray tag = s.ReadPString();
@@ -364,6 +360,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     CheckEntry(after, key);
     if (owner == -2 && mediaKey < 1) throw claFormatException(QStringLiteral("A media property names no entry."));
     if (owner == -3 && mediaKey < 1) throw claFormatException(QStringLiteral("A snippet list property names no page."));
+    if (owner >= 1) touched.push_back(owner);
     return std::make_unique<PropertyChange>(project, owners, owner, mediaKey, key, undo ? before : after,
                                             undo ? after : before);
   }
@@ -378,6 +375,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     after.from = s.ReadInt32();
     after.to = s.ReadInt32();
     CheckEnd(s, "text");
+    touched.push_back(item);
     return std::make_unique<TextChange>(manager, item, undo ? before : after, undo ? after : before);
   }
   if (tag == "DELETEMEDIA") {
@@ -416,6 +414,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     const qint64 index = s.ReadInt32();
     QByteArray record = s.ReadBytes(s.Remaining());
     const bool insert = (tag == "ADDITEM") != undo;
+    touched.push_back(areaId);
     using Items = std::vector<std::unique_ptr<claPageItem>>;
     // The area may come into being earlier in the same step: it is looked up when applied.
     auto change = std::make_unique<ListChange<claPageItem>>(
@@ -438,6 +437,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     const qint64 index = s.ReadInt32();
     QByteArray record = s.ReadBytes(s.Remaining());
     const bool insert = (tag == "ADDAREA") != undo;
+    touched.push_back(pageId);
     using Areas = std::vector<std::unique_ptr<claPageArea>>;
     auto change = std::make_unique<ListChange<claPageArea>>(
         owners, [&owners, pageId]() -> Areas& { return FindPage(owners, pageId).Area; },
@@ -563,6 +563,7 @@ void claUndoManager::ReplayStep(bool undo) {
 
   OwnerIndex owners(*mBase);
   std::vector<std::unique_ptr<claJournalChange>> changes;
+  std::vector<qint64> touched;
   try {
     if (first <= last) {
       if (!WritePending()) {
@@ -576,7 +577,7 @@ void claUndoManager::ReplayStep(bool undo) {
         const qsizetype i = undo ? last - k : first + k;
         const qsizetype from = static_cast<qsizetype>(mEntries[i].pos - base);
         const qsizetype to = static_cast<qsizetype>(EndOf(i) - base);
-        changes.push_back(ParseRecord(*this, owners, bytes.sliced(from, to - from), undo));
+        changes.push_back(ParseRecord(*this, owners, bytes.sliced(from, to - from), undo, touched));
       }
     }
   } catch (const claException& e) {
@@ -605,7 +606,34 @@ void claUndoManager::ReplayStep(bool undo) {
     return;
   }
   mPos = newPos;
+  if (mFittedOutside) FitTouched(touched);
   CloseRefresh();
+}
+
+void claUndoManager::FitTouched(const std::vector<qint64>& ids) {
+  std::vector<qint64> unique = ids;
+  std::sort(unique.begin(), unique.end());
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+  OwnerIndex owners(*mBase);
+  std::vector<claPageArea*> areas;
+  for (qint64 id : unique) {
+    Owner owner;
+    try {
+      owner = owners.Find(id);
+    } catch (const claException&) {
+      continue;  // gone with the step (an item removed again, an area taken back)
+    }
+    if (owner.area) {
+      if (std::find(areas.begin(), areas.end(), owner.area) == areas.end()) areas.push_back(owner.area);
+    } else if (owner.page) {
+      // A page's own record, or an area put back into it whole, as it was recorded.
+      for (size_t a = 1; a < owner.page->Area.size(); ++a)
+        if (claPageArea* area = owner.page->Area[a].get();
+            area && std::find(areas.begin(), areas.end(), area) == areas.end())
+          areas.push_back(area);
+    }
+  }
+  if (!areas.empty()) claItemGrowth::FitAreas(*mBase, areas);
 }
 
 // A step that cannot be replayed blocks the way: undo cannot go past it, redo cannot go beyond it.

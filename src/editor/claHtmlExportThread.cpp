@@ -76,7 +76,10 @@ void claHtmlExportThread::Event_ThreadRun() {
     return;
   }
   CreateWebsite = claSiteBuild(*window->Project(),
-                               {.folder = staging, .kind = BuildKind::Export, .websiteName = QFileInfo(Folder).fileName()},
+                               {.folder = staging,
+                                .target = Folder,
+                                .kind = BuildKind::Export,
+                                .websiteName = QFileInfo(Folder).fileName()},
                                &Progress)
                       .Run()
                       .website;

@@ -1,6 +1,7 @@
 #include "claContentDates.h"
 
 #include "claSafeFile.h"
+#include "claSolvantoInfoFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -74,31 +77,74 @@ bool claContentDates::Read(const QString& store, qint64 now, Entries& entries) {
     if (key.size() != kDigestBytes || e.digest.size() != kDigestBytes || fields[0].size() != 2 * kDigestBytes ||
         fields[1].size() != 2 * kDigestBytes || !ReadSeconds(fields[2], e.date) || !ReadSeconds(fields[3], e.seen))
       return false;
-    // Dated ahead of the clock (which was set back since): dated anew, never in the future.
-    if (e.date > now) continue;
+    // Dated far ahead of the clock (which was set back since): dated anew.
+    if (e.date > now + kMostAhead) continue;
     read.insert(key, e);
   }
   entries = std::move(read);
   return true;
 }
 
-QByteArray claContentDates::KeyOf(const QString& file) const {
+QString claContentDates::PlaceOf(const QString& file) const {
   QString place = QDir::cleanPath(file);
   if (!mRoot.isEmpty() && place.startsWith(mRoot + u'/')) place = place.mid(mRoot.size() + 1);
-  return Digest16(mSite + '\0' + place.toUtf8());
+  return place;
+}
+
+QByteArray claContentDates::KeyOf(const QString& file) const { return Digest16(mSite + '\0' + PlaceOf(file).toUtf8()); }
+
+void claContentDates::UseTarget(const claSolvantoInfoFile& manifest) {
+  for (auto it = manifest.Entries().cbegin(); it != manifest.Entries().cend(); ++it) {
+    if (it->IsFolder || it->Content.size() != 2 * kDigestBytes) continue;
+    const QDateTime date = QDateTime::fromString(it->ModificationDate, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!date.isValid()) continue;
+    Entry e;
+    e.digest = QByteArray::fromHex(it->Content.toLatin1());
+    e.date = date.toSecsSinceEpoch();
+    if (e.digest.size() != kDigestBytes || e.date < kEarliest || e.date > mRunTime + kMostAhead) continue;
+    mTarget.insert(Digest16(mSite + '\0' + QDir::cleanPath(it.key()).toUtf8()), e);
+  }
 }
 
 QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest) {
   const QByteArray key = KeyOf(file);
   const QByteArray content = Digest16(digest);
-  // Only what the memo held when the run began decides: the answer is the same whichever page
-  // asks first. Every remembered date is at most the run's time (Read drops later ones), so a
-  // changed content's date, the run's time, is never earlier than the path's former one.
+  // Only what the memo and the target held when the run began decide: the answer is the same
+  // whichever page asks first. A content either of them holds keeps its date there; a changed one
+  // is dated later than every former date of the path, the run's time where that is later still.
   const auto before = mBefore.constFind(key);
-  const qint64 date = before != mBefore.cend() && before->digest == content ? before->date : mRunTime;
+  const auto target = mTarget.constFind(key);
+  qint64 date = mRunTime;
+  if (before != mBefore.cend() && before->digest == content) {
+    date = before->date;
+  } else if (target != mTarget.cend() && target->digest == content) {
+    date = target->date;
+  } else {
+    if (before != mBefore.cend()) date = std::max(date, before->date + 1);
+    if (target != mTarget.cend()) date = std::max(date, target->date + 1);
+  }
   const std::lock_guard lock(mLock);
   mMet.insert(key, Entry{content, date, mRunTime});
+  mDigests.insert(PlaceOf(file), content);
+  mLatest = std::max(mLatest, date);
   return QDateTime::fromSecsSinceEpoch(date, Qt::UTC);
+}
+
+void claContentDates::WaitTillPast() const {
+  qint64 latest;
+  {
+    const std::lock_guard lock(mLock);
+    latest = mLatest;
+  }
+  // A date is at most a second after the run's time; a longer wait would be a clock set back.
+  const auto until = std::chrono::system_clock::time_point(std::chrono::seconds(std::min(latest, mRunTime + 1)));
+  while (std::chrono::system_clock::now() < until) std::this_thread::sleep_until(until);
+}
+
+QByteArray claContentDates::DigestOf(const QString& file) const {
+  const QString place = PlaceOf(file);
+  const std::lock_guard lock(mLock);
+  return mDigests.value(place).toHex();
 }
 
 bool claContentDates::Save(QString* error) {

@@ -13,11 +13,15 @@
 //
 // A file that holds what its path held in the last build keeps the date it had then: builds of an
 // unchanged site are the same, and a publish, which sends a file whose date differs from the one
-// the server's manifest names, sends only what changed. A path whose content changed, and one met
-// for the first time, gets the run's time: a real time, never in the future, and never earlier
-// than the path's former date, so that a cache that asks whether the file changed since the date
-// it holds is told it did. Only the last content of a path counts: content that comes back after
-// another one is a change, dated anew, never the older date it once had.
+// the server's manifest names, sends only what changed. A path met for the first time gets the
+// run's time. A path whose content changed gets the run's time too, but always a later one than
+// its former date: manifests name whole seconds, and a change dated in the second of its former
+// version would count as no change on the server for good (and a cache that asks whether the
+// file changed since the date it holds would be told it did not). So a path changed within the
+// second of its former date is dated a second after it, which may be the next second; the run
+// then ends only once the clock shows it (WaitTillPast), so that no file is dated in the future
+// when the build hands it on. Only the last content of a path counts: content that comes back
+// after another one is a change, dated anew, never the older date it once had.
 //
 // A path is remembered per site (the project's file) and kind of build, under a digest of those
 // and its place below the output folder, with a digest of its content, its date and the time of
@@ -26,9 +30,15 @@
 // The memo lives in the user's cache folder. A run reads it once, when it begins, and writes it
 // once, when it built (Save): merged with what other runs wrote meanwhile, as a whole new file, at
 // most kMaxEntries paths, those that no run met for the longest dropped. A memo that is missing,
-// damaged or of another form counts as empty, and so does a remembered date in the future (a
-// clock set back): such files are dated at the run's time. A memo that cannot be written loses
-// only its dates; the build stays as it was.
+// damaged or of another form counts as empty, and so does a remembered date further ahead of the
+// clock than kMostAhead (a clock set back): such files are dated at the run's time.
+//
+// The former dates may also come from what the target already holds (UseTarget: the manifest of
+// the folder built into, or of the server): a path whose content there has the digest of this
+// run's keeps the date it has there. That is what keeps the dates of a build whose memo cannot be
+// written (a read-only cache folder, a file in its place); the build says so once (Save's error)
+// and stays as it was. DigestOf gives the content's digest for the manifest, which carries it to
+// the server so that the next publish can tell the content by it.
 //
 // Threads: DateOf from any page on any thread. Its answer depends only on the path, the digest and
 // what the memo held when the run began, not on which page asks first, so a run on the pool dates
@@ -36,6 +46,10 @@
 class claContentDates {
  public:
   static constexpr int kMaxEntries = 4096;
+  // How far ahead of the clock a remembered date may be and still be the path's (a run cut
+  // before WaitTillPast, a build on a clock a little ahead); one further ahead is of a clock set
+  // back.
+  static constexpr qint64 kMostAhead = 300;
 
   // A memo of this run alone: nothing read, nothing kept, every file dated at the time it was made.
   // For a build context made outside a site build.
@@ -55,6 +69,15 @@ class claContentDates {
   QDateTime DateOf(const QString& file, const QByteArray& digest);
   // Writes what this run met into the store. False, with the reason, when it could not.
   bool Save(QString* error = nullptr);
+  // Returns once the clock shows the latest date this run gave (at most a second from now).
+  void WaitTillPast() const;
+  // The former dates of the target: every file of `manifest` (its paths relative to the root)
+  // that names a content digest (claSolvantoInfoFile::Entry::Content). Called before the run's
+  // first DateOf; a memo's entry of the same digest goes first.
+  void UseTarget(const class claSolvantoInfoFile& manifest);
+  // The digest (hex, 32 characters) of what this run dated under `file`; empty for a file it did
+  // not date.
+  QByteArray DigestOf(const QString& file) const;
 
   // The run's time, in whole seconds since 1970 (UTC).
   qint64 RunTime() const { return mRunTime; }
@@ -71,6 +94,7 @@ class claContentDates {
   // What `store` holds; false (and nothing) when it is missing or damaged.
   static bool Read(const QString& store, qint64 now, Entries& entries);
   QByteArray KeyOf(const QString& file) const;
+  QString PlaceOf(const QString& file) const;
 
   const QString mStore;  // empty: in memory only
   const QByteArray mSite;
@@ -78,6 +102,9 @@ class claContentDates {
   const qint64 mRunTime;
   bool mFound = false;
   Entries mBefore;  // as the store held it when the run began; read-only after the constructor
-  std::mutex mLock;
+  Entries mTarget;  // as the target held it (UseTarget); read-only once the run dates files
+  mutable std::mutex mLock;
   Entries mMet;  // under mLock
+  qint64 mLatest = 0;  // the latest date given; under mLock
+  QHash<QString, QByteArray> mDigests;  // by place below the root; under mLock
 };

@@ -64,6 +64,8 @@
 #include <unistd.h>
 
 namespace {
+// A manifest of a site of many thousand files is a few MiB: a larger file there is no manifest.
+constexpr qint64 kMostManifestBytes = 64 * 1024 * 1024;
 
 // Gives every folder of `top` (itself included) that has no index page an empty index.html, so
 // that a server that lists folders (a stock Apache, nginx with autoindex) shows no names there.
@@ -350,6 +352,14 @@ claSiteBuild::Result claSiteBuild::Run() {
     const QString site = mProject.File.isEmpty() ? QString() : QFileInfo(mProject.File).absoluteFilePath();
     mContentDates = std::make_shared<claContentDates>(claContentDates::DefaultStore(), site, mRequest.kind,
                                                       QFileInfo(mRequest.folder).absoluteFilePath());
+    // A folder built into before holds the former dates too, so that a memo lost or never written
+    // costs no date of a file whose content stayed.
+    if (QFile former(QDir(mRequest.target.isEmpty() ? mRequest.folder : mRequest.target).filePath(claServerFileNames::kManifest));
+        former.size() <= kMostManifestBytes && former.open(QIODevice::ReadOnly)) {
+      claSolvantoInfoFile target;
+      target.SetData(QString::fromUtf8(former.read(kMostManifestBytes)));
+      mContentDates->UseTarget(target);
+    }
     // The first round collects the settings the site lacks instead of asking for each where it is
     // met; the user fills them all in one sheet, and a second round builds with them. A site that
     // lacks nothing is built once.
@@ -368,9 +378,12 @@ claSiteBuild::Result claSiteBuild::Run() {
       }
       switch (end) {
         case RoundEnd::Built:
-          // A cache that cannot be written costs only the dates of the next build: the site is
-          // built all the same.
-          mContentDates->Save();
+          // A memo that cannot be written leaves the next build the dates the target holds: the
+          // site is built all the same, and the user is told once why the dates are the target's.
+          if (QString why; !mContentDates->Save(&why) && mWebsite)
+            mWebsite->ReportWarning(Multilingual::GetString(QStringLiteral("BuildWarningDatesMemo"),
+                                                            QDir::toNativeSeparators(claContentDates::DefaultStore()), why));
+          mContentDates->WaitTillPast();
           result.ending = Ending::Built;
           result.website = std::move(mWebsite);
           return result;
@@ -866,6 +879,12 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
       entry->ModificationDate = siteDate;
   manifest.WebsiteId = mProject.Dyn().GetInt(u"WebsiteId");
   manifest.WebsiteName = mRequest.websiteName;
+
+  // The digest of a file dated by its content goes with it: the target tells by it whether the
+  // content it holds is this one, whatever memo of dates the next build has.
+  for (const QString& key : manifest.Entries().keys())
+    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key); entry && !entry->IsFolder)
+      entry->Content = QString::fromLatin1(website.ContentDates().DigestOf(root + u'/' + key));
 
   const QString ownFile = root + u'/' + claServerFileNames::kManifest;
   manifest.AddFile(ownFile, website.GetPathToFile(root, ownFile, false, false));

@@ -67,6 +67,9 @@ class claSiteBuild {
   enum class Readers { Window, BuildOnly };
   struct Request {
     QString folder{};                    // the output root
+    // The folder the output takes the place of, when that is not `folder` (an export built into
+    // a staging folder): its manifest names the dates the files it holds have.
+    QString target{};
     BuildKind kind = BuildKind::Export;  // what the build is for
     QString websiteName{};               // the manifest's name of the site
     claPage* only = nullptr;             // the one page to build, or none for the whole site

@@ -69,7 +69,9 @@ QString claSolvantoInfoFile::GetData(const QString& programVersion) const {
   for (auto it = mEntries.cbegin(); it != mEntries.cend(); ++it) {
     if (it.key() == claServerFileNames::kManifest) continue;
     text += (it->IsFolder ? QStringLiteral("Folder") : QStringLiteral("File")) + u'\t' + it.key() + u'\t' +
-            it->ModificationDate + u'\t' + QString::number(it->Permissions, 8) + u'\r';
+            it->ModificationDate + u'\t' + QString::number(it->Permissions, 8);
+    if (!it->IsFolder && !it->Content.isEmpty()) text += u'\t' + it->Content;
+    text += u'\r';
   }
   return text;
 }
@@ -85,6 +87,14 @@ bool IsSqlDateTime(QStringView text) {
     if (!ok) return false;
   }
   return QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
+}
+
+// A content digest as GetData writes it: 32 lower-case hex digits.
+bool IsContentDigest(QStringView text) {
+  if (text.size() != 32) return false;
+  for (const QChar c : text)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+  return true;
 }
 
 // The leading octal digits; 0 when there are none.
@@ -182,6 +192,7 @@ void claSolvantoInfoFile::SetData(const QString& text) {
     e.IsFolder = folder;
     e.ModificationDate = fields[2].toString();
     e.Permissions = fields.size() > 3 ? LeadingOctal(fields[3]) : 0;
+    if (!folder && fields.size() > 4 && IsContentDigest(fields[4])) e.Content = fields[4].toString();
     mEntries.insert(fields[1].toString(), e);
   }
 }

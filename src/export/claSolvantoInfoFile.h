@@ -22,6 +22,11 @@ class claSolvantoInfoFile {
     bool IsFolder = false;
     bool DoNotOverwrite = false;
     int Permissions = 0;  // octal mode bits, as the server sets them
+    // Of a file dated by what it holds (claContentDates): the digest of its content, 32 hex
+    // digits, written as a fifth field that readers of other versions leave alone. Empty for
+    // every other file. Two entries that both carry one are the same file exactly when the
+    // digests are equal, whatever their dates say.
+    QString Content;
   };
 
   // Enters (or replaces) `path` with the item's date, kind and permissions.
@@ -33,7 +38,8 @@ class claSolvantoInfoFile {
   Entry* GetFileInfo(const QString& path);
   // The text of "solvanto_info.txt": program and version (with TAB "*updating*" while Updating),
   // website id, website name, the time of this call, then one line per entry but the manifest's
-  // own ("Folder" or "File", path, date, octal permissions, TAB-separated). Every line ends with
+  // own ("Folder" or "File", path, date, octal permissions, TAB-separated, and the content digest
+  // where there is one). Every line ends with
   // CR, as the servers' copies of earlier versions do.
   QString GetData(const QString& programVersion) const;
   // Replaces everything by what `text` (a GetData text) holds. Entry lines with an unreadable date

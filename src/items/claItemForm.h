@@ -109,7 +109,7 @@ class claItemForm : public claPageItem {
   std::vector<QString> ExportNames() const;
   // The privacy opt-in's check box and text with the privacy link; in the script copy it refills
   // the visitor's tick and shows the script's error mark.
-  QString ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy, const QString& labelClass);
+  QString ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy);
   // The class of the form's links with a rule per link state, resolved on copies of the styles.
   QString ExportLinkStyle(claHtmlFile& html, claCreateWebsite& website);
   // Fills the mail script's markers in one pass over `script`; a value is never searched again.

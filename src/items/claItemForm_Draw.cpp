@@ -12,12 +12,16 @@
 #include "claMedia.h"
 #include "claPrivacy.h"
 #include "claProject.h"
+#include "claStyledText.h"
 
 #include <QImage>
 #include <algorithm>
 #include <cmath>
 
 namespace {
+// The blank between a check box and its label, as the forms' style sheet sets it.
+constexpr qint64 kToggleGap = 6;
+
 // Elements flow in rows from left to right with `gap` before every element but a row's first; a
 // box that would pass the right edge (strictly) starts the next row.
 struct RowFlow {
@@ -147,33 +151,111 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
   std::unique_ptr<claFont> templateFace = linkTemplate ? std::make_unique<claFont>(*linkTemplate, TextFont.get()) : nullptr;
   claFont linkFace(*LinkFont, templateFace ? templateFace.get() : TextFont.get());
 
-  const qint64 b = Fields->DrawCheckbox(g, x, y + elementsHeight, *DisplayFont, QString(), false);
+  // As the site's consent row: the box, then the label beside it (the forms' style sheet puts
+  // kToggleGap between them), every line of the label starting right of the box and breaking at
+  // blanks within what is left of the form's width, in lines of the text style's line height; the
+  // row is as tall as the box or the label, whichever is taller, and the next part follows at once.
+  Fields->DrawCheckbox(g, x, y + elementsHeight, *DisplayFont, QString(), false);
+  const qint64 side = Fields->ToggleSize();
+  const double indent = double(side + kToggleGap);
+  const double room = double(width) - indent;
   TextFont->SetGraphics(g);
-  const qint64 t = g.TextHeight();
-  qint64 curX = b;
-  qint64 curY = elementsHeight + b - t;
   const qint64 step = TextFont->LineSpace() + g.TextSize;
 
-  QStringList pieces = QString(QStringLiteral(" ") + d.GetString(u"PrivacyOptInText")).split(QStringLiteral("%s"));
-  pieces.insert(1, Privacy->GetPrivacyLinkCaption());
-  for (qsizetype i = 0; i < std::min<qsizetype>(3, pieces.size()); ++i) {
-    if (i == 1)
-      linkFace.SetGraphics(g);
-    else if (i == 2)
-      TextFont->SetGraphics(g);
-    const QStringList lines = CalculateTextLines(pieces[i], width, curX, g);
-    for (qsizetype l = 0; l < lines.size(); ++l) {
-      g.DrawString(lines[l], x + curX, y + curY + g.TextSize, 0, false);
-      if (l + 1 < lines.size()) {
-        curY += step;
-        curX = 0;
-      } else {
-        curX += qint64(g.StringWidth(lines[l]));
+  // The label's words, each made of the pieces of the faces it spans (the link's caption and the
+  // text around it), measured as the page measures them.
+  struct Segment {
+    QString text;
+    bool link = false;
+    double width = 0;
+  };
+  struct Word {
+    std::vector<Segment> segments;
+    double width = 0, spaceBefore = 0;
+    bool linkBlank = false;  // the blank before the word is the link's (inside its caption)
+  };
+  claStyledText::PageMeasure textMeasure(g);
+  linkFace.SetGraphics(g);
+  claStyledText::PageMeasure linkMeasure(g);
+  // "%s" marks where the link goes; without it, the link follows the text after a blank, as the
+  // site writes it.
+  const QString text = d.GetString(u"PrivacyOptInText");
+  const qsizetype mark = text.indexOf(QStringLiteral("%s"));
+  const QString pieces[3] = {mark < 0 ? text + u' ' : text.left(mark), Privacy->GetPrivacyLinkCaption(),
+                             mark < 0 ? QString() : text.mid(mark + 2)};
+  std::vector<Word> words(1);
+  bool blank = false, blankLink = false;
+  for (int i = 0; i < 3; ++i) {
+    const bool link = i == 1;
+    const QString& piece = pieces[i];
+    for (const QChar c : piece) {
+      if (c == u' ') {
+        if (!blank) blankLink = link;
+        blank = true;
+        continue;
       }
+      if (blank && !words.back().segments.empty()) {
+        words.push_back({});
+        words.back().spaceBefore = (blankLink ? linkMeasure : textMeasure).Space();
+        words.back().linkBlank = blankLink;
+      }
+      blank = false;
+      Word& w = words.back();
+      if (w.segments.empty() || w.segments.back().link != link) w.segments.push_back({QString(), link, 0});
+      w.segments.back().text += c;
     }
   }
-  curY += step + d.GetInt(u"MarginHorizontal");
-  PrivacyHeight = curY - elementsHeight;
+  for (Word& w : words) {
+    w.width = 0;
+    for (Segment& s : w.segments) {
+      s.width = (s.link ? linkMeasure : textMeasure).Width(s.text);
+      w.width += s.width;
+    }
+  }
+  // Greedy lines, as a browser fills them; a word wider than the room stands alone on its line.
+  std::vector<std::vector<std::pair<const Word*, double>>> lines(1);
+  double pen = 0;
+  for (const Word& w : words) {
+    if (w.segments.empty()) continue;
+    const double at = lines.back().empty() ? 0 : pen + w.spaceBefore;
+    if (!lines.back().empty() && at + w.width > room + 1e-6) {
+      lines.emplace_back();
+      lines.back().push_back({&w, 0});
+      pen = w.width;
+    } else {
+      lines.back().push_back({&w, at});
+      pen = at + w.width;
+    }
+  }
+  for (size_t l = 0; l < lines.size(); ++l) {
+    // The line's text in runs of one face, a blank inside the link drawn with it (underlined).
+    std::vector<std::pair<Segment, double>> runs;  // and where each starts
+    const auto add = [&runs](const Segment& s, double at) {
+      if (!runs.empty() && runs.back().first.link == s.link)
+        runs.back().first.text += s.text;
+      else
+        runs.push_back({s, at});
+    };
+    for (size_t k = 0; k < lines[l].size(); ++k) {
+      const auto& [word, at] = lines[l][k];
+      if (k > 0) add({QStringLiteral(" "), word->linkBlank, 0}, at - word->spaceBefore);
+      double segmentX = at;
+      for (const Segment& s : word->segments) {
+        add(s, segmentX);
+        segmentX += s.width;
+      }
+    }
+    const qint64 top = y + elementsHeight + qint64(l) * step;
+    for (const auto& [run, at] : runs) {
+      if (run.link)
+        linkFace.SetGraphics(g);
+      else
+        TextFont->SetGraphics(g);
+      const qint64 baseline = top + (step - g.TextHeight()) / 2 + g.TextAscent();
+      g.DrawString(run.text, x + qint64(std::lround(indent + at)), baseline, 0, false);
+    }
+  }
+  PrivacyHeight = std::max(side, qint64(lines.size()) * step);
 }
 
 void claItemForm::Event_UpdateTop(claGraphics& g, qint64, qint64, qint64, qint64, bool printing) {

@@ -169,7 +169,7 @@ QString claItemForm::ExportLinkStyle(claHtmlFile&, claCreateWebsite& website) {
   return claLinkStateStyle::Export(*LinkFont, *LinkEffects, *TextFont, Base(), switched, d.GetInt(u"Id"), website);
 }
 
-QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy, const QString& labelClass) {
+QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website, bool scriptCopy) {
   const qint64 id = Dyn().GetInt(u"Id");
   const QString boxId = QStringLiteral("privacyOptIn") + QString::number(id);
   const claLink::Address link = Privacy->PrivacyLink().AddressOf(Privacy->PrivacyLinkValue(), html, website);
@@ -181,12 +181,20 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   const qsizetype at = text.indexOf(QStringLiteral("%s"));
   const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor + Html(text.mid(at + 2)));
   const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
+  // The label is in the text style alone, as the editor draws it: with the fields' label class
+  // too, whichever of the two the style sheet lists last would win, and a bold label breaks into
+  // other lines than the editor's.
+  // The form's box reaches past its frame by the gap after each field; the row gives that back, so
+  // that its label breaks within the form's width, as the editor breaks it.
+  const QString rowClass = website.Style->AddStyle(
+      id, QStringLiteral("formPrivacyRow"), QStringLiteral("margin-right:%1px;\n").arg(Dyn().GetInt(u"MarginVertical")));
   const QString checked = scriptCopy ? QStringLiteral("<?php echo sv_checked('privacyOptIn'); ?>") : QString();
   const QString error = scriptCopy ? QStringLiteral("<?php echo sv_error('privacyOptIn'); ?>") : QString();
-  return QStringLiteral("<div class=\"formCheckboxRow\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
+  return QStringLiteral("<div class=\"formCheckboxRow ") + rowClass +
+         QStringLiteral("\"><input type=\"checkbox\" name=\"privacyOptIn\" id=\"") + boxId +
          QStringLiteral("\" value=\"1\" class=\"") + Fields->ExportCheckboxStyle(html, website, id) +
          QStringLiteral(" formCheckbox\"") + checked +
-         QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + labelClass + u' ' + textClass +
+         QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + textClass +
          QStringLiteral("\">") + error + body + QStringLiteral("</label></div>\n");
 }
 
@@ -205,7 +213,7 @@ QString claItemForm::ExportFields(claHtmlFile& html, claCreateWebsite& website, 
   const QString rowBreak = QStringLiteral("<div class=\"") + breakClass + QStringLiteral("\"></div>");
   fields += rowBreak;
   if (Dyn().GetBool(u"HasPrivacyOptIn") && Privacy->HasPrivacyLink())
-    fields += ExportPrivacy(html, website, scriptCopy, labelClass);
+    fields += ExportPrivacy(html, website, scriptCopy);
   fields += QStringLiteral("<div>") +
             Captcha->Export(html, website, Dyn().GetInt(u"MarginHorizontal"), labelClass, scriptCopy) +
             QStringLiteral("</div>\n");

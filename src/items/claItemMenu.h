@@ -60,6 +60,15 @@ class claItemMenu : public claPageItem {
   // breaks the site's entry: at blanks only, each line as long as fits in the font `g` is set to;
   // a word wider than the entry stands whole on a line of its own, reaching past the entry's side.
   static QStringList LabelLines(claGraphics& g, const QString& title, double width);
+  // Each line of a label as the site's entry shows it: its text and where it starts, from the left
+  // of the entry's content `width` wide, for the entry's alignment (0 left, 1 centred, 2 right).
+  // Words are measured as the page measures them; a line wider than the entry starts at its left
+  // edge, as a browser starts a line that does not fit, and the entry cuts what reaches past it.
+  struct LabelLine {
+    QString text;
+    double x = 0, width = 0;
+  };
+  static std::vector<LabelLine> PlaceLabel(claGraphics& g, const QString& title, double width, qint64 alignment);
   // The entries of the level of `folder`: the folder page first when `withFolder`, then its child
   // pages, in page-list order, that qualify.
   static std::vector<claPage*> LevelEntries(const claMenuTree& tree, qint64 folder, bool withFolder, bool preview);

@@ -11,9 +11,11 @@
 #include "claPadding.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claStyledText.h"
 #include "claToolPicture.h"
 
 #include <algorithm>
+#include <cmath>
 
 QImage claItemMenu::ButtonPicture(qint64 key, const QString& builtIn, double& scale) const {
   // The user's picture shows only while its switch is on, in the editor as on the site.
@@ -41,19 +43,35 @@ qint64 PictureKey(const claDynamicVariables& d, const char16_t* has, const char1
 }
 }  // namespace
 
-QStringList claItemMenu::LabelLines(claGraphics& g, const QString& title, double width) {
-  QStringList lines;
+std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, const QString& title, double width,
+                                                           qint64 alignment) {
+  claStyledText::PageMeasure measure(g);
+  std::vector<LabelLine> lines;
   QString line;
+  double lineWidth = 0;
   for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
     const QString longer = line.isEmpty() ? word : line + u' ' + word;
-    if (line.isEmpty() || g.StringWidth(longer) <= width) {
+    const double longerWidth = measure.Width(longer);
+    if (line.isEmpty() || longerWidth <= width + 1e-6) {
       line = longer;
+      lineWidth = longerWidth;
     } else {
-      lines << line;
+      lines.push_back({line, 0, lineWidth});
       line = word;
+      lineWidth = measure.Width(word);
     }
   }
-  if (!line.isEmpty() || lines.isEmpty()) lines << line;
+  if (!line.isEmpty() || lines.empty()) lines.push_back({line, 0, lineWidth});
+  for (LabelLine& l : lines) {
+    const double room = std::max(0.0, width - l.width);
+    l.x = alignment == 1 ? room * 0.5 : alignment == 2 ? room : 0;
+  }
+  return lines;
+}
+
+QStringList claItemMenu::LabelLines(claGraphics& g, const QString& title, double width) {
+  QStringList lines;
+  for (const LabelLine& l : PlaceLabel(g, title, width, 0)) lines << l.text;
   return lines;
 }
 
@@ -155,9 +173,8 @@ qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 fol
       // Without a picture the label breaks into lines as the site's entry breaks it, each line
       // aligned on its own, one font size below the other (the entry's line height).
       qint64 ty = b.top + pad.top;
-      for (const QString& line : LabelLines(g, title, w)) {
-        look.font->DrawString(g, line, ex + offset(line == title ? tw : g.StringWidth(line)), ey + ty, g.TextSize, 0,
-                              false, -1, 0);
+      for (const LabelLine& line : PlaceLabel(g, title, w, alignment)) {
+        look.font->DrawString(g, line.text, ex + cl + qint64(std::lround(line.x)), ey + ty, g.TextSize, 0, false, -1, 0);
         ty += g.TextSize;
       }
     } else if (alignment >= 0 && alignment <= 2) {

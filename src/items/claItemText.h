@@ -230,6 +230,8 @@ class claItemText : public claPageItem {
   EditMode mEditMode = EditMode::None;
   // The journal's change count after the open typing group's record.
   quint64 mTypingChange = 0;
+  // The open typing group grew the frame after its newest text record.
+  bool mTypingGrew = false;
   // The requests that end a web edit and their answers, shared with the timers that wait for them,
   // which outlive neither the answer nor the item.
   struct HandOverState {

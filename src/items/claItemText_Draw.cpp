@@ -64,11 +64,12 @@ void claItemText::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
 
 // The text's needs, from its layout alone: no drawing, so that the canvas, an edit and a build
 // ask the same question and get the same answer. While the web text editor lies over the item,
-// the height that editor reports is what the text needs.
+// the height that editor reports is what the text needs. The width is the owner's: the text
+// wraps inside it, a word longer than a line breaks inside (as on the page), and only the height
+// follows the text.
 void claItemText::Event_CalculateMinMax() {
   if (EditedInWebEditor()) return;
   BuildRuns(!Edit);
-  const qint64 minWidth = std::max<qint64>(1, mText->NarrowestWidth());
-  MinWidth = minWidth;
-  MinHeight = std::max<qint64>(1, mText->ExtentAt(ContentWidthWithin(minWidth)).height);
+  MinWidth = 1;
+  MinHeight = std::max<qint64>(1, mText->ExtentAt(ContentWidthWithin(MinWidth)).height);
 }

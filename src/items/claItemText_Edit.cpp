@@ -208,8 +208,14 @@ void claItemText::SaveUndoTyping1() {
   if (TypingUndoCount >= kTypingGroupSize) TypingUndoCount = 0;
   // Anything the journal did since the group's record (an undo, a redo, another step) closes it.
   if (TypingUndoCount > 0 && (!journal || journal->ChangeCount() != mTypingChange)) TypingUndoCount = 0;
-  if (TypingUndoCount == 0 && journal) {
+  if (TypingUndoCount == 0) mTypingGrew = false;
+  if (!journal) return;
+  if (TypingUndoCount == 0) {
     journal->StopStep(Multilingual::GetString(QStringLiteral("UndoTyping")));
+    journal->ChangeText1(mText->GetStyledText(0, 0), mText->SelFrom, mText->SelTo);
+  } else if (mTypingGrew) {
+    // The group's text record lies behind the growth now: the edits from here on go into a text
+    // record of their own, in the same step.
     journal->ChangeText1(mText->GetStyledText(0, 0), mText->SelFrom, mText->SelTo);
   }
 }
@@ -218,8 +224,9 @@ void claItemText::SaveUndoTyping2() {
   if (claUndoManager* journal = Journal()) {
     const qint64 id = Dyn().GetInt(u"Id");
     const QString text = mText->GetStyledText(0, 0);
-    if (TypingUndoCount == 0) {
+    if (TypingUndoCount == 0 || mTypingGrew) {
       journal->ChangeText2(id, text, mText->SelFrom, mText->SelTo);
+      mTypingGrew = false;
     } else if (!journal->UpdateText2(id, text, mText->SelFrom, mText->SelTo)) {
       // The group's record is gone: the next edit opens a group of its own.
       TypingUndoCount = -1;
@@ -255,10 +262,13 @@ void claItemText::TypeEdit(int kind, const QString& key) {
       break;
   }
   SaveUndoTyping2();
-  // The growth is recorded after the group's text record, which a further keystroke could then
-  // no longer update in place: the group ends with it, and the next keystroke opens a step of
-  // its own.
-  if (GrowToContent()) TypingUndoCount = 0;
+  // A line that wraps below the frame grows it, and the growth (with what it pushes down) joins
+  // the open group's step: a page of typing is as many steps as its groups, and one Undo takes a
+  // group back with the room it took.
+  if (GrowToContent() && TypingUndoCount > 0) {
+    mTypingGrew = true;
+    if (claUndoManager* journal = Journal()) mTypingChange = journal->ChangeCount();
+  }
   Edited();
 }
 

@@ -165,6 +165,10 @@ class claStyledText {
     qint64 length = 0;         // characters, separator included
     double x = 0, y = 0, width = 0, height = 0;  // width without the separator
     size_t line = 0;
+    // The part of the word this box shows, in UTF-16 units of its stored text: the whole word,
+    // unless the word is wider than its line and breaks inside (the separator stays with the
+    // last part).
+    qsizetype from = 0, units = 0;
   };
   struct LaidLine {
     qint64 start = 0;  // character position of the line's first character
@@ -179,6 +183,8 @@ class claStyledText {
   };
   std::vector<LaidWord> LaidWords;
   std::vector<LaidLine> LaidLines;
+  // The text of a laid-out box: its word, or the part of it on that line.
+  QString LaidText(const LaidWord& w) const;
 
   // Measures the words of every run and records MaxWordWidth, the narrowest whole width in which
   // no word overflows. g gives the thread's drawing context only; its zoom changes nothing.
@@ -222,6 +228,24 @@ class claStyledText {
    private:
     std::unique_ptr<WordWidths> mOwn;
     WordWidths* mBefore;
+  };
+  // Widths of texts in one font as a page measures them (the font's exact advances at its pixel
+  // size, unhinted, as the text's own layout measures its words), for labels that must break and
+  // stand where a browser breaks and puts them. Fonts installed later are not seen by one measure.
+  class PageMeasure {
+   public:
+    explicit PageMeasure(const QFont& font);
+    // In the font a drawing context is set to (family, pixel size, bold, italic).
+    explicit PageMeasure(const claGraphics& g);
+    ~PageMeasure();
+    PageMeasure(const PageMeasure&) = delete;
+    PageMeasure& operator=(const PageMeasure&) = delete;
+    double Width(const QString& text);
+    double Space();  // the width of a blank
+
+   private:
+    std::unique_ptr<WordWidths> mWidths;
+    QFont mFont;
   };
   // The character position nearest a point of the last layout.
   virtual qint64 GetCharAtPos(double x, double y);

@@ -71,7 +71,7 @@ qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 wid
         g.Strike = m.strike;
         styledRun = w.run;
       }
-      const QString& text = run.WordText.at(w.word);
+      const QString text = LaidText(w);
       // The highlight of a selected blank reaches the next word on the line.
       qint64 space = 0;
       if (i + 1 < line.firstWord + line.wordCount) space = Round(LaidWords[i + 1].x - (w.x + w.width));

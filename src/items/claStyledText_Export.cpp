@@ -587,9 +587,12 @@ void claStyledText::ExportPrepared(claHtmlFile& html, claCreateWebsite& website,
             const QString tag = type == 0   ? QStringLiteral("p")
                                 : type <= 6 ? QLatin1Char('h') + QString::number(type)
                                             : QStringLiteral("li");
+            // A word wider than the box breaks inside it, as the editor's layout breaks it: the
+            // box keeps the width its owner gave it.
             const QString name = registry.AddStyle(id, prefix,
                                                    QStringLiteral("margin:0px;") + kEol + QStringLiteral("padding:0px;") +
-                                                       kEol + run.GetFontWithTemplates()->ExportParagraph(false));
+                                                       kEol + QStringLiteral("overflow-wrap:anywhere;") + kEol +
+                                                       run.GetFontWithTemplates()->ExportParagraph(false));
             look.blockOpening = QLatin1Char('<') + tag + QStringLiteral(" class=\"") + name + QStringLiteral("\">");
             look.blockClosing = QStringLiteral("</") + tag + QLatin1Char('>');
             sink.Holds(look.blockOpening);

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,31 @@ const claStyledText::RunMetrics& claStyledText::Metrics(qint64 index) {
 
 thread_local claStyledText::WordWidths* claStyledText::sSharedWidths = nullptr;
 
+claStyledText::PageMeasure::PageMeasure(const QFont& font) : mWidths(std::make_unique<WordWidths>()), mFont(font) {}
+
+namespace {
+QFont PageFontOf(const claGraphics& g) {
+  QFont font;
+  if (!g.TextFont.isEmpty()) font.setFamily(g.TextFont);
+  font.setPixelSize(int(std::clamp<qint64>(g.TextSize, 1, claFont::kMaxSize)));
+  font.setBold(g.Bold);
+  font.setItalic(g.Italic);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+}  // namespace
+
+claStyledText::PageMeasure::PageMeasure(const claGraphics& g) : PageMeasure(PageFontOf(g)) {}
+
+claStyledText::PageMeasure::~PageMeasure() = default;
+
+double claStyledText::PageMeasure::Space() { return mWidths->Of(mFont).space; }
+
+double claStyledText::PageMeasure::Width(const QString& text) {
+  // A blank at the end hangs past the line, as on the page: it is not counted.
+  return mWidths->Width(mWidths->Of(mFont), text);
+}
+
 claStyledText::SharedWordWidths::SharedWordWidths()
     : mOwn(std::make_unique<WordWidths>()), mBefore(std::exchange(sSharedWidths, mOwn.get())) {}
 
@@ -240,6 +266,7 @@ double claStyledText::Layout(double left, double top, double width) {
     double width;
     QChar sep;
     bool endsRun;
+    qsizetype from, units;  // the part of the stored word not yet laid out, in UTF-16 units
   };
   std::vector<Item> items;
   size_t wordCount = 0;
@@ -253,7 +280,8 @@ double claStyledText::Layout(double left, double top, double width) {
     for (qsizetype w = 1; w < run.WordText.size(); ++w) {
       const QString& text = run.WordText.at(w);
       const qint64 n = CodePoints(text);
-      items.push_back({r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), w == run.WordText.size() - 1});
+      items.push_back({r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), w == run.WordText.size() - 1, 0,
+                       text.size()});
       pos += n;
     }
   }
@@ -282,8 +310,21 @@ double claStyledText::Layout(double left, double top, double width) {
     return line.height;
   }
 
+  // Parts of words that break inside are measured like whole words, in the same fonts.
+  std::unique_ptr<WordWidths> ownWidths;
+  auto widthOf = [&](qint64 run, const QString& text) {
+    WordWidths* known = sSharedWidths;
+    if (!known) {
+      if (!ownWidths) ownWidths = std::make_unique<WordWidths>();
+      known = ownWidths.get();
+    }
+    return known->Width(known->Of(Metrics(run).font), text);
+  };
+  auto textOf = [this](const Item& it) { return Run(it.run).WordText.at(it.word).mid(it.from, it.units); };
+
   size_t idx = 0;
-  std::vector<double> xs;  // the pen before each word of the line being filled
+  std::vector<double> xs;    // the pen before each word of the line being filled
+  std::vector<Item> onLine;  // the words (or their parts) of that line
   bool paragraphStart = true;
   qint64 paragraphRun = 0, previousType = -1, number = 0;
   while (idx < items.size()) {
@@ -307,9 +348,10 @@ double claStyledText::Layout(double left, double top, double width) {
     // Greedy fill by unbreakable pieces: a piece ends at a blank or a line end; a tab and a run
     // boundary without a blank offer no break, as on the page.
     xs.clear();
+    onLine.clear();
     double pen = 0, lineWidth = 0, stretchable = 0;
     size_t j = idx;
-    bool hardBreak = false;
+    bool hardBreak = false, brokeInside = false;
     paragraphStart = false;
     while (j < items.size()) {
       double p = pen;
@@ -321,10 +363,80 @@ double claStyledText::Layout(double left, double top, double width) {
         if (items[k].sep == u'\t') p = NextTabStop(p, Metrics(items[k].run).tab);
         if (items[k].sep == u' ' || items[k].sep == u'\r' || k + 1 == items.size()) break;
       }
-      if (lineWords > 0 && p > avail + kFitSlack) {
+      if (p > avail + kFitSlack && lineWords > 0) {
         xs.resize(lineWords);
         break;
       }
+      if (p > avail + kFitSlack) {
+        // A piece wider than a whole line breaks between two characters, as the page's
+        // overflow-wrap breaks it: the width is the owner's, and the rest goes on the next line.
+        // Whole words of the piece that fit stay whole; the first one that does not is cut after
+        // its last character that fits, at least one character per line.
+        xs.clear();
+        size_t q = j;
+        double at = 0;
+        for (; q <= k; ++q) {
+          if (at + items[q].width > avail + kFitSlack) break;
+          xs.push_back(at);
+          onLine.push_back(items[q]);
+          at += items[q].width;
+          if (items[q].sep == u'\t') at = NextTabStop(at, Metrics(items[q].run).tab);
+        }
+        if (q > k) {
+          // Only a tab's stop reached past the line: the words themselves fit.
+          lineWidth = at;
+          j = k + 1;
+          brokeInside = true;
+          break;
+        }
+        Item& cut = items[q];
+        const QString text = textOf(cut);
+        const qsizetype body = cut.sep.isNull() ? text.size() : text.size() - 1;
+        std::vector<qsizetype> ends;  // after each character (grapheme), the separator left out
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype e = graphemes.toNextBoundary(); e > 0 && e <= body; e = graphemes.toNextBoundary())
+          ends.push_back(e);
+        // The longest head that fits; the widths grow with the head.
+        size_t lo = 0, hi = ends.size();
+        while (lo < hi) {
+          const size_t mid = (lo + hi) / 2;
+          if (at + widthOf(cut.run, text.left(ends[mid])) <= avail + kFitSlack)
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+        qsizetype head = lo > 0 ? ends[lo - 1] : 0;
+        if (head == 0 && onLine.empty() && !ends.empty()) head = ends.front();
+        if (head >= body) {
+          // One character wider than the line: it stands alone on it, overflowing as on the page.
+          xs.push_back(at);
+          onLine.push_back(cut);
+          lineWidth = at + cut.width;
+          j = q + 1;
+        } else {
+          if (head > 0) {
+            Item part = cut;
+            part.units = head;
+            part.length = CodePoints(text.left(head));
+            part.width = widthOf(cut.run, text.left(head));
+            part.sep = QChar();
+            part.endsRun = false;
+            xs.push_back(at);
+            onLine.push_back(part);
+            at += part.width;
+            cut.from += head;
+            cut.units -= head;
+            cut.start += part.length;
+            cut.length -= part.length;
+            cut.width = widthOf(cut.run, text.mid(head));
+          }
+          lineWidth = at;
+          j = q;
+        }
+        brokeInside = true;
+        break;
+      }
+      for (size_t q = j; q <= k; ++q) onLine.push_back(items[q]);
       lineWidth = p;  // the piece's trailing blank hangs past the line's end
       j = k + 1;
       if (items[k].sep == u' ') {
@@ -340,12 +452,12 @@ double claStyledText::Layout(double left, double top, double width) {
         break;
       }
     }
-    const bool lastOfParagraph = hardBreak || j >= items.size();
+    const bool lastOfParagraph = !brokeInside && (hardBreak || j >= items.size());
     // The blank after the last piece does not stretch.
-    if (j > idx && items[j - 1].sep == u' ') --stretchable;
+    if (!brokeInside && !onLine.empty() && onLine.back().sep == u' ') --stretchable;
 
     line.height = 0;
-    for (size_t k = idx; k < j; ++k) line.height = std::max(line.height, Metrics(items[k].run).lineHeight);
+    for (const Item& it : onLine) line.height = std::max(line.height, Metrics(it.run).lineHeight);
     line.width = lineWidth;
     const qint64 a = alignment(paragraphRun);
     double x0 = left + line.padding, stretch = 0;
@@ -356,25 +468,30 @@ double claStyledText::Layout(double left, double top, double width) {
     line.edge = left + line.padding;
     line.y = y;
     double shift = 0;
-    for (size_t k = idx; k < j; ++k) {
+    for (size_t k = 0; k < onLine.size(); ++k) {
+      const Item& it = onLine[k];
       LaidWord w;
-      w.run = items[k].run;
-      w.word = items[k].word;
-      w.start = items[k].start;
-      w.length = items[k].length;
-      w.x = x0 + xs[k - idx] + shift;
+      w.run = it.run;
+      w.word = it.word;
+      w.start = it.start;
+      w.length = it.length;
+      w.from = it.from;
+      w.units = it.units;
+      w.x = x0 + xs[k] + shift;
       w.y = y;
-      w.width = items[k].width;
+      w.width = it.width;
       w.height = line.height;
       w.line = LaidLines.size();
-      if (items[k].sep == u' ' && k + 1 < j) shift += stretch;
+      if (it.sep == u' ' && k + 1 < onLine.size()) shift += stretch;
       LaidWords.push_back(w);
-      claStyle& run = Run(w.run);
-      run.WordDrawX[size_t(w.word)] = qint64(std::lround(w.x));
-      run.WordDrawY[size_t(w.word)] = qint64(std::lround(w.y));
-      run.WordDrawHeight[size_t(w.word)] = qint64(std::lround(w.height));
+      if (it.from == 0) {
+        claStyle& run = Run(w.run);
+        run.WordDrawX[size_t(w.word)] = qint64(std::lround(w.x));
+        run.WordDrawY[size_t(w.word)] = qint64(std::lround(w.y));
+        run.WordDrawHeight[size_t(w.word)] = qint64(std::lround(w.height));
+      }
     }
-    line.wordCount = j - idx;
+    line.wordCount = onLine.size();
     if (a == 3 && stretch > 0) line.width = avail;
     DrawLineStart.push_back(line.start);
     LaidLines.push_back(line);
@@ -399,7 +516,7 @@ QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
   // The word that holds the position; a position on a boundary shows at the next word's start.
   for (const LaidWord& w : LaidWords) {
     if (position < w.start || position >= w.start + w.length) continue;
-    const QString& text = Run(w.run).WordText.at(w.word);
+    const QString text = LaidText(w);
     qsizetype unit = 0;
     for (qint64 c = position - w.start; c > 0 && unit < text.size(); --c)
       unit += (text.at(unit).isHighSurrogate() && unit + 1 < text.size() && text.at(unit + 1).isLowSurrogate()) ? 2 : 1;
@@ -413,7 +530,7 @@ QPointF claStyledText::GetCaretPoint(qint64 position, double* height) {
   }
   // After the last character: after the last word, without its line end.
   const LaidWord& w = LaidWords.back();
-  const QString& text = Run(w.run).WordText.at(w.word);
+  const QString text = LaidText(w);
   double x = w.x + w.width;
   if (Separator(text) == u' ') x += Metrics(w.run).space;
   if (Separator(text) == u'\t') x = LaidLines[w.line].x + NextTabStop(x - LaidLines[w.line].x, Metrics(w.run).tab);
@@ -433,7 +550,7 @@ qint64 claStyledText::GetCharAtPos(double x, double y) {
   for (size_t i = line.firstWord; i < line.firstWord + line.wordCount; ++i)
     if (LaidWords[i].x <= x) wi = i;
   const LaidWord& w = LaidWords[wi];
-  const QString& text = Run(w.run).WordText.at(w.word);
+  const QString text = LaidText(w);
 
   const QFont& font = Metrics(w.run).font;
   const qsizetype best = claGraphics::Fonts([&] {
@@ -458,4 +575,9 @@ qint64 claStyledText::GetCharAtPos(double x, double y) {
     return nearest;
   });
   return w.start + CodePoints(text.left(best));
+}
+
+QString claStyledText::LaidText(const LaidWord& w) const {
+  const QString& word = Run(w.run).WordText.at(w.word);
+  return w.from == 0 && w.units == word.size() ? word : word.mid(w.from, w.units);
 }

@@ -224,6 +224,8 @@ qint64 DrawToggleCaption(claGraphics& g, qint64 x, qint64 y, qint64 side, const 
 }
 }  // namespace
 
+qint64 claFormFields::ToggleSize() const { return ToggleSide(*Dyn(), *this, *mFont); }
+
 qint64 claFormFields::DrawCheckbox(claGraphics& g, qint64 x, qint64 y, const claFont& captionFont,
                                    const QString& caption, bool checked) {
   const claDynamicVariables& d = *Dyn();

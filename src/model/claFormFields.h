@@ -34,6 +34,8 @@ class claFormFields : public claItemPart, public claPropertyRowSource {
   // A check box row at (x, y) with `caption` in `captionFont`; answers the row's height.
   virtual qint64 DrawCheckbox(claGraphics& g, qint64 x, qint64 y, const claFont& captionFont, const QString& caption,
                               bool checked);
+  // The side of a check box or radio button, as the site's controls are sized.
+  qint64 ToggleSize() const;
   // The box of a text-like control; `indent` 0 puts the text at the left padding. The text takes
   // the box's width but for what stands at its right: the scroll bar of a box tall enough for one,
   // and `rightRoom` pixels (a popup's arrow).

@@ -148,18 +148,6 @@ int FitAll(claProject& project) {
   return FitAreas(project, areas);
 }
 
-int GrowAll(claProject& project) {
-  std::vector<claPageItem*> items;
-  EachArea(project, [&](claPageArea& area) {
-    for (const auto& space : area.Space)
-      claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
-  });
-  int grown = 0;
-  for (claPageItem* item : items)
-    if (item->GrowToContent()) ++grown;
-  return grown;
-}
-
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   claVarSetScope baseValues(0);
   std::optional<claUndoWritingScope> unrecorded;
@@ -171,6 +159,8 @@ int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   int grown = 0;
   for (claPageItem* item : items)
     if (item->GrowToContent()) ++grown;
+  // The steps recorded before may hold frames smaller than they need now.
+  if (grown > 0 && unrecorded) project.UndoManager()->FramesFittedOutside();
   return grown;
 }
 

@@ -49,13 +49,9 @@ bool Push(claPageItem& item, const Box& before);
 // would grow it (claPageItem::GrowToContent), but recorded in no undo step: a correction of a
 // document whose frames were never fitted to their content here (written by another program, a
 // script, or on a machine whose fonts lay the texts out taller). Base values (variant set 0).
-// Main thread; answers how many items grew. The document is marked changed when one did.
+// Main thread; answers how many items grew. The document is marked changed when one did, and
+// its undo journal told (claUndoManager::FramesFittedOutside).
 int FitAll(claProject& project);
-// Raises every frame of `project` that is smaller than its content, as FitAll does, but through
-// the editing path: the growth and what it pushes join the undo step the caller opened, in the
-// active variant set (a change of what many items show at once: a font template's values). Main
-// thread; answers how many items grew.
-int GrowAll(claProject& project);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
 

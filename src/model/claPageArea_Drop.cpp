@@ -157,6 +157,10 @@ void claPageArea::FitDropped(claDynamicVariables& d) const {
 }
 
 void claPageArea::InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing) {
+  // The canvas draws a frame at least as large as its content; the area's height follows the
+  // stored frames. A new frame takes its content's size before it lands, or its lowest lines would
+  // hang out of the area until something else fits it.
+  item->FitNewFrame();
   if (claUndoManager* journal = mProject->UndoManager()) {
     journal->StopStep(Multilingual::GetString(QStringLiteral("UndoInsert")));
     journal->ChangeAddItem(*item, *this, qint64(Item().size()));

@@ -607,9 +607,14 @@ void claPageArea::DragResizeItem(const GestureStart& s, qint64 x, qint64 y) {
     const qint64 w = std::max(item.MinWidth, s.width - dx);
     W = w + GetCorrectionPosX(s.left + s.width - w, true);
   }
+  // The height the top handle was dragged to: the top goes where the owner puts it (snapped, and
+  // never past the bottom), and a content that needs more grows the frame down from there, never
+  // above it.
+  qint64 draggedH = H;
   if (topEdge) {
-    const qint64 h = std::max(item.MinHeight, s.height - dy);
-    H = h + GetCorrectionPosY(s.top + s.height - h, true);
+    const qint64 h = std::max<qint64>(1, s.height - dy);
+    draggedH = h + GetCorrectionPosY(s.top + s.height - h, true);
+    H = std::max(item.MinHeight, draggedH);
   }
   if (rightEdge) {
     const qint64 w = std::max(item.MinWidth, s.width + dx);
@@ -630,6 +635,7 @@ void claPageArea::DragResizeItem(const GestureStart& s, qint64 x, qint64 y) {
       f = H / oh;
     else
       f = std::abs(W - ow) > std::abs(H - oh) ? W / ow : H / oh;
+    if (topEdge && std::isfinite(f)) draggedH = std::llround(oh * f);
     if (W <= item.MinWidth && f < 1) f = item.MinWidth / ow;
     if (H <= item.MinHeight && f < 1) f = item.MinHeight / oh;
     if (std::isfinite(f)) {
@@ -640,7 +646,7 @@ void claPageArea::DragResizeItem(const GestureStart& s, qint64 x, qint64 y) {
   if (leftEdge || rightEdge || W != d.GetInt(u"Width")) Preview(d, u"Width", W);
   if (topEdge || bottomEdge || H != d.GetInt(u"Height")) Preview(d, u"Height", H);
   if (leftEdge) Preview(d, u"Left", s.left + s.width - W);
-  if (topEdge) Preview(d, u"Top", s.top + s.height - H);
+  if (topEdge) Preview(d, u"Top", s.top + s.height - std::min(H, draggedH));
 }
 
 // The pointer left the window while moving items: the items go back, copies of them travel in one

@@ -144,6 +144,10 @@ class claPageItem : public claEditorPart {
   // fields stay at the place the canvas last drew the item. Main thread. Answers whether the
   // frame grew.
   bool GrowToContent();
+  // A new item's frame, before it joins a document (a drop): raised at once to what its content
+  // needs, as plain settings the insertion then records, so that it lands whole and pushes
+  // nothing. Answers whether it grew.
+  bool FitNewFrame();
   void SetModified();
   void CallFillDragItem(QMimeData* drag) { Event_FillDragItem(drag); }
   QString CallGetSearchIndexContent();

@@ -115,6 +115,12 @@ bool claPageItem::GrowToContent() {
   return true;
 }
 
+bool claPageItem::FitNewFrame() {
+  MeasureContent();
+  Frame frame = ReadFrame();
+  return ApplyLimits(frame, true);
+}
+
 void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {
   Place(x, y);
   DrawPlaced(g, printing);

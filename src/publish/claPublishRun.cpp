@@ -4,6 +4,7 @@
 #include <QTemporaryFile>
 #include <algorithm>
 
+#include "claException.h"
 #include "claFtpSocket.h"
 #include "claPublishUploadList.h"
 #include "claServerFileNames.h"
@@ -238,8 +239,13 @@ void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoI
             there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
           rows += row(it.key(), *it);
       }
-      auto appended = std::make_unique<QTemporaryFile>();
-      if (!appended->open() || appended->write(rows) != rows.size() || !appended->flush()) return;
+      std::unique_ptr<QTemporaryFile> appended;
+      try {
+        appended = claPublishUploadList::MakeRunFile(QStringLiteral("manifest"));
+      } catch (const claIOException&) {
+        return;
+      }
+      if (appended->write(rows) != rows.size() || !appended->flush()) return;
       appended->close();
       mMergedTwin = std::move(appended);
       mAppendTwin = true;
@@ -265,8 +271,13 @@ void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoI
   }
   text.insert(heading, unchanged);
   for (const QString& key : removed) text += row(key, remote->Entries().value(key));
-  auto merged = std::make_unique<QTemporaryFile>();
-  if (!merged->open() || merged->write(text) != text.size() || !merged->flush()) return;
+  std::unique_ptr<QTemporaryFile> merged;
+  try {
+    merged = claPublishUploadList::MakeRunFile(QStringLiteral("manifest"));
+  } catch (const claIOException&) {
+    return;
+  }
+  if (merged->write(text) != text.size() || !merged->flush()) return;
   merged->close();
   mMergedTwin = std::move(merged);
 }

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include "claCreateWebsite.h"
@@ -131,8 +133,40 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
     if (!there) continue;
     claSolvantoInfoFile::Entry* e = local.GetFileInfo(key);
     if (e && e->IsFolder && SetsMode(e->Permissions)) continue;
-    if (e && there->ModificationDate == e->ModificationDate && there->IsFolder == e->IsFolder) e->DoNotOverwrite = true;
+    if (!e || there->IsFolder != e->IsFolder) continue;
+    // A file dated by its content is told by the content's digest where both manifests carry
+    // one: a build whose memo of dates was lost dates it anew, and a change within the second of
+    // the former version keeps its date. The server's date stays the file's.
+    if (!e->IsFolder && !e->Content.isEmpty() && !there->Content.isEmpty()) {
+      if (e->Content == there->Content) {
+        e->ModificationDate = there->ModificationDate;
+        e->DoNotOverwrite = true;
+      }
+      continue;
+    }
+    if (there->ModificationDate == e->ModificationDate) e->DoNotOverwrite = true;
   }
+}
+
+namespace {
+QString RunPattern(const QString& stem) {
+  const QString parent = Host().TempFolder();
+  if (parent.isEmpty()) throw claIOException(QStringLiteral("The program's temporary folder cannot be made."));
+  return QDir(parent).filePath(stem + QStringLiteral("-XXXXXX"));
+}
+}  // namespace
+
+std::unique_ptr<QTemporaryDir> claPublishUploadList::MakeRunFolder(const QString& stem) {
+  auto folder = std::make_unique<QTemporaryDir>(RunPattern(stem));
+  if (!folder->isValid())
+    throw claIOException(QStringLiteral("Cannot make a temporary folder: %1").arg(folder->errorString()));
+  return folder;
+}
+
+std::unique_ptr<QTemporaryFile> claPublishUploadList::MakeRunFile(const QString& stem) {
+  auto file = std::make_unique<QTemporaryFile>(RunPattern(stem));
+  if (!file->open()) throw claIOException(QStringLiteral("Cannot make a temporary file: %1").arg(file->errorString()));
+  return file;
 }
 
 QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& server, const QString& folder) {

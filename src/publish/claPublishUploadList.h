@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class QTemporaryDir;
+class QTemporaryFile;
 
 class claCreateWebsite;
 class claFtpSocket;
@@ -32,7 +36,9 @@ class claPublishUploadList {
   static bool SetsMode(int permissions) { return permissions == 0700 || permissions == 0777; }
 
   // Marks the local manifest's entries the remote manifest holds with the same date (to the
-  // second) DoNotOverwrite, folders whose mode is set excepted: their MKD finds them and the mode
+  // second) DoNotOverwrite, and a file whose content digest both name alike, with the date the
+  // remote names (one whose digests differ is sent, whatever the dates), folders whose mode is set
+  // excepted: their MKD finds them and the mode
   // goes again, so that one the server lost (a connection dropped at it, another program) is
   // mended. Another program version on the server, or `force`, leaves every entry
   // outside the media folder unmarked, and with `media` every entry. Of a remote manifest marked
@@ -46,4 +52,10 @@ class claPublishUploadList {
   // its first placeholder; CR LF line ends. Answers the file; throws claIOException when the
   // template cannot be read or the file cannot be written.
   static QString CreateSolvantoServerCheck(claPublishWindowServer& server, const QString& folder);
+  // A folder or file of a run's own (the probe's folder, a copy of a manifest) inside the program
+  // run's temporary folder, never loose in the system's: it goes with the run, and a run killed
+  // before its end leaves it to the next, which removes that run's folder whole. Throws
+  // claIOException when there is no such folder or nothing can be made in it.
+  static std::unique_ptr<QTemporaryDir> MakeRunFolder(const QString& stem);
+  static std::unique_ptr<QTemporaryFile> MakeRunFile(const QString& stem);
 };

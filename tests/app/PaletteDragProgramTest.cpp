@@ -448,10 +448,14 @@ TEST_F(PaletteDragProgram, EachEntryDraggedWithTheRealPointerLandsItsAreaOrItemA
     claPageArea& area = *read->Page[1]->Area[1];
     const std::vector<claPageItem*> items = ItemsOf(area);
     ASSERT_EQ(items.size(), 1u);
-    const claPageItem& item = *items.front();
+    claPageItem& item = *items.front();
     EXPECT_EQ(item.Type(), QString::fromLatin1(c.type));
     EXPECT_EQ(item.Dyn().GetInt(u"Width"), c.w);
-    EXPECT_EQ(item.Dyn().GetInt(u"Height"), c.h);
+    // The entry's height, or what the item's content needs when that is more (a text's lines).
+    item.MeasureContent();
+    const qint64 needed = item.MinHeight + item.Dyn().GetInt(u"BorderTopWidth") + item.Dyn().GetInt(u"PaddingTop") +
+                          item.Dyn().GetInt(u"PaddingBottom") + item.Dyn().GetInt(u"BorderBottomWidth");
+    EXPECT_EQ(item.Dyn().GetInt(u"Height"), std::max(c.h, needed));
     EXPECT_EQ(item.Dyn().GetInt(u"Left"), drop.x() - c.w / 2);  // centred on the pointer
     EXPECT_EQ(item.Dyn().GetInt(u"Top"), drop.y() - c.h / 2);
     EXPECT_EQ(item.Dyn().GetBool(u"KeepAspectRatio"), c.keepAspect);

@@ -1963,6 +1963,48 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
   }
 }
 
+// A --publish killed (SIGKILL: nothing of it runs) while its server check file and its copy of
+// the manifest are in use leaves them only inside its own temporary folder, which the next run
+// removes whole: the user's TMPDIR keeps nothing of either run.
+TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
+  QTemporaryDir folder;
+  const QString remote = folder.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = folder.filePath(QStringLiteral("ftp.log"));
+  const QString temp = folder.filePath(QStringLiteral("tmp"));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  claPhpServer web(remote + QStringLiteral("/site"));
+  const quint16 port = FreePort();
+  QProcessEnvironment env = FtpEnvironment(false);
+  env.insert(QStringLiteral("TMPDIR"), temp);
+  const auto left = [&temp] { return QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+  {
+    claPyFtpd server(remote, log, {}, port);
+    SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome first = Run({QStringLiteral("--publish"), projectFile}, env);
+    ASSERT_EQ(first.status, 0) << first.errors.toStdString();
+    // A run's own folder goes with a remover of its own, which may outlast the run a little.
+    EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 60000)) << left().join(u' ').toStdString();
+  }
+  {
+    // A slow server: the kill comes while the second run's manifest, which names what the first
+    // left unchanged, is on its way after the server check file.
+    claPyFtpd slow(remote, log, {}, port, {QStringLiteral("--throttle"), QStringLiteral("2000")});
+    QFile::resize(log, 0);
+    const Outcome killed = RunAndSignal({QStringLiteral("--publish"), projectFile}, env, [&] {
+      return StoredInServerLog(log).contains(QString(kServerCheck));
+    }, SIGKILL);
+    EXPECT_EQ(killed.status, -2) << killed.errors.toStdString();
+    for (const QString& name : left())
+      EXPECT_TRUE(name.startsWith(QStringLiteral("Solvanto-"))) << name.toStdString() << " lies outside the run's folder";
+  }
+  claPyFtpd server(remote, log, {}, port);
+  const Outcome next = Run({QStringLiteral("--publish"), projectFile}, env);
+  EXPECT_EQ(next.status, 0) << next.errors.toStdString();
+  EXPECT_TRUE(WaitFor([&] { return left().isEmpty(); }, 60000)) << left().join(u' ').toStdString();
+}
+
 // A publish cut off while it writes a manifest, at its first store or at the final manifest: the
 // next --publish goes on from what it left (before, an empty manifest was taken for another
 // website's, and the run refused the user's own site), ends 0, and leaves the site --build makes

@@ -267,3 +267,18 @@ TEST(Multilingual, RepeatedKeysAreFoundAndNoShippedTableHasOne) {
         << folder.toStdString();
   }
 }
+
+// A marker is filled at its first place only: one that a text of the program's tables names twice
+// would reach the user raw, as "<!%PLACEHOLDER#2%!>" did in a warning of the build.
+TEST(Multilingual, NoTextOfTheProgramsTablesNamesAPlaceholderTwice) {
+  const QDir tables(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  const QStringList languages = tables.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  ASSERT_GE(languages.size(), 2);
+  for (const QString& language : languages) {
+    QFile file(tables.filePath(language + QStringLiteral("/strings.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n'))
+      for (const QString& marker : {P1, P2, P3, P4})
+        EXPECT_LE(line.count(marker), 1) << language.toStdString() << ": " << line.left(60).toStdString();
+  }
+}

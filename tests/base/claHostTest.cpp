@@ -28,7 +28,6 @@ TEST(claHost, DefaultHostAnswersWithTheDefaultButton) {
   QString value = QStringLiteral("untouched");
   EXPECT_EQ(host.ShowBuildError(report, &value), claBuildErrorAnswer::Declined);
   EXPECT_EQ(value, QStringLiteral("untouched"));
-  EXPECT_GE(host.UndoDepth(), 1);
   EXPECT_THROW(host.ClipBoard(), claNilObjectException);
 }
 

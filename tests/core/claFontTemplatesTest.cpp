@@ -369,11 +369,11 @@ TEST_F(FontTemplates, TemplateDialogEditsTheRegistryAtOnce) {
   EXPECT_EQ(t.FontName(-5), "Headline1Font");
   EXPECT_EQ(t.FontName(2), base);
   EXPECT_TRUE(t.IsNameValid(Multilingual::GetString("FontTemplatesHeadline1"), 2));
-  // The one value the dialog changed in a template that stayed (the master's size) is recorded,
-  // so that one Undo takes it back with what it grew; names, added and removed templates are not.
-  EXPECT_EQ(p.UndoManager()->RecordCount(), 1);
+  // Neither the values, the names nor the templates added and removed are an undo step.
+  EXPECT_EQ(p.UndoManager()->RecordCount(), 0);
+  EXPECT_TRUE(p.UndoManager()->StepNames().isEmpty());
   p.UndoManager()->Undo();
-  EXPECT_NE(t.GetFont(0)->Dyn()->GetInt(u"Size"), 19);
+  EXPECT_EQ(t.GetFont(0)->Dyn()->GetInt(u"Size"), 19);
 }
 
 TEST_F(FontTemplates, PanelRowCaptionAndAction) {

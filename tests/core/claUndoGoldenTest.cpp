@@ -89,7 +89,6 @@ TEST(claUndoGoldenTest, UndoAllGivesTheFixtureAndRedoAllTheSavedProject) {
   ASSERT_TRUE(project);
   claProject& p = *project;
   claUndoManager& journal = *p.UndoManager();
-  journal.SetDepth(1000);
   const QByteArray fixture = Masked(p);
   ASSERT_FALSE(fixture.isEmpty());
 

@@ -3,6 +3,7 @@
 #include "claCodeSnippet.h"
 #include "claCodeSnippets.h"
 #include "claDynamicVariables.h"
+#include "claHost.h"
 #include "claMedia.h"
 #include "claPage.h"
 #include "claProject.h"
@@ -194,29 +195,47 @@ TEST_F(UndoJournal, NothingIsRecordedWhileWriting) {
   EXPECT_EQ(page->Dyn().GetInt(u"Width"), 5);
 }
 
-TEST_F(UndoJournal, DepthKeepsTheNewestSteps) {
-  J().SetDepth(3);
-  for (int i = 1; i <= 6; ++i) {
+// The history is not cut at any number of steps: the undo-count preference of the settings file
+// is not applied to it. A hundred and twenty steps all go back to the start and forward again.
+TEST_F(UndoJournal, EveryStepIsKeptWhileTheProjectIsOpen) {
+  constexpr int kSteps = 120;
+  for (int i = 1; i <= kSteps; ++i) {
     J().StopStep(QStringLiteral("Step %1").arg(i));
     page->Dyn().SetValue(u"Width", qint64(i));
   }
-  EXPECT_EQ(J().StepNames(), (QStringList{"Step 4", "Step 5", "Step 6"}));
-  for (int i = 0; i < 5; ++i) J().Undo();
-  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 3);  // the state before step 4, and no further
-  for (int i = 0; i < 3; ++i) J().Redo();
-  EXPECT_EQ(page->Dyn().GetInt(u"Width"), 6);
+  EXPECT_EQ(J().StepNames().size(), kSteps);
+  for (int i = kSteps; i >= 1; --i) {
+    ASSERT_EQ(J().GetUndoMenuTitle(), QStringLiteral("Undo Step %1").arg(i));
+    J().Undo();
+    ASSERT_EQ(page->Dyn().GetInt(u"Width"), i == 1 ? 100 : i - 1);
+  }
+  EXPECT_EQ(J().GetUndoMenuTitle(), T("MenuEditUndo"));
+  for (int i = 1; i <= kSteps; ++i) {
+    ASSERT_EQ(J().GetRedoMenuTitle(), QStringLiteral("Redo Step %1").arg(i));
+    J().Redo();
+    ASSERT_EQ(page->Dyn().GetInt(u"Width"), i);
+  }
+  EXPECT_EQ(J().GetRedoMenuTitle(), T("MenuEditRedo"));
+  EXPECT_TRUE(Messages().isEmpty());
 }
 
 TEST_F(UndoJournal, ManyDistinctStepNamesStayWithTheirSteps) {
-  // More distinct names than the name table holds before it is compacted, and again after.
-  J().SetDepth(40);
+  // More distinct names than the name table holds before it is compacted, and again after; the
+  // size limit lets the oldest steps (and with them some names) go meanwhile.
+  J().StopStep(QStringLiteral("Probe"));
+  page->Dyn().SetValue(u"Width", qint64(0));
+  const qint64 perStep = J().JournalBytes().size();
+  J().SetSizeLimit(40 * perStep);
   for (int i = 1; i <= 300; ++i) {
     J().StopStep(QStringLiteral("Step %1").arg(i % 150));  // names come back after a while
     page->Dyn().SetValue(u"Width", qint64(i));
   }
+  const QStringList names = J().StepNames();
+  ASSERT_GE(names.size(), 20);
+  ASSERT_LT(names.size(), 150);
   QStringList expected;
-  for (int i = 261; i <= 300; ++i) expected << QStringLiteral("Step %1").arg(i % 150);
-  EXPECT_EQ(J().StepNames(), expected);
+  for (int i = 300 - int(names.size()) + 1; i <= 300; ++i) expected << QStringLiteral("Step %1").arg(i % 150);
+  EXPECT_EQ(names, expected);
   EXPECT_EQ(J().GetUndoMenuTitle(), QStringLiteral("Undo Step 0"));
   J().Undo();
   EXPECT_EQ(J().GetUndoMenuTitle(), QStringLiteral("Undo Step 149"));
@@ -305,6 +324,10 @@ TEST_F(UndoJournal, SizeLimitKeepsTheFileSmall) {
   EXPECT_LE(J().StepNames().size(), 3);
   J().Undo();
   EXPECT_EQ(page->Dyn().GetBytes(u"Name"), QByteArray(big + "58"));
+  // The owner learns, once, that the oldest steps can no longer be undone.
+  ASSERT_EQ(Messages().size(), 1);
+  EXPECT_TRUE(Messages().front().contains(T("UndoJournalOldStepsDropped", claHost::FormatByteString(256 * 1024))))
+      << Messages().front().toStdString();
 }
 
 TEST_F(UndoJournal, FileIsPrivateUniqueAndRemovedWithItsDocument) {

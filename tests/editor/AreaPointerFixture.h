@@ -49,7 +49,6 @@ struct AreaPointerFixture {
       return true;
     }();
     Q_UNUSED(loaded);
-    project.UndoManager()->SetDepth(1000);
     // A project file holds at least one page.
     project.Page.push_back(std::make_unique<claPage>(&project, std::make_unique<claDynamicVariables>(&project),
                                                      project.GetId(), 0, QStringLiteral("index")));

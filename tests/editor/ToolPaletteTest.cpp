@@ -211,10 +211,15 @@ TEST_F(PaletteWindow, EachItemEntryDraggedOntoTheEditedAreaLandsItsItemWithItsSi
     SendMouse(palette, QEvent::MouseButtonPress, cell, Qt::LeftButton);
     EXPECT_EQ(window->Tools.SelectedTool, 0);  // until the next move
     ASSERT_EQ(area.Item().size(), before + 1);
-    const claPageItem& item = *area.Item().back();
+    claPageItem& item = *area.Item().back();
     EXPECT_EQ(item.Type(), QString::fromLatin1(c.type));
     EXPECT_EQ(item.Dyn().GetInt(u"Width"), c.w);
-    EXPECT_EQ(item.Dyn().GetInt(u"Height"), c.h);
+    // The entry's height, or what the item's content needs when that is more (a text's lines).
+    item.MeasureContent();
+    const claDynamicVariables& d = item.Dyn();
+    const qint64 needed = item.MinHeight + d.GetInt(u"BorderTopWidth") + d.GetInt(u"PaddingTop") +
+                          d.GetInt(u"PaddingBottom") + d.GetInt(u"BorderBottomWidth");
+    EXPECT_EQ(item.Dyn().GetInt(u"Height"), std::max(c.h, needed));
     EXPECT_EQ(item.Dyn().GetInt(u"Left"), 400 - c.w / 2);
     EXPECT_EQ(item.Dyn().GetBool(u"KeepAspectRatio"), c.keepAspect);
     EXPECT_EQ(lastPicture.size(), n == 21 ? QSize(140, 50) : QSize(int(c.w), int(c.h)));

@@ -3,7 +3,9 @@
 // refused with one message and change nothing.
 #include "AreaPointerFixture.h"
 
+#include "claItemGrowth.h"
 #include "claItemText.h"
+#include "claUndoManager.h"
 #include "claMedia.h"
 #include "claStyledText.h"
 #include "claTestUserInterface.h"
@@ -42,6 +44,12 @@ class AreaDrop : public MediaTest {
     return data;
   }
   static qint64 Int(const claPageItem& item, const char16_t* key) { return item.Dyn().GetInt(key); }
+  // The frame height the item's content needs, borders and paddings included.
+  static qint64 NeededHeight(claPageItem& item) {
+    item.MeasureContent();
+    return item.MinHeight + Int(item, u"BorderTopWidth") + Int(item, u"PaddingTop") + Int(item, u"PaddingBottom") +
+           Int(item, u"BorderBottomWidth");
+  }
   static double Real(const claPageItem& item, const char16_t* key) { return item.Dyn().GetDouble(key); }
 };
 
@@ -162,9 +170,47 @@ TEST_F(AreaDrop, APaletteToolLandsCentredOnThePointerWithItsSize) {
   EXPECT_EQ(Int(item, u"Left"), 400 - 175);
   EXPECT_EQ(Int(item, u"Top"), 300 - 100);
   EXPECT_EQ(Int(item, u"Width"), 350);
-  EXPECT_EQ(Int(item, u"Height"), 200);
+  // The tool's height, grown to the text it holds.
+  EXPECT_EQ(Int(item, u"Height"), std::max<qint64>(200, NeededHeight(*f.area->Item()[1])));
   EXPECT_GT(Int(item, u"Id"), 0);
   EXPECT_FALSE(Host().DragItem().GetItem(key).has_value());
+}
+
+// Regression: a text dropped from the palette kept the tool's height though its text needed more,
+// so its last lines hung below the area, cut, until a build fitted it. A dropped frame holds its
+// content as it lands, in the drop's one step, and leaves a build nothing to fit.
+TEST_F(AreaDrop, ADroppedTextIsFittedAsItLands) {
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<QMimeData>()> drag;
+  } cases[] = {
+      {"the palette's text", [] { return claToolItemText().callAction(); }},
+      {"text from another program",
+       [] {
+         auto data = std::make_unique<QMimeData>();
+         data->setText(QString(QStringLiteral("Opening hours of the shop, every day of the week but Sunday. ")).repeated(6));
+         return data;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaPointerFixture f;
+    f.area->Dyn().Assign(u"Height", qint64(500));
+    f.Paint();
+    const int steps = f.Steps();
+    std::unique_ptr<QMimeData> data = c.drag();
+    Drop(f, *data, f.Content(400, 250));
+    ASSERT_EQ(f.area->Item().size(), 2u);
+    claPageItem& item = *f.area->Item()[1];
+    const qint64 height = Int(item, u"Height");
+    EXPECT_GE(height, NeededHeight(item)) << "the frame holds every line";
+    EXPECT_EQ(f.Steps(), steps + 1) << "the drop and its fit are one step";
+    f.Paint();
+    EXPECT_GE(f.area->DrawContentHeight, Int(item, u"Top") + height) << "the area holds the frame";
+    EXPECT_EQ(claItemGrowth::FitAll(f.project), 0) << "nothing is left for a build to fit";
+    f.project.UndoManager()->Undo();
+    EXPECT_EQ(f.area->Item().size(), 1u) << "one Undo takes the drop back";
+  }
 }
 
 // Items dragged out of one project's canvas land in another's with their media, at the places
@@ -313,11 +359,12 @@ TEST_F(AreaDrop, ADropLiesInsideItsAreaAndWhatIsWiderIsFittedToIt) {
     ASSERT_TRUE(data);
     Drop(f, *data, f.Content(c.at.x(), c.at.y()));
     ASSERT_EQ(f.area->Item().size(), 2u);
-    const claPageItem& item = *f.area->Item()[1];
+    claPageItem& item = *f.area->Item()[1];
     EXPECT_EQ(Int(item, u"Left"), c.left);
     EXPECT_EQ(Int(item, u"Top"), c.top);
     EXPECT_EQ(Int(item, u"Width"), c.width);
-    EXPECT_EQ(Int(item, u"Height"), c.height);
+    // The drop's height, or what the content needs when that is more.
+    EXPECT_EQ(Int(item, u"Height"), std::max(c.height, NeededHeight(item)));
     // The area reaches down to what was dropped into it.
     f.Paint();
     EXPECT_GE(f.area->DrawContentHeight, c.top + c.height);

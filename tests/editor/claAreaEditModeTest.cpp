@@ -16,6 +16,17 @@ Qt::KeyboardModifiers gKeys;
 Qt::KeyboardModifiers Keys() { return gKeys; }
 
 QString Whole(claItemText& item) { return item.Text().GetText(0, item.Text().GetCharCount()); }
+
+// A typed text's state as the undo steps restore it.
+struct TypedState {
+  QString text;
+  qint64 height, belowTop, areaHeight;
+  bool operator==(const TypedState&) const = default;
+};
+void PrintTo(const TypedState& s, std::ostream* os) {
+  *os << s.text.size() << " characters, height " << s.height << ", shape at " << s.belowTop << ", area "
+      << s.areaHeight;
+}
 }  // namespace
 
 TEST(AreaEditMode, TypingSelectingCuttingAndPastingInATextItemOnTheCanvas) {
@@ -62,6 +73,65 @@ TEST(AreaEditMode, TypingSelectingCuttingAndPastingInATextItemOnTheCanvas) {
   // A press on empty space outside ends the editing.
   f.Gesture(f.Content(700, 450), f.Content(700, 450));
   EXPECT_FALSE(text.Edit);
+  claItemText::SetModifierSource(nullptr);
+}
+
+// Twenty lines typed through the canvas's key input into a text above a shape: each line that
+// wraps below the frame grows it and pushes the shape down inside the open typing group, so the
+// typing makes one step per group of eleven keystrokes (more than fifty here), one Undo takes the
+// last group back with its growth and push, and every step goes back to the start and forth again.
+TEST(AreaEditMode, TwentyTypedLinesAreUndoneGroupByGroupWithTheirGrowth) {
+  AreaPointerFixture f;
+  auto& text = dynamic_cast<claItemText&>(f.Add(100, 40, 300, 40, "Text"));
+  claPageItem& below = f.Add(100, 120, 200, 50);
+  claItemText::SetModifierSource(&Keys);
+  const QPoint inside = f.Content(150, 50);
+  f.Gesture(inside, inside);
+  QTest::mouseDClick(f.canvas, Qt::LeftButton, {}, inside);
+  QTest::mouseRelease(f.canvas, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(text.Edit);
+  f.canvas->EditSelectAll_Action();
+  claUndoManager& journal = *f.project.UndoManager();
+  const qsizetype stepsBefore = journal.StepNames().size();
+
+  const auto now = [&] {
+    return TypedState{Whole(text), text.Dyn().GetInt(u"Height"), below.Dyn().GetInt(u"Top"), f.area->GetAreaHeight()};
+  };
+  std::vector<TypedState> groups{now()};  // before the typing, then at the end of each group
+  int keystrokes = 0;
+  const auto key = [&](Qt::Key k, char c) {
+    if (k == Qt::Key_unknown)
+      QTest::keyClick(f.canvas, c);
+    else
+      QTest::keyClick(f.canvas, k);
+    if (++keystrokes % 11 == 0) groups.push_back(now());
+  };
+  for (int line = 1; line <= 20; ++line) {
+    if (line > 1) key(Qt::Key_Return, 0);
+    for (char c : QStringLiteral("line %1 of the owner's words").arg(line, 2, 10, QLatin1Char('0')).toLatin1())
+      key(Qt::Key_unknown, c);
+  }
+  if (keystrokes % 11 != 0) groups.push_back(now());
+  const TypedState typed = now();
+  ASSERT_TRUE(Whole(text).startsWith(QStringLiteral("line 01 ")) && Whole(text).endsWith(QStringLiteral("line 20 of the owner's words")));
+  ASSERT_GT(typed.height, 300) << "the frame grew with the lines";
+  ASSERT_EQ(typed.belowTop, 120 + typed.height - 40) << "the shape below moved down by the growth";
+  ASSERT_GT(qsizetype(groups.size()) - 1, 50);
+  EXPECT_EQ(journal.StepNames().size() - stepsBefore, qsizetype(groups.size()) - 1);
+
+  // One Undo: the last group, with the growth and the push it made.
+  journal.Undo();
+  EXPECT_EQ(now(), groups[groups.size() - 2]);
+  for (size_t g = groups.size() - 2; g-- > 0;) {
+    ASSERT_NE(journal.GetUndoMenuTitle(), Multilingual::GetString(QStringLiteral("MenuEditUndo"))) << "group " << g;
+    journal.Undo();
+    ASSERT_EQ(now(), groups[g]) << "group " << g;
+  }
+  for (size_t g = 1; g < groups.size(); ++g) {
+    journal.Redo();
+    ASSERT_EQ(now(), groups[g]) << "group " << g;
+  }
+  EXPECT_EQ(now(), typed);
   claItemText::SetModifierSource(nullptr);
 }
 

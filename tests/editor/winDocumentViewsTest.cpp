@@ -118,7 +118,6 @@ class DocumentViews : public HostedWindowTest<ViewsHost> {
   void SetUp() override {
     OpenWindow();
     if (HasFatalFailure()) return;
-    project->UndoManager()->SetDepth(100);
     project->Page.push_back(std::make_unique<claPage>(project, nullptr, 1, 0, QStringLiteral("index")));
     start = project->Page.back().get();
     start->Dyn().Assign(u"Title", QStringLiteral("Welcome"));

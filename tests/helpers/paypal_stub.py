@@ -12,6 +12,13 @@ a capture goes (COMPLETED unless given):
   DOWN       PayPal answers every request with 503 and no content
   LOST       the payment is taken, but the connection closes before PayPal's answer goes out,
              as when the answer is lost on its way
+  GARBLED    the payment is taken, but what comes back is a 200 whose body is a gateway's HTML page
+             in place of PayPal's JSON
+  BUSY       the payment is taken, but PayPal answers 409 "previous request in progress", as to a
+             repeat whose first request PayPal is still working on
+  SHORT      the payment is taken, but of 0.01 in the order's currency
+  YEN        the payment is taken, of the order's value but in JPY
+  OTHER      the payment is taken, but the answer names another PayPal order
   DRIBBLE    every request is taken as with COMPLETED, but its answer goes out one byte every
              0.3 s, padded to 200 bytes: a minute for the whole answer
   STALL      every request is taken as with COMPLETED, but nothing of its answer goes out for a
@@ -26,8 +33,11 @@ still waiting then. A client that closed the connection before gets nothing more
 
 Orders are ORDER-1, ORDER-2, ... in the order they are made. Like PayPal, an order is captured once:
 a capture of a captured order is refused (422, ORDER_ALREADY_CAPTURED), and a capture repeated with
-the same PayPal-Request-Id gets the first answer again without taking anything. Every capture that
-takes a payment writes a line {"captured": <order>} into <log>. Prints "ready <port>" once it
+the same PayPal-Request-Id gets the first answer again without taking anything, also when the first
+went out unreadable or as a 409. A capture's answer lists the payment it took (its amount and
+currency, those of the order unless the way says otherwise), and GET /v2/checkout/orders/<id>
+answers the order with the payment it holds. Every capture that takes a payment writes a line
+{"captured": <order>} into <log>. Prints "ready <port>" once it
 listens and runs until its standard input closes."""
 import json
 import os
@@ -45,10 +55,12 @@ default_way = sys.argv[4] if len(sys.argv) > 4 else "COMPLETED"
 
 lock = threading.Lock()
 references = {}   # order id -> the shop's reference
-captured = set()  # orders whose payment was taken
+captured = {}     # orders whose payment was taken -> the amount taken
+amounts = {}      # order id -> the amount it was made for
 answered = {}     # PayPal-Request-Id of a capture -> (status, answer)
 requests = [0]    # requests logged so far
 SLOW = ("DRIBBLE", "STALL")
+TAKEN = ("COMPLETED", "LOST", "GARBLED", "BUSY", "SHORT", "YEN", "OTHER") + SLOW
 
 
 def way():
@@ -65,6 +77,27 @@ def write(entry):
 
 
 class Handler(JsonHandler):
+    def do_GET(self):
+        with lock:
+            requests[0] += 1
+            write({"n": requests[0], "method": "GET", "path": self.path, "authorization": self.headers.get("Authorization", "")})
+            if way() == "DOWN":
+                self.reply_nothing(503)
+                return
+            parts = self.path.split("/")
+            if (len(parts) != 5 or parts[1:4] != ["v2", "checkout", "orders"] or parts[4] not in references
+                    or self.headers.get("Authorization") != "Bearer token-from-stub"):
+                self.reply_nothing(404)
+                return
+            order = parts[4]
+            answer = self.completed(order) if order in captured else {"id": order, "status": "APPROVED"}
+        self.reply_json(200, answer)
+
+    def completed(self, order, id=None):
+        return {"id": id or order, "status": "COMPLETED",
+                "purchase_units": [{"reference_id": references[order], "payments": {"captures": [
+                    {"id": "CAPTURE-" + order, "status": "COMPLETED", "amount": captured[order]}]}}]}
+
     def do_POST(self):
         body = self.body()
         request_id = self.headers.get("PayPal-Request-Id", "")
@@ -83,6 +116,18 @@ class Handler(JsonHandler):
             return
         if status is None:
             self.close_connection = True
+            return
+        if current == "GARBLED" and self.path.endswith("/capture"):
+            page = b"<html><body><h1>Bad Gateway</h1></body></html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
+            return
+        if current == "BUSY" and self.path.endswith("/capture"):
+            self.reply_json(409, {"name": "RESOURCE_CONFLICT", "message": "A previous request with this PayPal-Request-Id is in progress.",
+                                  "details": [{"issue": "PREVIOUS_REQUEST_IN_PROGRESS"}]})
             return
         if answer is None:
             self.reply_nothing(status)
@@ -137,6 +182,10 @@ class Handler(JsonHandler):
                 references[order] = json.loads(body)["purchase_units"][0]["reference_id"]
             except (ValueError, KeyError, IndexError, TypeError):
                 references[order] = ""
+            try:
+                amounts[order] = dict(json.loads(body)["purchase_units"][0]["amount"])
+            except (ValueError, KeyError, IndexError, TypeError):
+                amounts[order] = {}
             return 201, {"id": order, "links": [{"rel": "approve", "href": "https://paypal.example/approve?token=" + order}]}
         parts = self.path.split("/")
         if (len(parts) == 6 and parts[1:4] == ["v2", "checkout", "orders"] and parts[5] == "capture"
@@ -148,10 +197,16 @@ class Handler(JsonHandler):
                 result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "ORDER_ALREADY_CAPTURED"}]}
             elif current == "DECLINED":
                 result = 422, {"name": "UNPROCESSABLE_ENTITY", "details": [{"issue": "INSTRUMENT_DECLINED"}]}
-            elif current in ("COMPLETED", "LOST") + SLOW:
-                captured.add(order)
+            elif current in TAKEN:
+                amount = dict(amounts[order])
+                if current == "SHORT":
+                    amount["value"] = "0.01"
+                if current == "YEN":
+                    amount["currency_code"] = "JPY"
+                captured[order] = amount
                 write({"captured": order})
-                result = 201, {"id": order, "status": "COMPLETED", "purchase_units": [{"reference_id": references[order]}]}
+                other = "ORDER-2" if order == "ORDER-1" else "ORDER-1"
+                result = 201, self.completed(order, other if current == "OTHER" else None)
             else:
                 result = 201, {"id": order, "status": current, "purchase_units": [{"reference_id": references[order]}]}
             if request_id:

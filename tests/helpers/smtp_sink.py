@@ -6,9 +6,9 @@ written as a file into <folder> and every login that reached it as a line of <fo
 Without --tls it offers no STARTTLS and takes a login over the plain connection. With
 --tls CERT KEY it offers STARTTLS with that certificate and takes mail and logins only after it;
 with --implicit-tls CERT KEY it speaks TLS from the first byte (as on port 465). --only-auth
-LOGIN or PLAIN offers that login mechanism alone. --refuse ADDRESS answers "550" to RCPT TO of
-that address, as a server does for a mailbox it does not know, and writes "refused <address>"
-into <folder>/refused.log for each. Each kept message begins with the envelope's
+LOGIN or PLAIN offers that login mechanism alone. --refuse ADDRESS answers RCPT TO that address
+with 550, as a server that does not take mail for it, and writes "refused <address>" into
+<folder>/refused.log for each. Each kept message begins with the envelope's
 X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
@@ -30,7 +30,7 @@ parser.add_argument("--host", default="127.0.0.1")
 parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--only-auth", choices=["LOGIN", "PLAIN"])
-parser.add_argument("--refuse")
+parser.add_argument("--refuse", action="append", default=[])
 args = parser.parse_args()
 
 
@@ -38,10 +38,10 @@ class Sink:
     count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if args.refuse is not None and address.lower() == args.refuse.lower():
+        if address.lower() in (a.lower() for a in args.refuse):
             with open(os.path.join(args.folder, "refused.log"), "a") as log:
                 log.write("refused %s\n" % address)
-            return "550 5.1.1 No such mailbox"
+            return "550 5.1.1 <%s>: Recipient address rejected" % address
         envelope.rcpt_tos.append(address)
         return "250 OK"
 

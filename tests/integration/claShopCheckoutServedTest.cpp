@@ -736,10 +736,12 @@ TEST_F(ShopServed, TheOrderPageSaysWhetherACopyWasMailed) {
     EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("13,90 EUR")) << r.body.toStdString();  // 2 x 4,50 and the shipping
     EXPECT_EQ(mail.count(QStringLiteral("\nTo: ada@example.org")), c.copy ? 1 : 0) << mail.toStdString();
-    // The page says once what became of the copy; the shop's promise of a mail goes with the mail.
-    EXPECT_FALSE(r.body.contains("You will receive a confirmation by e-mail")) << r.body.toStdString();
+    // The page says once what became of the copy; the shop's thanks go with the copy, which is
+    // the confirmation and so promises none to follow.
+    EXPECT_FALSE(r.body.contains("this e-mail confirms it")) << r.body.toStdString();
     EXPECT_EQ(r.body.count("by e-mail"), 1) << r.body.toStdString();
-    EXPECT_EQ(mail.count(QStringLiteral("You will receive a confirmation by e-mail")), c.copy ? 1 : 0) << mail.toStdString();
+    EXPECT_EQ(mail.count(QStringLiteral("Thank you for your order: this e-mail confirms it.")), c.copy ? 1 : 0) << mail.toStdString();
+    EXPECT_FALSE(mail.contains(QStringLiteral("receive a confirmation"))) << mail.toStdString();
     if (c.copy) {
       EXPECT_TRUE(r.body.contains("A confirmation of your order went to ada@example.org by e-mail.")) << r.body.toStdString();
     } else {
@@ -1374,6 +1376,22 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   back("the paid return reloaded", second);
   back("the first return reloaded", first);
   post("paying a paid order again", {{"action", "paypalAgain"}, {"unpaid", unpaid}});
+  // A capture whose answer cannot be read, until the owner is told; one of another amount. Their
+  // orders come from another address, whose limits the cases below leave alone.
+  payPalGoes("COMPLETED");
+  From = PhpTestSite::Visitor(7);
+  const PhpTestSite::Response unsure = keep("an order by PayPal, left unsure", Post(Order(QStringLiteral(R"({"TEA":3})"), QStringLiteral("0"), paypalChoice)));
+  ASSERT_EQ(unsure.status, 303);
+  const PhpTestSite::Response short_ = keep("an order by PayPal, paid short", Post(Order(QStringLiteral(R"({"TEA":4})"), QStringLiteral("0"), paypalChoice)));
+  ASSERT_EQ(short_.status, 303);
+  From = QHostAddress();
+  payPalGoes("GARBLED");
+  for (int i = 0; i < 3; ++i) back("an unreadable capture", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
+  payPalGoes("BUSY");
+  back("a capture PayPal is still at", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
+  payPalGoes("SHORT");
+  back("a capture of another amount", QString::fromUtf8(short_.Header("Location")).section(QStringLiteral("token="), 1));
+  payPalGoes("COMPLETED");
   // PayPal unreachable, then another payment instead.
   payPalGoes("DOWN");
   const PhpTestSite::Response down = keep("PayPal down", Post(Order(QStringLiteral(R"({"TEA":1})"), QStringLiteral("0"), paypalChoice)));
@@ -1407,7 +1425,8 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
     mails += u'\n' + QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
   for (const char* sent : {"Zahlung ausstehend (PayPal)", " - bezahlt", "bezahlt (PayPal, ", " - Zahlungsart geändert",
                            "gewählt statt PayPal", "An den Kunden ging keine Kopie", "Der Shop nimmt in dieser Stunde keine Bestellungen mehr an",
-                           "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden"})
+                           "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden",
+                           " - PayPal-Zahlung prüfen", "kam nicht oder war nicht lesbar, 3 Mal", "0.01 EUR für die PayPal-Bestellung"})
     EXPECT_TRUE(mails.contains(QString::fromUtf8(sent))) << sent << "\n" << mails.toStdString();
   for (const auto& [name, r] : pages) {
     const QString body = TextOfHtml(QString::fromUtf8(r.body));
@@ -1495,6 +1514,352 @@ TEST_F(ShopServed, ACaptureWhoseAnswerIsLostIsAskedAgainBeforeAnyOtherPayment) {
     if (request.value("path").toString().endsWith(u"/capture")) ids << request.value("request_id").toString();
   }
   EXPECT_EQ(ids.removeDuplicates(), 3) << ids.join(u' ').toStdString();  // one repeat in each case
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// Once the shop's own mail of an order went, the shop has the order, whatever becomes of the
+// customer's copy: a copy the mail server refuses for the customer's address (SMTP's 550, or
+// mail() failing for it) leaves the order confirmed, with the page saying that no copy could be
+// mailed there, and a PayPal order handed to PayPal. No error page, no order form to send again,
+// so that no retry orders twice.
+TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
+  SOLVANTO_REQUIRE_PHP();
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  const QString log = site.Temp() + QStringLiteral("/paypal.log");
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  const QString box = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(box);
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                          QStringLiteral("--refuse"), QStringLiteral("ada@example.org")}))
+      << smtp.Errors().toStdString();
+  // mail() hands each mail to this command, which fails for a mail to the customer's address.
+  const QString one = site.Temp() + QStringLiteral("/one.eml");
+  const QStringList refusingSendmail = {
+      QStringLiteral("-d"), QStringLiteral("sendmail_path=\"cat > ") + one + QStringLiteral("; grep -q '^To: ada@example.org' ") + one +
+                                QStringLiteral(" && exit 1; cat ") + one + QStringLiteral(" >> ") + mails +
+                                QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
+  const char* const noCopy = "No confirmation could be mailed to you at ada@example.org: the mail server did not take that address.";
+  int visitor = 0;
+  for (const bool byPaypal : {false, true}) {
+    for (const bool bySmtp : {true, false}) {
+      SCOPED_TRACE(std::string(byPaypal ? "PayPal" : "invoice") + (bySmtp ? ", SMTP refuses the address" : ", mail() fails for the address"));
+      site.Stop();
+      QFile::remove(mails);
+      for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) QFile::remove(box + u'/' + file);
+      claShopFixture::project = std::make_unique<claProject>();
+      SetUp();
+      UsePaypal();
+      claDynamicVariables& d = *Shop().Dyn();
+      d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+      if (bySmtp) {
+        d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+        d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+        d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+        d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+      } else {
+        site.ExtraArguments = refusingSendmail;
+      }
+      site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+      BuildAndServe();
+      // What reached the shop (and nobody else).
+      const auto shopMails = [&] {
+        if (!bySmtp) return int(Mails().count(QStringLiteral("===END===")));
+        int n = 0;
+        for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+          if (Read(box + u'/' + file).contains("X-Envelope-To: shop@example.com")) ++n;
+        return n;
+      };
+      const int captured = Read(log).count("{\"captured\": ");
+      From = PhpTestSite::Visitor(++visitor);
+      const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), byPaypal ? QStringLiteral("2") : QStringLiteral("0")));
+      EXPECT_EQ(shopMails(), 1);  // the order
+      EXPECT_FALSE(r.body.contains("name=\"action\" value=\"order\"")) << r.body.toStdString();
+      EXPECT_FALSE(r.body.contains("could not be sent")) << r.body.toStdString();
+      PhpTestSite::Response confirmed = r;
+      if (byPaypal) {
+        ASSERT_EQ(r.status, 303) << r.body.toStdString();
+        const QByteArray token = r.Header("Location").split('=').last();
+        confirmed = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token);
+        EXPECT_TRUE(confirmed.body.contains("PayPal has confirmed your payment.")) << confirmed.body.toStdString();
+        EXPECT_EQ(Read(log).count("{\"captured\": "), captured + 1);
+        EXPECT_EQ(shopMails(), 2);  // the order, and that it is paid
+      }
+      EXPECT_EQ(confirmed.status, 200) << confirmed.body.toStdString();
+      EXPECT_TRUE(confirmed.body.contains(noCopy)) << confirmed.body.toStdString();
+      EXPECT_FALSE(confirmed.body.contains("went to ada@example.org")) << confirmed.body.toStdString();
+      EXPECT_TRUE(confirmed.body.contains("Order number: ")) << confirmed.body.toStdString();
+      EXPECT_TRUE(confirmed.body.contains("13,90 EUR")) << confirmed.body.toStdString();
+      EXPECT_EQ(site.ErrorLog(), QString());
+    }
+  }
+}
+
+// What the stand-in of PayPal took and answered, for the tests of a capture's outcome below.
+namespace {
+struct PayPalLog {
+  QString path;
+  void Goes(const char* way) const {
+    QFile mode(path + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  }
+  int Captures() const { return int(claShopFixture::Read(path).count("{\"captured\": ")); }
+  int OrdersMade() const { return int(claShopFixture::Read(path).count("\"path\": \"/v2/checkout/orders\"")); }
+};
+}  // namespace
+
+// A capture whose answer came but cannot be read (a gateway's page in place of PayPal's JSON), or
+// that PayPal answers with 409 for a request still in progress, may have taken the payment: like a
+// lost answer, it is asked again under its request id before the order is paid any other way. While
+// it is unsure no second PayPal order is made and no other payment is taken; once PayPal answers,
+// whichever way the customer goes, the payment taken pays the order: one capture, one "paid" mail.
+TEST_F(ShopServed, AnUnreadableOrBusyCaptureIsAskedAgainBeforeAnyOtherPayment) {
+  SOLVANTO_REQUIRE_PHP();
+  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const auto returnFrom = [&](const QByteArray& order) {
+    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  };
+  const auto ask = [&](const char* action, const QString& unpaid) {
+    return site.Request("POST", "/support/store/checkout0.php", {},
+                        Form({{"action", QString::fromLatin1(action)}, {"unpaid", unpaid}, {"payment", "0"}}));
+  };
+  const auto paidMails = [&] { return int(Mails().count(QStringLiteral(" - paid"))); };
+  const struct {
+    const char* way;
+    const char* says;
+  } answers[] = {{"GARBLED", "PayPal answered, but its answer could not be read, so it is not known yet whether your payment was taken."},
+                 {"BUSY", "PayPal is still at an earlier request for this payment, so it is not known yet whether your payment was taken."}};
+  int visitor = 0;
+  for (const auto& answer : answers) {
+    for (const char* then : {"reload", "paypalAgain", "otherPayment"}) {
+      SCOPED_TRACE(std::string(answer.way) + ", then " + then);
+      paypalLog.Goes("COMPLETED");
+      From = PhpTestSite::Visitor(++visitor);
+      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+      ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+      const QByteArray order = placed.Header("Location").split('=').last();
+      const int captures = paypalLog.Captures(), made = paypalLog.OrdersMade(), paid = paidMails();
+      paypalLog.Goes(answer.way);
+      const PhpTestSite::Response unsure = returnFrom(order);
+      EXPECT_EQ(unsure.status, 502) << unsure.body.toStdString();
+      EXPECT_TRUE(unsure.body.contains(QByteArray(answer.says))) << unsure.body.toStdString();
+      EXPECT_FALSE(unsure.body.contains("value=\"paypalAgain\"") || unsure.body.contains("value=\"otherPayment\"")) << unsure.body.toStdString();
+      EXPECT_EQ(paypalLog.Captures(), captures + 1);
+      // The kept order's id (which the pages of a failed payment hand out), from the records.
+      const QByteArray records = site.ReadFile(QStringLiteral("support/saved/shop0_unpaid.php"));
+      QString id;
+      for (const auto& m : QRegularExpression(QStringLiteral("\"u([0-9a-f]{32})\":\\{[^{]*?\"number\":\"([0-9-]+)\"")).globalMatch(QString::fromUtf8(records)))
+        if (unsure.body.contains(m.captured(2).toUtf8())) id = m.captured(1);
+      ASSERT_FALSE(id.isEmpty()) << records.toStdString();
+      // While PayPal still answers so, neither way on takes or orders anything.
+      for (const char* action : {"paypalAgain", "otherPayment"}) {
+        const PhpTestSite::Response r = ask(action, id);
+        EXPECT_EQ(r.status, 502) << action << r.body.toStdString();
+        EXPECT_TRUE(r.body.contains(QByteArray(answer.says))) << action << r.body.toStdString();
+      }
+      EXPECT_EQ(paypalLog.OrdersMade(), made);
+      EXPECT_EQ(Mails().count(QStringLiteral(" - payment changed")), 0);
+      EXPECT_EQ(paidMails(), paid);
+
+      paypalLog.Goes("COMPLETED");
+      const PhpTestSite::Response next = QByteArray(then) == "reload" ? returnFrom(order) : ask(then, id);
+      EXPECT_EQ(next.status, 200) << next.body.toStdString();
+      EXPECT_TRUE(next.body.contains("PayPal has confirmed your payment.")) << next.body.toStdString();
+      EXPECT_TRUE(returnFrom(order).body.contains("This order is paid: PayPal confirmed its payment before"));
+      EXPECT_EQ(paypalLog.Captures(), captures + 1);
+      EXPECT_EQ(paypalLog.OrdersMade(), made);
+      EXPECT_EQ(paidMails(), paid + 1);
+      EXPECT_EQ(Mails().count(QStringLiteral(" - payment changed")), 0);
+    }
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A completed capture pays the order only when it is the order's payment: PayPal's answer names
+// the PayPal order captured, and its payment is the order's amount in the order's currency. One of
+// 0.01, of the full value in yen, or naming another PayPal order leaves the order unpaid and held:
+// the page says so, the owner is told once with what to check, and nothing more is captured or
+// offered, whatever the customer does next.
+TEST_F(ShopServed, ACompletedCaptureOfAnotherPaymentIsNotBelieved) {
+  SOLVANTO_REQUIRE_PHP();
+  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const auto returnFrom = [&](const QByteArray& order) {
+    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  };
+  const auto checkMails = [&](const QString& number) {
+    return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - check the PayPal payment")));
+  };
+  const struct {
+    const char* way;
+    const char* reported;  // what the owner hears PayPal reported; %1 the PayPal order, %2 another
+  } cases[] = {{"SHORT", "0.01 EUR for PayPal order %1"}, {"YEN", "13.90 JPY for PayPal order %1"}, {"OTHER", "13.90 EUR for PayPal order %2"}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    paypalLog.Goes("COMPLETED");
+    From = PhpTestSite::Visitor(++visitor);
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    const int captures = paypalLog.Captures();
+    paypalLog.Goes(c.way);
+    const PhpTestSite::Response held = returnFrom(order);
+    EXPECT_EQ(held.status, 502) << held.body.toStdString();
+    EXPECT_FALSE(held.body.contains("PayPal has confirmed your payment.")) << held.body.toStdString();
+    EXPECT_TRUE(held.body.contains("PayPal reports a payment that does not match this order")) << held.body.toStdString();
+    EXPECT_TRUE(held.body.contains(QByteArray(QByteArray("checks the payment of PayPal order ") + order + " with PayPal"))) << held.body.toStdString();
+    const QString number = QRegularExpression(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})")).match(QString::fromUtf8(held.body)).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << held.body.toStdString();
+    EXPECT_EQ(paypalLog.Captures(), captures + 1);
+    EXPECT_EQ(Mails().count(number + QStringLiteral(" - paid")), 0) << Mails().toStdString();
+    EXPECT_EQ(checkMails(number), 1) << Mails().toStdString();
+    const QString other = order == "ORDER-1" ? QStringLiteral("ORDER-2") : QStringLiteral("ORDER-1");
+    const QString reported = QString::fromLatin1(c.reported).replace(QStringLiteral("%1"), QString::fromUtf8(order)).replace(QStringLiteral("%2"), other);
+    EXPECT_TRUE(Mails().contains(QStringLiteral("13.90 EUR asked, PayPal reported ") + reported)) << reported.toStdString() << "\n" << Mails().toStdString();
+
+    // PayPal would take anything now: nothing more is captured, made or changed, and the owner is
+    // not told again.
+    paypalLog.Goes("COMPLETED");
+    const int asked = Read(paypalLog.path).count('\n');
+    const QByteArray records = site.ReadFile(QStringLiteral("support/saved/shop0_unpaid.php"));
+    const QString id = QRegularExpression(QStringLiteral("\"u([0-9a-f]{32})\":\\{[^{]*?\"number\":\"") + number).match(QString::fromUtf8(records)).captured(1);
+    ASSERT_FALSE(id.isEmpty()) << records.toStdString();
+    const QList<PhpTestSite::Response> after = {
+        returnFrom(order),
+        site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", id}})),
+        site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "otherPayment"}, {"unpaid", id}, {"payment", "0"}}))};
+    for (const PhpTestSite::Response& r : after) {
+      EXPECT_EQ(r.status, 502) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains("PayPal reports a payment that does not match this order")) << r.body.toStdString();
+    }
+    EXPECT_EQ(Read(paypalLog.path).count('\n'), asked);
+    EXPECT_EQ(Mails().count(number + QStringLiteral(" - paid")), 0);
+    EXPECT_EQ(Mails().count(number + QStringLiteral(" - payment changed")), 0);
+    EXPECT_EQ(checkMails(number), 1);
+  }
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A capture that stays unsure, reload after reload, is told to the shop's owner once, with the
+// PayPal order to check by hand, and from then on the customer's page says that the shop checks
+// it; once PayPal answers, the payment taken pays the order, once.
+TEST_F(ShopServed, AnUnsureCaptureIsToldToTheOwnerOnce) {
+  SOLVANTO_REQUIRE_PHP();
+  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  UsePaypal();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  const QByteArray checks = QByteArray("The shop has been told and checks with PayPal whether the payment of PayPal order ") + order + " was taken.";
+  const auto checkMails = [&] { return int(Mails().count(QStringLiteral(" - check the PayPal payment"))); };
+  // The answer is lost, then unreadable, then PayPal is still at it, and so on.
+  const char* const ways[] = {"LOST", "GARBLED", "BUSY", "GARBLED", "BUSY", "GARBLED"};
+  int seen = 0;
+  for (const char* way : ways) {
+    SCOPED_TRACE(std::string("return ") + std::to_string(seen + 1) + ", " + way);
+    paypalLog.Goes(way);
+    const PhpTestSite::Response r = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    ++seen;
+    EXPECT_EQ(r.status, 502) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("it is not known yet whether your payment was taken")) << r.body.toStdString();
+    EXPECT_EQ(r.body.contains(checks), seen >= 3) << r.body.toStdString();
+    EXPECT_EQ(checkMails(), seen >= 3 ? 1 : 0) << Mails().toStdString();
+    EXPECT_EQ(paypalLog.Captures(), 1);
+  }
+  const QString mail = Mails();
+  EXPECT_TRUE(mail.contains(QStringLiteral("Please check PayPal order ") + QString::fromUtf8(order) + QStringLiteral(" in your PayPal account.")))
+      << mail.toStdString();
+  EXPECT_TRUE(mail.contains(QStringLiteral("whether the payment of 13.90 EUR was taken"))) << mail.toStdString();
+  paypalLog.Goes("COMPLETED");
+  const PhpTestSite::Response paid = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+  EXPECT_TRUE(paid.body.contains("PayPal has confirmed your payment.")) << paid.body.toStdString();
+  EXPECT_EQ(paypalLog.Captures(), 1);
+  EXPECT_EQ(Mails().count(QStringLiteral(" - paid")), 1);
+  EXPECT_EQ(checkMails(), 1);
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A capture that PayPal refuses as captured before (ORDER_ALREADY_CAPTURED, as to a request id the
+// shop's records no longer hold) pays the order only as far as the order PayPal holds shows the
+// order's payment: its amount is read from PayPal, never taken on trust.
+TEST_F(ShopServed, AnOrderCapturedBeforeIsPaidOnlyAsPayPalShowsIt) {
+  SOLVANTO_REQUIRE_PHP();
+  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  UsePaypal();
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  BuildAndServe();
+  const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  // The kept order paid by `order` as unpaid, its capture's outcome forgotten and its next attempt
+  // under a request id of its own.
+  const auto forget = [&](const QString& order) {
+    const QByteArray text = site.ReadFile(records);
+    ASSERT_TRUE(text.startsWith(guard));
+    QJsonObject all = QJsonDocument::fromJson(text.mid(guard.size())).object();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      QJsonObject record = it.value().toObject();
+      QJsonObject listed = record.value("paypal").toObject();
+      if (!listed.contains(order)) continue;
+      listed[order] = 1;
+      record["paypal"] = listed;
+      record["state"] = QStringLiteral("unpaid");
+      for (const char* key : {"unsure", "held", "done", "tries", "told"}) record.remove(QLatin1String(key));
+      it.value() = record;
+    }
+    site.Write(records, guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
+  };
+  const struct {
+    const char* first;  // how the first capture went
+    int status;
+    const char* says;
+  } cases[] = {{"LOST", 200, "PayPal has confirmed your payment."}, {"SHORT", 502, "PayPal reports a payment that does not match this order"}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    paypalLog.Goes("COMPLETED");
+    From = PhpTestSite::Visitor(++visitor);
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    const int captures = paypalLog.Captures(), paid = int(Mails().count(QStringLiteral(" - paid")));
+    paypalLog.Goes(c.first);
+    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order).status, 502);
+    forget(QString::fromUtf8(order));
+    paypalLog.Goes("COMPLETED");
+    const PhpTestSite::Response r = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+    EXPECT_TRUE(Read(paypalLog.path).contains(QByteArray(QByteArray("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/") + order + "\""))) << Read(paypalLog.path).toStdString();
+    EXPECT_EQ(paypalLog.Captures(), captures + 1);
+    EXPECT_EQ(Mails().count(QStringLiteral(" - paid")), paid + (c.status == 200 ? 1 : 0));
+  }
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 

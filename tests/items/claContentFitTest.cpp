@@ -521,10 +521,11 @@ TEST_F(ContentFit, ABuildFitsASharedAreaBeforeAnyPageThatShowsIt) {
 }
 
 // A font template enlarged in the template dialog: every text whose runs take their size from it
-// grows, with what lies below it, in one undo step with the template's new values; a text of its
-// own size stays as it was. One Undo gives back the template and every frame exactly (and the
-// texts measure in the template as it was again), one Redo brings both back.
-TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItInOneStep) {
+// grows, with what lies below it, and keeps the room as its new size; a text of its own size stays
+// as it was. Neither the template's values nor that growth is an undo step: Undo then takes back
+// the edit before, and the frames it gives back (and Redo brings again) hold their texts as the
+// template now lays them out, clear of the block below.
+TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItWithoutAnUndoStep) {
   NewPage();
   claFontTemplates& templates = project->FontTemplates();
   auto [style, store] = templates.NewTemplateStyle();
@@ -552,15 +553,29 @@ TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItInOneStep) {
   claPageItem* inFooter = text(*footer, 20, usesBody);
   claPageItem* own = text(*main, 20, QStringLiteral("|d~1|f~Arial|x~0|c~000000000|se|s~14|z~8|t~0~20~0|\\"));
   own->Dyn().Assign(u"Left", qint64(500));
+  claPageArea* aside = claSiteFixtures::AddArea(*project, *page, 980, 60);
+  const qint64 asideText = text(*aside, 20, usesBody)->Dyn().GetInt(u"Id");
   claItemGrowth::FitAll(*project);
   claPageItem* belowFirst = claSiteFixtures::AddItem(*project, *main, 0, 40, FrameOf(*first).Bottom() + 10, 300, 30, claColor(200, 0, 0));
   claPageItem* belowFooter =
       claSiteFixtures::AddItem(*project, *footer, 0, 40, FrameOf(*inFooter).Bottom() + 10, 300, 30, claColor(0, 0, 200));
+  // Two edits before the template's change, each in its own step: an area with a text that uses
+  // the template removed, and the first text made narrower, as its Width row does; that one grows
+  // down in its step and pushes the block below.
+  Journal().StopStep(Multilingual::GetString(QStringLiteral("UndoDelete")));
+  ASSERT_EQ(page->Area.back().get(), aside);
+  // As the area's Delete command takes it out of its page.
+  Journal().ChangeRemoveArea(*aside, *page, qint64(page->Area.size()) - 1);
+  page->Area.pop_back();
+  Journal().StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+  first->Dyn().SetValue(u"Width", qint64(150));
+  ASSERT_TRUE(first->GrowToContent());
   Paint();
   const State before = StateNow();
   const Box ownBefore = FrameOf(*own);
   const std::map<claPageItem*, Box> fitted{{first, FrameOf(*first)}, {inFooter, FrameOf(*inFooter)}};
   const qsizetype steps = Journal().StepNames().size();
+  const int records = Journal().RecordCount();
 
   auto ui = std::make_shared<claScriptedFontUi>();
   ui->TemplatesScript = [&](claFontTemplatesDialog& dialog) {
@@ -575,23 +590,46 @@ TEST_F(ContentFit, AnEnlargedFontTemplateGrowsEveryTextThatUsesItInOneStep) {
   claFontUi::Install(previous);
   Paint();
 
-  EXPECT_EQ(Journal().StepNames().size(), steps + 1) << "the template and the growth are one step";
+  EXPECT_EQ(Journal().StepNames().size(), steps) << "the template's change is no undo step";
+  EXPECT_EQ(Journal().RecordCount(), records) << "nor is the growth it causes";
   for (const auto& [item, was] : fitted) {
     const Box frame = FrameOf(*item);
     EXPECT_GE(frame.height, Needed(*item).height) << "the frame holds the larger text";
     EXPECT_GT(frame.height, was.height) << "every text that uses the template grew";
   }
   EXPECT_EQ(FrameOf(*own), ownBefore) << "a text of its own size stays";
-  EXPECT_GE(FrameOf(*belowFirst).top - FrameOf(*first).Bottom(), 10) << "what lay below moved clear";
-  EXPECT_GE(FrameOf(*belowFooter).top - FrameOf(*inFooter).Bottom(), 10);
+  EXPECT_EQ(FrameOf(*belowFirst).top - FrameOf(*first).Bottom(), 10) << "what lay below moved clear";
+  EXPECT_EQ(FrameOf(*belowFooter).top - FrameOf(*inFooter).Bottom(), 10);
   EXPECT_LE(FrameOf(*inFooter).Bottom(), ContentBottom(*footer)) << "the area holds the frame";
-  const State after = StateNow();
+  EXPECT_NE(StateNow(), before);
+  const Box footerText = FrameOf(*inFooter);
 
+  // Undo takes back the narrowing, not the template: the frame it gives back is fitted to the text
+  // at the template's new size and pushes the block below clear again.
   Journal().Undo();
-  EXPECT_EQ(templates.GetFont(body)->Dyn()->GetInt(u"Size"), 14) << "Undo gives the template back";
-  EXPECT_EQ(StateNow(), before) << "and every frame as it was";
-  EXPECT_EQ(claItemGrowth::FitAll(*project), 0) << "measured in the template as it is again";
+  EXPECT_EQ(templates.GetFont(body)->Dyn()->GetInt(u"Size"), 30) << "the template keeps its values";
+  EXPECT_EQ(first->Dyn().GetInt(u"Width"), 200);
+  EXPECT_GE(FrameOf(*first).height, Needed(*first).height) << "no step gives back a frame too small";
+  EXPECT_EQ(FrameOf(*belowFirst).top - FrameOf(*first).Bottom(), 10) << "nor one under the grown text";
+  EXPECT_EQ(FrameOf(*inFooter), footerText) << "the frames the step did not touch keep their new size";
+  EXPECT_LE(FrameOf(*first).Bottom(), ContentBottom(*main));
+  EXPECT_EQ(claItemGrowth::FitAll(*project), 0) << "every frame holds its content";
   Journal().Redo();
-  EXPECT_EQ(templates.GetFont(body)->Dyn()->GetInt(u"Size"), 30);
-  EXPECT_EQ(StateNow(), after) << "Redo brings template and growth back";
+  EXPECT_EQ(first->Dyn().GetInt(u"Width"), 150);
+  EXPECT_GE(FrameOf(*first).height, Needed(*first).height);
+  EXPECT_EQ(FrameOf(*belowFirst).top - FrameOf(*first).Bottom(), 10);
+  EXPECT_LE(FrameOf(*belowFirst).Bottom(), ContentBottom(*main)) << "the area holds what was pushed";
+  EXPECT_EQ(claItemGrowth::FitAll(*project), 0);
+  EXPECT_EQ(Journal().StepNames().size(), steps);
+
+  // The area removed before the change comes back whole, its text fitted to the template as it is.
+  Journal().Undo();
+  Journal().Undo();
+  ASSERT_EQ(page->Area.size(), size_t(4)) << "the removed area is back";
+  claPageItem* back = page->Area.back()->Item().size() > 1 ? page->Area.back()->Item()[1].get() : nullptr;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Dyn().GetInt(u"Id"), asideText);
+  EXPECT_GE(FrameOf(*back).height, Needed(*back).height);
+  EXPECT_LE(FrameOf(*back).Bottom(), ContentBottom(*page->Area.back()));
+  EXPECT_EQ(claItemGrowth::FitAll(*project), 0);
 }

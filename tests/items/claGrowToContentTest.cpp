@@ -238,31 +238,40 @@ TEST_F(GrowingItems, AnEditThatNeedsMoreRoomGrowsTheItemAndItsAreaInItsOwnStep) 
   }
 }
 
-// A keystroke that wraps the text onto a line below its frame grows it, and the typing group ends
-// there: the keystrokes after it are a step of their own, so each Undo returns a state that was.
-TEST_F(GrowingItems, TypingPastTheFrameGrowsItAndEndsTheTypingGroup) {
+// A keystroke that wraps the text onto a line below its frame grows it inside the open typing
+// group: the growth joins the group's step, so the keystrokes make as many steps as their groups
+// of eleven, and each Undo returns the text with the frame it had then.
+TEST_F(GrowingItems, TypingPastTheFrameGrowsItInsideTheTypingGroup) {
   claItemText* text = AddText(Run(QStringLiteral("Hello"), 14));
   text->Dyn().Assign(u"Height", qint64(20));
   content->Selected = {nullptr, text};
   Paint();
   ASSERT_TRUE(text->CallEditActivate(-32000, -32000));
   text->Text().SetSelection(5, 5);
-  const qint64 start = text->Dyn().GetInt(u"Height");
-  std::vector<std::pair<QString, qint64>> seen;  // the text and the height after each keystroke
-  qint64 grownAt = -1;
-  for (QChar c : QStringLiteral(" and a few more words that wrap the line onto the next one")) {
-    text->CallKeyDown(QString(c));
-    seen.emplace_back(text->Text().GetText(0, 0), text->Dyn().GetInt(u"Height"));
-    if (grownAt < 0 && seen.back().second > start) grownAt = qint64(seen.size()) - 1;
+  const qint64 stepsBefore = Journal().StepNames().size();
+  // The text and the height before the typing and at the end of each group of eleven keystrokes.
+  std::vector<std::pair<QString, qint64>> groups{{text->Text().GetText(0, 0), text->Dyn().GetInt(u"Height")}};
+  const QString typed = QStringLiteral(" and a few more words that wrap the line onto the next one and on");
+  int growths = 0;
+  for (int i = 0; i < typed.size(); ++i) {
+    const qint64 height = text->Dyn().GetInt(u"Height");
+    text->CallKeyDown(QString(typed[i]));
+    if (text->Dyn().GetInt(u"Height") > height) ++growths;
+    if ((i + 1) % 11 == 0 || i + 1 == typed.size())
+      groups.emplace_back(text->Text().GetText(0, 0), text->Dyn().GetInt(u"Height"));
   }
-  ASSERT_GE(grownAt, 0) << "the text wrapped below its frame";
-  ASSERT_LT(grownAt, qint64(seen.size()) - 1) << "keystrokes followed the growth";
-  // Back to the keystroke that grew the frame: its step ends there, with the grown frame.
-  while (text->Text().GetText(0, 0) != seen[size_t(grownAt)].first && Journal().Pos() >= 0) Journal().Undo();
-  EXPECT_EQ(text->Text().GetText(0, 0), seen[size_t(grownAt)].first);
-  EXPECT_EQ(text->Dyn().GetInt(u"Height"), seen[size_t(grownAt)].second);
-  Journal().Undo();
-  EXPECT_EQ(text->Dyn().GetInt(u"Height"), start) << "the undo of the growing step takes the growth back";
+  ASSERT_GE(growths, 2) << "the text wrapped below its frame more than once";
+  EXPECT_EQ(Journal().StepNames().size() - stepsBefore, qsizetype(groups.size()) - 1);
+  for (size_t g = groups.size() - 1; g-- > 0;) {
+    Journal().Undo();
+    EXPECT_EQ(text->Text().GetText(0, 0), groups[g].first) << "group " << g;
+    EXPECT_EQ(text->Dyn().GetInt(u"Height"), groups[g].second) << "group " << g;
+  }
+  for (size_t g = 1; g < groups.size(); ++g) {
+    Journal().Redo();
+    EXPECT_EQ(text->Text().GetText(0, 0), groups[g].first) << "group " << g;
+    EXPECT_EQ(text->Dyn().GetInt(u"Height"), groups[g].second) << "group " << g;
+  }
   text->CallEditDeactivate(-32000, -32000);
 }
 

@@ -275,9 +275,9 @@ TEST_F(TextEditing, TheEditorDrawsTextSelectionAndCaret) {
   text->Text().SetSelection(5, 5);
   Draw();
   if (!folder.isEmpty()) surface.save(folder + QStringLiteral("/textEditorCaret.png"));
-  // The minimum size follows the laid-out text.
+  // The height follows the laid-out text; the width stays the owner's, whatever its words.
   text->MeasureContent();
-  EXPECT_GT(text->MinWidth, 1);
+  EXPECT_EQ(text->MinWidth, 1);
   EXPECT_GT(text->MinHeight, 1);
 }
 

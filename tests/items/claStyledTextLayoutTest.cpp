@@ -34,7 +34,7 @@ class StyledTextLayout : public StyledTextTest {
       QString s;
       for (size_t i = line.firstWord; i < line.firstWord + line.wordCount; ++i) {
         const auto& w = text->LaidWords[i];
-        s += text->Run(w.run).WordText.at(w.word);
+        s += text->LaidText(w);
       }
       out << s;
     }
@@ -86,12 +86,19 @@ TEST_F(StyledTextLayout, LineBreaks) {
        {"aaa ", "bbb"}},
       {"a trailing blank hangs", {{"aaa bbb ", ""}}, [](auto& w, double s) { return w[0] + s + w[1]; },
        {"aaa bbb "}},
-      {"a word longer than the line", {{"aaaaaaaaaa b", ""}}, [](auto&, double) { return 5.0; },
-       {"aaaaaaaaaa ", "b"}},
+      // As the page's overflow-wrap breaks it: as much of the word as fits, the rest below, and
+      // what follows goes on after the rest.
+      {"a word longer than the line breaks inside it", {{"aaaaaaaaaa b", ""}},
+       [](auto& w, double) { return w[0] * 0.35; }, {"aaa", "aaa", "aaa", "a b"}},
+      {"a line narrower than one character holds one", {{"aaa b", ""}}, [](auto&, double) { return 2.0; },
+       {"a", "a", "a ", "b"}},
+      {"a word that fits a line of its own moves there whole", {{"b aaaaaaaaaa", ""}},
+       [](auto& w, double) { return w[1] + 1; }, {"b ", "aaaaaaaaaa"}},
       {"a paragraph end stops the line", {{"aa\r", ""}, {"bb", ""}}, [](auto&, double) { return 1000.0; },
        {"aa\r", "bb"}},
       {"a line end at the end adds no line", {{"aa\r", ""}}, [](auto&, double) { return 1000.0; }, {"aa\r"}},
-      {"a tab offers no break", {{"aaa\tbbb", ""}}, [](auto&, double) { return 5.0; }, {"aaa\tbbb"}},
+      {"a tab offers no break", {{"aaa\tbbb", ""}}, [](auto& w, double s) { return 8 * s + w[1] + 1; },
+       {"aaa\tbbb"}},
       {"runs without a blank between stay together", {{"aaa", ""}, {"bbb ccc", ""}},
        [](auto& w, double) { return w[0] + w[1] + 1; }, {"aaabbb ", "ccc"}},
       {"the list indentation narrows the line", {{"aaa bbb", kBullets}},
@@ -136,8 +143,8 @@ TEST_F(StyledTextLayout, LineHeightsComeFromTheRunsOnTheLine) {
   ASSERT_EQ(text->LaidLines.size(), 1u);
   EXPECT_DOUBLE_EQ(text->LaidLines[0].height, 38);
   // The big run on the next line leaves the first line its own height, as on the page.
-  const double small = WordWidth(0);
-  Lines(small + 1);
+  const double small = WordWidth(0), big = WordWidth(1);
+  Lines(std::max(small, big) + 1);
   ASSERT_EQ(text->LaidLines.size(), 2u);
   EXPECT_DOUBLE_EQ(text->LaidLines[0].height, 22);
   EXPECT_DOUBLE_EQ(text->LaidLines[1].y, 22);

@@ -16,6 +16,7 @@
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claContentDates.h"
+#include "Multilingual.h"
 #include "ScopedEnv.h"
 
 #include <QDateTime>
@@ -403,4 +404,129 @@ TEST(UnchangedSite, ARepublishToAnFtpServerStoresOnlyTheManifestsAndTheProbe) {
   ASSERT_TRUE(second);
   const QStringList stored = PublishTo(server, log, temp, *second);
   EXPECT_EQ(stored, (QStringList{kManifest, kServerCheck, kManifest}));
+}
+
+namespace {
+
+struct Build {
+  QMap<QString, Written> files;
+  claSolvantoInfoFile manifest;
+  QStringList warnings;
+};
+
+// A publish build of `project` into `name` below `temp` (or an export into a staging folder that
+// takes the place of `target`): its files, its manifest as the server would hold it, its warnings.
+Build BuildOf(claProject& project, QTemporaryDir& temp, const QString& name, BuildKind kind = BuildKind::Publish,
+              const QString& target = {}) {
+  Build built;
+  const QString folder = temp.filePath(name);
+  claPerformProgress progress;
+  claSiteBuild::Result result =
+      claSiteBuild(project, {.folder = folder, .target = target, .kind = kind, .websiteName = QStringLiteral("Site")},
+                   &progress)
+          .Run();
+  EXPECT_EQ(result.ending, claSiteBuild::Ending::Built) << name.toStdString() << ": " << result.failure.toStdString();
+  if (!result.website) return built;
+  built.warnings = result.website->Warnings();
+  built.files = Files(folder);
+  built.manifest.SetData(QString::fromUtf8(built.files.value(QString(kManifest)).bytes));
+  return built;
+}
+
+// What a publish of `local` over a server holding `remote` sends, the manifest aside.
+QStringList SentOver(const Build& local, const Build& remote, claProject& project) {
+  claSolvantoInfoFile sending = local.manifest;
+  claPublishUploadList::SyncWebsite(sending, remote.manifest, project.GetMediaFolderName(), false, false,
+                                    Host().LongVersion());
+  QStringList sent;
+  for (auto it = sending.Entries().cbegin(); it != sending.Entries().cend(); ++it)
+    if (!it->DoNotOverwrite && it.key() != kManifest) sent << it.key();
+  return sent;
+}
+
+}  // namespace
+
+// Manifests name whole seconds. A change built within the second of the build before it is dated
+// later all the same, and a publish over that build sends it: the server never keeps the former
+// version under a "Published".
+TEST(UnchangedSite, AChangeBuiltWithinTheSecondOfTheBuildBeforeIsDatedLaterAndSent) {
+  const QString style = QStringLiteral("support/global_style.css"), robots = QStringLiteral("robots.txt");
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 40) << "no two builds fell within one second";
+    QTemporaryDir temp;
+    claProject project;
+    WithSiteWideFiles(project);
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
+    const Build a = BuildOf(project, temp, QStringLiteral("a"));
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+    if (QDateTime::currentSecsSinceEpoch() != started) continue;
+    const Build b = BuildOf(project, temp, QStringLiteral("b"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(a.files.contains(style) && b.files.contains(style) && b.files.contains(robots));
+    for (const Build* built : {&a, &b})
+      for (auto it = built->files.cbegin(); it != built->files.cend(); ++it)
+        EXPECT_LE(it->modified, now) << it.key().toStdString() << " is dated in the future";
+    for (const QString& name : {style, robots})
+      EXPECT_GT(SecondOf(b.files.value(name)), SecondOf(a.files.value(name))) << name.toStdString() << " kept its date";
+    const QStringList sent = SentOver(b, a, project);
+    EXPECT_TRUE(sent.contains(style) && sent.contains(robots)) << sent.join(u' ').toStdString();
+    break;
+  }
+}
+
+// A memo of dates that cannot be written (a file where the cache folder would be, a folder where
+// the memo would be) is told once by each build, and the former dates come from what the target
+// holds: an unchanged re-publish sends nothing but the manifests, an export over the folder it
+// built before keeps its dates, and a change is still sent.
+TEST(UnchangedSite, AMemoOfDatesThatCannotBeWrittenIsToldOnceAndTheTargetKeepsTheDates) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& cache)> block;
+  } cases[] = {
+      {"a file in the cache folder's place", [](const QString& cache) { WriteAll(cache, "not a folder"); }},
+      {"a folder in the memo's place",
+       [](const QString& cache) {
+         ScopedEnv inside("XDG_CACHE_HOME", cache);
+         ASSERT_TRUE(QDir().mkpath(claContentDates::DefaultStore() + QStringLiteral("/taken")));
+       }},
+  };
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir temp;
+    const QString cache = temp.filePath(QStringLiteral("cache"));
+    c.block(cache);
+    const ScopedEnv env("XDG_CACHE_HOME", cache);
+    claProject project;
+    WithContentDatedFiles(project);
+    const QString memo = QDir::toNativeSeparators(claContentDates::DefaultStore());
+    const auto toldOnce = [&memo](const Build& b) {
+      int told = 0;
+      for (const QString& warning : b.warnings) told += warning.contains(memo) ? 1 : 0;
+      EXPECT_EQ(told, 1) << b.warnings.join(u'\n').toStdString();
+    };
+    const Build first = BuildOf(project, temp, QStringLiteral("first"));
+    toldOnce(first);
+    WaitForTheNextSecond(QDateTime::currentSecsSinceEpoch());
+    const Build second = BuildOf(project, temp, QStringLiteral("second"));
+    toldOnce(second);
+    EXPECT_EQ(SentOver(second, first, project), QStringList());
+    for (const QString& name : kContentDated) EXPECT_EQ(second.files.value(name).bytes, first.files.value(name).bytes);
+
+    const Build exported = BuildOf(project, temp, QStringLiteral("export"), BuildKind::Export);
+    WaitForTheNextSecond(QDateTime::currentSecsSinceEpoch());
+    const Build again = BuildOf(project, temp, QStringLiteral("staging"), BuildKind::Export, temp.filePath(QStringLiteral("export")));
+    toldOnce(again);
+    for (const QString& name : kContentDated) {
+      ASSERT_TRUE(again.files.contains(name)) << name.toStdString();
+      EXPECT_EQ(SecondOf(again.files.value(name)), SecondOf(exported.files.value(name))) << name.toStdString();
+    }
+
+    WaitForTheNextSecond(QDateTime::currentSecsSinceEpoch());
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+    const Build changed = BuildOf(project, temp, QStringLiteral("changed"));
+    const QStringList sent = SentOver(changed, first, project);
+    EXPECT_TRUE(sent.contains(QStringLiteral("support/global_style.css")) && sent.contains(QStringLiteral("robots.txt")))
+        << sent.join(u' ').toStdString();
+  }
 }

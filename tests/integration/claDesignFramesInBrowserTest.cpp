@@ -1,0 +1,272 @@
+// What the editor fits to a design's look, the browser draws at the same size: a form added to a
+// page of each design is as tall in the browser as its frame, and a menu label wider than its
+// entry stands where the site puts it.
+#include "Multilingual.h"
+#include "PhpTestSite.h"
+#include "claBrowserProbe.h"
+#include "claCreateWebsite.h"
+#include "claDynamicVariables.h"
+#include "claItemFactory.h"
+#include "claItemForm.h"
+#include "claBorder.h"
+#include "claFont.h"
+#include "claGraphics.h"
+#include "claItemGrowth.h"
+#include "claItemMenu.h"
+#include "claMenuEntry.h"
+#include "claPadding.h"
+#include "claMetaTags.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claPerformProgress.h"
+#include "claPrivacy.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claProjectPageCommands.h"
+#include "claSiteBuild.h"
+#include "claSpace.h"
+#include "claToolItem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SelectedStartPage : claPageCommandView {
+  qint64 ListId() const override { return 1; }
+  qint64 PreviousEntryDrawOrder() const override { return 0; }
+  void ShowListEntry(qint64) override {}
+  void InvalidateList() override {}
+  void SetSaveChanged() override {}
+  QString ProjectFile() const override { return {}; }
+  QString ChooseAliasItem(bool) override { return {}; }
+};
+
+claPageArea* MainArea(claProject& project, claPage& page) {
+  for (size_t a = 1; a < page.Area.size(); ++a) {
+    const claPageArea* t = project.GetTemplateArea(page.Area[a]->Dyn().GetInt(u"TemplateArea"));
+    if (t && t->Dyn().Lookup(u"LandmarkRole", claValue(QString())).ToString() == u"main") return page.Area[a].get();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<claProject> ReadDesign(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  claProjectFile::ReadResult read = claProjectFile::Read(file, true, QFileInfo(path).fileName());
+  return std::move(read.project);
+}
+
+bool BuildAndServe(claProject& project, PhpTestSite& server, QString* why) {
+  claPerformProgress progress;
+  if (!claSiteBuild(project, {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
+                    &progress)
+           .Run()
+           .website) {
+    *why = QStringLiteral("the build made no website");
+    return false;
+  }
+  return server.Start(why);
+}
+
+QString PageFileOf(PhpTestSite& server, const claPage& page) {
+  const QString name = page.Dyn().GetString(u"Name");
+  for (const QString& ext : {QStringLiteral(".php"), QStringLiteral(".html")})
+    if (QFile::exists(server.Root() + u'/' + name + ext)) return name + ext;
+  return name + QStringLiteral(".html");
+}
+
+}  // namespace
+
+// Regression: a contact form on a design's page was fitted to 468 px while the browser drew it 474
+// px tall: its send button hung out of the area and its lowest pixels took no clicks.
+TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  claBrowserProbe probe;
+  for (const char* language : {"01 en", "02 de"}) {
+    Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
+    const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+    const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files)
+      for (const qint64 width : {200, 260, 300, 340, 400}) {
+        SCOPED_TRACE(std::string(language) + " " + name.toStdString() + " " + std::to_string(width));
+        std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+        ASSERT_TRUE(project);
+        claMetaTags::SetNewSiteLanguage(*project);
+        SelectedStartPage view;
+        ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
+        claPage& added = *project->Page.back();
+        // The site's privacy page, which the form's consent links to.
+        claPrivacy& privacy = project->Privacy();
+        privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+        privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
+        claPageArea* main = MainArea(*project, added);
+        ASSERT_NE(main, nullptr);
+        // As the palette's contact form drops it.
+        auto item = claItemFactory::Create(QStringLiteral("Form"), project.get(), nullptr);
+        claDynamicVariables& d = item->Dyn();
+        d.Assign(u"Id", project->GetId());
+        d.Assign(u"Left", qint64(20));
+        d.Assign(u"Top", qint64(80));
+        d.Assign(u"Width", width);
+        d.Assign(u"Height", qint64(10));
+        d.Assign(u"Email", QStringLiteral("owner@example.com"));
+        item->CallSetBase(project.get());
+        auto& contact = static_cast<claItemForm&>(*item);
+        contact.ClearElements();
+        claToolItemForm::SetDefaultElements(contact);
+        contact.SaveContent();
+        // A consent long enough to break into several lines, where a label in another weight than
+        // the editor's would break elsewhere.
+        d.Assign(u"PrivacyOptInText", QStringLiteral("I agree that the details I enter in this form are stored and used to "
+                                                     "answer my request, as the %s of this site explains."));
+        claPageItem& form = *item;
+        main->Space[0]->Item.push_back(std::move(item));
+        item.reset();
+        form.FitNewFrame();
+        claItemGrowth::FitAll(*project);
+        const qint64 height = form.Dyn().GetInt(u"Height");
+
+        PhpTestSite server;
+        QString why;
+        ASSERT_TRUE(BuildAndServe(*project, server, &why)) << why.toStdString();
+        claBrowserProbe::Options o;
+        o.width = 1280;
+        o.height = 900;
+        o.script = QStringLiteral(
+                       "const item = document.querySelector('.pageItem%1');\n"
+                       "if (!item) return {found: false};\n"
+                       "const r = item.getBoundingClientRect();\n"
+                       "let bottom = r.top; const parts = [];\n"
+                       "for (const e of item.querySelectorAll('form, form *')) {\n"
+                       "  const x = e.getBoundingClientRect();\n"
+                       "  if (x.width > 0 && x.height > 0) { bottom = Math.max(bottom, x.bottom);\n"
+                       "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top)); }\n"
+                       "}\n"
+                       "return {found: true, height: r.height, content: bottom - r.top, parts: parts};")
+                       .arg(form.Dyn().GetInt(u"Id"));
+        const claBrowserProbe::Result r =
+            probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, added))), o);
+        ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+        const QJsonObject v = r.value.toObject();
+        ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
+        QStringList parts;
+        for (const QJsonValue& p : v.value(QStringLiteral("parts")).toArray()) parts << p.toString();
+        EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(height), 0.5);
+        EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(height) + 0.5)
+            << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();
+        EXPECT_GE(v.value(QStringLiteral("content")).toDouble(), double(height) - 1.5)
+            << "and the frame is no taller than the form:\n" << parts.join(u'\n').toStdString();
+      }
+  }
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
+
+// Regression: a label wider than its entry was centred by the editor, spilling out on both sides,
+// while the site starts it at the entry's left edge and cuts it there; and the lines broke
+// elsewhere ("Häufig gestellte Fragen und" on one line in the editor, the site breaks before
+// "und"). In each design's menu, narrowed so that titles do not fit, every label has the site's
+// lines, each starting where the site starts it, and nothing of it is drawn outside its entry.
+TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDrawsIt) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  const QStringList titles = {QStringLiteral("Team"), QStringLiteral("Häufig gestellte Fragen und Antworten"),
+                              QStringLiteral("Rechtsschutzversicherungen"), QStringLiteral("Our work in pictures")};
+  // Each label's lines: the text and the left edge (from the entry's left) of its letters' boxes.
+  const QString script = QStringLiteral(R"(
+    const out = {};
+    for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {
+      const entry = a.getBoundingClientRect();
+      const lines = [];
+      let top = null;
+      const walker = document.createTreeWalker(a, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode())
+        for (let i = 0; i < n.data.length; ++i) {
+          const range = document.createRange(); range.setStart(n, i); range.setEnd(n, i + 1);
+          const rects = [...range.getClientRects()].filter(r => r.width > 0);
+          if (!rects.length) continue;
+          const b = rects[0];
+          if (top === null || Math.abs(b.top - top) > 1) { lines.push({text: '', left: b.left - entry.left}); top = b.top; }
+          lines[lines.length - 1].text += n.data[i];
+        }
+      out[a.textContent.trim()] = {lines: lines.map(l => ({text: l.text.trim(), left: l.left})),
+                                   width: entry.width, overflow: getComputedStyle(a).overflow};
+    }
+    return out;)");
+  claBrowserProbe probe;
+  for (const QString& name : files)
+    for (const qint64 narrowed : {qint64(0), qint64(110)}) {
+    SCOPED_TRACE(name.toStdString() + (narrowed ? " narrowed" : " as designed"));
+    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    ASSERT_TRUE(project);
+    claMetaTags::SetNewSiteLanguage(*project);
+    SelectedStartPage view;
+    for (int p = 1; p < titles.size(); ++p)
+      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
+    project->Page[1]->Dyn().Assign(u"MenuTitle", titles.front());
+    for (qsizetype k = 1; k < titles.size(); ++k)
+      project->Page[project->Page.size() - size_t(titles.size()) + size_t(k)]->Dyn().Assign(u"MenuTitle", titles[k]);
+    claItemMenu* menu = nullptr;
+    for (size_t t = 1; t < project->TemplateArea.size() && !menu; ++t)
+      for (const auto& space : project->TemplateArea[t]->Space)
+        for (const auto& item : space->Item)
+          if (!menu) menu = dynamic_cast<claItemMenu*>(item.get());
+    ASSERT_NE(menu, nullptr);
+    if (narrowed) {
+      menu->Dyn().Assign(u"MainMenuWidth", narrowed);
+      menu->Dyn().Assign(u"MainMenuHeight", qint64(80));
+    }
+    const qint64 entryWidth = menu->MainMenu().Width();
+
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(BuildAndServe(*project, server, &why)) << why.toStdString();
+    const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
+                                                                                      : QStringLiteral("index.html");
+    claBrowserProbe::Options options;
+    options.width = 1280;
+    options.height = 900;
+    options.script = script;
+    options.screenshot = true;
+    const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
+    if (!shots.isEmpty() && QDir().mkpath(shots))
+      r.screenshot.save(shots + u'/' + name + QStringLiteral("-menu-site%1.png").arg(narrowed));
+    const QJsonObject site = r.value.toObject();
+
+    // The editor's drawing of the menu's entries.
+    QImage scratch(10, 10, QImage::Format_ARGB32_Premultiplied);
+    claGraphics g(scratch, 1.0);
+    const claMenuEntry::Look look = menu->MainMenu().NormalLook();
+    const claBorder::Widths b = look.border->SideWidths();
+    const claPadding::Sides pad = look.padding->Values();
+    look.font->SetGraphics(g);
+    const double content = double(entryWidth - b.left - b.right - pad.left - pad.right);
+    for (const QString& title : titles) {
+      SCOPED_TRACE(title.toStdString());
+      ASSERT_TRUE(site.contains(title)) << QJsonDocument(site).toJson(QJsonDocument::Compact).toStdString();
+      const QJsonArray lines = site[title].toObject()[QStringLiteral("lines")].toArray();
+      const std::vector<claItemMenu::LabelLine> editor =
+          claItemMenu::PlaceLabel(g, title, content, menu->MainMenu().Alignment());
+      QStringList siteText, editorText;
+      for (const QJsonValue& l : lines) siteText << l.toObject()[QStringLiteral("text")].toString();
+      for (const claItemMenu::LabelLine& l : editor) editorText << l.text;
+      EXPECT_EQ(editorText.join(u'/').toStdString(), siteText.join(u'/').toStdString()) << "the same lines";
+      for (size_t i = 0; i < editor.size() && i < size_t(lines.size()); ++i)
+        EXPECT_NEAR(double(b.left + pad.left) + editor[i].x, lines[int(i)].toObject()[QStringLiteral("left")].toDouble(), 1.5)
+            << "line " << i + 1 << " starts where the site starts it";
+    }
+  }
+}
