@@ -343,8 +343,10 @@ function svb_send_newsletter($entry) {
     $headers = 'From: ' . $svb['sender'] . "\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit"
       . "\r\nList-Unsubscribe: <" . svb_cancel_link($to) . '>';
     $subject = sv_header_text($svb['subject'] . ': ' . $entry['title']);
+    // The owner's own request, one conversation after another: no visitor's share of the mail
+    // server's places, nor a visitor's deadline, which would cut a long list in the middle.
     $ok = $svb['smtpServer'] !== ''
-      ? sv_smtp_send($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $to, 'To: ' . $to . "\r\nSubject: " . $subject . "\r\n" . $headers, $body)
+      ? sv_smtp_session($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $to, 'To: ' . $to . "\r\nSubject: " . $subject . "\r\n" . $headers, $body, SV_SMTP_SECONDS, $why)
       : mail($to, $subject, $body, $headers);
     if ($ok) $sent++;
   }
@@ -401,9 +403,16 @@ function svb_handle_post() {
     if ($parent > 0 && !$svb['replies']) $fail(403, sv_text('BlogNoAnswers'));
     if (trim($name) === '' || trim($text) === '') $fail(400, $svbText['error']);
     if ($email !== '' && !sv_is_address($email)) $fail(400, sv_text('NotAnAddress'));
-    if ($svb['captchaSecret'] !== '' && !sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, sv_text('CaptchaFailed'));
-    $gate = sv_admit($svb['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'comment',
-                     strlen($name) + strlen($email) + strlen($text));
+    // The stamp and the limits first, spending nothing: a post they refuse costs no question of
+    // the captcha's service.
+    $stamp = isset($_POST['svStamp']) ? $_POST['svStamp'] : '';
+    $gate = sv_admit($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text), false);
+    if ($gate === 'ok' && $svb['captchaSecret'] !== '') {
+      if (!sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy)) {
+        $fail($busy > 0 ? 503 : 400, $busy > 0 ? sv_outside_busy_text(sv_outside_refusal()) : sv_text('CaptchaFailed'));
+      }
+    }
+    if ($gate === 'ok') $gate = sv_admit($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {
       $window = sv_admit_refusal('comment', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
       $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'BlogCommentsAddress', sv_window_within($window), sv_retry_after($wait)));

@@ -307,8 +307,10 @@ function shop_encoded_subject($subject) {
   return '=?UTF-8?B?' . base64_encode($subject) . '?=';
 }
 
-function shop_send($to, $subject, $body, $replyTo) {
+// $why tells why nothing went, as sv_smtp_send tells it ('unreached' for mail()).
+function shop_send($to, $subject, $body, $replyTo, &$why = null) {
   global $shop;
+  $why = 'unreached';
   if (!shop_valid_address($to) || !shop_valid_address($shop['mail'])) return false;
   $headers = 'From: ' . $shop['mail'] . "\r\n"
       . ($replyTo !== '' && shop_valid_address($replyTo) ? 'Reply-To: ' . $replyTo . "\r\n" : '')
@@ -321,9 +323,11 @@ function shop_send($to, $subject, $body, $replyTo) {
     // Every line end becomes CR LF, so that no text of the order can end the message early.
     $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
     return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
-                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body);
+                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
   }
-  return @mail($to, $subject, $body, $headers);
+  $sent = @mail($to, $subject, $body, $headers);
+  if ($sent) $why = '';
+  return $sent;
 }
 
 function shop_plain($html) {
@@ -375,7 +379,13 @@ function shop_paypal_request($method, $path, $body, $headers, &$how = null, &$st
   // SOLVANTO_PAYPAL_API, when set (tests), names a stand-in that takes PayPal's place.
   $base = getenv('SOLVANTO_PAYPAL_API');
   $base = is_string($base) && $base !== '' ? $base : $shop['paypalApi'];
-  $answer = sv_http_fetch(rtrim($base, '/') . $path, shop_paypal_seconds(), $method, $headers, (string)$body, 1048576, $sent);
+  // One of the few requests that may wait on PayPal at once, within what is left of the
+  // customer's request; a request that may not wait never went out.
+  $sent = false;
+  $answer = sv_outside('paypal', shop_paypal_seconds(), function ($seconds) use ($base, $path, $method, $headers, $body, &$sent) {
+    return sv_http_fetch(rtrim($base, '/') . $path, $seconds, $method, $headers, (string)$body, 1048576, $sent);
+  }, $refusal);
+  if ($refusal !== null && !headers_sent()) sv_retry_after($refusal[1]);
   if ($answer === null) {
     $how = $sent ? 'lost' : 'unsent';
     return null;
@@ -1435,10 +1445,16 @@ function shop_main() {
       . ($withCopy ? '' : "\n" . sv_text('ShopMailNoCopy', sv_window_within($copyWindow)) . "\n");
   $subject = $shop['subject'] . ($number !== '' ? ' ' . $number : '');
   // The customer is told of an order only once the shop has it.
-  if (!shop_send($shop['mail'], $subject, $order, $values['mail'])) {
-    // An order the shop never got spends none of the customer's orders nor the site's.
-    sv_admit_undo('order');
+  if (!shop_send($shop['mail'], $subject, $order, $values['mail'], $refusedWhy)) {
+    // An order the shop never got spends none of the customer's orders nor the site's; one
+    // whose mail the server refused counts against the address all the same.
+    sv_admit_undo('order', 0, $refusedWhy === 'refused');
     if ($withCopy) sv_site_ok('customerCopies', 'siteCustomerCopies', true, -1);
+    // A mail server as busy as the site lets it be was not asked: the page says when to send again.
+    if ($refusedWhy === 'busy') {
+      shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ServiceBusy', sv_retry_after(sv_outside_refusal()[1])));
+      return;
+    }
     shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;
   }

@@ -132,9 +132,16 @@ function svg_handle_post() {
     $again = svg_sign_form($name, $email, $text, $back);
     if (trim($name) === '' || trim($text) === '') $fail(400);
     if ($email !== '' && !sv_is_address($email)) $fail(400, sv_text('NotAnAddress'));
-    if ($svg['captchaSecret'] !== '' && !sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '')) $fail(400, sv_text('CaptchaFailed'));
-    $gate = sv_admit($svg['script'], isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'guestbook',
-                     strlen($name) + strlen($email) + strlen($text));
+    // The stamp and the limits first, spending nothing: a post they refuse costs no question of
+    // the captcha's service.
+    $stamp = isset($_POST['svStamp']) ? $_POST['svStamp'] : '';
+    $gate = sv_admit($svg['script'], $stamp, 'guestbook', strlen($name) + strlen($email) + strlen($text), false);
+    if ($gate === 'ok' && $svg['captchaSecret'] !== '') {
+      if (!sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy)) {
+        $fail($busy > 0 ? 503 : 400, $busy > 0 ? sv_outside_busy_text(sv_outside_refusal()) : sv_text('CaptchaFailed'));
+      }
+    }
+    if ($gate === 'ok') $gate = sv_admit($svg['script'], $stamp, 'guestbook', strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {
       $window = sv_admit_refusal('guestbook', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
       $fail(429, sv_text($gate === 'bytes' ? 'StoreBytesAddress' : 'GuestbookAddress', sv_window_within($window), sv_retry_after($wait)));

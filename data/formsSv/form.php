@@ -198,8 +198,10 @@ function sv_show_sent($address) {
   header('Location: ' . $address, true, 303);
 }
 // Mails the owner at the form's address, by the form's SMTP server or PHP's mail().
-function sv_mail_owner($subject, $body, $replyTo) {
+// $why tells why nothing went, as sv_smtp_send tells it ('unreached' for mail()).
+function sv_mail_owner($subject, $body, $replyTo, &$why = null) {
   global $sv_recipient, $sv_smtpServer, $sv_smtpUser, $sv_smtpPassword;
+  $why = 'unreached';
   if (!sv_is_address($sv_recipient)) return false;
   // Providers that take mail from their users only send it under the login's own address; the
   // visitor is who the owner answers.
@@ -211,9 +213,11 @@ function sv_mail_owner($subject, $body, $replyTo) {
   $body = str_replace("\n", "\r\n", str_replace(array("\r\n", "\r"), "\n", $body));
   if ($sv_smtpServer !== '') {
     return sv_smtp_send($sv_smtpServer, $sv_smtpUser, $sv_smtpPassword, $from, $sv_recipient,
-                        'To: ' . $sv_recipient . "\r\nSubject: " . $subject . "\r\n" . $headers, $body);
+                        'To: ' . $sv_recipient . "\r\nSubject: " . $subject . "\r\n" . $headers, $body, $why);
   }
-  return @mail($sv_recipient, $subject, $body, $headers);
+  $sent = @mail($sv_recipient, $subject, $body, $headers);
+  if ($sent) $why = '';
+  return $sent;
 }
 // A kept upload goes again when the post it came with could not be mailed.
 function sv_drop_files($stored) {
@@ -404,11 +408,19 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     $error['privacyOptIn'] = $sv_errorSign;
     $sv_valid = false;
   }
+  // The stamp and the limits first, spending nothing: a post they refuse costs no question of the
+  // captcha's service, and gets its verdict from them.
+  $sv_early = '';
   if ($sv_refused === '' && $sv_valid && $sv_captchaSecret !== '') {
-    $answer = isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '';
-    if (!sv_verify_captcha($sv_verifyUrl, $sv_captchaSecret, $answer)) {
-      $error['recaptchaField'] = $sv_errorSign;
-      $sv_valid = false;
+    $sv_early = sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form', 0, false);
+    if ($sv_early === 'ok') {
+      $sv_early = '';
+      $answer = isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '';
+      if (!sv_verify_captcha($sv_verifyUrl, $sv_captchaSecret, $answer, $sv_busy)) {
+        if ($sv_busy > 0) sv_refuse(503, sv_text('ServiceBusy', sv_when($sv_busy)), $sv_busy);
+        $error['recaptchaField'] = $sv_errorSign;
+        $sv_valid = false;
+      }
     }
   }
   if ($sv_refused !== '') sv_refuse($sv_refusedStatus, $sv_refused);
@@ -421,7 +433,9 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   $sv_gate = '';
   $sv_filesRefused = '';
   $sv_wait = 0;
-  if ($sv_valid && $sv_count === 0) {
+  if ($sv_valid && $sv_early !== '') {
+    $sv_gate = $sv_early;
+  } elseif ($sv_valid && $sv_count === 0) {
     $sv_gate = sv_admit($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form');
   } elseif ($sv_valid) {
     $sv_gate = sv_locked('uploads_budget', function () use ($sv_files, $sv_labels, $sv_script, $sv_uploadUrl, $sv_bytes, $sv_uploads, $sv_keepDays,
@@ -485,7 +499,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
   if ($sv_valid && $sv_gate === 'none') {
     // The page got no stamp to send the form with: the site cannot take posts now, and sending
     // again cannot help until it can.
-    sv_refuse(503, sv_text('FormNoStamp'));
+    sv_refuse(503, sv_text('FormNoStamp'), 3600);
   }
   if ($sv_valid && $sv_gate !== 'ok') {
     // Sent by a script that never showed the form, or faster than a person types: the form comes
@@ -499,16 +513,21 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     }
     $body = '';
     foreach ($sv_lines as $line) $body .= $line[0] . ': ' . $line[1] . "\n";
-    $sent = sv_mail_owner($sv_subject, $body, isset($sv_reply) ? $sv_reply : '');
+    $sent = sv_mail_owner($sv_subject, $body, isset($sv_reply) ? $sv_reply : '', $sv_why);
     // A post that is not delivered spends nothing: neither the visitor's posts and files nor the
-    // site's mails; the visitor sends it again.
-    $sv_undo = function () use ($sv_script, $sv_count, $sv_bytes, $sv_uploads) {
-      sv_admit_undo('form');
+    // site's mails; the visitor sends it again. A mail the server refused counts against the
+    // visitor's posts all the same (the owner's account submitted it).
+    $sv_undo = function ($refused = false) use ($sv_script, $sv_count, $sv_bytes, $sv_uploads) {
+      sv_admit_undo('form', 0, $refused);
       if ($sv_count > 0) sv_upload_count($sv_script, -$sv_bytes, $sv_uploads);
     };
     if (!$sent) {
       sv_drop_files($sv_stored);
-      $sv_undo();
+      $sv_undo($sv_why === 'refused');
+      if ($sv_why === 'busy') {
+        $sv_busy = sv_outside_refusal()[1];
+        sv_refuse(503, sv_text('ServiceBusy', sv_when($sv_busy)), $sv_busy);
+      }
       sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormNotSent'));
     }
     // Stored once the mail went, so a visitor who sends again after a failure is kept once.

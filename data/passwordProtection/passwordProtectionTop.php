@@ -44,6 +44,11 @@
   $pageFile = get_included_files()[0];
   $head = is_readable($pageFile) ? (string)@file_get_contents($pageFile, false, null, 0, 1 << 20) : '';
   $language = preg_match('/<html\b[^>]*?\blang="([A-Za-z0-9-]{1,35})"/i', $head, $m) ? $m[1] : '';
+  // A page that names no language of its own is in the site's.
+  if ($language === '' && is_file(dirname(__DIR__) . '/serverKit/texts.php')) {
+    require_once dirname(__DIR__) . '/serverKit/texts.php';
+    $language = sv_lang();
+  }
   $latin1 = preg_match('/<meta\b[^>]*charset=["\']?(iso-8859-1|latin1|windows-1252)\b/i', $head) === 1;
   $charset = $latin1 ? 'ISO-8859-1' : 'UTF-8';
   // The form always posts UTF-8 (the hashes are made from UTF-8 passwords); user names of a

@@ -50,6 +50,11 @@ return array(
   // The seconds one request to PayPal may take in all, however slowly PayPal answers; the
   // customer's page waits on it.
   'paypalSeconds' => 15,
+  // The seconds one visitor's request may wait on outside services in all (the captcha check, the
+  // mail server, PayPal), below the 30 to 60 seconds after which hosts end a request; and how many
+  // requests wait at once on each service, and on all together (each holds one of the server's
+  // workers while it waits): any other request is told at once when to try again.
+  'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,
   // Seconds a person takes at least to fill a form, and how long a shown form may be sent, once.
   'minSeconds' => 3,
   'stampSeconds' => 7200,

@@ -81,10 +81,32 @@ function sv_smtp_tls(&$smtp) {
 }
 // Sends by SMTP; the password only goes over TLS with a checked certificate, or to this machine.
 // "ssl://host" or "tls://host", or port 465, speak TLS from the first byte; any other server is
-// asked for STARTTLS when it offers it.
-function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
+// asked for STARTTLS when it offers it. The conversation waits as one of the few that may wait on
+// the mail server at once, within SV_SMTP_SECONDS and what is left of the visitor's request.
+// When nothing went, $why tells why: 'refused' (the server answered the mail, its address or its
+// content with a refusal: the owner's account submitted it), 'busy' (the server was not asked:
+// as many requests wait on it as may; sv_outside_refusal says when to ask again) or 'unreached'
+// (no connection, no TLS, no login, no answer in time).
+function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body, &$why = null) {
   require_once __DIR__ . '/http.php';
-  $deadline = microtime(true) + SV_SMTP_SECONDS;
+  require_once __DIR__ . '/store.php';
+  $why = 'unreached';
+  $sent = sv_outside('mail', SV_SMTP_SECONDS, function ($seconds) use ($server, $user, $password, $from, $to, $headers, $body, &$why) {
+    return sv_smtp_session($server, $user, $password, $from, $to, $headers, $body, $seconds, $why);
+  }, $refusal);
+  if ($refusal !== null) {
+    $why = 'busy';
+    return false;
+  }
+  if ($sent === true) $why = '';
+  return $sent === true;
+}
+// One conversation within $seconds, as sv_smtp_send holds it; the owner's own sending (the blog's
+// newsletter, one conversation after another) holds it directly.
+function sv_smtp_session($server, $user, $password, $from, $to, $headers, $body, $seconds, &$why) {
+  require_once __DIR__ . '/http.php';
+  $why = 'unreached';
+  $deadline = microtime(true) + $seconds;
   $host = trim($server);
   $implicit = false;
   if (preg_match('#^(ssl|tls)://(.+)$#iD', $host, $m)) { $implicit = true; $host = $m[2]; }
@@ -93,18 +115,18 @@ function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body) {
   $implicit = $implicit || $port === 465;
   $context = stream_context_create(array('ssl' => array('verify_peer' => true, 'verify_peer_name' => true,
                                                         'peer_name' => trim($host, '[]'))));
-  $socket = @stream_socket_client('tcp://' . $host . ':' . $port, $errno, $errstr, SV_SMTP_SECONDS,
+  $socket = @stream_socket_client('tcp://' . $host . ':' . $port, $errno, $errstr, max(0.01, $deadline - microtime(true)),
                                   STREAM_CLIENT_CONNECT | STREAM_CLIENT_ASYNC_CONNECT, $context);
   if (!$socket) return false;
   stream_set_blocking($socket, false);
   $smtp = array('socket' => $socket, 'buffer' => '', 'deadline' => $deadline);
   try {
-    return sv_smtp_conversation($smtp, $implicit, $host, $user, $password, $from, $to, $headers, $body);
+    return sv_smtp_conversation($smtp, $implicit, $host, $user, $password, $from, $to, $headers, $body, $why);
   } finally {
     fclose($socket);
   }
 }
-function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from, $to, $headers, $body) {
+function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from, $to, $headers, $body, &$why) {
   if (!sv_http_wait($smtp['socket'], false, $smtp['deadline'])) return false;
   if ($implicit && !sv_smtp_tls($smtp)) return false;
   if (!sv_smtp_ok(sv_smtp_reply($smtp), '220')) return false;
@@ -135,14 +157,25 @@ function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from,
     }
     if (!sv_smtp_ok(sv_smtp_reply($smtp), '235')) return false;
   }
-  if (!sv_smtp_line($smtp, 'MAIL FROM:<' . $from . '>') || !sv_smtp_ok(sv_smtp_reply($smtp), '250')) return false;
+  // From here on, an answer that is no acceptance is the server's refusal of this mail.
+  $refused = function ($reply) use (&$why) {
+    if (preg_match('/^[45]\d\d/', $reply)) $why = 'refused';
+    return false;
+  };
+  if (!sv_smtp_line($smtp, 'MAIL FROM:<' . $from . '>')) return false;
+  $reply = sv_smtp_reply($smtp);
+  if (!sv_smtp_ok($reply, '250')) return $refused($reply);
   if (!sv_smtp_line($smtp, 'RCPT TO:<' . $to . '>')) return false;
   $accepted = sv_smtp_reply($smtp);
-  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) return false;
-  if (!sv_smtp_line($smtp, 'DATA') || !sv_smtp_ok(sv_smtp_reply($smtp), '354')) return false;
+  if (!sv_smtp_ok($accepted, '250') && !sv_smtp_ok($accepted, '251')) return $refused($accepted);
+  if (!sv_smtp_line($smtp, 'DATA')) return false;
+  $reply = sv_smtp_reply($smtp);
+  if (!sv_smtp_ok($reply, '354')) return $refused($reply);
   $data = $headers . "\r\n\r\n" . preg_replace('/(^|\r\n)\./', '$1..', $body);
   if (!sv_smtp_line($smtp, $data . "\r\n.")) return false;
-  $ok = sv_smtp_ok(sv_smtp_reply($smtp), '250');
+  $reply = sv_smtp_reply($smtp);
+  $ok = sv_smtp_ok($reply, '250');
+  if (!$ok) $refused($reply);
   sv_smtp_line($smtp, 'QUIT');
   return $ok;
 }

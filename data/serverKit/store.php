@@ -138,6 +138,7 @@ function sv_limit($key) {
       'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
       'paypalSeconds' => 15,
+      'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,
       'minSeconds' => 3,
       'stampSeconds' => 7200,
     );
@@ -445,6 +446,15 @@ function sv_stamp_take($script, $posted) {
   });
   return $result === true ? 'ok' : ($result === 'used' || $result === 'stale' ? $result : 'store');
 }
+// What sv_stamp_take would answer for the stamp now, taking nothing.
+function sv_stamp_seen($script, $posted) {
+  $fit = sv_stamp_fit($script, $posted);
+  if ($fit !== 'ok') return $fit;
+  $data = sv_read('stamps_used', array());
+  $floor = isset($data['floor']) && is_int($data['floor']) ? $data['floor'] : 0;
+  if ((int)explode('-', $posted)[0] <= $floor) return 'stale';
+  return isset($data['used']) && is_array($data['used']) && isset($data['used'][hash('sha256', $script . '|' . $posted)]) ? 'used' : 'ok';
+}
 // The kinds of visitors' posts that cost the site something: the limits of one address in the
 // hour and the day, and the site's cap (with its day twin, the key and "Day").
 const SV_POST_KINDS = array(
@@ -461,13 +471,17 @@ const SV_POST_KINDS = array(
 // 'ok', 'address' (the address's limit is reached), 'bytes' (the address stored as much as it
 // may today), 'site' (the site's cap is reached), a stamp verdict ('none', 'missing', 'early',
 // 'stale', 'used'), or 'store' when the counts cannot be kept.
-function sv_admit($script, $posted, $kind, $bytes = 0) {
+//
+// With $spend false nothing is taken nor counted: the verdict the post would get now, so that the
+// cheap checks run before anything outside is asked for the post (the captcha's check).
+function sv_admit($script, $posted, $kind, $bytes = 0, $spend = true) {
   if (!isset(SV_POST_KINDS[$kind])) return 'store';
   list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
-  $result = sv_locked('admit', function () use ($script, $posted, $kind, $hourKey, $dayKey, $siteKey, $bytes) {
+  $result = sv_locked('admit', function () use ($script, $posted, $kind, $hourKey, $dayKey, $siteKey, $bytes, $spend) {
     if (!sv_address_ok($kind, $hourKey, $dayKey, false)) return 'address';
     if ($bytes > 0 && !sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', false, $bytes)) return 'bytes';
     if (!sv_site_ok($kind, $siteKey, false)) return 'site';
+    if (!$spend) return sv_stamp_seen($script, $posted);
     $stamp = sv_stamp_take($script, $posted);
     if ($stamp !== 'ok') return $stamp;
     $counted = sv_address_ok($kind, $hourKey, $dayKey) && sv_site_ok($kind, $siteKey)
@@ -476,16 +490,19 @@ function sv_admit($script, $posted, $kind, $bytes = 0) {
   });
   return is_string($result) ? $result : 'store';
 }
-// Gives back what sv_admit counted for a post of `kind` that was not delivered (its mail was
-// refused, its entry could not be stored), so that it spends none of the visitor's allowance nor
-// the site's. The stamp stays taken: the page that asks to send again carries a new one.
-function sv_admit_undo($kind, $bytes = 0) {
+// Gives back what sv_admit counted for a post of `kind` that was not delivered (its entry could
+// not be stored, the mail server was not reached), so that it spends none of the visitor's
+// allowance nor the site's. A mail the server refused ($refused) was submitted by the owner's
+// account all the same: it stays counted against the visitor's address, so that no visitor can
+// have the site submit refused mail without end, and only the site's count is given back. The
+// stamp stays taken: the page that asks to send again carries a new one.
+function sv_admit_undo($kind, $bytes = 0, $refused = false) {
   if (!isset(SV_POST_KINDS[$kind])) return;
   list($hourKey, $dayKey, $siteKey) = SV_POST_KINDS[$kind];
-  sv_locked('admit', function () use ($kind, $hourKey, $dayKey, $siteKey, $bytes) {
-    sv_address_ok($kind, $hourKey, $dayKey, true, -1);
+  sv_locked('admit', function () use ($kind, $hourKey, $dayKey, $siteKey, $bytes, $refused) {
+    if (!$refused) sv_address_ok($kind, $hourKey, $dayKey, true, -1);
     sv_site_ok($kind, $siteKey, true, -1);
-    if ($bytes > 0) sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', true, -$bytes);
+    if ($bytes > 0 && !$refused) sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', true, -$bytes);
     return true;
   });
 }
@@ -774,12 +791,124 @@ function sv_store_picture($tmp, $prefix, $maxWidth, $maxHeight, $quality) {
   return array('file' => $file, 'width' => $width, 'height' => $height);
 }
 
+// A visitor's request has one deadline in wall time (`requestSeconds` from its start), however
+// many outside services it asks (the captcha check, the mail server, PayPal), under the 30 to 60
+// seconds after which hosts end a PHP request and its answer is lost: each outside wait takes at
+// most what is left of it, less a moment to write the page.
+const SV_ANSWER_SECONDS = 1.0;
+function sv_request_deadline() {
+  static $deadline = null;
+  if ($deadline === null) {
+    $now = microtime(true);
+    $start = isset($_SERVER['REQUEST_TIME_FLOAT']) && is_numeric($_SERVER['REQUEST_TIME_FLOAT']) ? (float)$_SERVER['REQUEST_TIME_FLOAT'] : $now;
+    // A start in the future or long past is no start this request had.
+    if ($start > $now || $start < $now - 3600) $start = $now;
+    $deadline = $start + max(1, sv_limit('requestSeconds'));
+  }
+  return $deadline;
+}
+// The seconds an outside wait of at most $most seconds may take now.
+function sv_outside_seconds($most) {
+  return min((float)$most, sv_request_deadline() - SV_ANSWER_SECONDS - microtime(true));
+}
+
+// Each outside service is waited on by at most a few requests at once (`captchaAtOnce`,
+// `mailAtOnce`, `paypalAtOnce`), and all of them together by at most `outsideAtOnce`, so that a
+// service that answers slowly or not at all holds a few of the server's workers and every other
+// page is served; any other request is answered at once, with the seconds until a wait must have
+// ended. The waits are noted in one small file, under its lock for the decision alone, each with
+// its end: every wait is bounded in wall time, so a note past its end and a margin (for the name
+// lookup, which the system's resolver bounds) is one whose request was killed, and is dropped.
+const SV_OUTSIDE_STORE = 'outside_waits';
+const SV_OUTSIDE_MARGIN = 2;
+const SV_OUTSIDE_SERVICES = array('captcha' => 'captchaAtOnce', 'mail' => 'mailAtOnce', 'paypal' => 'paypalAtOnce');
+
+// Claims a wait of at most $most seconds on `service`: array('ok', id, seconds the wait may
+// take), array('busy', seconds until a wait of the service ends), or array('late', 1) when the
+// request has too little time left to wait at all (a new request has its own).
+function sv_outside_claim($service, $most) {
+  $seconds = sv_outside_seconds($most);
+  if ($seconds < 1 || !isset(SV_OUTSIDE_SERVICES[$service])) return array('late', 1);
+  $id = bin2hex(random_bytes(8));
+  $claim = array('busy', 60);
+  $stored = sv_update(SV_OUTSIDE_STORE, array(), function (&$waits) use ($service, $seconds, $id, &$claim) {
+    $now = microtime(true);
+    $all = array();
+    $mine = array();
+    foreach ($waits as $key => $end) {
+      $parts = explode('|', (string)$key, 2);
+      if (!is_numeric($end) || $end < $now - SV_OUTSIDE_MARGIN || $end > $now + 3600 || count($parts) !== 2) {
+        unset($waits[$key]);
+        continue;
+      }
+      $all[] = (float)$end;
+      if ($parts[0] === $service) $mine[] = (float)$end;
+    }
+    $full = array();
+    if (count($mine) >= max(1, sv_limit(SV_OUTSIDE_SERVICES[$service]))) $full = $mine;
+    elseif (count($all) >= max(1, sv_limit('outsideAtOnce'))) $full = $all;
+    if (count($full) > 0) {
+      $claim = array('busy', max(1, (int)ceil(min($full) + SV_OUTSIDE_MARGIN - $now)));
+      return true;
+    }
+    $waits[$service . '|' . $id] = $now + $seconds;
+    $claim = array('ok', $id, $seconds);
+    return true;
+  });
+  return $stored === true ? $claim : array('busy', 60);
+}
+function sv_outside_release($service, $id) {
+  sv_update(SV_OUTSIDE_STORE, array(), function (&$waits) use ($service, $id) {
+    if (!isset($waits[$service . '|' . $id])) return 'unchanged';
+    unset($waits[$service . '|' . $id]);
+    return true;
+  });
+}
+// Waits on `service` for at most $most seconds (and what is left of the request's deadline):
+// answers what $work, given the seconds it may take, answers; or null when the service was not
+// asked, with $refusal array('busy' or 'late', the seconds after which to ask again), which
+// sv_outside_refusal also keeps for the rest of the request.
+function sv_outside($service, $most, $work, &$refusal = null) {
+  $refusal = null;
+  $claim = sv_outside_claim($service, $most);
+  if ($claim[0] !== 'ok') {
+    $refusal = $claim;
+    sv_outside_refusal($claim);
+    return null;
+  }
+  try {
+    return $work($claim[2]);
+  } finally {
+    sv_outside_release($service, $claim[1]);
+  }
+}
+// The last refusal of sv_outside in this request, or null; with $set, notes it.
+function sv_outside_refusal($set = null) {
+  static $last = null;
+  if ($set !== null) $last = $set;
+  return $last;
+}
+// The words for a visitor whose request found an outside service busy: when to send again, with
+// Retry-After set to it.
+function sv_outside_busy_text($refusal) {
+  return sv_text('ServiceBusy', sv_retry_after(is_array($refusal) && isset($refusal[1]) ? $refusal[1] : 60));
+}
+
 // Whether reCAPTCHA's service confirms the visitor's answer, asked within 10 seconds in all.
-function sv_verify_captcha($url, $secret, $answer) {
+// $busy gets the seconds after which to ask again when the service was not asked (as many
+// requests wait on it as may), else 0.
+function sv_verify_captcha($url, $secret, $answer, &$busy = null) {
+  $busy = 0;
   if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
   require_once __DIR__ . '/http.php';
-  $reply = sv_http_fetch($url, 10, 'POST', array('Content-Type: application/x-www-form-urlencoded'),
+  $reply = sv_outside('captcha', 10, function ($seconds) use ($url, $secret, $answer) {
+    return sv_http_fetch($url, $seconds, 'POST', array('Content-Type: application/x-www-form-urlencoded'),
                          http_build_query(array('secret' => $secret, 'response' => $answer)), 65536);
+  }, $refusal);
+  if ($refusal !== null) {
+    $busy = max(1, (int)$refusal[1]);
+    return false;
+  }
   if (!is_array($reply) || $reply[0] !== 200) return false;
   $data = json_decode($reply[2], true);
   return is_array($data) && isset($data['success']) && $data['success'] === true;

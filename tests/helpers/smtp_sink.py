@@ -7,7 +7,8 @@ Without --tls it offers no STARTTLS and takes a login over the plain connection.
 --tls CERT KEY it offers STARTTLS with that certificate and takes mail and logins only after it;
 with --implicit-tls CERT KEY it speaks TLS from the first byte (as on port 465). --only-auth
 LOGIN or PLAIN offers that login mechanism alone. --refuse ADDRESS answers RCPT TO that address
-with 550, as a server that does not take mail for it. Each kept message begins with the envelope's
+with 550, as a server that does not take mail for it, and writes "refused <address>" into
+<folder>/refused.log for each. Each kept message begins with the envelope's
 X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
@@ -38,6 +39,8 @@ class Sink:
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.lower() in (a.lower() for a in args.refuse):
+            with open(os.path.join(args.folder, "refused.log"), "a") as log:
+                log.write("refused %s\n" % address)
             return "550 5.1.1 <%s>: Recipient address rejected" % address
         envelope.rcpt_tos.append(address)
         return "250 OK"

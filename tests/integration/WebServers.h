@@ -1,8 +1,8 @@
 #pragma once
 
 // The web servers hosts run PHP on, each started by a test on a loopback port with a configuration
-// of its own: Debian's Apache with mod_php or with PHP-FPM, and nginx with PHP-FPM (four workers,
-// which take one request each at a time, as a host's do).
+// of its own: Debian's Apache with mod_php or with PHP-FPM, and nginx with PHP-FPM (four workers
+// unless a test sets its own number, which take one request each at a time, as a host's do).
 
 #include "PhpTestSite.h"
 #include "claServerPorts.h"
@@ -148,11 +148,12 @@ class WebServer {
     if (mSetup.server != Server::ApacheModPhp) {
       Write(t + QStringLiteral("/fpm.conf"),
             QStringLiteral("[global]\npid = %1/fpm.pid\nerror_log = %1/fpm.log\ndaemonize = no\n"
-                           "[site]\n%2listen = %3\nlisten.mode = 0666\npm = static\npm.max_children = 4\n"
+                           "[site]\n%2listen = %3\nlisten.mode = 0666\npm = static\npm.max_children = %6\n"
                            "catch_workers_output = yes\nphp_admin_flag[log_errors] = on\nphp_admin_flag[display_errors] = off\n"
                            "php_admin_value[error_log] = %4/php-errors.log\nphp_admin_value[sendmail_path] = \"%5\"\n"
                            "php_admin_value[sys_temp_dir] = %4\n")
-                    .arg(t, AsRoot() ? QStringLiteral("user = www-data\ngroup = www-data\n") : QString(), socket, Shared(), sendmail) +
+                    .arg(t, AsRoot() ? QStringLiteral("user = www-data\ngroup = www-data\n") : QString(), socket, Shared(), sendmail,
+                         QString::number(Workers)) +
                 Pool());
       mFpm.setProcessChannelMode(QProcess::MergedChannels);
       mFpm.setStandardOutputFile(t + QStringLiteral("/fpm.out"));
@@ -232,6 +233,8 @@ class WebServer {
   quint16 Port() const { return mPort; }
   // The port of the first start; 0: one picked free.
   quint16 FirstPort = 0;
+  // PHP-FPM's workers, set before Start.
+  int Workers = 4;
   // Variables of PHP-FPM's workers' environment, set before Start.
   QList<QPair<QString, QString>> Environment;
 

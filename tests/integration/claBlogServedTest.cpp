@@ -4,9 +4,11 @@
 // well-formed XML, and the newsletter reaches the form's sign-ups by mail() and by SMTP with a
 // signed cancel link.
 #include "EnglishScriptTexts.h"
+#include "HelperServer.h"
 #include "PhpTestSite.h"
 #include "RetryAfterTaken.h"
 #include "claBrowserProbe.h"
+#include "claCaptcha.h"
 #include "claHtmlChecker.h"
 #include "claSiteBuild.h"
 #include "claTestTools.h"
@@ -39,12 +41,6 @@
 namespace {
 
 const QString kPassword = QStringLiteral("Owner-Secret-9");
-
-// Debian's Python, which has python3-aiosmtpd, before any other on the PATH.
-QString Python() {
-  return QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStandardPaths::findExecutable(QStringLiteral("python3"));
-}
 
 QByteArray Form(const QList<QPair<QByteArray, QByteArray>>& fields) {
   QByteArray body;
@@ -881,7 +877,8 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // settings (the build writes them; this site has no form).
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
-                            "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds"})
+                            "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
+                            "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
@@ -1508,4 +1505,57 @@ TEST_F(BlogServed, AGermanSitesBlogAndGuestbookPagesAndMailsHoldNoEnglish) {
     for (const QString& text : english) EXPECT_FALSE(body.contains(text)) << name.toStdString() << ": " << text.toStdString() << "\n" << body.toStdString();
   }
   for (const QString& text : english) EXPECT_FALSE(mails.contains(text)) << text.toStdString() << "\n" << mails.toStdString();
+}
+
+// A visitor's sign or comment that its stamp or its address's limit refuses is refused without a
+// question to the captcha's service: forty posts without a stamp ask it nothing, and neither do
+// posts past the address's limit; a post that passes both is checked as before.
+TEST_F(BlogServed, PostsTheStampOrTheLimitsRefuseAskTheCaptchaNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/verify.log");
+  HelperServer verify;
+  ASSERT_TRUE(verify.Start(QStringLiteral("recaptcha_stub.py"), {QStringLiteral("0"), log, QStringLiteral("6LcSecret"), QStringLiteral("right")}))
+      << verify.Errors().toStdString();
+  for (claPageArea* area : {blog, guestbook}) {
+    area->Dyn().Assign(claCaptcha::kUseCaptcha, true);
+    area->Dyn().Assign(claCaptcha::kReCaptchaPublicKey, QStringLiteral("6LcPublic"));
+    area->Dyn().Assign(claCaptcha::kReCaptchaPrivateKey, QStringLiteral("6LcSecret"));
+  }
+  const QString before = claCaptcha::VerifyAddress();
+  claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(verify.Port()));
+  BuildAndServe();
+  claCaptcha::SetVerifyAddress(before);
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, 'guestbookPosts' => 1, 'commentPosts' => 1);");
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  const auto asked = [&] { return int(ReadBytes(log).count('\n')); };
+  const struct {
+    const char* name;
+    QByteArray script;
+    QList<QPair<QByteArray, QByteArray>> fields;
+  } cases[] = {
+      {"the guestbook", GuestbookScript(), {{"action", "sign"}, {"name", "Cy"}, {"message", "Hello"}, {"g-recaptcha-response", "right"}}},
+      {"a blog comment", BlogScript(),
+       {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"}, {"message", "Lovely"}, {"g-recaptcha-response", "right"}}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QHostAddress from = PhpTestSite::Visitor(60 + n++);
+    const int first = asked();
+    for (int i = 0; i < 40; ++i) {
+      QList<QPair<QByteArray, QByteArray>> fields = c.fields;
+      if (i % 2) fields.append(qMakePair(QByteArray("svStamp"), QByteArray("1700000000-") + QByteArray(16, 'b') + '-' + QByteArray(64, 'a')));
+      const auto r = site.RequestFrom(from, "POST", c.script, {}, Form(fields));
+      EXPECT_EQ(r.status, 400) << r.body.toStdString();
+    }
+    EXPECT_EQ(asked(), first) << "posts without a fair stamp asked the captcha's service";
+    // A fair post is checked and taken; past the address's limit nothing more is asked.
+    const auto taken = site.RequestFrom(from, "POST", c.script, {}, Signed(c.script, c.fields, from));
+    EXPECT_EQ(taken.status, 303) << taken.body.toStdString();
+    EXPECT_EQ(asked(), first + 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(site.RequestFrom(from, "POST", c.script, {}, Signed(c.script, c.fields, from)).status, 429);
+    EXPECT_EQ(asked(), first + 1) << "posts past the address's limit asked the captcha's service";
+  }
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

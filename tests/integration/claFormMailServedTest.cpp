@@ -1272,3 +1272,96 @@ TEST_F(FormServed, SlowServicesHoldAPostNoLongerThanTheirBounds) {
     form->Dyn().Assign(u"UseSmtp", false);
   }
 }
+
+// A post its stamp or its address's limit refuses gets that answer without a question to the
+// captcha's service; a post that passes both is checked as before.
+TEST_F(FormServed, PostsTheStampOrTheLimitsRefuseAskTheCaptchaNothing) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/verify.log");
+  HelperServer verify;
+  ASSERT_TRUE(verify.Start(QStringLiteral("recaptcha_stub.py"), {QStringLiteral("0"), log, QStringLiteral("6LcSecret"), QStringLiteral("right")}))
+      << verify.Errors().toStdString();
+  form->Dyn().Assign(u"UseCaptcha", true);
+  form->Dyn().Assign(u"ReCaptchaPublicKey", QStringLiteral("6LcPublic"));
+  form->Dyn().Assign(u"ReCaptchaPrivateKey", QStringLiteral("6LcSecret"));
+  const QString before = claCaptcha::VerifyAddress();
+  claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(verify.Port()));
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1);";
+  BuildAndServe();
+  claCaptcha::SetVerifyAddress(before);
+  const auto asked = [&] {
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+  };
+  From = PhpTestSite::Visitor(9);
+  QList<Part> post = Valid();
+  post.append({"g-recaptcha-response", "right", {}});
+  const QByteArray madeUp = QByteArray("1700000000-") + QByteArray(16, 'b') + '-' + QByteArray(64, 'a');
+  for (const QByteArray& stamp : {QByteArray(), madeUp}) {
+    QList<Part> unfair = post;
+    unfair.append({"svStamp", stamp, {}});
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(Post(unfair).status, 400);
+  }
+  EXPECT_EQ(asked(), 0) << "posts without a fair stamp asked the captcha's service";
+  EXPECT_EQ(Post(post).status, 200);
+  EXPECT_EQ(asked(), 1);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Post(post).status, 429);
+  EXPECT_EQ(asked(), 1) << "posts past the address's limit asked the captcha's service";
+  EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 1);
+}
+
+// A mail the SMTP server refused was submitted by the owner's account: it counts against the
+// visitor's posts, so that no visitor can have the site submit refused mail without end. A mail
+// that never reached the server still spends nothing.
+TEST_F(FormServed, AMailTheServerRefusedCountsAgainstTheAddress) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString folder = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(folder);
+  HelperServer sink;
+  ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), folder, QStringLiteral("mailer"), QStringLiteral("pw"),
+                                                          QStringLiteral("--refuse"), QStringLiteral("owner@example.com")}))
+      << sink.Errors().toStdString();
+  const RefusingPort down;
+  const struct {
+    const char* name;
+    quint16 port;
+    int third;  // the status of the third post, with two posts an hour
+  } cases[] = {
+      {"the server refuses the owner's mailbox", sink.Port(), 429},
+      {"the server is not there", down.Port(), 500},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseSmtp(QStringLiteral("127.0.0.1:%1").arg(c.port), QStringLiteral("mailer"), QStringLiteral("pw"));
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 2);";
+    BuildAndServe(served);
+    From = PhpTestSite::Visitor(20 + n++);
+    for (int i = 0; i < 2; ++i) {
+      const auto r = Post(Valid(), served);
+      EXPECT_EQ(r.status, 500) << r.body.left(2000).toStdString();
+      EXPECT_TRUE(r.body.contains("could not be sent")) << r.body.left(2000).toStdString();
+    }
+    EXPECT_EQ(Post(Valid(), served).status, c.third);
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+  }
+  QFile refused(folder + QStringLiteral("/refused.log"));
+  ASSERT_TRUE(refused.open(QIODevice::ReadOnly));
+  EXPECT_EQ(refused.readAll().count('\n'), 2) << "the refusing server was asked past the address's limit";
+  EXPECT_TRUE(SmtpMails(folder).isEmpty());
+}
+
+// A form whose page got no stamp (the site could not sign one) is refused with when to send again.
+TEST_F(FormServed, APostWithoutTheSitesStampSaysWhenToSendAgain) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  QList<Part> post = Valid();
+  post.append({"svStamp", "none", {}});
+  const auto r = Post(post);
+  EXPECT_EQ(r.status, 503) << r.body.toStdString();
+  EXPECT_GE(r.Header("Retry-After").toInt(), 1) << "no Retry-After";
+  EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
+  EXPECT_TRUE(Mails().isEmpty());
+}

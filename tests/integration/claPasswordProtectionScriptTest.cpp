@@ -424,3 +424,20 @@ TEST_F(PasswordProtectionScript, AGermanSitesLoginPageSpeaksGerman) {
   EXPECT_TRUE(refused.body.contains("Von Ihrer Adresse kamen zu viele falsche Passwörter")) << refused.body.toStdString();
   EXPECT_FALSE(refused.body.contains("Too many")) << refused.body.toStdString();
 }
+// A page that names no language of its own (none was set for it or the site) gets a login page in
+// the site's language, as the site's table of texts names it, never an empty lang.
+TEST_F(PasswordProtectionScript, ALoginPageOfAPageWithoutALanguageTakesTheSites) {
+  site.Write(QStringLiteral("support/serverKit/language.php"),
+             claServerKit::LanguageTable(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("de")));
+  Protection single;
+  single.pageId = 60;
+  single.password = QStringLiteral("Geheim");
+  QByteArray page = ProtectedPage(single, "CONTENT-unnamed");
+  ASSERT_TRUE(page.contains("<html lang=\"de\" class=\"html1\">"));
+  page.replace("<html lang=\"de\" class=\"html1\">", "<html class=\"html1\">");
+  WritePage("unnamed.php", page);
+  const PhpTestSite::Response shown = site.Request("GET", "/unnamed.php");
+  EXPECT_EQ(shown.status, 200);
+  EXPECT_TRUE(shown.body.startsWith("<!DOCTYPE html>\n<html lang=\"de\">")) << shown.body.left(80).toStdString();
+  EXPECT_FALSE(shown.body.contains("CONTENT-unnamed"));
+}

@@ -1862,3 +1862,46 @@ TEST_F(ShopServed, AnOrderCapturedBeforeIsPaidOnlyAsPayPalShowsIt) {
   }
   EXPECT_EQ(site.ErrorLog(), QString());
 }
+
+// An order whose mail to the shop the SMTP server refused was submitted by the shop's account: it
+// counts against the customer's orders, so that nobody can have the shop submit refused mail
+// without end; an order whose mail never reached the server spends nothing.
+TEST_F(ShopServed, AnOrderMailTheServerRefusedCountsAgainstTheAddress) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString box = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(box);
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop-user"), QStringLiteral("pw"),
+                                                          QStringLiteral("--refuse"), QStringLiteral("shop@example.com")}))
+      << smtp.Errors().toStdString();
+  const RefusingPort closed;
+  const struct {
+    const char* name;
+    quint16 port;
+    int third;  // the status of the third order, with two orders an hour
+  } cases[] = {
+      {"the server refuses the shop's mailbox", smtp.Port(), 429},
+      {"the server is not there", closed.Port(), 500},
+  };
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop-user"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2);";
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.Stop();
+    d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(c.port));
+    BuildAndServe();
+    From = PhpTestSite::Visitor(30 + n++);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+      EXPECT_EQ(r.status, 500) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains("could not be sent")) << r.body.toStdString();
+    }
+    EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":1})"))).status, c.third);
+  }
+  EXPECT_EQ(Read(box + QStringLiteral("/refused.log")).count('\n'), 2) << "the refusing server was asked past the address's limit";
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}

@@ -1,0 +1,233 @@
+// The services outside the site that its scripts wait on for a visitor (the captcha's check, the
+// mail server, PayPal), slow to answer or silent, on nginx with five PHP-FPM workers as a host
+// runs them, with twenty visitors posting at once: a few requests wait on a service, every other
+// one is answered at once with a true Retry-After, each wait ends within the request's deadline,
+// and the site's other pages are served all along.
+#include "HelperServer.h"
+#include "PhpTestSite.h"
+#include "WebServers.h"
+#include "claShopFixture.h"
+#include "claTestTools.h"
+#include "claWaitFor.h"
+
+#include "claCaptcha.h"
+#include "claFormElement.h"
+#include "claItemForm.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray UrlForm(const QList<QPair<QByteArray, QByteArray>>& fields) {
+  QByteArray body;
+  for (const auto& [name, value] : fields) {
+    if (!body.isEmpty()) body += '&';
+    body += QUrl::toPercentEncoding(QString::fromUtf8(name)) + '=' + QUrl::toPercentEncoding(QString::fromUtf8(value));
+  }
+  return body;
+}
+// The most questions the stand-in had open at once, and how many it saw end, by its log.
+int MostOpenAtOnce(const QString& path) {
+  QFile f(path);
+  int most = 0;
+  if (!f.open(QIODevice::ReadOnly)) return most;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("begin ")) most = std::max(most, line.mid(6).toInt());
+  return most;
+}
+
+enum class Service { Captcha, Mail, Paypal };
+
+class OutsideServicesOnAHost : public ::testing::Test, public claShopFixture {
+ protected:
+  claPage* guests = nullptr;
+  claItemForm* form = nullptr;
+
+  void SetUp() override {
+    claPage* index = AddPage(QStringLiteral("index"));
+    AddCart(index);
+    AddProduct(index, QStringLiteral("TEA"), QStringLiteral("Tea"), 4.5);
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+    d.Assign(Shop().KeyOf(u"Countries"), QStringLiteral("Germany\t4.90\t50\tDE"));
+    d.Assign(Shop().KeyOf(u"Payments"), QStringLiteral("Invoice\t0"));
+    d.Assign(Shop().KeyOf(u"Currency"), QStringLiteral("EUR"));
+    d.Assign(Shop().KeyOf(u"HasPaypal"), true);
+    d.Assign(Shop().KeyOf(u"PaypalApiClientId"), QStringLiteral("client-7a1"));
+    d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
+    d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
+    project->Dyn().Assign(u"PageUrl", QStringLiteral("https://shop.example/"));
+    project->Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
+    project->Dyn().Assign(u"WebsiteId", qint64(99));
+
+    guests = AddPage(QStringLiteral("guests"));
+    AreaOf(guests).Dyn().Assign(u"Guestbook", true);
+    AreaOf(guests).Dyn().Assign(u"GuestbookDataSource", QStringLiteral("visitors"));
+
+    claPage* contact = AddPage(QStringLiteral("contact"));
+    form = Add<claItemForm>("Form", contact, 20, 20, 400, 200);
+    form->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+    form->Dyn().Assign(u"HasPrivacyOptIn", false);
+    claFormElement* name = form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));
+    name->Record().Assign(u"Name", QStringLiteral("name"));
+    name->Record().Assign(u"DisplayName", QStringLiteral("Name"));
+  }
+  QByteArray FormScript() const { return "/support/forms/form_" + QByteArray::number(form->Dyn().GetInt(u"Id")) + ".php"; }
+  QByteArray GuestbookScript() const {
+    return "/support/guestbook/guestbook" + QByteArray::number(AreaOf(guests).Id()) + ".php";
+  }
+  claPageArea& AreaOf(claPage* page) const { return *page->Area.back(); }
+};
+
+}  // namespace
+
+// Twenty visitors post again and again, each post waiting on a service that sends a byte now and
+// then or nothing at all; the workers are five. A few posts wait on the service, at most as many
+// as the site lets wait at once, and each no longer than what is left of the request's deadline;
+// every other post is told at once, in words and with a Retry-After no later than when a wait
+// must have ended; nothing gets the web server's 504; and the guestbook page is served all along
+// within a few seconds, where before the visitors' waits took every worker for tens of seconds.
+TEST_F(OutsideServicesOnAHost, SlowServicesHoldAFewWorkersAndEveryOtherPageIsServed) {
+  const HostSetup setup{"nginx with PHP-FPM", Server::Nginx, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
+  constexpr int kDeadline = 8, kMargin = 2, kAtOnce = 2, kVisitors = 20;
+  const struct {
+    const char* name;
+    Service service;
+    QStringList stand;  // the stand-in's arguments after its port and log
+  } cases[] = {
+      {"a captcha check that sends a byte every 0.3 s", Service::Captcha, {QStringLiteral("dribble"), QStringLiteral("0.3")}},
+      {"a captcha check that never answers", Service::Captcha, {QStringLiteral("stall")}},
+      {"a mail server whose greeting never ends", Service::Mail, {QStringLiteral("greet"), QStringLiteral("0.3")}},
+      {"a mail server that never answers", Service::Mail, {QStringLiteral("stall")}},
+      {"PayPal sending a byte every 0.3 s", Service::Paypal, {QStringLiteral("-"), QStringLiteral("DRIBBLE")}},
+      {"PayPal answering nothing for a minute", Service::Paypal, {QStringLiteral("-"), QStringLiteral("STALL")}},
+  };
+  const QString verifyBefore = claCaptcha::VerifyAddress();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServedFolder folder;
+    const QString log = folder.path() + QStringLiteral("/service.log");
+    HelperServer stand;
+    ASSERT_TRUE(stand.Start(c.service == Service::Paypal ? QStringLiteral("paypal_stub.py") : QStringLiteral("network_trickle.py"),
+                            QStringList{QStringLiteral("0"), log} + c.stand))
+        << stand.Errors().toStdString();
+    const bool captcha = c.service == Service::Captcha;
+    AreaOf(guests).Dyn().Assign(claCaptcha::kUseCaptcha, captcha);
+    AreaOf(guests).Dyn().Assign(claCaptcha::kReCaptchaPublicKey, QStringLiteral("6LcPublic"));
+    AreaOf(guests).Dyn().Assign(claCaptcha::kReCaptchaPrivateKey, QStringLiteral("6LcSecret"));
+    form->Dyn().Assign(u"UseSmtp", c.service == Service::Mail);
+    form->Dyn().Assign(u"SmtpServer", QStringLiteral("127.0.0.1:%1").arg(stand.Port()));
+    claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(stand.Port()));
+    outFolder = folder.path() + QStringLiteral("/site");
+    const bool built = bool(Build());
+    claCaptcha::SetVerifyAddress(verifyBefore);
+    ASSERT_TRUE(built) << host.reports.join(u'\n').toStdString();
+    PhpTestSite::WriteLimitsOver(outFolder, QByteArray("<?php return array('minSeconds' => 0, 'requestSeconds' => ") +
+                                                QByteArray::number(kDeadline) + ", 'captchaAtOnce' => " + QByteArray::number(kAtOnce) +
+                                                ", 'mailAtOnce' => " + QByteArray::number(kAtOnce) + ", 'paypalAtOnce' => " +
+                                                QByteArray::number(kAtOnce) +
+                                                ", 'guestbookPosts' => 100000, 'guestbookPostsDay' => 100000, 'siteGuestbookEntries' => 100000,"
+                                                " 'siteGuestbookEntriesDay' => 100000, 'formPosts' => 100000, 'formPostsDay' => 100000,"
+                                                " 'siteFormMails' => 100000, 'siteFormMailsDay' => 100000, 'orderPosts' => 100000,"
+                                                " 'orderPostsDay' => 100000, 'siteOrders' => 100000, 'siteOrdersDay' => 100000);");
+    ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+    OpenUp(outFolder);
+    GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+    WebServer served(setup, outFolder);
+    served.Workers = 5;
+    served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(stand.Port())}};
+    QString why;
+    ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+    const auto ask = [&](const QHostAddress& from, const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
+      // No wait is cut short: a page that waits past the web server's own limit gets its 504.
+      QElapsedTimer clock;
+      clock.start();
+      return PhpTestSite::RequestTo(served.Port(), from, method, path, {}, body,
+                                    [&] { return clock.elapsed() > claScaled(claTimeout{90000}); });
+    };
+    const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+    const auto stampOf = [&](const QByteArray& page) { return stampIn.match(QString::fromUtf8(page)).captured(1).toUtf8(); };
+    // One post of the case's kind, as its page sends it.
+    const auto post = [&](const QHostAddress& from) {
+      switch (c.service) {
+        case Service::Captcha:
+          return ask(from, "POST", GuestbookScript(),
+                     UrlForm({{"action", "sign"}, {"name", "Cy"}, {"message", "Hello"}, {"g-recaptcha-response", "an answer"},
+                              {"svStamp", stampOf(ask(from, "GET", "/guests.php").body)}}));
+        case Service::Mail:
+          return ask(from, "POST", FormScript(),
+                     UrlForm({{"name", "Cy"}, {"svStamp", ask(from, "GET", FormScript() + "?stamp=1").body.trimmed()}}));
+        case Service::Paypal: {
+          const QByteArray cart = R"({"TEA":1})";
+          const QByteArray stamp = stampOf(ask(from, "POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body);
+          return ask(from, "POST", "/support/store/checkout0.php",
+                     UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                              {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                              {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+        }
+      }
+      return PhpTestSite::Response{};
+    };
+    ASSERT_EQ(ask({}, "GET", "/guests.php").status, 200) << served.PhpLog().toStdString() << served.ServerLog().toStdString();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> posts{0}, waited{0}, busy{0}, slowest{0}, untrue{0}, gateway{0}, unanswered{0};
+    std::vector<std::thread> visitors;
+    for (int v = 0; v < kVisitors; ++v)
+      visitors.emplace_back([&, v] {
+        while (!stop) {
+          QElapsedTimer clock;
+          clock.start();
+          const PhpTestSite::Response r = post(PhpTestSite::Visitor(v + 1));
+          const int took = int(clock.elapsed());
+          for (int s = slowest; took > s && !slowest.compare_exchange_weak(s, took);) {
+          }
+          if (r.status == 0) ++unanswered;
+          if (r.status == 504) ++gateway;
+          if (r.HasHeader("Retry-After")) {
+            const int retry = r.Header("Retry-After").toInt();
+            if (retry < 1 || retry > kDeadline + kMargin + 1) ++untrue;
+            ++busy;
+          } else if (r.status != 0) {
+            ++waited;
+          }
+          ++posts;
+        }
+      });
+    // The guestbook page is asked again and again meanwhile, until posts that waited on the
+    // service came back and many others were told to try again.
+    qint64 otherSlowest = 0;
+    int otherServed = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          QElapsedTimer clock;
+          clock.start();
+          const PhpTestSite::Response page = ask({}, "GET", "/guests.php");
+          if (page.status == 200) ++otherServed;
+          else if (page.status == 504) ++gateway;
+          otherSlowest = std::max(otherSlowest, clock.elapsed());
+          return waited >= 2 * kAtOnce && busy >= kVisitors;
+        },
+        claTimeout{(kDeadline + kMargin) * 8000}, "posts that waited on the service to come back"));
+    stop = true;
+    for (std::thread& t : visitors) t.join();
+    EXPECT_GT(otherServed, 0);
+    EXPECT_LE(otherSlowest, claScaled(5000)) << "the site's other page waited on the visitors' posts";
+    EXPECT_LE(slowest.load(), claScaled((kDeadline + 5) * 1000)) << "a post waited past the request's deadline";
+    EXPECT_EQ(gateway.load(), 0) << "the web server's 504";
+    EXPECT_EQ(unanswered.load(), 0);
+    EXPECT_EQ(untrue.load(), 0) << "a refusal without a true Retry-After";
+    if (c.service != Service::Paypal && (c.service == Service::Captcha || c.stand.first() != u"stall"))
+      EXPECT_LE(MostOpenAtOnce(log), kAtOnce) << "more requests waited on the service at once than the site allows";
+    EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+  }
+}
