@@ -138,9 +138,10 @@ class claPageItem : public claEditorPart {
   // width): MeasureContent says what the content needs, and a frame smaller than that is raised
   // through the journaled SetValue, so the
   // growth joins the undo step the edit opened and one Undo takes both back. What lies below the
-  // item (or beside it, when it widens) moves on by as much in the same step (claItemGrowth), and
-  // the area follows its lowest item (claPageArea::GetAreaHeight), as for a drop. The frame
-  // of the active variant set is the one raised; a frame is never made smaller. The drawing
+  // item moves down by as much in the same step (claItemGrowth), and the area follows its lowest
+  // item (claPageArea::GetAreaHeight), as for a drop; a widening takes only the room beside the
+  // frame (claItemGrowth::RoomFor). The frame of the active variant set is the one raised; a
+  // frame is never made smaller. The drawing
   // fields stay at the place the canvas last drew the item. Main thread. Answers whether the
   // frame grew.
   bool GrowToContent();

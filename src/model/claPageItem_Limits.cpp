@@ -107,7 +107,10 @@ bool claPageItem::GrowToContent() {
   Frame needed = before;
   if (!ApplyLimits(needed, false)) return false;
   // The limits only ever raise a side (with a kept aspect ratio the other side follows upwards).
+  // A widening stays within the room beside the frame; the height is the content's to take.
   claDynamicVariables& d = *mDyn;
+  if (needed.width > before.width) needed.width = std::min(needed.width, claItemGrowth::RoomFor(*this));
+  if (needed.width <= before.width && needed.height <= before.height) return false;
   if (needed.width > before.width) d.SetValue(u"Width", needed.width);
   if (needed.height > before.height) d.SetValue(u"Height", needed.height);
   claItemGrowth::Push(*this, claItemGrowth::Box{before.left, before.top, before.width, before.height});
