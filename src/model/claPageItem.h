@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claEditorPart.h"
+#include "claMeasureMemo.h"
 
 class claPropertyTable;
 
@@ -124,7 +125,9 @@ class claPageItem : public claEditorPart {
   // What the content needs now (MinWidth, MinHeight): the type's rule (Event_CalculateMinMax), and
   // for a type whose needs only its drawing lays out (Event_SizedByDrawing) that drawing into a
   // scratch picture, at the place the canvas last drew the item. The one measure behind the
-  // canvas's frame, an edit's growth and a build's frames. Main thread.
+  // canvas's frame, an edit's growth and a build's frames; an answer the measure memo holds for
+  // the same inputs (Event_MeasureInputs) is taken instead of measuring again. Main thread, or a
+  // thread of MeasureAll.
   void MeasureContent();
   // A container's drawing of the item at its content origin (x, y): Place, then DrawPlaced.
   void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
@@ -209,6 +212,11 @@ class claPageItem : public claEditorPart {
   // True for a type whose needs are known only once its drawing laid the content out (its drawing
   // sets MinWidth or MinHeight): MeasureContent draws it into a scratch picture.
   virtual bool Event_SizedByDrawing() const { return false; }
+  // What the type's measure (MeasureContent) is a pure function of, for the measure memo: the
+  // type adds every input of its own (its settings, the fonts, what else of the project it
+  // shows) and answers how long an answer may be kept; Keep::None, the default, measures every
+  // time. The item's type and the active variant set are added by the caller.
+  virtual claMeasureMemo::Keep Event_MeasureInputs(claMeasureMemo::Inputs&) { return claMeasureMemo::Keep::None; }
   // The width of the content box the frame gives the content once its width holds `minWidth`:
   // the stored "Width" (through the active variant set), raised to the borders, paddings and
   // `minWidth`, less the borders and paddings.
@@ -226,6 +234,8 @@ class claPageItem : public claEditorPart {
   void Event_ClearBuffer() final;
 
  private:
+  // MeasureContent without the memo.
+  void MeasureContentNow();
   struct Frame {
     qint64 left, top, width, height;
     qint64 borderLeft, borderTop, borderRight, borderBottom;

@@ -81,6 +81,23 @@ qint64 claPageItem::ContentWidthWithin(qint64 minWidth) const {
 }
 
 void claPageItem::MeasureContent() {
+  claMeasureMemo::Inputs inputs;
+  const claMeasureMemo::Keep keep = Event_MeasureInputs(inputs);
+  if (keep == claMeasureMemo::Keep::None) return MeasureContentNow();
+  inputs.Add(mType);
+  inputs.Add(claDynamicVariables::VarSet());
+  const QByteArray key = inputs.Digest();
+  claMeasureMemo& memo = claMeasureMemo::Process();
+  if (const std::optional<claMeasureMemo::Needs> known = memo.Find(key)) {
+    MinWidth = known->width;
+    MinHeight = known->height;
+    return;
+  }
+  MeasureContentNow();
+  memo.Remember(key, {MinWidth, MinHeight}, keep);
+}
+
+void claPageItem::MeasureContentNow() {
   if (!Event_SizedByDrawing()) {
     Event_CalculateMinMax();
     return;
