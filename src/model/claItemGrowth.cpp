@@ -256,6 +256,20 @@ bool Push(claPageItem& item, const Box& before) {
 
 quint64 AreasLookedAt() { return tAreasLookedAt; }
 
+bool Fitting(const claProject& project) { return Pass::Current(project) != nullptr; }
+
+namespace {
+// The editor learns once of a pass's growths: its panel shows the corrected sizes and the
+// document is marked changed.
+int Told(claProject& project, int grown) {
+  if (grown > 0 && project.Editor) {
+    project.Editor->RefreshProperties();
+    project.Editor->CallSetSaveChanges();
+  }
+  return grown;
+}
+}  // namespace
+
 int FitAll(claProject& project) {
   std::vector<claPageArea*> areas;
   EachArea(project, [&](claPageArea& area) { areas.push_back(&area); });
@@ -265,15 +279,17 @@ int FitAll(claProject& project) {
 int GrowAll(claProject& project) {
   std::vector<claPageArea*> areas;
   EachArea(project, [&](claPageArea& area) { areas.push_back(&area); });
-  const Pass pass(project, areas);
-  std::vector<claPageItem*> items;
-  for (claPageArea* area : areas)
-    for (const auto& space : area->Space)
-      claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
   int grown = 0;
-  for (claPageItem* item : items)
-    if (item->GrowToContent()) ++grown;
-  return grown;
+  {
+    const Pass pass(project, areas);
+    std::vector<claPageItem*> items;
+    for (claPageArea* area : areas)
+      for (const auto& space : area->Space)
+        claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
+    for (claPageItem* item : items)
+      if (item->GrowToContent()) ++grown;
+  }
+  return Told(project, grown);
 }
 
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
@@ -284,11 +300,13 @@ int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   for (claPageArea* area : areas)
     for (const auto& space : area->Space)
       claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
-  const Pass pass(project, areas);
   int grown = 0;
-  for (claPageItem* item : items)
-    if (item->GrowToContent()) ++grown;
-  return grown;
+  {
+    const Pass pass(project, areas);
+    for (claPageItem* item : items)
+      if (item->GrowToContent()) ++grown;
+  }
+  return Told(project, grown);
 }
 
 }  // namespace claItemGrowth

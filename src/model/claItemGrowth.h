@@ -76,6 +76,10 @@ int GrowAll(claProject& project);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
 
+// Whether a fit of many frames of `project` (FitAreas, FitAll, GrowAll) goes on on this thread:
+// the panel and the document's changed mark are told once at its end, not for every frame.
+bool Fitting(const claProject& project);
+
 // How many areas the pushes and room questions of this thread have looked into so far: the work
 // of one growth follows its own area, not the project (tests).
 quint64 AreasLookedAt();

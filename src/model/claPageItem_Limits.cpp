@@ -131,7 +131,7 @@ bool claPageItem::GrowToContent() {
   if (needed.width > before.width) d.SetValue(u"Width", needed.width);
   if (needed.height > before.height) d.SetValue(u"Height", needed.height);
   claItemGrowth::Push(*this, claItemGrowth::Box{before.left, before.top, before.width, before.height});
-  LimitsChanged();
+  if (!mBase || !claItemGrowth::Fitting(*mBase)) LimitsChanged();
   return true;
 }
 
