@@ -17,6 +17,8 @@
 #include <atomic>
 #include <cstring>
 
+#include <dlfcn.h>
+
 namespace {
 constexpr char kMagic[8] = {'S', 'V', 'M', 'E', 'A', 'S', '0', '1'};
 constexpr int kKeySize = 20;  // SHA-1
@@ -155,10 +157,20 @@ QByteArray claMeasureMemo::ProgramStamp() {
   h.addData(QCoreApplication::applicationVersion().toUtf8());
   h.addData(QByteArrayView(qVersion()));
   h.addData(QGuiApplication::platformName().toUtf8());
-  const QFileInfo program(QCoreApplication::applicationFilePath());
-  h.addData(program.absoluteFilePath().toUtf8());
-  h.addData(QByteArray::number(program.size()));
-  h.addData(QByteArray::number(program.lastModified().toMSecsSinceEpoch()));
+  // The executable and the program's libraries beside this one (the layout code lives in them
+  // when they are shared).
+  QFileInfoList files{QFileInfo(QCoreApplication::applicationFilePath())};
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void*>(&claMeasureMemo::ProgramStamp), &self) != 0 && self.dli_fname) {
+    const QFileInfo library(QString::fromLocal8Bit(self.dli_fname));
+    if (library.absoluteFilePath() != files.front().absoluteFilePath())
+      files += QDir(library.absolutePath()).entryInfoList({QStringLiteral("libsolvanto*")}, QDir::Files, QDir::Name);
+  }
+  for (const QFileInfo& file : files) {
+    h.addData(file.absoluteFilePath().toUtf8());
+    h.addData(QByteArray::number(file.size()));
+    h.addData(QByteArray::number(file.lastModified().toMSecsSinceEpoch()));
+  }
   return h.result();
 }
 
