@@ -82,9 +82,11 @@ void claMeasureMemo::Inputs::AddStore(const claDynamicVariables& store, std::ini
   qint64 count = 0;
   for (qsizetype i = 0; i < store.Count(); ++i) {
     const QString& key = store.Key(i);
-    if (std::any_of(skip.begin(), skip.end(), [&](QStringView s) { return key.compare(s, Qt::CaseInsensitive) == 0; }))
+    if (std::any_of(skip.begin(), skip.end(), [&](QStringView s) {
+          return key.size() == s.size() && key.compare(s, Qt::CaseInsensitive) == 0;
+        }))
       continue;
-    store.SaveValue(stream, key, false);
+    store.SaveValue(stream, key, store.ValueAt(i), false);
     ++count;
   }
   Add(count);
@@ -92,9 +94,17 @@ void claMeasureMemo::Inputs::AddStore(const claDynamicVariables& store, std::ini
 }
 
 void claMeasureMemo::Inputs::AddFonts() {
+  // Made once for the process (the font database answers one thread at a time), copied by each
+  // thread that measures.
+  static std::mutex lock;
+  static FontsDigest shared;
   thread_local FontsDigest known;
   const quint64 generation = gFontsGeneration.load();
-  if (known.generation != generation) known = FontsDigest{generation, MakeFontsDigest()};
+  if (known.generation != generation) {
+    const std::lock_guard guard(lock);
+    if (shared.generation != generation) shared = FontsDigest{generation, MakeFontsDigest()};
+    known = shared;
+  }
   Add(QByteArrayView(known.digest));
 }
 

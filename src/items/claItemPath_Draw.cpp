@@ -213,7 +213,6 @@ claMeasureMemo::Keep claItemPath::Event_MeasureInputs(claMeasureMemo::Inputs& in
   claProject* project = Base();
   if (!project) return claMeasureMemo::Keep::None;
   inputs.Add(qint64(quintptr(project)));
-  inputs.AddStore(Dyn(), {u"Left", u"Top", u"Height", u"Id", u"ModificationDate"});
   const claPage* current = CurrentPage(*project);
   inputs.Add(qint64(quintptr(current)));
   inputs.Add(QByteArrayView(PagesDigest(*project)));

@@ -25,8 +25,6 @@ claMeasureMemo::Keep claItemText::Event_MeasureInputs(claMeasureMemo::Inputs& in
   // A text being edited is measured from its live runs, which its key does not hold yet.
   if (Edit || mText->BlinkTimerIfAny() || !Base()) return claMeasureMemo::Keep::None;
   if (ShowsListPicture(Dyn().GetString(u"Text"))) return claMeasureMemo::Keep::None;
-  // The frame's place and height, and the item's identity, are no input of what it needs.
-  inputs.AddStore(Dyn(), {u"Left", u"Top", u"Height", u"Id", u"ModificationDate"});
   inputs.Add(QByteArrayView(Base()->FontTemplates().ContentDigest()));
   inputs.AddFonts();
   return claMeasureMemo::Keep::Durable;

@@ -213,9 +213,10 @@ class claPageItem : public claEditorPart {
   // sets MinWidth or MinHeight): MeasureContent draws it into a scratch picture.
   virtual bool Event_SizedByDrawing() const { return false; }
   // What the type's measure (MeasureContent) is a pure function of, for the measure memo: the
-  // type adds every input of its own (its settings, the fonts, what else of the project it
-  // shows) and answers how long an answer may be kept; Keep::None, the default, measures every
-  // time. The item's type and the active variant set are added by the caller.
+  // type adds every input besides its own settings (the fonts, the templates, what else of the
+  // project it shows) and answers how long an answer may be kept; Keep::None, the default,
+  // measures every time. The item's settings (but its place, height and identity), its type and
+  // the active variant set are added by the caller.
   virtual claMeasureMemo::Keep Event_MeasureInputs(claMeasureMemo::Inputs&) { return claMeasureMemo::Keep::None; }
   // The width of the content box the frame gives the content once its width holds `minWidth`:
   // the stored "Width" (through the active variant set), raised to the borders, paddings and
@@ -236,6 +237,13 @@ class claPageItem : public claEditorPart {
  private:
   // MeasureContent without the memo.
   void MeasureContentNow();
+  // The digest of the item's settings as the measure memo reads them, made again after a write.
+  const QByteArray& SettingsDigest();
+  struct SettingsDigestCache {
+    const void* store = nullptr;
+    quint64 generation = 0;
+    QByteArray digest;
+  } mSettingsDigest;
   struct Frame {
     qint64 left, top, width, height;
     qint64 borderLeft, borderTop, borderRight, borderBottom;

@@ -84,6 +84,7 @@ void claPageItem::MeasureContent() {
   claMeasureMemo::Inputs inputs;
   const claMeasureMemo::Keep keep = Event_MeasureInputs(inputs);
   if (keep == claMeasureMemo::Keep::None) return MeasureContentNow();
+  inputs.Add(QByteArrayView(SettingsDigest()));
   inputs.Add(mType);
   inputs.Add(claDynamicVariables::VarSet());
   const QByteArray key = inputs.Digest();
@@ -95,6 +96,17 @@ void claPageItem::MeasureContent() {
   }
   MeasureContentNow();
   memo.Remember(key, {MinWidth, MinHeight}, keep);
+}
+
+// The frame's place and height, and the item's identity, are no input of what its content needs.
+const QByteArray& claPageItem::SettingsDigest() {
+  SettingsDigestCache& c = mSettingsDigest;
+  if (c.store != mDyn.get() || c.generation != mDyn->Generation() || c.digest.isEmpty()) {
+    claMeasureMemo::Inputs settings;
+    settings.AddStore(*mDyn, {u"Left", u"Top", u"Height", u"Id", u"ModificationDate"});
+    c = SettingsDigestCache{mDyn.get(), mDyn->Generation(), settings.Digest()};
+  }
+  return c.digest;
 }
 
 void claPageItem::MeasureContentNow() {
