@@ -85,13 +85,23 @@ Later::~Later() { mTimer.stop(); }
 
 void Later::Fit(size_t count) {
   const size_t end = std::min(mAreas.size(), mNext + count);
-  const std::vector<claPageArea*> slice(mAreas.begin() + qsizetype(mNext), mAreas.begin() + qsizetype(end));
+  std::vector<claPageArea*> slice(mAreas.begin() + qsizetype(mNext), mAreas.begin() + qsizetype(end));
   mNext = end;
+  if (mStarted) std::erase_if(slice, [&](const claPageArea* a) { return !mLive.count(a); });
   mGrown += FitAreas(mProject, slice);
+}
+
+// Between slices the user may have removed pages or areas: only those the project still holds
+// are fitted (an area made since is fitted by the next open or build).
+void Later::Recheck() {
+  size_t none = 0;
+  const std::vector<claPageArea*> now = AreasInOrder(mProject, nullptr, none);
+  mLive = std::unordered_set<const claPageArea*>(now.begin(), now.end());
 }
 
 int Later::Start() {
   Fit(mAreas.size() - mFirst <= kAtOnce ? mAreas.size() : mFirst);
+  mStarted = true;
   if (Done()) End();
   else mTimer.start();
   return mGrown;
@@ -100,6 +110,7 @@ int Later::Start() {
 void Later::Slice() {
   QElapsedTimer clock;
   clock.start();
+  Recheck();
   while (!Done()) {
     QElapsedTimer batch;
     batch.start();
@@ -116,7 +127,10 @@ void Later::Slice() {
 
 void Later::Finish() {
   mTimer.stop();
-  if (!Done()) Fit(mAreas.size() - mNext);
+  if (!Done()) {
+    Recheck();
+    Fit(mAreas.size() - mNext);
+  }
   End();
 }
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 class claPage;
@@ -34,8 +35,9 @@ std::vector<claPageArea*> AreasInOrder(claProject& project, const claPage* first
 // once (Start), every other area afterwards in slices of a few milliseconds on the main thread,
 // between the window's events, with `progress` told after each slice (areas done, all areas) and
 // `finished` once with how many items grew. A small document is fitted whole in Start. The fit
-// writes as Opened does; an edit meanwhile is the user's and stays in its step. The object must
-// go before the project does; its end stops the fit where it is (the next open fits the rest).
+// writes as Opened does; an edit meanwhile is the user's and stays in its step, and an area the
+// user removed meanwhile is passed over. The object must go before the project does; its end
+// stops the fit where it is (the next open fits the rest).
 // Main thread.
 class Later {
  public:
@@ -60,6 +62,7 @@ class Later {
   void Slice();
   void Fit(size_t count);
   void End();
+  void Recheck();
 
   claProject& mProject;
   std::vector<claPageArea*> mAreas;
@@ -68,6 +71,8 @@ class Later {
   size_t mBatch = 16;
   int mGrown = 0;
   bool mEnded = false;
+  bool mStarted = false;  // the window has had its events since the areas were listed
+  std::unordered_set<const claPageArea*> mLive;  // the project's areas at the slice's start
   Progress mProgress;
   Finished mFinished;
   QTimer mTimer;
