@@ -101,10 +101,10 @@ void claPageItem::MeasureContent() {
 // The frame's place and height, and the item's identity, are no input of what its content needs.
 const QByteArray& claPageItem::SettingsDigest() {
   SettingsDigestCache& c = mSettingsDigest;
-  if (c.store != mDyn.get() || c.generation != mDyn->Generation() || c.digest.isEmpty()) {
+  if (c.store != mDyn.get() || c.generation != mDyn->SettingsGeneration() || c.digest.isEmpty()) {
     claMeasureMemo::Inputs settings;
     settings.AddStore(*mDyn, {u"Left", u"Top", u"Height", u"Id", u"ModificationDate"});
-    c = SettingsDigestCache{mDyn.get(), mDyn->Generation(), settings.Digest()};
+    c = SettingsDigestCache{mDyn.get(), mDyn->SettingsGeneration(), settings.Digest()};
   }
   return c.digest;
 }
