@@ -5,7 +5,9 @@
 //
 // BM_OpenToPaintedList10000 opens a saved project of 10,000 pages as the program opens a file: a
 // new document window, the file read by its open job, until the window's page list has painted
-// the project's rows (the time the user waits for a window that answers).
+// the project's rows (the time the user waits for a window that answers). The fit of the frames
+// of the pages not shown goes on after that, while the window answers; rss_MiB is the process's
+// resident memory with the project open once that fit ended.
 #include "BenchShapePages.h"
 #include "BenchWidgetMain.h"
 #include "Multilingual.h"
@@ -23,10 +25,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -106,6 +111,11 @@ struct SavedBigProject {
     AddShapePages(project, kPages, 2, 4, 12, [](int page, int item, int setting) { return qint64(setting * item + page); });
     path = dir.filePath(QStringLiteral("big.svp"));
     saved = claProjectFile::Save(project, path, false, false) == claProjectFile::SaveResult::Saved;
+    // SOLVANTO_BENCH_KEEP=1 keeps the file, for the program's own memory figure with it open.
+    if (qEnvironmentVariableIntValue("SOLVANTO_BENCH_KEEP") != 0) {
+      dir.setAutoRemove(false);
+      std::fprintf(stderr, "kept %s\n", qPrintable(path));
+    }
   }
   QTemporaryDir dir;
   QString path;
@@ -131,12 +141,22 @@ class PaintWatch : public QObject {
   claProjectList* mList;
 };
 
+// The resident memory of this process, with the project open in its window.
+double ResidentMiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
+
 void BM_OpenToPaintedList10000(benchmark::State& state) {
   static SavedBigProject& file = KeepForTheRun<SavedBigProject>();
   if (!file.saved) {
     state.SkipWithError("the project was not saved");
     return;
   }
+  double rss = 0;
   for (auto _ : state) {
     auto window = std::make_unique<winDocument>();
     PaintWatch watch(window->canProjectList);
@@ -144,6 +164,9 @@ void BM_OpenToPaintedList10000(benchmark::State& state) {
     while (!(job->IsFinished() && (watch.painted || !job->Loaded())))
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     state.PauseTiming();
+    // The fit of the rest goes on while the window answers; the memory is read once it ended.
+    while (window->FittingOpenedFrames()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    rss = std::max(rss, ResidentMiB());
     const bool loaded = job->Loaded() && window->Project() &&
                         window->Project()->Page.size() == size_t(SavedBigProject::kPages) + 1;
     job.reset();
@@ -157,6 +180,7 @@ void BM_OpenToPaintedList10000(benchmark::State& state) {
   }
   state.counters["pages"] = SavedBigProject::kPages;
   state.counters["file_MB"] = double(QFileInfo(file.path).size()) / (1 << 20);
+  state.counters["rss_MiB"] = rss;
 }
 
 void BM_PaintOpenTree2000(benchmark::State& state) { Paint(state, 2000); }

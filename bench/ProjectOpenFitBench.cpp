@@ -1,13 +1,26 @@
-// The open of a saved project of 500 pages whose texts were saved in frames too small for them
-// (laid out elsewhere, with other fonts): the file read alone, and the read with the fitting of
-// every frame to its content that an open into the document window does, both in this process,
-// the best of three runs each. A project whose frames already hold their texts is timed too: the
-// fitting then only measures.
+// The open of a saved project of 4,000 pages (or the count given as the first argument) whose
+// texts were saved in frames too small for them (laid out elsewhere, with other fonts): the file
+// read alone, and the read with the fitting of every frame to its content that an open into the
+// document window does, both in this process, the best of three runs each. The same project with
+// frames that already hold their texts is timed beside it: the fitting then only measures. Each
+// fit starts from an empty measure memo (cold), and the project whose frames hold once more with
+// the memo the run before left (warm: what a second open of it costs).
+//
+// Then the whole --build of both files as a process (SolvantoSiteBuild, the best of three), each
+// with an empty cache folder, and the one whose frames hold once more with the cache its build
+// left. Goal: the project that must grow within 1.3x of the one that holds, open and build.
 #include "BenchGuiMain.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -15,6 +28,7 @@
 #include "claDynamicVariables.h"
 #include "claFitFrames.h"
 #include "claItemText.h"
+#include "claMeasureMemo.h"
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
@@ -23,7 +37,7 @@
 #include "claSpace.h"
 
 namespace {
-constexpr int kPages = 500;
+int kPages = 4000;
 constexpr int kTexts = 6;
 
 QByteArray Runs(const QString& text, int size) {
@@ -85,12 +99,42 @@ double BestMs(const std::function<void()>& work) {
   }
   return best;
 }
+
+// One --build of `project` as a process into a fresh folder, with `cache` as the user's cache
+// folder; the wall time in ms, or -1 when it failed.
+double BuildMs(const QString& project, const QString& cache) {
+  QTemporaryDir out;
+  QProcess build;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+  build.setProcessEnvironment(env);
+  build.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer t;
+  t.start();
+  build.start(QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild"),
+              {project, out.filePath(QStringLiteral("site"))});
+  if (!build.waitForFinished(-1) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) return -1;
+  return t.nsecsElapsed() / 1e6;
+}
+
+double BestBuildMs(const QString& project, bool warm) {
+  double best = 1e30;
+  for (int r = 0; r < 3; ++r) {
+    QTemporaryDir cache;
+    if (warm && BuildMs(project, cache.path()) < 0) return -1;
+    const double ms = BuildMs(project, cache.path());
+    if (ms < 0) return -1;
+    best = std::min(best, ms);
+  }
+  return best;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));
+  if (argc > 1) kPages = std::max(1, std::atoi(argv[1]));
   Host().SetDataFolder(BenchDataFolder());
   Multilingual::LoadLanguageFile(BenchDataFolder().filePath(QStringLiteral("Multilingual/01 en/strings.txt")));
   std::unique_ptr<claProject> made = Make();
@@ -98,13 +142,20 @@ int main(int argc, char** argv) {
   claFitFrames::Opened(*made);
   const QByteArray fitted = Saved(*made);
   made.reset();
+  claMeasureMemo& memo = claMeasureMemo::Process();
   int grown = 0;
   const double read = BestMs([&] { Read(tooSmall); });
   const double readFit = BestMs([&] {
+    memo.Clear();
     std::unique_ptr<claProject> p = Read(tooSmall);
     grown = claFitFrames::Opened(*p);
   });
   const double readFitted = BestMs([&] {
+    memo.Clear();
+    std::unique_ptr<claProject> p = Read(fitted);
+    if (claFitFrames::Opened(*p) != 0) std::abort();
+  });
+  const double readFittedWarm = BestMs([&] {
     std::unique_ptr<claProject> p = Read(fitted);
     if (claFitFrames::Opened(*p) != 0) std::abort();
   });
@@ -112,5 +163,21 @@ int main(int argc, char** argv) {
               static_cast<long long>(tooSmall.size() / 1024), read);
   std::printf("  read and fit, frames too small (%d grew): %.1f ms (x%.2f)\n", grown, readFit, readFit / read);
   std::printf("  read and fit, frames fitted already:      %.1f ms (x%.2f)\n", readFitted, readFitted / read);
+  std::printf("  read and fit, fitted, memo of an open before: %.1f ms (x%.2f)\n", readFittedWarm, readFittedWarm / read);
+  std::printf("  open, frames too small / frames fitted: x%.2f (goal at most 1.3)\n", readFit / readFitted);
+  std::fflush(stdout);
+
+  QTemporaryDir files;
+  const QString small = files.filePath(QStringLiteral("small.svp")), held = files.filePath(QStringLiteral("held.svp"));
+  for (const auto& [path, bytes] : {std::pair{small, &tooSmall}, std::pair{held, &fitted}}) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(*bytes) != bytes->size()) std::abort();
+  }
+  const double buildSmall = BestBuildMs(small, false), buildHeld = BestBuildMs(held, false),
+               buildHeldWarm = BestBuildMs(held, true);
+  std::printf("--build, frames too small: %.1f ms\n", buildSmall);
+  std::printf("--build, frames fitted:    %.1f ms\n", buildHeld);
+  std::printf("--build, fitted, cache of a build before: %.1f ms\n", buildHeldWarm);
+  std::printf("  --build, frames too small / frames fitted: x%.2f (goal at most 1.3)\n", buildSmall / buildHeld);
   return 0;
 }

@@ -346,9 +346,16 @@ void TimeSiteBuildAndMemory(benchmark::State& state, const QString& project, con
     return;
   }
   const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/SolvantoSiteBuild");
+  const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
   for (auto _ : state) {
     QDir(out).removeRecursively();
+    // Cold as hugo: an empty cache folder, so no measure of a run before is found
+    // (SOLVANTO_BENCH_WARM=1 keeps the user's cache, what a build after an edit meets).
+    QTemporaryDir cache;
+    if (qEnvironmentVariableIntValue("SOLVANTO_BENCH_WARM") == 0) qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     const ProcessRun run = Spawn({tool, project, out});
+    if (cacheBefore.isNull()) qunsetenv("XDG_CACHE_HOME");
+    else qputenv("XDG_CACHE_HOME", cacheBefore);
     if (!run.ok) {
       state.SkipWithError("the build failed");
       break;

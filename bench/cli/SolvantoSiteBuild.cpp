@@ -23,6 +23,7 @@
 #include "claCreateWebsite.h"
 #include "claHost.h"
 #include "claLeftToExit.h"
+#include "claMeasureMemo.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
 #include "claProjectFile.h"
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
   claHost::Install(&host);
   Host().SetDataFolder(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../data")));
 
+  // As the program's --build: what an earlier build measured of the same frames is not measured
+  // again (SOLVANTO_NO_MEASURE_MEMO=1 measures every frame, for the figure without it).
+  const bool memo = qEnvironmentVariableIntValue("SOLVANTO_NO_MEASURE_MEMO") == 0;
+  if (memo) claMeasureMemo::Process().UseFile(claMeasureMemo::DefaultFile());
   std::vector<PhaseStart> phases{Now("read")};
   std::unique_ptr<claProject> project = claProjectFile::Open(args[1], false);
   if (!project) return 1;
@@ -103,6 +108,7 @@ int main(int argc, char** argv) {
                                 .workers = oneThread ? claSiteBuild::Workers::OneThread : claSiteBuild::Workers::Pool};
   request.stepStarted = [&phases](claSiteBuild::Step step) { phases.push_back(Now(StepName(step))); };
   auto website = claSiteBuild(*project, std::move(request), &progress).Run().website;
+  if (memo) claMeasureMemo::Process().Write();
   phases.push_back(Now("end"));
   PrintPhases(phases);
   if (!website) {

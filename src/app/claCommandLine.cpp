@@ -20,6 +20,7 @@
 #include "claPublishUpdateRun.h"
 #include "claQtPool.h"
 #include "claServerFileNames.h"
+#include "claMeasureMemo.h"
 #include "claSiteBuild.h"
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
@@ -539,6 +540,10 @@ int Build(const QString& file, const QString& folder) {
   // A script's builds may be all the user runs: what ended runs left goes here, not only at the
   // window's start.
   claExportTarget::RemoveEndedRuns();
+  // The frames measured by an earlier open or build of the same content are not measured again;
+  // the memo is written back whatever the end.
+  claMeasureMemo::Process().UseFile(claMeasureMemo::DefaultFile());
+  const auto keepMeasures = qScopeGuard([] { claMeasureMemo::Process().Write(); });
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
   const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -685,6 +690,10 @@ QString ProjectString(const claProject& project, QStringView key) {
 int Publish(ConsoleApplication& app, const QString& file) {
   // The publish builds of ended runs (one whose remover was cut off among them) go first.
   claExportTarget::RemoveEndedRuns();
+  // The frames measured by an earlier open or build of the same content are not measured again;
+  // the memo is written back whatever the end.
+  claMeasureMemo::Process().UseFile(claMeasureMemo::DefaultFile());
+  const auto keepMeasures = qScopeGuard([] { claMeasureMemo::Process().Write(); });
   std::unique_ptr<claProject> project = OpenProject(file);
   if (!project) return claCommandLine::kFailed;
   const QString server = ProjectString(*project, u"LastPublishServer");

@@ -43,6 +43,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QStandardPaths>
+#include "claMeasureMemo.h"
+
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -449,8 +451,13 @@ int Run(claApplication& app) {
     };
     app.SetWindowsOneInstance(std::move(guard));
   }
+  // What this machine measured of frames before: an open fits only what changed since.
+  claMeasureMemo::Process().UseFile(claMeasureMemo::DefaultFile());
   // Settings reach their file at quit, and only from a run that had loaded them.
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] { AtQuit(app); });
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&app] {
+    AtQuit(app);
+    claMeasureMemo::Process().Write();
+  });
   for (const QString& file : line.files) app.OpenDocumentEvent(file);
   RunSequence(app, Steps(app));
   return 0;

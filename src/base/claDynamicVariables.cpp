@@ -71,6 +71,7 @@ claDynamicVariables::claDynamicVariables(claPropertyJournalOwner* owner, const c
   mDesignValueCritical = built.designValueCritical;
   mTable = &defaults;
   mGeneration = quint64(Count());
+  mSettingsGeneration = mGeneration;
   if (built.tree) NoteWrite(true);
 }
 
@@ -216,7 +217,7 @@ qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
   if (i >= std::numeric_limits<qint32>::max())
     throw claOutOfBoundsException(QStringLiteral("A property store holds at most %1 entries.").arg(i));
   const size_t hash = name->hash;
-  const bool tree = name->tree;
+  const bool tree = name->tree, place = name->place;
   mEntries.push_back(Entry{std::move(name), std::move(value)});
   if (!mSlots || claStoreIndex::SlotsFor(i + 1) > mSlots->size()) {
     RebuildIndex(claStoreIndex::SlotsFor(i + 1));
@@ -228,7 +229,7 @@ qsizetype claDynamicVariables::Insert(NameRef name, claValue value) {
     slots[at] = static_cast<qint32>(i);
   }
   NoteWrite(tree);
-  Changed();
+  Changed(place);
   return i;
 }
 
@@ -269,7 +270,7 @@ void claDynamicVariables::Remove(QStringView key) {
 void claDynamicVariables::AssignAt(qsizetype i, const claValue& v) {
   PutAt(i, v);
   NoteWrite(NameAt(i)->tree);
-  Changed();
+  Changed(NameAt(i)->place);
 }
 
 void claDynamicVariables::Assign(QStringView key, const claValue& v) {
@@ -398,6 +399,7 @@ void claDynamicVariables::AddDefaults(const claPropertyTable& defaults) {
     mDesignValueCritical = built.designValueCritical;
     mTable = &defaults;
     mGeneration += quint64(Count());
+    mSettingsGeneration += quint64(Count());
     if (mWrites) *mWrites += quint64(Count());
     if (built.tree) NoteWrite(true);
     return;
@@ -460,6 +462,7 @@ std::unique_ptr<claDynamicVariables> claDynamicVariables::Duplicate(claPropertyJ
   copy->mTable = mTable;
   copy->mDesignValueCritical = mDesignValueCritical;
   copy->mGeneration = quint64(Count());
+  copy->mSettingsGeneration = copy->mGeneration;
   for (qsizetype i = 0; i < Count(); ++i) copy->NoteWrite(NameAt(i)->tree);
   return copy;
 }

@@ -141,6 +141,9 @@ class claDynamicVariables {
   bool Modified() const { return mModified; }
   // Changes with every write to the store, so that a reader can keep what it derived from it.
   quint64 Generation() const { return mGeneration; }
+  // Changes with every write but those of "Left", "Top" and "Height" (the frame's place and
+  // height, which a push writes): what a reader derived from the other settings holds until then.
+  quint64 SettingsGeneration() const { return mSettingsGeneration; }
   // From now on every write to the store also counts in `counter`, which the stores of a group
   // share (the runs of one rich text): a reader of the whole group then tells whether any of them
   // changed by one comparison instead of a look at every store. Null stops the counting. A copy of
@@ -252,8 +255,9 @@ class claDynamicVariables {
   void SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v, bool design) const;
   void NoteWrite(bool tree);
   // A write changed what the store holds.
-  void Changed() {
+  void Changed(bool place = false) {
     ++mGeneration;
+    if (!place) ++mSettingsGeneration;
     if (mWrites) ++*mWrites;
   }
 
@@ -282,6 +286,7 @@ class claDynamicVariables {
   bool mModified = false;
   std::shared_ptr<quint64> mWrites;  // see CountWritesIn
   quint64 mGeneration = 0;
+  quint64 mSettingsGeneration = 0;
   quint64 mTreeKeyStamp = 0;
   qint32 mExpectedEntries = 0;  // see ExpectRecord; until the next Load
 };

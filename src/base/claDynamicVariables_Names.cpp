@@ -77,6 +77,7 @@ struct Table {
     name->folded = claDynamicVariables::FoldKey(text);
     name->hash = qHash(name->folded, Seed());
     name->tree = name->folded == u"id" || name->folded == u"parent" || name->folded == u"hassubpages";
+    name->place = name->folded == u"left" || name->folded == u"top" || name->folded == u"height";
     const QByteArray utf8 = name->text.toUtf8();
     QByteArray stored = utf8;
     if (utf8.size() > kRecordKeyBytes) {

@@ -262,7 +262,7 @@ void claDynamicVariables::LoadEntry(claBinaryStream& stream, bool design, qsizet
   if (at >= 0) {
     PutAt(at, std::move(value));
     NoteWrite(name->tree);
-    Changed();
+    Changed(name->place);
   } else {
     at = Insert(std::move(acquired), std::move(value));
   }
@@ -374,7 +374,7 @@ qint32 claDynamicVariables::LoadExpectedEntries(claBinaryStream& stream, qsizety
     }
     stream.Skip(at);
     NoteWrite(name->tree);
-    Changed();
+    Changed(name->place);
   }
   return done;
 }

@@ -1,4 +1,5 @@
 #include "claFontList.h"
+#include "claMeasureMemo.h"
 #include "claFontSource.h"
 
 #include <QRegularExpression>
@@ -114,12 +115,27 @@ std::optional<QString> claFontList::ActivatedFont(const QString& family) {
   return *it;
 }
 
+// A family the texts name may resolve to another face: the measures made in it are no longer
+// answers (claMeasureMemo's keys hold the fonts).
 void claFontList::SetActivatedFont(const QString& family, const QString& installedName) {
   QMutexLocker lock(&gMutex);
+  const auto it = gActivated.constFind(Fold(family));
+  if (it != gActivated.cend() && *it == installedName) return;
   gActivated.insert(Fold(family), installedName);
+  claMeasureMemo::FontsChanged();
 }
 
 void claFontList::ClearActivatedFonts() {
   QMutexLocker lock(&gMutex);
+  if (gActivated.isEmpty()) return;
   gActivated.clear();
+  claMeasureMemo::FontsChanged();
+}
+
+QStringList claFontList::ActivatedFonts() {
+  QMutexLocker lock(&gMutex);
+  QStringList out;
+  for (auto it = gActivated.cbegin(); it != gActivated.cend(); ++it) out << it.key() + u'=' + *it;
+  out.sort();
+  return out;
 }

@@ -56,6 +56,8 @@ class claFontList {
   static std::optional<QString> ActivatedFont(const QString& family);
   static void SetActivatedFont(const QString& family, const QString& installedName);
   static void ClearActivatedFonts();
+  // Every family activated so far with the name it was installed under, sorted.
+  static QStringList ActivatedFonts();
 
  private:
   struct Names {

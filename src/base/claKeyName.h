@@ -24,6 +24,7 @@ struct claKeyName {
   // record holds, or the damaged UTF-8 a long key was read from.
   bool cut = false;
   bool tree = false;  // one of the keys the page tree is made of (claTreeKeyWrites)
+  bool place = false;  // "Left", "Top" or "Height": where a frame lies, no setting of its content
   std::atomic<bool> pinned{false};
   std::atomic<qint64> holders{0};
 };

@@ -1,4 +1,5 @@
 #include "claFontActivation.h"
+#include "claMeasureMemo.h"
 
 #include "claFontList.h"
 #include "claHost.h"
@@ -59,6 +60,8 @@ int claFontActivation::Activate(const QList<Request>& requests, const QString& f
       ++gAddedFiles;
       const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
       it = Activated().insert(digest, families.value(0));
+      // A family the texts name may now resolve to another face.
+      claMeasureMemo::FontsChanged();
     }
     if (it->isEmpty()) continue;
     claFontList::SetActivatedFont(request.family, *it);

@@ -1,5 +1,7 @@
 #include "claFontTemplates.h"
 
+#include <QCryptographicHash>
+
 #include "Multilingual.h"
 #include "claBinaryStream.h"
 #include "claCanvasView.h"
@@ -310,3 +312,19 @@ void claFontTemplates::BuildProperties(claPropertyRows* rows) {
 }
 
 bool claFontTemplates::PropertyButtonAction() { return ShowFontTemplatesEditor(); }
+
+QByteArray claFontTemplates::ContentDigest() const {
+  thread_local struct {
+    const claFontTemplates* templates = nullptr;
+    quint64 stamp = 0;
+    QByteArray digest;
+  } known;
+  const quint64 stamp = Stamp();
+  if (known.templates != this || known.stamp != stamp || known.digest.isEmpty()) {
+    QByteArray bytes;
+    claBinaryStream stream(&bytes);
+    Save(stream);
+    known = {this, stamp, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)};
+  }
+  return known.digest;
+}

@@ -50,6 +50,10 @@ class claFontTemplates {
   // Changes with every change of a template's values and of the registry's entries: what was
   // measured in the templates' styles is measured again when it differs. Any thread that only reads.
   quint64 Stamp() const;
+  // A digest of every template's content (what Save writes), made again when the stamp moves: an
+  // input of the measures made in the templates' styles that outlives this process. Any thread
+  // that only reads.
+  QByteArray ContentDigest() const;
   QString FontName(qint64 id) const;  // empty when no template has the id
   void SetFontName(qint64 id, const QString& name);
   QList<qint64> Ids() const;  // in the registry's order

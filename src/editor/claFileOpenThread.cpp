@@ -132,7 +132,8 @@ void claFileOpenThread::ShowResult(bool untitled) {
     // this language): the editor shows, and a save keeps, the page a build writes. A frame that
     // grew marks the document changed, as a build's fitting does: the document no longer is the
     // file, and a close without the question would leave the file to be corrected at every open.
-    if (claFitFrames::Opened(*project) > 0) mWindow->SetSaveChanged();
+    // The page shown first is fitted now, the rest while the window answers.
+    mWindow->FitOpenedFrames();
     const QStringList notes = std::exchange(project->LoadNotes, {});
     if (!notes.isEmpty()) Host().Error(notes.join(u'\n'));
   }

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "Multilingual.h"
@@ -45,10 +47,13 @@ winDocument::winDocument(QWidget* parent) : claWindowMenuWindow(parent) {
 
 winDocument::~winDocument() {
   ::OpenWindows().removeAll(this);
+  mFitLater.reset();
   DetachProject();  // the canvas goes after the project: it must not keep the project's pages
 }
 
 void winDocument::SetProject(std::unique_ptr<claProject> project) {
+  mFitLater.reset();
+  if (mFitProgress) mFitProgress->hide();
   DetachProject();
   if (mProject && mProject->BaseWindow == this) mProject->BaseWindow = nullptr;
   mProject = std::move(project);
@@ -68,6 +73,39 @@ bool winDocument::event(QEvent* event) {
     return true;
   }
   return claWindowMenuWindow::event(event);
+}
+
+void winDocument::FitOpenedFrames() {
+  mFitLater.reset();
+  claProject* project = mProject.get();
+  if (!project) return;
+  const claPage* shown = canEditor && canEditor->Page() ? canEditor->Page()
+                         : project->Page.size() > 1 ? project->Page[1].get()
+                                                    : nullptr;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  mFitLater = std::make_unique<claFitFrames::Later>(
+      *project, shown,
+      [this, started](qsizetype done, qsizetype total) {
+        // A fit the user would not notice shows nothing.
+        if (started->elapsed() < 300 || total <= 0) return;
+        if (!mFitProgress) {
+          mFitProgress = new QProgressBar(this);
+          mFitProgress->setTextVisible(false);
+          mFitProgress->setFixedSize(160, 10);
+        }
+        mFitProgress->setRange(0, int(total));
+        mFitProgress->setValue(int(done));
+        mFitProgress->move(8, height() - mFitProgress->height() - 8);
+        mFitProgress->show();
+        mFitProgress->raise();
+      },
+      [this](int grown) {
+        if (mFitProgress) mFitProgress->hide();
+        if (grown > 0) SetSaveChanged();
+        if (canEditor) canEditor->Refresh(false);
+      });
+  mFitLater->Start();
 }
 
 void winDocument::SetAutosave(claDocumentAutosave* autosave) { gAutosave = autosave; }

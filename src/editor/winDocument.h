@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "claFitFrames.h"
 #include "claQuitEdit.h"
 #include "claShowPageTimer.h"
 #include "claTabbar.h"
@@ -27,6 +28,7 @@ class QAction;
 class QComboBox;
 class QImage;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QScrollBar;
 class QStackedWidget;
@@ -68,6 +70,12 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
 
   claProject* Project() const { return mProject.get(); }
   void SetProject(std::unique_ptr<claProject> project);
+  // Fits the frames of the project just opened (claFitFrames::Later): the page shown first at
+  // once, the rest while the window paints and answers, a long fit with a bar of its progress. A
+  // frame that grew marks the document changed.
+  void FitOpenedFrames();
+  // Whether the fit of the open is still going on (tests).
+  bool FittingOpenedFrames() const { return mFitLater && !mFitLater->Done(); }
 
   // The document's file; empty while the document has never been saved.
   QString File;
@@ -537,6 +545,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   QStringList mMenuHandlerNames;
 
   std::unique_ptr<claProject> mProject;
+  // The fit of the open going on; declared after the project, so it goes first.
+  std::unique_ptr<claFitFrames::Later> mFitLater;
+  QProgressBar* mFitProgress = nullptr;
   bool mClosed = false;
   qint64 mListId = 0;
 };

@@ -71,6 +71,7 @@ class claItemPath : public claPageItem {
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   // The entries' heights are those their drawing lays out.
   bool Event_SizedByDrawing() const override { return true; }
+  claMeasureMemo::Keep Event_MeasureInputs(claMeasureMemo::Inputs& inputs) override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_SetBase(claProject* project) override;
   void Event_UseMedia(claUsedMedia* used) override;

@@ -182,3 +182,41 @@ void claItemPath::DrawBullet(claGraphics& g, qint64 x, qint64 y, qint64 size, qi
     default: break;
   }
 }
+
+namespace {
+// A digest of every page's settings (their titles, marks and places in the tree, what a trail
+// or a sitemap shows), made again only when a page of the list is another object or its store
+// was written since.
+QByteArray PagesDigest(const claProject& project) {
+  thread_local struct {
+    const claProject* project = nullptr;
+    std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
+    QByteArray digest;
+  } known;
+  std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
+  stamps.reserve(project.Page.size());
+  for (size_t i = 1; i < project.Page.size(); ++i)
+    stamps.emplace_back(&project.Page[i]->Dyn(), project.Page[i]->Dyn().Generation());
+  if (known.project != &project || known.stamps != stamps || known.digest.isEmpty()) {
+    claMeasureMemo::Inputs pages;
+    for (size_t i = 1; i < project.Page.size(); ++i) pages.AddStore(project.Page[i]->Dyn(), {});
+    known = {&project, std::move(stamps), pages.Digest()};
+  }
+  return known.digest;
+}
+}  // namespace
+
+// A sitemap draws a line for every page below its base folder: measured by drawing once for what
+// it shows, and kept for this session (the pages' and templates' stamps are of this process),
+// so that a site with a sitemap on each page draws its pages once, not once per sitemap.
+claMeasureMemo::Keep claItemPath::Event_MeasureInputs(claMeasureMemo::Inputs& inputs) {
+  claProject* project = Base();
+  if (!project) return claMeasureMemo::Keep::None;
+  inputs.Add(qint64(quintptr(project)));
+  const claPage* current = CurrentPage(*project);
+  inputs.Add(qint64(quintptr(current)));
+  inputs.Add(QByteArrayView(PagesDigest(*project)));
+  inputs.Add(QByteArrayView(project->FontTemplates().ContentDigest()));
+  inputs.AddFonts();
+  return claMeasureMemo::Keep::Session;
+}

@@ -167,6 +167,7 @@ class claItemText : public claPageItem {
   bool Event_EditDeactivate(int x, int y) override;
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_CalculateMinMax() override;
+  claMeasureMemo::Keep Event_MeasureInputs(claMeasureMemo::Inputs& inputs) override;
   void Event_BuildPropertiesSelected(claPropertySections* properties) override;
   void Event_ItemBuildProperties(claPropertySections* properties) override;
   void Event_MouseMove(int x, int y) override;

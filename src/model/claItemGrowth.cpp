@@ -1,5 +1,6 @@
 #include "claItemGrowth.h"
 
+#include "claCanvasView.h"
 #include "claDynamicVariables.h"
 #include "claItemWalk.h"
 #include "claPage.h"
@@ -10,49 +11,44 @@
 #include "claUndoManager.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace claItemGrowth {
 namespace {
 
 using Items = std::vector<std::unique_ptr<claPageItem>>;
 
-// One direction of the push. A pusher moves every box that lies wholly past its far edge as it
-// was before the growth and shares its span across; each box moved is a pusher in turn. All of
-// them move by the same step, so those that moved keep their places among themselves, and a box
-// that stays lies before them, beside them, or overlapped one of them already.
-void PushAlong(bool down, const Box& grown, qint64 grownFarEdge, qint64 step, std::vector<Box>& boxes,
-               std::vector<Move>& moves) {
+thread_local quint64 tAreasLookedAt = 0;
+
+// Pushers move every box that lies wholly below their bottom as it was before the growth and
+// shares their span across; each box moved is a pusher in turn. All of them move down by the same
+// step, so those that moved keep their places among themselves, and a box that stays lies above
+// them, beside them, or overlapped one of them already.
+void PushDown(const Box& grown, qint64 grownBottom, qint64 step, std::vector<Box>& boxes, std::vector<Move>& moves) {
   if (step <= 0) return;
   struct Pusher {
-    qint64 farEdge, spanFrom, spanTo;
+    qint64 bottom, spanFrom, spanTo;
   };
-  const auto spanOf = [down](const Box& b) { return down ? std::pair{b.left, b.Right()} : std::pair{b.top, b.Bottom()}; };
-  const auto nearEdge = [down](const Box& b) { return down ? b.top : b.left; };
-  const auto farEdge = [down](const Box& b) { return down ? b.Bottom() : b.Right(); };
-  std::vector<Pusher> pushers{{grownFarEdge, spanOf(grown).first, spanOf(grown).second}};
+  std::vector<Pusher> pushers{{grownBottom, grown.left, grown.Right()}};
   std::vector<bool> moved(boxes.size(), false);
   for (size_t next = 0; next < pushers.size(); ++next) {
     const Pusher p = pushers[next];
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (moved[i]) continue;
-      const auto [from, to] = spanOf(boxes[i]);
-      if (nearEdge(boxes[i]) < p.farEdge || !(from < p.spanTo && p.spanFrom < to)) continue;
+      const qint64 from = boxes[i].left, to = boxes[i].Right();
+      if (boxes[i].top < p.bottom || !(from < p.spanTo && p.spanFrom < to)) continue;
       moved[i] = true;
       // A box of no width still pushes what lies in its line.
-      pushers.push_back({farEdge(boxes[i]), from, std::max(to, from + 1)});
+      pushers.push_back({boxes[i].Bottom(), from, std::max(to, from + 1)});
     }
   }
-  for (size_t i = 0; i < boxes.size(); ++i) {
-    if (!moved[i]) continue;
-    if (down) {
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (moved[i]) {
       boxes[i].top += step;
       moves[i].dy += step;
-    } else {
-      boxes[i].left += step;
-      moves[i].dx += step;
     }
-  }
 }
 
 // The item list that holds `item`, searched through `items` and the groups in it.
@@ -73,34 +69,135 @@ void EachArea(claProject& project, F&& f) {
   for (size_t i = 1; i < project.TemplateArea.size(); ++i) f(*project.TemplateArea[i]);
 }
 
+bool IsTemplateArea(const claProject& project, const claPageArea* area) {
+  const auto& templates = project.TemplateArea;
+  return std::any_of(templates.begin() + (templates.empty() ? 0 : 1), templates.end(),
+                     [area](const auto& t) { return t.get() == area; });
+}
+
+// Where an item lies: its area and the list that holds it (the area's own list of a space, or a
+// group's).
+struct Place {
+  claPageArea* area = nullptr;
+  Items* list = nullptr;
+  bool topLevel = false;
+};
+
+std::optional<Place> FindIn(claPageArea& area, const claPageItem& item) {
+  ++tAreasLookedAt;
+  for (const auto& space : area.Space)
+    if (Items* found = ListHolding(space->Item, item)) return Place{&area, found, found == &space->Item};
+  return std::nullopt;
+}
+
+// The index of a fit of many frames: where each of their items lies, and which areas show each
+// area template, each learnt once for the pass. A fit moves items but never adds, removes or
+// regroups one, so the index holds for the whole pass.
+class Pass {
+ public:
+  Pass(claProject& project, const std::vector<claPageArea*>& areas) : mProject(project), mBefore(tPass) {
+    for (claPageArea* area : areas)
+      for (const auto& space : area->Space) Index(*area, space->Item, true, space->Item);
+    tPass = this;
+  }
+  ~Pass() { tPass = mBefore; }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+
+  static Pass* Current(const claProject& project) { return tPass && &tPass->mProject == &project ? tPass : nullptr; }
+  std::optional<Place> Where(const claPageItem& item) const {
+    const auto it = mPlaces.find(&item);
+    if (it == mPlaces.end()) return std::nullopt;
+    ++tAreasLookedAt;
+    return it->second;
+  }
+  const std::vector<claPageArea*>& Showing(claPageArea& shared) {
+    if (!mUsersKnown) {
+      mUsersKnown = true;
+      EachArea(mProject, [&](claPageArea& area) {
+        const std::vector<claPageArea*> chain = area.TemplateChain();
+        for (size_t i = 1; i < chain.size(); ++i) mUsers[chain[i]].push_back(&area);
+      });
+    }
+    static const std::vector<claPageArea*> none;
+    const auto it = mUsers.find(&shared);
+    return it == mUsers.end() ? none : it->second;
+  }
+
+ private:
+  void Index(claPageArea& area, Items& list, bool topLevel, Items& own) {
+    for (size_t i = 1; i < list.size(); ++i) {
+      mPlaces.emplace(list[i].get(), Place{&area, &list, topLevel});
+      if (Items* inner = list[i]->GroupItems()) Index(area, *inner, false, own);
+    }
+  }
+  static thread_local Pass* tPass;
+  claProject& mProject;
+  Pass* mBefore;
+  std::unordered_map<const claPageItem*, Place> mPlaces;
+  std::unordered_map<const claPageArea*, std::vector<claPageArea*>> mUsers;
+  bool mUsersKnown = false;
+};
+thread_local Pass* Pass::tPass = nullptr;
+
+// An edit's item lies on the page its canvas shows: the area the canvas edits, the page's areas
+// and the templates they show are looked into first; the whole project only when none holds it
+// (an item changed by a command away from its canvas).
+std::optional<Place> Locate(claProject& project, const claPageItem& item) {
+  if (Pass* pass = Pass::Current(project))
+    if (std::optional<Place> place = pass->Where(item)) return place;
+  std::vector<claPageArea*> near;
+  if (claCanvasView* canvas = project.Editor) {
+    if (claPageArea* area = canvas->Area())
+      for (claPageArea* a : area->TemplateChain()) near.push_back(a);
+    if (claPage* page = canvas->Page())
+      for (size_t j = 1; j < page->Area.size(); ++j)
+        for (claPageArea* a : page->Area[j]->TemplateChain())
+          if (std::find(near.begin(), near.end(), a) == near.end()) near.push_back(a);
+  }
+  for (claPageArea* area : near)
+    if (std::optional<Place> place = FindIn(*area, item)) return place;
+  std::optional<Place> found;
+  EachArea(project, [&](claPageArea& area) {
+    if (!found && std::find(near.begin(), near.end(), &area) == near.end()) found = FindIn(area, item);
+  });
+  return found;
+}
+
 // The lists drawn together with `item`'s, its own first; empty when no area of the project holds it.
 std::vector<Items*> ListsBeside(claProject& project, const claPageItem& item) {
-  std::vector<Items*> lists;
-  claPageArea* owner = nullptr;
-  bool topLevel = false;
-  EachArea(project, [&](claPageArea& area) {
-    if (!lists.empty()) return;
-    for (const auto& space : area.Space)
-      if (Items* found = ListHolding(space->Item, item)) {
-        lists.push_back(found);
-        owner = &area;
-        topLevel = found == &space->Item;
-        return;
-      }
-  });
-  if (!owner || !topLevel) return lists;
-  const auto& templates = project.TemplateArea;
-  const bool shared = std::any_of(templates.begin() + (templates.empty() ? 0 : 1), templates.end(),
-                                  [owner](const auto& t) { return t.get() == owner; });
-  if (!shared) return lists;
+  const std::optional<Place> place = Locate(project, item);
+  if (!place) return {};
+  std::vector<Items*> lists{place->list};
+  if (!place->topLevel || !IsTemplateArea(project, place->area)) return lists;
   // Every area that shows the grown item's area as its template draws its own items over it.
+  const auto addShowing = [&](claPageArea& area) {
+    ++tAreasLookedAt;
+    for (const auto& space : area.Space) lists.push_back(&space->Item);
+  };
+  if (Pass* pass = Pass::Current(project)) {
+    for (claPageArea* area : pass->Showing(*place->area)) addShowing(*area);
+    return lists;
+  }
+  claPageArea* owner = place->area;
   EachArea(project, [&](claPageArea& area) {
     if (&area == owner) return;
     const std::vector<claPageArea*> chain = area.TemplateChain();
-    if (std::find(chain.begin(), chain.end(), owner) == chain.end()) return;
-    for (const auto& space : area.Space) lists.push_back(&space->Item);
+    if (std::find(chain.begin() + 1, chain.end(), owner) != chain.end()) addShowing(area);
   });
   return lists;
+}
+
+// The frames of every item of `lists` but `item`, with the items.
+void Neighbours(const std::vector<Items*>& lists, const claPageItem& item, std::vector<claPageItem*>& items,
+                std::vector<Box>& boxes) {
+  for (Items* list : lists)
+    claItemWalk::Each(*list, [&](claPageItem& other) {
+      if (&other == &item) return;
+      const claPageItem::FrameBox o = other.OuterFrame();
+      items.push_back(&other);
+      boxes.push_back(Box{o.left, o.top, o.width, o.height});
+    });
 }
 
 }  // namespace
@@ -108,12 +205,34 @@ std::vector<Items*> ListsBeside(claProject& project, const claPageItem& item) {
 std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<Box>& others) {
   std::vector<Box> boxes = others;
   std::vector<Move> moves(others.size());
-  // Down first, with the grown item at its new width; then across, at its new height, from where
-  // the first pass left the others.
-  const Box tall{after.left, after.top, after.width, before.height};
-  PushAlong(true, tall, before.Bottom(), after.height - before.height, boxes, moves);
-  PushAlong(false, after, before.Right(), after.width - before.width, boxes, moves);
+  PushDown(after, before.Bottom(), after.height - before.height, boxes, moves);
   return moves;
+}
+
+qint64 Room(const Box& before, qint64 areaWidth, const std::vector<Box>& others) {
+  qint64 right = std::max(areaWidth, before.Right());
+  for (const Box& o : others)
+    if (o.left >= before.Right() && o.top < before.Bottom() && before.top < o.Bottom()) right = std::min(right, o.left);
+  return std::max(before.width, right - before.left);
+}
+
+qint64 RoomFor(claPageItem& item) {
+  const claPageItem::FrameBox f = item.OuterFrame();
+  claProject* project = item.Base();
+  if (!project) return f.width;
+  const std::optional<Place> place = Locate(*project, item);
+  if (!place) return f.width;
+  if (!place->topLevel) return std::numeric_limits<qint64>::max();
+  std::vector<claPageItem*> items;
+  std::vector<Box> boxes;
+  Neighbours(ListsBeside(*project, item), item, items, boxes);
+  // The width inside the margins and side borders of the area's template end, from which the
+  // items' left edges are measured; an area that states none bounds nothing.
+  const claDynamicVariables& a = place->area->TemplateChain().back()->Dyn();
+  const qint64 content = a.GetInt(u"Width") - a.GetInt(u"MarginLeft") - a.GetInt(u"BorderLeftWidth") -
+                         a.GetInt(u"BorderRightWidth") - a.GetInt(u"MarginRight");
+  return Room(Box{f.left, f.top, f.width, f.height}, content > 0 ? content : std::numeric_limits<qint64>::max() / 4,
+              boxes);
 }
 
 bool Push(claPageItem& item, const Box& before) {
@@ -121,26 +240,35 @@ bool Push(claPageItem& item, const Box& before) {
   if (!project) return false;
   const claPageItem::FrameBox f = item.OuterFrame();
   const Box after{f.left, f.top, f.width, f.height};
-  if (after.height <= before.height && after.width <= before.width) return false;
+  if (after.height <= before.height) return false;
   std::vector<claPageItem*> neighbours;
   std::vector<Box> boxes;
-  for (Items* list : ListsBeside(*project, item))
-    claItemWalk::Each(*list, [&](claPageItem& other) {
-      if (&other == &item) return;
-      const claPageItem::FrameBox o = other.OuterFrame();
-      neighbours.push_back(&other);
-      boxes.push_back(Box{o.left, o.top, o.width, o.height});
-    });
+  Neighbours(ListsBeside(*project, item), item, neighbours, boxes);
   const std::vector<Move> moves = Pushes(before, after, boxes);
   bool any = false;
   for (size_t i = 0; i < moves.size(); ++i) {
-    claDynamicVariables& d = neighbours[i]->Dyn();
-    if (moves[i].dy != 0) d.SetValue(u"Top", boxes[i].top + moves[i].dy);
-    if (moves[i].dx != 0) d.SetValue(u"Left", boxes[i].left + moves[i].dx);
-    any = any || moves[i].dx != 0 || moves[i].dy != 0;
+    if (moves[i].dy == 0) continue;
+    neighbours[i]->Dyn().SetValue(u"Top", boxes[i].top + moves[i].dy);
+    any = true;
   }
   return any;
 }
+
+quint64 AreasLookedAt() { return tAreasLookedAt; }
+
+bool Fitting(const claProject& project) { return Pass::Current(project) != nullptr; }
+
+namespace {
+// The editor learns once of a pass's growths: its panel shows the corrected sizes and the
+// document is marked changed.
+int Told(claProject& project, int grown) {
+  if (grown > 0 && project.Editor) {
+    project.Editor->RefreshProperties();
+    project.Editor->CallSetSaveChanges();
+  }
+  return grown;
+}
+}  // namespace
 
 int FitAll(claProject& project) {
   std::vector<claPageArea*> areas;
@@ -157,11 +285,14 @@ int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
     for (const auto& space : area->Space)
       claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
   int grown = 0;
-  for (claPageItem* item : items)
-    if (item->GrowToContent()) ++grown;
+  {
+    const Pass pass(project, areas);
+    for (claPageItem* item : items)
+      if (item->GrowToContent()) ++grown;
+  }
   // The steps recorded before may hold frames smaller than they need now.
   if (grown > 0 && unrecorded) project.UndoManager()->FramesFittedOutside();
-  return grown;
+  return Told(project, grown);
 }
 
 }  // namespace claItemGrowth

@@ -7,18 +7,26 @@ class claPageArea;
 class claPageItem;
 class claProject;
 
-// What an item's growth does to the items around it. An item whose frame grows (a menu given
-// pages, a gallery given pictures, a form given a field, a text given lines) moves the items that
-// lie below it in its area down by as much as it grew, and those that lie to its right on by as
-// much as it widened, so that two items that did not overlap before the growth do not overlap
-// after it. An item that is pushed pushes in turn what lies below (or beside) it; items that
-// already overlapped the grown one before, and items above or to its left, stay where they are.
+// What an item's growth does to the items around it. A growth has one direction: down. An item
+// whose frame grows (a menu given pages, a gallery given pictures, a form given a field, a text
+// given lines) moves the items that lie below it in its area down by exactly as much as it grew;
+// an item that is pushed pushes in turn what lies below it. Nothing moves sideways or up: items
+// beside the grown one, above it, or overlapping it already stay where they are, so nothing is
+// pushed out of its column or off the page, and the area grows with its lowest item.
 //
-// The rule is plain geometry (Pushes) so that it can be read and tested without a project; Push
-// applies it to the items drawn together with the grown one: the other items of its space, and
-// when the grown item lies in an area template, the items of the areas that show that template.
-// The moves go through the journaled SetValue, so they join the undo step the caller opened.
-// Main thread; reads and writes through the active responsive variant set.
+// A frame whose content asks for more width (a button's label, a form's row) widens only into
+// the room it has (Room): up to its area's content width, and never into an item beside it, so
+// that two items that did not overlap before a growth do not overlap after it either. What the
+// content needs beyond that room it has to find by growing down.
+//
+// The rules are plain geometry (Pushes, Room) so that they can be read and tested without a
+// project; Push and RoomFor apply them to the items drawn together with the grown one: the other
+// items of its list in its own area, and when the grown item lies in an area template, the items
+// of the areas that show that template. Only those areas are looked at: during a fit of many
+// frames (FitAreas, FitAll) an index of the pass says where each item lies, and an
+// edit's item is looked for in the areas of the page its canvas shows first. The moves go through
+// the journaled SetValue, so they join the undo step the caller opened. Main thread; reads and
+// writes through the active responsive variant set.
 namespace claItemGrowth {
 
 struct Box {
@@ -37,8 +45,17 @@ struct Move {
 };
 
 // For an item grown from `before` to `after` (same left and top, no side smaller), the move of
-// each box of `others`, in their order.
+// each box of `others`, in their order. Every move is straight down by the growth in height.
 std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<Box>& others);
+
+// The widest the item framed by `before` may become: up to `areaWidth` (its area's content
+// width, from the area's left edge) and up to the left edge of the nearest box of `others` that
+// lies wholly to its right and shares some of its height; never narrower than it is.
+qint64 Room(const Box& before, qint64 areaWidth, const std::vector<Box>& others);
+
+// Room for `item` (framed as it is) among the items drawn with it; its width when no area holds
+// it, and unbounded for a member of a group (the group's own frame is what its area bounds).
+qint64 RoomFor(claPageItem& item);
 
 // Moves the neighbours of `item`, which has just grown from `before` to its present frame.
 // Answers whether any item moved.
@@ -54,5 +71,13 @@ bool Push(claPageItem& item, const Box& before);
 int FitAll(claProject& project);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
+
+// Whether a fit of many frames of `project` (FitAreas, FitAll) goes on on this thread:
+// the panel and the document's changed mark are told once at its end, not for every frame.
+bool Fitting(const claProject& project);
+
+// How many areas the pushes and room questions of this thread have looked into so far: the work
+// of one growth follows its own area, not the project (tests).
+quint64 AreasLookedAt();
 
 }  // namespace claItemGrowth

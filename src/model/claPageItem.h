@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claEditorPart.h"
+#include "claMeasureMemo.h"
 
 class claPropertyTable;
 
@@ -124,7 +125,9 @@ class claPageItem : public claEditorPart {
   // What the content needs now (MinWidth, MinHeight): the type's rule (Event_CalculateMinMax), and
   // for a type whose needs only its drawing lays out (Event_SizedByDrawing) that drawing into a
   // scratch picture, at the place the canvas last drew the item. The one measure behind the
-  // canvas's frame, an edit's growth and a build's frames. Main thread.
+  // canvas's frame, an edit's growth and a build's frames; an answer the measure memo holds for
+  // the same inputs (Event_MeasureInputs) is taken instead of measuring again. Main thread, or a
+  // thread of MeasureAll.
   void MeasureContent();
   // A container's drawing of the item at its content origin (x, y): Place, then DrawPlaced.
   void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
@@ -138,9 +141,10 @@ class claPageItem : public claEditorPart {
   // width): MeasureContent says what the content needs, and a frame smaller than that is raised
   // through the journaled SetValue, so the
   // growth joins the undo step the edit opened and one Undo takes both back. What lies below the
-  // item (or beside it, when it widens) moves on by as much in the same step (claItemGrowth), and
-  // the area follows its lowest item (claPageArea::GetAreaHeight), as for a drop. The frame
-  // of the active variant set is the one raised; a frame is never made smaller. The drawing
+  // item moves down by as much in the same step (claItemGrowth), and the area follows its lowest
+  // item (claPageArea::GetAreaHeight), as for a drop; a widening takes only the room beside the
+  // frame (claItemGrowth::RoomFor). The frame of the active variant set is the one raised; a
+  // frame is never made smaller. The drawing
   // fields stay at the place the canvas last drew the item. Main thread. Answers whether the
   // frame grew.
   bool GrowToContent();
@@ -212,6 +216,12 @@ class claPageItem : public claEditorPart {
   // True for a type whose needs are known only once its drawing laid the content out (its drawing
   // sets MinWidth or MinHeight): MeasureContent draws it into a scratch picture.
   virtual bool Event_SizedByDrawing() const { return false; }
+  // What the type's measure (MeasureContent) is a pure function of, for the measure memo: the
+  // type adds every input besides its own settings (the fonts, the templates, what else of the
+  // project it shows) and answers how long an answer may be kept; Keep::None, the default,
+  // measures every time. The item's settings (but its place, height and identity), its type and
+  // the active variant set are added by the caller.
+  virtual claMeasureMemo::Keep Event_MeasureInputs(claMeasureMemo::Inputs&) { return claMeasureMemo::Keep::None; }
   // The width of the content box the frame gives the content once its width holds `minWidth`:
   // the stored "Width" (through the active variant set), raised to the borders, paddings and
   // `minWidth`, less the borders and paddings.
@@ -229,6 +239,15 @@ class claPageItem : public claEditorPart {
   void Event_ClearBuffer() final;
 
  private:
+  // MeasureContent without the memo.
+  void MeasureContentNow();
+  // The digest of the item's settings as the measure memo reads them, made again after a write.
+  const QByteArray& SettingsDigest();
+  struct SettingsDigestCache {
+    const void* store = nullptr;
+    quint64 generation = 0;
+    QByteArray digest;
+  } mSettingsDigest;
   struct Frame {
     qint64 left, top, width, height;
     qint64 borderLeft, borderTop, borderRight, borderBottom;

@@ -81,6 +81,35 @@ qint64 claPageItem::ContentWidthWithin(qint64 minWidth) const {
 }
 
 void claPageItem::MeasureContent() {
+  claMeasureMemo::Inputs inputs;
+  const claMeasureMemo::Keep keep = Event_MeasureInputs(inputs);
+  if (keep == claMeasureMemo::Keep::None) return MeasureContentNow();
+  inputs.Add(QByteArrayView(SettingsDigest()));
+  inputs.Add(mType);
+  inputs.Add(claDynamicVariables::VarSet());
+  const QByteArray key = inputs.Digest();
+  claMeasureMemo& memo = claMeasureMemo::Process();
+  if (const std::optional<claMeasureMemo::Needs> known = memo.Find(key)) {
+    MinWidth = known->width;
+    MinHeight = known->height;
+    return;
+  }
+  MeasureContentNow();
+  memo.Remember(key, {MinWidth, MinHeight}, keep);
+}
+
+// The frame's place and height, and the item's identity, are no input of what its content needs.
+const QByteArray& claPageItem::SettingsDigest() {
+  SettingsDigestCache& c = mSettingsDigest;
+  if (c.store != mDyn.get() || c.generation != mDyn->SettingsGeneration() || c.digest.isEmpty()) {
+    claMeasureMemo::Inputs settings;
+    settings.AddStore(*mDyn, {u"Left", u"Top", u"Height", u"Id", u"ModificationDate"});
+    c = SettingsDigestCache{mDyn.get(), mDyn->SettingsGeneration(), settings.Digest()};
+  }
+  return c.digest;
+}
+
+void claPageItem::MeasureContentNow() {
   if (!Event_SizedByDrawing()) {
     Event_CalculateMinMax();
     return;
@@ -107,11 +136,14 @@ bool claPageItem::GrowToContent() {
   Frame needed = before;
   if (!ApplyLimits(needed, false)) return false;
   // The limits only ever raise a side (with a kept aspect ratio the other side follows upwards).
+  // A widening stays within the room beside the frame; the height is the content's to take.
   claDynamicVariables& d = *mDyn;
+  if (needed.width > before.width) needed.width = std::min(needed.width, claItemGrowth::RoomFor(*this));
+  if (needed.width <= before.width && needed.height <= before.height) return false;
   if (needed.width > before.width) d.SetValue(u"Width", needed.width);
   if (needed.height > before.height) d.SetValue(u"Height", needed.height);
   claItemGrowth::Push(*this, claItemGrowth::Box{before.left, before.top, before.width, before.height});
-  LimitsChanged();
+  if (!mBase || !claItemGrowth::Fitting(*mBase)) LimitsChanged();
   return true;
 }
 

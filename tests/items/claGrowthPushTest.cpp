@@ -53,7 +53,8 @@
 using claItemGrowth::Box;
 using claItemGrowth::Move;
 
-// Each row: the grown item's frame before and after, one neighbour, and where it must go.
+// Each row: the grown item's frame before and after, one neighbour, and where it must go: only
+// ever down, by the growth in height.
 TEST(GrowthRule, MovesWhatLiesBelowOrBesideAndNothingElse) {
   const Box before{100, 100, 200, 100};
   const Box taller{100, 100, 200, 160};
@@ -71,10 +72,10 @@ TEST(GrowthRule, MovesWhatLiesBelowOrBesideAndNothingElse) {
       {"above it", taller, {100, 20, 200, 50}, {0, 0}},
       {"overlapping it already", taller, {150, 150, 50, 100}, {0, 0}},
       {"to the left", taller, {10, 120, 50, 200}, {0, 0}},
-      {"beside it, reached by its widening", wider, {320, 150, 50, 20}, {60, 0}},
-      {"beside it, beyond its widening", wider, {400, 150, 50, 20}, {60, 0}},
+      {"beside it, reached by its widening", wider, {320, 150, 50, 20}, {0, 0}},
+      {"beside it, beyond its widening", wider, {400, 150, 50, 20}, {0, 0}},
+      {"below it, within its widened span", wider, {320, 250, 50, 20}, {0, 0}},
       {"beside it, above its row", wider, {320, 20, 50, 20}, {0, 0}},
-      {"below it after a widening", wider, {320, 250, 50, 20}, {0, 0}},
       {"a damaged frame of no size", taller, {150, 250, 0, 0}, {0, 60}},
   };
   for (const Case& c : cases) {
@@ -106,6 +107,32 @@ TEST(GrowthRule, APushedItemPushesWhatLiesBelowIt) {
   for (size_t i = 0; i < placed.size(); ++i)
     for (size_t j = i + 1; j < placed.size(); ++j)
       if (!was[i].Overlaps(was[j])) EXPECT_FALSE(placed[i].Overlaps(placed[j])) << i << " and " << j;
+}
+
+// Each row: the widest the item may become beside the others of its area.
+TEST(GrowthRule, AWideningStaysInTheAreaAndShortOfTheItemBeside) {
+  const Box item{100, 100, 200, 100};
+  const struct Case {
+    const char* name;
+    qint64 areaWidth;
+    std::vector<Box> others;
+    qint64 room;
+  } cases[] = {
+      {"alone in a wide area", 980, {}, 880},
+      {"at the area's right edge", 300, {}, 200},
+      {"already past the area's right edge", 250, {}, 200},
+      {"an item beside it on the right", 980, {{350, 120, 50, 50}}, 250},
+      {"the nearest of two beside it", 980, {{500, 100, 50, 50}, {320, 190, 10, 30}}, 220},
+      {"touching its right edge", 980, {{300, 100, 50, 50}}, 200},
+      {"beside it but above its top", 980, {{350, 20, 50, 80}}, 880},
+      {"beside it but below its bottom", 980, {{350, 200, 50, 80}}, 880},
+      {"overlapping it already", 980, {{250, 120, 100, 50}}, 880},
+      {"to its left", 980, {{10, 100, 50, 100}}, 880},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(claItemGrowth::Room(item, c.areaWidth, c.others), c.room);
+  }
 }
 
 namespace {
