@@ -3,6 +3,7 @@
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
 #include "claFontList.h"
+#include "claOutOfMemory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,14 +35,18 @@ struct FontsDigest {
 
 QByteArray MakeFontsDigest() {
   QCryptographicHash h(QCryptographicHash::Sha1);
-  for (const QString& family : QFontDatabase::families()) {
-    h.addData(family.toUtf8());
-    h.addData(QByteArrayView("\x1f", 1));
-    for (const QString& style : QFontDatabase::styles(family)) {
-      h.addData(style.toUtf8());
-      h.addData(QByteArrayView("\x1e", 1));
+  // The first question to the font database may be what makes Qt read fontconfig's whole
+  // configuration, which must find its room like every other call into the font code.
+  claOutOfMemory::IntoFonts([&] {
+    for (const QString& family : QFontDatabase::families()) {
+      h.addData(family.toUtf8());
+      h.addData(QByteArrayView("\x1f", 1));
+      for (const QString& style : QFontDatabase::styles(family)) {
+        h.addData(style.toUtf8());
+        h.addData(QByteArrayView("\x1e", 1));
+      }
     }
-  }
+  });
   h.addData(claFontList::ActivatedFonts().join(u'\x1d').toUtf8());
   return h.result();
 }

@@ -96,6 +96,11 @@ const claFontTemplates::Entry* claFontTemplates::Find(qint64 id) const {
   return nullptr;
 }
 
+claDynamicVariables* claFontTemplates::Store(qint64 id) const {
+  const Entry* e = Find(id);
+  return e ? e->store.get() : nullptr;
+}
+
 quint64 claFontTemplates::Stamp() const {
   quint64 stamp = mSerial * 0x9E3779B97F4A7C15ull + mEntryChanges;
   for (const Entry& e : mEntries)

@@ -47,6 +47,8 @@ class claFontTemplates {
 
   // The template's style; null when no template has the id.
   claFont* GetFont(qint64 id) const;
+  // The template's store; null when no template has the id.
+  claDynamicVariables* Store(qint64 id) const;
   // Changes with every change of a template's values and of the registry's entries: what was
   // measured in the templates' styles is measured again when it differs. Any thread that only reads.
   quint64 Stamp() const;
