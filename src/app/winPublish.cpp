@@ -910,6 +910,8 @@ void winPublish::tcpServer_ProtocolMessage(const QString& line) {
   mTxtProtocol->appendPlainText(line);
 }
 
+void winPublish::tcpServer_ServerCheckAsks(std::function<void()> ask) { mEvents.ServerCheckAsks(std::move(ask)); }
+
 void winPublish::tcpServer_CheckServer() {
   if (mClosed) return;
   mStaStatus->setText(Text("PublishStatusCheckingServer"));

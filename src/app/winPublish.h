@@ -142,6 +142,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool tcpServer_FtpError(claFtpSocket::FtpError code) override;
   bool tcpServer_FileRefused(claPublishWindowServer& client) override;
   void tcpServer_CheckServer() override;
+  void tcpServer_ServerCheckAsks(std::function<void()> ask) override;
   bool tcpServer_ServerChecked(const claServerRepair::Findings& findings) override;
 
   // The hosting login request's events.

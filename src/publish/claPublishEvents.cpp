@@ -240,3 +240,9 @@ void claPublishEvents::FileRefused(claPublishWindowServer& client, std::function
                  client.AnswerRefusal(carryOn);
                });
 }
+
+void claPublishEvents::ServerCheckAsks(std::function<void()> ask) {
+  mPrompts.Later([gone = mGone, ask = std::move(ask)] {
+    if (!gone()) ask();
+  });
+}

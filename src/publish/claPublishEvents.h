@@ -89,6 +89,9 @@ class claPublishEvents {
   // A file refused for want of permission: Continue leaves it out, Stop ends the run. `decided`
   // runs before the client hears the answer.
   void FileRefused(claPublishWindowServer& client, std::function<void(bool carryOn)> decided);
+  // The server check's question or message, in turn with the other boxes; not once the window or
+  // run is gone.
+  void ServerCheckAsks(std::function<void()> ask);
 
  private:
   claPublishPrompts& mPrompts;
