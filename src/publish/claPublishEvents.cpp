@@ -134,6 +134,11 @@ QString claPublishEvents::NotFinished(const Facts& f) {
   return Joined(Text("PublishErrorPublishStopped"), left);
 }
 
+QString claPublishEvents::PublishedWithWarnings(const QStringList& warnings) {
+  if (warnings.isEmpty()) return {};
+  return Text("PublishWarningsPublished", warnings.join(u'\n'));
+}
+
 QString claPublishEvents::HostingError(int code, const QString& message, const Facts& f) {
   switch (code) {
     case 0:

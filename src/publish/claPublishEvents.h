@@ -55,6 +55,9 @@ class claPublishEvents {
   // A run that ended without publishing everything; empty: nothing to tell (the window, before
   // an upload began).
   static QString NotFinished(const Facts& facts);
+  // A run that published with `warnings` (a mode the server kept, rows it could not remove): what
+  // the server did not do, as the command line prints it; empty without any.
+  static QString PublishedWithWarnings(const QStringList& warnings);
   // The hosting service's refusal by its code (-1 no connection, 0 the new password was not
   // given, 2 blocked, else the service's own error with its `message`); empty: nothing to tell.
   static QString HostingError(int code, const QString& message, const Facts& facts);

@@ -1942,6 +1942,86 @@ TEST_F(PublishDialog, TheServerChecksQuestionOutlastsTheServersIdleCloseAndItsAn
   }
 }
 
+// A folder's mode the server keeps (its SITE CHMOD refused) leaves the site's forms, blog and shop
+// unable to store anything: the window tells it as the command line prints it, once the run has
+// published, and not as a failure.
+TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterThePublish) {
+  const QString saved = QStringLiteral("support/saved");
+  site.Write(saved + QStringLiteral("/entries.txt"), "");
+  site.Finish();
+  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
+  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
+    site.manifest.Updating = name != QString(kManifest);
+    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
+  }
+  site.manifest.Updating = false;
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                       QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
+  auto w = Dialog();
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype messages = TestUserInterface().Messages().size();
+  w->lstFolder()->clearSelection();
+  w->PublishWebsite(false, false);
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the publish's end")) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn, "the refused mode told"));
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  for (const QString& warning : w->Server().Warnings())
+    EXPECT_TRUE(told.first().contains(warning)) << told.first().toStdString() << "\nlacks: " << warning.toStdString();
+  EXPECT_TRUE(told.first().contains(saved)) << told.first().toStdString();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+}
+
+// A Stop in the middle of the upload closes the window and tells what the server holds now and
+// what the next publish sends: each file it names is not on the server, and every other one is.
+TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(4000 + i, char('a' + i)));
+  site.Finish();
+  prefs.FtpConnections = 1;
+  // Each reply a quarter of a second late: the Stop comes while most of the site is still to go.
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--delay-ms"), QStringLiteral("250")});
+  auto w = Dialog();
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype messages = TestUserInterface().Messages().size();
+  QFile::resize(log, 0);
+  w->lstFolder()->clearSelection();
+  w->PublishWebsite(false, false);
+  // Some of the site's own files are up (beyond the updating manifest and the probe).
+  ASSERT_TRUE(WaitFor([&] { return Stored().size() >= 5 || !w->isVisible(); }, kPublishRun, "a part of the upload"))
+      << Stored().join(u' ').toStdString();
+  ASSERT_TRUE(w->isVisible()) << "the run ended before the Stop";
+  w->pusCancel_Action();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_NE(w->RunResult(), winPublish::Result::Published);
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn, "the Stop told"));
+  ASSERT_TRUE(WaitFor([&] { return w->Server().Closed(); }, kEventTurn, "the connection's end"));
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  const QString text = told.first();
+  EXPECT_TRUE(text.contains(Multilingual::GetString(QStringLiteral("PublishErrorPublishStopped")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(
+      Multilingual::GetString(QStringLiteral("PublishErrorLeftForNextPublish"), QStringLiteral("\x01")).section(u'\x01', 1)))
+      << text.toStdString();
+  int named = 0;
+  for (int i = 0; i < 12; ++i) {
+    const QString file = QStringLiteral("media/f%1.jpg").arg(i);
+    const bool there = ReadAll(remote + QStringLiteral("/existing/") + file).size() == 4000 + i;
+    if (text.contains(QStringLiteral("f%1.jpg").arg(i))) {
+      ++named;
+      EXPECT_FALSE(there) << file.toStdString() << " is named as left but is on the server";
+    } else {
+      EXPECT_TRUE(there) << file.toStdString() << " is not on the server and not named";
+    }
+  }
+  EXPECT_GT(named, 0) << text.toStdString();
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
+}
+
 // The same in the quick re-publish: the question left open past the server's idle limit holds the
 // run, and its answer decides; the window ends, not published, its end told once after the answer.
 TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLimit) {
