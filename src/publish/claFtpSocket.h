@@ -336,6 +336,9 @@ class claFtpSocket : public QObject,
   QStringList FailedEntries() const { return mRun.NotPublished(); }
   // The files the server lacks as the last run left it, which the next publish sends.
   QStringList LeftEntries() const { return mRun.Left(SolvantoInfoFile); }
+  // The run failed while it wrote its final manifest: every file was up, and the server's
+  // manifest still says the publish is under way.
+  bool FailedAtTheManifest() const { return mLife.FailedIn() == Phase::Confirming; }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do

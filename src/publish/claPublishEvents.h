@@ -44,6 +44,7 @@ class claPublishEvents {
     QStringList left;          // every file the server lacks as the run left it (LeftEntries)
     bool writeSent = false;    // a writing command of the run reached the server
     bool stoppedAtRefusal = false;  // the user stopped at a refused file
+    bool manifestLeft = false;  // the run failed while it wrote its final manifest
   };
   // The facts of `client` now.
   static Facts Read(const claPublishWindowServer& client, Owner owner, bool hosting, bool attended);
