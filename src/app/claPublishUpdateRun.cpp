@@ -419,6 +419,8 @@ void claPublishUpdateRun::tcpServer_StatusChanged(claFtpSocket::ConnectionStatus
   mView.ShowProgress(std::clamp<qint64>(progress, 0, maximum), maximum);
 }
 
+void claPublishUpdateRun::tcpServer_ServerCheckAsks(std::function<void()> ask) { mEvents.ServerCheckAsks(std::move(ask)); }
+
 void claPublishUpdateRun::tcpServer_CheckServer() {
   if (!mEnded) mView.ShowStatus(Text("PublishStatusCheckingServer"));
 }

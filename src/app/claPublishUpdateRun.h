@@ -118,6 +118,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool tcpServer_FtpError(claFtpSocket::FtpError code) override;
   bool tcpServer_FileRefused(claPublishWindowServer& client) override;
   void tcpServer_CheckServer() override;
+  void tcpServer_ServerCheckAsks(std::function<void()> ask) override;
   void tcpServer_Disconnected() override;
   void tcpServer_SslStatusChanged(int state) override;
 

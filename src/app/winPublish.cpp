@@ -20,6 +20,7 @@
 #include "winKeyPassphrase.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QDir>
@@ -605,9 +606,23 @@ bool winPublish::FolderHoldsFiles() const {
 
 void winPublish::pusCancel_Action() {
   mHosting->Disconnect();
+  const bool stopping = mUploading && mResult != Result::Published;
   // After a finished upload (debug mode keeps the dialog open) the button only closes it.
   if (mResult != Result::Published) CancelServer();
+  if (stopping) TellStopped();
   done(QDialog::Rejected);
+}
+
+void winPublish::TellStopped() {
+  claPublishEvents::Facts facts = Facts();
+  // The user's Stop is the reason, not what the connection said as it ended; the run's end told
+  // meanwhile (a probe's removal waits for it) has put the window back to browsing.
+  facts.lastError.clear();
+  facts.uploading = true;
+  const QString text = claPublishEvents::NotFinished(facts);
+  if (text.isEmpty()) return;
+  // The window's own queue of boxes goes with it: the message comes once it has closed.
+  QTimer::singleShot(0, qApp, [text] { Host().Error(text); });
 }
 
 void winPublish::CancelServer() {
@@ -896,19 +911,27 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
   mUploading = false;
   mResult = Result::Published;
   Host().PlaySound(sndComplete());
+  // What the server did not do of what it was asked (a folder's mode it kept leaves the forms,
+  // the blog and the shop unable to store anything) is told as the command line prints it.
+  const QString warnings = claPublishEvents::PublishedWithWarnings(mServer->Warnings());
   // In debug mode the protocol stays readable: the dialog waits for Close, and the run still
   // counts as published.
   if (mTxtProtocol->isVisible()) {
     mPusCancel->setText(Text("ButtonClose"));
+    if (!warnings.isEmpty()) mPrompts.Tell(warnings);
     return;
   }
   done(QDialog::Accepted);
+  // The window's own queue of boxes goes with it: the message comes once it has closed.
+  if (!warnings.isEmpty()) QTimer::singleShot(0, qApp, [warnings] { Host().Error(warnings); });
 }
 
 void winPublish::tcpServer_ProtocolMessage(const QString& line) {
   if (mClosed || !mTxtProtocol->isVisible()) return;
   mTxtProtocol->appendPlainText(line);
 }
+
+void winPublish::tcpServer_ServerCheckAsks(std::function<void()> ask) { mEvents.ServerCheckAsks(std::move(ask)); }
 
 void winPublish::tcpServer_CheckServer() {
   if (mClosed) return;

@@ -79,6 +79,9 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   // Cancels the client; once the probe is up, waits a few seconds for its removal and says so
   // when it may still be on the server.
   void CancelServer();
+  // A Stop in the middle of the upload: what the server holds now and what the next publish sends,
+  // told once the window has gone.
+  void TellStopped();
   void canBack_Action();
   void PublishWebsite(bool force, bool withMedia);
   // "Check the server" of the tools menu, on the website row of this project.
@@ -142,6 +145,7 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool tcpServer_FtpError(claFtpSocket::FtpError code) override;
   bool tcpServer_FileRefused(claPublishWindowServer& client) override;
   void tcpServer_CheckServer() override;
+  void tcpServer_ServerCheckAsks(std::function<void()> ask) override;
   bool tcpServer_ServerChecked(const claServerRepair::Findings& findings) override;
 
   // The hosting login request's events.

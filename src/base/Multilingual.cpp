@@ -105,6 +105,31 @@ void ReplaceFirst(QString& text, QStringView marker, const QString& argument) {
   if (at >= 0) text.replace(at, marker.size(), argument);
 }
 
+// Each "<!%PLURAL#n|one|other%!>" of a table's text becomes `one` when argument n is the count 1,
+// else `other`. A marker without its end or its two forms stays as it is.
+void ChoosePlurals(QString& text, const QString* const arguments[4]) {
+  static constexpr QStringView kStart = u"<!%PLURAL#";
+  static constexpr QStringView kEnd = u"%!>";
+  qsizetype from = 0;
+  while ((from = text.indexOf(kStart, from)) >= 0) {
+    const qsizetype end = text.indexOf(kEnd, from + kStart.size());
+    if (end < 0) return;
+    const QStringView inside = QStringView(text).mid(from + kStart.size(), end - from - kStart.size());
+    const qsizetype bar = inside.indexOf(u'|');
+    const qsizetype second = bar < 0 ? -1 : inside.indexOf(u'|', bar + 1);
+    bool number = false;
+    const int n = bar < 0 ? 0 : inside.left(bar).toInt(&number);
+    if (!number || n < 1 || n > 4 || second < 0) {
+      from = end + kEnd.size();
+      continue;
+    }
+    const QString chosen =
+        (arguments[n - 1]->trimmed() == u"1" ? inside.mid(bar + 1, second - bar - 1) : inside.mid(second + 1)).toString();
+    text.replace(from, end + kEnd.size() - from, chosen);
+    from += chosen.size();
+  }
+}
+
 // A usable language folder holds its table.
 bool IsLanguageFolder(const QDir& multilingualFolder, const QString& name) {
   return !name.isEmpty() && QFileInfo(multilingualFolder.filePath(name + QStringLiteral("/strings.txt"))).isFile();
@@ -191,10 +216,13 @@ QString Multilingual::GetString(const QString& key, const QString& p1, const QSt
     if (it == table->index.constEnd()) return {};
   }
   QString text = table->entries[size_t(*it)].value;
-  if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"\\n")) return text;
+  if (!text.contains(u"<!%PLACEHOLDER#") && !text.contains(u"\\n") && !text.contains(u"<!%PLURAL#")) return text;
   // The table's own line ends first: an argument is outside text (a server's reply, a file's
   // name) and goes in as it is, so that a "\n" it brings cannot make a line of its own.
   text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  // On the table's text alone: an argument's own text is never read as a choice.
+  const QString* const arguments[4] = {&p1, &p2, &p3, &p4};
+  ChoosePlurals(text, arguments);
   ReplaceFirst(text, u"<!%PLACEHOLDER#1%!>", p1);
   ReplaceFirst(text, u"<!%PLACEHOLDER#2%!>", p2);
   ReplaceFirst(text, u"<!%PLACEHOLDER#3%!>", p3);

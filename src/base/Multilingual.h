@@ -46,6 +46,9 @@ class Multilingual {
   // table's text becomes a line end, then argument n replaces the first "<!%PLACEHOLDER#n%!>", in
   // the order 1 to 4, each on the result of the one before. An argument goes in as it stands (a
   // "\n" in it stays two characters). A key it lacks: the English text behind it, else "".
+  // A count's word agrees with it: the table writes "<!%PLURAL#n|one|other%!>", which becomes
+  // `one` when argument n is the count 1 and `other` for any other argument (both languages of
+  // the program say one thing, and every other number alike), before the arguments go in.
   static QString GetString(const QString& key, const QString& p1 = {}, const QString& p2 = {},
                            const QString& p3 = {}, const QString& p4 = {});
 

@@ -141,6 +141,7 @@ void claFtpSocket::Initalize() {
   mReopenedForProbe = false;
   mRefusals.clear();
   mQuestionsOpen = 0;
+  mCheckHolds = false;
   mAfterLoss = nullptr;
   mHeldStep.reset();
   mResumeNext = false;
@@ -327,10 +328,28 @@ void claFtpSocket::AnswerRefusal(bool carryOn) {
   ReleaseHold();
 }
 
-void claFtpSocket::ReleaseHold() {
-  CallProtocolMessage(LogTag() + QStringLiteral("the run goes on without the refused file"));
+void claFtpSocket::ReconnectHeldLanes() {
   for (const int number : std::exchange(mLanesAfterAnswer, {}))
     if (number >= 1 && size_t(number) <= mLanes.size() && !mRun.LaneBook(number).Ended) mLanes[size_t(number - 1)]->Connect();
+}
+
+void claFtpSocket::EndCheckHold(bool goesOn, std::function<void()> next) {
+  if (!std::exchange(mCheckHolds, false) || !goesOn || Quitting()) return;
+  // A refused file still asked about holds on: its answer takes the walk up, `next`'s step with it.
+  if (!Holding()) ReconnectHeldLanes();
+  if (!mIdleGone && mInitialConnected && !mOwn->Active()) mIdleGone = true;
+  // A connection whose end the transport has yet to tell: the walk waits for it, or it would take
+  // the server's goodbye for a refusal of the run.
+  if (!mIdleGone && mOwn->Active() && !mOwn->Connected()) {
+    mAfterLoss = std::move(next);
+    return;
+  }
+  if (next) next();
+}
+
+void claFtpSocket::ReleaseHold() {
+  CallProtocolMessage(LogTag() + QStringLiteral("the run goes on without the refused file"));
+  ReconnectHeldLanes();
   if (const std::optional<bool> step = std::exchange(mHeldStep, std::nullopt)) {
     if (mIdleGone) {
       // Closed by the server while the question was open: made again, it goes on past the entry.

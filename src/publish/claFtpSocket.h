@@ -336,6 +336,9 @@ class claFtpSocket : public QObject,
   QStringList FailedEntries() const { return mRun.NotPublished(); }
   // The files the server lacks as the last run left it, which the next publish sends.
   QStringList LeftEntries() const { return mRun.Left(SolvantoInfoFile); }
+  // The run failed while it wrote its final manifest: every file was up, and the server's
+  // manifest still says the publish is under way.
+  bool FailedAtTheManifest() const { return mLife.FailedIn() == Phase::Confirming; }
   // What a run passed over and the user should hear of although it is no failure: rows of the
   // server's manifest that no server could take in a command (too long, unsafe) and removals the
   // server refused. Each is logged and left out of the manifest the run leaves, so later runs do
@@ -357,7 +360,13 @@ class claFtpSocket : public QObject,
   // (claPublishTransport::Owner::TransportWrites), answered or not: without one, a Stop left the
   // server as it was.
   bool WriteSent() const { return mWriteSent; }
-  bool Holding() const { return !mRefusals.isEmpty() && !Quitting(); }
+  bool Holding() const { return (!mRefusals.isEmpty() || mCheckHolds) && !Quitting(); }
+  // The server probe's check holds the run as a refused file's question does (Holding), from its
+  // start to its end, which may wait on the user's answer to its own question. Ended going on,
+  // the connections the server ended meanwhile are made again and `next` takes the walk up once
+  // the run's connection is known to be there or gone; ended otherwise, the caller ends the run.
+  void HoldForCheck() { mCheckHolds = true; }
+  void EndCheckHold(bool goesOn, std::function<void()> next = {});
   // The local file of the refusal being asked (the run's connection's or a lane's), and its path
   // in the site (as the server's folder holds it), which a question names.
   QString RefusedFile() const { return mRefusals.isEmpty() ? QString() : mRefusals.first().File; }
@@ -515,6 +524,8 @@ class claFtpSocket : public QObject,
   // The last refusal was answered with Continue: the held walk, the lanes and the connections
   // lost meanwhile go on.
   void ReleaseHold();
+  // The lanes the server ended while the run was held connect again.
+  void ReconnectHeldLanes();
   // The prefix of the run's own lines in the protocol log ("FTP: ").
   QString LogTag() const { return ProtocolRules().Tag + QStringLiteral(": "); }
   bool SetPhase(Phase phase, const QString& why) { return mLife.SetPhase(phase, why); }
@@ -715,6 +726,7 @@ class claFtpSocket : public QObject,
   // The step of the run's walk that waits for the answer (SendNextFile's `next`).
   std::optional<bool> mHeldStep;
   int mQuestionsOpen = 0;  // HoldForQuestion's, not yet answered
+  bool mCheckHolds = false;  // HoldForCheck's, not yet ended
   // A yes whose connection was on its way out: it goes on once the loss is told.
   std::function<void()> mAfterLoss;
   // The connection made again after the answer goes on past the refused entry.

@@ -36,8 +36,10 @@ QStringList LeftEntries(const claPublishEvents::Facts& f) {
 // What is left, and that the next publish sends it; empty when the server lacks nothing.
 QString LeftText(const claPublishEvents::Facts& f) {
   const QStringList left = LeftEntries(f);
-  if (left.isEmpty()) return {};
-  return Text("PublishErrorLeftForNextPublish", rules::EntryList(left));
+  if (!left.isEmpty()) return Text("PublishErrorLeftForNextPublish", rules::EntryList(left));
+  // Only the run's own record is missing: said, since the server's says the publish is under way.
+  if (f.manifestLeft) return Text("PublishErrorManifestLeftForNextPublish", QString(claServerFileNames::kManifest));
+  return {};
 }
 
 QString Joined(const QString& first, const QString& second) {
@@ -62,6 +64,7 @@ claPublishEvents::Facts claPublishEvents::Read(const claPublishWindowServer& cli
   f.notPublished = client.FailedEntries();
   f.left = client.LeftEntries();
   f.writeSent = client.WriteSent();
+  f.manifestLeft = client.FailedAtTheManifest();
   return f;
 }
 
@@ -132,6 +135,11 @@ QString claPublishEvents::NotFinished(const Facts& f) {
   const QString left = LeftText(f);
   if (!f.lastError.isEmpty()) return Joined(Text("PublishErrorPublishFailed", f.lastError), left);
   return Joined(Text("PublishErrorPublishStopped"), left);
+}
+
+QString claPublishEvents::PublishedWithWarnings(const QStringList& warnings) {
+  if (warnings.isEmpty()) return {};
+  return Text("PublishWarningsPublished", warnings.join(u'\n'));
 }
 
 QString claPublishEvents::HostingError(int code, const QString& message, const Facts& f) {
@@ -239,4 +247,10 @@ void claPublishEvents::FileRefused(claPublishWindowServer& client, std::function
                  if (decided) decided(carryOn);
                  client.AnswerRefusal(carryOn);
                });
+}
+
+void claPublishEvents::ServerCheckAsks(std::function<void()> ask) {
+  mPrompts.Later([gone = mGone, ask = std::move(ask)] {
+    if (!gone()) ask();
+  });
 }

@@ -44,6 +44,7 @@ class claPublishEvents {
     QStringList left;          // every file the server lacks as the run left it (LeftEntries)
     bool writeSent = false;    // a writing command of the run reached the server
     bool stoppedAtRefusal = false;  // the user stopped at a refused file
+    bool manifestLeft = false;  // the run failed while it wrote its final manifest
   };
   // The facts of `client` now.
   static Facts Read(const claPublishWindowServer& client, Owner owner, bool hosting, bool attended);
@@ -55,6 +56,9 @@ class claPublishEvents {
   // A run that ended without publishing everything; empty: nothing to tell (the window, before
   // an upload began).
   static QString NotFinished(const Facts& facts);
+  // A run that published with `warnings` (a mode the server kept, rows it could not remove): what
+  // the server did not do, as the command line prints it; empty without any.
+  static QString PublishedWithWarnings(const QStringList& warnings);
   // The hosting service's refusal by its code (-1 no connection, 0 the new password was not
   // given, 2 blocked, else the service's own error with its `message`); empty: nothing to tell.
   static QString HostingError(int code, const QString& message, const Facts& facts);
@@ -89,6 +93,9 @@ class claPublishEvents {
   // A file refused for want of permission: Continue leaves it out, Stop ends the run. `decided`
   // runs before the client hears the answer.
   void FileRefused(claPublishWindowServer& client, std::function<void(bool carryOn)> decided);
+  // The server check's question or message, in turn with the other boxes; not once the window or
+  // run is gone.
+  void ServerCheckAsks(std::function<void()> ask);
 
  private:
   claPublishPrompts& mPrompts;

@@ -10,6 +10,7 @@ bool claPublishLife::SetPhase(Phase phase, const QString& why) {
 }
 
 void claPublishLife::RecordError(const QString& reason) {
+  if (!mRunFailed) mFailedIn = mPhase;
   mRunFailed = true;
   RecordEntryError(reason);
 }
@@ -20,6 +21,7 @@ void claPublishLife::RecordEntryError(const QString& reason) {
 
 void claPublishLife::BeginRun() {
   mRunFailed = false;
+  mFailedIn = Phase::Idle;
   mReason.clear();
   mOutcome = Outcome::Open;
 }
@@ -37,6 +39,7 @@ void claPublishLife::Reset() {
   mPhase = Phase::Idle;
   mOutcome = Outcome::Open;
   mRunFailed = false;
+  mFailedIn = Phase::Idle;
   mCanceled = false;
   mReason.clear();
 }

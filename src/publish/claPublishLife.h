@@ -39,6 +39,8 @@ class claPublishLife {
   void RecordEntryError(const QString& reason);
   void RecordCancel() { mCanceled = true; }
   bool RunFailed() const { return mRunFailed; }
+  // The phase the run was in when it first failed (Idle until it has).
+  Phase FailedIn() const { return mFailedIn; }
   bool Canceled() const { return mCanceled; }
   QString Reason() const { return mReason; }
 
@@ -60,6 +62,7 @@ class claPublishLife {
   Phase mPhase = Phase::Idle;
   Outcome mOutcome = Outcome::Open;
   bool mRunFailed = false;
+  Phase mFailedIn = Phase::Idle;
   bool mCanceled = false;
   QString mReason;
 };

@@ -80,6 +80,12 @@ class claPublishWindowServerParent {
   // the run holds meanwhile. By default nobody asks and the run stops.
   virtual bool tcpServer_FileRefused(claPublishWindowServer& /*client*/) { return false; }
   virtual void tcpServer_CheckServer() {}
+  // The server check's questions and messages (the site's address could not be confirmed, the
+  // server runs no PHP or an old one): `ask` shows them. It comes once the network reply that
+  // raised them has returned; a window runs it in turn with its other boxes. The run holds
+  // meanwhile (nothing new goes out, a connection the server ends is made again after the
+  // answer), and what the answer says decides. By default at once.
+  virtual void tcpServer_ServerCheckAsks(std::function<void()> ask) { ask(); }
   // "Check the server" ended: what it found, or why it failed (Error). Only for findings with
   // damaged entries does the answer count: true sends them again in a publish run, which ends in
   // tcpServer_PublishFinished. Refused by default.

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include "claCreateWebsite.h"
@@ -61,7 +63,31 @@ void claServerCheck::Start() {
       }
     }
   }
-  AskAddress(Ask::Missing);
+  mHolding = true;
+  mClient.HoldForCheck();
+  Later([this] { AskAddress(Ask::Missing); });
+}
+
+void claServerCheck::Later(std::function<void()> step) {
+  QTimer::singleShot(0, this, [this, step = std::move(step)] {
+    if (mOver) return;
+    const QPointer<claServerCheck> alive(this);
+    std::function<void()> guarded = [alive, step] {
+      // A Stop or a failure ended the run while the step waited its turn: nothing is asked.
+      if (!alive || alive->mOver || alive->mClient.QuitConnection()) return;
+      step();
+    };
+    if (mClient.Parent) mClient.Parent->tcpServer_ServerCheckAsks(std::move(guarded));
+    else guarded();
+  });
+}
+
+void claServerCheck::EndFailed(const QString& reason) {
+  mOver = true;
+  mStartCheck.Cancel();
+  mTimeout.Cancel();
+  if (std::exchange(mHolding, false)) mClient.EndCheckHold(false);
+  mClient.FailFromCheck(reason);
 }
 
 void claServerCheck::AskAddress(Ask ask) {
@@ -78,9 +104,8 @@ void claServerCheck::AskAddress(Ask ask) {
     // No address given, by a cancel or by nobody there to ask: the probe cannot be checked and
     // the pages' addresses cannot be filled in, so the run ends here, saying how to go on.
     if (build->CancelBuild || address.isEmpty()) {
-      mOver = true;
       mOutcome = Outcome::Cancelled;
-      mClient.FailFromCheck(Text("PublishErrorNoPageUrl"));
+      EndFailed(Text("PublishErrorNoPageUrl"));
       return;
     }
   }
@@ -101,11 +126,8 @@ void claServerCheck::AskAddress(Ask ask) {
     // The cancel button reads "Ignore" and goes on; a window shut by Escape or its close box
     // stops the run before a page is sent.
     if (shut) {
-      mOver = true;
       mOutcome = Outcome::Cancelled;
-      mStartCheck.Cancel();
-      mTimeout.Cancel();
-      mClient.FailFromCheck(Text("PublishErrorPageUrlCancelled"));
+      EndFailed(Text("PublishErrorPageUrlCancelled"));
       return;
     }
     Continue(Outcome::Ignored);
@@ -133,7 +155,7 @@ void claServerCheck::Send() {
   const QUrl url(mRequested);
   if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
     mDone = true;
-    AskAddress(Ask::CheckFailed);
+    Later([this] { AskAddress(Ask::CheckFailed); });
     return;
   }
   QNetworkRequest request(url);
@@ -159,32 +181,33 @@ void claServerCheck::Replied() {
   QJsonParseError error{};
   const QJsonDocument json = QJsonDocument::fromJson(body, &error);
   if (error.error != QJsonParseError::NoError || !json.isObject()) {
-    AskAddress(Ask::CheckFailed);
+    Later([this] { AskAddress(Ask::CheckFailed); });
     return;
   }
   const QJsonObject o = json.object();
   if (!o.contains(QLatin1String("solvantoServerCheck")) || JsonText(o, "solvantoServerCheck") != mClient.ServerTestId) {
-    AskAddress(Ask::CheckFailed);
+    Later([this] { AskAddress(Ask::CheckFailed); });
     return;
   }
-  claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr;
+  // A message box of the build context runs a loop of its own: told once this reply has returned.
+  const auto tell = [this](Outcome outcome, QString message, QString explanation) {
+    Later([this, outcome, message = std::move(message), explanation = std::move(explanation)] {
+      if (claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr) {
+        build->BuildError(message, explanation, true);
+        build->CancelBuild = false;
+      }
+      Continue(outcome);
+    });
+  };
   if (JsonText(o, "phpActive") != u"yes") {
-    if (build) {
-      build->BuildError(Text("ProjectErrorNoPhp"), Text("ProjectErrorNoPhpExplanation"), true);
-      build->CancelBuild = false;
-    }
-    Continue(Outcome::NoPhp);
+    tell(Outcome::NoPhp, Text("ProjectErrorNoPhp"), Text("ProjectErrorNoPhpExplanation"));
     return;
   }
   if (o.contains(QLatin1String("phpUpdateVersion")) && o.contains(QLatin1String("phpVersion")) &&
       o.contains(QLatin1String("phpMinVersion")) && JsonText(o, "phpUpdateVersion") == u"yes") {
-    if (build) {
-      build->BuildError(Multilingual::GetString(QStringLiteral("ProjectErrorOldPhp"), JsonText(o, "phpVersion"),
-                                                JsonText(o, "phpMinVersion")),
-                        Text("ProjectErrorOldPhpExplanation"), true);
-      build->CancelBuild = false;
-    }
-    Continue(Outcome::OldPhp);
+    tell(Outcome::OldPhp,
+         Multilingual::GetString(QStringLiteral("ProjectErrorOldPhp"), JsonText(o, "phpVersion"), JsonText(o, "phpMinVersion")),
+         Text("ProjectErrorOldPhpExplanation"));
     return;
   }
   Continue(Outcome::Confirmed);
@@ -194,7 +217,7 @@ void claServerCheck::Failed() {
   if (mDone || mOver) return;
   mDone = true;
   mTimeout.Cancel();
-  AskAddress(Ask::CheckFailed);
+  Later([this] { AskAddress(Ask::CheckFailed); });
 }
 
 void claServerCheck::GiveUp() {
@@ -215,5 +238,11 @@ void claServerCheck::Continue(Outcome outcome) {
   mOutcome = outcome;
   mStartCheck.Cancel();
   mTimeout.Cancel();
-  mClient.ContinuePublish();
+  if (!std::exchange(mHolding, false)) {
+    mClient.ContinuePublish();
+    return;
+  }
+  // A connection the server ended meanwhile is made again by the publish that goes on.
+  claPublishWindowServer& client = mClient;
+  client.EndCheckHold(true, [&client] { client.ContinuePublish(); });
 }

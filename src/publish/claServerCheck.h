@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "claFtpTimer.h"
@@ -18,6 +19,12 @@ class claPublishWindowServer;
 // give-up time goes on without a message. A project without an address that gets none when asked
 // (cancelled, or nobody to ask) fails the run at once. It ends in exactly one ContinuePublish or
 // FailFromCheck of its client. Main thread.
+//
+// The check holds the run from its start to its end, as a refused file's question does
+// (claFtpSocket::HoldForCheck): a connection the server ends meanwhile (its idle limit while
+// the user reads a question) is made again when the run goes on. Its questions and messages are
+// never shown from inside a network reply's signal, whose loop could end the run under the box:
+// they go to the window (tcpServer_ServerCheckAsks) after the reply has returned.
 class claServerCheck : public QObject {
  public:
   static constexpr int kStartDelayMs = 10;
@@ -39,6 +46,11 @@ class claServerCheck : public QObject {
   // did not answer as ours; the question's "Ignore" goes on unchecked, shutting it ends the run.
   enum class Ask { Missing, CheckFailed };
   void AskAddress(Ask ask);
+  // `step` once the event under way has returned, through the window's turn for its boxes;
+  // dropped when the check or the run has ended meanwhile.
+  void Later(std::function<void()> step);
+  // The run goes on unchecked or checked, or ends failed: the hold ends with it.
+  void EndFailed(const QString& reason);
   void Send();
   void Replied();
   void Failed();
@@ -54,5 +66,6 @@ class claServerCheck : public QObject {
   QString mRequested;
   bool mDone = false;
   bool mOver = false;
+  bool mHolding = false;  // the run is held for the check (HoldForCheck)
   Outcome mOutcome = Outcome::Running;
 };

@@ -59,20 +59,24 @@ claSftpClient::~claSftpClient() {
   if (mWatchThread.joinable()) mWatchThread.join();
 }
 
+void claSftpClient::StartWatch() {
+  if (mWatchThread.joinable() || mWatchRefused) return;
+  try {
+    mWatchThread = std::thread([this] { Watch(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: requests wait as long as libssh's own time-outs let them, and the
+    // run's count of time-outs still ends a run whose server stopped answering; a cut ends the
+    // reading and the writing at once.
+    mWatchRefused = true;
+  }
+}
+
 void claSftpClient::Arm() {
   {
     std::lock_guard<std::mutex> lock(mWatchLock);
     mWatchDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     mLastLate = false;
-    if (!mWatchThread.joinable() && !mWatchRefused) {
-      try {
-        mWatchThread = std::thread([this] { Watch(); });
-      } catch (const std::system_error&) {
-        // No thread to be had: requests wait as long as libssh's own time-outs let them, and the
-        // run's count of time-outs still ends a run whose server stopped answering.
-        mWatchRefused = true;
-      }
-    }
+    StartWatch();
   }
   mWatchWake.notify_one();
 }
@@ -99,15 +103,28 @@ bool claSftpClient::RequestLate() {
 }
 
 void claSftpClient::Watch() {
+  using Clock = std::chrono::steady_clock;
   std::unique_lock<std::mutex> lock(mWatchLock);
   while (!mWatchQuit) {
-    if (mWatchDeadline == std::chrono::steady_clock::time_point::max()) {
+    const Clock::time_point next = std::min(mWatchDeadline, mWriteCut);
+    if (next == Clock::time_point::max()) {
       mWatchWake.wait(lock);
       continue;
     }
-    if (mWatchWake.wait_until(lock, mWatchDeadline) == std::cv_status::no_timeout) continue;
-    if (mWatchDeadline > std::chrono::steady_clock::now()) continue;
-    mWatchDeadline = std::chrono::steady_clock::time_point::max();
+    if (mWatchWake.wait_until(lock, next) == std::cv_status::no_timeout) continue;
+    const Clock::time_point now = Clock::now();
+    if (mWriteCut <= now) {
+      mWriteCut = Clock::time_point::max();
+      lock.unlock();
+      {
+        std::lock_guard<std::mutex> socket(mSocketLock);
+        if (mSocket >= 0) ::shutdown(mSocket, SHUT_WR);
+      }
+      lock.lock();
+      continue;
+    }
+    if (mWatchDeadline > now) continue;
+    mWatchDeadline = Clock::time_point::max();
     mLastLate = true;
     mTimedOut = true;
     lock.unlock();
@@ -117,10 +134,19 @@ void claSftpClient::Watch() {
 }
 
 void claSftpClient::Abort() {
+  bool later = false;
+  {
+    std::lock_guard<std::mutex> lock(mWatchLock);
+    later = mWatchThread.joinable() && !mWatchQuit;
+    if (later && mWriteCut == std::chrono::steady_clock::time_point::max())
+      mWriteCut = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteCutMs);
+  }
+  if (later) mWatchWake.notify_one();
   std::lock_guard<std::mutex> lock(mSocketLock);
   mAborted = true;
-  // Wakes libssh's poll on its duplicate: the socket underneath is the same.
-  if (mSocket >= 0) ::shutdown(mSocket, SHUT_RDWR);
+  // Wakes libssh's poll on its duplicate (the socket underneath is the same) and every later
+  // one: each reads the connection's end.
+  if (mSocket >= 0) ::shutdown(mSocket, later ? SHUT_RD : SHUT_RDWR);
 }
 
 bool claSftpClient::OpenSocket() {
@@ -247,6 +273,11 @@ claSftpClient::HostKey claSftpClient::Connect() {
   const long microseconds = long(TimeoutMs % 1000) * 1000;
   ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT, &seconds);
   ssh_options_set(mSession, SSH_OPTIONS_TIMEOUT_USEC, &microseconds);
+  {
+    // Before the connection exists, so that a cut of it can always end its writing later.
+    std::lock_guard<std::mutex> lock(mWatchLock);
+    StartWatch();
+  }
   if (!OpenSocket()) return mHostKey = HostKey::Failed;
   // libssh gets a duplicate; ours stays open until the session is freed, for Abort.
   int theirs = ::fcntl(mSocket, F_DUPFD_CLOEXEC, 0);

@@ -147,8 +147,14 @@ class claSftpClient {
   // session stays usable, for a last removal.
   void Stop() { mStopped = true; }
   // From any thread: the connection is cut, so that the call under way, which may be waiting
-  // for a server that stopped answering, fails at once, and every later one too.
+  // for a server that stopped answering, fails at once, and every later one too. Whatever libssh
+  // does at that moment: the connection's reading ends at once, which ends its wait for an
+  // answer (now or at its next one); its writing ends kWriteCutMs later, for a write that waits
+  // on a server that reads nothing. Not both at once: a write libssh makes to a connection
+  // whose writing ended (a login packet it was signing when the cut came) makes it let go of
+  // the connection and then wait for the login's answer on nothing, for the whole time-out.
   void Abort();
+  static constexpr int kWriteCutMs = 250;
   bool Aborted() const { return mAborted; }
   // Why the last call failed, for the user.
   QString LastError() const { return mError; }
@@ -185,8 +191,10 @@ class claSftpClient {
   void AfterAppends();
 
   // The watch over libssh's requests: armed for TimeoutMs around each (Bounded), it cuts the
-  // connection when the request is still waiting then. Its thread starts with the first request.
+  // connection when the request is still waiting then; it also ends the writing of a connection
+  // Abort cut. Its thread starts with the connection.
   class Bounded;
+  void StartWatch();  // under mWatchLock
   void Arm();
   void Disarm();
   void Watch();
@@ -219,5 +227,7 @@ class claSftpClient {
   bool mWatchQuit = false;  // under mWatchLock
   bool mLastLate = false;   // the last request waited past its time-out; under mWatchLock
   bool mWatchRefused = false;  // the watch's thread could not start; under mWatchLock
+  // When the watch ends the writing of a connection Abort cut; under mWatchLock.
+  std::chrono::steady_clock::time_point mWriteCut = std::chrono::steady_clock::time_point::max();
   std::thread mWatchThread;
 };

@@ -1602,6 +1602,57 @@ TEST_F(CommandLine, PublishOverSftpOfASiteWithABlogHoldsEveryFile) {
   EXPECT_FALSE(tree.contains(QString(kServerCheck)));
 }
 
+// A run ends as soon as it has said "Published to": the sessions it opened for the upload, some of
+// them still logging in when a small site is already up, are cut, and none has the process wait
+// out libssh's reply time-out (5 s) before it exits. With the user's key, and with a password
+// given as well; many runs on one CPU, where a session's thread is the last to be given time.
+TEST_F(CommandLine, PublishOverSftpEndsRightAfterItSaysPublished) {
+  SftpSite site(mTemp);
+  SaveSftpProject(site.server, site.web);
+  ASSERT_FALSE(HasFatalFailure());
+  const QString taskset = RequireProgram(QStringLiteral("taskset"));
+  constexpr int kRuns = 20;
+  // The quiet gap is a fraction of a second; the fault it catches is the whole reply time-out.
+  constexpr qint64 kBoundMs = 2500;
+  struct Case {
+    const char* name;
+    bool password;
+  };
+  for (const Case& c : {Case{"the key", false}, Case{"the key and the password", true}}) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment env = SftpUser(site.server);
+    if (c.password) env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), claSshd::Password());
+    QStringList late;
+    for (int run = 0; run < kRuns; ++run) {
+      QProcess process;
+      process.setProcessEnvironment(Environment(env));
+      process.setProcessChannelMode(QProcess::MergedChannels);
+      process.start(taskset, {QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(SOLVANTO_EXECUTABLE),
+                              QStringLiteral("--publish"), projectFile});
+      ASSERT_TRUE(process.waitForStarted(10000));
+      QByteArray said;
+      QElapsedTimer sincePublished;
+      const bool ended = WaitFor(
+          [&] {
+            said += process.readAll();
+            if (!sincePublished.isValid() && said.contains("Published to")) sincePublished.start();
+            return process.state() == QProcess::NotRunning;
+          },
+          kProgramExit, "the run's end");
+      if (!ended) {
+        process.kill();
+        process.waitForFinished();
+      }
+      said += process.readAll();
+      ASSERT_TRUE(ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && sincePublished.isValid())
+          << "run " << run << ": " << said.toStdString();
+      if (sincePublished.elapsed() > kBoundMs)
+        late << QStringLiteral("run %1 ended %2 ms after it said it was published").arg(run).arg(sincePublished.elapsed());
+    }
+    EXPECT_TRUE(late.isEmpty()) << late.join(u'\n').toStdString();
+  }
+}
+
 // A file the server refuses for now, again and again (451), on the run's only connection (the
 // host takes one connection per address): the run ends as failed, says the server check file
 // was removed, and closes with QUIT, every time.

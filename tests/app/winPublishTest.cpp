@@ -1859,6 +1859,169 @@ TEST_F(PublishDialog, AQuestionBeforeThePublishOutlastsTheServersIdleCloseAndIts
   }
 }
 
+// The server check's question (the site's address could not be confirmed) is asked once the
+// network reply has returned, and holds the run: left open past the server's idle limit, it
+// shows no other box on top and the run does not end under it; Ignore goes on over a connection
+// made again and publishes, a sheet shut by Escape ends the run unpublished, told once.
+TEST_F(PublishDialog, TheServerChecksQuestionOutlastsTheServersIdleCloseAndItsAnswerDecides) {
+  prefs.FtpSsl = false;
+  prefs.DebugMode = true;  // the window shows the protocol, which tells the session's end
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore ? "Ignore" : "shut by Escape");
+    const QString folder = remote + QStringLiteral("/existing");
+    ASSERT_TRUE(QDir(folder).removeRecursively() && QDir().mkpath(folder));
+    server.reset();
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                         QStringList{QStringLiteral("--idle-close"), QStringLiteral("1"), QStringLiteral("--log-sessions")});
+    QFile::resize(log, 0);
+    claProject project;
+    // Nobody answers there: the probe cannot be confirmed.
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/site").arg(FreePort()).toUtf8());
+    claCreateWebsite build(&project, site.folder, BuildKind::Publish);
+    auto w = Dialog();
+    w->CreateWebsite = &build;
+    ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+    TestUserInterface().SetQuestionAnswer(true);
+    const qsizetype messages = TestUserInterface().Messages().size();
+    int sheets = 0;
+    bool closedMeanwhile = false;
+    qsizetype toldWhileAsked = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<winBuildError*>(widget);
+        if (!sheet || !sheet->isVisible()) continue;
+        if (!sheet->property("seen").toBool()) {
+          sheet->setProperty("seen", true);
+          ++sheets;
+        }
+        toldWhileAsked = TestUserInterface().Messages().size() - messages;
+        // Answered once the server has ended the idle session and the window has heard of it.
+        if (!IdleSessionsEndedAndTold(1, w->txtProtocol()->toPlainText())) continue;
+        closedMeanwhile = true;
+        if (ignore) sheet->pusCancel()->click();
+        else sheet->reject();
+      }
+    });
+    answer.start();
+    w->lstFolder()->clearSelection();
+    w->PublishWebsite(false, false);
+    if (ignore) {
+      // In debug mode the window stays open for its protocol once the run is over.
+      ASSERT_TRUE(WaitFor([&] { return w->RunResult() == winPublish::Result::Published || TestUserInterface().Messages().size() > messages; },
+                          kPublishRun, "the publish's end"))
+          << w->staStatus()->text().toStdString() << "\n" << w->txtProtocol()->toPlainText().right(3000).toStdString();
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return w->Server().Closed() && TestUserInterface().OpenBoxes() == 0 &&
+                                       TestUserInterface().Messages().size() > messages; },
+                          kPublishRun, "the run's end told"))
+          << w->txtProtocol()->toPlainText().right(3000).toStdString();
+    }
+    answer.stop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheets, 1);
+    EXPECT_TRUE(closedMeanwhile) << "the question was answered before the server closed the connection";
+    EXPECT_EQ(toldWhileAsked, 0) << "a box on top of the open question: "
+                                 << TestUserInterface().Messages().mid(messages).join(u'|').toStdString();
+    const QStringList told = TestUserInterface().Messages().mid(messages);
+    if (ignore) {
+      EXPECT_EQ(w->RunResult(), winPublish::Result::Published) << told.join(u'|').toStdString();
+      EXPECT_EQ(ReadAll(folder + QStringLiteral("/page2.html")), QByteArray("<html>two</html>"));
+      EXPECT_FALSE(ReadAll(folder + u'/' + kManifest).contains("*updating*"));
+      EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+    } else {
+      EXPECT_NE(w->RunResult(), winPublish::Result::Published);
+      EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/page2.html")));
+      ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+      EXPECT_TRUE(told.first().contains(Multilingual::GetString(QStringLiteral("PublishErrorPageUrlCancelled"))))
+          << told.first().toStdString();
+      EXPECT_TRUE(w->isVisible());
+    }
+    EXPECT_FALSE(QFile::exists(folder + u'/' + kServerCheck)) << "the probe is removed";
+  }
+}
+
+// A folder's mode the server keeps (its SITE CHMOD refused) leaves the site's forms, blog and shop
+// unable to store anything: the window tells it as the command line prints it, once the run has
+// published, and not as a failure.
+TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterThePublish) {
+  const QString saved = QStringLiteral("support/saved");
+  site.Write(saved + QStringLiteral("/entries.txt"), "");
+  site.Finish();
+  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
+  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
+    site.manifest.Updating = name != QString(kManifest);
+    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
+  }
+  site.manifest.Updating = false;
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                       QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
+  auto w = Dialog();
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype messages = TestUserInterface().Messages().size();
+  w->lstFolder()->clearSelection();
+  w->PublishWebsite(false, false);
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the publish's end")) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn, "the refused mode told"));
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  for (const QString& warning : w->Server().Warnings())
+    EXPECT_TRUE(told.first().contains(warning)) << told.first().toStdString() << "\nlacks: " << warning.toStdString();
+  EXPECT_TRUE(told.first().contains(saved)) << told.first().toStdString();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+}
+
+// A Stop in the middle of the upload closes the window and tells what the server holds now and
+// what the next publish sends: each file it names is not on the server, and every other one is.
+TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
+  for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(4000 + i, char('a' + i)));
+  site.Finish();
+  prefs.FtpConnections = 1;
+  // Each reply a quarter of a second late: the Stop comes while most of the site is still to go.
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--delay-ms"), QStringLiteral("250")});
+  auto w = Dialog();
+  ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype messages = TestUserInterface().Messages().size();
+  QFile::resize(log, 0);
+  w->lstFolder()->clearSelection();
+  w->PublishWebsite(false, false);
+  // Some of the site's own files are up (beyond the updating manifest and the probe).
+  ASSERT_TRUE(WaitFor([&] { return Stored().size() >= 5 || !w->isVisible(); }, kPublishRun, "a part of the upload"))
+      << Stored().join(u' ').toStdString();
+  ASSERT_TRUE(w->isVisible()) << "the run ended before the Stop";
+  w->pusCancel_Action();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_NE(w->RunResult(), winPublish::Result::Published);
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn, "the Stop told"));
+  ASSERT_TRUE(WaitFor([&] { return w->Server().Closed(); }, kEventTurn, "the connection's end"));
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  const QString text = told.first();
+  EXPECT_TRUE(text.contains(Multilingual::GetString(QStringLiteral("PublishErrorPublishStopped")))) << text.toStdString();
+  EXPECT_TRUE(text.contains(
+      Multilingual::GetString(QStringLiteral("PublishErrorLeftForNextPublish"), QStringLiteral("\x01")).section(u'\x01', 1)))
+      << text.toStdString();
+  int named = 0;
+  for (int i = 0; i < 12; ++i) {
+    const QString file = QStringLiteral("media/f%1.jpg").arg(i);
+    const bool there = ReadAll(remote + QStringLiteral("/existing/") + file).size() == 4000 + i;
+    if (text.contains(QStringLiteral("f%1.jpg").arg(i))) {
+      ++named;
+      EXPECT_FALSE(there) << file.toStdString() << " is named as left but is on the server";
+    } else {
+      EXPECT_TRUE(there) << file.toStdString() << " is not on the server and not named";
+    }
+  }
+  EXPECT_GT(named, 0) << text.toStdString();
+  EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
+}
+
 // The same in the quick re-publish: the question left open past the server's idle limit holds the
 // run, and its answer decides; the window ends, not published, its end told once after the answer.
 TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLimit) {

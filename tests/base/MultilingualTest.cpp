@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -281,4 +282,61 @@ TEST(Multilingual, NoTextOfTheProgramsTablesNamesAPlaceholderTwice) {
       for (const QString& marker : {P1, P2, P3, P4})
         EXPECT_LE(line.count(marker), 1) << language.toStdString() << ": " << line.left(60).toStdString();
   }
+}
+
+// A count's word agrees with it in the table's own text: "<!%PLURAL#n|one|other%!>" by argument n.
+TEST(Multilingual, ACountsWordAgreesWithTheCount) {
+  const QString files = QStringLiteral("<!%PLURAL#1|file|files%!>");
+  struct Case {
+    const char* name;
+    QString value;
+    QStringList args;
+    QString expected;
+  };
+  const Case cases[] = {
+      {"one", P1 + " " + files, {"1"}, "1 file"},
+      {"none", P1 + " " + files, {"0"}, "0 files"},
+      {"many, as the locale writes them", P1 + " " + files, {"1,001"}, "1,001 files"},
+      {"each by its own count", P1 + " <!%PLURAL#1|is|are%!> new, " + P2 + " <!%PLURAL#2|is|are%!> gone", {"1", "3"},
+       "1 is new, 3 are gone"},
+      {"a form may be empty", "page<!%PLURAL#1||s%!> " + P1, {"2"}, "pages 2"},
+      {"an argument's text is never a choice", "<" + P1 + ">", {"<!%PLURAL#1|a|b%!>"}, "<<!%PLURAL#1|a|b%!>>"},
+      // Bad input in a table stays as written rather than losing text.
+      {"bad input: no end", "x <!%PLURAL#1|a|b", {"1"}, "x <!%PLURAL#1|a|b"},
+      {"bad input: one form only", "x <!%PLURAL#1|a%!>", {"1"}, "x <!%PLURAL#1|a%!>"},
+      {"bad input: no argument number", "x <!%PLURAL#9|a|b%!> " + P1, {"1"}, "x <!%PLURAL#9|a|b%!> 1"},
+  };
+  for (const Case& c : cases) {
+    Multilingual::LoadLanguageText(QString(QStringLiteral("Key: ") + c.value));
+    const QStringList a = c.args + QStringList{"", "", "", ""};
+    EXPECT_EQ(Multilingual::GetString("Key", a[0], a[1], a[2], a[3]), c.expected) << c.name;
+  }
+}
+
+// No text of the program's tables puts a count right before a plural word: "1 files" and
+// "1 Dateien" cannot be said.
+TEST(Multilingual, NoCountOfTheProgramsTablesSaysOneWithAPluralWord) {
+  const QDir tables(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+  static const QRegularExpression countBeforePlural(
+      QStringLiteral("<!%PLACEHOLDER#\\d%!> (files|folders|pages|entries|Dateien|Ordner|Seiten|Einträge)\\b"));
+  for (const QString& language : tables.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile file(tables.filePath(language + QStringLiteral("/strings.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << language.toStdString();
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+      // The site's scripts fill their texts themselves, and these counts are never one.
+      if (line.startsWith(QStringLiteral("SiteScript")) || line.startsWith(QStringLiteral("FormUploadsMoreThanServer")) ||
+          line.startsWith(QStringLiteral("PublishFolderListingPartial")))
+        continue;
+      EXPECT_FALSE(line.contains(countBeforePlural)) << language.toStdString() << ": " << line.left(100).toStdString();
+    }
+    // The texts that count files and pages, with a count of one, in the language's own words.
+    Multilingual::LoadLanguageFile(tables.filePath(language + QStringLiteral("/strings.txt")));
+    const QString one = Multilingual::GetString(QStringLiteral("PublishCheckServerFound"), QStringLiteral("1"), QStringLiteral("1")) +
+                        Multilingual::GetString(QStringLiteral("PublishCheckServerAlsoChanged"), QStringLiteral("1")) +
+                        Multilingual::GetString(QStringLiteral("CleanPagesDocumentLine"), QStringLiteral("Site"), QStringLiteral("1"));
+    static const QRegularExpression onePlural(QStringLiteral("\\b1 (files|pages|Dateien|Seiten)\\b"));
+    EXPECT_FALSE(one.contains(onePlural)) << language.toStdString() << ": " << one.toStdString();
+    EXPECT_FALSE(one.contains(QStringLiteral("PLURAL"))) << one.toStdString();
+  }
+  Multilingual::LoadLanguageFile(tables.filePath(QStringLiteral("01 en/strings.txt")));
 }

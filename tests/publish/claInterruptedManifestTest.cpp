@@ -6,7 +6,9 @@
 #include <QTimer>
 #include <csignal>
 
+#include "Multilingual.h"
 #include "claPublishDialogRules.h"
+#include "claPublishEvents.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 
@@ -93,6 +95,7 @@ class InterruptedPublish : public ::testing::Test {
     client.PublishWebsite();
     EXPECT_TRUE(WaitFor([&] { return window.finished; }, 60000)) << Protocol(window);
     lastError = client.LastError();
+    lastEnd = claPublishEvents::NotFinished(claPublishEvents::Read(client, claPublishEvents::Owner::Quick, false, true));
     return window.finishedOk;
   }
 
@@ -144,6 +147,7 @@ class InterruptedPublish : public ::testing::Test {
   std::unique_ptr<claPyFtpd> ftp;
   std::unique_ptr<claSshd> sshd;
   QString lastError;
+  QString lastEnd;  // what the last run's end tells its user
 };
 }  // namespace
 
@@ -154,6 +158,9 @@ class InterruptedPublish : public ::testing::Test {
 // empty manifest that the next run took for another website's, so that the command line and the
 // quick re-publish refused the user's own site.
 TEST_F(InterruptedPublish, TheNextPublishGoesOnFromACutAtEveryWriteOfAManifest) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  const QString manifestLeft = Multilingual::GetString(QStringLiteral("PublishErrorManifestLeftForNextPublish"), QString(kManifest));
+  ASSERT_TRUE(manifestLeft.contains(QString(kManifest)));
   const struct Row {
     const char* name;
     Over over;
@@ -200,6 +207,12 @@ TEST_F(InterruptedPublish, TheNextPublishGoesOnFromACutAtEveryWriteOfAManifest) 
       ASSERT_NO_FATAL_FAILURE(Serve(row.over, row.ftpFaults, QString::fromLatin1(row.sftpCut), QString::fromLatin1(row.sftpOptions)));
       claRecordingWindow broken = Window();
       EXPECT_FALSE(Publish(row.over, connections, broken)) << "the cut ends the run";
+      // A cut of the final manifest alone leaves every file up: its end names the manifest as
+      // what is left, and says that the next publish sends it.
+      if (QString::fromLatin1(row.name).contains(QStringLiteral("final manifest")) ||
+          QString::fromLatin1(row.name).contains(QStringLiteral("after the removal"))) {
+        EXPECT_TRUE(lastEnd.contains(manifestLeft)) << lastEnd.toStdString();
+      }
       const QString cuts = QString::fromUtf8(ReadAll(row.over == Over::Ftp ? ftpLog : cutLog));
       EXPECT_TRUE(cuts.contains(QStringLiteral("CUT MANIFEST"))) << "the run reached the point; " << Protocol(broken);
       ASSERT_NO_FATAL_FAILURE(Serve(row.over, {}, {}, QString::fromLatin1(row.sftpOptions)));

@@ -2,6 +2,7 @@
 // known hosts, a changed host key, key and password logins, and what a first publish and a
 // re-publish leave on the server.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -15,7 +16,9 @@
 #include <QScopeGuard>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
@@ -1281,3 +1284,83 @@ TEST_F(SftpPublish, LargeFilesThroughASlowLinkGoOverEverySession) {
   viaPort = 0;
 }
 
+
+
+// A session cut while it logs in ends its login at once, whatever it does at that moment: a cut
+// that comes while the client is outside libssh's wait (here between the key's offer, which the
+// server took, and its signed login, as when the client reads or signs the key) must leave
+// libssh something to read the end on, or its login sits out the whole reply time-out; a cut
+// while it waits for the server's answer (held back by a relay) ends that wait.
+TEST_F(SftpPublish, ASessionCutWhileItLogsInEndsItsLoginAtOnce) {
+  WriteAll(knownHosts, QByteArray());
+  const QString phrase = QStringLiteral("open sesame");
+  const QString keys = mTemp.filePath(QStringLiteral("locked-keys"));
+  QDir().mkpath(keys);
+  MakeSshKey(keys + QStringLiteral("/id_ed25519"), phrase);
+  WriteAll(ssh + QStringLiteral("/authorized_keys"), ReadAll(keys + QStringLiteral("/id_ed25519.pub")));
+  constexpr int kTimeoutMs = 20000;
+  enum class Cut { None, BeforeTheLogin, WhileTheAnswerIsHeld };
+  const struct {
+    const char* name;
+    Cut cut;
+  } rows[] = {{"not cut", Cut::None},
+              {"cut between the offer and the signed login", Cut::BeforeTheLogin},
+              {"cut while the server's answer is held back", Cut::WhileTheAnswerIsHeld}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    AnswerHoldingRelay relay(server->Port);
+    claSftpClient client;
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = relay.Port();
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = keys;
+    client.TimeoutMs = kTimeoutMs;
+    // The client's calls block; the relay needs this thread's event loop meanwhile.
+    std::atomic<bool> over = false;
+    claSftpClient::KeyLogin login = claSftpClient::KeyLogin::Refused;
+    const auto inTheBackground = [&](const std::function<void()>& work) {
+      over = false;
+      std::thread worker([&] {
+        work();
+        over = true;
+      });
+      const bool ended = WaitFor([&] { return bool(over); }, kEventTurn, "the client's call");
+      if (!ended) client.Abort();
+      worker.join();
+      return ended;
+    };
+    ASSERT_TRUE(inTheBackground([&] {
+      if (client.Connect() != claSftpClient::HostKey::FirstSeen || !client.AcceptHostKey(false)) return;
+      // The server took the key's public half: the client waits for the passphrase to sign with it.
+      login = client.LoginKey();
+    }));
+    ASSERT_EQ(login, claSftpClient::KeyLogin::Locked) << client.LastError().toStdString();
+    if (row.cut == Cut::BeforeTheLogin) client.Abort();
+    if (row.cut == Cut::WhileTheAnswerIsHeld) relay.Holding = true;
+    QElapsedTimer clock;
+    over = false;
+    std::thread worker([&] {
+      login = client.Unlock(phrase);
+      over = true;
+    });
+    if (row.cut == Cut::WhileTheAnswerIsHeld) {
+      EXPECT_TRUE(WaitFor([&] { return relay.SentWhileHeld > 0 || over; }, kEventTurn, "the signed login to go out"));
+      // The login's request is on its way to the server, whose answer is held: the client waits.
+      client.Abort();
+    }
+    clock.start();
+    const bool ended = WaitFor([&] { return bool(over); }, kEventTurn, "the login's end");
+    const qint64 tookMs = clock.elapsed();
+    if (!ended) client.Abort();
+    worker.join();
+    if (row.cut == Cut::None) {
+      EXPECT_EQ(login, claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+      continue;
+    }
+    EXPECT_EQ(login, claSftpClient::KeyLogin::Broken);
+    EXPECT_FALSE(client.Connected());
+    // The fault is the whole time-out; a machine four times slower signs within a fraction of it.
+    EXPECT_LT(tookMs, kTimeoutMs / 4) << "the cut login waited " << tookMs << " ms";
+  }
+}
