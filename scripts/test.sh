@@ -37,13 +37,20 @@ summary() {
   echo "== summary: tests $tests_result; sanitizer tests $sanitizer_result"
   case "$tests_result $sanitizer_result" in *failed*) return 1 ;; esac
 }
-# How a ctest run ended, from its log: the count of failures, or why it did not run.
+# How a ctest run ended, from its log: the count of failures, or why it did not run, and how many
+# tests were skipped. A test's status is its exit status (tests/TestVerdict.cmake): ctest lists a
+# skipped test as "(Skipped)" under "did not run" only when its program ended with the skipped
+# status, so what a failing test printed cannot move it into that count.
 ctest_result() {
   local status=$1 log=$2
-  if [ "$status" = 0 ]; then echo passed; return; fi
+  local skipped
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  local skips=""
+  if [ "${skipped:-0}" != 0 ]; then skips=", $skipped skipped"; fi
+  if [ "$status" = 0 ]; then echo "passed${skips:+ (${skips#, })}"; return; fi
   local line
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed' "$log" | tail -1 || true)
-  if [ -n "$line" ]; then echo "failed (${line#*, })"; else echo "failed (ctest exit status $status)"; fi
+  if [ -n "$line" ]; then echo "failed (${line#*, }$skips)"; else echo "failed (ctest exit status $status)"; fi
 }
 
 begin tests

@@ -11,10 +11,17 @@
 # factor (the sanitizers') and SOLVANTO_TEST_TIME_SCALE (as the tests' own deadlines). A test
 # past it is a hung test, not a slow one.
 #
+# Every test that starts the program, a browser or a server (its source, or a header of its folder
+# it includes, names one of the markers below or of the two kinds above) also gets the label
+# "starts": scripts/limits_under_load.sh repeats those beside a loaded machine.
+#
 # Set by the generated caller: SOLVANTO_TESTS_SOURCE (tests/), SOLVANTO_TEST_FOLDERS,
 # SOLVANTO_TIMEOUT_FACTOR.
 set(_display_marker "claXvfbSession")
 set(_browser_marker "claBrowserProbe|WebEngineTestSupport|QWebEngineView|QWebEnginePage")
+# The servers tests start (PHP, nginx, Apache, FTP, SSH, the helper stand-ins) and the programs
+# (the program itself, the helpers that are killed or starved).
+set(_starts_marker "${_display_marker}|${_browser_marker}|PhpTestSite|HelperServer|WebServer|claPyFtpd|claPhpServer|claStartOnFreePort|SOLVANTO_EXECUTABLE|SOLVANTO_[A-Z_]*_HELPER")
 
 set(_timeout_unit 120)   # seconds: a test of one unit of the program, its files and threads
 set(_timeout_browser 300)  # a headless browser or web engine, a PHP or HTML checker run
@@ -46,6 +53,7 @@ foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
   # Headers of the folder that bring a marker with them.
   set(_display_headers "")
   set(_browser_headers "")
+  set(_starts_headers "")
   foreach(_source IN LISTS _sources)
     if(_source MATCHES "\\.h$")
       file(READ "${_source}" _text)
@@ -56,18 +64,30 @@ foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
       elseif(_text MATCHES "${_browser_marker}")
         list(APPEND _browser_headers "${_name}")
       endif()
+      if(_text MATCHES "${_starts_marker}")
+        list(APPEND _starts_headers "${_name}")
+      endif()
     endif()
   endforeach()
   list(JOIN _display_headers "|" _display_headers)
   list(JOIN _browser_headers "|" _browser_headers)
+  list(JOIN _starts_headers "|" _starts_headers)
 
   set(_display_suites "")
   set(_browser_suites "")
+  set(_starts_suites "")
   foreach(_source IN LISTS _sources)
     if(NOT _source MATCHES "\\.cpp$")
       continue()
     endif()
     file(READ "${_source}" _text)
+    if(_text MATCHES "${_starts_marker}" OR (_starts_headers AND _text MATCHES "#include \"(${_starts_headers})\""))
+      string(REGEX MATCHALL "TEST(_F|_P)?\\([ ]*[A-Za-z0-9_]+[ ]*," _found "${_text}")
+      foreach(_match IN LISTS _found)
+        string(REGEX REPLACE "TEST(_F|_P)?\\([ ]*([A-Za-z0-9_]+)[ ]*," "\\2" _suite "${_match}")
+        list(APPEND _starts_suites "${_suite}")
+      endforeach()
+    endif()
     set(_kind "")
     if(_text MATCHES "${_display_marker}" OR (_display_headers AND _text MATCHES "#include \"(${_display_headers})\""))
       set(_kind display)
@@ -90,6 +110,11 @@ foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
     # without warnings about the including file.
     list(FIND _display_suites "${_suite}" _display)
     list(FIND _browser_suites "${_suite}" _browser)
+    list(FIND _starts_suites "${_suite}" _starts)
+    set(_labels "${_folder}")
+    if(_starts GREATER -1)
+      list(APPEND _labels starts)
+    endif()
     if(DEFINED _timeout_folder_${_folder})
       set(_timeout ${_timeout_folder_${_folder}})
     else()
@@ -97,13 +122,13 @@ foreach(_folder IN LISTS SOLVANTO_TEST_FOLDERS)
     endif()
     if(_display GREATER -1)
       math(EXPR _timeout "${_timeout_display} * ${_timeout_factor}")
-      set_tests_properties("${_test}" PROPERTIES PROCESSORS 3 LABELS "${_folder};display" TIMEOUT ${_timeout})
+      set_tests_properties("${_test}" PROPERTIES PROCESSORS 3 LABELS "${_labels};display" TIMEOUT ${_timeout})
     elseif(_browser GREATER -1)
       math(EXPR _timeout "${_timeout_browser} * ${_timeout_factor}")
-      set_tests_properties("${_test}" PROPERTIES PROCESSORS 2 LABELS "${_folder};browser" TIMEOUT ${_timeout})
+      set_tests_properties("${_test}" PROPERTIES PROCESSORS 2 LABELS "${_labels};browser" TIMEOUT ${_timeout})
     else()
       math(EXPR _timeout "${_timeout} * ${_timeout_factor}")
-      set_tests_properties("${_test}" PROPERTIES TIMEOUT ${_timeout})
+      set_tests_properties("${_test}" PROPERTIES LABELS "${_labels}" TIMEOUT ${_timeout})
     endif()
   endforeach()
 endforeach()

@@ -4,6 +4,7 @@
 #include "claHtmTextEdit.h"
 #include "claSftpWorker.h"
 #include "claTestUserInterface.h"
+#include "claTestVerdict.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   app.MediaDialogs.reset();
   app.FontUi.reset();
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
+  const int status = claTestVerdict(RUN_ALL_TESTS());
   // As the program's main: an SFTP session let go at the end of a publish (an extra one still on
   // its way in, say) may still be saying goodbye on its thread when the process ends.
   claSftpWorker::EndReleased();

@@ -3,6 +3,7 @@
 // with a user interface that records messages instead of showing boxes.
 #include "claHost.h"
 #include "claTestUserInterface.h"
+#include "claTestVerdict.h"
 #ifdef SOLVANTO_TESTMAIN_PUBLISH
 #include "claSftpWorker.h"
 #endif
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   Host().SetUserInterface(std::move(ui));
   Host().SetDataFolder(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER)));
   ::testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
+  const int status = claTestVerdict(RUN_ALL_TESTS());
 #ifdef SOLVANTO_TESTMAIN_PUBLISH
   // As the program's main: an SFTP session let go at the end of a publish (an extra one still on
   // its way in, say) may still be saying goodbye on its thread when the process ends.

@@ -26,11 +26,12 @@ Ran RunTool(const QString& program, const QStringList& arguments, const QProcess
           QString::fromUtf8(process.readAll())};
 }
 
-// Runs in a child started with XDG_DATA_DIRS naming the installed prefix: the file-type database
-// is read once per process, so the parent cannot switch it.
-TEST(InstalledProgram, ChildNamesTheTypes) {
+// Runs only in a child started with XDG_DATA_DIRS naming the installed prefix (the file-type
+// database is read once per process, so the parent cannot switch it); disabled, so that it is no
+// test of its own that the suite would count as skipped.
+TEST(InstalledProgram, DISABLED_ChildNamesTheTypes) {
   const QString folder = qEnvironmentVariable("SOLVANTO_MIME_CHECK");
-  if (folder.isEmpty()) GTEST_SKIP() << "run by InstalledProgram.DesktopEntryAndFileTypesAreThereAndValid";
+  ASSERT_FALSE(folder.isEmpty()) << "run by InstalledProgram.DesktopEntryAndFileTypesAreThereAndValid";
   const QMimeDatabase db;
   EXPECT_EQ(db.mimeTypeForFile(QDir(folder).filePath("site.svp")).name(), "application/x-solvanto-project");
   EXPECT_EQ(db.mimeTypeForFile(QDir(folder).filePath("layout.svd")).name(), "application/x-solvanto-design");
@@ -69,7 +70,7 @@ TEST(InstalledProgram, DesktopEntryAndFileTypesAreThereAndValid) {
   env.insert("XDG_DATA_DIRS", root.filePath("share") + QStringLiteral(":/usr/share"));
   env.insert("XDG_DATA_HOME", files.filePath("nohome"));
   env.insert("SOLVANTO_MIME_CHECK", files.path());
-  const Ran child = RunTool(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstalledProgram.ChildNamesTheTypes"}, env);
+  const Ran child = RunTool(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstalledProgram.DISABLED_ChildNamesTheTypes", "--gtest_also_run_disabled_tests"}, env);
   EXPECT_EQ(child.status, 0) << child.output.toStdString();
   EXPECT_TRUE(child.output.contains("[  PASSED  ] 1 test")) << child.output.toStdString();
 }

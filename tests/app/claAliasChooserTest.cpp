@@ -7,6 +7,8 @@
 #include "claGetAliasFolderItem.h"
 #include "claPreferences.h"
 #include "claProject.h"
+#include "claOtherUserFolder.h"
+#include "claUnprivilegedUser.h"
 
 #include <QDir>
 #include <QFile>
@@ -152,14 +154,23 @@ TEST_F(AliasChooser, TheFileDialogShowsTheRequest) {
 }
 
 // A target that is there but cannot be read would copy nothing into the site: it is located anew.
+// Checked as a user who cannot read the file: root reads every file, and CI runs as root.
 TEST_F(AliasChooser, AnUnreadableTargetIsAskedForLikeAMissingOne) {
-  QFile locked(temp.path() + QStringLiteral("/site/locked.pdf"));
+  claUnprivilegedUser user;
+  const claOtherUserFolder own(user.Uid());
+  ASSERT_TRUE(own.IsValid()) << "no temporary folder that another user may pass through";
+  project.File = own.FilePath(QStringLiteral("site/site.svp"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(project.File).absolutePath()));
+  QFile locked(own.FilePath(QStringLiteral("site/locked.pdf")));
   ASSERT_TRUE(locked.open(QIODevice::WriteOnly));
   locked.close();
+  own.GiveToUser();
   ASSERT_TRUE(locked.setPermissions(QFileDevice::WriteOwner));
-  if (QFileInfo(locked.fileName()).isReadable()) GTEST_SKIP() << "root reads every file";
   answer = temp.path() + QStringLiteral("/moved/logo.png");
+  ASSERT_TRUE(user.Enter()) << user.Why().toStdString();
+  ASSERT_FALSE(QFileInfo(locked.fileName()).isReadable()) << "the user still reads the file";
   claGetAliasFolderItem lookup(&project, QStringLiteral("locked.pdf"), QStringLiteral("Locked"), false);
+  user.Leave();
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(lookup.AliasFolderItem, answer);
   EXPECT_TRUE(lookup.FileChanged);

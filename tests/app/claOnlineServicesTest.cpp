@@ -535,18 +535,23 @@ TEST_F(OnlineServices, TheBackgroundCheckOpensTheNewsWindowForNewerNews) {
                   "<a id=mail href='mailto:a@example.org'>m</a>"};
   const auto check = [&] {
     QPointer<claNews> news = new claNews(false, &App());
-    EXPECT_TRUE(WaitFor([&] { return news.isNull(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return news.isNull(); }, kEventTurn, "the news check to end"));
   };
+  const QDateTime checked = QDateTime::currentDateTime();
   check();
   ASSERT_FALSE(stub.targets.isEmpty());
   EXPECT_EQ(stub.targets[0], u"/news/?language=en&system=linux&check=1");
   QPointer<winNews> window = OpenNewsWindow();
+  const QDateTime shown = QDateTime::currentDateTime();
   ASSERT_TRUE(window);
   EXPECT_EQ(window->LastLoaded(), stub.Address() + "/news/?language=en&system=linux");
   EXPECT_EQ(window->size(), QSize(830, 600));
   EXPECT_EQ(window->windowTitle(), Multilingual::GetString(QStringLiteral("NewsTitle")));
   const QDateTime first = QDateTime::fromMSecsSinceEpoch(qint64(App().Preferences().LastNewsDate.seconds * 1000));
-  EXPECT_LE(std::abs(first.secsTo(QDateTime::currentDateTime())), 5);
+  // Dated when the window opened on the news: between the check's start and the window, however
+  // long a busy machine took.
+  EXPECT_LE(first.secsTo(checked), 1) << first.toString(Qt::ISODate).toStdString();
+  EXPECT_GE(first.secsTo(shown), -1) << first.toString(Qt::ISODate).toStdString();
 
   // The page's links: another site and mail go to the desktop, a file nowhere; the page stays.
   // Asked again once each answer came, until the page has its links.

@@ -72,14 +72,16 @@ TEST(WindowsOneInstance, WhatIsNoRequestOfOursOpensNothing) {
   for (const QByteArray& request : requests) {
     QLocalSocket socket;
     socket.connectToServer(dir.filePath(QStringLiteral("test.appSocket")));
-    ASSERT_TRUE(socket.waitForConnected(3000));
+    ASSERT_TRUE(socket.waitForConnected(claScaled(kEventTurn)));
     socket.write(request);
-    socket.waitForBytesWritten(3000);
+    socket.waitForBytesWritten(claScaled(kEventTurn));
     socket.disconnectFromServer();
   }
-  WaitFor([] { return false; }, 300);
+  // The three open requests with a path still bring it forward, and open nothing in the same turn.
+  EXPECT_TRUE(WaitFor([&] { return served.fronts >= 3; }, kEventTurn, "the requests with a path to be served"));
+  DrainDeferredDeletes();
   EXPECT_TRUE(served.opened.isEmpty());
-  EXPECT_EQ(served.fronts, 3);  // the three open requests with a path still bring it forward
+  EXPECT_EQ(served.fronts, 3);
 }
 
 TEST(WindowsOneInstance, TheLockIsFreeAgainOnceTheRunningOneEnds) {

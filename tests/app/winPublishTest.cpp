@@ -272,7 +272,7 @@ TEST_F(PublishDialog, WrongPasswordResetsToTheLoginForm) {
   ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > before; }, 20000));
   EXPECT_TRUE(TestUserInterface().Messages().last().contains(
       Multilingual::GetString(QStringLiteral("PublishErrorUserPasswordIncorrect"))));
-  ASSERT_TRUE(WaitFor([&] { return !w->lstFolder()->isEnabled(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !w->lstFolder()->isEnabled(); }, kEventTurn, "the folder list to be disabled"));
   EXPECT_TRUE(w->tabLogin()->isEnabled());
   EXPECT_EQ(w->pusOK()->text(), Multilingual::GetString(QStringLiteral("ButtonConnect")));
   EXPECT_TRUE(w->pusOK()->isEnabled());

@@ -2,6 +2,8 @@
 #include "claException.h"
 #include "claHost.h"
 #include "claTestUserInterface.h"
+#include "support/claOtherUserFolder.h"
+#include "support/claUnprivilegedUser.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -301,20 +303,29 @@ TEST_F(HostFiles, StoredReferencesNameOnlyWhatExists) {
   EXPECT_EQ(claHost::GetRelativeFile(address, QString()), Path(QStringLiteral("Site/img")));
 }
 
+// Checked as a user who cannot read the file: root reads every file, and CI runs as root.
 TEST_F(HostFiles, AnUnreadableReferenceIsNotHandedOut) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  Write(QStringLiteral("Site/site.svp"), "p");
-  Write(QStringLiteral("Site/locked.pdf"), "x");
-  QFile::setPermissions(Path(QStringLiteral("Site/locked.pdf")), QFileDevice::WriteOwner);
+  claUnprivilegedUser user;
+  const claOtherUserFolder own(user.Uid());
+  ASSERT_TRUE(own.IsValid()) << "no temporary folder that another user may pass through";
+  const QString project = own.FilePath(QStringLiteral("Site/site.svp")), locked = own.FilePath(QStringLiteral("Site/locked.pdf"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(project).absolutePath()));
+  for (const QString& file : {project, locked}) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  own.GiveToUser();
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+  ASSERT_TRUE(user.Enter()) << user.Why().toStdString();
+  ASSERT_FALSE(QFileInfo(locked).isReadable()) << "the user still reads the file";
   claHost host;
   bool changed = false;
-  EXPECT_EQ(host.GetFolderItemFromSaveInfo(QStringLiteral("locked.pdf"), Path(QStringLiteral("Site/site.svp")), nullptr,
-                                           changed, QStringLiteral("Locked"), false),
+  EXPECT_EQ(host.GetFolderItemFromSaveInfo(QStringLiteral("locked.pdf"), project, nullptr, changed, QStringLiteral("Locked"), false),
             QString());
   EXPECT_FALSE(changed);
-  EXPECT_EQ(host.GetFolderItemFromSaveInfo(QStringLiteral("site.svp"), Path(QStringLiteral("Site/site.svp")), nullptr,
-                                           changed, QString(), false),
-            Path(QStringLiteral("Site/site.svp")));
+  EXPECT_EQ(host.GetFolderItemFromSaveInfo(QStringLiteral("site.svp"), project, nullptr, changed, QString(), false), project);
+  user.Leave();
 }
 
 TEST_F(HostFiles, OverwritingAnEarlierFormatIsAskedByName) {

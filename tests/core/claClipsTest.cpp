@@ -1,9 +1,9 @@
 #include "claClips.h"
+#include "support/claWaitFor.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -77,10 +77,7 @@ TEST(Clips, AScanKeepsEveryKindApartAndLoadsEveryIcon) {
   EXPECT_EQ(clips.ClipNamed("Missing.png"), nullptr);
 
   clips.WaitForIcons();
-  QElapsedTimer wait;
-  wait.start();
-  while (!clips.LoaderFinished && wait.elapsed() < 10000) QCoreApplication::processEvents();
-  ASSERT_TRUE(clips.LoaderFinished);
+  ASSERT_TRUE(WaitFor([&] { return bool(clips.LoaderFinished); }, kEventTurn, "the clips' loader to finish"));
   for (size_t i = 1; i < clips.Clip.size(); ++i) EXPECT_FALSE(clips.Clip[i]->Icon.isNull()) << clips.Clip[i]->Name.toStdString();
 }
 
@@ -160,10 +157,7 @@ TEST(Clips, ASecondScanAddsNoDuplicatesAndAClipThatFailsDoesNotStopTheLoader) {
   EXPECT_EQ(clips.Clip.size(), 3u);
   EXPECT_EQ(clips.TotalClipsPicture(), 2);
   clips.WaitForIcons();
-  QElapsedTimer wait;
-  wait.start();
-  while (!clips.LoaderFinished && wait.elapsed() < 10000) QCoreApplication::processEvents();
-  ASSERT_TRUE(clips.LoaderFinished);
+  ASSERT_TRUE(WaitFor([&] { return bool(clips.LoaderFinished); }, kEventTurn, "the clips' loader to finish"));
   QCoreApplication::processEvents();
   EXPECT_TRUE(clips.ClipNamed("Broken.png")->Icon.isNull());
   EXPECT_FALSE(clips.ClipNamed("Sun.png")->Icon.isNull());

@@ -487,7 +487,7 @@ TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenThe
   };
   EXPECT_TRUE(refresh.isActive());
   EXPECT_EQ(refreshes, 0) << "the first repaint comes with the first tick";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !refresh.isActive(); }, claScaled(kEventTurn)));
   EXPECT_EQ(refreshes, 4) << "three while loading, one after";
   // A stopped timer ticks no more; only a tick already queued could still arrive, and the queue
   // is emptied here.
@@ -503,7 +503,7 @@ TEST(ToolPalette, WhileClipsLoadThePalettesRepaintEachIntervalAndOnceMoreWhenThe
   claClipsLoaderRefreshTimer done;
   done.Refresh = &claToolPalette::UpdateAll;
   done.LoaderFinished();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !done.isActive(); }, claScaled(kEventTurn)));
   QApplication::processEvents();
   EXPECT_GT(p.palette->PaintedCells(), before);
 }

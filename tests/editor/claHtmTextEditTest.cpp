@@ -482,7 +482,7 @@ TEST_F(HtmTextEditTest, TheBackgroundIsOnlyThePartOfTheCanvasThatShows) {
     ASSERT_TRUE(picture.loadFromData(view->BackgroundBytes(), "PNG"));
     EXPECT_EQ(picture.size(), c.picture);
     const QString position = QStringLiteral("document.body.style.backgroundPosition");
-    EXPECT_TRUE(WaitFor([&] { return MainWorld(position).toString() == QLatin1String(c.position); }, 5000))
+    EXPECT_TRUE(WaitFor([&] { return MainWorld(position).toString() == QLatin1String(c.position); }, kPageLoad))
         << MainWorld(position).toString().toStdString();
   }
 }
@@ -606,7 +606,7 @@ class HtmTextEditClipTest : public HtmTextEditTest {
   void ExpectShown(const QRect& shown, QPoint offset) {
     EXPECT_EQ(view->geometry(), shown);
     EXPECT_EQ(view->ClipOffset(), offset);
-    EXPECT_TRUE(WaitFor([&] { return PageScroll() == Pair(offset); }, 5000)) << PageScroll().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return PageScroll() == Pair(offset); }, kPageLoad)) << PageScroll().toStdString();
     EXPECT_EQ(EditorCorner(), Pair(-offset)) << "the text sits where the item is";
   }
 };
@@ -645,7 +645,7 @@ TEST_F(HtmTextEditClipTest, ATallTextShowsOnlyThePartInsideTheCanvasAndWhereTheI
     EXPECT_EQ(picture.size(), c.shown.size());
     const QString position = QStringLiteral("document.body.style.backgroundPosition");
     const QString expected = QStringLiteral("%1px %2px").arg(c.offset.x()).arg(c.offset.y());
-    EXPECT_TRUE(WaitFor([&] { return Page(position) == expected; }, 5000)) << Page(position).toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Page(position) == expected; }, kPageLoad)) << Page(position).toStdString();
   }
   // A look by eye at the last case, when asked for.
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");
@@ -677,7 +677,7 @@ TEST_F(HtmTextEditClipTest, TheViewFollowsTheCanvasAsItScrollsResizesAndTheTextG
   ExpectShown({20, 0, 400, 500}, {0, height - 500});
   view->CallPage(QStringLiteral("selectCharacters"), {0, 0});
   view->CallPage(QStringLiteral("insertPlainText"), {QStringLiteral("more\nand more\nand more\n")});
-  ASSERT_TRUE(WaitFor([&] { return item->MinHeight > height; }, 5000)) << "the new lines made the text taller";
+  ASSERT_TRUE(WaitFor([&] { return item->MinHeight > height; }, kPageLoad)) << "the new lines made the text taller";
   EXPECT_EQ(view->ItemRect().height(), int(item->MinHeight));
   ExpectShown({20, 0, 400, 500 + int(item->MinHeight) - height}, {0, height - 500});
 }
@@ -699,7 +699,7 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
   ASSERT_TRUE(WaitFor([&] { return MainWorld(QStringLiteral("document.activeElement && document.activeElement.id")).toString() == u"textEditor"; },
                       kPageLoad, "the text to take the page's focus"));
   view->CallPage(QStringLiteral("selectCharacters"), {5, 5});
-  ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return Page(QStringLiteral("String(getSelection().focusOffset)")) == u"5"; }, kPageLoad));
   QWidget* keys = view->WebView()->focusProxy() ? view->WebView()->focusProxy() : view->WebView();
   QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
   const bool byKeyboard = bool(WaitFor([&] { return !asked.isEmpty(); }, 3000));
@@ -707,7 +707,7 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
     // A platform whose key events do not reach the page: the same scroll, made in the page.
     MainWorld(QStringLiteral("window.scrollTo(0, 1500)"));
   }
-  ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, 5000)) << "the page asked the canvas to scroll";
+  ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, kPageLoad)) << "the page asked the canvas to scroll";
   const QPoint step = asked.first();
   EXPECT_EQ(step.x(), 0);
   EXPECT_GT(step.y(), 500);
@@ -727,7 +727,7 @@ TEST_F(HtmTextEditClipTest, WhenThePageScrollsItselfTheCanvasFollowsAsFarAsItCan
     return QPoint(0, dy / 2);
   };
   MainWorld(QStringLiteral("window.scrollTo(0, scrollY - 400)"));
-  ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !asked.isEmpty(); }, kPageLoad));
   EXPECT_EQ(asked.first(), QPoint(0, -400));
   EXPECT_EQ(view->ItemRect().topLeft(), QPoint(20, -step.y() + 200));
   ExpectShown({20, 0, 400, 600}, {0, step.y() - 200});
@@ -795,10 +795,10 @@ TEST_F(HtmTextEditClipTest, BesideTheTextTheViewShowsThePictureOfTheCanvasWhereI
   Open(TallRuns(200));
   ExpectShown({20, 0, 400, 600}, {0, 1000});
   const QString background = QStringLiteral("document.body.style.backgroundImage");
-  ASSERT_TRUE(WaitFor([&] { return !Page(background).isEmpty(); }, 5000));
+  ASSERT_TRUE(WaitFor([&] { return !Page(background).isEmpty(); }, kPageLoad));
   checkered.shade = 60;
   checkered.update();
-  EXPECT_TRUE(WaitFor([&] { return mismatch(200).isEmpty(); }, 5000)) << mismatch(200).toStdString();
+  EXPECT_TRUE(WaitFor([&] { return mismatch(200).isEmpty(); }, kPageLoad)) << mismatch(200).toStdString();
 
   // Scrolled on, with the picture taken anew as the window does after a scroll.
   view->SetTop(-1503);
@@ -806,7 +806,7 @@ TEST_F(HtmTextEditClipTest, BesideTheTextTheViewShowsThePictureOfTheCanvasWhereI
   ExpectShown({20, 0, 400, 600}, {0, 1503});
   checkered.shade = 130;
   checkered.update();
-  EXPECT_TRUE(WaitFor([&] { return mismatch(60).isEmpty(); }, 5000)) << mismatch(60).toStdString();
+  EXPECT_TRUE(WaitFor([&] { return mismatch(60).isEmpty(); }, kPageLoad)) << mismatch(60).toStdString();
   delete view;  // before its canvas
   view = nullptr;
   canvas.web = nullptr;
@@ -866,7 +866,7 @@ TEST(HtmTextEditOnTheCanvas, AScrolledCanvasShowsTheEditedTextWhereItDrawsTheIte
       const QString editor = QStringLiteral(
           "(function(){var r=document.getElementById('textEditor').getBoundingClientRect();"
           "return Math.round(r.left)+','+Math.round(r.top);})()");
-      EXPECT_TRUE(WaitFor([&] { return page(editor) == corner; }, 5000)) << page(editor).toStdString();
+      EXPECT_TRUE(WaitFor([&] { return page(editor) == corner; }, kPageLoad)) << page(editor).toStdString();
     };
     expectOverTheItem("opened on the scrolled canvas");
     f.barY->setValue(1300);

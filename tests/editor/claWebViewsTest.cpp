@@ -183,7 +183,7 @@ TEST(NewEditorBridge, AnUnansweredCallEndsWithNothingAndCallsDoNotOverlap) {
   QVariant result = QStringLiteral("unset");
   EXPECT_TRUE(editor.JsCall(QStringLiteral("g"), {1, 2}, [&](const QVariant& v) { ++calls; result = v; }, 50));
   EXPECT_FALSE(editor.JsCall(QStringLiteral("h"), {}, [](const QVariant&) {}, 50)) << "one reply slot";
-  EXPECT_TRUE(WaitFor([&] { return calls > 0; }, 2000));
+  EXPECT_TRUE(WaitFor([&] { return calls > 0; }, kEventTurn, "the unanswered call to end"));
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(result.isValid());
   EXPECT_FALSE(editor.JsCall(QStringLiteral("g"), {QVariant(true)}, [](const QVariant&) {}, 50));

@@ -11,6 +11,7 @@
 #include "claDynamicVariables.h"
 #include "claEditor.h"
 #include "claFileOpenThread.h"
+#include "claWaitFor.h"
 #include "claProjectList.h"
 #include "claIconCanvas.h"
 #include "claPage.h"
@@ -23,7 +24,6 @@
 #include "winDocument.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,9 +99,7 @@ class DesignExport : public ::testing::Test {
 void LoadChooser(winDesigns& chooser) {
   chooser.show();
   QCoreApplication::processEvents();
-  QElapsedTimer waited;
-  waited.start();
-  while (!chooser.LoadFinished() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(WaitFor([&] { return chooser.LoadFinished(); }, kEventTurn, "the designs' previews"));
 }
 
 }  // namespace

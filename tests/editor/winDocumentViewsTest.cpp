@@ -554,7 +554,7 @@ TEST_F(DocumentViews, TheShownPaneShowsTheBuiltSiteFollowsALinkWithItsPathAndGoe
   ASSERT_TRUE(WaitFor([&] { return placed; }, 30000)) << "the link was not placed under the point clicked";
   QTest::mouseClick(view->focusProxy() ? view->focusProxy() : view, Qt::LeftButton, {}, QPoint(50, 50));
   ASSERT_TRUE(WaitFor([&] { return path() == u"/about.html"; }, 30000)) << path().toStdString();
-  EXPECT_TRUE(WaitFor([&] { return window->canBrowserBack->isEnabled(); }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return window->canBrowserBack->isEnabled(); }, kPageLoad));
   window->canBrowserBack->CallAction();
   EXPECT_TRUE(WaitFor([&] { return path() == u"/index.html"; }, 30000)) << path().toStdString();
   const QString shots = qEnvironmentVariable("SOLVANTO_SCREENSHOTS");

@@ -1,6 +1,8 @@
 // The tests that run the exported PHP scripts are the only check of the password and redirect
 // scripts' handling of hostile input: without PHP they must fail, never pass by skipping, unless the
 // developer asked for skips (SOLVANTO_ALLOW_MISSING_TOOLS).
+#include "claTestVerdict.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -41,6 +43,21 @@ int Counted(const QString& output, const char* mark) {
   return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
+// How many tests the run ran, by gtest's last line of them.
+int Ran(const QString& output) {
+  const QRegularExpression line(QStringLiteral("^\\[==========\\] (\\d+) tests? from .* ran\\."), QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = line.match(output);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The child run's output as this test prints it: each line behind a mark, so that none of it reads
+// as a line of this run's own.
+std::string Quoted(const Outcome& run) {
+  std::string quoted = "the child run ended " + std::to_string(run.status) + ":\n";
+  for (const QString& line : run.output.split(u'\n')) quoted += "  child| " + line.toStdString() + "\n";
+  return quoted;
+}
+
 }  // namespace
 
 TEST(MissingTools, ThePhpSecurityTestsFailWithoutPhpUnlessSkipsAreAllowed) {
@@ -59,14 +76,19 @@ TEST(MissingTools, ThePhpSecurityTestsFailWithoutPhpUnlessSkipsAreAllowed) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.filter);
+    // Every test the filter selects must fail (tests added under a pattern count too); at least
+    // the ones named here are among them.
     const Outcome strict = WithoutPrograms(QString::fromUtf8(row.executable), QString::fromLatin1(row.filter), false);
-    EXPECT_NE(strict.status, 0) << strict.output.toStdString();
-    EXPECT_EQ(Counted(strict.output, "[  FAILED  ]"), row.tests) << strict.output.toStdString();
-    EXPECT_EQ(Counted(strict.output, "[  SKIPPED ]"), 0) << strict.output.toStdString();
-    EXPECT_TRUE(strict.output.contains(QStringLiteral("php is not installed"))) << strict.output.toStdString();
+    EXPECT_NE(strict.status, 0) << Quoted(strict);
+    EXPECT_GE(Ran(strict.output), row.tests) << Quoted(strict);
+    EXPECT_EQ(Counted(strict.output, "[  FAILED  ]"), Ran(strict.output)) << Quoted(strict);
+    EXPECT_EQ(Counted(strict.output, "[  SKIPPED ]"), 0) << Quoted(strict);
+    EXPECT_TRUE(strict.output.contains(QStringLiteral("php is not installed"))) << Quoted(strict);
 
+    // Allowed, every one of them is skipped, and the run ends with the status CTest counts as a skip.
     const Outcome allowed = WithoutPrograms(QString::fromUtf8(row.executable), QString::fromLatin1(row.filter), true);
-    EXPECT_EQ(allowed.status, 0) << allowed.output.toStdString();
-    EXPECT_EQ(Counted(allowed.output, "[  SKIPPED ]"), row.tests) << allowed.output.toStdString();
+    EXPECT_EQ(allowed.status, kSkippedStatus) << Quoted(allowed);
+    EXPECT_GE(Ran(allowed.output), row.tests) << Quoted(allowed);
+    EXPECT_EQ(Counted(allowed.output, "[  SKIPPED ]"), Ran(allowed.output)) << Quoted(allowed);
   }
 }

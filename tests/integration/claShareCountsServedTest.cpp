@@ -343,7 +343,7 @@ TEST_F(ShareCountsServed, SpellingsOfRealPagesCostOneMissEachAndLeaveTheirCounts
 }
 
 // Networks that answer in 4 s each, asked for eight new pages at once by a server of four
-// workers: the guestbook page is served meanwhile within a second, as no script waits on the
+// workers: the guestbook page is served meanwhile within half their time, as no script waits on the
 // networks but the requests for the pages being asked.
 TEST_F(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
   SOLVANTO_REQUIRE_PHP();
@@ -386,7 +386,9 @@ TEST_F(ShareCountsOfABuiltSite, SlowNetworksHoldNoOtherScript) {
   for (std::thread& t : askers) t.join();
   EXPECT_EQ(page.status, 200);
   EXPECT_TRUE(page.body.contains("svStamp")) << page.body.toStdString();
-  EXPECT_LE(took, claScaled(1000)) << "the guestbook page waited on the share networks";
+  // A page that waited on the networks waits for their 4 s answer; one served beside them takes a
+  // few milliseconds on a quiet machine.
+  EXPECT_LE(took, claScaled(2000)) << "the guestbook page waited on the share networks (" << took << " ms)";
   // The misses that asked got their counts, however slowly the networks answered.
   EXPECT_GE(counted.load(), 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
@@ -434,14 +436,14 @@ int Ended(const QString& path) {
 // Networks that send a byte every 0.3 s, that take the question and never answer, and that refuse
 // the connection, asked again and again by ten visitors of one page and by ten visitors of ten
 // pages at once, on nginx with four PHP-FPM workers, as a host runs them: every count request is
-// answered within the bound of a lookup (3 s here, and the margin its claim is held past it), a
+// answered within the bound of a lookup (5 s here, and the margin its claim is held past it), a
 // refusal says truly when to try again, no more lookups ask at once than the site allows, and the
-// guestbook page is served within a second all along.
+// guestbook page is served within half that bound all along.
 TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBound) {
   const HostSetup host{"nginx with PHP-FPM", Server::Nginx, ""};
   SOLVANTO_REQUIRE_TOOL(Missing(host).isEmpty(), Missing(host));
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
-  constexpr int kBound = 3, kMargin = 2, kAtOnce = 2;
+  constexpr int kBound = 5, kMargin = 2, kAtOnce = 2;
   claProject project;
   project.Dyn().Assign(u"PageUrl", QStringLiteral("https://example.com/club/"));
   project.Dyn().Assign(u"AdminPassword", QStringLiteral("Owner-Secret-9"));
@@ -539,7 +541,12 @@ TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBou
       for (std::thread& t : visitors) t.join();
       EXPECT_GT(requests.load(), 10);
       EXPECT_GT(guestbookServed, 0);
-      EXPECT_LE(guestbookSlowest, claScaled(1000)) << "the guestbook page waited on the share networks";
+      // A page served beside the visitors queues at most behind the requests that wait the first
+      // moments of a lookup (shareWaitMilliseconds, half a second) on a quiet machine; one that
+      // waited on the networks waits for a lookup's bound (the fault seen held pages 21-42 s). Half
+      // the bound leaves a machine four times slower its room and still tells the two apart.
+      EXPECT_LE(guestbookSlowest, claScaled(kBound * 1000 / 2))
+          << "the guestbook page waited on the share networks (" << guestbookSlowest << " ms)";
       EXPECT_LE(slowest.load(), claScaled((kBound + kMargin) * 1000)) << "a count request waited past the lookup's bound";
       EXPECT_EQ(untrue.load(), 0) << "a refusal without a true Retry-After";
       EXPECT_EQ(other.load(), 0);

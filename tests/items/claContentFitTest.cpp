@@ -44,6 +44,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -516,7 +517,14 @@ TEST_F(ContentFit, ABuildFitsASharedAreaBeforeAnyPageThatShowsIt) {
     QFile pool(folder.filePath(QStringLiteral("pool/") + name)), one(folder.filePath(QStringLiteral("one/") + name));
     ASSERT_TRUE(pool.open(QIODevice::ReadOnly)) << name.toStdString();
     ASSERT_TRUE(one.open(QIODevice::ReadOnly)) << name.toStdString();
-    EXPECT_EQ(pool.readAll(), one.readAll()) << name.toStdString();
+    // The two builds fit the shared text a second or more apart, and the pages' addresses of their
+    // styles and scripts carry the site's change to the second: what the stamp leaves out is equal.
+    static const QRegularExpression kStamp(QStringLiteral("\\?cdate=[0-9]{14}"));
+    const QString poolText = QString::fromUtf8(pool.readAll()), oneText = QString::fromUtf8(one.readAll());
+    EXPECT_TRUE(poolText.contains(kStamp)) << name.toStdString();
+    EXPECT_EQ(QString(poolText).replace(kStamp, QStringLiteral("?cdate=")).toStdString(),
+              QString(oneText).replace(kStamp, QStringLiteral("?cdate=")).toStdString())
+        << name.toStdString();
   }
 }
 

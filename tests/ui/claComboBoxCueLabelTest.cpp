@@ -1,6 +1,7 @@
 // The combo box that reports only real changes of its row, and the grey hint over a field.
 #include "claComboBox.h"
 #include "claCueLabel.h"
+#include "support/claWaitFor.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -65,5 +66,5 @@ TEST(CueLabel, GreyWhenItsOwnerHearsOfItAndAPressFocusesTheField) {
   QApplication::setActiveWindow(&window);
   other->setFocus();
   QTest::mouseClick(cue, Qt::LeftButton, {}, QPoint(2, 2));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, claScaled(kWindowShown)));
 }
