@@ -8,6 +8,7 @@
 #include "claExportTarget.h"
 #include "claHost.h"
 #include "claRunOwner.h"
+#include "support/claAddressSpaceRoom.h"
 #include "support/claSmallDisk.h"
 
 #include <QDir>
@@ -740,6 +741,7 @@ TEST(ExportTarget, AFolderOfAnotherMachineOrAnUnknownOwnerIsLeftAlone) {
 // then says that nothing was kept, and nothing is beside the target. The removal runs in a child
 // whose heap and address space are taken up to the last allocation.
 TEST(ExportTarget, ABuildFolderGoesWithNoMemoryLeftToAskFor) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than the cap leaves";
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   ASSERT_FALSE(Host().TempFolder().isEmpty());
