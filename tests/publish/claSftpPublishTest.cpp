@@ -386,9 +386,12 @@ TEST_F(SftpPublish, ASessionKilledBeforeTheSitesFolderIsEnteredGoesBackIntoIt) {
   struct Case {
     const char* name;
     bool listenerToo;  // the whole server, not only the session's processes
+    bool lanesAtLogin;  // the extra sessions log in with the run's own, as a publish from the command line
   };
-  for (const Case c : {Case{"the session", false}, Case{"the server", true}}) {
+  for (const Case c : {Case{"the session", false, false}, Case{"the session, the extra ones logging in", false, true},
+                       Case{"the server", true, false}}) {
     SCOPED_TRACE(c.name);
+    lanesAtLogin = c.lanesAtLogin;
     ASSERT_NO_FATAL_FAILURE(RestartServer());
     FreshServer();
     claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
