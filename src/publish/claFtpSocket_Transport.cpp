@@ -560,13 +560,23 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
   const QString folder = RemoteFolder(wanted);
   const QString other = alternative.isEmpty() ? QString() : RemoteFolder(alternative);
   mOwn->EnterFolder(
-      folder, other, WorkingDirectoryPath, [this, folder, other](claPublishTransport::Listing result) {
+      folder, other, WorkingDirectoryPath, [this, folder, other, wanted, alternative](claPublishTransport::Listing result) {
+        const bool remembered = std::exchange(mEnteringRemembered, false);
+        // A session gone under the listing tells nothing of the folder. SFTP makes it again here
+        // (FTP's transport has done so under the step already): the new one enters the folder
+        // asked for, never the login folder the session stood in until then.
+        const bool lost = !result.Ok && !result.Connected;
+        if (lost && ProtocolRules().Ssh && !result.TimedOut &&
+            OwnReopenFor([this, wanted, alternative, remembered] {
+              mEnteringRemembered = remembered;
+              OwnEnter(wanted, alternative);
+            }))
+          return;
         if (result.Exists) WorkingDirectoryPath = RemoteFolder(result.Alternative ? other : folder);
-        else CallProtocolMessage(LogTag() + QStringLiteral("the folder %1 is not there").arg(folder));
+        else if (!lost) CallProtocolMessage(LogTag() + QStringLiteral("the folder %1 is not there").arg(folder));
         // The folder the session was made for is missing: nothing may go up where it is instead.
         if (result.Exists) mFolderMissing.clear();
-        else if (std::exchange(mEnteringRemembered, false)) mFolderMissing = folder;
-        mEnteringRemembered = false;
+        else if (remembered && !lost) mFolderMissing = folder;
         if (!result.Ok) {
           OwnEnd(result.Error);
           return;

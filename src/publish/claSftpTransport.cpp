@@ -384,7 +384,10 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
           result.Exists = true;
           result.Alternative = true;
         }
-        const QString listed = !result.Exists ? current : result.Alternative ? alternative : path;
+        // A connection gone while the folder was looked for says nothing of whether it is there:
+        // the failure names the folder asked for, not the one the session stood in.
+        QString listed = result.Alternative ? alternative : path;
+        if (!result.Exists && ssh.Connected()) listed = current;
         QList<claSftpClient::Entry> entries;
         const bool ok = ssh.List(listed, &entries);
         Take(result, ssh, ok);

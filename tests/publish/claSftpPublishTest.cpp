@@ -377,6 +377,55 @@ TEST_F(SftpPublish, AServerKilledUnderALoginOrAListingIsToldAsTheConnectionsEnd)
   }
 }
 
+// A session killed right after its login, before the site's folder is entered, ends nothing
+// that another login can mend: the connection made again goes into the site's folder, and the
+// run publishes there, never into the login folder it stood in meanwhile. With no server left to
+// log in to, the end names no folder the site is not in.
+TEST_F(SftpPublish, ASessionKilledBeforeTheSitesFolderIsEnteredGoesBackIntoIt) {
+  MakeSite();
+  struct Case {
+    const char* name;
+    bool listenerToo;  // the whole server, not only the session's processes
+    bool lanesAtLogin;  // the extra sessions log in with the run's own, as a publish from the command line
+  };
+  for (const Case c : {Case{"the session", false, false}, Case{"the session, the extra ones logging in", false, true},
+                       Case{"the server", true, false}}) {
+    SCOPED_TRACE(c.name);
+    lanesAtLogin = c.lanesAtLogin;
+    ASSERT_NO_FATAL_FAILURE(RestartServer());
+    FreshServer();
+    claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptOnce);
+    const QString loginFolder = home + u'/';
+    bool killed = false;
+    window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64) {
+      if (killed || status != claFtpSocket::ConnectionStatus::Connected || text != loginFolder) return;
+      killed = true;
+      if (c.listenerToo) {
+        server->Signal(SIGKILL);
+      } else {
+        const QList<qint64> tree = server->Tree();
+        for (qsizetype i = 1; i < tree.size(); ++i) ::kill(pid_t(tree[i]), SIGKILL);
+      }
+      // The client's next request meets a connection the server has closed.
+      EXPECT_TRUE(WaitFor([&] { return ConnectionsClosedByServer(server->Port) > 0; }, kEventTurn, "the killed session's close"));
+    };
+    const bool published = Publish(window);
+    ASSERT_TRUE(killed) << Protocol(window);
+    EXPECT_FALSE(lastError.contains(loginFolder)) << lastError.toStdString();
+    EXPECT_TRUE(window.protocol.filter(QStringLiteral("is not there")).isEmpty()) << Protocol(window);
+    if (c.listenerToo) {
+      EXPECT_FALSE(published) << Protocol(window);
+      EXPECT_FALSE(lastError.isEmpty());
+    } else {
+      EXPECT_TRUE(published) << lastError.toStdString() << Protocol(window);
+      EXPECT_FALSE(window.protocol.filter(QStringLiteral("reconnected")).isEmpty()) << Protocol(window);
+      ExpectRemoteIsTheBuild();
+    }
+    const QStringList left = Tree(home).keys().filter(QRegularExpression(QStringLiteral("^(?!www/)")));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+  }
+}
+
 TEST_F(SftpPublish, LoginsByKeyAndByPasswordAndARefusedOne) {
   MakeSite();
   WriteAll(knownHosts, QByteArray());
