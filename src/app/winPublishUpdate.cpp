@@ -2,11 +2,14 @@
 
 #include "Multilingual.h"
 #include "canSslStatus.h"
+#include "claHost.h"
+#include "claPublishEvents.h"
 #include "claPasswordManager.h"
 #include "claPreferences.h"
 #include "winDocument.h"
 #include "winKeyPassphrase.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
@@ -14,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 
@@ -119,4 +123,12 @@ claFtpSocket::PassphraseAnswer winPublishUpdate::AskPassphrase(const QString& ke
   return {true, std::move(*typed), {}};
 }
 
-void winPublishUpdate::RunEnded(Result result) { done(result == Result::Published ? QDialog::Accepted : QDialog::Rejected); }
+void winPublishUpdate::RunEnded(Result result) {
+  // What the server did not do of what it was asked (a folder's mode it kept leaves the forms,
+  // the blog and the shop unable to store anything) is told as the command line prints it, once
+  // the window has gone with its own queue of boxes.
+  const QString warnings =
+      result == Result::Published ? claPublishEvents::PublishedWithWarnings(mRun->Server().Warnings()) : QString();
+  done(result == Result::Published ? QDialog::Accepted : QDialog::Rejected);
+  if (!warnings.isEmpty()) QTimer::singleShot(0, qApp, [warnings] { Host().Error(warnings); });
+}

@@ -1975,6 +1975,37 @@ TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterThePublish) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
 }
 
+// The quick re-publish tells a folder's mode the server kept as the publish window does, once its
+// window has gone, and publishes.
+TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterTheQuickRepublish) {
+  const QString saved = QStringLiteral("support/saved");
+  site.Write(saved + QStringLiteral("/entries.txt"), "");
+  site.Finish();
+  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
+  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
+    site.manifest.Updating = name != QString(kManifest);
+    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
+  }
+  site.manifest.Updating = false;
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                       QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
+  prefs.FtpSsl = false;
+  TestUserInterface().SetQuestionAnswer(true);
+  const qsizetype messages = TestUserInterface().Messages().size();
+  auto w = Quick(QStringLiteral("/existing/"));
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the quick re-publish's end")) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
+                      kEventTurn, "the refused mode told"));
+  const QStringList told = TestUserInterface().Messages().mid(messages);
+  ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
+  ASSERT_FALSE(w->Server().Warnings().isEmpty());
+  for (const QString& warning : w->Server().Warnings())
+    EXPECT_TRUE(told.first().contains(warning)) << told.first().toStdString() << "\nlacks: " << warning.toStdString();
+  EXPECT_TRUE(told.first().contains(saved)) << told.first().toStdString();
+  EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
+}
+
 // A Stop in the middle of the upload closes the window and tells what the server holds now and
 // what the next publish sends: each file it names is not on the server, and every other one is.
 TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
