@@ -400,12 +400,11 @@ TEST_F(SftpPublish, ASessionKilledBeforeTheSitesFolderIsEnteredGoesBackIntoIt) {
     window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64) {
       if (killed || status != claFtpSocket::ConnectionStatus::Connected || text != loginFolder) return;
       killed = true;
-      if (c.listenerToo) {
-        server->Signal(SIGKILL);
-      } else {
-        const QList<qint64> tree = server->Tree();
-        for (qsizetype i = 1; i < tree.size(); ++i) ::kill(pid_t(tree[i]), SIGKILL);
-      }
+      // The sessions' processes outlive a killed listener: the whole server is the listener and
+      // every session it forked.
+      const QList<qint64> tree = server->Tree();
+      for (qsizetype i = 1; i < tree.size(); ++i) ::kill(pid_t(tree[i]), SIGKILL);
+      if (c.listenerToo) server->Signal(SIGKILL);
       // The client's next request meets a connection the server has closed.
       EXPECT_TRUE(WaitFor([&] { return ConnectionsClosedByServer(server->Port) > 0; }, kEventTurn, "the killed session's close"));
     };
