@@ -396,7 +396,7 @@ class CommandLine : public claScriptTest {
 };
 
 // A site's files, with what is dated by design left out: the manifest's time of writing and the
-// modification dates it lists of every file.
+// modification dates it lists of every file, whatever fields follow the date (mode, content digest).
 QMap<QString, QByteArray> Undated(const QString& root) {
   QMap<QString, QByteArray> tree = Tree(root);
   const auto manifest = tree.find(QString(kManifest));
@@ -405,7 +405,7 @@ QMap<QString, QByteArray> Undated(const QString& root) {
   if (lines.size() > 3) lines[3].clear();
   for (QByteArray& line : lines) {
     QList<QByteArray> fields = line.split('\t');
-    if (fields.size() == 4 && (fields[0] == "File" || fields[0] == "Folder")) fields[2].clear();
+    if (fields.size() >= 3 && (fields[0] == "File" || fields[0] == "Folder")) fields[2].clear();
     line = fields.join('\t');
   }
   *manifest = lines.join('\r');
