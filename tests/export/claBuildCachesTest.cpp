@@ -12,6 +12,7 @@
 #include "claSiteBuild.h"
 #include "claSiteFixtures.h"
 #include "claStylesheets.h"
+#include "claWaitFor.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,9 +20,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +98,7 @@ TEST(BuildCaches, ASiteIsWrittenToTheSameBytesWithTheCachesOnAndOff) {
         EXPECT_TRUE(website);
         made.push_back(Snapshot(folder));
         // Past the coarse clock's step, so that the files just written may be remembered.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(WaitTillTheCoarseClockPassesNow());
       }
       return made;
     };

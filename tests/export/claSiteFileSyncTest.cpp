@@ -1,10 +1,9 @@
 #include "claSiteFileSync.h"
+#include "claWaitFor.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +78,7 @@ TEST(SiteFileSync, AFileFoundEqualBeforeDiffersOnceAnythingChangesIt) {
     Put(path, kBytes, O_CREAT | O_TRUNC);
     SetModified(path, date);
     // Past the clock's step, so that the comparisons below may remember the file.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitTillTheCoarseClockPassesNow());
     ASSERT_TRUE(claSiteFileSync::HoldsExactly(path, kBytes, &date));
     ASSERT_TRUE(claSiteFileSync::HoldsExactly(path, kBytes, &date));
     struct stat seen {};

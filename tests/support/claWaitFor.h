@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -107,4 +108,19 @@ inline void DrainDeferredDeletes() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+// Waits till the coarse clock, which stamps file times and which a check of a file's change reads,
+// shows a time after now: a file written before the call then counts as settled.
+inline ::testing::AssertionResult WaitTillTheCoarseClockPassesNow(const char* file = __builtin_FILE(),
+                                                                  int line = __builtin_LINE()) {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return WaitFor(
+      [&] {
+        struct timespec coarse {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+        return coarse.tv_sec > now.tv_sec || (coarse.tv_sec == now.tv_sec && coarse.tv_nsec > now.tv_nsec);
+      },
+      kEventTurn, "the coarse clock past the files just written", file, line);
 }
