@@ -75,10 +75,8 @@ QString claRunOwner::MarkOf(qint64 pid) {
 claRunOwner::Verdict claRunOwner::Judge(qint64 pid, QStringView mark) {
   if (pid <= 0) return Verdict::Unknown;
   const bool self = pid == qint64(::getpid());
-  if (mark.isEmpty()) {
-    if (self) return Verdict::Mine;
-    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH ? Verdict::Running : Verdict::Ended;
-  }
+  // A number alone: the maker may be another machine's process, or the number another process's.
+  if (mark.isEmpty()) return self ? Verdict::Mine : Verdict::Unknown;
   const qsizetype tilde = mark.indexOf(u'~');
   if (tilde < 0) return Verdict::Unknown;
   const QStringView start = mark.left(tilde), machine = mark.mid(tilde + 1);

@@ -26,10 +26,9 @@ enum class Verdict {
 QString Mark();
 // The mark of the process `pid` of this machine as it is now; empty when it cannot be read.
 QString MarkOf(qint64 pid);
-// Whether the maker of a folder named with `pid` and `mark` is gone. A name without a mark is of
-// the program's versions before marks, which judged every folder by its number alone and wrote
-// no other sign: such a name is judged so too (a number not running here is ended), since the
-// move such a version left half made must be settled before the next export touches the target.
+// Whether the maker of a folder named with `pid` and `mark` is gone. A name without a mark (the
+// program's versions before marks wrote such names) tells neither machine nor start: it is
+// Unknown and stays, whatever runs under its number here now.
 Verdict Judge(qint64 pid, QStringView mark);
 
 }  // namespace claRunOwner

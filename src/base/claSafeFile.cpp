@@ -221,7 +221,7 @@ int claSafeFile::RemoveStaleFolders(const QString& parent, const QString& prefix
   for (const QFileInfo& item : folder.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
     // A link could lead the removal into somebody else's files; only our own real folders go.
     if (item.isSymLink() || item.ownerId() != self) continue;
-    // "PID-MARK-XXXXXX", or "PID-XXXXXX" of the versions before marks.
+    // "PID-MARK-XXXXXX", or "PID-XXXXXX" of the versions before marks (Judge leaves those).
     const QString name = item.fileName();
     const QStringView suffix = QStringView(name).mid(prefix.size());
     const qsizetype last = suffix.lastIndexOf(u'-');

@@ -55,9 +55,8 @@ class claSafeFile {
   static bool ProcessAlive(qint64 pid);
   // The name pattern of a folder private to this run: "<prefix><pid>-<mark>-XXXXXX" (a QTemporaryDir
   // template; the mark of claRunOwner). RemoveStaleFolders removes, inside `parent`, the folders of
-  // that pattern (or "<prefix><pid>-XXXXXX" of versions before marks) that belong to this user and
-  // whose process is gone (claRunOwner::Judge); folders of running processes, of other machines
-  // and of other users stay.
+  // that pattern that belong to this user and whose process is gone (claRunOwner::Judge); folders
+  // of running processes, of other machines, of other users and of names without a mark stay.
   // `settle`, when given, is handed each such folder before it goes, for what the run recorded in it
   // of its work elsewhere.
   static QString RunFolderTemplate(const QString& parent, const QString& prefix);

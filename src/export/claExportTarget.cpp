@@ -75,7 +75,7 @@ bool Exists(const QString& path) {
 // The folders a build makes beside its target: ".TARGET.TAG-PID-NNNNNN~MARK", the process that
 // owns one named in it with its mark (claRunOwner), so that a later build knows one whose owner
 // is gone (killed, or cut off by a power failure) from one that another build, here or on another
-// machine, is still writing. Versions before marks wrote no "~MARK".
+// machine, is still writing. Versions before marks wrote no "~MARK": their folders stay.
 const QString kStagingTag = QStringLiteral("solvanto-export");
 const QString kTrashTag = QStringLiteral("solvanto-export-old");
 
@@ -252,8 +252,6 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
 // and what it holds: the old site's files may be in it.
 namespace {
 const QString kJournalName = QStringLiteral("journal");
-// The "done" mark of the versions before the journal held it: a file beside the journal.
-const QString kDoneName = QStringLiteral("done");
 const QString kMovedName = QStringLiteral("moved");
 // Names of the runs' records of the targets they build, in their temporary folder.
 const QString kTargetsRecord = QStringLiteral("export-targets");
@@ -281,8 +279,6 @@ struct Journal {
   static QByteArray Encoded(const QString& text) { return text.toUtf8().toPercentEncoding("/"); }
   static QString Decoded(const QByteArray& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text)); }
 
-  // The count and the mark are lines that the versions before them skip, as every line that is
-  // no step.
   QByteArray Text() const {
     QByteArray text = "Solvanto move\ntarget\t" + Encoded(target) + "\nstaging\t" + Encoded(staging) + '\n';
     for (const Step& step : steps) text += char(step.kind) + QByteArray("\t") + Encoded(step.rel) + '\n';
@@ -296,9 +292,9 @@ struct Journal {
     Unreadable,  // a journal that cannot be read whole: what its folder holds stays
     Read,
   };
-  // The journal in the trash folder `folder`. `counted`: the folder is of a version that ends its
-  // journal with the count of its steps (a marked name); the versions before wrote none.
-  Found Read(const QString& folder, bool counted) {
+  // The journal in the trash folder `folder`. Whole only with its count of steps after the last
+  // one: a journal cut anywhere before that reads as Unreadable, never as a shorter move.
+  Found Read(const QString& folder) {
     const QString path = QDir(folder).filePath(kJournalName);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return Exists(path) ? Found::Unreadable : Found::None;
@@ -327,17 +323,13 @@ struct Journal {
         if (!ok || count != written) return Found::Unreadable;
         continue;
       }
-      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) {
-        if (counted) return Found::Unreadable;
-        continue;
-      }
+      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) return Found::Unreadable;
       ++written;
       const QString rel = Decoded(line.mid(2));
       if (IsInside(rel)) steps.append({Kind(line[0]), rel});
     }
     // Every move places the listing at least: a journal of no step was cut.
-    if ((counted && count < 0) || written == 0) return Found::Unreadable;
-    if (QFileInfo::exists(QDir(folder).filePath(kDoneName))) done = true;
+    if (count < 0 || written == 0) return Found::Unreadable;
     return Found::Read;
   }
 };
@@ -438,9 +430,9 @@ enum class Settled {
 
 // Settles what the ended Install whose trash folder is `trash` left: the old site back, or the
 // new one finished.
-Settled Settle(const QString& trash, bool counted, QString* staging) {
+Settled Settle(const QString& trash, QString* staging) {
   Journal journal;
-  switch (journal.Read(trash, counted)) {
+  switch (journal.Read(trash)) {
     case Journal::Found::None:
       QDir(trash).removeRecursively();
       return Settled::Done;
@@ -548,7 +540,7 @@ QStringList claExportTarget::RemoveStale(const QString& target) {
     if (!name.startsWith(trashPrefix) || !ended(name)) continue;
     QString staging;
     const Owner owner = OwnerOf(name, info.fileName());
-    switch (Settle(parent.filePath(name), !owner.mark.isEmpty(), &staging)) {
+    switch (Settle(parent.filePath(name), &staging)) {
       case Settled::Done:
         break;
       case Settled::Incomplete:

@@ -27,6 +27,7 @@
 #include "claPage.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claRunOwner.h"
 #include "claTestUserInterface.h"
 #include "claOtherUserFolder.h"
 #include "winDocument.h"
@@ -394,6 +395,14 @@ class CommandLine : public claScriptTest {
     return result;
   }
 };
+
+// The mark a run of this machine and boot had whose process is gone by now: started at the boot's
+// first tick, long before this test's processes (claRunOwner's "START~MACHINE").
+QString GoneProcessMark() {
+  const QString mine = claRunOwner::Mark();
+  const QString boot = mine.section(u'~', 0, 0).section(u'.', 0, 0), machine = mine.section(u'~', 1);
+  return boot.isEmpty() || machine.isEmpty() ? QString() : boot + QStringLiteral(".1~") + machine;
+}
 
 // A site's files, with what is dated by design left out: the manifest's time of writing and the
 // modification dates it lists of every file, whatever fields follow the date (mode, content digest).
@@ -1017,7 +1026,7 @@ TEST_F(CommandLine, ASignalDuringABuildLeavesNoBuildFolder) {
 
 // What a build ended by SIGKILL or a power failure left beside its target goes with the next build
 // of that target; a build folder of a process that still runs, and one of a name the program
-// cannot tell the owner of, stay.
+// cannot tell the owner of (a number without the machine and start it ran on included), stay.
 TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) {
   SaveProject();
   ASSERT_FALSE(HasFatalFailure());
@@ -1028,10 +1037,13 @@ TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) 
   const qint64 gone = ended.processId();
   ASSERT_TRUE(ended.waitForFinished(10000));
   const QString parent = QFileInfo(out).absolutePath();
-  const QStringList left = {QStringLiteral(".site.solvanto-export-%1-123456").arg(gone),
-                            QStringLiteral(".site.solvanto-export-old-%1-654321").arg(gone)};
-  const QStringList kept = {QStringLiteral(".site.solvanto-export-%1-111111").arg(qint64(::getpid())),
-                            QStringLiteral(".site.solvanto-export-222222"), QStringLiteral(".other.solvanto-export-%1-333333").arg(gone)};
+  const QString goneMark = GoneProcessMark();
+  ASSERT_FALSE(goneMark.isEmpty());
+  const QStringList left = {QStringLiteral(".site.solvanto-export-%1-123456~%2").arg(gone).arg(goneMark),
+                            QStringLiteral(".site.solvanto-export-old-%1-654321~%2").arg(gone).arg(goneMark)};
+  const QStringList kept = {QStringLiteral(".site.solvanto-export-%1-111111~%2").arg(qint64(::getpid())).arg(claRunOwner::Mark()),
+                            QStringLiteral(".site.solvanto-export-%1-121212").arg(gone),
+                            QStringLiteral(".site.solvanto-export-222222"), QStringLiteral(".other.solvanto-export-%1-333333~%2").arg(gone).arg(goneMark)};
   for (const QString& name : left + kept) {
     ASSERT_TRUE(QDir().mkpath(parent + u'/' + name + QStringLiteral("/media")));
     QFile file(parent + u'/' + name + QStringLiteral("/media/page.html"));
@@ -1052,7 +1064,7 @@ TEST_F(CommandLine, ABuildRemovesTheBuildFoldersThatEndedBuildsOfItsTargetLeft) 
   ASSERT_EQ(built.status, 0) << built.errors.toStdString();
   for (const QString& name : left) EXPECT_FALSE(QFileInfo::exists(parent + u'/' + name)) << name.toStdString();
   for (const QString& name : kept) EXPECT_TRUE(QFileInfo::exists(parent + u'/' + name + QStringLiteral("/media/page.html"))) << name.toStdString();
-  QStringList expected = kept.mid(0, 2);
+  QStringList expected = kept.mid(0, 3);
   expected.sort();
   EXPECT_EQ(Stagings(out), expected) << "the killed build's folder goes too";
 }
@@ -1193,10 +1205,12 @@ TEST_F(CommandLine, BuildAndPublishRemoveWhatEndedRunsLeft) {
     const QString temp = mTemp.filePath(QStringLiteral("tmp-") + QString::fromLatin1(run.name).mid(2));
     // Another target of the ended run, with its build folder beside it.
     const QString elsewhere = mTemp.filePath(QStringLiteral("elsewhere-%1/site").arg(QString::fromLatin1(run.name).mid(2)));
-    const QString staging = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-424242").arg(gone);
-    const QString live = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-434343").arg(running);
-    const QString endedRun = temp + QStringLiteral("/Solvanto-%1-abcDEF").arg(gone);
-    const QString liveRun = temp + QStringLiteral("/Solvanto-%1-ghiJKL").arg(running);
+    const QString goneMark = GoneProcessMark(), runningMark = claRunOwner::Mark();
+    ASSERT_FALSE(goneMark.isEmpty());
+    const QString staging = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-424242~%2").arg(gone).arg(goneMark);
+    const QString live = QFileInfo(elsewhere).absolutePath() + QStringLiteral("/.site.solvanto-export-%1-434343~%2").arg(running).arg(runningMark);
+    const QString endedRun = temp + QStringLiteral("/Solvanto-%1-%2-abcDEF").arg(gone).arg(goneMark);
+    const QString liveRun = temp + QStringLiteral("/Solvanto-%1-%2-ghiJKL").arg(running).arg(runningMark);
     for (const QString& folder : QStringList{staging + QStringLiteral("/media"), live, endedRun + QStringLiteral("/publish_temp_12345/media"),
                                              liveRun + QStringLiteral("/publish_temp_54321")})
       ASSERT_TRUE(QDir().mkpath(folder));

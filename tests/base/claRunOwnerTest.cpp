@@ -50,8 +50,8 @@ TEST(RunOwner, AFolderIsEndedOnlyWhenItsMakerIsKnownToBeGone) {
       {"no start and no machine", gone, QStringLiteral("~"), Verdict::Unknown},
       {"no mark's shape", gone, QStringLiteral("12345"), Verdict::Unknown},
       {"no number", 0, mine, Verdict::Unknown},
-      {"a version before marks, gone", gone, QString(), Verdict::Ended},
-      {"a version before marks, running", parent, QString(), Verdict::Running},
+      {"a version before marks, gone", gone, QString(), Verdict::Unknown},
+      {"a version before marks, running", parent, QString(), Verdict::Unknown},
       {"a version before marks, this process", self, QString(), Verdict::Mine},
   };
   for (const auto& row : rows)

@@ -118,7 +118,7 @@ TEST(SafeFile, StartUpRemovesTheTemporaryFoldersOfRunsThatAreGone) {
   Put(elsewhere.filePath(QStringLiteral("keep.txt")), "mine");
   const QString dead = QString::number(DeadPid());
   const QString live = QString::number(qint64(::getppid()));
-  const QString gone = parent.filePath("Solvanto-" + dead + "-abcdef");
+  const QString unmarkedGone = parent.filePath("Solvanto-" + dead + "-abcdef");  // a number alone: cannot tell
   const QString running = parent.filePath("Solvanto-" + live + "-abcdef");
   const QString older = parent.filePath(QStringLiteral("Solvanto-abcdef"));  // no pid: cannot tell
   const QString link = parent.filePath("Solvanto-" + dead + "-zzzzzz");
@@ -130,14 +130,14 @@ TEST(SafeFile, StartUpRemovesTheTemporaryFoldersOfRunsThatAreGone) {
   const QString otherMachine = parent.filePath("Solvanto-" + dead + "-" + boot + ".12345~0123456789ab-abcdef");
   const QString unmarkedMachine = parent.filePath("Solvanto-" + dead + "-" + boot + ".12345~-abcdef");
   const QString runningMarked = parent.filePath("Solvanto-" + live + "-" + claRunOwner::MarkOf(::getppid()) + "-abcdef");
-  for (const QString& folder : {gone, running, older, goneMarked, otherMachine, unmarkedMachine, runningMarked})
+  for (const QString& folder : {unmarkedGone, running, older, goneMarked, otherMachine, unmarkedMachine, runningMarked})
     ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sub")));
-  Put(gone + QStringLiteral("/sub/undo.bin"), "x");
+  Put(goneMarked + QStringLiteral("/sub/undo.bin"), "x");
   ASSERT_TRUE(QFile::link(elsewhere.path(), link));
 
-  EXPECT_EQ(claHost::RemoveStaleTempFolders(parent.path()), 2);
-  EXPECT_FALSE(QFileInfo::exists(gone));
+  EXPECT_EQ(claHost::RemoveStaleTempFolders(parent.path()), 1);
   EXPECT_FALSE(QFileInfo::exists(goneMarked));
+  EXPECT_TRUE(QFileInfo::exists(unmarkedGone)) << "a number alone may be another machine's run";
   EXPECT_TRUE(QFileInfo::exists(otherMachine)) << "another machine's run may go on";
   EXPECT_TRUE(QFileInfo::exists(unmarkedMachine)) << "a run of a machine that cannot be told may go on";
   EXPECT_TRUE(QFileInfo::exists(runningMarked));

@@ -702,7 +702,7 @@ TEST(ExportTarget, AFolderOfAnotherMachineOrAnUnknownOwnerIsLeftAlone) {
       {"another machine's, a number running here", parent, start + QStringLiteral("~0123456789ab"), true},
       {"of a machine that could not tell itself", gone, boot + QStringLiteral(".12345~"), true},
       {"of a start that could not be told", gone, QStringLiteral("~") + machine, true},
-      {"of a version before marks, its process gone", gone, QString(), false},
+      {"of a version before marks, its process gone", gone, QString(), true},
       {"of a version before marks, its process running", parent, QString(), true},
   };
   const QString folder = QFileInfo(target).absolutePath();
