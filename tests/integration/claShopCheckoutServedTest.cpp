@@ -2039,3 +2039,53 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
   EXPECT_EQ(int(Read(failed).count('\n')), triesBefore + 2);
   EXPECT_EQ(site.ErrorLog(), QString());
 }
+
+// A shop whose data folder PHP cannot write tells its owner by mail at most once a day. A mail that
+// did not go (mail() failing) told nobody: an hour later the next order tries again, until one
+// goes; then nothing more goes that day.
+TEST_F(ShopServed, AnUnwritableStoresMailThatDidNotGoIsTriedAgain) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString temp = site.Temp() + QStringLiteral("/phptmp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QString refusing = site.Temp() + QStringLiteral("/refusing"), failed = site.Temp() + QStringLiteral("/failed.log");
+  site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"if test -e ") + refusing + QStringLiteral("; then cat > /dev/null; echo failed >> ") +
+                                                   failed + QStringLiteral("; exit 1; fi; cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
+  // The day of the last mail is kept in PHP's temporary folder.
+  site.Environment = {{QStringLiteral("TMPDIR"), temp}};
+  BuildAndServe();
+  // The data folder is a file: PHP can neither make nor write it.
+  QDir(site.Root() + QStringLiteral("/support/saved")).removeRecursively();
+  site.Write(QStringLiteral("support/saved"), "not a folder");
+  const struct {
+    const char* step;
+    bool refusing;    // whether mail() fails
+    qint64 age;       // seconds the last mail's day is put back before the order
+    int tries, mails;  // failed mails and mails that went, in all, after the order
+  } steps[] = {
+      {"the first order, whose mail fails", true, 0, 1, 0},
+      {"an order within the hour", true, 600, 1, 0},
+      {"an order an hour later", true, 3601, 2, 0},
+      {"an order an hour later, the mail going", false, 3601, 2, 1},
+      {"an order six hours later", false, 6 * 3600, 2, 1},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    if (s.refusing) {
+      QFile f(refusing);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    } else {
+      QFile::remove(refusing);
+    }
+    for (const QString& name : QDir(temp).entryList({QStringLiteral("solvanto-unwritable-*")}, QDir::Files)) {
+      QFile flag(temp + u'/' + name);
+      ASSERT_TRUE(flag.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(flag.setFileTime(flag.fileTime(QFileDevice::FileModificationTime).addSecs(-s.age), QFileDevice::FileModificationTime));
+    }
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 503) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("cannot store data now")) << r.body.toStdString();
+    EXPECT_EQ(int(Read(failed).count('\n')), s.tries);
+    EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: The shop cannot store data"))), s.mails) << Mails().toStdString();
+  }
+  EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("cannot write the folder"))) << site.ErrorLog().toStdString();
+}
