@@ -472,9 +472,12 @@ function shop_paypal_known($id) {
 // It lists every PayPal order made for it ('paypal': id => the attempt of its capture; 'amounts':
 // id => the cents and currency PayPal was asked for), and once it is paid, changed or held none of
 // them is captured any more: an order has one capture at most. The captures whose outcome is not
-// known are listed too ('unsure': id => why; 'tries': id => how often it stayed unsure; 'told': id
-// => the owner was told). The state changes only under the lock of the records, which is held for
-// the decision alone, never while PayPal or the mail server is asked.
+// known are listed too ('unsure': id => why; 'tries': id => how often it stayed unsure). The mails
+// that must reach the shop's owner (a payment to check by hand, under the PayPal order's id; a
+// payment that came, under "paid:" and its id) are listed in 'told' (true once the mail went,
+// false while a payment's mail is due), 'telling' (when a request began to mail it) and 'untold'
+// (how many tries failed). The state changes only under the lock of the records, which is held
+// for the decision alone, never while PayPal or the mail server is asked.
 function shop_unpaid_store() { return 'shop' . shop_cart_id() . '_unpaid'; }
 // A claim older than this ended with its request, so that another may take it over: the longest
 // a claimed request can wait on others (a capture asks PayPal up to three times, for its token,
@@ -934,7 +937,10 @@ function shop_settled_page($unpaid, $record, $order) {
   $number = (string)$record['number'];
   if ($record['state'] === 'paid') {
     $same = $order !== '' && isset($record['paidBy']) && $record['paidBy'] === $order;
-    $lead = '<p>' . shop_h(sv_text($same ? 'ShopAlreadyPaid' : 'ShopPaidBefore')) . "</p>\n";
+    // The mail that the payment came is tried again while it did not go.
+    $paidBy = isset($record['paidBy']) ? (string)$record['paidBy'] : '';
+    $told = !isset($record['told']['paid:' . $paidBy]) || shop_tell_owner_paid($unpaid, $paidBy);
+    $lead = '<p>' . shop_h(sv_text($same ? 'ShopAlreadyPaid' : 'ShopPaidBefore')) . "</p>\n" . shop_paid_untold_line($told);
     $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
     if ($figures === null) {
       shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : ''), $same ? 200 : 409);
@@ -968,13 +974,18 @@ function shop_busy_page($record, $state) {
 function shop_claim_refused($why, $unpaid, $record, $order) {
   global $text;
   if ($why === 'paid' || $why === 'changed') { shop_settled_page($unpaid, $record, $order); return; }
+  // A mail to the owner that did not go before is tried again, and the page says how it went.
   if ($why === 'held') {
-    // A mail to the owner that failed before is sent now.
     shop_tell_owner_check($unpaid, isset($record['held']['order']) ? (string)$record['held']['order'] : '');
-    shop_held_page($record);
+    shop_held_page(shop_unpaid_now($unpaid, $record));
     return;
   }
-  if ($why === 'unsure') { shop_unsure_page($record, ''); return; }
+  if ($why === 'unsure') {
+    foreach (isset($record['unsure']) && is_array($record['unsure']) ? array_keys($record['unsure']) : array() as $id)
+      shop_tell_owner_check($unpaid, (string)$id);
+    shop_unsure_page(shop_unpaid_now($unpaid, $record), '');
+    return;
+  }
   if ($why === 'capturing' || $why === 'changing') { shop_busy_page($record, $why); return; }
   if ($why === 'store') { sv_cannot_store_page('utf-8', '', ''); return; }
   shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
@@ -1019,6 +1030,7 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
       if ($outcome === 'completed') {
         $r['state'] = 'paid';
         $r['paidBy'] = $order;
+        $r['told']['paid:' . $order] = false;
       } else {
         $r['state'] = 'held';
         $r['held'] = array('order' => $order, 'reported' => $why, 'asked' => shop_paypal_value($expected['cents']) . ' ' . $expected['currency']);
@@ -1034,48 +1046,111 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
     return true;
   });
   if (!$settled) return 'taken over';
-  if ($outcome === 'unsure' || $outcome === 'mismatch') shop_tell_owner_check($unpaid, $order);
+  // A capture still unsure (also one PayPal could not be asked about now) or held tells the
+  // owner, or tries again to tell them.
+  if (isset($after['unsure'][$order]) || $after['state'] === 'held') shop_tell_owner_check($unpaid, $order);
   return $outcome;
 }
 
-// Tells the shop's owner, once, that the payment of the kept order `unpaid` by the PayPal order
-// `order` is to be checked by hand: PayPal reported another payment than the order's, or the
-// capture stayed unsure SHOP_UNSURE_TRIES times. The telling is claimed under the records' lock,
-// so that of requests at once one mails; a mail that did not go is given back for a later one.
-function shop_tell_owner_check($unpaid, $order) {
+// Mails the shop's owner of the kept order `unpaid` once: `key` names the mail in the record's
+// lists, $due (the record) says whether it is due, $compose (the record) gives its subject, body
+// and Reply-To. It counts as told only once the mail went: one that did not go is tried again by
+// a later request that finds it due (the customer's reload or return), so that no page says the
+// owner was told while nobody was. Of requests at once one mails, and one that died mailing is
+// given up after shop_claim_seconds(). A try after a failed one needs the allowance of orders of
+// the visitor's address, and each failed try that asked the mail server counts against it (as an
+// order whose mail was refused does), so that no visitor has the shop's account try without end;
+// the mail server itself is waited on within sv_outside's bounds. Answers whether the owner has
+// been told, by this request or before.
+function shop_tell_owner($unpaid, $key, $due, $compose) {
   global $shop;
-  if ($order === '') return;
   $record = null;
-  $mine = shop_unpaid_change($unpaid, function (&$r) use ($order, &$record) {
-    $held = $r['state'] === 'held' && isset($r['held']['order']) && $r['held']['order'] === $order;
-    $tries = isset($r['tries'][$order]) && is_int($r['tries'][$order]) ? $r['tries'][$order] : 0;
-    if (!empty($r['told'][$order]) || (!$held && (!isset($r['unsure'][$order]) || $tries < SHOP_UNSURE_TRIES))) return 'no';
-    $r['told'][$order] = true;
+  $mine = shop_unpaid_change($unpaid, function (&$r) use ($key, $due, &$record) {
+    if (!empty($r['told'][$key])) return 'told';
+    if (!$due($r)) return 'no';
+    if (isset($r['telling'][$key]) && is_int($r['telling'][$key]) && $r['telling'][$key] >= time() - shop_claim_seconds()) return 'telling';
+    if (!empty($r['untold'][$key]) && !sv_address_ok('order', 'orderPosts', 'orderPostsDay', false)) return 'limit';
+    $r['telling'][$key] = time();
     $record = $r;
     return true;
   });
-  if ($mine !== true) return;
-  $number = (string)$record['number'];
-  if ($record['state'] === 'held') {
-    $body = sv_text('ShopMailPaypalMismatch', $order, (string)$record['held']['asked'], (string)$record['held']['reported'], $order);
-  } else {
-    $expected = shop_paypal_expected($record, $order);
-    $body = sv_text('ShopMailPaypalUnsure', $order, $record['tries'][$order], shop_paypal_value(max(0, $expected['cents'])) . ' ' . $expected['currency'], $order);
-  }
-  $sent = shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalCheckSubject'),
-                    ($number !== '' ? $number . "\n" : '') . $body . "\n", (string)$record['values']['mail']);
-  if (!$sent) shop_unpaid_change($unpaid, function (&$r) use ($order) { unset($r['told'][$order]); return true; });
+  if ($mine !== true) return $mine === 'told';
+  list($subject, $body, $replyTo) = $compose($record);
+  $sent = shop_send($shop['mail'], $subject, $body, $replyTo, $why);
+  // A mail server as busy as the site lets it be was not asked.
+  if (!$sent && $why !== 'busy') sv_address_ok('order', 'orderPosts', 'orderPostsDay', true);
+  shop_unpaid_change($unpaid, function (&$r) use ($key, $sent) {
+    unset($r['telling'][$key]);
+    if (empty($r['telling'])) unset($r['telling']);
+    if ($sent) {
+      $r['told'][$key] = true;
+      unset($r['untold'][$key]);
+      if (empty($r['untold'])) unset($r['untold']);
+    } else {
+      $r['untold'][$key] = (isset($r['untold'][$key]) && is_int($r['untold'][$key]) ? $r['untold'][$key] : 0) + 1;
+    }
+    return true;
+  });
+  return $sent;
 }
 
-// The answer to the capture that paid the kept order `record` with the PayPal order `order`: the
-// shop's mail that the payment came, and the customer's page.
-function shop_paid($record, $order) {
+// Whether the payment of the kept order `record` by the PayPal order `order` is the owner's to
+// check by hand: PayPal reported another payment than the order's, or the capture stayed unsure
+// SHOP_UNSURE_TRIES times.
+function shop_check_due($record, $order) {
+  if ($order === '' || $record === null) return false;
+  if ($record['state'] === 'held') return isset($record['held']['order']) && $record['held']['order'] === $order;
+  $tries = isset($record['tries'][$order]) && is_int($record['tries'][$order]) ? $record['tries'][$order] : 0;
+  return isset($record['unsure'][$order]) && $tries >= SHOP_UNSURE_TRIES;
+}
+// Whether the owner was told of what `key` names in the kept order `record`.
+function shop_told($record, $key) {
+  return $record !== null && $key !== '' && !empty($record['told'][$key]);
+}
+
+// Tells the shop's owner, once, that the payment of the kept order `unpaid` by the PayPal order
+// `order` is to be checked by hand (shop_check_due); answers whether the owner has been told.
+function shop_tell_owner_check($unpaid, $order) {
+  global $shop;
+  if ($order === '') return false;
+  return shop_tell_owner($unpaid, $order, function ($r) use ($order) { return shop_check_due($r, $order); }, function ($record) use ($order, $shop) {
+    $number = (string)$record['number'];
+    if ($record['state'] === 'held') {
+      $body = sv_text('ShopMailPaypalMismatch', $order, (string)$record['held']['asked'], (string)$record['held']['reported'], $order);
+    } else {
+      $expected = shop_paypal_expected($record, $order);
+      $body = sv_text('ShopMailPaypalUnsure', $order, $record['tries'][$order], shop_paypal_value(max(0, $expected['cents'])) . ' ' . $expected['currency'], $order);
+    }
+    return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalCheckSubject'),
+                 ($number !== '' ? $number . "\n" : '') . $body . "\n", (string)$record['values']['mail']);
+  });
+}
+
+// Tells the shop's owner, once, that the kept order `unpaid` was paid by the PayPal order `order`:
+// the order mail said it awaits its payment; this one says it came, under the same number. An
+// order paid before this mail was listed is never told again. Answers whether the owner has been
+// told.
+function shop_tell_owner_paid($unpaid, $order) {
   global $shop, $text;
-  // The order mail said it awaits its payment; this one says it came, under the same number.
+  return shop_tell_owner($unpaid, 'paid:' . $order, function ($r) use ($order) {
+    return $r['state'] === 'paid' && isset($r['paidBy']) && $r['paidBy'] === $order && isset($r['told']['paid:' . $order]);
+  }, function ($record) use ($order, $shop, $text) {
+    $number = (string)$record['number'];
+    return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
+                 ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
+  });
+}
+
+// What a page of a paid order says when the shop's owner could not be told of its payment yet.
+function shop_paid_untold_line($told) {
+  return $told ? '' : '<p class="shopCheck">' . shop_h(sv_text('ShopPaidNotTold')) . "</p>\n";
+}
+
+// The answer to the capture that paid the kept order `unpaid` (as `record`) with the PayPal order
+// `order`: the shop's mail that the payment came, and the customer's page.
+function shop_paid($unpaid, $record, $order) {
   $number = (string)$record['number'];
-  shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
-            ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
-  $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n"
+  $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n" . shop_paid_untold_line(shop_tell_owner_paid($unpaid, $order))
       . shop_copy_lines(shop_copy_how($record), (string)$record['values']['mail'], (string)$record['copyWindow']);
   $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
   if ($figures === null) {
@@ -1112,7 +1187,7 @@ function shop_settle_unsure($unpaid, $except = '') {
       return false;
     }
     $outcome = shop_paypal_take($unpaid, $claim, $order, $record, $after);
-    if ($outcome === 'completed') { shop_paid($record, $order); return false; }
+    if ($outcome === 'completed') { shop_paid($unpaid, $record, $order); return false; }
     if ($outcome === 'taken over') { shop_busy_page($record, 'capturing'); return false; }
     if ($outcome === 'mismatch') { shop_held_page(shop_unpaid_now($unpaid, $after)); return false; }
     if ($outcome !== 'refused') { shop_unsure_page(shop_unpaid_now($unpaid, $after), $order); return false; }
@@ -1129,8 +1204,9 @@ function shop_unpaid_now($unpaid, $record) {
 
 // The page of a kept order whose PayPal payment may have been taken, what PayPal did being
 // unknown: why it is unknown (no answer, an answer that cannot be read, PayPal still at an
-// earlier request), that nothing is taken twice and, once the owner was told, that the shop
-// checks it. `order` is the PayPal order ('' for the first one unsure).
+// earlier request), that nothing is taken twice and, once the owner is to check it, whether the
+// owner has been told: only a mail that went says so. `order` is the PayPal order ('' for the
+// first one unsure).
 function shop_unsure_page($record, $order) {
   global $text;
   $number = $record !== null ? (string)$record['number'] : '';
@@ -1138,19 +1214,23 @@ function shop_unsure_page($record, $order) {
   if ($order === '' && count($unsure)) $order = (string)array_key_first($unsure);
   $why = isset($unsure[$order]) ? $unsure[$order] : 'lost';
   $says = $why === 'unreadable' ? 'ShopPaypalUnreadable' : ($why === 'busy' ? 'ShopPaypalInProgress' : 'ShopPaypalUnsure');
-  $told = $order !== '' && !empty($record['told'][$order]);
+  $check = '';
+  if (shop_told($record, $order)) $check = sv_text('ShopPaypalOwnerChecks', $order);
+  elseif (shop_check_due($record, $order)) $check = sv_text('ShopPaypalOwnerNotTold', $order);
   shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text($says)) . "</p>\n"
-      . ($told ? '<p class="shopCheck">' . shop_h(sv_text('ShopPaypalOwnerChecks', $order)) . "</p>\n" : '') . shop_copy_note($record)
+      . ($check !== '' ? '<p class="shopCheck">' . shop_h($check) . "</p>\n" : '') . shop_copy_note($record)
       . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : ''), 502);
 }
 
-// The page of a kept order held for the owner: PayPal reported a payment that is not the order's.
+// The page of a kept order held for the owner: PayPal reported a payment that is not the order's,
+// and whether the owner has been told, which only a mail that went says.
 function shop_held_page($record) {
   global $text;
   $number = $record !== null ? (string)$record['number'] : '';
   $order = $record !== null && isset($record['held']['order']) ? (string)$record['held']['order'] : '';
   $figures = $record !== null ? shop_unpaid_figures($record, intval($record['values']['payment'])) : null;
-  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopPaypalMismatch', $order)) . "</p>\n" . shop_copy_note($record)
+  $check = sv_text(shop_told($record, $order) ? 'ShopPaypalMismatchChecks' : 'ShopPaypalMismatchNotTold', $order);
+  shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopPaypalMismatch') . ' ' . $check) . "</p>\n" . shop_copy_note($record)
       . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : '')
       . ($figures !== null ? shop_review($figures) : ''), 502);
 }
@@ -1254,7 +1334,7 @@ function shop_main() {
       shop_unpaid_page(sv_text('ShopPaypalNotPaid'), $unpaid, $record);
       return;
     }
-    shop_paid($record, $order);
+    shop_paid($unpaid, $record, $order);
     return;
   }
   if ($action === 'paypalAgain' || $action === 'otherPayment') {

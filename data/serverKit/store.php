@@ -56,13 +56,15 @@ function sv_guard_folder($folder) {
 // The answer when the saved folder cannot be written: a clear 503 page, and the owner told by
 // mail at most once a day ($send mails the text and answers whether it went). The day is kept in
 // the system's temporary folder, as the saved folder cannot keep it; where that is closed too,
-// no mail goes, so that no visitor can make the site mail the owner again and again.
+// no mail goes, so that no visitor can make the site mail the owner again and again. A mail that
+// did not go told nobody: it is tried again an hour later, not a day.
+const SV_UNTOLD_RETRY_SECONDS = 3600;
 function sv_cannot_store_page($charset, $back, $backText, $send = null) {
   if ($send !== null) {
     $flag = rtrim(sys_get_temp_dir(), '/') . '/solvanto-unwritable-' . md5(sv_saved_folder());
     $told = @filemtime($flag);
     if (($told === false || $told < time() - 86400) && @touch($flag)) {
-      $send(sv_text('OwnerCannotStore', sv_saved_folder()) . "\n");
+      if (!$send(sv_text('OwnerCannotStore', sv_saved_folder()) . "\n")) @touch($flag, time() - 86400 + SV_UNTOLD_RETRY_SECONDS);
     }
   }
   header('Retry-After: 3600');

@@ -8,8 +8,9 @@ Without --tls it offers no STARTTLS and takes a login over the plain connection.
 with --implicit-tls CERT KEY it speaks TLS from the first byte (as on port 465). --only-auth
 LOGIN or PLAIN offers that login mechanism alone. --refuse ADDRESS answers RCPT TO that address
 with 550, as a server that does not take mail for it, and writes "refused <address>" into
-<folder>/refused.log for each. Each kept message begins with the envelope's
-X-Envelope-From and X-Envelope-To lines.
+<folder>/refused.log for each; --refuse-file PATH refuses so each address PATH lists (one a line)
+while it exists, so that a test can make the server refuse and take again without a restart.
+Each kept message begins with the envelope's X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
 import argparse
@@ -31,14 +32,26 @@ parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--only-auth", choices=["LOGIN", "PLAIN"])
 parser.add_argument("--refuse", action="append", default=[])
+parser.add_argument("--refuse-file")
 args = parser.parse_args()
+
+
+def refused():
+    addresses = list(args.refuse)
+    if args.refuse_file:
+        try:
+            with open(args.refuse_file) as f:
+                addresses += f.read().split()
+        except FileNotFoundError:
+            pass
+    return [a.lower() for a in addresses]
 
 
 class Sink:
     count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if address.lower() in (a.lower() for a in args.refuse):
+        if address.lower() in refused():
             with open(os.path.join(args.folder, "refused.log"), "a") as log:
                 log.write("refused %s\n" % address)
             return "550 5.1.1 <%s>: Recipient address rejected" % address

@@ -1905,3 +1905,187 @@ TEST_F(ShopServed, AnOrderMailTheServerRefusedCountsAgainstTheAddress) {
   EXPECT_EQ(Read(box + QStringLiteral("/refused.log")).count('\n'), 2) << "the refusing server was asked past the address's limit";
   EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
 }
+
+// The owner's mail about a kept order's payment (a capture unsure SHOP_UNSURE_TRIES times, a
+// capture of another payment, a payment that came) counts as told only once it went. While the
+// mail server refuses the shop's mailbox (SMTP's 550) or mail() fails, the customer's page never
+// says that the shop has been told: it says that the shop could not be told yet, and each reload
+// tries again. Once the mail goes it goes once, and the page says so.
+TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
+  SOLVANTO_REQUIRE_PHP();
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
+  HelperServer paypal;
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  // While this file exists, the shop's mail does not go: the SMTP server refuses the addresses it
+  // lists, and mail() fails.
+  const QString refusing = site.Temp() + QStringLiteral("/refusing");
+  const QString box = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(box);
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                          QStringLiteral("--refuse-file"), refusing}))
+      << smtp.Errors().toStdString();
+  const QString failed = site.Temp() + QStringLiteral("/failed.log");
+  const auto refuse = [&](bool on) {
+    if (!on) {
+      ASSERT_TRUE(QFile::remove(refusing));
+      return;
+    }
+    QFile f(refusing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("shop@example.com\n");
+  };
+  const struct {
+    const char* place;
+    std::vector<const char*> ways;  // PayPal's answers to the returns that bring the order there
+    const char* subject;            // of the owner's mail
+    const char* told;               // what the page says once the owner was told ('' for nothing); %1 the PayPal order
+    const char* untold;             // what it says while the owner could not be told
+  } places[] = {
+      {"a capture unsure three times", {"LOST", "GARBLED", "BUSY"}, " - check the PayPal payment",
+       "The shop has been told and checks with PayPal whether the payment of PayPal order %1 was taken.",
+       "The shop is to check with PayPal whether the payment of PayPal order %1 was taken, but it could not be told yet"},
+      {"a capture of another payment", {"SHORT"}, " - check the PayPal payment",
+       "The shop has been told and checks the payment of PayPal order %1 with PayPal", "The shop could not be told of it yet"},
+      {"a payment that came", {"COMPLETED"}, " - paid", "", "The shop could not be told of your payment yet"},
+  };
+  int visitor = 0;
+  for (const bool bySmtp : {true, false}) {
+    site.Stop();
+    QFile::remove(mails);
+    claShopFixture::project = std::make_unique<claProject>();
+    SetUp();
+    UsePaypal();
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+    if (bySmtp) {
+      d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+      d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+      d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+      d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+    } else {
+      site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"if test -e ") + refusing + QStringLiteral("; then cat > /dev/null; echo failed >> ") +
+                                                       failed + QStringLiteral("; exit 1; fi; cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
+    }
+    site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+    Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+    BuildAndServe();
+    // The owner's mails of `subject` for the order `number`, and the tries the mail server refused.
+    const auto ownerMails = [&](const QString& number, const char* subject) {
+      QString all = Mails();
+      for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) all += QString::fromUtf8(Read(box + u'/' + file));
+      return int(all.count(QStringLiteral("Subject: Your order ") + number + QLatin1String(subject)));
+    };
+    const auto refusals = [&] {
+      return bySmtp ? int(Read(box + QStringLiteral("/refused.log")).count('\n')) : int(Read(failed).count('\n'));
+    };
+    for (const auto& p : places) {
+      SCOPED_TRACE(std::string(p.place) + (bySmtp ? ", SMTP" : ", mail()"));
+      paypalLog.Goes("COMPLETED");
+      From = PhpTestSite::Visitor(++visitor);
+      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+      ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+      const QByteArray order = placed.Header("Location").split('=').last();
+      const auto text = [&](const char* t) { return QString::fromUtf8(t).replace(QStringLiteral("%1"), QString::fromUtf8(order)).toUtf8(); };
+      const auto returnFrom = [&] { return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order); };
+      refuse(true);
+      const int refusedBefore = refusals(), captures = paypalLog.Captures();
+      PhpTestSite::Response r;
+      for (const char* way : p.ways) {
+        paypalLog.Goes(way);
+        r = returnFrom();
+        EXPECT_FALSE(r.body.contains("has been told")) << way << r.body.toStdString();
+        EXPECT_EQ(r.body.contains(text(p.untold)), way == p.ways.back()) << way << r.body.toStdString();
+      }
+      const QString number = QRegularExpression(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})")).match(QString::fromUtf8(r.body)).captured(1);
+      ASSERT_FALSE(number.isEmpty()) << r.body.toStdString();
+      EXPECT_EQ(ownerMails(number, p.subject), 0);
+      EXPECT_EQ(refusals(), refusedBefore + 1);
+      // A reload tries again, and says again that the shop could not be told.
+      r = returnFrom();
+      EXPECT_FALSE(r.body.contains("has been told")) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains(text(p.untold))) << r.body.toStdString();
+      EXPECT_EQ(refusals(), refusedBefore + 2);
+      EXPECT_EQ(ownerMails(number, p.subject), 0);
+      // The mail server takes the mail again: the next reload tells the owner, once.
+      refuse(false);
+      for (int reload = 0; reload < 2; ++reload) {
+        r = returnFrom();
+        EXPECT_FALSE(r.body.contains(text(p.untold))) << reload << r.body.toStdString();
+        if (*p.told) EXPECT_TRUE(r.body.contains(text(p.told))) << reload << r.body.toStdString();
+        EXPECT_EQ(ownerMails(number, p.subject), 1) << reload << Mails().toStdString();
+      }
+      EXPECT_EQ(refusals(), refusedBefore + 2);
+      EXPECT_EQ(paypalLog.Captures(), captures + 1);
+    }
+  }
+  // The tries of one address stop at its allowance of orders: its order and two tries that failed
+  // spend three, and no reload makes the shop try once more.
+  site.Write(QStringLiteral("support/serverKit/limits.php"),
+             "<?php return array('minSeconds' => 0, 'orderPosts' => 3, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);");
+  paypalLog.Goes("COMPLETED");
+  From = PhpTestSite::Visitor(++visitor);
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  refuse(true);
+  const int triesBefore = int(Read(failed).count('\n'));
+  for (int reload = 0; reload < 5; ++reload) {
+    const PhpTestSite::Response r = site.RequestFrom(From, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order, Peer);
+    EXPECT_TRUE(r.body.contains("The shop could not be told of your payment yet")) << reload << r.body.toStdString();
+  }
+  EXPECT_EQ(int(Read(failed).count('\n')), triesBefore + 2);
+  EXPECT_EQ(site.ErrorLog(), QString());
+}
+
+// A shop whose data folder PHP cannot write tells its owner by mail at most once a day. A mail that
+// did not go (mail() failing) told nobody: an hour later the next order tries again, until one
+// goes; then nothing more goes that day.
+TEST_F(ShopServed, AnUnwritableStoresMailThatDidNotGoIsTriedAgain) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString temp = site.Temp() + QStringLiteral("/phptmp");
+  ASSERT_TRUE(QDir().mkpath(temp));
+  const QString refusing = site.Temp() + QStringLiteral("/refusing"), failed = site.Temp() + QStringLiteral("/failed.log");
+  site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"if test -e ") + refusing + QStringLiteral("; then cat > /dev/null; echo failed >> ") +
+                                                   failed + QStringLiteral("; exit 1; fi; cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
+  // The day of the last mail is kept in PHP's temporary folder.
+  site.Environment = {{QStringLiteral("TMPDIR"), temp}};
+  BuildAndServe();
+  // The data folder is a file: PHP can neither make nor write it.
+  QDir(site.Root() + QStringLiteral("/support/saved")).removeRecursively();
+  site.Write(QStringLiteral("support/saved"), "not a folder");
+  const struct {
+    const char* step;
+    bool refusing;    // whether mail() fails
+    qint64 age;       // seconds the last mail's day is put back before the order
+    int tries, mails;  // failed mails and mails that went, in all, after the order
+  } steps[] = {
+      {"the first order, whose mail fails", true, 0, 1, 0},
+      {"an order within the hour", true, 600, 1, 0},
+      {"an order an hour later", true, 3601, 2, 0},
+      {"an order an hour later, the mail going", false, 3601, 2, 1},
+      {"an order six hours later", false, 6 * 3600, 2, 1},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    if (s.refusing) {
+      QFile f(refusing);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    } else {
+      QFile::remove(refusing);
+    }
+    for (const QString& name : QDir(temp).entryList({QStringLiteral("solvanto-unwritable-*")}, QDir::Files)) {
+      QFile flag(temp + u'/' + name);
+      ASSERT_TRUE(flag.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(flag.setFileTime(flag.fileTime(QFileDevice::FileModificationTime).addSecs(-s.age), QFileDevice::FileModificationTime));
+    }
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 503) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("cannot store data now")) << r.body.toStdString();
+    EXPECT_EQ(int(Read(failed).count('\n')), s.tries);
+    EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: The shop cannot store data"))), s.mails) << Mails().toStdString();
+  }
+  EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("cannot write the folder"))) << site.ErrorLog().toStdString();
+}
