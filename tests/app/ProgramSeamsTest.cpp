@@ -112,12 +112,6 @@ class ProgramSeams : public ::testing::Test {
     return path;
   }
   // Answers the next open-file dialog with `file`, as a user picking it does.
-  static void ChooseInFileDialog(const QString& file) {
-    AnswerDialog<QFileDialog>([file](QFileDialog& dialog) {
-      dialog.selectFile(file);
-      static_cast<QDialog&>(dialog).accept();  // as the Open button does
-    });
-  }
   // The preferences window as a user opens it with Shift held (the advanced group shown).
   static std::unique_ptr<winPreferences> OpenPreferences() {
     App().Preferences().Environment.ShiftHeld = [] { return true; };
@@ -191,7 +185,7 @@ TEST_F(ProgramSeams, TheSoundPopupImportsAChosenFileIntoTheProjectsMediaAndShows
   claSoundPopup popup(window);
   popup.Base = &project;
   popup.EnsureOpen();
-  ChooseInFileDialog(file);
+  AnswerFileDialog(file);
   popup.setCurrentIndex(ChooseFileRow(popup));
 
   ASSERT_EQ(project.Media().Count(), before + 1) << "the file is in the project's media";
@@ -260,7 +254,7 @@ TEST_F(ProgramSeams, ASoundChosenFromAFileInTheAnimationEditorIsStoredAtOnceAndU
     // The sound popup of the option page the step shows.
     auto* sound = editor->pagOptions()->currentWidget()->findChild<claSoundPopup*>();
     ASSERT_NE(sound, nullptr);
-    ChooseInFileDialog(file);
+    AnswerFileDialog(file);
     sound->setCurrentIndex(ChooseFileRow(*sound));
     storedWhileOpen = trigger->Dyn().GetString(u"Animation");
     editor->close();

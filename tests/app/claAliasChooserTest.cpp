@@ -1,4 +1,5 @@
 // Asking the user where the moved file or folder of an alias page lies now.
+#include "ModalDialogAnswer.h"
 #include "Multilingual.h"
 #include "RecordingCanvasView.h"
 #include "claApplication.h"
@@ -127,16 +128,13 @@ TEST_F(AliasChooser, TheFileDialogShowsTheRequest) {
   QString title, prompt, directory;
   QFileDialog::FileMode mode = QFileDialog::AnyFile;
   bool modal = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    title = dialog->windowTitle();
-    mode = dialog->fileMode();
-    modal = dialog->isModal();
-    directory = dialog->directory().absolutePath();
-    if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("prompt"))) prompt = label->text();
-    dialog->selectFile(temp.path() + QStringLiteral("/moved/pictures"));
-    static_cast<QDialog*>(dialog)->accept();
+  AnswerDialog<QFileDialog>([&](QFileDialog& dialog) {
+    title = dialog.windowTitle();
+    mode = dialog.fileMode();
+    modal = dialog.isModal();
+    directory = dialog.directory().absolutePath();
+    if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("prompt"))) prompt = label->text();
+    ChooseInFileDialog(dialog, temp.path() + QStringLiteral("/moved/pictures"));
   });
   const QString chosen = claApplication::ShowItemChooser(request);
   EXPECT_EQ(title, request.title);
@@ -147,9 +145,7 @@ TEST_F(AliasChooser, TheFileDialogShowsTheRequest) {
   EXPECT_EQ(QDir::cleanPath(chosen), temp.path() + QStringLiteral("/moved/pictures"));
 
   // Cancelled: nothing.
-  QTimer::singleShot(0, [] {
-    if (QWidget* dialog = QApplication::activeModalWidget()) qobject_cast<QDialog*>(dialog)->reject();
-  });
+  AnswerDialog<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_TRUE(claApplication::ShowItemChooser(request).isEmpty());
 }
 
