@@ -222,6 +222,17 @@ class PublishDialog : public ::testing::Test {
     return w;
   }
 
+  // A site whose scripts' data folder `saved` the build gives 777, on a server that keeps its own
+  // mode for that folder (its SITE CHMOD refused).
+  void ServeRefusingTheModeOf(const QString& saved) {
+    site.Write(saved + QStringLiteral("/entries.txt"), "");
+    site.Finish();
+    site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
+    site.WriteManifests();
+    server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                         QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
+  }
+
   QTemporaryDir mTemp;
   claTestSite site;
   claPreferences prefs;
@@ -1947,16 +1958,7 @@ TEST_F(PublishDialog, TheServerChecksQuestionOutlastsTheServersIdleCloseAndItsAn
 // published, and not as a failure.
 TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterThePublish) {
   const QString saved = QStringLiteral("support/saved");
-  site.Write(saved + QStringLiteral("/entries.txt"), "");
-  site.Finish();
-  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
-  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
-    site.manifest.Updating = name != QString(kManifest);
-    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
-  }
-  site.manifest.Updating = false;
-  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
-                                       QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
+  ServeRefusingTheModeOf(saved);
   auto w = Dialog();
   ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
   TestUserInterface().SetQuestionAnswer(true);
@@ -1979,16 +1981,7 @@ TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterThePublish) {
 // window has gone, and publishes.
 TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterTheQuickRepublish) {
   const QString saved = QStringLiteral("support/saved");
-  site.Write(saved + QStringLiteral("/entries.txt"), "");
-  site.Finish();
-  site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
-  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
-    site.manifest.Updating = name != QString(kManifest);
-    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
-  }
-  site.manifest.Updating = false;
-  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
-                                       QStringList{QStringLiteral("--refuse-chmod"), QStringLiteral("existing/") + saved});
+  ServeRefusingTheModeOf(saved);
   prefs.FtpSsl = false;
   TestUserInterface().SetQuestionAnswer(true);
   const qsizetype messages = TestUserInterface().Messages().size();

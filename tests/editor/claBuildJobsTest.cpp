@@ -261,6 +261,19 @@ class BuildJobs : public HostedWindowTest<JobHost> {
       return nullptr;
     return job;
   }
+  // A gallery on an area of its own on the start page, holding one photo of `width` x `height`
+  // pixels: the picture that takes the build's memory.
+  void AddGalleryPhoto(int width, int height) {
+    claSiteFixtures::AddArea(*project, *start, 980, 1200);
+    auto gallery = claItemFactory::Create(QStringLiteral("Gallery"), project, nullptr);
+    gallery->Dyn().Assign(u"Id", project->GetId());
+    for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 400}, {u"Height", 300}})
+      gallery->Dyn().Assign(key, qint64(value));
+    gallery->CallSetBase(project);
+    dynamic_cast<claItemGallery&>(*gallery).InsertAt(
+        1, project->Media().InsertMedia(claTestPng(width, height, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
+    start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
+  }
   QStringList PreviewFolders() {
     return QDir(host.TempFolder()).entryList({QStringLiteral("website_preview_*")}, QDir::Dirs);
   }
@@ -684,15 +697,7 @@ TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet
   if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
   // The system's fonts are read before: the room runs out in the gallery's photo.
   ASSERT_GT(claFontList::Current()->Count(), 0);
-  claSiteFixtures::AddArea(*project, *start, 980, 1200);
-  auto gallery = claItemFactory::Create(QStringLiteral("Gallery"), project, nullptr);
-  gallery->Dyn().Assign(u"Id", project->GetId());
-  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 400}, {u"Height", 300}})
-    gallery->Dyn().Assign(key, qint64(value));
-  gallery->CallSetBase(project);
-  dynamic_cast<claItemGallery&>(*gallery).InsertAt(
-      1, project->Media().InsertMedia(claTestPng(5000, 4000, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
-  start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
+  AddGalleryPhoto(5000, 4000);
 
   QList<PublishStandIn::Record>& records = published;
   const QString target = PublishAndExportTarget();
@@ -731,15 +736,7 @@ TEST_F(BuildJobs, AWindowBuildShortOfMemoryEndsWithTheReasonInTheBuildErrorSheet
 TEST_F(BuildJobs, AWindowExportShortOfMemoryLeavesNothingBesideItsTarget) {
   if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime maps more address space than this room";
   ASSERT_GT(claFontList::Current()->Count(), 0);
-  claSiteFixtures::AddArea(*project, *start, 980, 1200);
-  auto gallery = claItemFactory::Create(QStringLiteral("Gallery"), project, nullptr);
-  gallery->Dyn().Assign(u"Id", project->GetId());
-  for (const auto& [key, value] : {std::pair{u"Left", 20}, {u"Top", 20}, {u"Width", 400}, {u"Height", 300}})
-    gallery->Dyn().Assign(key, qint64(value));
-  gallery->CallSetBase(project);
-  dynamic_cast<claItemGallery&>(*gallery).InsertAt(
-      1, project->Media().InsertMedia(claTestPng(3000, 2000, Qt::darkCyan), QStringLiteral("photo.png"), QImage(), QString()));
-  start->Area.back()->Space[0]->Item.push_back(std::move(gallery));
+  AddGalleryPhoto(3000, 2000);
 
   const QString target = PublishAndExportTarget();
   const QString folder = QFileInfo(target).path();

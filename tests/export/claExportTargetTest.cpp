@@ -264,6 +264,13 @@ const Tree kNewSite = {{"index.html", "<p>new index</p>"},
 // What the user put into the exported folder: never the export's to take.
 const Tree kUsersFiles = {{"notes.txt", "mine"}, {"media/mine.txt", "mine too"}, {"mine/", {}}, {"mine/keep.txt", "kept"}};
 
+// What an export replaces: an earlier export of the old site into `target`, with the user's own
+// files added since.
+void ExportOldSiteWithUsersFiles(const QString& target) {
+  ASSERT_TRUE(Export(target, kOldSite));
+  Write(target, kUsersFiles);
+}
+
 }  // namespace
 
 TEST(ExportTarget, AKillAtAnyMoveOfTheSiteLeavesTheOldSiteOrTheNewOneForTheNextExport) {
@@ -291,8 +298,7 @@ TEST(ExportTarget, AKillAtAnyMoveOfTheSiteLeavesTheOldSiteOrTheNewOneForTheNextE
     // What the target holds before the export, and after one that nothing ended.
     const QString before = root + QStringLiteral("/before/site");
     if (c.oldSite) {
-      ASSERT_TRUE(Export(before, kOldSite));
-      Write(before, kUsersFiles);
+      ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(before));
     }
     const Tree old = c.oldSite ? Snapshot(before) : Tree();
     const QString after = root + QStringLiteral("/after/site");
@@ -440,8 +446,7 @@ TEST(ExportTarget, AKillAfterTheMoveIsDoneLeavesTheNewSiteWhateverOrderItsTrashG
   ASSERT_TRUE(temp.isValid());
   ASSERT_FALSE(Host().TempFolder().isEmpty());
   const QString before = temp.filePath(QStringLiteral("before/site"));
-  ASSERT_TRUE(Export(before, kOldSite));
-  Write(before, kUsersFiles);
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(before));
   const Tree old = Snapshot(before);
   const QString after = temp.filePath(QStringLiteral("after/site"));
   Write(after, old);
@@ -507,8 +512,7 @@ TEST(ExportTarget, AKillAsTheTrashFolderGoesOnATmpfsNeverRollsTheMoveBack) {
   for (const QString& root : roots) {
     SCOPED_TRACE(root.toStdString());
     const QString before = root + QStringLiteral("/before/site");
-    ASSERT_TRUE(Export(before, kOldSite));
-    Write(before, kUsersFiles);
+    ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(before));
     const Tree old = Snapshot(before);
     const QString after = root + QStringLiteral("/after/site");
     Write(after, old);
@@ -544,8 +548,7 @@ TEST(ExportTarget, AJournalThatCannotBeReadKeepsTheOldSitesFilesAndSaysWhere) {
   ASSERT_FALSE(Host().TempFolder().isEmpty());
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
   const QString before = temp.filePath(QStringLiteral("before/site"));
-  ASSERT_TRUE(Export(before, kOldSite));
-  Write(before, kUsersFiles);
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(before));
   const Tree old = Snapshot(before);
 
   const auto keepLines = [](int lines, int more) {
@@ -621,8 +624,7 @@ TEST(ExportTarget, EveryBuiltFileIsOnTheDiskBeforeAnOldFileIsRemoved) {
   ASSERT_TRUE(temp.isValid());
   ASSERT_FALSE(Host().TempFolder().isEmpty());
   const QString target = temp.filePath(QStringLiteral("site"));
-  ASSERT_TRUE(Export(target, kOldSite));
-  Write(target, kUsersFiles);
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(target));
 
   claExportTarget export_(target, kSite);
   ASSERT_TRUE(export_.HoldsOnlyThisSite());

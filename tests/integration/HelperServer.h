@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -97,3 +100,19 @@ class HelperServer {
   QByteArray mOutput;
   quint16 mPort = 0;
 };
+
+// What network_trickle.py logs ("begin <n>" as a question comes, <n> being how many it has open
+// then, and "end <n>" as its asker goes): the most questions it had open at once, and how many
+// ended.
+inline int MostOpenAtOnce(const QString& log) {
+  QFile f(log);
+  int most = 0;
+  if (!f.open(QIODevice::ReadOnly)) return most;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("begin ")) most = std::max(most, line.mid(6).toInt());
+  return most;
+}
+inline int QuestionsEnded(const QString& log) {
+  QFile f(log);
+  return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("end ")) : 0;
+}

@@ -4,6 +4,8 @@
 #include "Multilingual.h"
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
+#include "claDesignSite.h"
+#include "claFormInBrowser.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
@@ -19,12 +21,10 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claPageItem.h"
-#include "claPerformProgress.h"
 #include "claPrivacy.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectPageCommands.h"
-#include "claSiteBuild.h"
 #include "claSpace.h"
 #include "claToolItem.h"
 
@@ -37,41 +37,11 @@
 
 namespace {
 
-struct SelectedStartPage : claPageCommandView {
-  qint64 ListId() const override { return 1; }
-  qint64 PreviousEntryDrawOrder() const override { return 0; }
-  void ShowListEntry(qint64) override {}
-  void InvalidateList() override {}
-  void SetSaveChanged() override {}
-  QString ProjectFile() const override { return {}; }
-  QString ChooseAliasItem(bool) override { return {}; }
-};
-
-claPageArea* MainArea(claProject& project, claPage& page) {
-  for (size_t a = 1; a < page.Area.size(); ++a) {
-    const claPageArea* t = project.GetTemplateArea(page.Area[a]->Dyn().GetInt(u"TemplateArea"));
-    if (t && t->Dyn().Lookup(u"LandmarkRole", claValue(QString())).ToString() == u"main") return page.Area[a].get();
-  }
-  return nullptr;
-}
-
 std::unique_ptr<claProject> ReadDesign(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
   claProjectFile::ReadResult read = claProjectFile::Read(file, true, QFileInfo(path).fileName());
   return std::move(read.project);
-}
-
-bool BuildAndServe(claProject& project, PhpTestSite& server, QString* why) {
-  claPerformProgress progress;
-  if (!claSiteBuild(project, {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
-                    &progress)
-           .Run()
-           .website) {
-    *why = QStringLiteral("the build made no website");
-    return false;
-  }
-  return server.Start(why);
 }
 
 QString PageFileOf(PhpTestSite& server, const claPage& page) {
@@ -100,14 +70,14 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
         std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
         ASSERT_TRUE(project);
         claMetaTags::SetNewSiteLanguage(*project);
-        SelectedStartPage view;
+        claSelectedStartPage view;
         ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
         claPage& added = *project->Page.back();
         // The site's privacy page, which the form's consent links to.
         claPrivacy& privacy = project->Privacy();
         privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
         privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
-        claPageArea* main = MainArea(*project, added);
+        claPageArea* main = claMainArea(*project, added);
         ASSERT_NE(main, nullptr);
         // As the palette's contact form drops it.
         auto item = claItemFactory::Create(QStringLiteral("Form"), project.get(), nullptr);
@@ -136,29 +106,17 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
 
         PhpTestSite server;
         QString why;
-        ASSERT_TRUE(BuildAndServe(*project, server, &why)) << why.toStdString();
+        ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
         claBrowserProbe::Options o;
         o.width = 1280;
         o.height = 900;
-        o.script = QStringLiteral(
-                       "const item = document.querySelector('.pageItem%1');\n"
-                       "if (!item) return {found: false};\n"
-                       "const r = item.getBoundingClientRect();\n"
-                       "let bottom = r.top; const parts = [];\n"
-                       "for (const e of item.querySelectorAll('form, form *')) {\n"
-                       "  const x = e.getBoundingClientRect();\n"
-                       "  if (x.width > 0 && x.height > 0) { bottom = Math.max(bottom, x.bottom);\n"
-                       "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top)); }\n"
-                       "}\n"
-                       "return {found: true, height: r.height, content: bottom - r.top, parts: parts};")
-                       .arg(form.Dyn().GetInt(u"Id"));
+        o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
         const claBrowserProbe::Result r =
             probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, added))), o);
         ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
         const QJsonObject v = r.value.toObject();
         ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
-        QStringList parts;
-        for (const QJsonValue& p : v.value(QStringLiteral("parts")).toArray()) parts << p.toString();
+        const QStringList parts = claFormParts(v);
         EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(height), 0.5);
         EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(height) + 0.5)
             << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();
@@ -211,17 +169,11 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
     std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
     ASSERT_TRUE(project);
     claMetaTags::SetNewSiteLanguage(*project);
-    SelectedStartPage view;
+    claSelectedStartPage view;
     for (int p = 1; p < titles.size(); ++p)
       ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-    project->Page[1]->Dyn().Assign(u"MenuTitle", titles.front());
-    for (qsizetype k = 1; k < titles.size(); ++k)
-      project->Page[project->Page.size() - size_t(titles.size()) + size_t(k)]->Dyn().Assign(u"MenuTitle", titles[k]);
-    claItemMenu* menu = nullptr;
-    for (size_t t = 1; t < project->TemplateArea.size() && !menu; ++t)
-      for (const auto& space : project->TemplateArea[t]->Space)
-        for (const auto& item : space->Item)
-          if (!menu) menu = dynamic_cast<claItemMenu*>(item.get());
+    claNameSitePages(*project, titles);
+    claItemMenu* const menu = claSharedMenu(*project);
     ASSERT_NE(menu, nullptr);
     if (narrowed) {
       menu->Dyn().Assign(u"MainMenuWidth", narrowed);
@@ -231,15 +183,13 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
 
     PhpTestSite server;
     QString why;
-    ASSERT_TRUE(BuildAndServe(*project, server, &why)) << why.toStdString();
-    const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
-                                                                                      : QStringLiteral("index.html");
+    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
     claBrowserProbe::Options options;
     options.width = 1280;
     options.height = 900;
     options.script = script;
     options.screenshot = true;
-    const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+    const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     const QString shots = qEnvironmentVariable("SOLVANTO_TEST_SCREENSHOTS");
     if (!shots.isEmpty() && QDir().mkpath(shots))

@@ -4,6 +4,7 @@
 #include "Multilingual.h"
 #include "PhpTestSite.h"
 #include "claBrowserProbe.h"
+#include "claDesignSite.h"
 #include "claHtmlChecker.h"
 #include "claBorder.h"
 #include "claFont.h"
@@ -19,11 +20,9 @@
 #include "claDynamicVariables.h"
 #include "claMetaTags.h"
 #include "claPage.h"
-#include "claPerformProgress.h"
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectPageCommands.h"
-#include "claSiteBuild.h"
 #include "claStartLayout.h"
 
 #include <QDir>
@@ -40,17 +39,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The list and window as the page commands see them: the start page selected.
-struct SelectedStartPage : claPageCommandView {
-  qint64 ListId() const override { return 1; }
-  qint64 PreviousEntryDrawOrder() const override { return 0; }
-  void ShowListEntry(qint64) override {}
-  void InvalidateList() override {}
-  void SetSaveChanged() override {}
-  QString ProjectFile() const override { return {}; }
-  QString ChooseAliasItem(bool) override { return {}; }
-};
 
 // The two colours that fill most of a picture's opaque pixels: the page and its areas.
 std::vector<QRgb> MainColours(const QImage& picture) {
@@ -96,39 +84,6 @@ claPageItem& AddItem(claProject& project, claPageArea& area, const char* type, q
   return added;
 }
 
-// The area of `page` that is the page's main content, by its template's landmark.
-claPageArea* MainArea(claProject& project, claPage& page) {
-  for (size_t a = 1; a < page.Area.size(); ++a) {
-    const claPageArea* t = project.GetTemplateArea(page.Area[a]->Dyn().GetInt(u"TemplateArea"));
-    if (t && t->Dyn().Lookup(u"LandmarkRole", claValue(QString())).ToString() == u"main") return page.Area[a].get();
-  }
-  return nullptr;
-}
-
-// The project exported into the server's folder, then the server started on it, as a visitor gets
-// the site: a design with mobile pages redirects phones from its start page, which is a PHP page
-// then.
-bool BuildAndServe(claProject& project, PhpTestSite& server, QString* why) {
-  claPerformProgress progress;
-  if (!claSiteBuild(project, {.folder = server.Root(), .kind = BuildKind::Export, .websiteName = QStringLiteral("Site")},
-                    &progress)
-           .Run()
-           .website) {
-    *why = QStringLiteral("the build made no website");
-    return false;
-  }
-  return server.Start(why);
-}
-
-// The menu titles of the start page and of the pages added after it (the last of the list), in
-// that order: one title each.
-void NameSitePages(claProject& project, const QStringList& titles) {
-  project.Page[1]->Dyn().Assign(u"MenuTitle", titles.front());
-  const size_t added = size_t(titles.size()) - 1;
-  for (size_t k = 0; k < added; ++k)
-    project.Page[project.Page.size() - added + k]->Dyn().Assign(u"MenuTitle", titles[qsizetype(k) + 1]);
-}
-
 }  // namespace
 
 TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndTheCheckerOnADesktopAndAPhone) {
@@ -149,13 +104,13 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
     ASSERT_TRUE(read.project) << read.error.toStdString();
     claProject& project = *read.project;
     claMetaTags::SetNewSiteLanguage(project);
-    SelectedStartPage view;
+    claSelectedStartPage view;
     ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
     claPage& added = *project.Page.back();
     const QString addedName = added.Dyn().GetString(u"Name");
     // What a user puts on an added page first, each in its own colours: a text with a link, a
     // sitemap and a form.
-    claPageArea* main = MainArea(project, added);
+    claPageArea* main = claMainArea(project, added);
     ASSERT_NE(main, nullptr) << "the added page has no main area";
     AddItem(project, *main, "Text", 120, 40)
         .Dyn()
@@ -165,7 +120,7 @@ TEST(DesignsInBrowser, ANewSiteFromEachDesignLooksLikeItsPreviewAndPassesAxeAndT
 
     PhpTestSite server;
     QString why;
-    ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
+    ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
     const std::vector<QRgb> colours = MainColours(project.PreviewPicture);
     ASSERT_EQ(colours.size(), 2u) << "the design has no preview";
 
@@ -303,16 +258,15 @@ TEST(DesignsInBrowser, EveryMenuEntryOfEachDesignStaysInsideItsAreaForFiveNineAn
       ASSERT_TRUE(read.project) << read.error.toStdString();
       claProject& project = *read.project;
       claMetaTags::SetNewSiteLanguage(project);
-      SelectedStartPage view;
+      claSelectedStartPage view;
       for (int p = 1; p < pageCount; ++p)
         ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
       const QString lastName = project.Page.back()->Dyn().GetString(u"Name");
 
       PhpTestSite server;
       QString why;
-      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
-      const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
-                                                                                        : QStringLiteral("index.html");
+      ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
+      const QString start = claStartPageOf(server.Root());
       const QString phone = QStringLiteral("mobile/index.html");
       ASSERT_TRUE(QFile::exists(server.Root() + u'/' + phone)) << "the design carries no phone page";
       struct Look {
@@ -397,11 +351,11 @@ TEST(DesignsInBrowser, EveryTextOfEachDesignFitsItsBoxInEveryLanguage) {
       // As the program opens a design: its texts in the user's language, then a page added.
       claStartLayout::SpeakUserLanguage(project);
       claMetaTags::SetNewSiteLanguage(project);
-      SelectedStartPage view;
+      claSelectedStartPage view;
       ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
       PhpTestSite server;
       QString why;
-      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
+      ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
       QStringList pages;
       QDirIterator it(server.Root(), {QStringLiteral("*.html"), QStringLiteral("*.php")}, QDir::Files,
                       QDirIterator::Subdirectories);
@@ -475,21 +429,19 @@ TEST(DesignsInBrowser, TheUsualPageTitlesOfEveryLanguageFitTheMenuEntriesOfEachD
       claProject& project = *read.project;
       claStartLayout::SpeakUserLanguage(project);
       claMetaTags::SetNewSiteLanguage(project);
-      SelectedStartPage view;
+      claSelectedStartPage view;
       for (int p = 1; p < titles.size(); ++p)
         ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
       // The start page and the pages added, named as an owner names them.
-      NameSitePages(project, titles);
+      claNameSitePages(project, titles);
       PhpTestSite server;
       QString why;
-      ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
-      const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
-                                                                                        : QStringLiteral("index.html");
+      ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
       claBrowserProbe::Options options;
       options.width = 1280;
       options.height = 900;
       options.script = script;
-      const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+      const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
       const QJsonObject seen = r.value.toObject();
       EXPECT_EQ(seen[QStringLiteral("entries")].toInt(), titles.size()) << "the menu does not show every page";
@@ -532,16 +484,12 @@ TEST(DesignsInBrowser, AMenuLabelBreaksIntoTheSameLinesInTheEditorAndOnTheSite) 
     ASSERT_TRUE(read.project) << read.error.toStdString();
     claProject& project = *read.project;
     claMetaTags::SetNewSiteLanguage(project);
-    SelectedStartPage view;
+    claSelectedStartPage view;
     for (int p = 1; p < titles.size(); ++p)
       ASSERT_TRUE(claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage));
-    NameSitePages(project, titles);
+    claNameSitePages(project, titles);
     // The design's menu, narrowed, and its labels' lines as the editor draws them.
-    claItemMenu* menu = nullptr;
-    for (size_t t = 1; t < project.TemplateArea.size() && !menu; ++t)
-      for (const auto& space : project.TemplateArea[t]->Space)
-        for (const auto& item : space->Item)
-          if (!menu) menu = dynamic_cast<claItemMenu*>(item.get());
+    claItemMenu* const menu = claSharedMenu(project);
     ASSERT_NE(menu, nullptr) << "the design has no menu on its shared areas";
     menu->Dyn().Assign(u"MainMenuWidth", qint64(110));
     menu->Dyn().Assign(u"MainMenuHeight", qint64(80));
@@ -555,14 +503,12 @@ TEST(DesignsInBrowser, AMenuLabelBreaksIntoTheSameLinesInTheEditorAndOnTheSite) 
 
     PhpTestSite server;
     QString why;
-    ASSERT_TRUE(BuildAndServe(project, server, &why)) << why.toStdString();
-    const QString start = QFile::exists(server.Root() + QStringLiteral("/index.php")) ? QStringLiteral("index.php")
-                                                                                      : QStringLiteral("index.html");
+    ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
     claBrowserProbe::Options options;
     options.width = 1280;
     options.height = 900;
     options.script = script;
-    const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), start)), options);
+    const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
     ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
     const QJsonObject site = r.value.toObject();
     for (const QString& title : titles) {

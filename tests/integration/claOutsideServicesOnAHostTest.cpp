@@ -34,16 +34,6 @@ QByteArray UrlForm(const QList<QPair<QByteArray, QByteArray>>& fields) {
   }
   return body;
 }
-// The most questions the stand-in had open at once, and how many it saw end, by its log.
-int MostOpenAtOnce(const QString& path) {
-  QFile f(path);
-  int most = 0;
-  if (!f.open(QIODevice::ReadOnly)) return most;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("begin ")) most = std::max(most, line.mid(6).toInt());
-  return most;
-}
-
 enum class Service { Captcha, Mail, Paypal };
 
 class OutsideServicesOnAHost : public ::testing::Test, public claShopFixture {

@@ -415,24 +415,6 @@ TEST_F(ShareCountsServed, AMissEndsWithinItsBoundHoweverSlowTheNetworks) {
   EXPECT_EQ(LinesIn(slowLog), 2);
 }
 
-namespace {
-
-// The most questions the trickling networks' stand-in had open at once, by its log.
-int MostOpenAtOnce(const QString& path) {
-  QFile f(path);
-  int most = 0;
-  if (!f.open(QIODevice::ReadOnly)) return most;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("begin ")) most = std::max(most, line.mid(6).toInt());
-  return most;
-}
-int Ended(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("end ")) : 0;
-}
-
-}  // namespace
-
 // Networks that send a byte every 0.3 s, that take the question and never answer, and that refuse
 // the connection, asked again and again by ten visitors of one page and by ten visitors of ten
 // pages at once, on nginx with four PHP-FPM workers, as a host runs them: every count request is
@@ -521,7 +503,7 @@ TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBou
             ++requests;
           }
         });
-      const int endedBefore = Ended(trickleLog);
+      const int endedBefore = QuestionsEnded(trickleLog);
       if (!c.arguments.isEmpty())
         EXPECT_TRUE(WaitFor([&] { return MostOpenAtOnce(trickleLog) > 0; }, kServerStart, "a network asked"));
       // The guestbook is served meanwhile, again and again, until lookups ran into their bound and
@@ -534,7 +516,7 @@ TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBou
             clock.start();
             if (ask({}, "/" + guestbook.toUtf8()).status == 200) ++guestbookServed;
             guestbookSlowest = std::max(guestbookSlowest, clock.elapsed());
-            return c.arguments.isEmpty() ? requests >= 100 : Ended(trickleLog) >= endedBefore + 2;
+            return c.arguments.isEmpty() ? requests >= 100 : QuestionsEnded(trickleLog) >= endedBefore + 2;
           },
           claTimeout{(kBound + kMargin) * 6000}, "two lookups to end at their bound"));
       stop = true;

@@ -33,6 +33,18 @@ QByteArray Form(const QList<QPair<QString, QString>>& fields) {
   return body;
 }
 
+// What the PayPal stand-in was asked, and how it answers from now on.
+struct PayPalLog {
+  QString path;
+  void Goes(const char* way) const {
+    QFile mode(path + QStringLiteral(".mode"));
+    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+    mode.write(way);
+  }
+  int Captures() const { return int(claShopFixture::Read(path).count("{\"captured\": ")); }
+  int OrdersMade() const { return int(claShopFixture::Read(path).count("\"path\": \"/v2/checkout/orders\"")); }
+};
+
 class ShopServed : public ::testing::Test, public claShopFixture {
  protected:
   PhpTestSite site;
@@ -42,6 +54,7 @@ class ShopServed : public ::testing::Test, public claShopFixture {
   void SetUp() override {
     outFolder = site.Root();
     mails = site.Temp() + QStringLiteral("/mails.txt");
+    paypalLog.path = site.Temp() + QStringLiteral("/paypal.log");
     page = AddPage(QStringLiteral("index"));
     AddCart(page);
     AddProduct(page, QStringLiteral("TEA"), QStringLiteral("Tea"), 4.5);
@@ -105,8 +118,32 @@ class ShopServed : public ::testing::Test, public claShopFixture {
     d.Assign(Shop().KeyOf(u"PaypalApiSecret"), QStringLiteral("secret-9b2"));
     d.Assign(Shop().KeyOf(u"PaypalApiAddress"), QStringLiteral("https://api-m.sandbox.paypal.com"));
   }
+  HelperServer paypal;  // the PayPal stand-in, for the cases that start it
+  PayPalLog paypalLog;
+  // The stand-in started (`more`: its arguments after its port and log) and the shop paying through it.
+  bool StartPaypal(const QStringList& more = {}) {
+    if (!paypal.Start(QStringLiteral("paypal_stub.py"), QStringList{QStringLiteral("0"), paypalLog.path} + more)) return false;
+    UsePaypal();
+    site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+    return true;
+  }
+  // The limits of the cases that come back from PayPal again and again; `more` adds some.
+  static QByteArray ManyReturns(const QByteArray& more = {}) {
+    return "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000" + more + ");";
+  }
+  // The shop paying through the stand-in with order numbers, served with room for every return.
+  void ServePaypalOrders() {
+    ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+    Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+    Limits = ManyReturns();
+    BuildAndServe();
+  }
 
   QString Mails() const { return QString::fromUtf8(Read(mails)); }
+  // The customer's way back from PayPal, with the token PayPal gave the order.
+  PhpTestSite::Response ReturnFromPaypal(const QByteArray& token) {
+    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token);
+  }
 };
 
 }  // namespace
@@ -275,14 +312,8 @@ TEST_F(ShopServed, SmtpDeliversTheOrderWithTheCredentialsOnlyOnTheServer) {
 
 TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) {
   SOLVANTO_REQUIRE_TOOL(!PhpTestSite::Php().isEmpty(), QStringLiteral("php is not installed"));
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  const quint16 port = paypal.Port();
-  UsePaypal();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(port)}};
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
   BuildAndServe();
   // The page offers PayPal after the shop's two methods.
   const PhpTestSite::Response form = Post({{"cart", R"({"TEA":2})"}});
@@ -292,7 +323,7 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   const PhpTestSite::Response r = Post(fields);
   EXPECT_EQ(r.status, 303) << r.body.toStdString();
   EXPECT_EQ(r.Header("Location"), QByteArray("https://paypal.example/approve?token=ORDER-1"));
-  const QList<QByteArray> requests = Read(log).split('\n');
+  const QList<QByteArray> requests = Read(paypalLog.path).split('\n');
   ASSERT_GE(requests.size(), 2);
   const QJsonObject token = QJsonDocument::fromJson(requests[0]).object();
   EXPECT_EQ(token.value("path").toString(), QStringLiteral("/v1/oauth2/token"));
@@ -317,21 +348,21 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
   EXPECT_FALSE(script.body.contains("secret-9b2"));
 
   // Back from PayPal the payment is taken; an order PayPal does not know, or a forged token, is not.
-  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  const PhpTestSite::Response back = ReturnFromPaypal("ORDER-1");
   EXPECT_EQ(back.status, 200) << back.body.toStdString();
-  EXPECT_TRUE(Read(log).contains("/v2/checkout/orders/ORDER-1/capture"));
+  EXPECT_TRUE(Read(paypalLog.path).contains("/v2/checkout/orders/ORDER-1/capture"));
   // ... and the shop hears, under the order's number, that it is paid.
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\nSubject: [^\n]* ") + number + QStringLiteral(" - paid\r?\n")).match(Mails()).hasMatch())
       << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
-  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=OTHER").status, 404);
-  EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=..%2Fx").status, 404);
+  EXPECT_EQ(ReturnFromPaypal("OTHER").status, 404);
+  EXPECT_EQ(ReturnFromPaypal("..%2Fx").status, 404);
   // A payment is taken once: the same return again asks PayPal nothing and says the order is paid.
-  const int calls = Read(log).count('\n');
-  const PhpTestSite::Response reloaded = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  const int calls = Read(paypalLog.path).count('\n');
+  const PhpTestSite::Response reloaded = ReturnFromPaypal("ORDER-1");
   EXPECT_EQ(reloaded.status, 200);
   EXPECT_TRUE(reloaded.body.contains("This order is paid: PayPal confirmed its payment before")) << reloaded.body.toStdString();
-  EXPECT_EQ(Read(log).count('\n'), calls);
+  EXPECT_EQ(Read(paypalLog.path).count('\n'), calls);
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 3);
   EXPECT_FALSE(back.body.contains("secret-9b2"));
 }
@@ -342,21 +373,17 @@ TEST_F(ShopServed, PayPalIsAskedForTheServersTotalAndTheSecretTravelsOnlyThere) 
 // its name as the heading, the answer as the main content, a way back to the site's own page.
 TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  UsePaypal();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
   project->Dyn().Assign(u"MetaTagTitle", QStringLiteral("Tea & Pots"));
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
   BuildAndServe();
   const QString paypalOrder = QStringLiteral("2");
   for (const QByteArray& host : {QByteArray("evil.example"), QByteArray("shop.example\"><x"), QByteArray()}) {
     Peer = host.isNull() ? PhpTestSite::Headers{} : PhpTestSite::Headers{{"Host", host}};
-    const int before = Read(log).count('\n');
+    const int before = Read(paypalLog.path).count('\n');
     const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalOrder));
     ASSERT_EQ(r.status, 303) << host.toStdString() << r.body.toStdString();
     QJsonObject order;
-    for (const QByteArray& line : Read(log).split('\n').mid(before)) {
+    for (const QByteArray& line : Read(paypalLog.path).split('\n').mid(before)) {
       const QJsonObject request = QJsonDocument::fromJson(line).object();
       if (request.value("path").toString() == u"/v2/checkout/orders")
         order = QJsonDocument::fromJson(request.value("body").toString().toUtf8()).object();
@@ -383,14 +410,14 @@ TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
   ASSERT_TRUE(text.contains("'siteAddress' => \"https://shop.example/\""));
   text.replace("'siteAddress' => \"https://shop.example/\"", "'siteAddress' => \"\"");
   site.Write(QStringLiteral("support/store/checkout0.php"), text);
-  const int asked = Read(log).count('\n');
+  const int asked = Read(paypalLog.path).count('\n');
   const int mailed = Mails().count(QStringLiteral("===END==="));
   for (int i = 0; i < 3; ++i) {
     const PhpTestSite::Response refused = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalOrder));
     EXPECT_EQ(refused.status, 503) << refused.body.toStdString();
     EXPECT_TRUE(refused.body.contains("PayPal cannot be used")) << refused.body.toStdString();
   }
-  EXPECT_EQ(Read(log).count('\n'), asked);
+  EXPECT_EQ(Read(paypalLog.path).count('\n'), asked);
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed + 1) << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("Subject: PayPal cannot be used in your shop")), 1) << Mails().toStdString();
   // Other payments go on.
@@ -432,9 +459,7 @@ TEST_F(ShopServed, CustomerCopiesGoOnlyForOrdersWithinTheLimit) {
 // names any other address makes the checkout refuse PayPal, and nothing is sent anywhere.
 TEST_F(ShopServed, APayPalAddressOtherThanPayPalsGetsNoCredentials) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
   const QString stub = QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port());
   for (const QString& address : {stub, QStringLiteral("http://api-m.paypal.com"), QStringLiteral("https://api-m.paypal.com.evil.example"),
                                  QStringLiteral("https://evil.example/api-m.paypal.com")}) {
@@ -462,8 +487,8 @@ TEST_F(ShopServed, APayPalAddressOtherThanPayPalsGetsNoCredentials) {
     EXPECT_TRUE(r.body.contains("PayPal cannot be used")) << r.body.toStdString();
     EXPECT_FALSE(r.HasHeader("Location"));
     EXPECT_TRUE(Mails().isEmpty()) << Mails().toStdString();
-    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1").status, 404);
-    EXPECT_TRUE(Read(log).isEmpty()) << Read(log).toStdString();
+    EXPECT_EQ(ReturnFromPaypal("ORDER-1").status, 404);
+    EXPECT_TRUE(Read(paypalLog.path).isEmpty()) << Read(paypalLog.path).toStdString();
     EXPECT_EQ(site.ErrorLog(), QString());
   }
 }
@@ -593,19 +618,14 @@ TEST_F(ShopServed, OrdersOfManyAddressesStopAtTheSitesLimit) {
 // gets only so many returns; the access token serves every order until it expires.
 TEST_F(ShopServed, MadeUpPayPalReturnsCallNobody) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("32400")}))
-      << paypal.Errors().toStdString();
-  UsePaypal();
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  ASSERT_TRUE(StartPaypal({QStringLiteral("32400")})) << paypal.Errors().toStdString();
   BuildAndServe();
   for (int i = 0; i < 30; ++i) {
     const QByteArray token = i % 3 == 0 ? QByteArray("ORDER-1") : QByteArray("MADE-UP-" + QByteArray::number(i));
     const auto r = site.RequestFrom(PhpTestSite::Visitor(i), "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token);
     EXPECT_EQ(r.status, 404) << i;
   }
-  EXPECT_EQ(Read(log), QByteArray());
+  EXPECT_EQ(Read(paypalLog.path), QByteArray());
   EXPECT_EQ(Mails(), QString());
   // One address asking again and again is stopped.
   int throttled = 0;
@@ -619,8 +639,8 @@ TEST_F(ShopServed, MadeUpPayPalReturnsCallNobody) {
     From = PhpTestSite::Visitor(60 + i);
     EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2"))).status, 303);
   }
-  EXPECT_EQ(Read(log).count("/v1/oauth2/token"), 1) << Read(log).toStdString();
-  EXPECT_EQ(Read(log).count("\"/v2/checkout/orders\""), 2) << Read(log).toStdString();
+  EXPECT_EQ(Read(paypalLog.path).count("/v1/oauth2/token"), 1) << Read(paypalLog.path).toStdString();
+  EXPECT_EQ(Read(paypalLog.path).count("\"/v2/checkout/orders\""), 2) << Read(paypalLog.path).toStdString();
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
@@ -758,10 +778,8 @@ TEST_F(ShopServed, TheOrderPageSaysWhetherACopyWasMailed) {
 // again or another payment; choosing one tells the shop, and the unpaid order is then gone.
 TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
   UsePaypal();
-  claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
   const QString paypalChoice = QStringLiteral("2");
   const auto unpaidOf = [](const QByteArray& body) {
     return QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(body)).captured(1).toUtf8();
@@ -790,10 +808,7 @@ TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
 
   // PayPal answers again, but does not complete the capture: the return says so.
   site.Stop();
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("-"), QStringLiteral("PENDING")}))
-      << paypal.Errors().toStdString();
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  ASSERT_TRUE(StartPaypal({QStringLiteral("-"), QStringLiteral("PENDING")})) << paypal.Errors().toStdString();
   QString why;
   ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   const int mailed = Mails().count(QStringLiteral("===END==="));
@@ -802,7 +817,7 @@ TEST_F(ShopServed, AFailedPayPalPaymentKeepsTheOrderUnpaidAndOffersTheWaysOn) {
   ASSERT_EQ(again.status, 303) << again.body.toStdString();
   EXPECT_EQ(again.Header("Location"), QByteArray("https://paypal.example/approve?token=ORDER-1"));
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed);  // paying again orders nothing twice
-  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  const PhpTestSite::Response back = ReturnFromPaypal("ORDER-1");
   expectWaysOn(back, "PayPal did not confirm the payment, so your order is kept as unpaid.");
   EXPECT_EQ(unpaidOf(back.body), unpaid);
   EXPECT_FALSE(Mails().contains(QStringLiteral(" - paid"))) << Mails().toStdString();
@@ -901,24 +916,12 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
   HelperServer smtp;
   ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw")}))
       << smtp.Errors().toStdString();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  const auto payPalGoes = [&](const char* way) {
-    QFile mode(log + QStringLiteral(".mode"));
-    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-    mode.write(way);
-  };
-  UsePaypal();
   claDynamicVariables& d = *Shop().Dyn();
-  d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
   d.Assign(Shop().KeyOf(u"UseSmtp"), true);
   d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
   d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
   d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
-  BuildAndServe();
+  ASSERT_NO_FATAL_FAILURE(ServePaypalOrders());
 
   // The mails to the shop whose subject holds `text`.
   const auto shopMails = [&](const QString& text) {
@@ -932,13 +935,10 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
     return n;
   };
   const auto captures = [&](const QString& order) {
-    return Read(log).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}"));
+    return Read(paypalLog.path).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}"));
   };
   const auto tokenOf = [](const PhpTestSite::Response& r) {
     return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1);
-  };
-  const auto returnFrom = [&](const QString& order) {
-    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
   };
   const auto unpaidOf = [](const QByteArray& body) {
     return QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(body)).captured(1);
@@ -959,7 +959,7 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
       for (const bool firstReloadedFirst : {true, false}) {
         SCOPED_TRACE(std::string(failure) + (then == Then::PayAgain ? ", paid again" : then == Then::OtherPayment ? ", another payment" : ", nothing") +
                      (firstReloadedFirst ? ", the first return reloaded first" : ", the second return reloaded first"));
-        payPalGoes("COMPLETED");
+        paypalLog.Goes("COMPLETED");
         From = PhpTestSite::Visitor(++visitor);
         const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
         ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
@@ -967,8 +967,8 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
         ASSERT_FALSE(first.isEmpty());
 
         // The first return meets PayPal down, or a payment PayPal does not take.
-        payPalGoes(failure);
-        const PhpTestSite::Response failed = returnFrom(first);
+        paypalLog.Goes(failure);
+        const PhpTestSite::Response failed = ReturnFromPaypal(first.toUtf8());
         EXPECT_EQ(failed.status, 502) << failed.body.toStdString();
         EXPECT_TRUE(failed.body.contains("PayPal did not confirm the payment, so your order is kept as unpaid.")) << failed.body.toStdString();
         const QString number = QRegularExpression(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})")).match(QString::fromUtf8(failed.body)).captured(1);
@@ -978,7 +978,7 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
         EXPECT_EQ(captures(first), 0);
 
         // From here on PayPal takes every payment it is asked for.
-        payPalGoes("COMPLETED");
+        paypalLog.Goes("COMPLETED");
         QString second = first;
         Page firstAgain = alreadyPaid, secondAgain = alreadyPaid;
         if (then == Then::PayAgain) {
@@ -987,7 +987,7 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
           ASSERT_EQ(again.status, 303) << again.body.toStdString();
           second = tokenOf(again);
           ASSERT_NE(second, first);
-          const PhpTestSite::Response back = returnFrom(second);
+          const PhpTestSite::Response back = ReturnFromPaypal(second.toUtf8());
           EXPECT_EQ(back.status, paid.status) << back.body.toStdString();
           EXPECT_TRUE(back.body.contains(paid.says)) << back.body.toStdString();
           firstAgain = paidBefore;
@@ -1007,7 +1007,7 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
             firstReloadedFirst ? QList<QPair<QString, Page>>{{first, firstAgain}, {second, secondAgain}, {first, firstAgain.status == 409 ? firstAgain : alreadyPaid}, {second, secondAgain.status == 409 ? secondAgain : alreadyPaid}}
                                : QList<QPair<QString, Page>>{{second, secondAgain}, {first, firstAgain}, {second, secondAgain.status == 409 ? secondAgain : alreadyPaid}, {first, firstAgain.status == 409 ? firstAgain : alreadyPaid}};
         for (const auto& [order, page] : reloads) {
-          const PhpTestSite::Response r = returnFrom(order);
+          const PhpTestSite::Response r = ReturnFromPaypal(order.toUtf8());
           EXPECT_EQ(r.status, page.status) << order.toStdString() << ": " << r.body.toStdString();
           EXPECT_TRUE(r.body.contains(page.says)) << order.toStdString() << ": " << page.says << "\n" << r.body.toStdString();
           EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
@@ -1029,7 +1029,7 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
   }
   // Every capture carried a request id of its own attempt, and asked again under the same id
   // only after an answer was lost.
-  for (const QByteArray& line : Read(log).split('\n')) {
+  for (const QByteArray& line : Read(paypalLog.path).split('\n')) {
     const QJsonObject request = QJsonDocument::fromJson(line).object();
     if (request.value("path").toString().endsWith(u"/capture")) EXPECT_FALSE(request.value("request_id").toString().isEmpty()) << line.toStdString();
   }
@@ -1043,25 +1043,15 @@ TEST_F(ShopServed, AnOrderIsCapturedOnceWhateverReturnsCome) {
 // is paid, its payment taken once.
 TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
   // The token lasts, so that each slow answer is the order's or the capture's own.
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log, QStringLiteral("32400")}))
-      << paypal.Errors().toStdString();
-  const auto payPalGoes = [&](const char* way) {
-    QFile mode(log + QStringLiteral(".mode"));
-    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-    mode.write(way);
-  };
-  UsePaypal();
+  ASSERT_TRUE(StartPaypal({QStringLiteral("32400")})) << paypal.Errors().toStdString();
   Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000, 'paypalSeconds' => 2);";
+  Limits = ManyReturns(", 'paypalSeconds' => 2");
   BuildAndServe();
 
   const auto entries = [&] {
     QList<QJsonObject> all;
-    for (const QByteArray& line : Read(log).split('\n'))
+    for (const QByteArray& line : Read(paypalLog.path).split('\n'))
       if (!line.isEmpty()) all.append(QJsonDocument::fromJson(line).object());
     return all;
   };
@@ -1085,7 +1075,6 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
       return false;
     };
   };
-  const auto captures = [&] { return Read(log).count("{\"captured\": "); };
   const auto tokenOf = [](const PhpTestSite::Response& r) {
     return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1).toUtf8();
   };
@@ -1097,7 +1086,7 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
   };
 
   // A first order fetches the token that the cases use.
-  payPalGoes("COMPLETED");
+  paypalLog.Goes("COMPLETED");
   ASSERT_EQ(placeOrder().status, 303);
 
   // Where the slow PayPal is met: the making of the order, the capture, or the token the capture
@@ -1111,12 +1100,12 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
   int visitor = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.way) + (c.at == At::Making ? " at the making of the order" : c.at == At::Capture ? " at the capture" : " at the capture's token"));
-    payPalGoes("COMPLETED");
+    paypalLog.Goes("COMPLETED");
     From = PhpTestSite::Visitor(++visitor);
-    const qsizetype taken = captures();
+    const qsizetype taken = paypalLog.Captures();
     QByteArray order;
     if (c.at == At::Making) {
-      payPalGoes(c.way);
+      paypalLog.Goes(c.way);
       const int mark = asked();
       const PhpTestSite::Response placed = placeOrder(lastByteAfter(mark));
       if (placed.abandoned) {
@@ -1129,7 +1118,7 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
       const QString unpaid = QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(placed.body)).captured(1);
       ASSERT_FALSE(unpaid.isEmpty()) << placed.body.toStdString();
       // PayPal answers again: the customer pays with PayPal once more.
-      payPalGoes("COMPLETED");
+      paypalLog.Goes("COMPLETED");
       const PhpTestSite::Response again =
           site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", unpaid}}));
       ASSERT_EQ(again.status, 303) << again.body.toStdString();
@@ -1140,7 +1129,7 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
       order = tokenOf(placed);
       // The token kept has lapsed: the capture asks for a new one first.
       if (c.at == At::TokenOfCapture) ASSERT_TRUE(QFile::remove(site.Root() + QStringLiteral("/support/saved/shop0_paypal_token.php")));
-      payPalGoes(c.way);
+      paypalLog.Goes(c.way);
       const int mark = asked();
       const PhpTestSite::Response back = returnFrom(order, lastByteAfter(mark));
       if (back.abandoned) {
@@ -1152,15 +1141,15 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
         EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v2/checkout/orders/") + QString::fromUtf8(order) + QStringLiteral("/capture"));
         EXPECT_TRUE(back.body.contains("it is not known yet whether your payment was taken")) << back.body.toStdString();
         // The stand-in took the payment whose answer was lost.
-        EXPECT_EQ(captures(), taken + 1);
+        EXPECT_EQ(paypalLog.Captures(), taken + 1);
       } else {
         // Without a token the capture was never asked: nothing was taken.
         EXPECT_EQ(pathOf(mark + 1), QStringLiteral("/v1/oauth2/token"));
         EXPECT_EQ(pathOf(mark + 2), QString());
         EXPECT_TRUE(back.body.contains("PayPal did not confirm the payment, so your order is kept as unpaid.")) << back.body.toStdString();
-        EXPECT_EQ(captures(), taken);
+        EXPECT_EQ(paypalLog.Captures(), taken);
       }
-      payPalGoes("COMPLETED");
+      paypalLog.Goes("COMPLETED");
     }
     ASSERT_FALSE(order.isEmpty());
     const PhpTestSite::Response paid = returnFrom(order);
@@ -1168,7 +1157,7 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
     EXPECT_TRUE(paid.body.contains("PayPal has confirmed your payment.")) << paid.body.toStdString();
     const PhpTestSite::Response reloaded = returnFrom(order);
     EXPECT_TRUE(reloaded.body.contains("This order is paid: PayPal confirmed its payment before")) << reloaded.body.toStdString();
-    EXPECT_EQ(captures(), taken + 1);
+    EXPECT_EQ(paypalLog.Captures(), taken + 1);
     const QString number = QRegularExpression(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})")).match(QString::fromUtf8(paid.body)).captured(1);
     ASSERT_FALSE(number.isEmpty()) << paid.body.toStdString();
     EXPECT_EQ(Mails().count(number + QStringLiteral(" - paid")), 1) << Mails().toStdString();
@@ -1181,12 +1170,8 @@ TEST_F(ShopServed, ASlowPayPalHoldsNoPageBeyondItsBound) {
 // without recording its outcome is taken over, under the same request id.
 TEST_F(ShopServed, AReturnWhileAnotherCapturesTakesNothing) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  UsePaypal();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
   Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
   BuildAndServe();
   const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
   ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
@@ -1205,18 +1190,18 @@ TEST_F(ShopServed, AReturnWhileAnotherCapturesTakesNothing) {
     site.Write(records, guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
   };
   setClaim(QDateTime::currentSecsSinceEpoch());
-  const int asked = Read(log).count('\n');
-  const PhpTestSite::Response busy = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  const int asked = Read(paypalLog.path).count('\n');
+  const PhpTestSite::Response busy = ReturnFromPaypal("ORDER-1");
   EXPECT_EQ(busy.status, 409) << busy.body.toStdString();
   EXPECT_TRUE(busy.body.contains("The payment of this order is being confirmed just now")) << busy.body.toStdString();
-  EXPECT_EQ(Read(log).count('\n'), asked);  // PayPal was not asked
+  EXPECT_EQ(Read(paypalLog.path).count('\n'), asked);  // PayPal was not asked
   EXPECT_FALSE(Mails().contains(QStringLiteral(" - paid")));
 
   setClaim(QDateTime::currentSecsSinceEpoch() - 3600);
-  const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=ORDER-1");
+  const PhpTestSite::Response back = ReturnFromPaypal("ORDER-1");
   EXPECT_EQ(back.status, 200) << back.body.toStdString();
   EXPECT_TRUE(back.body.contains("PayPal has confirmed your payment.")) << back.body.toStdString();
-  EXPECT_EQ(Read(log).count("{\"captured\": \"ORDER-1\"}"), 1);
+  EXPECT_EQ(Read(paypalLog.path).count("{\"captured\": \"ORDER-1\"}"), 1);
   EXPECT_EQ(Mails().count(QStringLiteral(" - paid")), 1) << Mails().toStdString();
   EXPECT_EQ(site.ErrorLog(), QString());
 }
@@ -1227,11 +1212,7 @@ TEST_F(ShopServed, AReturnWhileAnotherCapturesTakesNothing) {
 // never lets a second capture start while the first may still be at PayPal.
 TEST_F(ShopServed, AClaimIsTakenOverOnlyOnceItsRequestMustHaveEnded) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  UsePaypal();
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
   BuildAndServe();
   const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
   const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
@@ -1269,17 +1250,17 @@ TEST_F(ShopServed, AClaimIsTakenOverOnlyOnceItsRequestMustHaveEnded) {
     ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
     const QString order = QString::fromUtf8(placed.Header("Location")).section(QStringLiteral("token="), 1);
     setClaim(order, QDateTime::currentSecsSinceEpoch() - c.age);
-    const qsizetype asked = Read(log).count('\n');
-    const PhpTestSite::Response back = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
+    const qsizetype asked = Read(paypalLog.path).count('\n');
+    const PhpTestSite::Response back = ReturnFromPaypal(order.toUtf8());
     if (c.takenOver) {
       EXPECT_EQ(back.status, 200) << back.body.toStdString();
       EXPECT_TRUE(back.body.contains("PayPal has confirmed your payment.")) << back.body.toStdString();
     } else {
       EXPECT_EQ(back.status, 409) << back.body.toStdString();
       EXPECT_TRUE(back.body.contains("The payment of this order is being confirmed just now")) << back.body.toStdString();
-      EXPECT_EQ(Read(log).count('\n'), asked);  // PayPal was not asked
+      EXPECT_EQ(Read(paypalLog.path).count('\n'), asked);  // PayPal was not asked
     }
-    EXPECT_EQ(Read(log).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}")), c.takenOver ? 1 : 0);
+    EXPECT_EQ(Read(paypalLog.path).count(QByteArray(QByteArray("{\"captured\": \"") + order.toUtf8() + "\"}")), c.takenOver ? 1 : 0);
   }
   EXPECT_EQ(site.ErrorLog(), QString());
 }
@@ -1330,19 +1311,7 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   claShopFixture::project = std::make_unique<claProject>();
   SetUp();
   project->Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  const auto payPalGoes = [&](const char* way) {
-    QFile mode(log + QStringLiteral(".mode"));
-    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-    mode.write(way);
-  };
-  UsePaypal();
-  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
-  BuildAndServe();
+  ASSERT_NO_FATAL_FAILURE(ServePaypalOrders());
   QList<QPair<QString, PhpTestSite::Response>> pages;
   const auto keep = [&](const char* name, const PhpTestSite::Response& r) {
     pages.append({QString::fromLatin1(name), r});
@@ -1355,7 +1324,7 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
     return keep(name, site.Request("POST", "/support/store/checkout0.php", {}, Form(fields)));
   };
   const auto back = [&](const char* name, const QString& token) {
-    return keep(name, site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token.toUtf8()));
+    return keep(name, ReturnFromPaypal(token.toUtf8()));
   };
   const QString paypalChoice = QStringLiteral("2");
 
@@ -1365,10 +1334,10 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   const PhpTestSite::Response toPaypal = keep("an order by PayPal", Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice)));
   ASSERT_EQ(toPaypal.status, 303);
   const QString first = QString::fromUtf8(toPaypal.Header("Location")).section(QStringLiteral("token="), 1);
-  payPalGoes("DECLINED");
+  paypalLog.Goes("DECLINED");
   const QString unpaid = unpaidOf(back("a declined return", first).body);
   ASSERT_FALSE(unpaid.isEmpty());
-  payPalGoes("COMPLETED");
+  paypalLog.Goes("COMPLETED");
   const PhpTestSite::Response again = post("paying again", {{"action", "paypalAgain"}, {"unpaid", unpaid}});
   ASSERT_EQ(again.status, 303);
   const QString second = QString::fromUtf8(again.Header("Location")).section(QStringLiteral("token="), 1);
@@ -1378,22 +1347,22 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   post("paying a paid order again", {{"action", "paypalAgain"}, {"unpaid", unpaid}});
   // A capture whose answer cannot be read, until the owner is told; one of another amount. Their
   // orders come from another address, whose limits the cases below leave alone.
-  payPalGoes("COMPLETED");
+  paypalLog.Goes("COMPLETED");
   From = PhpTestSite::Visitor(7);
   const PhpTestSite::Response unsure = keep("an order by PayPal, left unsure", Post(Order(QStringLiteral(R"({"TEA":3})"), QStringLiteral("0"), paypalChoice)));
   ASSERT_EQ(unsure.status, 303);
   const PhpTestSite::Response short_ = keep("an order by PayPal, paid short", Post(Order(QStringLiteral(R"({"TEA":4})"), QStringLiteral("0"), paypalChoice)));
   ASSERT_EQ(short_.status, 303);
   From = QHostAddress();
-  payPalGoes("GARBLED");
+  paypalLog.Goes("GARBLED");
   for (int i = 0; i < 3; ++i) back("an unreadable capture", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
-  payPalGoes("BUSY");
+  paypalLog.Goes("BUSY");
   back("a capture PayPal is still at", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
-  payPalGoes("SHORT");
+  paypalLog.Goes("SHORT");
   back("a capture of another amount", QString::fromUtf8(short_.Header("Location")).section(QStringLiteral("token="), 1));
-  payPalGoes("COMPLETED");
+  paypalLog.Goes("COMPLETED");
   // PayPal unreachable, then another payment instead.
-  payPalGoes("DOWN");
+  paypalLog.Goes("DOWN");
   const PhpTestSite::Response down = keep("PayPal down", Post(Order(QStringLiteral(R"({"TEA":1})"), QStringLiteral("0"), paypalChoice)));
   const QString other = unpaidOf(down.body);
   ASSERT_FALSE(other.isEmpty()) << down.body.toStdString();
@@ -1410,7 +1379,7 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, 'siteCustomerCopies' => 0);");
   keep("no copy", Post(Order(QStringLiteral(R"({"TEA":2})"))));
   site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('paypalReturns' => 0);");
-  keep("too many returns", site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=NOPE"));
+  keep("too many returns", ReturnFromPaypal("NOPE"));
   // A script without the site's address, which PayPal needs.
   site.Write(QStringLiteral("support/serverKit/limits.php"), Limits);
   QByteArray script = Read(site.Root() + QStringLiteral("/support/store/checkout0.php"));
@@ -1445,71 +1414,55 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
 // the payment it took. One capture, one "paid" mail, whichever way the customer goes on.
 TEST_F(ShopServed, ACaptureWhoseAnswerIsLostIsAskedAgainBeforeAnyOtherPayment) {
   SOLVANTO_REQUIRE_PHP();
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
-  const auto payPalGoes = [&](const char* way) {
-    QFile mode(log + QStringLiteral(".mode"));
-    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-    mode.write(way);
-  };
-  UsePaypal();
-  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
-  BuildAndServe();
+  ASSERT_NO_FATAL_FAILURE(ServePaypalOrders());
   const auto tokenOf = [](const PhpTestSite::Response& r) { return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1); };
-  const auto returnFrom = [&](const QString& order) {
-    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order.toUtf8());
-  };
-  const auto captures = [&] { return Read(log).count("{\"captured\": "); };
   const auto paidMails = [&] { return Mails().count(QStringLiteral(" - paid")); };
   const char* const lost = "PayPal&#039;s answer did not come, so it is not known yet whether your payment was taken.";
   for (const char* then : {"reload", "paypalAgain", "otherPayment"}) {
     SCOPED_TRACE(then);
-    const int capturesBefore = captures(), mailsBefore = paidMails();
-    payPalGoes("COMPLETED");
+    const int capturesBefore = paypalLog.Captures(), mailsBefore = paidMails();
+    paypalLog.Goes("COMPLETED");
     const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
     ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
     const QString first = tokenOf(placed);
     // A declined first payment gives the customer the ways on; the second PayPal order's answer is lost.
-    payPalGoes("DECLINED");
-    const PhpTestSite::Response declined = returnFrom(first);
+    paypalLog.Goes("DECLINED");
+    const PhpTestSite::Response declined = ReturnFromPaypal(first.toUtf8());
     const QString unpaid = QRegularExpression(QStringLiteral("name=\"unpaid\" value=\"([0-9a-f]{32})\"")).match(QString::fromUtf8(declined.body)).captured(1);
     ASSERT_FALSE(unpaid.isEmpty()) << declined.body.toStdString();
-    payPalGoes("COMPLETED");
+    paypalLog.Goes("COMPLETED");
     const PhpTestSite::Response again = site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", unpaid}}));
     ASSERT_EQ(again.status, 303) << again.body.toStdString();
     const QString second = tokenOf(again);
-    payPalGoes("LOST");
-    const PhpTestSite::Response unsure = returnFrom(second);
+    paypalLog.Goes("LOST");
+    const PhpTestSite::Response unsure = ReturnFromPaypal(second.toUtf8());
     EXPECT_EQ(unsure.status, 502) << unsure.body.toStdString();
     EXPECT_TRUE(unsure.body.contains(lost)) << unsure.body.toStdString();
     EXPECT_FALSE(unsure.body.contains("value=\"paypalAgain\"")) << unsure.body.toStdString();
-    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paypalLog.Captures(), capturesBefore + 1);
     EXPECT_EQ(paidMails(), mailsBefore);
     // PayPal answers again: whichever way the customer goes, the payment taken pays the order.
-    payPalGoes("COMPLETED");
+    paypalLog.Goes("COMPLETED");
     const PhpTestSite::Response next =
-        QByteArray(then) == "reload" ? returnFrom(second)
+        QByteArray(then) == "reload" ? ReturnFromPaypal(second.toUtf8())
                                      : site.Request("POST", "/support/store/checkout0.php", {},
                                                     Form({{"action", QString::fromLatin1(then)}, {"unpaid", unpaid}, {"payment", "0"}}));
     EXPECT_EQ(next.status, 200) << next.body.toStdString();
     EXPECT_TRUE(next.body.contains("PayPal has confirmed your payment.")) << next.body.toStdString();
-    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paypalLog.Captures(), capturesBefore + 1);
     EXPECT_EQ(paidMails(), mailsBefore + 1);
     EXPECT_EQ(Mails().count(QStringLiteral(" - payment changed")), 0);
     for (const QString& order : {first, second}) {
-      const PhpTestSite::Response reloaded = returnFrom(order);
+      const PhpTestSite::Response reloaded = ReturnFromPaypal(order.toUtf8());
       EXPECT_TRUE(reloaded.body.contains(order == second ? "This order is paid: PayPal confirmed its payment before" : "paid before"))
           << reloaded.body.toStdString();
     }
-    EXPECT_EQ(captures(), capturesBefore + 1);
+    EXPECT_EQ(paypalLog.Captures(), capturesBefore + 1);
     EXPECT_EQ(paidMails(), mailsBefore + 1);
   }
   // The capture asked again carried the request id of the one whose answer was lost.
   QStringList ids;
-  for (const QByteArray& line : Read(log).split('\n')) {
+  for (const QByteArray& line : Read(paypalLog.path).split('\n')) {
     const QJsonObject request = QJsonDocument::fromJson(line).object();
     if (request.value("path").toString().endsWith(u"/capture")) ids << request.value("request_id").toString();
   }
@@ -1526,9 +1479,7 @@ TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
   SOLVANTO_REQUIRE_PHP();
   const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
-  const QString log = site.Temp() + QStringLiteral("/paypal.log");
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), log})) << paypal.Errors().toStdString();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
   const QString box = site.Temp() + QStringLiteral("/smtp");
   QDir().mkpath(box);
   HelperServer smtp;
@@ -1562,7 +1513,6 @@ TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
       } else {
         site.ExtraArguments = refusingSendmail;
       }
-      site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
       BuildAndServe();
       // What reached the shop (and nobody else).
       const auto shopMails = [&] {
@@ -1572,7 +1522,7 @@ TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
           if (Read(box + u'/' + file).contains("X-Envelope-To: shop@example.com")) ++n;
         return n;
       };
-      const int captured = Read(log).count("{\"captured\": ");
+      const int captured = Read(paypalLog.path).count("{\"captured\": ");
       From = PhpTestSite::Visitor(++visitor);
       const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), byPaypal ? QStringLiteral("2") : QStringLiteral("0")));
       EXPECT_EQ(shopMails(), 1);  // the order
@@ -1582,9 +1532,9 @@ TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
       if (byPaypal) {
         ASSERT_EQ(r.status, 303) << r.body.toStdString();
         const QByteArray token = r.Header("Location").split('=').last();
-        confirmed = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + token);
+        confirmed = ReturnFromPaypal(token);
         EXPECT_TRUE(confirmed.body.contains("PayPal has confirmed your payment.")) << confirmed.body.toStdString();
-        EXPECT_EQ(Read(log).count("{\"captured\": "), captured + 1);
+        EXPECT_EQ(Read(paypalLog.path).count("{\"captured\": "), captured + 1);
         EXPECT_EQ(shopMails(), 2);  // the order, and that it is paid
       }
       EXPECT_EQ(confirmed.status, 200) << confirmed.body.toStdString();
@@ -1597,20 +1547,6 @@ TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
   }
 }
 
-// What the stand-in of PayPal took and answered, for the tests of a capture's outcome below.
-namespace {
-struct PayPalLog {
-  QString path;
-  void Goes(const char* way) const {
-    QFile mode(path + QStringLiteral(".mode"));
-    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-    mode.write(way);
-  }
-  int Captures() const { return int(claShopFixture::Read(path).count("{\"captured\": ")); }
-  int OrdersMade() const { return int(claShopFixture::Read(path).count("\"path\": \"/v2/checkout/orders\"")); }
-};
-}  // namespace
-
 // A capture whose answer came but cannot be read (a gateway's page in place of PayPal's JSON), or
 // that PayPal answers with 409 for a request still in progress, may have taken the payment: like a
 // lost answer, it is asked again under its request id before the order is paid any other way. While
@@ -1618,17 +1554,7 @@ struct PayPalLog {
 // whichever way the customer goes, the payment taken pays the order: one capture, one "paid" mail.
 TEST_F(ShopServed, AnUnreadableOrBusyCaptureIsAskedAgainBeforeAnyOtherPayment) {
   SOLVANTO_REQUIRE_PHP();
-  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
-  UsePaypal();
-  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
-  BuildAndServe();
-  const auto returnFrom = [&](const QByteArray& order) {
-    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
-  };
+  ASSERT_NO_FATAL_FAILURE(ServePaypalOrders());
   const auto ask = [&](const char* action, const QString& unpaid) {
     return site.Request("POST", "/support/store/checkout0.php", {},
                         Form({{"action", QString::fromLatin1(action)}, {"unpaid", unpaid}, {"payment", "0"}}));
@@ -1650,7 +1576,7 @@ TEST_F(ShopServed, AnUnreadableOrBusyCaptureIsAskedAgainBeforeAnyOtherPayment) {
       const QByteArray order = placed.Header("Location").split('=').last();
       const int captures = paypalLog.Captures(), made = paypalLog.OrdersMade(), paid = paidMails();
       paypalLog.Goes(answer.way);
-      const PhpTestSite::Response unsure = returnFrom(order);
+      const PhpTestSite::Response unsure = ReturnFromPaypal(order);
       EXPECT_EQ(unsure.status, 502) << unsure.body.toStdString();
       EXPECT_TRUE(unsure.body.contains(QByteArray(answer.says))) << unsure.body.toStdString();
       EXPECT_FALSE(unsure.body.contains("value=\"paypalAgain\"") || unsure.body.contains("value=\"otherPayment\"")) << unsure.body.toStdString();
@@ -1672,10 +1598,10 @@ TEST_F(ShopServed, AnUnreadableOrBusyCaptureIsAskedAgainBeforeAnyOtherPayment) {
       EXPECT_EQ(paidMails(), paid);
 
       paypalLog.Goes("COMPLETED");
-      const PhpTestSite::Response next = QByteArray(then) == "reload" ? returnFrom(order) : ask(then, id);
+      const PhpTestSite::Response next = QByteArray(then) == "reload" ? ReturnFromPaypal(order) : ask(then, id);
       EXPECT_EQ(next.status, 200) << next.body.toStdString();
       EXPECT_TRUE(next.body.contains("PayPal has confirmed your payment.")) << next.body.toStdString();
-      EXPECT_TRUE(returnFrom(order).body.contains("This order is paid: PayPal confirmed its payment before"));
+      EXPECT_TRUE(ReturnFromPaypal(order).body.contains("This order is paid: PayPal confirmed its payment before"));
       EXPECT_EQ(paypalLog.Captures(), captures + 1);
       EXPECT_EQ(paypalLog.OrdersMade(), made);
       EXPECT_EQ(paidMails(), paid + 1);
@@ -1692,17 +1618,7 @@ TEST_F(ShopServed, AnUnreadableOrBusyCaptureIsAskedAgainBeforeAnyOtherPayment) {
 // offered, whatever the customer does next.
 TEST_F(ShopServed, ACompletedCaptureOfAnotherPaymentIsNotBelieved) {
   SOLVANTO_REQUIRE_PHP();
-  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
-  UsePaypal();
-  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
-  BuildAndServe();
-  const auto returnFrom = [&](const QByteArray& order) {
-    return site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
-  };
+  ASSERT_NO_FATAL_FAILURE(ServePaypalOrders());
   const auto checkMails = [&](const QString& number) {
     return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - check the PayPal payment")));
   };
@@ -1720,7 +1636,7 @@ TEST_F(ShopServed, ACompletedCaptureOfAnotherPaymentIsNotBelieved) {
     const QByteArray order = placed.Header("Location").split('=').last();
     const int captures = paypalLog.Captures();
     paypalLog.Goes(c.way);
-    const PhpTestSite::Response held = returnFrom(order);
+    const PhpTestSite::Response held = ReturnFromPaypal(order);
     EXPECT_EQ(held.status, 502) << held.body.toStdString();
     EXPECT_FALSE(held.body.contains("PayPal has confirmed your payment.")) << held.body.toStdString();
     EXPECT_TRUE(held.body.contains("PayPal reports a payment that does not match this order")) << held.body.toStdString();
@@ -1742,7 +1658,7 @@ TEST_F(ShopServed, ACompletedCaptureOfAnotherPaymentIsNotBelieved) {
     const QString id = QRegularExpression(QStringLiteral("\"u([0-9a-f]{32})\":\\{[^{]*?\"number\":\"") + number).match(QString::fromUtf8(records)).captured(1);
     ASSERT_FALSE(id.isEmpty()) << records.toStdString();
     const QList<PhpTestSite::Response> after = {
-        returnFrom(order),
+        ReturnFromPaypal(order),
         site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "paypalAgain"}, {"unpaid", id}})),
         site.Request("POST", "/support/store/checkout0.php", {}, Form({{"action", "otherPayment"}, {"unpaid", id}, {"payment", "0"}}))};
     for (const PhpTestSite::Response& r : after) {
@@ -1762,14 +1678,7 @@ TEST_F(ShopServed, ACompletedCaptureOfAnotherPaymentIsNotBelieved) {
 // it; once PayPal answers, the payment taken pays the order, once.
 TEST_F(ShopServed, AnUnsureCaptureIsToldToTheOwnerOnce) {
   SOLVANTO_REQUIRE_PHP();
-  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
-  UsePaypal();
-  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
-  BuildAndServe();
+  ASSERT_NO_FATAL_FAILURE(ServePaypalOrders());
   const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
   ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
   const QByteArray order = placed.Header("Location").split('=').last();
@@ -1781,7 +1690,7 @@ TEST_F(ShopServed, AnUnsureCaptureIsToldToTheOwnerOnce) {
   for (const char* way : ways) {
     SCOPED_TRACE(std::string("return ") + std::to_string(seen + 1) + ", " + way);
     paypalLog.Goes(way);
-    const PhpTestSite::Response r = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    const PhpTestSite::Response r = ReturnFromPaypal(order);
     ++seen;
     EXPECT_EQ(r.status, 502) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("it is not known yet whether your payment was taken")) << r.body.toStdString();
@@ -1794,7 +1703,7 @@ TEST_F(ShopServed, AnUnsureCaptureIsToldToTheOwnerOnce) {
       << mail.toStdString();
   EXPECT_TRUE(mail.contains(QStringLiteral("whether the payment of 13.90 EUR was taken"))) << mail.toStdString();
   paypalLog.Goes("COMPLETED");
-  const PhpTestSite::Response paid = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  const PhpTestSite::Response paid = ReturnFromPaypal(order);
   EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
   EXPECT_TRUE(paid.body.contains("PayPal has confirmed your payment.")) << paid.body.toStdString();
   EXPECT_EQ(paypalLog.Captures(), 1);
@@ -1808,12 +1717,8 @@ TEST_F(ShopServed, AnUnsureCaptureIsToldToTheOwnerOnce) {
 // order's payment: its amount is read from PayPal, never taken on trust.
 TEST_F(ShopServed, AnOrderCapturedBeforeIsPaidOnlyAsPayPalShowsIt) {
   SOLVANTO_REQUIRE_PHP();
-  const PayPalLog paypalLog{site.Temp() + QStringLiteral("/paypal.log")};
-  HelperServer paypal;
-  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
-  UsePaypal();
-  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Limits = ManyReturns();
   BuildAndServe();
   const QString records = QStringLiteral("support/saved/shop0_unpaid.php");
   const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
@@ -1850,10 +1755,10 @@ TEST_F(ShopServed, AnOrderCapturedBeforeIsPaidOnlyAsPayPalShowsIt) {
     const QByteArray order = placed.Header("Location").split('=').last();
     const int captures = paypalLog.Captures(), paid = int(Mails().count(QStringLiteral(" - paid")));
     paypalLog.Goes(c.first);
-    EXPECT_EQ(site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order).status, 502);
+    EXPECT_EQ(ReturnFromPaypal(order).status, 502);
     forget(QString::fromUtf8(order));
     paypalLog.Goes("COMPLETED");
-    const PhpTestSite::Response r = site.Request("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    const PhpTestSite::Response r = ReturnFromPaypal(order);
     EXPECT_EQ(r.status, c.status) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
     EXPECT_TRUE(Read(paypalLog.path).contains(QByteArray(QByteArray("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/") + order + "\""))) << Read(paypalLog.path).toStdString();

@@ -6,6 +6,7 @@
 
 #include "Multilingual.h"
 #include "claBrowserProbe.h"
+#include "claFormInBrowser.h"
 #include "claColor.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -287,24 +288,12 @@ TEST_F(FrameGrowsDown, AFormsFrameIsAsTallAsTheBrowserDrawsIt) {
   ASSERT_EQ(pages.files.size(), 1);
   claBrowserProbe::Options o;
   o.width = 1100;
-  o.script = QStringLiteral(
-                 "const item = document.querySelector('.pageItem%1');\n"
-                 "if (!item) return {found: false};\n"
-                 "const r = item.getBoundingClientRect();\n"
-                 "let bottom = r.top; const parts = [];\n"
-                 "for (const e of item.querySelectorAll('form, form *')) {\n"
-                 "  const x = e.getBoundingClientRect();\n"
-                 "  if (x.width > 0 && x.height > 0) { bottom = Math.max(bottom, x.bottom);\n"
-                 "    parts.push(e.tagName + '.' + e.className + ' ' + (x.top - r.top) + '..' + (x.bottom - r.top) + ' x ' + (x.left - r.left) + '..' + (x.right - r.left)); }\n"
-                 "}\n"
-                 "return {found: true, top: r.top, height: r.height, content: bottom - r.top, parts: parts};")
-                 .arg(form->Dyn().GetInt(u"Id"));
+  o.script = claFormExtentScript(form->Dyn().GetInt(u"Id"));
   const claBrowserProbe::Result r = browser.OpenFile(pages.files[0], o);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   const QJsonObject v = r.value.toObject();
   ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
-  QStringList parts;
-  for (const QJsonValue& p : v.value(QStringLiteral("parts")).toArray()) parts << p.toString();
+  const QStringList parts = claFormParts(v);
   EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(frame.height), 0.5);
   EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(frame.height) + 0.5)
       << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();

@@ -442,11 +442,7 @@ TEST_F(FtpClosingServer, AFolderThatIsThereAlreadyGetsItsMode) {
   site.Write(saved + QStringLiteral("/entries.txt"), "");
   site.Finish();
   site.manifest.GetFileInfo(saved + u'/')->Permissions = 0777;
-  for (const QString& name : {QString(kManifest), QString(claServerFileNames::kUpdatingManifest)}) {
-    site.manifest.Updating = name != QString(kManifest);
-    WriteAll(site.folder + u'/' + name, site.manifest.GetData(site.version).toUtf8());
-  }
-  site.manifest.Updating = false;
+  site.WriteManifests();
   const auto modeOf = [](const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;

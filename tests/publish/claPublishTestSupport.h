@@ -372,6 +372,10 @@ struct claTestSite {
     }
     manifest.AddFile(folder + u'/' + claServerFileNames::kManifest, QString(claServerFileNames::kManifest));
     manifest.GetFileInfo(QString(claServerFileNames::kManifest))->Permissions = 0700;
+    WriteManifests();
+  }
+  // Both copies of the manifest written again, after a case changed what it holds.
+  void WriteManifests() {
     WriteAll(folder + u'/' + claServerFileNames::kManifest, manifest.GetData(version).toUtf8());
     manifest.Updating = true;
     WriteAll(folder + u'/' + claServerFileNames::kUpdatingManifest, manifest.GetData(version).toUtf8());
