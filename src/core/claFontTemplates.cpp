@@ -13,6 +13,7 @@
 #include "claItemGrowth.h"
 #include "claProject.h"
 #include "claPropertyRows.h"
+#include "claUndoManager.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -280,7 +281,12 @@ bool claFontTemplates::ShowFontTemplatesEditor() {
     // A template's new values change what every text that uses it needs: those frames take the
     // room as their new size, with what lies below moved clear, as a document opened with too
     // small frames is fitted. Like the template's values, that growth is no undo step.
-    if (Stamp() != stampBefore) claItemGrowth::FitAll(*mBase);
+    if (Stamp() != stampBefore) {
+      // What lies in the journal alone (a page or item deleted, a frame an Undo brings back) is
+      // measured anew when it comes back, whether or not a frame in the document grew now.
+      if (claUndoManager* journal = mBase->UndoManager()) journal->FramesFittedOutside();
+      claItemGrowth::FitAll(*mBase);
+    }
   }
   return dialog.Changed;
 }

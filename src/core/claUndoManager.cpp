@@ -325,7 +325,7 @@ bool claUndoManager::BeginRecord() {
   if (!mFile && !EnsureFile()) return false;
   // A new record cuts the redo tail, and is built where it will stay. A record begun before the
   // cut moves along to the new end.
-  if (mPos + 1 < Records()) {
+  if (mPos + 1 < Records() && !mAppendPastTail) {
     const QByteArray partial = mPending.mid(Committed());
     const bool pending = mBlockPending;
     DropFrom(mPos + 1);

@@ -104,11 +104,15 @@ class claUndoManager : public claPropertyJournal {
   // Counts every record written and every step undone or redone: an editor that remembers it can
   // tell whether anything happened to the journal since.
   quint64 ChangeCount() const { return mChangeCount; }
-  // Frames were raised outside the journal (claItemGrowth::FitAreas: a font template's change grew
-  // the texts that use it, a build fitted a frame too small, and what lay below them moved): the
-  // sizes and places the earlier steps recorded may no longer hold their content. From then on
-  // each Undo and Redo fits the frames of the areas it touched, as that change did, so that no
-  // step brings back a frame too small for its text or an item lying under a text grown since.
+  // What frames need changed outside the journal (a font template's change), or frames were
+  // raised outside it (claItemGrowth::FitAreas: a build fitted a frame too small, and what lay
+  // below it moved): the sizes and places the earlier steps recorded may no longer hold their
+  // content. From then on each Undo and Redo fits the frames of the areas it touched or brought
+  // back (an item, an area, a page, a template page or area template put back whole), as that
+  // change did, so that no step brings back a frame too small for its text or an item lying under
+  // a text grown since. The fit's writes join the step replayed (FitIntoStep): one Undo and one
+  // Redo still take the step back and forth whole, however often, and nothing the fit pushed
+  // drifts further at each turn.
   void FramesFittedOutside() { mFittedOutside = true; }
 
   // --- State.
@@ -175,8 +179,18 @@ class claUndoManager : public claPropertyJournal {
   void CloseRefresh();
   void ReplayStep(bool undo);
   // After a replay: the frames of the areas the step's records touched (`ids`: items, areas, and
-  // pages for all their areas) fitted to their content, outside the journal.
-  void FitTouched(const std::vector<qint64>& ids);
+  // pages for all their areas) fitted to their content, into the step replayed (FitIntoStep).
+  // `first` and `last` are the indexes of the step's records.
+  void FitTouched(const std::vector<qint64>& ids, bool undo, qsizetype first, qsizetype last);
+  // Fits `areas` with the writes recorded into the step whose records are `first` to `last`:
+  // after an undo in front of them, each record turned round (the step's way forward first takes
+  // the fit back), after a redo behind them. The fit's records are written behind the journal's
+  // end first; only when there are any are the records after the step read and written again
+  // behind them, so a replay whose fit grows nothing costs no journal bytes. Answers false when
+  // the journal could not take the records (the fit is then kept outside it).
+  bool FitIntoStep(const std::vector<claPageArea*>& areas, bool undo, qsizetype first, qsizetype last);
+  // Appends one whole record's bytes as they stand (a record set aside, or one turned round).
+  bool AppendRecordBytes(const QByteArray& bytes, quint32 name, bool step);
   void ForgetAfterFailure(bool undo);
 
   claProject* mBase = nullptr;
@@ -214,6 +228,8 @@ class claUndoManager : public claPropertyJournal {
   bool mFailureTold = false;      // a write failure has been told; cleared by the next good record
   qint64 mSizeLimit = kDefaultSizeLimit;
   bool mFittedOutside = false;     // see FramesFittedOutside
+  // FitIntoStep: records are appended behind the redo tail instead of cutting it.
+  bool mAppendPastTail = false;
   bool mDropTold = false;         // the owner has been told that old steps went for the size limit
   qint64 mStepCount = 0;
 };

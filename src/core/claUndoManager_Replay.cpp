@@ -18,6 +18,8 @@
 #include "claProject.h"
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -313,6 +315,7 @@ class ListChange : public claJournalChange {
     mOwners.Invalidate();
   }
   std::function<void(T*)> AfterRemove;
+  std::function<void(T*)> AfterInsert;
 
  private:
   void Insert() {
@@ -320,7 +323,9 @@ class ListChange : public claJournalChange {
     if (mIndex < static_cast<qint64>(mFirst) || mIndex > static_cast<qint64>(list.size()))
       throw claOutOfBoundsException(QStringLiteral("Position %1 lies outside a list of %2.").arg(mIndex).arg(list.size()));
     std::unique_ptr<T> object = mHeld ? std::move(mHeld) : mBuild();
+    T* inserted = object.get();
     list.insert(list.begin() + mIndex, std::move(object));
+    if (AfterInsert) AfterInsert(inserted);
   }
   void Remove() {
     List& list = mList();
@@ -472,6 +477,8 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
           return page;
         },
         index, 1, insert);
+    // A page that comes back is fitted with all its areas, as its own record was written.
+    change->AfterInsert = [&touched](claPage* back) { touched.push_back(IdOf(back->Dyn())); };
     change->AfterRemove = [&project, templates, index](claPage* gone) {
       // The window may show the page that went: it shows the page the gone one followed in the
       // list (its sibling before it, else its parent; for a template, the template before it), the
@@ -496,7 +503,7 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     QByteArray record = s.ReadBytes(s.Remaining());
     const bool insert = (tag == "ADDTEMPLATEAREA") != undo;
     using Areas = std::vector<std::unique_ptr<claPageArea>>;
-    return std::make_unique<ListChange<claPageArea>>(
+    auto change = std::make_unique<ListChange<claPageArea>>(
         owners, [&project]() -> Areas& { return project.TemplateArea; },
         [&project, record]() {
           JournalStream r(record);
@@ -507,6 +514,8 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
           return area;
         },
         index, 1, insert);
+    change->AfterInsert = [&touched](claPageArea* back) { touched.push_back(IdOf(back->Dyn())); };
+    return change;
   }
   throw claFormatException(QStringLiteral("Unknown record kind \"%1\".").arg(QString::fromUtf8(tag.left(40))));
 }
@@ -606,11 +615,11 @@ void claUndoManager::ReplayStep(bool undo) {
     return;
   }
   mPos = newPos;
-  if (mFittedOutside) FitTouched(touched);
+  if (mFittedOutside) FitTouched(touched, undo, first, last);
   CloseRefresh();
 }
 
-void claUndoManager::FitTouched(const std::vector<qint64>& ids) {
+void claUndoManager::FitTouched(const std::vector<qint64>& ids, bool undo, qsizetype first, qsizetype last) {
   std::vector<qint64> unique = ids;
   std::sort(unique.begin(), unique.end());
   unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
@@ -633,7 +642,106 @@ void claUndoManager::FitTouched(const std::vector<qint64>& ids) {
           areas.push_back(area);
     }
   }
-  if (!areas.empty()) claItemGrowth::FitAreas(*mBase, areas);
+  if (areas.empty()) return;
+  if (!FitIntoStep(areas, undo, first, last)) claItemGrowth::FitAreas(*mBase, areas);
+}
+
+namespace {
+// A "PROPERTY" record the other way round: the entry after the change becomes the one before.
+// Empty when the record is of another kind or has no entry before (an override made by the
+// change, which only a responsive variant's edit writes).
+QByteArray TurnedRound(const QByteArray& record) {
+  JournalStream s(record);
+  if (s.ReadPString() != "PROPERTY") return QByteArray();
+  s.ReadInt32();
+  s.ReadInt32();
+  s.ReadPString();
+  const qint64 lengthAt = s.Position();
+  const qint64 oldLength = AsSize(s.ReadUInt64());
+  s.RequireRoom(oldLength, 1, u"bytes of an old value", lengthAt);
+  const QByteArray before = s.ReadBytes(oldLength);
+  const QByteArray after = s.ReadBytes(s.Remaining());
+  if (before.isEmpty() || after.isEmpty()) return QByteArray();
+  QByteArray turned = record.left(lengthAt);
+  const quint64 length = qToBigEndian(static_cast<quint64>(after.size()));
+  turned.append(reinterpret_cast<const char*>(&length), sizeof length);
+  turned.append(after);
+  turned.append(before);
+  return turned;
+}
+}  // namespace
+
+bool claUndoManager::AppendRecordBytes(const QByteArray& bytes, quint32 name, bool step) {
+  if (!BeginRecord()) return false;
+  const qsizetype start = mPending.size();
+  mPending.append(bytes);
+  return Commit(start, name, step);
+}
+
+bool claUndoManager::FitIntoStep(const std::vector<claPageArea*>& areas, bool undo, qsizetype first, qsizetype last) {
+  const qsizetype at = undo ? first : last + 1;
+  if (at < 0 || at > Records()) return false;
+  const qint64 pos = mPos;
+  const qsizetype records = Records();
+  const quint64 end = mEnd;
+  const qint64 sizeLimit = mSizeLimit;
+  // No old step may go while the fit writes: the indexes above would no longer hold.
+  mSizeLimit = std::numeric_limits<qint64>::max();
+  const bool wasBroken = mStepBroken;
+  {
+    const bool writing = mWriting;
+    mWriting = false;
+    mStepBroken = false;
+    mAppendPastTail = true;
+    const auto restore = qScopeGuard([&] {
+      mWriting = writing;
+      mAppendPastTail = false;
+    });
+    claItemGrowth::FitAreasInStep(*mBase, areas);
+  }
+  DropPartial();
+  bool ok = !mStepBroken;
+  mStepBroken = wasBroken;
+  mSizeLimit = sizeLimit;
+  const qsizetype added = Records() - records;
+  if (added <= 0 || !ok) {
+    if (Records() > records) DropFrom(records);
+    mPos = std::min<qint64>(pos, Records() - 1);
+    return ok;
+  }
+  // The fit's records go to their place in the step: the records from `at` on follow them.
+  std::vector<QByteArray> fit;
+  QByteArray tailBytes;
+  const quint64 tailFrom = at < records ? mEntries[at].pos : end;
+  const std::vector<Entry> tail(mEntries.begin() + at, mEntries.begin() + records);
+  try {
+    if (!WritePending()) throw claIOException(QStringLiteral("The journal could not be written."));
+    for (qsizetype i = records; i < Records(); ++i) {
+      const QByteArray record = ReadRange(mEntries[i].pos, EndOf(i));
+      // After an undo the step's way forward first takes the fit back: turned round, newest first.
+      fit.push_back(undo ? TurnedRound(record) : record);
+      if (fit.back().isEmpty()) throw claFormatException(QStringLiteral("A fit's record cannot be turned round."));
+    }
+    if (undo) std::reverse(fit.begin(), fit.end());
+    tailBytes = ReadRange(tailFrom, end);
+  } catch (const claException&) {
+    DropFrom(records);
+    mPos = std::min<qint64>(pos, Records() - 1);
+    return false;
+  }
+  mSizeLimit = std::numeric_limits<qint64>::max();
+  DropFrom(at);
+  mPos = Records() - 1;
+  for (const QByteArray& record : fit)
+    if (ok) ok = AppendRecordBytes(record, 0, false);
+  for (size_t i = 0; i < tail.size() && ok; ++i) {
+    const quint64 from = tail[i].pos - tailFrom;
+    const quint64 to = (i + 1 < tail.size() ? tail[i + 1].pos : end) - tailFrom;
+    ok = AppendRecordBytes(tailBytes.mid(qsizetype(from), qsizetype(to - from)), tail[i].name, tail[i].step);
+  }
+  mSizeLimit = sizeLimit;
+  mPos = std::min<qint64>(undo ? pos : pos + added, Records() - 1);
+  return true;
 }
 
 // A step that cannot be replayed blocks the way: undo cannot go past it, redo cannot go beyond it.

@@ -31,7 +31,9 @@
 
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <cmath>
+#include <functional>
 
 using namespace claShopExport;
 
@@ -143,34 +145,83 @@ QStringList CaptionLines(const QString& label) {
 }
 }  // namespace
 
-claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize() const {
+namespace {
+// `given` (the label's own lines) broken so that each line passes `fits`: between words, and a
+// word that no line holds alone between its characters, at least one on each line.
+QStringList Wrapped(const QStringList& given, const std::function<bool(const QString&)>& fits) {
+  QStringList lines;
+  for (const QString& own : given) {
+    QString line;
+    const QStringList words = own.split(u' ', Qt::SkipEmptyParts);
+    for (const QString& word : words) {
+      const QString longer = line.isEmpty() ? word : line + u' ' + word;
+      if (fits(longer)) {
+        line = longer;
+        continue;
+      }
+      if (!line.isEmpty()) lines << line;
+      line.clear();
+      if (fits(word)) {
+        line = word;
+        continue;
+      }
+      QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
+      qsizetype from = 0;
+      for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
+        const QString character = word.mid(from, to - from);
+        from = to;
+        if (!line.isEmpty() && !fits(line + character)) {
+          lines << line;
+          line.clear();
+        }
+        line += character;
+      }
+    }
+    if (!line.isEmpty() || words.isEmpty()) lines << line;
+  }
+  return lines;
+}
+}  // namespace
+
+claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize(qint64 room) const {
   const claDynamicVariables& d = Dyn();
   // One measuring picture per thread: a build measures on its own thread.
   thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&picture);
   claGraphics g(painter, 1.0);
   mFont->SetGraphics(g);
-  const QStringList lines = CaptionLines(d.GetString(u"Label"));
-  double widest = 0;
-  for (const QString& line : lines) widest = std::max(widest, g.StringWidth(line));
+  QStringList lines = CaptionLines(d.GetString(u"Label"));
   const qint64 left = std::max<qint64>(0, d.GetInt(u"CaptionPaddingLeft"));
   const qint64 right = std::max<qint64>(0, d.GetInt(u"CaptionPaddingRight"));
   const qint64 top = std::max<qint64>(0, d.GetInt(u"CaptionPaddingTop"));
   const qint64 bottom = std::max<qint64>(0, d.GetInt(u"CaptionPaddingBottom"));
   // A browser lays the caption out in its own font engine, whose widths differ from ours by a few
   // per cent: the margin on both sides keeps the caption inside the button there too.
-  const qint64 margin = kButtonInset + qint64(std::ceil(widest * 0.05));
-  const qint64 width = qint64(std::ceil(widest)) + left + right + 2 * margin;
-  const qint64 height = top + qint64(lines.size()) * g.TextHeight() + bottom;
+  const auto around = [&](double caption) {
+    return qint64(std::ceil(caption)) + left + right + 2 * (kButtonInset + qint64(std::ceil(caption * 0.05)));
+  };
+  double widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, g.StringWidth(line));
   const auto side = [](qint64 v, qint64 least) { return std::clamp<qint64>(v, least, kMaxFrameSide); };
-  return {side(width, kBuiltInWidth), side(height, kBuiltInHeight)};
+  qint64 width = side(around(widest), kBuiltInWidth);
+  const qint64 frame = side(room, kBuiltInWidth);
+  bool wrapped = false;
+  if (width > frame) {
+    lines = Wrapped(lines, [&](const QString& line) { return around(g.StringWidth(line)) <= frame; });
+    width = frame;
+    wrapped = true;
+  }
+  const qint64 height = top + qint64(lines.size()) * g.TextHeight() + bottom;
+  return {width, side(height, kBuiltInHeight), lines, wrapped};
 }
 
 void claItemProduct::Event_CalculateMinMax() {
   double divisor = 1.0;
   const QImage picture = OwnPicture(Dyn(), Base(), divisor);
   if (picture.isNull()) {
-    const ButtonSize button = BuiltInButtonSize();
+    // The button as the frame's width lays it out: a frame narrower than its caption holds it
+    // wrapped, and is never drawn wider than it is.
+    const ButtonSize button = BuiltInButtonSize(ContentWidthWithin(0));
     MinWidth = button.width;
     MinHeight = button.height;
     return;
@@ -180,6 +231,12 @@ void claItemProduct::Event_CalculateMinMax() {
   MinHeight = std::max<qint64>(qint64(picture.height() / divisor), 1);
 }
 
+qint64 claItemProduct::Event_WidestNeed() {
+  double divisor = 1.0;
+  if (!OwnPicture(Dyn(), Base(), divisor).isNull()) return MinWidth;
+  return std::max(MinWidth, BuiltInButtonSize().width);
+}
+
 void claItemProduct::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qint64 height, bool) {
   const claDynamicVariables& d = Dyn();
   double divisor = 1.0;
@@ -187,21 +244,24 @@ void claItemProduct::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64, qi
   // The caption is placed in the button: the picture's size, or the built-in one, which is as
   // large as its caption needs and at least 136 x 26.
   qint64 buttonWidth = kBuiltInWidth;
+  QStringList lines;
   if (picture.isNull()) {
-    const ButtonSize button = BuiltInButtonSize();
+    const ButtonSize button = BuiltInButtonSize(ContentWidthWithin(0));
     buttonWidth = button.width;
+    lines = button.lines;
     g.ForeColor = claColor(0x97, 0x97, 0x97);
     g.FillRoundRect(x, y, button.width, button.height, 26, 26);
   } else {
     buttonWidth = qint64(picture.width() / divisor);
     g.DrawPicture(picture, x, y, buttonWidth, qint64(picture.height() / divisor), 0, 0, -1, -1);
+    lines = CaptionLines(d.GetString(u"Label"));
   }
   mFont->SetGraphics(g);
   const qint64 left = d.GetInt(u"CaptionPaddingLeft"), right = d.GetInt(u"CaptionPaddingRight");
   const qint64 top = d.GetInt(u"CaptionPaddingTop");
   const qint64 lineHeight = g.TextHeight();
   qint64 lineTop = top;
-  for (const QString& caption : CaptionLines(d.GetString(u"Label"))) {
+  for (const QString& caption : lines) {
     const double textWidth = g.StringWidth(caption);
     qint64 offset = 0;
     switch (d.GetInt(u"Alignment")) {
@@ -339,8 +399,15 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   // The built-in button is as large as the editor draws it, and its caption is laid out in it
   // (not in the item's box, which may be wider), on as many lines as the label has.
   QString box = QStringLiteral("width:100%;height:100%;");
+  QString caption = claButton::CaptionHtml(d.GetString(u"Label"));
   if (pictures.pictureClass.isEmpty()) {
-    const ButtonSize button = BuiltInButtonSize();
+    const ButtonSize button = BuiltInButtonSize(ContentWidthWithin(0));
+    // The lines the editor broke the caption into, each kept whole by the nowrap below.
+    if (button.wrapped) {
+      QStringList escaped;
+      for (const QString& line : button.lines) escaped << line.toHtmlEscaped();
+      caption = escaped.join(QStringLiteral("<br>"));
+    }
     const QString size = QStringLiteral("width:") + QString::number(button.width) + QStringLiteral("px;height:") +
                          QString::number(button.height) + QStringLiteral("px;");
     box = size + QStringLiteral("white-space:nowrap;");
@@ -370,7 +437,7 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
                  QStringLiteral("\" class=\"") + labelClass + QStringLiteral(" productButton") + swapClass +
                  QStringLiteral("\" role=\"button\" tabindex=\"0\" data-name=\"") +
                  claCreateWebsite::GetHtmlAttributeString(d.GetString(u"Name")) + QStringLiteral("\" data-price=\"") +
-                 price + u'"' + swap + u'>' + claButton::CaptionHtml(d.GetString(u"Label")) + QStringLiteral("</div>"));
+                 price + u'"' + swap + u'>' + caption + QStringLiteral("</div>"));
   if (website.Preview) return;
 
   if (!project) return;

@@ -3,6 +3,7 @@
 #include "claPageItem.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -31,13 +32,19 @@ class claItemProduct : public claPageItem {
 
   // The built-in button (no own picture): at least kBuiltInWidth x kBuiltInHeight, and as large
   // as the caption needs in the caption's font and paddings, so that a label of any language
-  // lies inside it. The editor draws it at this size and the export writes the same; measured
-  // on the calling thread.
+  // lies inside it. A caption wider than the frame's content width (its widening stopped at the
+  // area's edge or at the item beside it) is laid out in the frame instead: broken between its
+  // words, and a word longer than a line inside it, on as many lines as that takes. The editor
+  // draws it at this size and with these lines, and the export writes the same lines (each one
+  // kept whole there, so a browser cannot break them elsewhere); measured on the calling thread.
   static constexpr qint64 kBuiltInWidth = 136, kBuiltInHeight = 26;
   struct ButtonSize {
     qint64 width, height;
+    QStringList lines;     // the caption's lines as drawn
+    bool wrapped = false;  // broken to fit the frame, beyond the lines the label has
   };
-  ButtonSize BuiltInButtonSize() const;
+  // Laid out in the frame's content width (`room`); unbounded: the caption on its own lines.
+  ButtonSize BuiltInButtonSize(qint64 room = kMaxFrameSide) const;
 
  protected:
   const claPropertyTable& Event_Table() const override;
@@ -48,6 +55,7 @@ class claItemProduct : public claPageItem {
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 height, bool printing) override;
   void Event_SetBase(claProject* project) override;
   void Event_CalculateMinMax() override;
+  qint64 Event_WidestNeed() override;
   void Event_UseMedia(claUsedMedia* used) override;
   QString Event_GetSearchIndexContent() override;
   void Event_Loaded() override;

@@ -276,10 +276,11 @@ int FitAll(claProject& project) {
   return FitAreas(project, areas);
 }
 
-int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
+namespace {
+int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep) {
   claVarSetScope baseValues(0);
   std::optional<claUndoWritingScope> unrecorded;
-  if (claUndoManager* journal = project.UndoManager()) unrecorded.emplace(*journal);
+  if (claUndoManager* journal = project.UndoManager(); journal && !inStep) unrecorded.emplace(*journal);
   std::vector<claPageItem*> items;
   for (claPageArea* area : areas)
     for (const auto& space : area->Space)
@@ -294,5 +295,10 @@ int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
   if (grown > 0 && unrecorded) project.UndoManager()->FramesFittedOutside();
   return Told(project, grown);
 }
+}  // namespace
+
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) { return Fit(project, areas, false); }
+
+int FitAreasInStep(claProject& project, const std::vector<claPageArea*>& areas) { return Fit(project, areas, true); }
 
 }  // namespace claItemGrowth

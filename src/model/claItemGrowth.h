@@ -71,6 +71,10 @@ bool Push(claPageItem& item, const Box& before);
 int FitAll(claProject& project);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
+// The same fit with its writes going through the journal into the step it records at the moment
+// (a paste's, or the step a replay brings back, claUndoManager): what comes back into the
+// document is fitted as part of the step that brings it, so one Undo takes both back.
+int FitAreasInStep(claProject& project, const std::vector<claPageArea*>& areas);
 
 // Whether a fit of many frames of `project` (FitAreas, FitAll) goes on on this thread:
 // the panel and the document's changed mark are told once at its end, not for every frame.

@@ -13,6 +13,7 @@
 #include "claCanvasView.h"
 #include "claException.h"
 #include "claFont.h"
+#include "claItemGrowth.h"
 #include "claLink.h"
 #include "claMedia.h"
 #include "claMetaTags.h"
@@ -278,7 +279,12 @@ void claPage::PasteFromClipboard() {
   std::unique_ptr<claPageArea> copy = source.Duplicate(mProject, &clipboard.Media(), &mProject->Media(), 0, QString());
   copy->SetBase(mProject);
   const qint64 index = SelectedArea >= 1 ? SelectedArea : qint64(Area.size());
+  claPageArea* pasted = copy.get();
   InsertArea(std::move(copy), index);
+  // The copy may have been made under other fonts and templates (before a template's change, in
+  // another project): its frames grow to their content in the paste's step, pushing what lies
+  // below them in the area.
+  claItemGrowth::FitAreasInStep(*mProject, {pasted});
   ChangeSelection(qint64(Area.size()) - 1);
   Journaled();
 }

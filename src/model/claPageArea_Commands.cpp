@@ -350,6 +350,9 @@ ItemList claPageArea::MakePasteCopies() {
       }
       entry.CallSetBase(nullptr);
       copy->CallSetBase(mProject);
+      // The copy may have been made under other fonts and templates (before a template's change,
+      // in another project): it lands holding its content, as a dropped item does.
+      copy->FitNewFrame();
       made.push_back(std::move(copy));
     }
   } catch (...) {

@@ -213,6 +213,11 @@ class claPageItem : public claEditorPart {
   // in ContentWidthWithin(MinWidth). Raised by the canvas's placing of the item before each
   // drawing, by an edit's growth and by a build's fitting, so it must be cheap when nothing changed.
   virtual void Event_CalculateMinMax() {}
+  // The content-box width the content takes when its frame has the room (a caption on the lines
+  // its owner typed), read after Event_CalculateMinMax; MinWidth is the least it can be drawn in
+  // (the caption wrapped). An edit's growth widens the frame towards it only as far as the room
+  // beside the frame goes. MinWidth for a type that cannot lay its content out narrower.
+  virtual qint64 Event_WidestNeed() { return MinWidth; }
   // True for a type whose needs are known only once its drawing laid the content out (its drawing
   // sets MinWidth or MinHeight): MeasureContent draws it into a scratch picture.
   virtual bool Event_SizedByDrawing() const { return false; }

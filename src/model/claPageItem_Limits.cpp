@@ -134,13 +134,28 @@ bool claPageItem::GrowToContent() {
   MeasureContent();
   const Frame before = ReadFrame();
   Frame needed = before;
-  if (!ApplyLimits(needed, false)) return false;
+  const bool limits = ApplyLimits(needed, false);
+  const qint64 across = before.borderLeft + before.paddingLeft + before.paddingRight + before.borderRight;
+  // Content that could be laid out narrower (a caption that wraps) asks for its widest form.
+  const qint64 widest = before.keepAspectRatio ? 0 : across + Event_WidestNeed();
+  const bool wider = widest > needed.width;
+  if (wider) needed.width = widest;
+  if (!limits && !wider) return false;
   // The limits only ever raise a side (with a kept aspect ratio the other side follows upwards).
   // A widening stays within the room beside the frame; the height is the content's to take.
   claDynamicVariables& d = *mDyn;
   if (needed.width > before.width) needed.width = std::min(needed.width, claItemGrowth::RoomFor(*this));
-  if (needed.width <= before.width && needed.height <= before.height) return false;
-  if (needed.width > before.width) d.SetValue(u"Width", needed.width);
+  if (needed.width > before.width) {
+    d.SetValue(u"Width", needed.width);
+    if (wider) {
+      // The height the content needs in the width it got, not in the one it had.
+      MeasureContent();
+      needed.height = std::max(before.height, before.borderTop + before.paddingTop + MinHeight + before.paddingBottom +
+                                                   before.borderBottom);
+    }
+  } else if (needed.height <= before.height) {
+    return false;
+  }
   if (needed.height > before.height) d.SetValue(u"Height", needed.height);
   claItemGrowth::Push(*this, claItemGrowth::Box{before.left, before.top, before.width, before.height});
   if (!mBase || !claItemGrowth::Fitting(*mBase)) LimitsChanged();
@@ -150,7 +165,16 @@ bool claPageItem::GrowToContent() {
 bool claPageItem::FitNewFrame() {
   MeasureContent();
   Frame frame = ReadFrame();
-  return ApplyLimits(frame, true);
+  // A new frame takes the width its content asks for at its widest; the drop keeps it in its area.
+  const qint64 widest =
+      frame.borderLeft + frame.paddingLeft + Event_WidestNeed() + frame.paddingRight + frame.borderRight;
+  const bool wider = !frame.keepAspectRatio && widest > frame.width;
+  if (wider) {
+    mDyn->ValueXXX(u"Width", widest);
+    MeasureContent();
+    frame = ReadFrame();
+  }
+  return ApplyLimits(frame, true) || wider;
 }
 
 void claPageItem::Draw(claGraphics& g, qint64 x, qint64 y, bool printing) {
