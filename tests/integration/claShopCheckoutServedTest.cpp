@@ -20,6 +20,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +139,24 @@ class ShopServed : public ::testing::Test, public claShopFixture {
     Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
     Limits = ManyReturns();
     BuildAndServe();
+  }
+
+  // The shop made anew, paying through PayPal with order numbers, its mail through the SMTP sink on
+  // `smtpPort` or, with none, through PHP's mail() run as `sendmail` (php -S arguments).
+  void ShopAnewMailingBy(std::optional<quint16> smtpPort, const QStringList& sendmail) {
+    claShopFixture::project = std::make_unique<claProject>();
+    SetUp();
+    UsePaypal();
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+    if (smtpPort) {
+      d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+      d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(*smtpPort));
+      d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+      d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+    } else {
+      site.ExtraArguments = sendmail;
+    }
   }
 
   QString Mails() const { return QString::fromUtf8(Read(mails)); }
@@ -1500,19 +1520,7 @@ TEST_F(ShopServed, ACopyTheMailServerRefusesLeavesTheOrderTaken) {
       site.Stop();
       QFile::remove(mails);
       for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) QFile::remove(box + u'/' + file);
-      claShopFixture::project = std::make_unique<claProject>();
-      SetUp();
-      UsePaypal();
-      claDynamicVariables& d = *Shop().Dyn();
-      d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-      if (bySmtp) {
-        d.Assign(Shop().KeyOf(u"UseSmtp"), true);
-        d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
-        d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
-        d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
-      } else {
-        site.ExtraArguments = refusingSendmail;
-      }
+      ShopAnewMailingBy(bySmtp ? std::optional<quint16>(smtp.Port()) : std::nullopt, refusingSendmail);
       BuildAndServe();
       // What reached the shop (and nobody else).
       const auto shopMails = [&] {
@@ -1860,20 +1868,9 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
   for (const bool bySmtp : {true, false}) {
     site.Stop();
     QFile::remove(mails);
-    claShopFixture::project = std::make_unique<claProject>();
-    SetUp();
-    UsePaypal();
-    claDynamicVariables& d = *Shop().Dyn();
-    d.Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
-    if (bySmtp) {
-      d.Assign(Shop().KeyOf(u"UseSmtp"), true);
-      d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
-      d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
-      d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
-    } else {
-      site.ExtraArguments = {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"if test -e ") + refusing + QStringLiteral("; then cat > /dev/null; echo failed >> ") +
-                                                       failed + QStringLiteral("; exit 1; fi; cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") + mails + u'"'};
-    }
+    ShopAnewMailingBy(bySmtp ? std::optional<quint16>(smtp.Port()) : std::nullopt,
+                      {QStringLiteral("-d"), QStringLiteral("sendmail_path=\"if test -e ") + refusing + QStringLiteral("; then cat > /dev/null; echo failed >> ") +
+                                                 failed + QStringLiteral("; exit 1; fi; cat >> ") + mails + QStringLiteral("; echo ===END=== >> ") + mails + u'"'});
     site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
     Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);";
     BuildAndServe();
