@@ -338,12 +338,12 @@ bool claSftpClient::LoginPassword(const QString& password) {
   if (!LoginAllowed()) return Fail(QStringLiteral("The host key was not accepted"));
   QByteArray secret = password.toUtf8();
   int result = SSH_AUTH_ERROR;
-  {
+  if (!mAborted) {
     Bounded bounded(*this);
     result = ssh_userauth_password(mSession, nullptr, secret.constData());
   }
   secret.fill('\0');
-  if (result == SSH_AUTH_ERROR) return Fail(QStringLiteral("The login with the password failed"));
+  if (result == SSH_AUTH_ERROR || mAborted) return Fail(QStringLiteral("The login with the password failed"));
   if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the user name or password"));
   mAuthenticated = true;
   return StartSftp();
@@ -409,12 +409,12 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
     if (!QFileInfo(file).isFile()) continue;
     if (ssh_key offered = PublicKeyOf(file)) {
       int answer = SSH_AUTH_ERROR;
-      {
+      if (!mAborted) {
         Bounded bounded(*this);
         answer = ssh_userauth_try_publickey(mSession, nullptr, offered);
       }
       ssh_key_free(offered);
-      if (answer == SSH_AUTH_ERROR) {
+      if (answer == SSH_AUTH_ERROR || mAborted) {
         Fail(QStringLiteral("The login with the key %1 failed").arg(file));
         return KeyLogin::Broken;
       }
@@ -462,11 +462,14 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
 
 std::optional<claSftpClient::KeyLogin> claSftpClient::OfferKey(ssh_key_struct* key, const QString& file) {
   int result = SSH_AUTH_ERROR;
-  {
+  // A session cut while the key was read or signed has ended: libssh would only learn it from a
+  // read, which a cut that came before its wait may leave it to find at the reply time-out.
+  if (!mAborted) {
     Bounded bounded(*this);
     result = ssh_userauth_publickey(mSession, nullptr, key);
   }
   ssh_key_free(key);
+  if (mAborted) result = SSH_AUTH_ERROR;
   if (result == SSH_AUTH_SUCCESS) {
     mAuthenticated = true;
     return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
