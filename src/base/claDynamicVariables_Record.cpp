@@ -1,4 +1,5 @@
 #include "claDynamicVariables.h"
+#include "claThreadLocals.h"
 #include "claDynamicVariables_Private.h"
 
 #include "claBinaryStream.h"
@@ -46,8 +47,7 @@ class RecentTexts {
  public:
   static claValue Of(const claKeyName* name, QByteArrayView bytes) {
     if (bytes.size() > kLongest) return claValue(QByteArray(bytes.data(), bytes.size()));
-    thread_local RecentTexts recent;
-    Slot& slot = recent.mSlots[name->hash & (kSlots - 1)];
+    Slot& slot = Mine().mSlots[name->hash & (kSlots - 1)];
     const QByteArray* held = slot.value.StringPtr();
     if (slot.name != name || !held || *held != bytes) {
       slot.name = name;
@@ -68,8 +68,16 @@ class RecentTexts {
     const claKeyName* name = nullptr;  // compared only, never followed: it may have gone since
     claValue value;
   };
+  // The thread's own.
+  static RecentTexts& Mine();
+
   Slot mSlots[kSlots];
 };
+
+thread_local RecentTexts tRecentTexts;
+const claThreadLocals::Known kRecentTexts([] { claThreadLocals::Meet(&tRecentTexts); });
+
+RecentTexts& RecentTexts::Mine() { return tRecentTexts; }
 }  // namespace
 
 

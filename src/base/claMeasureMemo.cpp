@@ -1,4 +1,5 @@
 #include "claMeasureMemo.h"
+#include "claThreadLocals.h"
 
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
@@ -98,12 +99,17 @@ void claMeasureMemo::Inputs::AddStore(const claDynamicVariables& store, std::ini
   Add(QByteArrayView(bytes));
 }
 
+namespace {
+thread_local FontsDigest tKnownFonts;
+const claThreadLocals::Known kKnownFonts([] { claThreadLocals::Meet(&tKnownFonts); });
+}  // namespace
+
 void claMeasureMemo::Inputs::AddFonts() {
   // Made once for the process (the font database answers one thread at a time), copied by each
   // thread that measures.
   static std::mutex lock;
   static FontsDigest shared;
-  thread_local FontsDigest known;
+  FontsDigest& known = tKnownFonts;
   const quint64 generation = gFontsGeneration.load();
   if (known.generation != generation) {
     const std::lock_guard guard(lock);

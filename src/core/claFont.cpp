@@ -1,4 +1,5 @@
 #include "claFont.h"
+#include "claThreadLocals.h"
 #include "claPropertyTable.h"
 
 #include "ColorLibrary.h"
@@ -153,12 +154,15 @@ const claFont* claFont::MasterTemplate() const {
 }
 
 namespace {
+thread_local std::vector<const claFont*> tAskedChain;
+const claThreadLocals::Known kAskedChain([] { claThreadLocals::Meet(&tAskedChain); });
+
 // Runs `ask` with the list of styles asked. The chain is a few entries long and an export reads
 // attributes by the thousand: one list per thread spares an allocation per read. A read that
 // starts while the thread's list is in use (none does today) gets a list of its own.
 template <class Ask>
 auto WithAskedList(Ask ask) {
-  thread_local std::vector<const claFont*> chain;
+  std::vector<const claFont*>& chain = tAskedChain;
   thread_local bool inUse = false;
   if (inUse) {
     std::vector<const claFont*> asked;
@@ -218,11 +222,14 @@ struct PrefixKeys {
   claPropertyKey templateFont;
 };
 
+thread_local std::vector<std::unique_ptr<PrefixKeys>> tPrefixKeys;
+const claThreadLocals::Known kPrefixKeys([] { claThreadLocals::Meet(&tPrefixKeys); });
+
 const PrefixKeys& KeysOf(const QString& prefix) {
   // A site's styles use a few dozen prefixes; the table is capped so that no run of odd prefixes
   // makes it grow without end.
   constexpr size_t kCap = 64;
-  thread_local std::vector<std::unique_ptr<PrefixKeys>> table;
+  std::vector<std::unique_ptr<PrefixKeys>>& table = tPrefixKeys;
   thread_local size_t next = 0;
   thread_local PrefixKeys* last = nullptr;
   // A style's prefix shares its characters with the copy kept here: the address answers before
@@ -350,6 +357,7 @@ struct FamilyCss {
   int weight = 0;
 };
 thread_local FamilyCss tLastFamilyCss;
+const claThreadLocals::Known kLastFamilyCss([] { claThreadLocals::Meet(&tLastFamilyCss); });
 }  // namespace
 
 QString claFont::Export(bool withLineSpace) const {

@@ -1,4 +1,5 @@
 #include "claFontTemplates.h"
+#include "claThreadLocals.h"
 
 #include <QCryptographicHash>
 
@@ -324,12 +325,19 @@ void claFontTemplates::BuildProperties(claPropertyRows* rows) {
 
 bool claFontTemplates::PropertyButtonAction() { return ShowFontTemplatesEditor(); }
 
+namespace {
+// The digest the thread made last, of which templates at which stamp.
+struct TemplatesDigest {
+  const claFontTemplates* templates = nullptr;
+  quint64 stamp = 0;
+  QByteArray digest;
+};
+thread_local TemplatesDigest tTemplatesDigest;
+const claThreadLocals::Known kTemplatesDigest([] { claThreadLocals::Meet(&tTemplatesDigest); });
+}  // namespace
+
 QByteArray claFontTemplates::ContentDigest() const {
-  thread_local struct {
-    const claFontTemplates* templates = nullptr;
-    quint64 stamp = 0;
-    QByteArray digest;
-  } known;
+  TemplatesDigest& known = tTemplatesDigest;
   const quint64 stamp = Stamp();
   if (known.templates != this || known.stamp != stamp || known.digest.isEmpty()) {
     QByteArray bytes;

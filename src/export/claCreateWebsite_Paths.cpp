@@ -1,5 +1,6 @@
 // Page files and addresses between output files.
 #include "claCreateWebsite.h"
+#include "claThreadLocals.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -290,14 +291,20 @@ void claCreateWebsite::RecordNumberedFile(const QString& file, const QString& st
   if (path.isNull()) path = stemPath + tail;
 }
 
+namespace {
+// The stem folder the thread asked for last.
+struct StemCursor {
+  quint64 run = 0;  // the serial of the run whose stem folder `folder` is
+  QString stem;
+  const void* folder = nullptr;  // a claCreateWebsite::StemFolder
+};
+thread_local StemCursor tStemCursor;
+const claThreadLocals::Known kStemCursor([] { claThreadLocals::Meet(&tStemCursor); });
+}  // namespace
+
 const claCreateWebsite::StemFolder& claCreateWebsite::StemFolderOf(const QString& stem) const {
-  struct StemCursor {
-    quint64 run = 0;  // the serial of the run whose stem folder `folder` is
-    QString stem;
-    const StemFolder* folder = nullptr;
-  };
-  thread_local StemCursor cursor;
-  if (cursor.run == mSerial && cursor.folder && cursor.stem == stem) return *cursor.folder;
+  StemCursor& cursor = tStemCursor;
+  if (cursor.run == mSerial && cursor.folder && cursor.stem == stem) return *static_cast<const StemFolder*>(cursor.folder);
   const StemFolder* found = nullptr;
   {
     const std::shared_lock locker(mAddressLock);

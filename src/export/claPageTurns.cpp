@@ -1,4 +1,5 @@
 #include "claPageTurns.h"
+#include "claThreadLocals.h"
 
 #include <algorithm>
 #include <utility>
@@ -11,6 +12,7 @@ struct Current {
   std::vector<std::function<void()>> atCommit;
 };
 thread_local Current tCurrent;
+const claThreadLocals::Known kCurrent([] { claThreadLocals::Meet(&tCurrent); });
 }  // namespace
 
 claPageTurns::claPageTurns(size_t first, size_t ahead) : mNext(first), mAhead(std::max<size_t>(ahead, 1)) {}

@@ -1,4 +1,5 @@
 #include "claButton.h"
+#include "claThreadLocals.h"
 #include "claPropertyTable.h"
 
 #include "ColorLibrary.h"
@@ -138,8 +139,11 @@ struct PassKeys {
 
 constexpr std::array<const char16_t*, 4> kLookNames = {u"", u"Visited", u"Hover", u"Active"};
 
+thread_local PassKeys tPassKeys;
+const claThreadLocals::Known kPassKeys([] { claThreadLocals::Meet(&tPassKeys); });
+
 const PassKeys& KeysFor(const QString& prefix) {
-  thread_local PassKeys keys;
+  PassKeys& keys = tPassKeys;
   thread_local bool made = false;
   if (made && keys.prefix == prefix) return keys;
   keys.prefix = prefix;

@@ -1,4 +1,5 @@
 #include "claFormElement.h"
+#include "claThreadLocals.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -19,6 +20,12 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// The thread's measuring picture: a build measures on its threads.
+thread_local QImage tFormPicture(1, 1, QImage::Format_ARGB32_Premultiplied);
+const claThreadLocals::Known kFormPicture([] { claThreadLocals::Meet(&tFormPicture); });
+}  // namespace
 
 namespace {
 QString Text(const char* key) { return Multilingual::GetString(QString::fromLatin1(key)); }
@@ -136,8 +143,7 @@ qint64 claFormElement::GetHeight() const {
 
 double claFormElement::MeasureWidth(const claFont& font, const QString& text) {
   // One measuring picture per thread: the build measures on its own thread.
-  thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&picture);
+  QPainter painter(&tFormPicture);
   claGraphics g(painter, 1.0);
   font.SetGraphics(g);
   return g.StringWidth(text);

@@ -1,6 +1,7 @@
 // The cart item's settings, its shop settings record, copies, media use, the question for carts of
 // older projects, and its drawing.
 #include "claItemCart.h"
+#include "claThreadLocals.h"
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
@@ -17,8 +18,15 @@
 #include "claRecaptchaUpdateWarning.h"
 #include "claUserInterface.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+
+namespace {
+// The thread's measuring picture: a build measures on its threads.
+thread_local QImage tCartPicture(1, 1, QImage::Format_ARGB32_Premultiplied);
+const claThreadLocals::Known kCartPicture([] { claThreadLocals::Meet(&tCartPicture); });
+}  // namespace
 
 namespace {
 void DeclareCart(claPropertyTable& t) {
@@ -178,8 +186,7 @@ void claItemCart::Event_CalculateMinMax() {
   }
   // Measured in the button's whole style, bold and italic included; one measuring picture per
   // thread, as a build measures on its own.
-  thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&picture);
+  QPainter painter(&tCartPicture);
   claGraphics g(painter, 1.0);
   const claFont& font = settings.ButtonFont();
   font.SetGraphics(g);

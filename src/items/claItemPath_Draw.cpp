@@ -1,6 +1,7 @@
 // The breadcrumb and sitemap item on the canvas: the trail or the columns with their trees, and
 // the smallest size that shows them.
 #include "claItemPath.h"
+#include "claThreadLocals.h"
 
 #include "claCanvasView.h"
 #include "claDynamicVariables.h"
@@ -187,12 +188,16 @@ namespace {
 // A digest of every page's settings (their titles, marks and places in the tree, what a trail
 // or a sitemap shows), made again only when a page of the list is another object or its store
 // was written since.
+struct KnownPages {
+  const claProject* project = nullptr;
+  std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
+  QByteArray digest;
+};
+thread_local KnownPages tKnownPages;
+const claThreadLocals::Known kKnownPages([] { claThreadLocals::Meet(&tKnownPages); });
+
 QByteArray PagesDigest(const claProject& project) {
-  thread_local struct {
-    const claProject* project = nullptr;
-    std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
-    QByteArray digest;
-  } known;
+  KnownPages& known = tKnownPages;
   std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
   stamps.reserve(project.Page.size());
   for (size_t i = 1; i < project.Page.size(); ++i)

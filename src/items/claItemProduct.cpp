@@ -1,5 +1,6 @@
 // The product item: its settings and parts, product ids, copies, media use, drawing and export.
 #include "claItemProduct.h"
+#include "claThreadLocals.h"
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
@@ -29,11 +30,18 @@
 #include "claUsedMedia.h"
 #include "claUserInterface.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <cmath>
 #include <functional>
+
+namespace {
+// The thread's measuring picture: a build measures on its threads.
+thread_local QImage tProductPicture(1, 1, QImage::Format_ARGB32_Premultiplied);
+const claThreadLocals::Known kProductPicture([] { claThreadLocals::Meet(&tProductPicture); });
+}  // namespace
 
 using namespace claShopExport;
 
@@ -186,8 +194,7 @@ QStringList Wrapped(const QStringList& given, const std::function<bool(const QSt
 claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize(qint64 room) const {
   const claDynamicVariables& d = Dyn();
   // One measuring picture per thread: a build measures on its own thread.
-  thread_local QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
-  QPainter painter(&picture);
+  QPainter painter(&tProductPicture);
   claGraphics g(painter, 1.0);
   mFont->SetGraphics(g);
   QStringList lines = CaptionLines(d.GetString(u"Label"));

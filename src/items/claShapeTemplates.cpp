@@ -1,4 +1,5 @@
 #include "claShapeTemplates.h"
+#include "claThreadLocals.h"
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
@@ -109,20 +110,25 @@ const QString& claShapeTemplates::FallbackSvg() {
   return svg;
 }
 
+namespace {
+// A page repeats a template in a few sizes and colours, and each replacement searches the whole
+// text: the last texts made on this thread are kept. The kept copy of `svg` holds its data, so
+// the same address is the same text.
+struct Made {
+  QString svg;
+  qint64 width = 0, height = 0, borderWidth = 0;
+  bool hasFill = false;
+  claColor fillColor, borderColor;
+  QString result;
+};
+constexpr size_t kKept = 16;
+thread_local std::array<Made, kKept> tMade;
+const claThreadLocals::Known kMade([] { claThreadLocals::Meet(&tMade); });
+}  // namespace
+
 QString claShapeTemplates::Modify(const QString& svg, qint64 width, qint64 height, bool hasFill, claColor fillColor,
                                   qint64 borderWidth, claColor borderColor) {
-  // A page repeats a template in a few sizes and colours, and each replacement searches the whole
-  // text: the last texts made on this thread are kept. The kept copy of `svg` holds its data, so
-  // the same address is the same text.
-  struct Made {
-    QString svg;
-    qint64 width = 0, height = 0, borderWidth = 0;
-    bool hasFill = false;
-    claColor fillColor, borderColor;
-    QString result;
-  };
-  constexpr size_t kKept = 16;
-  thread_local std::array<Made, kKept> made;
+  std::array<Made, kKept>& made = tMade;
   thread_local size_t next = 0;
   if (!svg.isEmpty())
     for (const Made& m : made)

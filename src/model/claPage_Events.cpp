@@ -1,6 +1,7 @@
 // The page's handling of the canvas's events: selecting, moving, deleting, dropping, copying and
 // pasting whole areas outside area editing mode, and relaying everything to the edited area in it.
 #include "claPage.h"
+#include "claThreadLocals.h"
 
 #include "Multilingual.h"
 #include "claHost.h"
@@ -355,13 +356,19 @@ void claPage::Event_BuildTools(claTools* tools) {
     if (mProject->TemplateArea[i]) tools->AddTool(std::make_unique<claToolPageArea>(mProject->TemplateArea[i].get()));
 }
 
+namespace {
+// The pages whose buffers the thread clears: template pages naming each other (a damaged file)
+// must not recurse without end.
+thread_local std::vector<const claPage*> tClearing;
+const claThreadLocals::Known kClearing([] { claThreadLocals::Meet(&tClearing); });
+}  // namespace
+
 void claPage::Event_ClearBuffer() {
-  // Template pages naming each other (a damaged file) must not recurse without end.
-  thread_local std::vector<const claPage*> inProgress;
+  std::vector<const claPage*>& inProgress = tClearing;
   if (std::find(inProgress.begin(), inProgress.end(), this) != inProgress.end()) return;
   inProgress.push_back(this);
   struct Pop {
-    ~Pop() { inProgress.pop_back(); }
+    ~Pop() { tClearing.pop_back(); }
   } pop;
   if (mProject)
     if (claPage* templatePage = mProject->GetTemplatePage(mDyn->GetInt(u"TemplatePage"))) templatePage->CallClearBuffer();

@@ -28,6 +28,10 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claRunOwner.h"
+#include "claOutOfMemory.h"
+#include "claPerformProgress.h"
+#include "claSiteBuild.h"
+#include "claThreadLocals.h"
 #include "claTestUserInterface.h"
 #include "claOtherUserFolder.h"
 #include "winDocument.h"
@@ -41,14 +45,38 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QTemporaryDir>
+#include <atomic>
 #include <csignal>
+#include <dlfcn.h>
+#include <thread>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
 
 claTestUserInterface& TestUserInterface();
+
+
+// glibc records a thread-local object's destructor the first time a thread meets the object, with
+// an allocation whose failure ends the process. The records are counted here, by this binary's
+// own definition of glibc's function, which comes before glibc's: per thread, those made for an
+// object of the program's libraries (whose code names its library's handle).
+namespace {
+thread_local int tProgramRecords = 0;
+bool OfTheProgram(void* dso) {
+  Dl_info info{};
+  return dso && ::dladdr(dso, &info) && info.dli_fname && std::strstr(info.dli_fname, "libsolvanto");
+}
+}  // namespace
+
+extern "C" int __cxa_thread_atexit_impl(void (*dtor)(void*), void* object, void* dso) {
+  using Real = int (*)(void (*)(void*), void*, void*);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "__cxa_thread_atexit_impl"));
+  if (OfTheProgram(dso)) ++tProgramRecords;
+  return real(dtor, object, dso);
+}
 
 namespace {
 
@@ -454,6 +482,40 @@ TEST_F(CommandLine, BuildGivesTheFilesOfTheWindowsExport) {
   EXPECT_EQ(again.status, 0) << again.errors.toStdString();
   EXPECT_EQ(Undated(fromScript).keys(), script.keys());
   EXPECT_TRUE(Undated(fromScript) == script);
+}
+
+// Short of memory, a thread of the build that met one of the program's thread-local objects for
+// the first time ended the process in glibc ("failed to register TLS destructor") instead of the
+// build ending in words. A thread of the program meets them all as it starts, while it has room:
+// a build of every item kind on such a thread then makes no record of its own.
+TEST_F(CommandLine, AThreadOfTheBuildMeetsItsOwnObjectsAsItStarts) {
+  SaveEveryKindWithGalleries(2);
+  ASSERT_FALSE(HasFatalFailure());
+  std::unique_ptr<claProject> project(claProjectFile::Open(projectFile, false));
+  ASSERT_TRUE(project);
+  const QString out = mTemp.filePath(QStringLiteral("met/site"));
+  ASSERT_TRUE(QDir().mkpath(out));
+  int atStart = -1, inTheBuild = -1;
+  bool ready = false, built = false;
+  std::thread thread([&] {
+    ready = claOutOfMemory::ThreadReadyForQt();
+    atStart = std::exchange(tProgramRecords, 0);
+    claPerformProgress progress;
+    built = claSiteBuild(*project,
+                         {.folder = out, .kind = BuildKind::Export, .websiteName = QStringLiteral("Site"),
+                          .workers = claSiteBuild::Workers::OneThread, .readers = claSiteBuild::Readers::BuildOnly},
+                         &progress)
+                .Run()
+                .website != nullptr;
+    inTheBuild = tProgramRecords;
+  });
+  thread.join();
+  ASSERT_TRUE(ready);
+  ASSERT_TRUE(built);
+  EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/index.html")));
+  EXPECT_GT(claThreadLocals::Count(), 0);
+  EXPECT_GE(atStart, claThreadLocals::Count()) << "not every known object was met at the start";
+  EXPECT_EQ(inTheBuild, 0) << "objects of the program's own that no start meets: make them known to claThreadLocals";
 }
 
 TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
