@@ -28,7 +28,8 @@ class claDynamicVariables;
 // damaged or stamped by another program is ignored; one that cannot be written leaves the memo
 // in memory (a cache lost costs time, never a result).
 //
-// Any thread: lookups and answers are serialised by one lock; MeasureAll measures on many.
+// Any thread: lookups and answers are serialised by one lock; a fit measures on many
+// (claItemGrowth::MeasuredSideBySide).
 class claMeasureMemo {
  public:
   enum class Keep { None, Session, Durable };
