@@ -74,6 +74,8 @@ class claMeasureMemo {
   static QString DefaultFile();
   // Drops what the fonts' part of the keys learnt of the fonts: after a font was activated.
   static void FontsChanged();
+  // Counts the calls of FontsChanged: what another cache learnt of the fonts holds while it stays.
+  static quint64 FontsGeneration();
 
   quint64 Hits() const;
   quint64 Misses() const;
