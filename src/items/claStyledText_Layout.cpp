@@ -110,7 +110,8 @@ class WidthsOfThePasses {
   }
 
  private:
-  static constexpr qsizetype kMostWords = qsizetype(1) << 20;
+  // Some 130,000 words, a few MB: a large site's vocabulary in its fonts.
+  static constexpr qsizetype kMostWords = qsizetype(1) << 17;
   struct Known {
     Font font;
     QHash<QString, double> widths;  // by the word as the run stores it, separator included
