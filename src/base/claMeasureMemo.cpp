@@ -170,6 +170,8 @@ size_t claMeasureMemo::Count() const {
 
 void claMeasureMemo::FontsChanged() { ++gFontsGeneration; }
 
+quint64 claMeasureMemo::FontsGeneration() { return gFontsGeneration.load(); }
+
 // The answers of a measure are the program's: another build of it (another layout, another
 // version of Qt, another platform's font metrics) starts from an empty memo.
 QByteArray claMeasureMemo::ProgramStamp() {

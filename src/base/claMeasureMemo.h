@@ -28,7 +28,8 @@ class claDynamicVariables;
 // damaged or stamped by another program is ignored; one that cannot be written leaves the memo
 // in memory (a cache lost costs time, never a result).
 //
-// Any thread: lookups and answers are serialised by one lock; MeasureAll measures on many.
+// Any thread: lookups and answers are serialised by one lock; a fit measures on many
+// (claItemGrowth::MeasuredSideBySide).
 class claMeasureMemo {
  public:
   enum class Keep { None, Session, Durable };
@@ -73,6 +74,8 @@ class claMeasureMemo {
   static QString DefaultFile();
   // Drops what the fonts' part of the keys learnt of the fonts: after a font was activated.
   static void FontsChanged();
+  // Counts the calls of FontsChanged: what another cache learnt of the fonts holds while it stays.
+  static quint64 FontsGeneration();
 
   quint64 Hits() const;
   quint64 Misses() const;

@@ -30,14 +30,12 @@ std::vector<claItemText*> TextsOf(const std::vector<claPageArea*>& areas) {
   return texts;
 }
 
-// The texts measured on every processor first (answers the memo holds cost a look-up), the
-// frames fitted, and the runs built only to be measured let go again; the canvas builds the texts
-// of the page it shows when it draws them.
+// The frames fitted (their texts measured side by side first; answers the memo holds cost a
+// look-up), and the runs built only to be measured let go again; the canvas builds the texts of
+// the page it shows when it draws them.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) {
-  const std::vector<claItemText*> texts = TextsOf(areas);
-  const std::vector<claItemText*> unbuilt = claItemText::NotBuilt(texts);
-  claItemText::MeasureAll(texts);
-  const int grown = claItemGrowth::FitAreas(project, areas);
+  const std::vector<claItemText*> unbuilt = claItemText::NotBuilt(TextsOf(areas));
+  const int grown = claItemGrowth::FitAreas(project, areas, claItemGrowth::Measure::SideBySide);
   claItemText::ReleaseBuilt(unbuilt);
   return grown;
 }

@@ -130,12 +130,14 @@ struct ItemsToPrepare {
 // its area, whether the document's frames were fitted by its edits here or not (a file written by
 // a script, or on a machine whose fonts lay the texts out taller). The corrections are written
 // into the document as the canvas shows them, in no undo step (claItemGrowth::FitAreas). The
-// window's texts are built and measured by then (claItemText::PrepareForExport), and only read
-// here. No page is exported meanwhile: the windows come between the pages, and a shared area is
+// window's texts are built by then (claItemText::PrepareForExport); the fit measures them side by
+// side while the main thread waits for it, so that no drawing of the canvas reads them meanwhile.
+// No page is exported meanwhile: the windows come between the pages, and a shared area is
 // fitted in the window of the first page that shows it.
 class FitFrames : public claMainThreadExecutor {
  public:
-  FitFrames(claProject& project, std::vector<claPageArea*> areas) : mProject(project), mAreas(std::move(areas)) {
+  FitFrames(claProject& project, std::vector<claPageArea*> areas, claItemGrowth::Measure measure)
+      : mProject(project), mAreas(std::move(areas)), mMeasure(measure) {
     Run();
   }
 
@@ -144,12 +146,13 @@ class FitFrames : public claMainThreadExecutor {
     // What is measured here (the texts a build of one thread builds as its pages meet them, the
     // kinds measured by their drawing) mostly shares its words.
     const claStyledText::SharedWordWidths shared;
-    claItemGrowth::FitAreas(mProject, mAreas);
+    claItemGrowth::FitAreas(mProject, mAreas, mMeasure);
   }
 
  private:
   claProject& mProject;
   const std::vector<claPageArea*> mAreas;
+  const claItemGrowth::Measure mMeasure;
 };
 
 ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
@@ -316,12 +319,13 @@ struct claSiteBuild::Round {
       // Each text is built by its export, when its page meets it.
       meanwhile();
     }
+    const claItemGrowth::Measure measure = oneThread ? claItemGrowth::Measure::OnThisThread : claItemGrowth::Measure::SideBySide;
     if (areas.empty()) {
     } else if (readers == Readers::BuildOnly) {
       const claStyledText::SharedWordWidths shared;
-      claItemGrowth::FitAreas(project, areas);
+      claItemGrowth::FitAreas(project, areas, measure);
     } else {
-      const FitFrames fitted(project, std::move(areas));
+      const FitFrames fitted(project, std::move(areas), measure);
     }
   }
 };

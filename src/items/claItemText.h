@@ -63,21 +63,14 @@ class claItemText : public claPageItem {
    private:
     bool mBefore;
   };
-  // A build about to export `items` builds their styled texts first, on every processor, prepares
-  // them for the export (PrepareExport) and measures what each needs of its frame (MeasureContent,
-  // which the build's fitting of the frames then only reads): each text is made from its own key
-  // alone, so the
-  // texts come out exactly as the export's one by one would make them, and the pages then find
-  // them built. Items being edited are left to the build's own thread, and so is a text whose
-  // building fails.
+  // A build about to export `items` builds their styled texts first, on every processor, and
+  // prepares them for the export (PrepareExport): each text is made from its own key alone, so
+  // the texts come out exactly as the export's one by one would make them, and the pages then
+  // find them built. Items being edited are left to the build's own thread, and so is a text
+  // whose building fails.
   // `meanwhile` runs on the calling thread while the others build texts, then it helps them; it
   // must touch none of the texts. What it throws comes out once every text thread has ended.
   static void PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile = {});
-  // Measures what each text of `items` needs of its frame (MeasureContent) on every processor, so
-  // that fitting their frames afterwards on this thread only reads the answers (a document opened
-  // in its window). Each text is built and laid out from its own runs alone; texts being edited
-  // are left to the fitting itself, and so is a text whose measure fails.
-  static void MeasureAll(const std::vector<claItemText*>& items);
   // The texts of `items` nobody has built yet, and that are not being edited: a build that builds
   // them may let them go again once their pages are written (ReleaseBuilt).
   static std::vector<claItemText*> NotBuilt(const std::vector<claItemText*>& items);

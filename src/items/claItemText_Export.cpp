@@ -78,34 +78,6 @@ const claStyledText* claItemText::PreparedText() const {
   return mText->Initialized && mText->IsPreparedForExport() ? mText.get() : nullptr;
 }
 
-void claItemText::MeasureAll(const std::vector<claItemText*>& items) {
-  std::vector<claItemText*> texts;
-  texts.reserve(items.size());
-  for (claItemText* item : items)
-    if (item && !item->Edit && !item->mText->BlinkTimerIfAny()) texts.push_back(item);
-  constexpr size_t kBatch = 16;
-  const size_t batches = (texts.size() + kBatch - 1) / kBatch;
-  claThreadBudget& budget = claThreadBudget::Process();
-  const size_t threads = batches < 2 ? batches : std::min<size_t>(size_t(budget.Threads()), batches);
-  if (threads < 2) return;  // the fitting measures a handful of texts as quickly itself
-  std::atomic<size_t> next{0};
-  const auto work = [&texts, &next] {
-    const claVarSetScope baseValues(0);
-    const claStyledText::SharedWordWidths shared;
-    for (size_t first = next.fetch_add(kBatch); first < texts.size(); first = next.fetch_add(kBatch))
-      for (size_t i = first; i < std::min(first + kBatch, texts.size()); ++i) {
-        try {
-          texts[i]->MeasureContent();
-        } catch (...) {
-          // Measured again by the fitting, on its own thread, where a failure is told.
-        }
-      }
-  };
-  claThreadBudget::Helpers helpers(budget, threads - 1, work);
-  work();
-  helpers.Join();
-}
-
 void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const std::function<void()>& meanwhile) {
   // A text being edited may have its caret's timer, which belongs to the main thread, or may
   // wait for the web text editor's answer.
@@ -133,13 +105,6 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
       for (size_t i = first; i < std::min(first + kBatch, texts.size()); ++i) {
         // A text that fails is tried again on the build's own thread before its page.
         texts[i]->PrepareExport();
-        if (texts[i]->mPrepareFailure) continue;
-        // What the text needs of its frame, for the fitting of the frames that follows, which then
-        // reads the answer; a failure is met again there, on the main thread, and told.
-        try {
-          texts[i]->MeasureContent();
-        } catch (...) {
-        }
       }
     }
   };

@@ -217,13 +217,18 @@ class claStyledText {
  public:
   // While one lives on a thread, the texts measured there share the widths of the words they
   // measure, which thousands of texts of one site mostly share: for a pass over many texts (a
-  // build's fitting) during which no font is installed or activated.
+  // build's fitting) during which no font is installed or activated. What the passes measure is
+  // also shared with the passes of every other thread, later ones included, while the fonts stay
+  // as they were (claMeasureMemo::FontsChanged): a thread that starts a pass finds the words
+  // measured before it without making the fonts' engines again.
   class SharedWordWidths {
    public:
     SharedWordWidths();
     ~SharedWordWidths();
     SharedWordWidths(const SharedWordWidths&) = delete;
     SharedWordWidths& operator=(const SharedWordWidths&) = delete;
+    // How many words this thread has measured in the font code so far, in a pass or not (tests).
+    static quint64 WordsMeasuredHere();
 
    private:
     std::unique_ptr<WordWidths> mOwn;

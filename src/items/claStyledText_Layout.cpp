@@ -4,6 +4,7 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claGraphics.h"
+#include "claMeasureMemo.h"
 #include "claProject.h"
 
 #include <QFontMetricsF>
@@ -14,6 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <utility>
 
 namespace {
@@ -56,6 +60,74 @@ double NextTabStop(double pen, double tab) {
 }
 }  // namespace
 
+namespace {
+// What the passes over many texts (claStyledText::SharedWordWidths) of every thread have learnt of
+// the widths of words: a word's width in a font is the font's, whichever thread measured it. Qt
+// makes a font's engines for each thread anew, every one under the font database's one lock, so
+// that the threads of a pass, which start afresh for each window of a build, would otherwise
+// queue there for the words the threads before them measured already. Kept while the fonts stay
+// (claMeasureMemo::FontsGeneration), and bounded: beyond kMostWords nothing more is learnt.
+class WidthsOfThePasses {
+ public:
+  struct Font {
+    double scale = 1, space = 0;
+  };
+  static WidthsOfThePasses& Process() {
+    static WidthsOfThePasses widths;
+    return widths;
+  }
+  std::optional<Font> FontOf(const QString& font) {
+    const std::shared_lock lock(mLock);
+    if (mGeneration != claMeasureMemo::FontsGeneration()) return std::nullopt;
+    const auto it = mFonts.constFind(font);
+    if (it == mFonts.cend()) return std::nullopt;
+    return it->font;
+  }
+  std::optional<double> WidthOf(const QString& font, const QString& word) {
+    const std::shared_lock lock(mLock);
+    if (mGeneration != claMeasureMemo::FontsGeneration()) return std::nullopt;
+    const auto it = mFonts.constFind(font);
+    if (it == mFonts.cend()) return std::nullopt;
+    const auto width = it->widths.constFind(word);
+    if (width == it->widths.cend()) return std::nullopt;
+    return *width;
+  }
+  // What a thread measured with the fonts of `generation`.
+  void Learn(quint64 generation, const QString& font, Font f, const QString* word = nullptr, double width = 0) {
+    const std::unique_lock lock(mLock);
+    if (generation != claMeasureMemo::FontsGeneration()) return;
+    if (mGeneration != generation) {
+      mFonts.clear();
+      mWords = 0;
+      mGeneration = generation;
+    }
+    Known& known = mFonts[font];
+    known.font = f;
+    if (word && mWords < kMostWords && !known.widths.contains(*word)) {
+      known.widths.insert(*word, width);
+      ++mWords;
+    }
+  }
+
+ private:
+  // Some 130,000 words, a few MB: a large site's vocabulary in its fonts.
+  static constexpr qsizetype kMostWords = qsizetype(1) << 17;
+  struct Known {
+    Font font;
+    QHash<QString, double> widths;  // by the word as the run stores it, separator included
+  };
+  std::shared_mutex mLock;
+  quint64 mGeneration = 0;       // under mLock
+  QHash<QString, Known> mFonts;  // under mLock; by FontKey
+  qsizetype mWords = 0;          // under mLock
+};
+
+thread_local quint64 tWordsMeasured = 0;
+
+// A font as the passes' widths know it: every property of the request, its hinting included.
+QString FontKey(const QFont& font) { return font.key() + QLatin1Char('/') + QString::number(int(font.hintingPreference())); }
+}  // namespace
+
 struct claStyledText::WordWidths {
   // Widths come from the font at its design size, one pixel per font unit, scaled to the page's
   // size. At a page size the engine keeps each glyph's advance in 1/64 px, the rest cut off: a line
@@ -64,37 +136,65 @@ struct claStyledText::WordWidths {
   // whole font units, nothing is cut, and the scaled sum is the browser's.
   struct OfFont {
     QFont font;  // as the run asks for it, at the page's pixel size
-    QFontMetricsF design;
+    std::optional<QFontMetricsF> design;  // made for the first word this thread measures in it
     double scale = 1;  // page pixels per design-size pixel
     double space = 0;
     QHash<QString, double> widths;  // by the word as the run stores it, separator included
+    QString key;                    // a pass's: FontKey
+    quint64 generation = 0;         // a pass's: the fonts' when it was made
   };
   std::vector<std::unique_ptr<OfFont>> fonts;  // a text uses a handful of fonts
   QHash<QString, QString> families;  // the installed family by the style's font list
+  bool pass = false;  // a pass's (SharedWordWidths): what it measures is shared with every thread's
 
   OfFont& Of(const QFont& font) {
     for (const auto& f : fonts)
       if (f->font == font) return *f;
-    claGraphics::Fonts([&] {
-      // Fonts whose em is given in other than whole units, or none, are measured at 2048 units.
-      const qreal em = QRawFont::fromFont(font).unitsPerEm();
-      const int units = em >= 16 && em <= 16384 && em == std::floor(em) ? int(em) : 2048;
-      QFont design = font;
-      design.setPixelSize(units);
-      auto f = std::make_unique<OfFont>(OfFont{font, QFontMetricsF(design), double(font.pixelSize()) / units, 0, {}});
-      f->space = f->design.horizontalAdvance(QLatin1Char(' ')) * f->scale;
-      fonts.push_back(std::move(f));
-    });
+    auto f = std::make_unique<OfFont>();
+    f->font = font;
+    if (pass) {
+      f->key = FontKey(font);
+      f->generation = claMeasureMemo::FontsGeneration();
+      if (const std::optional<WidthsOfThePasses::Font> known = WidthsOfThePasses::Process().FontOf(f->key)) {
+        f->scale = known->scale;
+        f->space = known->space;
+        fonts.push_back(std::move(f));
+        return *fonts.back();
+      }
+    }
+    Design(*f);
+    if (pass) WidthsOfThePasses::Process().Learn(f->generation, f->key, {f->scale, f->space});
+    fonts.push_back(std::move(f));
     return *fonts.back();
   }
   double Width(OfFont& f, const QString& stored) {
     auto width = f.widths.constFind(stored);
-    if (width == f.widths.cend()) {
-      QString word = stored;
-      if (!Separator(word).isNull()) word.chop(1);
-      width = f.widths.insert(stored, claGraphics::Fonts([&] { return f.design.horizontalAdvance(word); }) * f.scale);
-    }
-    return *width;
+    if (width != f.widths.cend()) return *width;
+    if (pass)
+      if (const std::optional<double> known = WidthsOfThePasses::Process().WidthOf(f.key, stored))
+        return *f.widths.insert(stored, *known);
+    if (!f.design) Design(f);
+    QString word = stored;
+    if (!Separator(word).isNull()) word.chop(1);
+    const double measured = claGraphics::Fonts([&] { return f.design->horizontalAdvance(word); }) * f.scale;
+    ++tWordsMeasured;
+    if (pass) WidthsOfThePasses::Process().Learn(f.generation, f.key, {f.scale, f.space}, &stored, measured);
+    return *f.widths.insert(stored, measured);
+  }
+
+ private:
+  // The font at its design size, and what follows from it.
+  static void Design(OfFont& f) {
+    claGraphics::Fonts([&] {
+      // Fonts whose em is given in other than whole units, or none, are measured at 2048 units.
+      const qreal em = QRawFont::fromFont(f.font).unitsPerEm();
+      const int units = em >= 16 && em <= 16384 && em == std::floor(em) ? int(em) : 2048;
+      QFont design = f.font;
+      design.setPixelSize(units);
+      f.design.emplace(design);
+      f.scale = double(f.font.pixelSize()) / units;
+      f.space = f.design->horizontalAdvance(QLatin1Char(' ')) * f.scale;
+    });
   }
 };
 
@@ -179,9 +279,13 @@ double claStyledText::PageMeasure::Width(const QString& text) {
 }
 
 claStyledText::SharedWordWidths::SharedWordWidths()
-    : mOwn(std::make_unique<WordWidths>()), mBefore(std::exchange(sSharedWidths, mOwn.get())) {}
+    : mOwn(std::make_unique<WordWidths>()), mBefore(std::exchange(sSharedWidths, mOwn.get())) {
+  mOwn->pass = true;
+}
 
 claStyledText::SharedWordWidths::~SharedWordWidths() { sSharedWidths = mBefore; }
+
+quint64 claStyledText::SharedWordWidths::WordsMeasuredHere() { return tWordsMeasured; }
 
 void claStyledText::CalculateWidth(claGraphics&) {
   mMetrics.assign(Style.size(), RunMetrics());

@@ -8,12 +8,16 @@
 #include "claPageItem.h"
 #include "claProject.h"
 #include "claSpace.h"
+#include "claStyledText.h"
+#include "claThreadBudget.h"
 #include "claUndoManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace claItemGrowth {
 namespace {
@@ -95,7 +99,8 @@ std::optional<Place> FindIn(claPageArea& area, const claPageItem& item) {
 // regroups one, so the index holds for the whole pass.
 class Pass {
  public:
-  Pass(claProject& project, const std::vector<claPageArea*>& areas) : mProject(project), mBefore(tPass) {
+  Pass(claProject& project, const std::vector<claPageArea*>& areas, const MeasuredSideBySide* ahead)
+      : mProject(project), mAhead(ahead), mBefore(tPass) {
     for (claPageArea* area : areas)
       for (const auto& space : area->Space) Index(*area, space->Item, true, space->Item);
     tPass = this;
@@ -105,6 +110,7 @@ class Pass {
   Pass& operator=(const Pass&) = delete;
 
   static Pass* Current(const claProject& project) { return tPass && &tPass->mProject == &project ? tPass : nullptr; }
+  const MeasuredSideBySide* Ahead() const { return mAhead; }
   std::optional<Place> Where(const claPageItem& item) const {
     const auto it = mPlaces.find(&item);
     if (it == mPlaces.end()) return std::nullopt;
@@ -133,6 +139,7 @@ class Pass {
   }
   static thread_local Pass* tPass;
   claProject& mProject;
+  const MeasuredSideBySide* mAhead;
   Pass* mBefore;
   std::unordered_map<const claPageItem*, Place> mPlaces;
   std::unordered_map<const claPageArea*, std::vector<claPageArea*>> mUsers;
@@ -202,6 +209,58 @@ void Neighbours(const std::vector<Items*>& lists, const claPageItem& item, std::
 
 }  // namespace
 
+MeasuredSideBySide::MeasuredSideBySide(const std::vector<claPageItem*>& items) {
+  std::vector<claPageItem*> todo;
+  todo.reserve(items.size());
+  std::unordered_set<const claPageItem*> named;
+  for (claPageItem* item : items)
+    if (item && named.insert(item).second) todo.push_back(item);
+  // Items are taken in small batches: a thread's start costs a few dozen measures.
+  constexpr size_t kBatch = 16;
+  const size_t batches = (todo.size() + kBatch - 1) / kBatch;
+  claThreadBudget& budget = claThreadBudget::Process();
+  const size_t threads = std::min<size_t>(size_t(std::max(budget.Threads(), 1)), batches);
+  if (threads < 2) return;
+  std::vector<std::optional<Answer>> answers(todo.size());
+  std::atomic<size_t> next{0};
+  const auto work = [&todo, &answers, &next] {
+    // As the fit reads the settings: their base values.
+    const claVarSetScope baseValues(0);
+    // The words of a site's texts mostly recur: measured once on each thread.
+    const claStyledText::SharedWordWidths shared;
+    for (size_t first = next.fetch_add(kBatch); first < todo.size(); first = next.fetch_add(kBatch))
+      for (size_t i = first; i < std::min(first + kBatch, todo.size()); ++i) {
+        claPageItem& item = *todo[i];
+        try {
+          if (item.MeasureAlone())
+            answers[i] = Answer{&item.Dyn(), item.Dyn().SettingsGeneration(), {item.MinWidth, item.MinHeight}};
+        } catch (...) {
+          // Measured again by the fit, on its own thread, where the failure is told (and where
+          // the font code, once memory ran out in it, is not entered again).
+        }
+      }
+  };
+  budget.Run(threads - 1, work);
+  mAnswers.reserve(todo.size());
+  for (size_t i = 0; i < todo.size(); ++i)
+    if (answers[i]) mAnswers.emplace(todo[i], *answers[i]);
+}
+
+std::optional<claMeasureMemo::Needs> MeasuredSideBySide::For(const claPageItem& item) const {
+  const auto it = mAnswers.find(&item);
+  if (it == mAnswers.end() || claDynamicVariables::VarSet() != 0) return std::nullopt;
+  const Answer& a = it->second;
+  if (a.store != &item.Dyn() || a.settings != item.Dyn().SettingsGeneration()) return std::nullopt;
+  return a.needs;
+}
+
+std::optional<claMeasureMemo::Needs> MeasuredAhead(const claPageItem& item) {
+  const claProject* project = item.Base();
+  const Pass* pass = project ? Pass::Current(*project) : nullptr;
+  if (!pass || !pass->Ahead()) return std::nullopt;
+  return pass->Ahead()->For(item);
+}
+
 std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<Box>& others) {
   std::vector<Box> boxes = others;
   std::vector<Move> moves(others.size());
@@ -270,14 +329,14 @@ int Told(claProject& project, int grown) {
 }
 }  // namespace
 
-int FitAll(claProject& project) {
+int FitAll(claProject& project, Measure measure) {
   std::vector<claPageArea*> areas;
   EachArea(project, [&](claPageArea& area) { areas.push_back(&area); });
-  return FitAreas(project, areas);
+  return FitAreas(project, areas, measure);
 }
 
 namespace {
-int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep) {
+int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep, Measure measure) {
   claVarSetScope baseValues(0);
   std::optional<claUndoWritingScope> unrecorded;
   if (claUndoManager* journal = project.UndoManager(); journal && !inStep) unrecorded.emplace(*journal);
@@ -285,9 +344,11 @@ int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep
   for (claPageArea* area : areas)
     for (const auto& space : area->Space)
       claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
+  std::optional<const MeasuredSideBySide> ahead;
+  if (measure == Measure::SideBySide) ahead.emplace(items);
   int grown = 0;
   {
-    const Pass pass(project, areas);
+    const Pass pass(project, areas, ahead ? &*ahead : nullptr);
     for (claPageItem* item : items)
       if (item->GrowToContent()) ++grown;
   }
@@ -297,8 +358,12 @@ int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep
 }
 }  // namespace
 
-int FitAreas(claProject& project, const std::vector<claPageArea*>& areas) { return Fit(project, areas, false); }
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas, Measure measure) {
+  return Fit(project, areas, false, measure);
+}
 
-int FitAreasInStep(claProject& project, const std::vector<claPageArea*>& areas) { return Fit(project, areas, true); }
+int FitAreasInStep(claProject& project, const std::vector<claPageArea*>& areas) {
+  return Fit(project, areas, true, Measure::SideBySide);
+}
 
 }  // namespace claItemGrowth

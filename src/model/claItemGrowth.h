@@ -1,8 +1,13 @@
 #pragma once
 
+#include "claMeasureMemo.h"
+
 #include <QtGlobal>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
+class claDynamicVariables;
 class claPageArea;
 class claPageItem;
 class claProject;
@@ -61,6 +66,48 @@ qint64 RoomFor(claPageItem& item);
 // Answers whether any item moved.
 bool Push(claPageItem& item, const Box& before);
 
+// How a fit of many frames (FitAreas, FitAll) measures what their contents need.
+enum class Measure {
+  // The items whose needs are their own (MeasuredSideBySide) measured first, side by side; the
+  // fit then takes their answers, and measures the other items itself as it meets them.
+  SideBySide,
+  // Every item measured by the fit as it meets it, on its own thread (a build on one thread).
+  OnThisThread,
+};
+
+// The needs of many items measured side by side on the program's threads (claThreadBudget), each
+// item once, before a fit applies their growths one after the other: only the items whose needs
+// are a function of their own content, their fonts and their width (claPageItem::MeasureAlone,
+// the answers the measure memo keeps durably), so that what a thread measures touches nothing
+// another thread measures, and what the fit does with the answers (the growths, the pushes, in
+// their order) is exactly what it does when it measures each item itself. Every answer is the
+// measure's, read from the memo or measured into it, in the base values (variant set 0). An item
+// measured here is not measured again while its settings stay as they were (For); an item whose
+// measure failed here is left to the fit, which meets the failure again on its own thread and
+// tells it. The items must be read by no other thread meanwhile (a window's items are measured
+// while its main thread waits here). A handful of items is left to the fit alone.
+class MeasuredSideBySide {
+ public:
+  explicit MeasuredSideBySide(const std::vector<claPageItem*>& items);
+  // The answer measured for `item`, while its settings are those it was measured with and the
+  // base values are read; none otherwise.
+  std::optional<claMeasureMemo::Needs> For(const claPageItem& item) const;
+  // How many items were measured here.
+  size_t Count() const { return mAnswers.size(); }
+
+ private:
+  struct Answer {
+    const claDynamicVariables* store;
+    quint64 settings;
+    claMeasureMemo::Needs needs;
+  };
+  std::unordered_map<const claPageItem*, Answer> mAnswers;
+};
+
+// What the fit of many frames that runs on this thread measured of `item` side by side
+// (MeasuredSideBySide::For); none outside such a fit.
+std::optional<claMeasureMemo::Needs> MeasuredAhead(const claPageItem& item);
+
 // Raises every frame of `project` (of its pages, page templates and area templates, in every
 // slide) that is smaller than its content, and moves what lies below each grown item, as an edit
 // would grow it (claPageItem::GrowToContent), but recorded in no undo step: a correction of a
@@ -68,9 +115,9 @@ bool Push(claPageItem& item, const Box& before);
 // script, or on a machine whose fonts lay the texts out taller). Base values (variant set 0).
 // Main thread; answers how many items grew. The document is marked changed when one did, and
 // its undo journal told (claUndoManager::FramesFittedOutside).
-int FitAll(claProject& project);
+int FitAll(claProject& project, Measure measure = Measure::SideBySide);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
-int FitAreas(claProject& project, const std::vector<claPageArea*>& areas);
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas, Measure measure = Measure::SideBySide);
 // The same fit with its writes going through the journal into the step it records at the moment
 // (a paste's, or the step a replay brings back, claUndoManager): what comes back into the
 // document is fitted as part of the step that brings it, so one Undo takes both back.

@@ -127,8 +127,13 @@ class claPageItem : public claEditorPart {
   // scratch picture, at the place the canvas last drew the item. The one measure behind the
   // canvas's frame, an edit's growth and a build's frames; an answer the measure memo holds for
   // the same inputs (Event_MeasureInputs) is taken instead of measuring again. Main thread, or a
-  // thread of MeasureAll.
+  // thread of claItemGrowth::MeasuredSideBySide.
   void MeasureContent();
+  // MeasureContent for an item whose needs are a function of its own content, its fonts and its
+  // width alone (an answer the memo keeps durably: no state of the canvas, no other page or
+  // item): answers whether it measured; any other item is left as it is. Any thread, for an item
+  // no other thread reads meanwhile (claItemGrowth::MeasuredSideBySide).
+  bool MeasureAlone();
   // A container's drawing of the item at its content origin (x, y): Place, then DrawPlaced.
   void Draw(claGraphics& g, qint64 x, qint64 y, bool printing);
   // Sets the drawing fields from the settings with the content origin at (x, y). The frame is
@@ -246,6 +251,7 @@ class claPageItem : public claEditorPart {
  private:
   // MeasureContent without the memo.
   void MeasureContentNow();
+  bool MeasureRemembered(claMeasureMemo::Keep least);
   // The digest of the item's settings as the measure memo reads them, made again after a write.
   const QByteArray& SettingsDigest();
   struct SettingsDigestCache {

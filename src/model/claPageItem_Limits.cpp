@@ -81,9 +81,17 @@ qint64 claPageItem::ContentWidthWithin(qint64 minWidth) const {
 }
 
 void claPageItem::MeasureContent() {
+  if (!MeasureRemembered(claMeasureMemo::Keep::Session)) MeasureContentNow();
+}
+
+bool claPageItem::MeasureAlone() { return MeasureRemembered(claMeasureMemo::Keep::Durable); }
+
+// The measure through the memo, for an item whose answer the memo keeps at least as `least`;
+// false, with nothing measured, for any other.
+bool claPageItem::MeasureRemembered(claMeasureMemo::Keep least) {
   claMeasureMemo::Inputs inputs;
   const claMeasureMemo::Keep keep = Event_MeasureInputs(inputs);
-  if (keep == claMeasureMemo::Keep::None) return MeasureContentNow();
+  if (keep == claMeasureMemo::Keep::None || (least == claMeasureMemo::Keep::Durable && keep != least)) return false;
   inputs.Add(QByteArrayView(SettingsDigest()));
   inputs.Add(mType);
   inputs.Add(claDynamicVariables::VarSet());
@@ -92,10 +100,11 @@ void claPageItem::MeasureContent() {
   if (const std::optional<claMeasureMemo::Needs> known = memo.Find(key)) {
     MinWidth = known->width;
     MinHeight = known->height;
-    return;
+    return true;
   }
   MeasureContentNow();
   memo.Remember(key, {MinWidth, MinHeight}, keep);
+  return true;
 }
 
 // The frame's place and height, and the item's identity, are no input of what its content needs.
@@ -131,7 +140,12 @@ void claPageItem::MeasureContentNow() {
 }
 
 bool claPageItem::GrowToContent() {
-  MeasureContent();
+  if (const std::optional<claMeasureMemo::Needs> known = claItemGrowth::MeasuredAhead(*this)) {
+    MinWidth = known->width;
+    MinHeight = known->height;
+  } else {
+    MeasureContent();
+  }
   const Frame before = ReadFrame();
   Frame needed = before;
   const bool limits = ApplyLimits(needed, false);
