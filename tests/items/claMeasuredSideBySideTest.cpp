@@ -21,6 +21,7 @@
 #include "claThreadBudget.h"
 #include "claToolItem.h"
 #include "claToolItemFormElement.h"
+#include "claWaitFor.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -53,19 +55,33 @@ class CountedText : public claItemText {
   std::atomic<int> measures{0};
   static std::mutex lock;
   static std::set<std::thread::id> threads;
+  // While set, a measure waits (once, a while) for a measure on a second thread: on a busy machine
+  // one thread may take every text before another one starts, which would tell nothing of whether
+  // the texts can be measured side by side. Measured one after the other, nobody comes.
+  static bool waitForCompany;
+  static bool waited;
+  static std::condition_variable joined;
 
  protected:
   void Event_CalculateMinMax() override {
     ++measures;
     {
-      const std::lock_guard guard(lock);
+      std::unique_lock guard(lock);
       threads.insert(std::this_thread::get_id());
+      joined.notify_all();
+      if (waitForCompany && !waited) {
+        waited = true;
+        joined.wait_for(guard, std::chrono::milliseconds(claScaled(kEventTurn)), [] { return threads.size() > 1; });
+      }
     }
     claItemText::Event_CalculateMinMax();
   }
 };
 std::mutex CountedText::lock;
 std::set<std::thread::id> CountedText::threads;
+bool CountedText::waitForCompany = false;
+bool CountedText::waited = false;
+std::condition_variable CountedText::joined;
 
 class MeasureMemoSideBySide : public ::testing::Test {
  public:
@@ -210,7 +226,10 @@ TEST_F(MeasureMemoSideBySide, EachTextIsMeasuredOnceSideBySideAndFittedAsOneByOn
   EXPECT_GT(claItemGrowth::FitAreas(alone, {aloneArea}, claItemGrowth::Measure::OnThisThread), 0);
   claMeasureMemo::Process().Clear();
   CountedText::threads.clear();
+  CountedText::waitForCompany = claThreadBudget::Process().Threads() > 1;
+  CountedText::waited = false;
   const int grown = claItemGrowth::FitAreas(ahead, {aheadArea, aheadArea}, claItemGrowth::Measure::SideBySide);
+  CountedText::waitForCompany = false;
   EXPECT_GT(grown, 0);
   for (size_t i = 0; i < aheadTexts.size(); ++i) EXPECT_EQ(aheadTexts[i]->measures.load(), 1) << "text " << i;
   EXPECT_EQ(claMeasureMemo::Process().Misses(), aheadTexts.size());
