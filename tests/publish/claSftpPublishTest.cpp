@@ -405,8 +405,17 @@ TEST_F(SftpPublish, ASessionKilledBeforeTheSitesFolderIsEnteredGoesBackIntoIt) {
       const QList<qint64> tree = server->Tree();
       for (qsizetype i = 1; i < tree.size(); ++i) ::kill(pid_t(tree[i]), SIGKILL);
       if (c.listenerToo) server->Signal(SIGKILL);
-      // The client's next request meets a connection the server has closed.
-      EXPECT_TRUE(WaitFor([&] { return ConnectionsClosedByServer(server->Port) > 0; }, kEventTurn, "the killed session's close"));
+      // The client's next request meets a connection the server has closed: the killed processes
+      // are gone, and the system closed their ends. (A client thread that reads the close at once
+      // leaves no half-closed connection to look for.)
+      const auto gone = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return true;
+        const QByteArray fields = stat.readAll();
+        const qsizetype name = fields.lastIndexOf(')');
+        return name > 0 && fields.mid(name + 2, 1) == "Z";
+      };
+      EXPECT_TRUE(WaitFor([&] { return std::all_of(tree.begin() + 1, tree.end(), gone); }, kEventTurn, "the killed sessions' end"));
     };
     const bool published = Publish(window);
     ASSERT_TRUE(killed) << Protocol(window);
