@@ -346,9 +346,10 @@ class ListChange : public claJournalChange {
 };
 
 // Reads one record whole and checks it before anything is changed. `undo` picks the side applied.
-// `touched` gains the items, areas and pages whose frames the record may change.
+// `touched` gains the items, areas and pages whose frames the record may change, `shown` the
+// entries the window is to show after a removal the record makes.
 std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerIndex& owners, const QByteArray& record,
-                                              bool undo, std::vector<qint64>& touched) {
+                                              bool undo, std::vector<qint64>& touched, std::vector<qint64>& shown) {
   claProject& project = *manager.Base();
   JournalStream s(record);
   const QByteArray tag = s.ReadPString();
@@ -479,22 +480,21 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
         index, 1, insert);
     // A page that comes back is fitted with all its areas, as its own record was written.
     change->AfterInsert = [&touched](claPage* back) { touched.push_back(IdOf(back->Dyn())); };
-    change->AfterRemove = [&project, templates, index](claPage* gone) {
-      // The window may show the page that went: it shows the page the gone one followed in the
-      // list (its sibling before it, else its parent; for a template, the template before it), the
-      // page the owner added it after. The project's own entry only when there is none.
-      if (!project.ItemView) return;
+    change->AfterRemove = [&project, &shown, templates, index](claPage* gone) {
+      // The window may show the page that went: it is to show the page the gone one followed in
+      // the list (its sibling before it, else its parent; for a template, the template before it),
+      // the page the owner added it after. The project's own entry only when there is none.
       const Pages& pages = templates ? project.TemplatePage : project.Page;
       const qint64 parent = gone && !templates ? gone->Dyn().GetInt(u"Parent") : 0;
-      qint64 shown = templates ? 0 : parent;
+      qint64 next = templates ? 0 : parent;
       for (qint64 i = std::min<qint64>(index, qint64(pages.size())) - 1; i >= 1; --i) {
         const claPage* page = pages[size_t(i)].get();
         if (page && (templates || page->Dyn().GetInt(u"Parent") == parent)) {
-          shown = page->Dyn().GetInt(u"Id");
+          next = page->Dyn().GetInt(u"Id");
           break;
         }
       }
-      project.ShowItemById(shown >= 1 ? shown : -1, false);
+      shown.push_back(next >= 1 ? next : -1);
     };
     return change;
   }
@@ -518,6 +518,40 @@ std::unique_ptr<claJournalChange> ParseRecord(claUndoManager& manager, OwnerInde
     return change;
   }
   throw claFormatException(QStringLiteral("Unknown record kind \"%1\".").arg(QString::fromUtf8(tag.left(40))));
+}
+
+bool HoldsPage(const claProject& project, const claPage* page) {
+  for (const auto* pages : {&project.Page, &project.TemplatePage})
+    for (size_t i = 1; i < pages->size(); ++i)
+      if ((*pages)[i].get() == page) return true;
+  return false;
+}
+
+bool HoldsAreaTemplate(const claProject& project, const claPageArea* area) {
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i)
+    if (project.TemplateArea[i].get() == area) return true;
+  return false;
+}
+
+// After a replay the window shows an object the project holds. Of the entries the step's
+// removals named, the last one the project still holds is shown: an entry named early (a sub-page
+// beside the one removed) may go later in the same step, so the choice waits for the whole step;
+// none left, the project's own entry. And whatever the step did, an object shown that went with it
+// (a removed page, an area template taken back) gives way to the project's own entry: the
+// objects a step removed are freed when the replay ends.
+void ShowLiveEntry(claProject& project, const std::vector<qint64>& named) {
+  if (!project.ItemView) return;
+  if (!named.empty()) {
+    qint64 show = -1;
+    for (auto it = named.rbegin(); it != named.rend() && show < 0; ++it)
+      if (*it >= 1 && (project.GetPage(*it) || project.GetTemplatePage(*it))) show = *it;
+    project.ShowItemById(show, false);
+  }
+  const claCanvasView* canvas = project.Editor;
+  const claPage* page = canvas ? canvas->Page() : project.ItemView->ShownPage();
+  const claPageArea* area = canvas && !page ? canvas->Area() : nullptr;
+  if ((page && !HoldsPage(project, page)) || (area && !HoldsAreaTemplate(project, area)))
+    project.ShowItemById(-1, false);
 }
 
 }  // namespace
@@ -573,6 +607,7 @@ void claUndoManager::ReplayStep(bool undo) {
   OwnerIndex owners(*mBase);
   std::vector<std::unique_ptr<claJournalChange>> changes;
   std::vector<qint64> touched;
+  std::vector<qint64> shown;
   try {
     if (first <= last) {
       if (!WritePending()) {
@@ -586,7 +621,7 @@ void claUndoManager::ReplayStep(bool undo) {
         const qsizetype i = undo ? last - k : first + k;
         const qsizetype from = static_cast<qsizetype>(mEntries[i].pos - base);
         const qsizetype to = static_cast<qsizetype>(EndOf(i) - base);
-        changes.push_back(ParseRecord(*this, owners, bytes.sliced(from, to - from), undo, touched));
+        changes.push_back(ParseRecord(*this, owners, bytes.sliced(from, to - from), undo, touched, shown));
       }
     }
   } catch (const claException& e) {
@@ -611,11 +646,13 @@ void claUndoManager::ReplayStep(bool undo) {
     }
     ForgetAfterFailure(undo);
     ReplayFailed(reason);
+    ShowLiveEntry(*mBase, {});
     CloseRefresh();
     return;
   }
   mPos = newPos;
   if (mFittedOutside) FitTouched(touched, undo, first, last);
+  ShowLiveEntry(*mBase, shown);
   CloseRefresh();
 }
 

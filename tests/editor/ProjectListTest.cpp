@@ -10,6 +10,8 @@
 #include "claProjectFile.h"
 #include "claProjectList.h"
 #include "claProjectPageCommands.h"
+#include "claSiteFixtures.h"
+#include "claColor.h"
 #include "claProperties.h"
 #include "claPropertiesEdit.h"
 #include "claPropertyEditSection.h"
@@ -538,4 +540,90 @@ TEST_F(ProjectListWindow, AShortenedLabelShowsWholeAsItsTooltip) {
   }
   QToolTip::hideText();
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
+
+namespace {
+// Whether the canvas shows an object the project holds, or nothing.
+bool ShowsLiveObject(const winDocument& window, const claProject& project) {
+  const claPage* page = window.canEditor->Page();
+  const claPageArea* area = window.canEditor->Area();
+  for (const auto* pages : {&project.Page, &project.TemplatePage})
+    for (size_t i = 1; i < pages->size(); ++i) {
+      if ((*pages)[i].get() == page) return true;
+      for (size_t a = 1; a < (*pages)[i]->Area.size(); ++a)
+        if (!page && (*pages)[i]->Area[a].get() == area) return true;
+    }
+  for (size_t i = 1; i < project.TemplateArea.size(); ++i)
+    if (!page && project.TemplateArea[i].get() == area) return true;
+  return !page && !area;
+}
+}  // namespace
+
+// Every page command over pages with and without sub-pages, content and templates, taken back
+// and brought back three times through the window's Undo and Redo: each replay gives the document
+// as it was on that side, and leaves the canvas on an object the project holds (a redo of a
+// folder's deletion once left it on a sub-page the step had freed, and the window crashed).
+TEST_F(ProjectListWindow, UndoAndRedoOfEveryPageCommandLeaveTheWindowOnALivePage) {
+  // c becomes a folder of two sub-pages; c1 holds content and shows the page template T1.
+  project->GetPage(6)->Dyn().Assign(u"HasSubPages", true);
+  AddPage(10, 6, "c1", false);
+  AddPage(11, 6, "c2", false);
+  claPage& c1 = *project->GetPage(10);
+  c1.Dyn().Assign(u"TemplatePage", qint64(7));
+  claPageArea* area = claSiteFixtures::AddArea(*project, c1, 980, 200);
+  claSiteFixtures::AddItem(*project, *area, 0, 20, 20, 200, 60, claColor(200, 0, 0));
+  claSiteFixtures::AddArea(*project, *project->GetTemplatePage(7), 980, 80);
+  Paint();
+
+  struct Case {
+    const char* name;
+    qint64 shown;  // the entry selected and shown when the command runs
+    std::function<void()> command;
+  };
+  const auto remove = [&] { window->canRemove_Action(); };
+  const auto duplicate = [&] { window->canDuplicate_Action(); };
+  const Case cases[] = {
+      {"a folder page whose sub-pages hold content, deleted", 6, remove},
+      {"a folder page deleted while its sub-page is shown", 10, [&] {
+         window->SetListId(6);
+         window->canRemove_Action();
+       }},
+      {"a page without sub-pages deleted", 2, remove},
+      {"a page template a page shows, deleted", 7, remove},
+      {"an area template deleted", 9, remove},
+      {"a folder page duplicated with its sub-pages", 6, duplicate},
+      {"a page without sub-pages duplicated", 2, duplicate},
+      {"a page template duplicated", 7, duplicate},
+      {"a folder page moved with its sub-pages", 6, [&] { DragRow(6, QPoint(49, Top(2) + 36)); }},
+      {"a page indented into a folder page", 2, [&] { DragRow(2, Into(11)); }},
+      {"a page moved out of its folder", 11, [&] { DragRow(11, QPoint(49, Top(5) + 36)); }},
+      {"a page inserted", 10, [&] { window->canAddPage_MenuAction(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->ShowListEntry(c.shown);
+    Paint();
+    const QByteArray before = Bytes();
+    const qint64 at = project->UndoManager()->Pos();
+    c.command();
+    Paint();
+    ASSERT_GT(project->UndoManager()->Pos(), at) << "the command made no step";
+    const QByteArray after = Bytes();
+    ASSERT_NE(after, before);
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(round);
+      window->_EditUndo_Action();
+      Paint();
+      EXPECT_TRUE(ShowsLiveObject(*window, *project)) << "after the undo";
+      EXPECT_EQ(Bytes(), before) << "the undo";
+      window->_EditRedo_Action();
+      Paint();
+      EXPECT_TRUE(ShowsLiveObject(*window, *project)) << "after the redo";
+      EXPECT_EQ(Bytes(), after) << "the redo";
+    }
+    // The next command starts from the same tree.
+    window->_EditUndo_Action();
+    Paint();
+    ASSERT_EQ(Bytes(), before);
+  }
 }
