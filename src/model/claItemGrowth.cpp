@@ -264,7 +264,7 @@ std::optional<claMeasureMemo::Needs> MeasuredAhead(const claPageItem& item) {
 std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<Box>& others) {
   std::vector<Box> boxes = others;
   std::vector<Move> moves(others.size());
-  PushDown(after, before.Bottom(), after.height - before.height, boxes, moves);
+  PushDown(after, before.Bottom(), after.Bottom() - before.Bottom(), boxes, moves);
   return moves;
 }
 
@@ -299,7 +299,7 @@ bool Push(claPageItem& item, const Box& before) {
   if (!project) return false;
   const claPageItem::FrameBox f = item.OuterFrame();
   const Box after{f.left, f.top, f.width, f.height};
-  if (after.height <= before.height) return false;
+  if (after.Bottom() <= before.Bottom()) return false;
   std::vector<claPageItem*> neighbours;
   std::vector<Box> boxes;
   Neighbours(ListsBeside(*project, item), item, neighbours, boxes);

@@ -49,8 +49,11 @@ struct Move {
   bool operator==(const Move&) const = default;
 };
 
-// For an item grown from `before` to `after` (same left and top, no side smaller), the move of
-// each box of `others`, in their order. Every move is straight down by the growth in height.
+// For an item whose frame went from `before` to `after` (grown by its content, or resized or
+// moved by its owner), the move of each box of `others`, in their order. The growth is how far the
+// bottom went down; every move is straight down by it, of the boxes that lay wholly below the old
+// bottom in the new frame's column (and of what they push in turn). A bottom that rose or stayed
+// moves nothing.
 std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<Box>& others);
 
 // The widest the item framed by `before` may become: up to `areaWidth` (its area's content
@@ -62,8 +65,8 @@ qint64 Room(const Box& before, qint64 areaWidth, const std::vector<Box>& others)
 // it, and unbounded for a member of a group (the group's own frame is what its area bounds).
 qint64 RoomFor(claPageItem& item);
 
-// Moves the neighbours of `item`, which has just grown from `before` to its present frame.
-// Answers whether any item moved.
+// Moves the neighbours of `item`, whose frame has just gone from `before` to its present one
+// (Pushes). Answers whether any item moved.
 bool Push(claPageItem& item, const Box& before);
 
 // How a fit of many frames (FitAreas, FitAll) measures what their contents need.

@@ -2,6 +2,7 @@
 // drag steps that move and resize items or move a guide, and the release that turns the gesture
 // into one undo step. The drag writes previews without the journal; only the release journals.
 #include "claPageArea.h"
+#include "claItemGrowth.h"
 
 #include "Multilingual.h"
 #include "claAlignmentGuide.h"
@@ -738,11 +739,16 @@ void claPageArea::Event_MouseUp(int x, int y) {
       }
       for (int i = 0; i < 4; ++i) d.SetValue(kGeometryKeys[i], now[i]);
     }
-    // A resized item whose content wraps may need more height at its new width (a narrower
-    // text): it grows, and pushes what lies below, in the resize's step.
+    // A resize pushes what lies below by how far the frame's bottom went down from where the
+    // gesture found it (the drag applied the height as it went, so the frame at the release may
+    // already hold its content); then an item whose content wraps may need more height at its new
+    // width (a narrower text): it grows, and pushes on from there. All in the resize's step.
     if (!ActionDrag)
       for (const GestureStart& s : mGestureStart)
-        if (live.count(s.item)) s.item->GrowToContent();
+        if (live.count(s.item)) {
+          claItemGrowth::Push(*s.item, claItemGrowth::Box{s.left, s.top, s.width, s.height});
+          s.item->GrowToContent();
+        }
     if (view) {
       view->CallSetUndoStep();
       view->CallSetSaveChanges();

@@ -3,6 +3,7 @@
 #include "AreaPointerFixture.h"
 
 #include "claAlignmentGuide.h"
+#include "claItemGrowth.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -301,4 +302,67 @@ TEST(AreaPointer, TheHitTestFindsFramesAndHandleSquares) {
                {50, -3, true}, {46, -3, false}, {54, -3, false},  {-7, -3, false}, {100, 55, false}, {101, 55, true}};
   for (const Case& c : cases)
     EXPECT_EQ(f.area->GetPageItemOfPosition(L + c.dx, T + c.dy) == &a, c.found) << c.dx << " " << c.dy;
+}
+
+// Each of the eight handles, dragged so that the frame's bottom goes down (a text narrowed grows
+// taller, a top dragged down takes the text's bottom down with it): what lay below in the frame's
+// column moves down by exactly as far as the bottom went from where the gesture found it, what
+// lies outside the column or above stays, nothing overlaps the frame, and the whole is one undo
+// step. The drag applies the height as it goes, so the release once found the frame tall enough
+// and pushed nothing: the site drew the text over the items below it.
+TEST(AreaPointer, EveryHandleThatLowersTheBottomPushesWhatLiesBelow) {
+  // A text frame at content (100, 100, 200, h), fitted to its words; each handle gripped 4 px
+  // outside its edge.
+  struct Case {
+    const char* name;
+    int x, y;  // the handle: -1 left or top, 0 middle, 1 right or bottom
+    QPoint by;
+  } cases[] = {
+      {"top left", -1, -1, {80, 20}},  {"top", 0, -1, {0, 60}},       {"top right", 1, -1, {-90, 0}},
+      {"left", -1, 0, {90, 0}},        {"right", 1, 0, {-90, 0}},      {"bottom left", -1, 1, {60, 30}},
+      {"bottom", 0, 1, {0, 50}},       {"bottom right", 1, 1, {-60, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaPointerFixture f;
+    auto store = std::make_unique<claDynamicVariables>(&f.project);
+    store->Assign(u"Text", QByteArrayLiteral("A text of a few lines that wraps in its box as the owner typed it, every "
+                                             "word of it shown.|d~1|f~Arial|x~0|c~000000000|s~16|z~8|t~0~20~0|\\"));
+    auto made = claItemFactory::Create(QStringLiteral("Text"), &f.project, std::move(store));
+    made->Dyn().Assign(u"Id", f.project.GetId());
+    claPageItem& text = *made;
+    f.area->Item().push_back(std::move(made));
+    for (auto [key, value] : {std::pair{u"Left", 100}, {u"Top", 100}, {u"Width", 200}, {u"Height", 10}})
+      text.Dyn().Assign(key, qint64(value));
+    claItemGrowth::FitAll(f.project);
+    const Geometry start = Of(text);
+    claPageItem& below = f.Add(120, start.top + start.height + 20, 100, 40);
+    claPageItem& outside = f.Add(520, start.top + start.height + 20, 100, 40);
+    claPageItem& above = f.Add(120, 20, 100, 40);
+    const Geometry belowStart = Of(below), outsideStart = Of(outside), aboveStart = Of(above);
+    f.Select({&text});
+    f.canvas->AlignmentGuideUse = false;
+    const QByteArray before = f.Bytes();
+    const int steps = f.Steps();
+
+    const qint64 hx = c.x < 0 ? start.left - 4 : c.x > 0 ? start.left + start.width + 4 : start.left + start.width / 2;
+    const qint64 hy = c.y < 0 ? start.top - 4 : c.y > 0 ? start.top + start.height + 4 : start.top + start.height / 2;
+    const QPoint from = f.Content(hx, hy);
+    f.Gesture(from, from + c.by);
+
+    const Geometry now = Of(text);
+    const qint64 lowered = (now.top + now.height) - (start.top + start.height);
+    ASSERT_GT(lowered, 0) << "the gesture did not take the bottom down: " << now;
+    EXPECT_EQ(Of(below).top, belowStart.top + lowered) << "what lay below moves by how far the bottom went";
+    EXPECT_EQ(Of(below).left, belowStart.left);
+    EXPECT_GE(Of(below).top, now.top + now.height) << "the frame covers what lay below it";
+    EXPECT_EQ(Of(outside), outsideStart) << "what lies outside the column stays";
+    EXPECT_EQ(Of(above), aboveStart) << "what lies above stays";
+    ASSERT_EQ(f.Steps(), steps + 1);
+    const QByteArray after = f.Bytes();
+    f.project.UndoManager()->Undo();
+    EXPECT_EQ(f.Bytes(), before) << "one undo step gives it all back";
+    f.project.UndoManager()->Redo();
+    EXPECT_EQ(f.Bytes(), after);
+  }
 }

@@ -53,8 +53,8 @@
 using claItemGrowth::Box;
 using claItemGrowth::Move;
 
-// Each row: the grown item's frame before and after, one neighbour, and where it must go: only
-// ever down, by the growth in height.
+// Each row: the item's frame before and after, one neighbour, and where it must go: only ever
+// down, by how far the frame's bottom went down.
 TEST(GrowthRule, MovesWhatLiesBelowOrBesideAndNothingElse) {
   const Box before{100, 100, 200, 100};
   const Box taller{100, 100, 200, 160};
@@ -77,6 +77,9 @@ TEST(GrowthRule, MovesWhatLiesBelowOrBesideAndNothingElse) {
       {"below it, within its widened span", wider, {320, 250, 50, 20}, {0, 0}},
       {"beside it, above its row", wider, {320, 20, 50, 20}, {0, 0}},
       {"a damaged frame of no size", taller, {150, 250, 0, 0}, {0, 60}},
+      {"below it, its frame lowered by its top", {100, 160, 200, 100}, {120, 220, 50, 50}, {0, 60}},
+      {"below it, its frame grown up by its top", {100, 40, 200, 160}, {120, 220, 50, 50}, {0, 0}},
+      {"below it, its frame shrunk from below", {100, 100, 200, 40}, {120, 220, 50, 50}, {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
