@@ -11,6 +11,7 @@
 #include "claSpace.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <unordered_set>
 
@@ -71,8 +72,8 @@ int Opened(claProject& project) {
   return grown;
 }
 
-Later::Later(claProject& project, const claPage* shown, Progress progress, Finished finished)
-    : mProject(project), mProgress(std::move(progress)), mFinished(std::move(finished)) {
+Later::Later(claProject& project, const claPage* shown, Progress progress, Finished finished, Held held)
+    : mProject(project), mProgress(std::move(progress)), mFinished(std::move(finished)), mHeld(std::move(held)) {
   mAreas = AreasInOrder(project, shown, mFirst);
   mTimer.setSingleShot(true);
   mTimer.setInterval(0);
@@ -97,7 +98,12 @@ void Later::Recheck() {
   mLive = std::unordered_set<const claPageArea*>(now.begin(), now.end());
 }
 
+bool Later::HeldNow() const {
+  return QThread::currentThread()->loopLevel() > mLoopLevel || (mHeld && mHeld());
+}
+
 int Later::Start() {
+  mLoopLevel = QThread::currentThread()->loopLevel();
   Fit(mAreas.size() - mFirst <= kAtOnce ? mAreas.size() : mFirst);
   mStarted = true;
   if (Done()) End();
@@ -106,6 +112,11 @@ int Later::Start() {
 }
 
 void Later::Slice() {
+  if (HeldNow()) {
+    mTimer.start(kHeldRetryMs);
+    return;
+  }
+  mTimer.setInterval(0);
   QElapsedTimer clock;
   clock.start();
   Recheck();
@@ -127,7 +138,10 @@ void Later::Finish() {
   mTimer.stop();
   if (!Done()) {
     Recheck();
-    Fit(mAreas.size() - mNext);
+    while (!Done()) {
+      Fit(std::max<size_t>(mBatch, 64));
+      if (mProgress) mProgress(qsizetype(mNext), qsizetype(mAreas.size()));
+    }
   }
   End();
 }

@@ -38,27 +38,37 @@ std::vector<claPageArea*> AreasInOrder(claProject& project, const claPage* first
 // writes as Opened does; an edit meanwhile is the user's and stays in its step, and an area the
 // user removed meanwhile is passed over. The object must go before the project does; its end
 // stops the fit where it is (the next open fits the rest).
+//
+// The fit is a step of the document: it writes only while nothing else holds the document. A
+// slice waits while `held` answers true (a job reads the document on its thread) and while an
+// event loop runs inside the one the fit started in (a message box, a dialog, a window's own
+// loop: whoever runs it is in the middle of something with the document). Whoever takes the
+// document whole (a job, a save, a close) calls Finish first.
 // Main thread.
 class Later {
  public:
   using Progress = std::function<void(qsizetype done, qsizetype total)>;
   using Finished = std::function<void(int grown)>;
-  Later(claProject& project, const claPage* shown, Progress progress, Finished finished);
+  using Held = std::function<bool()>;
+  Later(claProject& project, const claPage* shown, Progress progress, Finished finished, Held held = {});
   ~Later();
   Later(const Later&) = delete;
   Later& operator=(const Later&) = delete;
 
   // Fits the first areas now and queues the rest; answers how many items grew so far.
   int Start();
-  // Fits what is left at once.
+  // Fits what is left now, in batches with `progress` told after each, and ends the fit.
   void Finish();
   bool Done() const { return mNext >= mAreas.size(); }
   int Grown() const { return mGrown; }
 
   // At most this many areas are fitted in Start besides the shown page's.
   static constexpr size_t kAtOnce = 64;
+  // While the document is held, a slice looks again after this long.
+  static constexpr int kHeldRetryMs = 50;
 
  private:
+  bool HeldNow() const;
   void Slice();
   void Fit(size_t count);
   void End();
@@ -73,8 +83,10 @@ class Later {
   bool mEnded = false;
   bool mStarted = false;  // the window has had its events since the areas were listed
   std::unordered_set<const claPageArea*> mLive;  // the project's areas at the slice's start
+  int mLoopLevel = 0;  // the main thread's event loops when the fit started
   Progress mProgress;
   Finished mFinished;
+  std::function<bool()> mHeld;
   QTimer mTimer;
 };
 

@@ -18,6 +18,7 @@
 #include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claWindowButton.h"
 
 namespace {
 claDocumentAutosave* gAutosave = nullptr;
@@ -87,25 +88,58 @@ void winDocument::FitOpenedFrames() {
   mFitLater = std::make_unique<claFitFrames::Later>(
       *project, shown,
       [this, started](qsizetype done, qsizetype total) {
-        // A fit the user would not notice shows nothing.
-        if (started->elapsed() < 300 || total <= 0) return;
+        // A fit the user would not notice shows nothing; one the user waits for shows at once.
+        if ((!mFinishingFit && started->elapsed() < 300) || total <= 0) return;
         if (!mFitProgress) {
-          mFitProgress = new QProgressBar(this);
+          mFitProgress = new QProgressBar(canProjectArea ? canProjectArea : static_cast<QWidget*>(this));
+          mFitProgress->setObjectName(QStringLiteral("fitProgress"));
           mFitProgress->setTextVisible(false);
-          mFitProgress->setFixedSize(160, 10);
         }
         mFitProgress->setRange(0, int(total));
         mFitProgress->setValue(int(done));
-        mFitProgress->move(8, height() - mFitProgress->height() - 8);
-        mFitProgress->show();
-        mFitProgress->raise();
+        PlaceFitProgress();
+        // While the fit is finished the event loop does not turn: the bar paints itself.
+        if (mFinishingFit && mFitProgress->isVisible()) mFitProgress->repaint();
       },
       [this](int grown) {
         if (mFitProgress) mFitProgress->hide();
         if (grown > 0) SetSaveChanged();
         if (canEditor) canEditor->Refresh(false);
-      });
+      },
+      [this] { return claPerformThread::Busy(this); });
   mFitLater->Start();
+}
+
+void winDocument::FinishOpenedFrames() {
+  if (!FittingOpenedFrames() || mFinishingFit) return;
+  mFinishingFit = true;
+  mFitLater->Finish();
+  mFinishingFit = false;
+}
+
+void winDocument::PlaceFitProgress() {
+  if (!mFitProgress) return;
+  QWidget* strip = mFitProgress->parentWidget();
+  QRect buttons;
+  for (QWidget* button : {static_cast<QWidget*>(canAddPage), static_cast<QWidget*>(canDuplicate),
+                          static_cast<QWidget*>(canRemove), static_cast<QWidget*>(canActivate)})
+    if (button && button->parentWidget() == strip) buttons |= button->geometry();
+  constexpr int kGap = 6, kHeight = 10;
+  QRect place;
+  if (buttons.isValid()) {
+    place = QRect(buttons.right() + 1 + kGap, buttons.center().y() - kHeight / 2,
+                  strip->width() - buttons.right() - 1 - 2 * kGap, kHeight);
+  } else {
+    place = QRect(kGap, strip->height() - kHeight - kGap, 160, kHeight);
+  }
+  // A column too narrow for a bar beside the buttons shows none.
+  if (place.width() < 24 || !strip->isVisible()) {
+    mFitProgress->hide();
+    return;
+  }
+  mFitProgress->setGeometry(place);
+  mFitProgress->show();
+  mFitProgress->raise();
 }
 
 void winDocument::SetAutosave(claDocumentAutosave* autosave) { gAutosave = autosave; }

@@ -74,8 +74,12 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // once, the rest while the window paints and answers, a long fit with a bar of its progress. A
   // frame that grew marks the document changed.
   void FitOpenedFrames();
-  // Whether the fit of the open is still going on (tests).
+  // Whether the fit of the open is still going on.
   bool FittingOpenedFrames() const { return mFitLater && !mFitLater->Done(); }
+  // Ends the fit of the open now, its bar showing how far it is. Whatever takes the document
+  // whole starts here: a job (PrepareForJob), a save, a close; the fit's slices never run while a
+  // job holds the document, nor inside a loop run on top of the window's.
+  void FinishOpenedFrames();
 
   // The document's file; empty while the document has never been saved.
   QString File;
@@ -143,7 +147,8 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // True when a copy was written.
   bool SaveRecoveryCopy();
   // Before a job hands the document to library code that may end the process (a build's fonts and
-  // pictures, the printer's drawing): what the editor still holds goes into the document (the code
+  // pictures, the printer's drawing): the fit of the open ends (FinishOpenedFrames), so that the
+  // job reads a whole document; what the editor still holds goes into the document (the code
   // view's text, an in-place edit), and a changed document's recovery copy is on the disk, so that
   // what the owner typed comes back at the next start whatever becomes of the process. Preview,
   // code view, export, publish and print start here.
@@ -548,6 +553,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // The fit of the open going on; declared after the project, so it goes first.
   std::unique_ptr<claFitFrames::Later> mFitLater;
   QProgressBar* mFitProgress = nullptr;
+  bool mFinishingFit = false;
+  // The fit's bar in the strip of the page buttons, beside the last of them: it covers none.
+  void PlaceFitProgress();
   bool mClosed = false;
   qint64 mListId = 0;
 };

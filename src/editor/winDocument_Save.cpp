@@ -148,6 +148,9 @@ bool winDocument::Save() { return Save(File, false, SuggestionName, FileType::Pr
 bool winDocument::Save(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design,
                        bool saveAs) {
   if (!mProject) return false;
+  // A save writes the document fitted: with the fit of the open half done the file would hold
+  // frames too small, and the changed mark would clear over them.
+  FinishOpenedFrames();
   // The code view's edits belong in the file, as in an export: parsed before the bytes are taken.
   if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   QString target = file;
@@ -271,8 +274,9 @@ bool winDocument::_ExportDesign_Action() {
 void winDocument::timAutosave_Action() {
   claDocumentAutosave* autosave = Autosave();
   if (!AutosaveContentChanged || !autosave || !mProject) return;
-  // A job works on the project (a load, a build): the model is not the editor's to read now.
-  if (claPerformThread::Busy(this)) return;
+  // A job works on the project (a load, a build), or the fit of the open is still writing it:
+  // the model is not the copy's to read now.
+  if (claPerformThread::Busy(this) || FittingOpenedFrames()) return;
   // The copy is to hold what the user sees: the code view's text counts once it is parsed, as a
   // save takes it.
   if (pagMain && pagMain->currentIndex() == 1) ParseCode();
@@ -282,12 +286,13 @@ void winDocument::timAutosave_Action() {
 bool winDocument::SaveRecoveryCopy() {
   claDocumentAutosave* autosave = Autosave();
   if (!AutosaveContentChanged || !autosave || !mProject || autosave->AutosavePeriod() <= 0) return false;
-  if (claPerformThread::Busy(this)) return false;
+  if (claPerformThread::Busy(this) || FittingOpenedFrames()) return false;
   if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   return autosave->SaveNow(*this);
 }
 
 void winDocument::PrepareForJob() {
+  FinishOpenedFrames();
   if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   EndInPlaceEdit();
   SaveRecoveryCopy();
@@ -299,6 +304,8 @@ bool winDocument::Event_CancelClose() {
   // so a later save or write of the window does not close it behind the user's back.
   QuitAfterSave = false;
   QuitAfterSaveApplication = false;
+  // Whether the document is changed is known once its fit has ended.
+  FinishOpenedFrames();
   if (!ContentsChanged()) return false;
   const SaveAnswer answer = AskSaveChanges ? AskSaveChanges(*this) : AskWithMessageBox(*this);
   switch (answer) {
