@@ -1,7 +1,7 @@
 // Drag steps through the real canvas: each step repaints a region of a few rectangles that holds
 // every moved box before and after the step, the canvas painted step by step (turned and
-// translucent items laid down from the pictures kept for the gesture) equals a full paint after
-// the gesture, and the area's height the canvas reads during the gesture is the walked one.
+// translucent items laid down from the pictures kept for the gesture) equals a full paint at the
+// gesture's last step, and the area's height the canvas reads during the gesture is the walked one.
 #include "AreaPointerFixture.h"
 
 #include <QRandomGenerator>
@@ -87,8 +87,10 @@ TEST(AreaDragPaint, StepsRepaintFewRectanglesHoldingEveryBoxAndMatchAFullPaint) 
             EXPECT_TRUE((QRegion(box.adjusted(-8, -8, 8, 8)) - region).isEmpty()) << "step " << k << ", item " << i;
         f.canvas->PaintTo(canvas, region);
       }
+      // Compared with a full paint of the last step: the release of a resize pushes what its
+      // frame's bottom reached and repaints the whole canvas.
+      EXPECT_EQ(Differing(canvas, PaintAt(f, scale)), 0);
       QTest::mouseRelease(f.canvas, Qt::LeftButton, Qt::KeyboardModifiers(), from + QPoint(6 * 13 % 40 - 10, 6 * 17 % 45));
       EXPECT_EQ(f.Steps(), steps + 1);
-      EXPECT_EQ(Differing(canvas, PaintAt(f, scale)), 0);
     }
 }
