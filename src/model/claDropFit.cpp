@@ -24,6 +24,24 @@ claDropFit claDropFit::Inside(const claPageArea& area, claDropFit box, Ratio rat
   return box;
 }
 
+claDropFit claDropFit::Clear(claDropFit box, const std::vector<claDropFit>& others) {
+  const auto covers = [&box](const claDropFit& o) {
+    return box.left < o.left + o.width && o.left < box.left + box.width && box.top < o.top + o.height &&
+           o.top < box.top + box.height;
+  };
+  // Each pass moves the box below a box it covers, which it can then never cover again.
+  for (size_t pass = 0; pass <= others.size(); ++pass) {
+    bool moved = false;
+    for (const claDropFit& o : others)
+      if (covers(o)) {
+        box.top = o.top + o.height;
+        moved = true;
+      }
+    if (!moved) break;
+  }
+  return box;
+}
+
 bool claDropFit::Holds(const claPageArea& area, const claPageItem* item) {
   for (const auto& space : area.Space)
     for (size_t i = 1; i < space->Item.size(); ++i)

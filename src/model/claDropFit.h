@@ -2,6 +2,7 @@
 
 #include <QSize>
 #include <QtGlobal>
+#include <vector>
 
 class claPageArea;
 class claPageItem;
@@ -17,6 +18,10 @@ struct claDropFit {
   enum class Ratio { Free, Kept };
   // The box fitted into `area`'s content box as the canvas last drew it (its stored size before).
   static claDropFit Inside(const claPageArea& area, claDropFit box, Ratio ratio, QSize frame = {});
+  // The box moved straight down, as little as it takes to cover none of `others`: below each box
+  // it would cover, and again below those it meets there. What lies there is the owner's; a new
+  // item never lands over it. Its left edge and size stay.
+  static claDropFit Clear(claDropFit box, const std::vector<claDropFit>& others);
   // Whether `item` lies in one of the area's spaces.
   static bool Holds(const claPageArea& area, const claPageItem* item);
 };

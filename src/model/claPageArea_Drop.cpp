@@ -161,6 +161,16 @@ void claPageArea::InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& 
   // stored frames. A new frame takes its content's size before it lands, or its lowest lines would
   // hang out of the area until something else fits it.
   item->FitNewFrame();
+  // Nor does it land over what is there: it goes down below what it would cover (the area grows
+  // down to it as for every item).
+  std::vector<claDropFit> others;
+  for (size_t i = 1; i < Item().size(); ++i) {
+    const claPageItem::FrameBox f = Item()[i]->OuterFrame();
+    others.push_back({f.left, f.top, f.width, f.height});
+  }
+  const claPageItem::FrameBox frame = item->OuterFrame();
+  const claDropFit clear = claDropFit::Clear({frame.left, frame.top, frame.width, frame.height}, others);
+  if (clear.top != frame.top) item->Dyn().Assign(u"Top", clear.top);
   if (claUndoManager* journal = mProject->UndoManager()) {
     journal->StopStep(Multilingual::GetString(QStringLiteral("UndoInsert")));
     journal->ChangeAddItem(*item, *this, qint64(Item().size()));

@@ -370,3 +370,49 @@ TEST_F(AreaDrop, ADropLiesInsideItsAreaAndWhatIsWiderIsFittedToIt) {
     EXPECT_GE(f.area->DrawContentHeight, c.top + c.height);
   }
 }
+
+// Whatever is dropped onto what is there lands clear of it: straight down, below what it would
+// cover and below what it meets there, at the place across the drop gave it; the area grows down
+// to it. A form or a picture once landed where the drop was clamped, over the owner's text.
+TEST_F(AreaDrop, ADropLandsBelowWhatItWouldCover) {
+  const QString photo = WriteFile(QStringLiteral("photo.png"), Encode(Picture(120, 80), "PNG"));
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<QMimeData>()> drag;
+  } cases[] = {
+      {"the palette's form", [] { return claToolItem::AreaTools()[8]->callAction(); }},
+      {"the palette's text", [] { return claToolItemText().callAction(); }},
+      {"a picture file", [&] { return std::unique_ptr<QMimeData>(Files({photo})); }},
+      {"text from another program",
+       [] {
+         auto data = std::make_unique<QMimeData>();
+         data->setText(QStringLiteral("Opening hours"));
+         return data;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaPointerFixture f;
+    f.project.Dyn().Assign(u"Retina", false);
+    claPageItem& upper = f.Add(100, 100, 400, 120);
+    claPageItem& lower = f.Add(80, 240, 300, 60);  // where the drop lands once clear of the upper
+    claPageItem& aside = f.Add(620, 100, 100, 400);  // outside the drop's column
+    f.Paint();
+    const int steps = f.Steps();
+    std::unique_ptr<QMimeData> data = c.drag();
+    Drop(f, *data, f.Content(250, 150));
+    ASSERT_EQ(f.area->Item().size(), 5u);
+    claPageItem& dropped = *f.area->Item().back();
+    const claPageItem::FrameBox d = dropped.OuterFrame();
+    for (const claPageItem* other : {&upper, &lower, &aside}) {
+      const claPageItem::FrameBox o = other->OuterFrame();
+      EXPECT_FALSE(d.left < o.left + o.width && o.left < d.left + d.width && d.top < o.top + o.height &&
+                   o.top < d.top + d.height)
+          << "the drop covers the item at " << o.left << ", " << o.top;
+    }
+    EXPECT_EQ(d.top, 300) << "straight below what it would cover";
+    EXPECT_EQ(f.Steps(), steps + 1);
+    f.Paint();
+    EXPECT_GE(f.area->DrawContentHeight, d.top + d.height) << "the area holds the drop";
+  }
+}
