@@ -65,6 +65,9 @@ void winDocument::SetProject(std::unique_ptr<claProject> project) {
 
 bool winDocument::event(QEvent* event) {
   if (event->type() == claPerformThread::StartedEvent() || event->type() == claPerformThread::EndedEvent()) {
+    // Every job's worker, whoever started the job (a build, a gallery's files, a reopen), meets a
+    // document whose fit has ended; its sheet is up already and shows the window busy.
+    if (event->type() == claPerformThread::StartedEvent()) FinishOpenedFrames();
     if (canEditor) {
       if (event->type() == claPerformThread::StartedEvent())
         canEditor->Freeze();

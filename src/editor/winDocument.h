@@ -77,8 +77,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // Whether the fit of the open is still going on.
   bool FittingOpenedFrames() const { return mFitLater && !mFitLater->Done(); }
   // Ends the fit of the open now, its bar showing how far it is. Whatever takes the document
-  // whole starts here: a job (PrepareForJob), a save, a close; the fit's slices never run while a
-  // job holds the document, nor inside a loop run on top of the window's.
+  // whole starts here: every job just before its worker starts (and the builds and the print
+  // already in PrepareForJob), a save, a close; the fit's slices never run while a job holds the
+  // document, nor inside a loop run on top of the window's.
   void FinishOpenedFrames();
 
   // The document's file; empty while the document has never been saved.
