@@ -2,6 +2,7 @@
 #include "claBackground.h"
 #include "claBorder.h"
 #include "claDynamicVariables.h"
+#include "claItemGrowth.h"
 #include "claPadding.h"
 #include "claPageItem.h"
 #include "claProject.h"
@@ -9,6 +10,8 @@
 #include "claUndoManager.h"
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 // The common section of a selected item, then its type's sections. A locked item shows only the
 // notice; a group has no box parts of its own to show.
@@ -71,17 +74,28 @@ void claPageItem::CallBuildPropertiesSelected(claPropertySections* properties) {
 // (a larger text style, a Send button switched on, more padding, a narrower width): the item grows
 // in the row's step. A row that recorded nothing (a click that changed no value) grows nothing, so
 // an item saved too small never grows into a step that is not its own. A width or height typed
-// smaller than the content needs is raised to what it needs, as the canvas would show it.
+// smaller than the content needs is raised to what it needs, as the canvas would show it. A row
+// that takes the frame's bottom down (a larger height, a lower top, a wider padding that grows the
+// frame) pushes what lies below by as much, measured from the frame as the row found it.
 void claPageItem::GrowAfterRows(claPropertySections& properties, qsizetype first) {
   claUndoManager* journal = mBase ? mBase->UndoManager() : nullptr;
   if (!journal) return;
   auto seen = std::make_shared<quint64>(journal->ChangeCount());
+  auto found = std::make_shared<std::optional<claItemGrowth::Box>>();
   claProject* project = mBase;
-  const auto grow = [this, project, seen] {
+  const auto note = [this, found] {
+    const FrameBox f = OuterFrame();
+    *found = claItemGrowth::Box{f.left, f.top, f.width, f.height};
+  };
+  const auto grow = [this, project, seen, found] {
+    // Read once: a change of a row that did not note the frame is measured from none.
+    const std::optional<claItemGrowth::Box> before = std::exchange(*found, std::nullopt);
     claUndoManager* now = project->UndoManager();
     if (!now || now->ChangeCount() == *seen) return;
+    if (before) claItemGrowth::Push(*this, *before);
     GrowToContent();
     *seen = now->ChangeCount();
   };
+  properties.BeforeEachChange(first, note);
   properties.AfterEachChange(first, grow);
 }

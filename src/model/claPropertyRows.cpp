@@ -32,6 +32,21 @@ void claPropertyRows::AfterEachChange(const std::function<void()>& after,
   }
 }
 
+void claPropertyRows::BeforeEachChange(const std::function<void()>& before,
+                                       const std::function<bool(const claPropertyRow&)>& skip) {
+  if (!before) return;
+  for (claPropertyRow& row : mRows) {
+    if (skip && skip(row)) continue;
+    if (row.changing)
+      row.changing = [own = std::move(row.changing), before] {
+        own();
+        before();
+      };
+    else
+      row.changing = before;
+  }
+}
+
 qint64 WriteSizeChangingValue(const claPropertyRow& row, qint64 remembered, double entered) {
   using Kind = claPropertyRow::Kind;
   if (!row.store) throw claNilObjectException(QStringLiteral("The row is bound to no record."));

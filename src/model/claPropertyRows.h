@@ -152,6 +152,9 @@ struct claPropertyRow {
   std::function<bool()> action;                // Button rows: true when it changed something shown
   // Runs after the row wrote a value (the rows of a text's selection apply it to the text then).
   std::function<void()> changed;
+  // Runs once the row has opened the step of a change, before it writes anything: what the owner
+  // looked like before the change is read here.
+  std::function<void()> changing;
   // FontButton rows: runs after a confirmed dialog with the groups the user touched in that run
   // ("Font", "Size", "Alignment", ...), so that a selection takes exactly those and keeps the
   // rest of its runs' values. Set, it takes the place of `changed`.
@@ -180,6 +183,9 @@ class claPropertyRows {
   // appends when the panel shows them.
   void AfterEachChange(const std::function<void()>& after,
                        const std::function<bool(const claPropertyRow&)>& skip = {});
+  // Has `before` run before each row writes a value (`changing`), as AfterEachChange does after.
+  void BeforeEachChange(const std::function<void()>& before,
+                        const std::function<bool(const claPropertyRow&)>& skip = {});
 
   const std::vector<claPropertyRow>& Rows() const { return mRows; }
   qsizetype Count() const { return static_cast<qsizetype>(mRows.size()); }

@@ -19,3 +19,9 @@ void claPropertySections::AfterEachChange(qsizetype from, const std::function<vo
   for (qsizetype i = std::max<qsizetype>(from, 1); i <= Count(); ++i)
     mSections[static_cast<size_t>(i - 1)].rows.AfterEachChange(after, skip);
 }
+
+void claPropertySections::BeforeEachChange(qsizetype from, const std::function<void()>& before,
+                                           const std::function<bool(const claPropertyRow&)>& skip) {
+  for (qsizetype i = std::max<qsizetype>(from, 1); i <= Count(); ++i)
+    mSections[static_cast<size_t>(i - 1)].rows.BeforeEachChange(before, skip);
+}

@@ -29,6 +29,9 @@ class claPropertySections {
   // claPropertyRows::AfterEachChange for every section from number `from` on.
   void AfterEachChange(qsizetype from, const std::function<void()>& after,
                        const std::function<bool(const claPropertyRow&)>& skip = {});
+  // claPropertyRows::BeforeEachChange for every section from number `from` on.
+  void BeforeEachChange(qsizetype from, const std::function<void()>& before,
+                        const std::function<bool(const claPropertyRow&)>& skip = {});
 
   const std::shared_ptr<claPropertiesOpen>& Open() const { return mOpen; }
   void SetOpen(std::shared_ptr<claPropertiesOpen> open) { mOpen = std::move(open); }

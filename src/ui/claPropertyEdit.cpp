@@ -55,6 +55,7 @@ QColor claPropertyEdit::ValueTextColor() const {
 void claPropertyEdit::OpenUndoStep() {
   claProject* project = mDyn ? claProject::Of(*mDyn) : nullptr;
   if (project && project->UndoManager()) project->UndoManager()->StopStep(claPropertyStyle::Text("UndoModification"));
+  if (BeforeChange) BeforeChange();
 }
 
 void claPropertyEdit::AfterEdit() {

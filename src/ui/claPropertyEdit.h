@@ -28,6 +28,8 @@ class claPropertyEdit : public claPropertyElement {
                   const QString& checkBoxKey, bool variantAware);
   // Runs after every change the row wrote, before the canvas rebuilds the panel.
   std::function<void()> AfterChange;
+  // Runs when the row opens the step of a change, before it writes (OpenUndoStep).
+  std::function<void()> BeforeChange;
   ~claPropertyEdit() override;
 
   static constexpr int kRowHeight = 22;

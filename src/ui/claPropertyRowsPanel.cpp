@@ -187,6 +187,7 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
           claPropertyRows partRows;
           r.part->CallBuildProperties(&partRows, r.partFlag);
           if (r.changed) partRows.AfterEachChange(r.changed);
+          if (r.changing) partRows.BeforeEachChange(r.changing);
           Deliver(section, partRows);
         }
         break;
@@ -373,6 +374,7 @@ void Deliver(claPropertyEditSection* section, const claPropertyRows& rows) {
     }
     if (edit && !r.checkboxKey.isEmpty()) boxes.emplace_back(r.checkboxKey, edit);
     if (edit && r.changed && !r.fontChanged) edit->AfterChange = r.changed;
+    if (edit && r.changing) edit->BeforeChange = r.changing;
     if (edit && !r.showMqButton) edit->SetShowMqButton(false);
   }
 }
