@@ -1,5 +1,6 @@
 #include "claCartProperties.h"
 #include "claPropertyTable.h"
+#include "claShopCountries.h"
 
 #include "Multilingual.h"
 #include "claBackground.h"
@@ -11,6 +12,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claPadding.h"
+#include "claProject.h"
 #include "claUsedMedia.h"
 
 #include <QRegularExpression>
@@ -95,7 +97,8 @@ void claCartProperties::Declare(claPropertyTable& t, const QString& prefix) {
   // Currency, tax, shipping and discount.
   design(u"Currency", LocalText("CartDefaultCurrency"));
   design(u"DecimalPoint", LocalText("CartDefaultDecimalPoint"));
-  add(u"Tax", DefaultList(QStringLiteral("CartDefaultTaxAmount")));
+  // The tax table names the countries of the country list: a design localises both or neither.
+  design(u"Tax", DefaultList(QStringLiteral("CartDefaultTaxAmount")));
   add(u"HasTax", true);
   add(u"TaxIncluded", true);
   add(u"HasShippingFee", true);
@@ -271,6 +274,21 @@ void claCartProperties::Event_Loaded() {
   const QString countries = Dyn()->GetString(key);
   const QString migrated = MigrateCountries(countries);
   if (migrated != countries) Dyn()->Assign(key, migrated);
+  NameTaxRowsAsCountries();
+}
+
+void claCartProperties::NameTaxRowsAsCountries() {
+  // A site made from a design kept the design's tax table while its country list took the
+  // program's language: the rows are renamed after the list's countries, and the owner is told.
+  const QString key = KeyOf(u"Tax");
+  const QString tax = Dyn()->GetString(key);
+  const QString named = claShopCountries::NamedAsList(tax, claShopCountries::Parse(Text(u"Countries")));
+  if (named == tax) return;
+  Dyn()->Assign(key, named);
+  if (claProject* project = Base()) {
+    project->ChangedByLoad = true;
+    project->LoadNotes << Multilingual::GetString(QStringLiteral("CartTaxRowsRenamedNote"));
+  }
 }
 
 void claCartProperties::Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const {
