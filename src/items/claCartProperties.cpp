@@ -97,8 +97,7 @@ void claCartProperties::Declare(claPropertyTable& t, const QString& prefix) {
   // Currency, tax, shipping and discount.
   design(u"Currency", LocalText("CartDefaultCurrency"));
   design(u"DecimalPoint", LocalText("CartDefaultDecimalPoint"));
-  // The tax table names the countries of the country list: a design localises both or neither.
-  design(u"Tax", DefaultList(QStringLiteral("CartDefaultTaxAmount")));
+  add(u"Tax", DefaultList(QStringLiteral("CartDefaultTaxAmount")));
   add(u"HasTax", true);
   add(u"TaxIncluded", true);
   add(u"HasShippingFee", true);
@@ -278,8 +277,9 @@ void claCartProperties::Event_Loaded() {
 }
 
 void claCartProperties::NameTaxRowsAsCountries() {
-  // A site made from a design kept the design's tax table while its country list took the
-  // program's language: the rows are renamed after the list's countries, and the owner is told.
+  // A design keeps its tax rates while its country list takes the program's language, and an
+  // older project may name its tax rows in another language than its list: the rows are renamed
+  // after the list's countries, and the owner is told.
   const QString key = KeyOf(u"Tax");
   const QString tax = Dyn()->GetString(key);
   const QString named = claShopCountries::NamedAsList(tax, claShopCountries::Parse(Text(u"Countries")));

@@ -1,7 +1,8 @@
 // A shop's tax rows go by the countries of its country list: by the list's own names, by another
 // of the program's languages' name for the same country, never by a neighbouring row; a site made
-// from a design takes both lists in the program's language, an older project's tax table is
-// renamed after its country list on open, and the build names every country without a row.
+// from a design names both lists in the program's language, an older project's tax table is
+// renamed after its country list on open (a design's too), and the build names every country
+// without a row.
 #include "claShopFixture.h"
 #include "claProjectFile.h"
 #include "claShopCountries.h"
@@ -75,21 +76,20 @@ TEST(ShopCountries, ATaxRowStandsForTheCountryItNamesInAnyLanguage) {
             QStringLiteral("Österreich\t9.90\t100\tAT\rAtlantis\t1\t0"));
 }
 
-// A new site in German from a design made in English: the country list and the tax table both
-// take the German program's names.
+// A new site in German from a design made in English: the country list takes the German
+// program's names, and the design's own tax rates stand under the same names.
 TEST(ShopCountries, ADesignTakesBothListsInTheProgramsLanguage) {
   EnglishAfterwards english;
   Multilingual::LoadLanguageFile(kEnglish);
   claProject made;
   AddPage(made);
-  ASSERT_EQ(GlobalText(made, u"Tax").section(u'\t', 0, 0), QStringLiteral("Germany"));
+  made.GlobalCartProperties().Dyn()->Assign(u"GlobalCartTax", QStringLiteral("Germany\t19\t7\rAustria\t20\t10"));
   const QByteArray design = Written(made, true);
   Multilingual::LoadLanguageFile(kGerman);
   const claProjectFile::ReadResult read = ReadBack(design, true);
   ASSERT_TRUE(read.project) << read.error.toStdString();
   EXPECT_EQ(GlobalText(*read.project, u"Countries"), claCartProperties::DefaultList(QStringLiteral("CartDefaultCountries")));
-  EXPECT_EQ(GlobalText(*read.project, u"Tax"), claCartProperties::DefaultList(QStringLiteral("CartDefaultTaxAmount")));
-  EXPECT_TRUE(read.project->LoadNotes.isEmpty()) << read.project->LoadNotes.join(u'\n').toStdString();
+  EXPECT_EQ(GlobalText(*read.project, u"Tax"), QStringLiteral("Deutschland\t19\t7\rÖsterreich\t20\t10"));
 }
 
 // A project saved before both lists went together: its tax rows take the country list's names on
