@@ -11,13 +11,15 @@
 #include "claEditableListbox.h"
 
 #include <QTableWidgetItem>
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 namespace {
 // Opens the field over the row as a press would, types and commits with Return.
-void Type(PanelFixture& f, claPropertyEditText* row, const QString& text) {
+template <class Row>
+void Type(PanelFixture& f, Row* row, const QString& text) {
   f.Layout();
   row->ShowField();
   ASSERT_TRUE(f.field->IsOpen());
@@ -68,8 +70,10 @@ TEST(TextEditor, NumberRowsTakeTheOwnersDecimalSignOrTellTheFault) {
       {"1.2.3", NAN, NAN},         {"1,23.4", NAN, NAN},          {"", NAN, NAN},
       {",", NAN, NAN},
   };
+  // The text rows' kinds, then a slider (whole numbers from 0 to kSliderMost).
+  constexpr qint64 kSlider = -1, kSliderMost = 100000000;
   const qint64 kinds[] = {claPropertyEditText::TypeDecimal, claPropertyEditText::TypeOneDecimal,
-                          claPropertyEditText::TypeInteger};
+                          claPropertyEditText::TypeInteger, kSlider};
   for (const Window& window : windows) {
     Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QString::fromLatin1(window.language) +
                                    QStringLiteral("/strings.txt"));
@@ -77,26 +81,38 @@ TEST(TextEditor, NumberRowsTakeTheOwnersDecimalSignOrTellTheFault) {
       for (const qint64 kind : kinds) {
         SCOPED_TRACE(std::string(window.language) + " kind " + std::to_string(kind) + " \"" + c.typed + "\"");
         const double expected = window.comma ? c.de : c.en;
+        const bool whole = kind == claPropertyEditText::TypeInteger || kind == kSlider;
         PanelFixture f;
-        const claValue before = kind == claPropertyEditText::TypeInteger ? claValue(qint64(99)) : claValue(9.9);
+        const claValue before = whole ? claValue(qint64(99)) : claValue(9.9);
         f.Dyn().SetDefault(u"K", before);
-        auto* row = f.AddSection(QStringLiteral("S"))->Append(std::make_unique<claPropertyEditText>(
-            &f.Dyn(), QStringLiteral("Price"), QStringLiteral("K"), kind, &f.project, QString(), false));
-        Type(f, row, QString::fromUtf8(c.typed));
+        claPropertyEditSection* section = f.AddSection(QStringLiteral("S"));
+        claPropertyEditText* text = nullptr;
+        claPropertyEditSlider* slider = nullptr;
+        if (kind == kSlider)
+          slider = section->Append(std::make_unique<claPropertyEditSlider>(&f.Dyn(), QStringLiteral("Size"), QStringLiteral("K"),
+                                                                           kSliderMost, &f.project, QString()));
+        else
+          text = section->Append(std::make_unique<claPropertyEditText>(&f.Dyn(), QStringLiteral("Price"), QStringLiteral("K"),
+                                                                       kind, &f.project, QString(), false));
+        const auto type = [&](const QString& typed) { slider ? Type(f, slider, typed) : Type(f, text, typed); };
+        const auto fault = [&] { return slider ? slider->Fault() : text->Fault(); };
+        type(QString::fromUtf8(c.typed));
         if (std::isnan(expected)) {
           EXPECT_EQ(f.Dyn().Value(u"K"), before);
           EXPECT_EQ(f.Records(), 0);
-          EXPECT_FALSE(row->Fault().isEmpty());
-          if (*c.typed) EXPECT_TRUE(row->Fault().contains(QString::fromUtf8(c.typed).trimmed())) << row->Fault().toStdString();
-          row->ShowField();  // opens again with what was refused, for the owner to mend
+          EXPECT_FALSE(fault().isEmpty());
+          if (*c.typed) EXPECT_TRUE(fault().contains(QString::fromUtf8(c.typed).trimmed())) << fault().toStdString();
+          slider ? slider->ShowField() : text->ShowField();  // opens again with what was refused, for the owner to mend
           EXPECT_EQ(f.field->text(), QString::fromUtf8(c.typed));
           f.field->setText(QStringLiteral("5"));
           f.field->HandleKey(Qt::Key_Return, Qt::NoModifier);
-          EXPECT_TRUE(row->Fault().isEmpty());
+          EXPECT_TRUE(fault().isEmpty());
           EXPECT_EQ(f.Dyn().Value(u"K").ToDouble(), 5.0);
         } else {
-          EXPECT_TRUE(row->Fault().isEmpty()) << row->Fault().toStdString();
-          if (kind == claPropertyEditText::TypeInteger)
+          EXPECT_TRUE(fault().isEmpty()) << fault().toStdString();
+          if (kind == kSlider)
+            EXPECT_EQ(f.Dyn().Value(u"K"), claValue(std::clamp<qint64>(std::llround(expected), 0, kSliderMost)));
+          else if (whole)
             EXPECT_EQ(f.Dyn().Value(u"K"), claValue(qint64(std::llround(expected))));
           else
             EXPECT_DOUBLE_EQ(f.Dyn().Value(u"K").ToDouble(), expected);
