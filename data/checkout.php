@@ -184,19 +184,19 @@ function shop_payments() {
   return $list;
 }
 
-// The rate of a tax table for the country named `country`: its row, else the first row; the
-// third cell applies when the customer gives a VAT id.
+// The rate of a tax table for `country` (one of shop_countries()): the row the build wrote under
+// the country's code or name; the third cell applies when the customer gives a VAT id. A country
+// the table has no row for pays no tax: another country's rate is never its own.
 function shop_tax_rate($table, $country, $withVatId) {
-  $chosen = null;
+  if (!$country) return 0;
   foreach ($table as $row) {
     if ($row === '') continue;
     $c = shop_cells($row);
-    if ($chosen === null) $chosen = $c;
-    if (strcasecmp(trim($c[0]), trim($country)) == 0) { $chosen = $c; break; }
+    $key = trim($c[0]);
+    if (($country['code'] !== '' && strcasecmp($key, trim($country['code'])) == 0) || strcasecmp($key, trim($country['name'])) == 0)
+      return shop_rate($withVatId ? (isset($c[2]) ? $c[2] : '0') : (isset($c[1]) ? $c[1] : '0'));
   }
-  if ($chosen === null) return 0;
-  $cell = $withVatId ? (isset($chosen[2]) ? $chosen[2] : '0') : (isset($chosen[1]) ? $chosen[1] : '0');
-  return shop_rate($cell);
+  return 0;
 }
 
 // --- The cart.
@@ -244,7 +244,6 @@ function shop_figures($lines, $countryIndex, $paymentIndex, $withVatId) {
   $payments = shop_payments();
   $country = isset($countries[$countryIndex]) ? $countries[$countryIndex] : (count($countries) ? $countries[0] : null);
   $payment = isset($payments[$paymentIndex]) ? $payments[$paymentIndex] : (count($payments) ? $payments[0] : null);
-  $countryName = $country ? $country['name'] : '';
 
   $subtotal = 0;
   $groups = array();  // rate => goods of that rate
@@ -253,7 +252,7 @@ function shop_figures($lines, $countryIndex, $paymentIndex, $withVatId) {
     $lines[$i]['total'] = $total;
     $subtotal += $total;
     $table = count($line['tax']) ? $line['tax'] : $shop['tax'];
-    $rate = count($table) ? shop_tax_rate($table, $countryName, $withVatId) : 0;
+    $rate = count($table) ? shop_tax_rate($table, $country, $withVatId) : 0;
     $lines[$i]['rate'] = $rate;
     $groups[$rate] = (isset($groups[$rate]) ? $groups[$rate] : 0) + $total;
   }

@@ -1,4 +1,5 @@
 #include "claProjectProperties.h"
+#include "claNumberText.h"
 
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
@@ -250,11 +251,10 @@ std::optional<claValue> claProjectProperties::CleanValue(const claPropertyRowSpe
     case Kind::TextTypekitId: {
       QString text = typed.ToString();
       if (row.textType == Row::TypeInteger) {
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
+        const std::optional<double> number = claNumberText::Read(text);
         // Beyond the 64-bit range llround has no answer.
-        if (!ok || !std::isfinite(number) || std::fabs(number) > 9.0e18) return std::nullopt;
-        qint64 whole = std::llround(number);
+        if (!number || std::fabs(*number) > 9.0e18) return std::nullopt;
+        qint64 whole = std::llround(*number);
         // A limit of 0 or less would refuse every page name; beyond 255 no file system follows.
         if (QString::compare(row.key, u"MaxFilenameLength", Qt::CaseInsensitive) == 0)
           whole = std::clamp<qint64>(whole, 1, kLongestFileName);

@@ -1,6 +1,7 @@
 #include "claPropertyEditButtonValueList.h"
 
 #include "claDynamicVariables.h"
+#include "claNumberText.h"
 #include "winEditValueList.h"
 
 #include <QLocale>
@@ -13,12 +14,8 @@ double ReadPlain(const QString& text) {
   return ok && std::isfinite(v) ? v : 0.0;
 }
 
-double ReadLocal(const QString& text) {
-  bool ok = false;
-  const double v = QLocale().toDouble(text.trimmed(), &ok);
-  if (ok && std::isfinite(v)) return v;
-  return ReadPlain(text);  // what the user's locale does not read may still be a plain number
-}
+// A cell as the owner typed it, with the window's decimal sign or the point.
+double ReadLocal(const QString& text) { return claNumberText::Read(text).value_or(0.0); }
 
 // Whole numbers beyond the 64-bit range cannot be stored as such.
 QString PlainWhole(double v) {
@@ -32,11 +29,7 @@ QString PlainNumber(double v) {
   return QLocale::c().toString(v, 'g', 15);
 }
 
-QString Grouped(double v, int decimals) {
-  QLocale locale;
-  locale.setNumberOptions(QLocale::DefaultNumberOptions);
-  return locale.toString(v, 'f', decimals);
-}
+QString Grouped(double v, int decimals) { return claNumberText::Write(v, decimals, true); }
 }  // namespace
 
 claPropertyEditButtonValueList::claPropertyEditButtonValueList(claDynamicVariables* record, const QString& caption,

@@ -64,6 +64,8 @@ winEditValueList::winEditValueList(QWidget* parent) : claDialogWindow(parent) {
     // A committed edit settles the rows: the blank entry row becomes a real one when its first
     // cell was filled, and a fresh blank row follows.
     Add();
+    // A number cell that holds no number is never stored as another value: it is mended first.
+    mOK->setEnabled(mList->NumberFaults().isEmpty());
   });
   connect(mAdd, &claMiniButton::Action, this, [this] {
     Add();

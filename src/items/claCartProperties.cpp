@@ -1,5 +1,6 @@
 #include "claCartProperties.h"
 #include "claPropertyTable.h"
+#include "claShopCountries.h"
 
 #include "Multilingual.h"
 #include "claBackground.h"
@@ -11,6 +12,7 @@
 #include "claLink.h"
 #include "claMedia.h"
 #include "claPadding.h"
+#include "claProject.h"
 #include "claUsedMedia.h"
 
 #include <QRegularExpression>
@@ -271,6 +273,22 @@ void claCartProperties::Event_Loaded() {
   const QString countries = Dyn()->GetString(key);
   const QString migrated = MigrateCountries(countries);
   if (migrated != countries) Dyn()->Assign(key, migrated);
+  NameTaxRowsAsCountries();
+}
+
+void claCartProperties::NameTaxRowsAsCountries() {
+  // A design keeps its tax rates while its country list takes the program's language, and an
+  // older project may name its tax rows in another language than its list: the rows are renamed
+  // after the list's countries, and the owner is told.
+  const QString key = KeyOf(u"Tax");
+  const QString tax = Dyn()->GetString(key);
+  const QString named = claShopCountries::NamedAsList(tax, claShopCountries::Parse(Text(u"Countries")));
+  if (named == tax) return;
+  Dyn()->Assign(key, named);
+  if (claProject* project = Base()) {
+    project->ChangedByLoad = true;
+    project->LoadNotes << Multilingual::GetString(QStringLiteral("CartTaxRowsRenamedNote"));
+  }
 }
 
 void claCartProperties::Duplicate(claDynamicVariables& record, claMedia* source, claMedia* target) const {

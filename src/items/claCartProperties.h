@@ -76,6 +76,9 @@ class claCartProperties : public claItemPart {
   void Event_Loaded() override;
 
  private:
+  // The tax rows named as the country list names their countries (see claShopCountries).
+  void NameTaxRowsAsCountries();
+
   std::unique_ptr<claLink> mConditionsLink;
   std::unique_ptr<claLink> mAdditionalConditionsLink;
   std::unique_ptr<claEffects> mEffects;

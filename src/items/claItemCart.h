@@ -65,6 +65,9 @@ class claItemCart : public claPageItem {
   QString ExportLinkStyleButton(claHtmlFile& file, claCreateWebsite& website);
   void ExportButton(claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings,
                     const QString& store, const QString& badgeClass);
+  // A build warning naming the countries of the shop's list that its tax table has no row for:
+  // their customers pay no tax.
+  static void WarnOfUntaxedCountries(claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings);
   QString ConditionsLink(claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings,
                          bool additional);
 

@@ -18,6 +18,7 @@
 #include "claMedia.h"
 #include "claPadding.h"
 #include "claProject.h"
+#include "claShopCountries.h"
 #include "claShopExport.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
@@ -123,7 +124,10 @@ QString claItemCart::FillCheckout(QString text, claHtmlFile& file, claCreateWebs
   fill(4, charset);
   plain(5, u"Currency");
   plain(6, u"DecimalPoint");
-  fill(7, settings.Switch(u"HasTax") ? PhpList(website, settings.Text(u"Tax")) : QString());
+  const QList<claShopCountries::Country> countries = claShopCountries::Parse(settings.Text(u"Countries"));
+  fill(7, settings.Switch(u"HasTax")
+              ? PhpList(website, claShopCountries::TaxForCheckout(settings.Text(u"Tax"), countries))
+              : QString());
   fill(8, Bool(settings.Switch(u"TaxIncluded")));
   static constexpr std::pair<int, const char16_t*> kCaptions[] = {
       {10, u"StringItems"},      {11, u"StringItemPrice"},  {12, u"StringQuantity"},       {13, u"StringItemTotal"},
@@ -132,7 +136,7 @@ QString claItemCart::FillCheckout(QString text, claHtmlFile& file, claCreateWebs
       {22, u"StringFirstName"},  {23, u"StringLastName"},   {24, u"StringStreet"},         {25, u"StringZip"},
       {26, u"StringCity"},       {27, u"StringCountry"}};
   for (const auto& [number, key] : kCaptions) caption(number, key);
-  fill(28, PhpList(website, settings.Text(u"Countries")));
+  fill(28, PhpList(website, claShopCountries::CountriesForCheckout(settings.Text(u"Countries"))));
   caption(29, u"StringMail");
   caption(30, u"StringReenterMail");
   caption(31, u"StringPayment");
@@ -219,6 +223,16 @@ QString claItemCart::FillCheckout(QString text, claHtmlFile& file, claCreateWebs
   return text;
 }
 
+void claItemCart::WarnOfUntaxedCountries(claHtmlFile& file, claCreateWebsite& website,
+                                         const claCartProperties& settings) {
+  if (!settings.Switch(u"HasTax")) return;
+  const QStringList untaxed =
+      claShopCountries::WithoutTaxRow(settings.Text(u"Tax"), claShopCountries::Parse(settings.Text(u"Countries")));
+  if (untaxed.isEmpty()) return;
+  website.ReportWarning(Multilingual::GetString(QStringLiteral("CartCountryWithoutTaxWarning"), PageLabel(file),
+                                                untaxed.join(QStringLiteral(", "))));
+}
+
 void claItemCart::ExportButton(claHtmlFile& file, claCreateWebsite& website, const claCartProperties& settings,
                                const QString& store, const QString& badgeClass) {
   const QString id = QString::number(Dyn().GetInt(u"Id"));
@@ -303,6 +317,7 @@ void claItemCart::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
     QString checkout = ReadTemplate(QStringLiteral("checkout.php"));
     const QString storeClass = website.Style->AddStyle(id, QStringLiteral("store"), storeStyle);
     checkout = FillCheckout(checkout, file, website, settings, storeClass);
+    WarnOfUntaxedCountries(file, website, settings);
     claTextFile out(store + QStringLiteral("/checkout") + cartId + QStringLiteral(".php"),
                     LaterDate(settingsDate, Host().DataFolder().filePath(QStringLiteral("checkout.php"))), encoding);
     out.Write(checkout);

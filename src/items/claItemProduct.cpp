@@ -27,6 +27,7 @@
 #include "claStoreProducts.h"
 #include "claStylesheets.h"
 #include "claUndoManager.h"
+#include "claShopCountries.h"
 #include "claUsedMedia.h"
 #include "claUserInterface.h"
 
@@ -286,7 +287,11 @@ QString claItemProduct::ProductRecord() const {
   const claDynamicVariables& d = Dyn();
   QString tax;
   if (d.GetBool(u"HasTax")) {
-    const QStringList rows = d.GetString(u"Tax").split(u'\r');
+    // The rows go by the countries of the project's shop; a row of another language's name goes
+    // by the country's code (claShopCountries).
+    const QList<claShopCountries::Country> countries =
+        Base() ? claShopCountries::Parse(Base()->GlobalCartProperties().Text(u"Countries")) : QList<claShopCountries::Country>();
+    const QStringList rows = claShopCountries::TaxForCheckout(d.GetString(u"Tax"), countries).split(u'\r');
     for (qsizetype i = 0; i < rows.size(); ++i) tax += (i ? QStringLiteral(", ") : QString()) + PhpLiteral(rows[i]);
   }
   // A price is taken once from its two-decimal text; the checkout reckons in whole cents.

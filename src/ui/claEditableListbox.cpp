@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claControlPictures.h"
+#include "claNumberText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,12 +32,12 @@ QByteArray Identity(const claEditableListbox* list) {
 
 bool Empty(const QTableWidgetItem* item) { return !item || item->text().isEmpty(); }
 
-double ReadNumber(const QString& text) {
-  bool ok = false;
-  const QString trimmed = text.trimmed();
-  double value = QLocale().toDouble(trimmed, &ok);
-  if (!ok) value = QLocale::c().toDouble(trimmed, &ok);
-  return ok && std::isfinite(value) ? value : 0.0;
+// A cell as the owner typed it (claNumberText), or a stored plain number; 0 for no number.
+double ReadNumber(const QString& text) { return claNumberText::Read(text).value_or(0.0); }
+
+bool IsNumberKind(qint64 kind) {
+  return kind == claEditableListbox::KindInteger || kind == claEditableListbox::KindDecimal ||
+         kind == claEditableListbox::KindRate;
 }
 
 // Popup cells show their choice beside an arrow at the cell's right edge; the arrow pictures are
@@ -164,8 +165,8 @@ QString claEditableListbox::GetText(const QString& text, qint64 kind) {
       const double whole = std::round(ReadNumber(text));
       return QString::number(std::fabs(whole) < 9.0e18 ? qint64(whole) : 0);
     }
-    case KindDecimal: return QLocale().toString(ReadNumber(text), 'f', 2);
-    case KindRate: return QLocale().toString(ReadNumber(text), 'f', 1);
+    case KindDecimal: return claNumberText::Write(ReadNumber(text), 2, true);
+    case KindRate: return claNumberText::Write(ReadNumber(text), 1, true);
     default: return QString();
   }
 }
@@ -321,9 +322,24 @@ void claEditableListbox::FormatRow(int row) {
     static const QRegularExpression separators(QStringLiteral("[\\t\\r\\n\\x{2028}\\x{2029}]"));
     if (cell->text().contains(separators)) cell->setText(QString(cell->text()).replace(separators, QStringLiteral(" ")));
     const qint64 kind = column < Type.size() ? Type[column] : KindText;
+    // A number cell that holds no number keeps what was typed and says why, in red, until mended.
+    const bool fault = IsNumberKind(kind) && !claNumberText::Read(cell->text());
+    cell->setData(Qt::ForegroundRole, fault ? QVariant(QColor(Qt::red)) : QVariant());
+    cell->setToolTip(fault ? Multilingual::GetString(QStringLiteral("NumberRowNotANumber"), cell->text().trimmed(),
+                                                     claNumberText::Write(12.5, 2, false))
+                           : QString());
+    if (fault) continue;
     const QString shown = GetText(cell->text(), kind);
     if (shown != cell->text()) cell->setText(shown);
   }
+}
+
+QStringList claEditableListbox::NumberFaults() const {
+  QStringList faults;
+  for (int row = 0; row < rowCount(); ++row)
+    for (int column = 0; column < columnCount(); ++column)
+      if (const QTableWidgetItem* cell = item(row, column); cell && !cell->toolTip().isEmpty()) faults << cell->toolTip();
+  return faults;
 }
 
 void claEditableListbox::OpenPopup(int row, int column) {

@@ -65,9 +65,13 @@ class claEditableListbox : public QTableWidget {
   // The tag of the first entry of `menu` whose text is `text`, compared without regard to case;
   // invalid when none is.
   static QVariant GetPopupValue(const QString& text, const Menu& menu);
-  // The shown form of a typed or pasted text in a column of `kind`: numbers are read in the user's
-  // locale (a plain number with a point also reads), text that is no number reads as 0.
+  // The shown form of a typed or pasted text in a column of `kind`: numbers are read and shown
+  // with the window's decimal sign (claNumberText; the plain point also reads), text that is no
+  // number reads as 0 (the list itself keeps such a cell as typed, see NumberFaults).
   static QString GetText(const QString& text, qint64 kind);
+  // What the number cells that hold no number say (their text is kept as typed); empty when every
+  // number cell holds a number.
+  QStringList NumberFaults() const;
 
   bool IsCheckColumn(int column) const { return column >= 0 && column < Type.size() && Type[column] == KindCheckbox; }
   bool IsPopupColumn(int column) const {

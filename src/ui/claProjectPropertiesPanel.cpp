@@ -44,6 +44,8 @@ class CommitTextRow : public claPropertyEditText {
   bool ChangeValue(const QString& text) override {
     // Decided before the undo step opens, so a refused or unchanged value leaves no empty step.
     const std::optional<claValue> cleaned = claProjectProperties::CleanValue(mRow, claValue(text));
+    double number = 0;
+    if (!cleaned && mRow.textType == claPropertyRowSpec::TypeInteger && !ParseNumber(text, number)) return Refuse(text);
     if (!cleaned || ReadValue(mRow.key, claValue(QByteArray())) == *cleaned) return false;
     OpenUndoStep();
     return claProjectProperties::Commit(mProject, mRow, claValue(text)).stored;

@@ -84,9 +84,10 @@ void claPropertyEditSlider::Update(QPainter& g, int x, int y, int w, int h) {
   mSliderFieldLeft = x + w - 30;
   mSliderFieldTop = y + 3;
   mSliderFieldHeight = h - 6;
-  g.setPen(ValueTextColor());
+  // A refused entry stays in the box, in red, until an entry is taken.
+  g.setPen(mFault.isEmpty() ? ValueTextColor() : QColor(Qt::red));
   claPropertyStyle::SetTextSize(g, 10);
-  claPropertyStyle::DrawLine(g, QString::number(v), mSliderFieldLeft + 2, y, h, 25);
+  claPropertyStyle::DrawLine(g, mFault.isEmpty() ? QString::number(v) : mRefused, mSliderFieldLeft + 2, y, h, 25);
 }
 
 bool claPropertyEditSlider::MouseDown(int px, int py) {
@@ -145,15 +146,25 @@ void claPropertyEditSlider::ShowField() {
   claPropertiesEdit* panel = Panel();
   claPropertyField* field = panel ? panel->Field() : nullptr;
   if (!field) return;
-  mOpenedText = QString::number(Shown());
+  mOpenedText = mFault.isEmpty() ? QString::number(Shown()) : mRefused;
   field->Open(this, QRect(int(mSliderFieldLeft), int(mSliderFieldTop), 27, int(mSliderFieldHeight)), mOpenedText,
               false);
 }
 
 bool claPropertyEditSlider::ChangeValue(const QString& text) {
-  if (!Dyn() || text.trimmed() == mOpenedText) return false;
+  if (!Dyn() || (text.trimmed() == mOpenedText && mFault.isEmpty())) return false;
   double number = 0;
-  if (!claPropertyEditText::ParseNumber(text, number)) return false;
+  if (!claPropertyEditText::ParseNumber(text, number)) {
+    mRefused = text;
+    mFault = claPropertyEditText::NotANumber(text);
+    if (claPropertiesEdit* panel = Panel()) panel->update();
+    return false;
+  }
+  if (!mFault.isEmpty()) {
+    mFault.clear();
+    mRefused.clear();
+    if (claPropertiesEdit* panel = Panel()) panel->update();
+  }
   const qint64 n = qBound<qint64>(0, std::llround(qBound(-1.0e15, number, 1.0e15)), mMaxValue);
   const claValue stored = ReadValue(mValue, claValue(qint64(0)));
   const claValue target = ValueToStore(stored, n);

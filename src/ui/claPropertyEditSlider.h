@@ -18,6 +18,9 @@ class claPropertyEditSlider : public claPropertyEdit {
   qint64 HandleLeft() const { return mHandleLeft; }
   bool Pressed() const { return mPressed; }
   void ShowField();
+  // Why the last typed entry was refused (claPropertyEditText::NotANumber); empty while the row
+  // holds what it shows.
+  const QString& Fault() const { return mFault; }
 
   // The mapping between the pointer and the value, on the geometry of the last drawing.
   static qint64 PointerToValue(double px, qint64 sliderLeft, qint64 sliderWidth, qint64 maxValue);
@@ -60,4 +63,6 @@ class claPropertyEditSlider : public claPropertyEdit {
   bool mPressed = false;
   claValue mStartValue;
   QString mOpenedText;
+  QString mFault;
+  QString mRefused;
 };

@@ -4,6 +4,8 @@
 #include "claPropertiesEdit.h"
 #include "claPropertyField.h"
 #include "claPropertyStyle.h"
+#include "Multilingual.h"
+#include "claNumberText.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -19,13 +21,15 @@ claPropertyEditText::claPropertyEditText(claDynamicVariables* record, const QStr
     : claPropertyEdit(record, caption, project, checkBoxKey, variantAware), mText(key), mType(type) {}
 
 bool claPropertyEditText::ParseNumber(const QString& text, double& value) {
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::DefaultNumberOptions);  // accept the thousands separators the row shows
-  bool ok = false;
-  const double v = c.toDouble(text.trimmed(), &ok);
-  if (!ok || !std::isfinite(v)) return false;
-  value = v;
+  const std::optional<double> number = claNumberText::Read(text);
+  if (!number) return false;
+  value = *number;
   return true;
+}
+
+QString claPropertyEditText::NotANumber(const QString& text) {
+  return Multilingual::GetString(QStringLiteral("NumberRowNotANumber"), text.trimmed(),
+                                 claNumberText::Write(12.5, 2, false));
 }
 
 QString claPropertyEditText::CleanIdentifier(const QString& text) {
@@ -35,9 +39,7 @@ QString claPropertyEditText::CleanIdentifier(const QString& text) {
 }
 
 QString claPropertyEditText::FormatNumber(double value, int decimals) {
-  QLocale c = QLocale::c();
-  c.setNumberOptions(QLocale::DefaultNumberOptions);
-  return c.toString(value, 'f', decimals);
+  return claNumberText::Write(value, decimals, true);
 }
 
 QString claPropertyEditText::GetText(bool masked) const {
@@ -50,7 +52,7 @@ QString claPropertyEditText::GetText(bool masked) const {
     case TypeOneDecimal: {
       const double v = stored.ToDouble();
       if (masked) return FormatNumber(v, mType == TypeDecimal ? 2 : 1);
-      return QLocale::c().toString(v, 'f', QLocale::FloatingPointShortest);
+      return claNumberText::Write(v, -1, false);
     }
     case TypePassword: {
       const QString text = stored.ToString();
@@ -77,14 +79,16 @@ void claPropertyEditText::Update(QPainter& g, int x, int y, int w, int h) {
   mFieldHeight = h - 4;
   g.setPen(ValueTextColor());
   claPropertyStyle::SetTextSize(g, 10);
-  claPropertyStyle::DrawLine(g, GetText(true), x + 4, y, h, w - 8);
+  if (!mFault.isEmpty()) g.setPen(Qt::red);
+  claPropertyStyle::DrawLine(g, mFault.isEmpty() ? GetText(true) : mFault, x + 4, y, h, w - 8);
 }
 
 void claPropertyEditText::ShowField() {
   claPropertiesEdit* panel = Panel();
   claPropertyField* field = panel ? panel->Field() : nullptr;
   if (!field) return;
-  mOpenedText = GetText(false);
+  // A refused entry opens again as typed, for the owner to mend.
+  mOpenedText = mFault.isEmpty() ? GetText(false) : mRefused;
   field->Open(this, FieldRect(), mOpenedText, mType == TypePassword);
 }
 
@@ -101,26 +105,28 @@ bool claPropertyEditText::MouseDown(int, int) {
 }
 
 bool claPropertyEditText::ChangeValue(const QString& text) {
-  if (text == mOpenedText) return false;
+  if (text == mOpenedText && mFault.isEmpty()) return false;
   claValue value;
+  double number = 0;
   switch (mType) {
     case TypeText:
     case TypeIdentifier:
     case TypePassword: value = claValue(text); break;
-    case TypeInteger: {
-      double number = 0;
-      if (!ParseNumber(text, number) || std::fabs(number) > 9.0e18) return false;
+    case TypeInteger:
+      if (!ParseNumber(text, number) || std::fabs(number) > 9.0e18) return Refuse(text);
       value = claValue(static_cast<qint64>(std::llround(number)));
       break;
-    }
     case TypeDecimal:
-    case TypeOneDecimal: {
-      double number = 0;
-      if (!ParseNumber(text, number)) return false;
+    case TypeOneDecimal:
+      if (!ParseNumber(text, number)) return Refuse(text);
       value = claValue(number);
       break;
-    }
     default: return false;
+  }
+  if (!mFault.isEmpty()) {
+    mFault.clear();
+    mRefused.clear();
+    Repaint();
   }
   if (!Dyn() || ReadValue(mText, claValue(QByteArray())) == value) return false;
   if (mType == TypeIdentifier && mKeepWhenEmpty && CleanIdentifier(text).isEmpty()) return false;
@@ -134,6 +140,17 @@ bool claPropertyEditText::ChangeValue(const QString& text) {
     if (cleaned != stored) Dyn()->SetValue(mText, cleaned);
   }
   return true;
+}
+
+bool claPropertyEditText::Refuse(const QString& text) {
+  mRefused = text;
+  mFault = NotANumber(text);
+  Repaint();
+  return false;
+}
+
+void claPropertyEditText::Repaint() {
+  if (claPropertiesEdit* panel = Panel()) panel->update();
 }
 
 bool claPropertyEditText::HasValueMq() { return Dyn() && Dyn()->HasKeyVs(mText); }

@@ -6,9 +6,11 @@
 // identifier or password. Its row shows the value in a white box; a press on the box or the
 // keyboard focus opens the panel's in-place text field over it.
 //
-// Numbers are shown and read in one fixed form, whatever the user's locale: "." for decimals and
-// "," for thousands in the row; the field opens with the full-precision number without grouping,
-// so committing it unchanged never rounds a stored price.
+// Numbers are shown and read with the window language's decimal sign (claNumberText), which also
+// takes the plain point: grouped in thousands in the row; the field opens with the full-precision
+// number without grouping, so committing it unchanged never rounds a stored price. Text that is
+// no number writes nothing and is told in the row: the row shows why in red until an entry is
+// taken, and the field opens again with the refused text.
 class claPropertyEditText : public claPropertyEdit {
  public:
   enum ValueType : qint64 { TypeText = 0, TypeInteger = 1, TypeDecimal = 2, TypeOneDecimal = 3,
@@ -29,9 +31,13 @@ class claPropertyEditText : public claPropertyEdit {
   void ShowField();
   QRect FieldRect() const { return QRect(mFieldLeft, mFieldTop, mFieldWidth, mFieldHeight); }
 
-  // Reads a number typed in the fixed form; thousands separators are accepted, anything else
-  // that is not a finite number is refused.
+  // Reads a number as the owner types it (claNumberText::Read with the window's decimal sign);
+  // anything that is not a finite number is refused. Every number row reads through here.
   static bool ParseNumber(const QString& text, double& value);
+  // What a number row tells of `text` that is no number.
+  static QString NotANumber(const QString& text);
+  // Why the last entry was refused; empty while the row holds what it shows.
+  const QString& Fault() const { return mFault; }
   // Removes every character other than ASCII letters, digits, "_" and "-".
   static QString CleanIdentifier(const QString& text);
   static QString FormatNumber(double value, int decimals);
@@ -41,6 +47,8 @@ class claPropertyEditText : public claPropertyEdit {
   // has been written (before the identifier clean-up, which a handler may prepare).
   virtual void Action();
   virtual void ValueChanged();
+  // Tells in the row that `text` is no number and writes nothing; answers false (no change).
+  bool Refuse(const QString& text);
 
   void Update(QPainter& g, int x, int y, int width, int height) override;
   bool ChangeValue(const QString& text) override;
@@ -58,4 +66,8 @@ class claPropertyEditText : public claPropertyEdit {
   int mFieldHeight = 0;
   int mFieldWidth = 0;
   QString mOpenedText;  // what the field was opened with: committing it unchanged writes nothing
+  QString mFault;       // see Fault()
+  QString mRefused;     // the text refused last
+
+  void Repaint();
 };

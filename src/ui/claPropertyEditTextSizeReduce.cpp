@@ -16,7 +16,7 @@ void claPropertyEditTextSizeReduce::Action() {
 
 bool claPropertyEditTextSizeReduce::ChangeValue(const QString& text) {
   double number = 0;
-  if (!ParseNumber(text, number) || std::fabs(number) > 9.0e18) return false;
+  if (!ParseNumber(text, number) || std::fabs(number) > 9.0e18) return Refuse(text);
   const qint64 stored = ReadValue(mRow.key, qint64(0)).ToInt64();
   if (std::max(static_cast<qint64>(std::llround(number)), mRow.minimum) == stored) return false;
   OpenUndoStep();

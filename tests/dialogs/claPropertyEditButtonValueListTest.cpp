@@ -10,6 +10,8 @@
 
 #include <QLocale>
 #include <QTableWidget>
+#include "Multilingual.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -48,10 +50,14 @@ class PressableLink : public claPropertyEditButtonLink {
   bool Press() { return Action(); }
 };
 
+// Numbers follow the window's language: its table for the scope, the English one afterwards.
 struct LocaleScope {
-  explicit LocaleScope(QLocale::Language l) : previous(QLocale()) { QLocale::setDefault(QLocale(l)); }
-  ~LocaleScope() { QLocale::setDefault(previous); }
-  QLocale previous;
+  explicit LocaleScope(QLocale::Language l) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") +
+                                   (l == QLocale::German ? QStringLiteral("02 de") : QStringLiteral("01 en")) +
+                                   QStringLiteral("/strings.txt"));
+  }
+  ~LocaleScope() { Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt")); }
 };
 }  // namespace
 

@@ -1991,3 +1991,69 @@ TEST_F(ShopServed, AnUnwritableStoresMailThatDidNotGoIsTriedAgain) {
   }
   EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("cannot write the folder"))) << site.ErrorLog().toStdString();
 }
+
+// The tax of an order is the customer's own country's, in a site of either language: the German
+// site's country list is German while its tax table kept the design's English names, and a country
+// of the list without a row pays none, never another country's rate. The same amount stands on the
+// checkout's figures, the confirmation and both order mails.
+TEST_F(ShopServed, EachCountryPaysItsOwnTaxInEveryLanguage) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Country {
+    const char* name;
+    const char* index;
+    // The tax of a 23.50 cart: included without and with a VAT id, then added without and with.
+    const char* tax[4];
+  };
+  const Country countries[] = {
+      {"Germany", "0", {"3,75", "1,54", "4,47", "1,65"}},
+      {"Austria", "1", {"3,92", "2,14", "4,70", "2,35"}},
+      {"Switzerland", "2", {"1,76", "0,57", "1,90", "0,59"}},
+      {"Liechtenstein, no row", "3", {"0,00", "0,00", "0,00", "0,00"}},
+  };
+  const QRegularExpression pageTax(QStringLiteral("shopTax\"[^>]*>[^<]*: <span class=\"shopAmount\">([^<]*)</span>"));
+  for (const char* language : {"01 en", "02 de"}) {
+    for (const bool included : {true, false}) {
+      SCOPED_TRACE(std::string(language) + (included ? ", tax included" : ", tax added"));
+      Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QString::fromLatin1(language) +
+                                     QStringLiteral("/strings.txt"));
+      site.Stop();
+      claShopFixture::project = std::make_unique<claProject>();
+      SetUp();
+      AddProduct(page, QStringLiteral("BAG"), QStringLiteral("Bag"), 23.5, 180);
+      claDynamicVariables& d = *Shop().Dyn();
+      // The program's own country list, one country more; the tax table as an English design left it.
+      d.Assign(Shop().KeyOf(u"Countries"), QString(claCartProperties::DefaultList(QStringLiteral("CartDefaultCountries")) +
+                                                       QStringLiteral("\rLiechtenstein\t9.90\t100\tLI")));
+      d.Assign(Shop().KeyOf(u"Tax"), QStringLiteral("Germany\t19\t7\rAustria\t20\t10\rSwitzerland\t8.1\t2.5"));
+      d.Assign(Shop().KeyOf(u"TaxIncluded"), included);
+      d.Assign(Shop().KeyOf(u"HasCompany"), true);
+      d.Assign(Shop().KeyOf(u"HasVatId"), true);
+      d.Assign(Shop().KeyOf(u"DecimalPoint"), QStringLiteral(","));
+      const QString caption = Shop().Text(included ? u"StringTaxShort" : u"StringTaxValue");
+      Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, "
+               "'siteCustomerCopies' => 1000, 'siteCustomerCopiesDay' => 1000);";
+      ASSERT_NO_FATAL_FAILURE(BuildAndServe());
+      for (const Country& country : countries) {
+        for (const bool vatId : {false, true}) {
+          SCOPED_TRACE(std::string(country.name) + (vatId ? ", with a VAT id" : ""));
+          const QString tax = QString::fromLatin1(country.tax[(included ? 0 : 2) + (vatId ? 1 : 0)]) + QStringLiteral(" EUR");
+          const QString vat = vatId ? QStringLiteral("ATU12345678") : QString();
+          QFile::remove(mails);
+          const PhpTestSite::Response quote = Post({{"action", "quote"}, {"cart", R"({"BAG":1})"},
+                                                    {"country", country.index}, {"payment", "0"}, {"vatid", vat}});
+          EXPECT_EQ(QJsonDocument::fromJson(quote.body).object().value(u"tax").toString(), tax) << quote.body.toStdString();
+          const PhpTestSite::Response confirmation =
+              Post(Order(QStringLiteral(R"({"BAG":1})"), QString::fromLatin1(country.index), QStringLiteral("0"), vat));
+          EXPECT_EQ(confirmation.status, 200) << confirmation.body.toStdString();
+          EXPECT_EQ(pageTax.match(QString::fromUtf8(confirmation.body)).captured(1), tax) << confirmation.body.toStdString();
+          const QStringList sent = Mails().split(QStringLiteral("===END==="), Qt::SkipEmptyParts);
+          ASSERT_GE(sent.size(), 2) << Mails().toStdString();  // the shop's and the customer's
+          for (qsizetype i = 0; i < 2; ++i)
+            EXPECT_TRUE(sent[i].contains(caption + QStringLiteral(": ") + tax)) << sent[i].toStdString();
+        }
+      }
+      EXPECT_EQ(site.ErrorLog(), QString());
+    }
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+}

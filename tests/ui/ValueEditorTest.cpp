@@ -7,12 +7,19 @@
 #include "claPropertyEditSlider.h"
 #include "claPropertyEditText.h"
 #include "claPropertyMessage.h"
+#include "Multilingual.h"
+#include "claEditableListbox.h"
+
+#include <QTableWidgetItem>
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
 namespace {
 // Opens the field over the row as a press would, types and commits with Return.
-void Type(PanelFixture& f, claPropertyEditText* row, const QString& text) {
+template <class Row>
+void Type(PanelFixture& f, Row* row, const QString& text) {
   f.Layout();
   row->ShowField();
   ASSERT_TRUE(f.field->IsOpen());
@@ -21,7 +28,7 @@ void Type(PanelFixture& f, claPropertyEditText* row, const QString& text) {
 }
 }  // namespace
 
-TEST(TextEditor, NumberParsingUsesOneFixedFormAndRefusesBadInput) {
+TEST(TextEditor, NumberParsingTakesThePointAndTheCommaAndRefusesBadInput) {
   struct Case {
     const char* text;
     bool ok;
@@ -30,7 +37,7 @@ TEST(TextEditor, NumberParsingUsesOneFixedFormAndRefusesBadInput) {
       {"12", true, 12},         {"2.6", true, 2.6},     {"-2.6", true, -2.6}, {" 7 ", true, 7},
       {"1,234.50", true, 1234.5}, {"0.126", true, 0.126}, {"abc", false, 0},   {"", false, 0},
       {"12abc", false, 0},      {"1.2.3", false, 0},    {"inf", false, 0},    {"nan", false, 0},
-      {"3,5", false, 0},  // a decimal comma is no number in the fixed form, never 35
+      {"3,5", true, 3.5},  // a comma that cannot group thousands is a decimal sign, never 35
   };
   for (const Case& c : cases) {
     double v = -1;
@@ -39,6 +46,100 @@ TEST(TextEditor, NumberParsingUsesOneFixedFormAndRefusesBadInput) {
   }
   EXPECT_EQ(claPropertyEditText::CleanIdentifier(QStringLiteral("my id!")), QStringLiteral("myid"));
   EXPECT_EQ(claPropertyEditText::CleanIdentifier(QStringLiteral("naïve-name_1")), QStringLiteral("nave-name_1"));
+}
+
+// Every number row takes the window language's decimal sign and the plain point; a text that is
+// no number writes nothing, is told in the row and opens again as typed.
+TEST(TextEditor, NumberRowsTakeTheOwnersDecimalSignOrTellTheFault) {
+  struct Window {
+    const char* language;
+    bool comma;  // the window's decimal sign is the comma
+    const char* price;  // 1234.5 as the price row shows it
+    const char* opened;  // and as its field opens
+  } windows[] = {{"02 de", true, "1.234,50", "1234,5"}, {"01 en", false, "1,234.50", "1234.5"}};
+  struct Case {
+    const char* typed;
+    double de;  // NAN: told as no number
+    double en;
+  } cases[] = {
+      {"12,50", 12.5, 12.5},       {"12.50", 12.5, 12.5},         {"13,75", 13.75, 13.75},
+      {"7,5", 7.5, 7.5},           {"-0,5", -0.5, -0.5},          {" 2 ", 2, 2},
+      {"1.234,5", 1234.5, 1234.5}, {"1,234.5", 1234.5, 1234.5},   {"1.234.567", 1234567, 1234567},
+      {"1,250", 1.25, 1250},       {"1.250", 1.25, 1.25},         {"0,500", 0.5, 0.5},
+      {"abc", NAN, NAN},           {"12 EUR", NAN, NAN},          {"12,5,0", NAN, NAN},
+      {"1.2.3", NAN, NAN},         {"1,23.4", NAN, NAN},          {"", NAN, NAN},
+      {",", NAN, NAN},
+  };
+  // The text rows' kinds, then a slider (whole numbers from 0 to kSliderMost).
+  constexpr qint64 kSlider = -1, kSliderMost = 100000000;
+  const qint64 kinds[] = {claPropertyEditText::TypeDecimal, claPropertyEditText::TypeOneDecimal,
+                          claPropertyEditText::TypeInteger, kSlider};
+  for (const Window& window : windows) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QString::fromLatin1(window.language) +
+                                   QStringLiteral("/strings.txt"));
+    for (const Case& c : cases) {
+      for (const qint64 kind : kinds) {
+        SCOPED_TRACE(std::string(window.language) + " kind " + std::to_string(kind) + " \"" + c.typed + "\"");
+        const double expected = window.comma ? c.de : c.en;
+        const bool whole = kind == claPropertyEditText::TypeInteger || kind == kSlider;
+        PanelFixture f;
+        const claValue before = whole ? claValue(qint64(99)) : claValue(9.9);
+        f.Dyn().SetDefault(u"K", before);
+        claPropertyEditSection* section = f.AddSection(QStringLiteral("S"));
+        claPropertyEditText* text = nullptr;
+        claPropertyEditSlider* slider = nullptr;
+        if (kind == kSlider)
+          slider = section->Append(std::make_unique<claPropertyEditSlider>(&f.Dyn(), QStringLiteral("Size"), QStringLiteral("K"),
+                                                                           kSliderMost, &f.project, QString()));
+        else
+          text = section->Append(std::make_unique<claPropertyEditText>(&f.Dyn(), QStringLiteral("Price"), QStringLiteral("K"),
+                                                                       kind, &f.project, QString(), false));
+        const auto type = [&](const QString& typed) { slider ? Type(f, slider, typed) : Type(f, text, typed); };
+        const auto fault = [&] { return slider ? slider->Fault() : text->Fault(); };
+        type(QString::fromUtf8(c.typed));
+        if (std::isnan(expected)) {
+          EXPECT_EQ(f.Dyn().Value(u"K"), before);
+          EXPECT_EQ(f.Records(), 0);
+          EXPECT_FALSE(fault().isEmpty());
+          if (*c.typed) EXPECT_TRUE(fault().contains(QString::fromUtf8(c.typed).trimmed())) << fault().toStdString();
+          slider ? slider->ShowField() : text->ShowField();  // opens again with what was refused, for the owner to mend
+          EXPECT_EQ(f.field->text(), QString::fromUtf8(c.typed));
+          f.field->setText(QStringLiteral("5"));
+          f.field->HandleKey(Qt::Key_Return, Qt::NoModifier);
+          EXPECT_TRUE(fault().isEmpty());
+          EXPECT_EQ(f.Dyn().Value(u"K").ToDouble(), 5.0);
+        } else {
+          EXPECT_TRUE(fault().isEmpty()) << fault().toStdString();
+          if (kind == kSlider)
+            EXPECT_EQ(f.Dyn().Value(u"K"), claValue(std::clamp<qint64>(std::llround(expected), 0, kSliderMost)));
+          else if (whole)
+            EXPECT_EQ(f.Dyn().Value(u"K"), claValue(qint64(std::llround(expected))));
+          else
+            EXPECT_DOUBLE_EQ(f.Dyn().Value(u"K").ToDouble(), expected);
+        }
+      }
+    }
+    PanelFixture f;
+    f.Dyn().SetDefault(u"Price", 1234.5);
+    auto* price = f.AddSection(QStringLiteral("S"))->Append(std::make_unique<claPropertyEditText>(
+        &f.Dyn(), QStringLiteral("P"), QStringLiteral("Price"), claPropertyEditText::TypeDecimal, nullptr, QString(), false));
+    EXPECT_EQ(price->GetText(true), QString::fromLatin1(window.price));
+    EXPECT_EQ(price->GetText(false), QString::fromLatin1(window.opened));
+    // A value list's cells: the same rule, the typed text kept and told where it is no number.
+    claEditableListbox list;
+    list.Type = {claEditableListbox::KindText, claEditableListbox::KindRate};
+    list.setColumnCount(2);
+    list.setRowCount(1);
+    list.setItem(0, 0, new QTableWidgetItem(QStringLiteral("Österreich")));
+    list.setItem(0, 1, new QTableWidgetItem(QStringLiteral("7,5")));
+    EXPECT_EQ(list.item(0, 1)->text(), window.comma ? QStringLiteral("7,5") : QStringLiteral("7.5"));
+    EXPECT_TRUE(list.NumberFaults().isEmpty());
+    list.item(0, 1)->setText(QStringLiteral("sieben"));
+    EXPECT_EQ(list.item(0, 1)->text(), QStringLiteral("sieben"));
+    ASSERT_EQ(list.NumberFaults().size(), 1);
+    EXPECT_TRUE(list.NumberFaults()[0].contains(u"sieben"));
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
 }
 
 TEST(TextEditor, CommitsWriteOnceAndOnlyRealChanges) {

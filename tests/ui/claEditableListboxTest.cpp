@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QTest>
+#include "Multilingual.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -243,10 +245,13 @@ TEST(EditableListText, ShownFormFollowsTheColumnKindInTheUsersLocale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " kind " + std::to_string(c.kind));
-    QLocale::setDefault(c.locale);
+    // The window's language decides how numbers read and show.
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") +
+                                   (c.locale.language() == QLocale::German ? QStringLiteral("02 de") : QStringLiteral("01 en")) +
+                                   QStringLiteral("/strings.txt"));
     EXPECT_EQ(claEditableListbox::GetText(QString::fromUtf8(c.typed), c.kind), QString::fromUtf8(c.shown));
   }
-  QLocale::setDefault(QLocale::c());
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
 }
 
 TEST(EditableListText, PopupValueMatchesTheEntryTextWithoutRegardToCase) {
