@@ -901,7 +901,7 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
     // refused file leaves the window as it is.
     const claPublishEvents::Facts facts = Facts();
     mStoppedAtRefusal = false;
-    mPrompts.Tell(claPublishEvents::NotFinished(facts));
+    mPrompts.Tell(claPublishEvents::WithProbeLeft(claPublishEvents::NotFinished(facts), facts));
     if (!facts.stoppedAtRefusal && mUploading) {
       RestoreUploadLayout();
       ResetToLogin();

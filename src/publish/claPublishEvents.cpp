@@ -65,6 +65,7 @@ claPublishEvents::Facts claPublishEvents::Read(const claPublishWindowServer& cli
   f.left = client.LeftEntries();
   f.writeSent = client.WriteSent();
   f.manifestLeft = client.FailedAtTheManifest();
+  f.probeLeft = ProbeMayBeLeft(client);
   return f;
 }
 
@@ -135,6 +136,11 @@ QString claPublishEvents::NotFinished(const Facts& f) {
   const QString left = LeftText(f);
   if (!f.lastError.isEmpty()) return Joined(Text("PublishErrorPublishFailed", f.lastError), left);
   return Joined(Text("PublishErrorPublishStopped"), left);
+}
+
+QString claPublishEvents::WithProbeLeft(const QString& end, const Facts& f) {
+  if (!f.probeLeft) return end;
+  return end.isEmpty() ? Text("PublishErrorProbeLeft") : end + QStringLiteral("\n\n") + Text("PublishErrorProbeLeft");
 }
 
 QString claPublishEvents::PublishedWithWarnings(const QStringList& warnings) {

@@ -45,6 +45,7 @@ class claPublishEvents {
     bool writeSent = false;    // a writing command of the run reached the server
     bool stoppedAtRefusal = false;  // the user stopped at a refused file
     bool manifestLeft = false;  // the run failed while it wrote its final manifest
+    bool probeLeft = false;     // the server check file may still be on the server (ProbeMayBeLeft)
   };
   // The facts of `client` now.
   static Facts Read(const claPublishWindowServer& client, Owner owner, bool hosting, bool attended);
@@ -56,6 +57,8 @@ class claPublishEvents {
   // A run that ended without publishing everything; empty: nothing to tell (the window, before
   // an upload began).
   static QString NotFinished(const Facts& facts);
+  // `end`, and the server check file the run may have left, in one message.
+  static QString WithProbeLeft(const QString& end, const Facts& facts);
   // A run that published with `warnings` (a mode the server kept, rows it could not remove): what
   // the server did not do, as the command line prints it; empty without any.
   static QString PublishedWithWarnings(const QStringList& warnings);
