@@ -58,6 +58,7 @@ void claPublishRun::Begin() {
   // again), and has confirmed nothing yet.
   mLogins.assign(size_t(mLaneCount + 1), 0);
   mLogins[0] = 1;
+  mConfirmedInLogin.assign(mLogins.size(), 0);
   mLastEnd.clear();
 }
 
@@ -301,7 +302,7 @@ void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
 void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local, int connection) {
   mStoredEntries.insert(pos);
   mTimeOuts = 0;
-  if (connection >= 0 && size_t(connection) < mLogins.size()) mLogins[size_t(connection)] = 0;
+  Confirmed(connection);
   mInDoubt.remove(pos);
   if (!Confirms(pos)) return;
   const QString path = mUploads.Remote(pos);
@@ -329,7 +330,7 @@ qint64 claPublishRun::AdditionBytes() const {
 
 void claPublishRun::AdditionUp() {
   mTimeOuts = 0;
-  mLogins[0] = 0;
+  Confirmed(0);
   if (!mAdditions.empty()) mAdditions.pop_front();
 }
 
@@ -341,7 +342,14 @@ bool claPublishRun::ConnectionTimedOut() {
 bool claPublishRun::ServerStoppedAnswering() const { return mTimeOuts >= kTimeOutsInARow; }
 
 void claPublishRun::LoginBegins(int connection) {
-  if (connection >= 0 && size_t(connection) < mLogins.size()) ++mLogins[size_t(connection)];
+  if (connection < 0 || size_t(connection) >= mLogins.size()) return;
+  ++mLogins[size_t(connection)];
+  mConfirmedInLogin[size_t(connection)] = 0;
+}
+
+void claPublishRun::Confirmed(int connection) {
+  if (connection < 0 || size_t(connection) >= mLogins.size()) return;
+  if (++mConfirmedInLogin[size_t(connection)] >= 2) mLogins[size_t(connection)] = 0;
 }
 
 int claPublishRun::LoginsInARow() const {
@@ -427,6 +435,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLastPage = -1;
   mLaneCount = 0;
   mLogins.resize(1);  // the run's own connection's count stays
+  mConfirmedInLogin.resize(1);
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
   const auto [begin, end] = SpanOfList();
   mSpanBegin = begin;
@@ -451,6 +460,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLaneCount = std::min({connections, claFtpSocket::kMaxConnections, files});
   mLanes.assign(size_t(mLaneCount), Lane());
   mLogins.resize(size_t(mLaneCount + 1), 0);
+  mConfirmedInLogin.resize(mLogins.size(), 0);
   mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
   mHandPos = mFolderFrontier = begin;
   for (qsizetype pos = begin; pos < end; ++pos)
