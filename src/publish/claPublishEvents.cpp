@@ -21,6 +21,14 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
   return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
 }
 
+// A text of the run's own that it keeps as a fact: without a table that holds `key` (a tool or a
+// test that loaded none) the facts alone, so that the text is never empty.
+QString Fact(const char* key, const QString& what, const QString& words = {}) {
+  const QString text = Text(key, what, words);
+  if (!text.isEmpty()) return text;
+  return words.isEmpty() ? what : what + QStringLiteral(": ") + words;
+}
+
 // What the server lacks as the run left it, the entries that failed first; the manifests and the
 // probe are the run's own bookkeeping, which the user does not publish.
 QStringList LeftEntries(const claPublishEvents::Facts& f) {
@@ -146,6 +154,22 @@ QString claPublishEvents::WithProbeLeft(const QString& end, const Facts& f) {
 QString claPublishEvents::PublishedWithWarnings(const QStringList& warnings) {
   if (warnings.isEmpty()) return {};
   return Text("PublishWarningsPublished", warnings.join(u'\n'));
+}
+
+QString claPublishEvents::ModeKept(const QString& path, const QString& words) {
+  return Fact("PublishWarningModeKept", path, words);
+}
+
+QString claPublishEvents::RowUnsendable(const QString& path) { return Fact("PublishWarningRowUnsendable", path); }
+
+QString claPublishEvents::NotRemoved(const QString& path, const QString& words) {
+  return Fact("PublishWarningNotRemoved", path, words);
+}
+
+QString claPublishEvents::FolderMissing(const QString& folder) { return Fact("PublishErrorFolderMissing", folder); }
+
+QString claPublishEvents::PageUrlNotFilled(const QStringList& files) {
+  return Fact("PublishErrorPageUrlNotFilled", files.join(QStringLiteral(", ")));
 }
 
 QString claPublishEvents::HostingError(int code, const QString& message, const Facts& f) {

@@ -62,6 +62,17 @@ class claPublishEvents {
   // A run that published with `warnings` (a mode the server kept, rows it could not remove): what
   // the server did not do, as the command line prints it; empty without any.
   static QString PublishedWithWarnings(const QStringList& warnings);
+  // What the run says of what the server did not do, in the window's language, naming `path`
+  // (as claPublishTransport::Told gives it) and the server's `words`: it kept its own mode for
+  // the path; a row of its manifest names a path no server can take; it did not remove the path.
+  // Never empty, whatever language table is loaded: the run reads an empty text as "none".
+  static QString ModeKept(const QString& path, const QString& words);
+  static QString RowUnsendable(const QString& path);
+  static QString NotRemoved(const QString& path, const QString& words);
+  // Why a run ended before it sent anything: the folder it was made for is not on the server; the
+  // site's address cannot be filled into `files`. Never empty, as above.
+  static QString FolderMissing(const QString& folder);
+  static QString PageUrlNotFilled(const QStringList& files);
   // The hosting service's refusal by its code (-1 no connection, 0 the new password was not
   // given, 2 blocked, else the service's own error with its `message`); empty: nothing to tell.
   static QString HostingError(int code, const QString& message, const Facts& facts);

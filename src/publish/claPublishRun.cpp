@@ -1,4 +1,5 @@
 #include "claPublishRun.h"
+#include "claPublishEvents.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -92,8 +93,7 @@ QStringList claPublishRun::WarnUnsendableRemovals(const claSolvantoInfoFile* rem
   if (!remote) return warnings;
   for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
     if ((local && local->GetFileInfo(it.key())) || !claFtpSocket::SafeRemotePath(it.key()).isNull()) continue;
-    warnings.append(QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
-                        .arg(Shortened(it.key())));
+    warnings.append(claPublishEvents::RowUnsendable(Shortened(it.key())));
     Warn(warnings.last());
   }
   return warnings;
@@ -103,9 +103,7 @@ QString claPublishRun::RemovalRefused(const QString& key, const QString& reason)
   if (key.endsWith(u'/')) return {};
   for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
     if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
-  const QString warning =
-      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest")
-          .arg(Shortened(key), claPublishTransport::Told(reason));
+  const QString warning = claPublishEvents::NotRemoved(Shortened(key), claPublishTransport::Told(reason));
   Warn(warning);
   return warning;
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+#include "Multilingual.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 #include "claSftpTransport.h"
@@ -42,6 +43,7 @@ class FtpClosingServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mTemp.isValid());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     site.folder = mTemp.filePath(QStringLiteral("build"));
     QDir().mkpath(site.folder);
     site.Write(QStringLiteral("index.html"), "<html>home</html>");
