@@ -44,7 +44,11 @@ QStringList LeftEntries(const claPublishEvents::Facts& f) {
 // What is left, and that the next publish sends it; empty when the server lacks nothing.
 QString LeftText(const claPublishEvents::Facts& f) {
   const QStringList left = LeftEntries(f);
-  if (!left.isEmpty()) return Text("PublishErrorLeftForNextPublish", rules::EntryList(left));
+  // The next publish may go to another server (a stopped "Publish As" leaves the project's target
+  // as it was): the end names the one that holds the half-sent site.
+  if (!left.isEmpty())
+    return f.server.isEmpty() ? Text("PublishErrorLeftForNextPublish", rules::EntryList(left))
+                              : Text("PublishErrorLeftForPublishTo", rules::EntryList(left), f.server);
   // Only the run's own record is missing: said, since the server's says the publish is under way.
   if (f.manifestLeft) return Text("PublishErrorManifestLeftForNextPublish", QString(claServerFileNames::kManifest));
   return {};
@@ -69,6 +73,8 @@ claPublishEvents::Facts claPublishEvents::Read(const claPublishWindowServer& cli
   f.socketWords = client.LastErrorText();
   f.certificateRefused = client.CertificateRefused();
   f.hostAndPort = rules::HostAndPort(client.Address, client.Port);
+  if (!client.Address.isEmpty())
+    f.server = rules::ServerNamed(client.Address, client.Port, client.UseSftp) + claPublishTransport::Told(client.WorkingDirectoryPath);
   f.notPublished = client.FailedEntries();
   f.left = client.LeftEntries();
   f.writeSent = client.WriteSent();

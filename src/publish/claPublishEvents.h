@@ -40,6 +40,7 @@ class claPublishEvents {
     QString socketWords;    // the socket's own words for a failure below the protocol
     bool certificateRefused = false;
     QString hostAndPort;
+    QString server;            // where the run sent: protocol, host, port and folder, as a user reads it
     QStringList notPublished;  // what failed or was cut on the way (FailedEntries)
     QStringList left;          // every file the server lacks as the run left it (LeftEntries)
     bool writeSent = false;    // a writing command of the run reached the server

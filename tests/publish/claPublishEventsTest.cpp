@@ -330,3 +330,75 @@ TEST_F(PublishEvents, TheRunsOwnWordsAreInTheWindowsLanguage) {
   }
   load("01 en");
 }
+
+// Every end the two publish windows show comes in the window's language: in German each end of
+// the table below differs from its English text, and both keep what the run knew as told (the
+// server's words, the files, the server that holds the half-sent site).
+TEST_F(PublishEvents, EveryEndTextIsInTheWindowsLanguage) {
+  const QString words = QStringLiteral("421 Too many connections.");
+  const QString where = QStringLiteral("sftp://example.invalid:22/www/");
+  const auto uploading = [&](Owner owner, std::function<void(Facts&)> more = {}) {
+    return Of(owner, [&, more](Facts& f) {
+      f.uploading = true;
+      f.writeSent = true;
+      f.server = where;
+      if (more) more(f);
+    });
+  };
+  const struct {
+    const char* name;
+    std::function<QString()> text;
+    QStringList told;
+  } rows[] = {
+      {"nothing sent", [&] { return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) { f.writeSent = false; })); }, {}},
+      {"stopped with files left",
+       [&] { return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) { f.left = {QStringLiteral("a.html")}; })); },
+       {QStringLiteral("a.html"), where}},
+      {"failed with files left, quick",
+       [&] {
+         return claPublishEvents::NotFinished(uploading(Owner::Quick, [&](Facts& f) {
+           f.lastError = words;
+           f.left = {QStringLiteral("a.html")};
+         }));
+       },
+       {words, QStringLiteral("a.html"), where}},
+      {"only the manifest left",
+       [&] { return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) { f.manifestLeft = true; })); }, {}},
+      {"stopped at a refused file",
+       [&] {
+         return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) {
+           f.stoppedAtRefusal = true;
+           f.left = {QStringLiteral("a.html")};
+         }));
+       },
+       {QStringLiteral("a.html")}},
+      {"the check file left", [&] { return claPublishEvents::WithProbeLeft(QString(), Of(Owner::Window, [](Facts& f) { f.probeLeft = true; })); }, {}},
+      {"published with warnings", [&] { return claPublishEvents::PublishedWithWarnings({words}); }, {words}},
+      {"the connection dropped", [&] { return claPublishEvents::ConnectionFailed(Of(Owner::Window, [](Facts& f) { f.code = Link::Closed; })); }, {}},
+      {"the server not found",
+       [&] { return claPublishEvents::ConnectionFailed(Of(Owner::Window, [](Facts& f) { f.code = Link::HostNotFound; })); }, {}},
+      {"the login refused", [&] { return claPublishEvents::FtpError(FtpError::LoginRefused, Of(Owner::Window)); }, {}},
+      {"the connection refused",
+       [&] { return claPublishEvents::FtpError(FtpError::ConnectionRefused, Of(Owner::Quick, [&](Facts& f) { f.lastError = words; })); },
+       {words}},
+      {"TLS required", [&] { return claPublishEvents::FtpError(FtpError::TlsRequired, Of(Owner::Quick)); }, {}},
+      {"the hosting service blocked", [&] { return claPublishEvents::HostingError(2, QString(), Of(Owner::Window)); }, {}},
+  };
+  const auto load = [](const char* folder) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/%1/strings.txt").arg(QLatin1String(folder)));
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    load("01 en");
+    const QString english = row.text();
+    load("02 de");
+    const QString german = row.text();
+    EXPECT_FALSE(english.isEmpty());
+    EXPECT_NE(german, english) << "the German end is the English one: " << german.toStdString();
+    for (const QString& told : row.told) {
+      EXPECT_TRUE(english.contains(told)) << english.toStdString();
+      EXPECT_TRUE(german.contains(told)) << german.toStdString();
+    }
+  }
+  load("01 en");
+}
