@@ -121,7 +121,11 @@ void claServerCheck::AskAddress(Ask ask) {
   if (ask == Ask::CheckFailed) {
     const bool cancelledBefore = build->CancelBuild;
     address = build->GetPageUrl(QString(), true, true);
-    if (!Goes(alive)) return;
+    if (!Goes(alive)) {
+      // The build is the job's and outlives the window: its state is left as the question found it.
+      build->CancelBuild = cancelledBefore;
+      return;
+    }
     const claShowPropertyBuildError* asked = build->ShowPropertyBuildError();
     shut = !cancelledBefore && build->CancelBuild && asked && asked->Answer == claBuildErrorAnswer::Dismissed;
   }
@@ -204,8 +208,8 @@ void claServerCheck::Replied() {
       if (claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr) {
         const QPointer<claServerCheck> alive(this);
         build->BuildError(message, explanation, true);
-        if (!Goes(alive)) return;
         build->CancelBuild = false;
+        if (!Goes(alive)) return;
       }
       Continue(outcome);
     });

@@ -2035,7 +2035,7 @@ TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   const QString text = told.first();
   EXPECT_TRUE(text.contains(Multilingual::GetString(QStringLiteral("PublishErrorPublishStopped")))) << text.toStdString();
   EXPECT_EQ(TestUserInterface().Errors().size(), errors) << "the user's Stop was told as an error";
-  const QString where = QStringLiteral("127.0.0.1:%1/existing/").arg(server->Port);
+  const QString where = QStringLiteral("ftp://127.0.0.1:%1/existing/").arg(server->Port);
   const QString sends = Multilingual::GetString(QStringLiteral("PublishErrorLeftForPublishTo"), QStringLiteral("\x01"), where)
                             .section(u'\x01', 1);
   EXPECT_TRUE(text.contains(sends)) << text.toStdString();
