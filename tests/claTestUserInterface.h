@@ -20,14 +20,18 @@
 class claTestUserInterface : public claUserInterface {
  public:
   void ShowError(const QString& text) override {
-    Record(text);
+    Record(text, true);
     RunBox();
   }
-  void ShowMessage(const QString& text) override { Record(text); }
+  // A note is a box too: its loop runs as an error's does.
+  void ShowMessage(const QString& text) override {
+    Record(text, false);
+    RunBox();
+  }
   void ShowErrorMessage(const QString& title, const QString& message, const QString& explanation,
                         const QString& buttonCaption) override {
     // The program's error box (Host().Error) is this one: it runs its loop as ShowError does.
-    Record(message + QLatin1Char('\n') + explanation);
+    Record(message + QLatin1Char('\n') + explanation, true);
     RunBox();
   }
   void Beep() override {
@@ -168,6 +172,11 @@ class claTestUserInterface : public claUserInterface {
     return mOpenedUrls;
   }
 
+  // Of the messages, those shown as errors (the stop icon), not as notes.
+  QStringList Errors() const {
+    QMutexLocker lock(&mMutex);
+    return mErrors;
+  }
   QStringList Messages() const {
     QMutexLocker lock(&mMutex);
     return mMessages;
@@ -175,6 +184,7 @@ class claTestUserInterface : public claUserInterface {
   void Clear() {
     QMutexLocker lock(&mMutex);
     mMessages.clear();
+    mErrors.clear();
     mQuestions.clear();
     mProgramErrors.clear();
     mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
@@ -217,10 +227,12 @@ class claTestUserInterface : public claUserInterface {
     --mOpenBoxes;
     if (timedOut) ++mBoxesTimedOut;
   }
-  void Record(const QString& text) {
+  void Record(const QString& text, bool error) {
     QMutexLocker lock(&mMutex);
     mMessages << text;
+    if (error) mErrors << text;
   }
+  QStringList mErrors;  // of mMessages, those shown as errors
   mutable QMutex mMutex;
   QStringList mMessages;
   QStringList mQuestions;

@@ -133,17 +133,16 @@ claPublishEvents::Facts claPublishUpdateRun::Facts() const {
 void claPublishUpdateRun::FinishCancelled(bool waitOver) {
   if (mOver || mEndQueued || (!waitOver && !mServer->Closed())) return;
   QString shown = mEndMessage;
+  claPublishEvents::Facts f = Facts();
   // An upload that ended, or the user's stop at a refused file: why, what is not on the server,
   // and that the next publish sends it.
   if (mEndTellsRun || mEndTellsStop) {
-    claPublishEvents::Facts f = Facts();
     f.uploading = true;
     const QString end = claPublishEvents::NotFinished(f);
     shown = shown.isEmpty() ? end : end.isEmpty() ? shown : shown + u'\n' + end;
   }
   // One message says all: the reason the run ended and the probe it could not take along.
-  if (claPublishEvents::ProbeMayBeLeft(*mServer))
-    shown += (shown.isEmpty() ? QString() : QStringLiteral("\n\n")) + Text("PublishErrorProbeLeft");
+  shown = claPublishEvents::WithProbeLeft(shown, f);
   // After any question still open; the end is told once its message is.
   mEndQueued = true;
   mCloseWait.stop();

@@ -621,8 +621,9 @@ void winPublish::TellStopped() {
   facts.uploading = true;
   const QString text = claPublishEvents::NotFinished(facts);
   if (text.isEmpty()) return;
-  // The window's own queue of boxes goes with it: the message comes once it has closed.
-  QTimer::singleShot(0, qApp, [text] { Host().Error(text); });
+  // The window's own queue of boxes goes with it: the message comes once it has closed. The
+  // user's own Stop is no error.
+  QTimer::singleShot(0, qApp, [text] { Host().UserInterface().ShowMessage(text); });
 }
 
 void winPublish::CancelServer() {
@@ -901,7 +902,7 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
     // refused file leaves the window as it is.
     const claPublishEvents::Facts facts = Facts();
     mStoppedAtRefusal = false;
-    mPrompts.Tell(claPublishEvents::NotFinished(facts));
+    mPrompts.Tell(claPublishEvents::WithProbeLeft(claPublishEvents::NotFinished(facts), facts));
     if (!facts.stoppedAtRefusal && mUploading) {
       RestoreUploadLayout();
       ResetToLogin();
@@ -918,12 +919,13 @@ void winPublish::tcpServer_PublishFinished(bool finished) {
   // counts as published.
   if (mTxtProtocol->isVisible()) {
     mPusCancel->setText(Text("ButtonClose"));
-    if (!warnings.isEmpty()) mPrompts.Tell(warnings);
+    if (!warnings.isEmpty()) mPrompts.Note(warnings);
     return;
   }
   done(QDialog::Accepted);
-  // The window's own queue of boxes goes with it: the message comes once it has closed.
-  if (!warnings.isEmpty()) QTimer::singleShot(0, qApp, [warnings] { Host().Error(warnings); });
+  // The window's own queue of boxes goes with it: the message comes once it has closed. The site
+  // is published: what the server left undone is a warning, no error.
+  if (!warnings.isEmpty()) QTimer::singleShot(0, qApp, [warnings] { Host().UserInterface().ShowMessage(warnings); });
 }
 
 void winPublish::tcpServer_ProtocolMessage(const QString& line) {

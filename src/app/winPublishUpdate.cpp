@@ -3,6 +3,8 @@
 #include "Multilingual.h"
 #include "canSslStatus.h"
 #include "claHost.h"
+#include "claUserInterface.h"
+#include "claPublishDialogRules.h"
 #include "claPublishEvents.h"
 #include "claPasswordManager.h"
 #include "claPreferences.h"
@@ -70,7 +72,10 @@ void winPublishUpdate::SetPublishFolder(const QString& folder, claCreateWebsite*
 }
 
 void winPublishUpdate::Start() {
-  mStaServer->setText(ServerText);
+  // The server is named as the run's end names it: a stopped run elsewhere may have left a
+  // half-sent site on another server, which this publish does not finish.
+  mStaServer->setText(LoginServer.isEmpty() ? ServerText
+                                            : claPublishDialogRules::ServerNamed(LoginServer, claPublishDialogRules::IsSftp(LoginProtocol)));
   // The hosting target names no server: its folder is the path to show.
   mStaPath->setText(PathText.isEmpty() && LoginServer.isEmpty() ? LoginPath : PathText);
   claPublishUpdateRun& run = *mRun;
@@ -130,5 +135,6 @@ void winPublishUpdate::RunEnded(Result result) {
   const QString warnings =
       result == Result::Published ? claPublishEvents::PublishedWithWarnings(mRun->Server().Warnings()) : QString();
   done(result == Result::Published ? QDialog::Accepted : QDialog::Rejected);
-  if (!warnings.isEmpty()) QTimer::singleShot(0, qApp, [warnings] { Host().Error(warnings); });
+  // Published: what the server left undone is a warning, no error.
+  if (!warnings.isEmpty()) QTimer::singleShot(0, qApp, [warnings] { Host().UserInterface().ShowMessage(warnings); });
 }

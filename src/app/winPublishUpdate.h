@@ -56,6 +56,7 @@ class winPublishUpdate : public QDialog, public claPublishWindow, private claPub
   QLabel* staStatus() const { return mStaStatus; }
   canSslStatus* canSsl() const { return mCanSsl; }
   QLabel* staPath() const { return mStaPath; }
+  QLabel* staServer() const { return mStaServer; }
   QPlainTextEdit* txtProtocol() const { return mTxtProtocol; }
 
  protected:

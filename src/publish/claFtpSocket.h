@@ -288,6 +288,8 @@ class claFtpSocket : public QObject,
   // Runs the events (at most `ms`) until the connection is gone; false when the probe may still be
   // on the server. Never from inside one of the client's own events.
   bool WaitForClose(int ms);
+  // The probe may be on the server: its upload began (a cut, a time-out or a frozen server may
+  // have left it there, whole or in part) and no server has removed it since.
   bool ProbeOnServer() const { return mProbeOnServer; }
   // The server path of this run's probe (from the login folder's root), to be named in LeftProbe
   // of the next client when this one could not remove it.
@@ -682,6 +684,9 @@ class claFtpSocket : public QObject,
   void OwnClosed();
   // Lets the session go; `waitMs` > 0 waits that long for its end (an owner that goes).
   void OwnDrop(int waitMs = 0);
+  // The probe's upload on the run's own connection, as ProbeOnServer tells it.
+  void ProbeUploadBegins();
+  void ProbeUploadEnded(const claPublishTransport::Stored& result);
   // Wipes the passphrase kept for the extra sessions.
   void ForgetPassphrase();
 
@@ -763,7 +768,6 @@ class claFtpSocket : public QObject,
   std::unique_ptr<claPublishTransport> mOwnRetired;
   TransportMaker mMakeTransport;     // empty: claSftpTransport
   TransportMaker mMakeFtpTransport;  // empty: claFtpTransport
-  bool mOwnProbeInFlight = false;
   // A batch of the run's own session (OwnSendAhead): its entries whose results are still due,
   // the results that came before the walk reached their entry, and whether the walk waits at the
   // current entry for its result.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "claFtpSocket.h"
+#include "claPublishEvents.h"
 #include "claFtpTransport.h"
 #include "claPublishUploadList.h"
 #include "claServerFileNames.h"
@@ -72,7 +73,7 @@ void claFtpSocket::PublishWebsite() {
     mPublishing = true;
     mFinished = false;
     mLife.BeginRun();
-    FailRun(QStringLiteral("The folder %1 is not on the server: nothing was sent").arg(mFolderMissing));
+    FailRun(claPublishEvents::FolderMissing(mFolderMissing));
     return;
   }
   mPublishing = true;

@@ -323,8 +323,15 @@ void claFtpSocket::ForgetPassphrase() {
   mPassphraseKey.clear();
 }
 
+void claFtpSocket::ProbeUploadBegins() { mProbeOnServer = true; }
+
+void claFtpSocket::ProbeUploadEnded(const claPublishTransport::Stored& result) {
+  // Only a server that answered, and refused the file before it took any of it, says the probe
+  // is not there; a cut, a time-out or an abort may have left it whole or in part.
+  if (!result.Ok && result.Connected && result.Denied && !result.Aborted) mProbeOnServer = false;
+}
+
 void claFtpSocket::OwnDrop(int waitMs) {
-  mOwnProbeInFlight = false;
   mOwnAheadDue.clear();
   mOwnAheadTold.clear();
   mOwnAwaitingAhead = false;
@@ -744,10 +751,9 @@ void claFtpSocket::OwnSendEntry() {
     OwnSendAhead(entry, ahead);
     return;
   }
-  // Once its upload began the probe may be on the server, whatever becomes of the run.
-  mOwnProbeInFlight = IsProbe();
+  if (IsProbe()) ProbeUploadBegins();
   mOwn->SendEntry(entry, [this, remote, folder = entry.Folder, append = entry.Append](claPublishTransport::Stored result) {
-    mOwnProbeInFlight = false;
+    if (IsProbe()) ProbeUploadEnded(result);
     OwnEntryEnded(remote, folder, append, result);
   });
 }
@@ -827,12 +833,11 @@ void claFtpSocket::OwnSendAhead(const claPublishTransport::Send& first, const QL
   mOwnAheadDue = batch;
   mOwnAheadTold.clear();
   mOwnAwaitingAhead = true;
-  // Once its upload began the probe may be on the server, whatever becomes of the run.
-  mOwnProbeInFlight = Uploads.Remote(batch.last()) == kProbeName;
+  if (Uploads.Remote(batch.last()) == kProbeName) ProbeUploadBegins();
   mOwn->SendEntries(entries, [this, batch](qsizetype i, claPublishTransport::Stored result) {
     const qsizetype pos = batch.at(i);
     mOwnAheadDue.removeOne(pos);
-    if (Uploads.Remote(pos) == kProbeName) mOwnProbeInFlight = false;
+    if (Uploads.Remote(pos) == kProbeName) ProbeUploadEnded(result);
     if (!mOwnAwaitingAhead || pos != FileListPos) {
       mOwnAheadTold.insert(pos, result);
       return;
@@ -1034,7 +1039,7 @@ void claFtpSocket::OwnEnd(const QString& reason) {
     if (mPublishing && Uploads.Has(FileListPos) && !parked)
       mRun.EntryFailed(Uploads.Remote(FileListPos));
   }
-  if (mOwnFtp && !mOwn->Connected() && (mProbeOnServer || mOwnProbeInFlight) && !mRun.ServerStoppedAnswering() &&
+  if (mOwnFtp && !mOwn->Connected() && mProbeOnServer && !mRun.ServerStoppedAnswering() &&
       !std::exchange(mReopenedForProbe, true)) {
     // The connection went with the failure (the transport gave up on a step): made again once,
     // only to remove the probe and say goodbye: the run is on its way out meanwhile.
@@ -1048,7 +1053,7 @@ void claFtpSocket::OwnEnd(const QString& reason) {
   // The probe tells anyone the server's PHP version: it goes before the connection does,
   // unless the server has stopped answering, when asking again would only wait once more: it is
   // left, said so, for the next connection to remove.
-  const bool probe = (mProbeOnServer || mOwnProbeInFlight) && !mRun.ServerStoppedAnswering();
+  const bool probe = mProbeOnServer && !mRun.ServerStoppedAnswering();
   mOwn->End(probe ? OwnPath(kProbeName) : QString(), mReplyTimeoutMs, [this](bool probeRemoved) {
     if (probeRemoved) {
       mProbeOnServer = false;

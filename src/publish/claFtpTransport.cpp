@@ -1,4 +1,5 @@
 #include "claFtpTransport.h"
+#include "claPublishEvents.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -1492,7 +1493,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     const bool set = code >= 200 && code < 300;
-    const QString kept = set ? QString() : QStringLiteral("The server kept its own mode for %1: %2").arg(mItem.Key, claPublishTransport::Told(line));
+    const QString kept = set ? QString() : claPublishEvents::ModeKept(mItem.Key, claPublishTransport::Told(line));
     if (!mFoundBy.isEmpty() && !set) {
       // Neither made nor shown to be there: the MKD's refusal stands, and the mode is not set.
       Stored refused;

@@ -421,6 +421,17 @@ bool UsableFolderName(const QString& name) {
   return UsableName(name) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
+QString ServerNamed(const QString& text, bool sftp) {
+  const ServerText server = ParseServerText(text);
+  if (!server.Error.isEmpty() || server.Host.isEmpty()) return claPublishTransport::Told(text);
+  return ServerNamed(server.Host, server.Port, server.Sftp || sftp);
+}
+
+QString ServerNamed(const QString& host, quint16 port, bool sftp) {
+  const QString named = (sftp ? QStringLiteral("sftp://") : QStringLiteral("ftp://")) + claPublishTransport::Told(host);
+  return port ? named + u':' + QString::number(port) : named;
+}
+
 QString HostAndPort(const QString& host, quint16 port) {
   return claPublishTransport::Told(host) + u':' + QString::number(port);
 }

@@ -166,6 +166,12 @@ constexpr quint16 kSftpPort = 22;
 
 // "host:port" as a message names a server, told as a server's text is.
 QString HostAndPort(const QString& host, quint16 port);
+// A server as the publish windows and the ends of a run name it, so that the user can tell one
+// from another: "sftp://" or "ftp://" (FTPS is FTP's own setting), the host, and the port when
+// one is given. `text` as the server box or the quick re-publish's target holds it; `sftp` when
+// the target's protocol is SFTP and the text names no scheme. A text that cannot be read stays.
+QString ServerNamed(const QString& text, bool sftp);
+QString ServerNamed(const QString& host, quint16 port, bool sftp);
 // Entries a message names (files not published, refused): each as a server's text is told, a
 // few to a line, at most kEntriesNamed of them, then how many more there are.
 inline constexpr qsizetype kEntriesNamed = 20;

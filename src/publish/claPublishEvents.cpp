@@ -21,6 +21,14 @@ QString Text(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
   return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
 }
 
+// A text of the run's own that it keeps as a fact: without a table that holds `key` (a tool or a
+// test that loaded none) the facts alone, so that the text is never empty.
+QString Fact(const char* key, const QString& what, const QString& words = {}) {
+  const QString text = Text(key, what, words);
+  if (!text.isEmpty()) return text;
+  return words.isEmpty() ? what : what + QStringLiteral(": ") + words;
+}
+
 // What the server lacks as the run left it, the entries that failed first; the manifests and the
 // probe are the run's own bookkeeping, which the user does not publish.
 QStringList LeftEntries(const claPublishEvents::Facts& f) {
@@ -36,7 +44,11 @@ QStringList LeftEntries(const claPublishEvents::Facts& f) {
 // What is left, and that the next publish sends it; empty when the server lacks nothing.
 QString LeftText(const claPublishEvents::Facts& f) {
   const QStringList left = LeftEntries(f);
-  if (!left.isEmpty()) return Text("PublishErrorLeftForNextPublish", rules::EntryList(left));
+  // The next publish may go to another server (a stopped "Publish As" leaves the project's target
+  // as it was): the end names the one that holds the half-sent site.
+  if (!left.isEmpty())
+    return f.server.isEmpty() ? Text("PublishErrorLeftForNextPublish", rules::EntryList(left))
+                              : Text("PublishErrorLeftForPublishTo", rules::EntryList(left), f.server);
   // Only the run's own record is missing: said, since the server's says the publish is under way.
   if (f.manifestLeft) return Text("PublishErrorManifestLeftForNextPublish", QString(claServerFileNames::kManifest));
   return {};
@@ -61,10 +73,13 @@ claPublishEvents::Facts claPublishEvents::Read(const claPublishWindowServer& cli
   f.socketWords = client.LastErrorText();
   f.certificateRefused = client.CertificateRefused();
   f.hostAndPort = rules::HostAndPort(client.Address, client.Port);
+  if (!client.Address.isEmpty())
+    f.server = rules::ServerNamed(client.Address, client.Port, client.UseSftp) + claPublishTransport::Told(client.WorkingDirectoryPath);
   f.notPublished = client.FailedEntries();
   f.left = client.LeftEntries();
   f.writeSent = client.WriteSent();
   f.manifestLeft = client.FailedAtTheManifest();
+  f.probeLeft = ProbeMayBeLeft(client);
   return f;
 }
 
@@ -137,9 +152,30 @@ QString claPublishEvents::NotFinished(const Facts& f) {
   return Joined(Text("PublishErrorPublishStopped"), left);
 }
 
+QString claPublishEvents::WithProbeLeft(const QString& end, const Facts& f) {
+  if (!f.probeLeft) return end;
+  return end.isEmpty() ? Text("PublishErrorProbeLeft") : end + QStringLiteral("\n\n") + Text("PublishErrorProbeLeft");
+}
+
 QString claPublishEvents::PublishedWithWarnings(const QStringList& warnings) {
   if (warnings.isEmpty()) return {};
   return Text("PublishWarningsPublished", warnings.join(u'\n'));
+}
+
+QString claPublishEvents::ModeKept(const QString& path, const QString& words) {
+  return Fact("PublishWarningModeKept", path, words);
+}
+
+QString claPublishEvents::RowUnsendable(const QString& path) { return Fact("PublishWarningRowUnsendable", path); }
+
+QString claPublishEvents::NotRemoved(const QString& path, const QString& words) {
+  return Fact("PublishWarningNotRemoved", path, words);
+}
+
+QString claPublishEvents::FolderMissing(const QString& folder) { return Fact("PublishErrorFolderMissing", folder); }
+
+QString claPublishEvents::PageUrlNotFilled(const QStringList& files) {
+  return Fact("PublishErrorPageUrlNotFilled", files.join(QStringLiteral(", ")));
 }
 
 QString claPublishEvents::HostingError(int code, const QString& message, const Facts& f) {

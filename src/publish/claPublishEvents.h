@@ -40,11 +40,13 @@ class claPublishEvents {
     QString socketWords;    // the socket's own words for a failure below the protocol
     bool certificateRefused = false;
     QString hostAndPort;
+    QString server;            // where the run sent: protocol, host, port and folder, as a user reads it
     QStringList notPublished;  // what failed or was cut on the way (FailedEntries)
     QStringList left;          // every file the server lacks as the run left it (LeftEntries)
     bool writeSent = false;    // a writing command of the run reached the server
     bool stoppedAtRefusal = false;  // the user stopped at a refused file
     bool manifestLeft = false;  // the run failed while it wrote its final manifest
+    bool probeLeft = false;     // the server check file may still be on the server (ProbeMayBeLeft)
   };
   // The facts of `client` now.
   static Facts Read(const claPublishWindowServer& client, Owner owner, bool hosting, bool attended);
@@ -56,9 +58,22 @@ class claPublishEvents {
   // A run that ended without publishing everything; empty: nothing to tell (the window, before
   // an upload began).
   static QString NotFinished(const Facts& facts);
+  // `end`, and the server check file the run may have left, in one message.
+  static QString WithProbeLeft(const QString& end, const Facts& facts);
   // A run that published with `warnings` (a mode the server kept, rows it could not remove): what
   // the server did not do, as the command line prints it; empty without any.
   static QString PublishedWithWarnings(const QStringList& warnings);
+  // What the run says of what the server did not do, in the window's language, naming `path`
+  // (as claPublishTransport::Told gives it) and the server's `words`: it kept its own mode for
+  // the path; a row of its manifest names a path no server can take; it did not remove the path.
+  // Never empty, whatever language table is loaded: the run reads an empty text as "none".
+  static QString ModeKept(const QString& path, const QString& words);
+  static QString RowUnsendable(const QString& path);
+  static QString NotRemoved(const QString& path, const QString& words);
+  // Why a run ended before it sent anything: the folder it was made for is not on the server; the
+  // site's address cannot be filled into `files`. Never empty, as above.
+  static QString FolderMissing(const QString& folder);
+  static QString PageUrlNotFilled(const QStringList& files);
   // The hosting service's refusal by its code (-1 no connection, 0 the new password was not
   // given, 2 blocked, else the service's own error with its `message`); empty: nothing to tell.
   static QString HostingError(int code, const QString& message, const Facts& facts);

@@ -1,6 +1,7 @@
 #include "claPublishPrompts.h"
 
 #include "claHost.h"
+#include "claUserInterface.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,13 @@ void claPublishPrompts::Tell(const QString& text) {
   if (text.isEmpty() || mTold.contains(text)) return;
   mTold.insert(text);
   mQueue.push_back([text] { Host().Error(text); });
+  Schedule();
+}
+
+void claPublishPrompts::Note(const QString& text) {
+  if (text.isEmpty() || mTold.contains(text)) return;
+  mTold.insert(text);
+  mQueue.push_back([text] { Host().UserInterface().ShowMessage(text); });
   Schedule();
 }
 

@@ -28,6 +28,9 @@ class claPublishPrompts {
 
   // An error message through the host, once per text and attempt.
   void Tell(const QString& text);
+  // A note that is no error (a user's Stop told, a publish with warnings), once per text and
+  // attempt as Tell's errors are.
+  void Note(const QString& text);
   // A question through the host; `answered` gets true for the action.
   void Ask(const QString& message, const QString& explanation, const QString& actionCaption,
            const QString& cancelCaption, std::function<void(bool)> answered);

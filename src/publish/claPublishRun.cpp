@@ -1,4 +1,5 @@
 #include "claPublishRun.h"
+#include "claPublishEvents.h"
 
 #include <QFile>
 #include <QTemporaryFile>
@@ -58,6 +59,7 @@ void claPublishRun::Begin() {
   // again), and has confirmed nothing yet.
   mLogins.assign(size_t(mLaneCount + 1), 0);
   mLogins[0] = 1;
+  mConfirmedInLogin.assign(mLogins.size(), 0);
   mLastEnd.clear();
 }
 
@@ -91,8 +93,7 @@ QStringList claPublishRun::WarnUnsendableRemovals(const claSolvantoInfoFile* rem
   if (!remote) return warnings;
   for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
     if ((local && local->GetFileInfo(it.key())) || !claFtpSocket::SafeRemotePath(it.key()).isNull()) continue;
-    warnings.append(QStringLiteral("The server's manifest names \"%1\", which cannot be sent to a server: left out of the manifest")
-                        .arg(Shortened(it.key())));
+    warnings.append(claPublishEvents::RowUnsendable(Shortened(it.key())));
     Warn(warnings.last());
   }
   return warnings;
@@ -102,9 +103,7 @@ QString claPublishRun::RemovalRefused(const QString& key, const QString& reason)
   if (key.endsWith(u'/')) return {};
   for (const char* gone : {"no such", "not found", "does not exist", "doesn't exist", "not exist"})
     if (reason.contains(QLatin1String(gone), Qt::CaseInsensitive)) return {};
-  const QString warning =
-      QStringLiteral("The server did not remove \"%1\" (%2): left out of the manifest")
-          .arg(Shortened(key), claPublishTransport::Told(reason));
+  const QString warning = claPublishEvents::NotRemoved(Shortened(key), claPublishTransport::Told(reason));
   Warn(warning);
   return warning;
 }
@@ -301,7 +300,7 @@ void claPublishRun::PlanConfirmations(claSolvantoInfoFile* local) {
 void claPublishRun::Stored(qsizetype pos, claSolvantoInfoFile* local, int connection) {
   mStoredEntries.insert(pos);
   mTimeOuts = 0;
-  if (connection >= 0 && size_t(connection) < mLogins.size()) mLogins[size_t(connection)] = 0;
+  Confirmed(connection);
   mInDoubt.remove(pos);
   if (!Confirms(pos)) return;
   const QString path = mUploads.Remote(pos);
@@ -329,7 +328,7 @@ qint64 claPublishRun::AdditionBytes() const {
 
 void claPublishRun::AdditionUp() {
   mTimeOuts = 0;
-  mLogins[0] = 0;
+  Confirmed(0);
   if (!mAdditions.empty()) mAdditions.pop_front();
 }
 
@@ -341,7 +340,14 @@ bool claPublishRun::ConnectionTimedOut() {
 bool claPublishRun::ServerStoppedAnswering() const { return mTimeOuts >= kTimeOutsInARow; }
 
 void claPublishRun::LoginBegins(int connection) {
-  if (connection >= 0 && size_t(connection) < mLogins.size()) ++mLogins[size_t(connection)];
+  if (connection < 0 || size_t(connection) >= mLogins.size()) return;
+  ++mLogins[size_t(connection)];
+  mConfirmedInLogin[size_t(connection)] = 0;
+}
+
+void claPublishRun::Confirmed(int connection) {
+  if (connection < 0 || size_t(connection) >= mLogins.size()) return;
+  if (++mConfirmedInLogin[size_t(connection)] >= 2) mLogins[size_t(connection)] = 0;
 }
 
 int claPublishRun::LoginsInARow() const {
@@ -427,6 +433,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLastPage = -1;
   mLaneCount = 0;
   mLogins.resize(1);  // the run's own connection's count stays
+  mConfirmedInLogin.resize(1);
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
   const auto [begin, end] = SpanOfList();
   mSpanBegin = begin;
@@ -451,6 +458,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
   mLaneCount = std::min({connections, claFtpSocket::kMaxConnections, files});
   mLanes.assign(size_t(mLaneCount), Lane());
   mLogins.resize(size_t(mLaneCount + 1), 0);
+  mConfirmedInLogin.resize(mLogins.size(), 0);
   mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
   mHandPos = mFolderFrontier = begin;
   for (qsizetype pos = begin; pos < end; ++pos)

@@ -180,9 +180,11 @@ class claPublishRun {
 
   // The logins. Every end of a connection of the run (a close, a drop, a refusal, a time-out, at
   // any step of a file) costs a login when its work goes on. Each connection (0: the run's own,
-  // n: lane n, whichever connection stands for it now) counts its logins since it last confirmed
-  // a file (stored and checked it, or, the run's own, an addition up), the one it is logged in
-  // with among them. Once those of all connections reach kLoginsPerConnection per connection, no
+  // n: lane n, whichever connection stands for it now) counts its logins since it last got
+  // through a confirmation, the one it is logged in with among them. A confirmation is a file
+  // stored and checked or, the run's own, an addition up; a login gets through one when it goes
+  // on to confirm another: a server that ends the connection right after every confirmation
+  // (after each 226) lets no login through, and each of its close points counts. Once those of all connections reach kLoginsPerConnection per connection, no
   // connection is made again and the run ends with the reason: a server that ends every
   // connection before a file's check, however it does it, gets a few logins per connection,
   // never a run that goes on for ever.
@@ -433,8 +435,11 @@ class claPublishRun {
   QSet<QString> mPresentFolders;  // of those, the ones a final manifest shows as made
   bool mConfirmSupported = true;
   int mTimeOuts = 0;  // in a row, over every connection of the run
-  // By connection (the run's own at 0): its logins since it last confirmed a file.
+  // By connection (the run's own at 0): its logins since it last got through a confirmation,
+  // and what its current login has confirmed.
   std::vector<int> mLogins = std::vector<int>(1, 0);
+  std::vector<int> mConfirmedInLogin = std::vector<int>(1, 0);
+  void Confirmed(int connection);
   QString mLastEnd;   // where the last connection made again had ended, in words
   struct OnItsWay {
     QByteArray Lines;

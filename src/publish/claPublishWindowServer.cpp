@@ -1,6 +1,7 @@
 #include "claPublishWindowServer.h"
 
 #include "claCreateWebsite.h"
+#include "claPublishEvents.h"
 #include "claPublishDialogRules.h"
 #include "claPublishUploadList.h"
 #include "claServerCheck.h"
@@ -26,7 +27,7 @@ void claPublishWindowServer::ContinuePublish() {
   if (claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr) {
     const QStringList failed = build->PageUrlPlaceHolderReplace();
     if (!failed.isEmpty()) {
-      FailRun(QStringLiteral("The page address cannot be filled into %1").arg(failed.join(QStringLiteral(", "))));
+      FailRun(claPublishEvents::PageUrlNotFilled(failed));
       return;
     }
     // The address is in those files now, which so changed their sizes.

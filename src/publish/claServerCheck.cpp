@@ -74,12 +74,16 @@ void claServerCheck::Later(std::function<void()> step) {
     const QPointer<claServerCheck> alive(this);
     std::function<void()> guarded = [alive, step] {
       // A Stop or a failure ended the run while the step waited its turn: nothing is asked.
-      if (!alive || alive->mOver || alive->mClient.QuitConnection()) return;
+      if (!Goes(alive)) return;
       step();
     };
     if (mClient.Parent) mClient.Parent->tcpServer_ServerCheckAsks(std::move(guarded));
     else guarded();
   });
+}
+
+bool claServerCheck::Goes(const QPointer<claServerCheck>& check) {
+  return check && !check->mOver && !check->mClient.QuitConnection();
 }
 
 void claServerCheck::EndFailed(const QString& reason) {
@@ -99,8 +103,12 @@ void claServerCheck::AskAddress(Ask ask) {
     Continue(Outcome::Ignored);
     return;
   }
+  // A question runs a loop of its own, in which the user may stop the run or close its window:
+  // its answer goes nowhere then.
+  const QPointer<claServerCheck> alive(this);
   if (ask == Ask::Missing) {
     address = build->GetPageUrl(QString(), true, false);
+    if (!Goes(alive)) return;
     // No address given, by a cancel or by nobody there to ask: the probe cannot be checked and
     // the pages' addresses cannot be filled in, so the run ends here, saying how to go on.
     if (build->CancelBuild || address.isEmpty()) {
@@ -113,6 +121,11 @@ void claServerCheck::AskAddress(Ask ask) {
   if (ask == Ask::CheckFailed) {
     const bool cancelledBefore = build->CancelBuild;
     address = build->GetPageUrl(QString(), true, true);
+    if (!Goes(alive)) {
+      // The build is the job's and outlives the window: its state is left as the question found it.
+      build->CancelBuild = cancelledBefore;
+      return;
+    }
     const claShowPropertyBuildError* asked = build->ShowPropertyBuildError();
     shut = !cancelledBefore && build->CancelBuild && asked && asked->Answer == claBuildErrorAnswer::Dismissed;
   }
@@ -193,8 +206,10 @@ void claServerCheck::Replied() {
   const auto tell = [this](Outcome outcome, QString message, QString explanation) {
     Later([this, outcome, message = std::move(message), explanation = std::move(explanation)] {
       if (claCreateWebsite* build = mClient.Parent ? mClient.Parent->PublishBuild() : nullptr) {
+        const QPointer<claServerCheck> alive(this);
         build->BuildError(message, explanation, true);
         build->CancelBuild = false;
+        if (!Goes(alive)) return;
       }
       Continue(outcome);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ class claServerCheck : public QObject {
   // `step` once the event under way has returned, through the window's turn for its boxes;
   // dropped when the check or the run has ended meanwhile.
   void Later(std::function<void()> step);
+  // The check still decides: it is there, not over, and its run was not stopped.
+  static bool Goes(const QPointer<claServerCheck>& check);
   // The run goes on unchecked or checked, or ends failed: the hold ends with it.
   void EndFailed(const QString& reason);
   void Send();

@@ -1,5 +1,7 @@
 #include "claSftpUploadBatch.h"
 
+#include "claPublishEvents.h"
+
 #include "claSftpWire.h"
 
 #include <QFile>
@@ -187,8 +189,7 @@ bool claSftpUploadBatch::SetMode(Slot& slot) {
   PutString(body, slot.Remote);
   body += ModeAttributes(slot.Permissions);
   if (Request(slot, SSH_FXP_SETSTAT, body)) return true;
-  slot.R.PermissionsError =
-      QStringLiteral("The permissions of %1 cannot be set: %2").arg(QString::fromUtf8(slot.Remote), mConnectionError);
+  slot.R.PermissionsError = claPublishEvents::ModeKept(QString::fromUtf8(slot.Remote), mConnectionError);
   return false;
 }
 
@@ -323,7 +324,7 @@ bool claSftpUploadBatch::Answered(Slot& slot, const Pending& request, quint8 typ
     case SSH_FXP_SETSTAT:
       if (code != SSH_FX_OK)
         slot.R.PermissionsError =
-            QStringLiteral("The permissions of %1 cannot be set: SFTP error %2").arg(QString::fromUtf8(slot.Remote)).arg(code);
+            claPublishEvents::ModeKept(QString::fromUtf8(slot.Remote), QStringLiteral("SFTP error %1").arg(code));
       return true;
   }
   return false;

@@ -1963,12 +1963,14 @@ TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterThePublish) {
   ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
   TestUserInterface().SetQuestionAnswer(true);
   const qsizetype messages = TestUserInterface().Messages().size();
+  const qsizetype errors = TestUserInterface().Errors().size();
   w->lstFolder()->clearSelection();
   w->PublishWebsite(false, false);
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the publish's end")) << w->staStatus()->text().toStdString();
   EXPECT_EQ(w->RunResult(), winPublish::Result::Published);
   ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
                       kEventTurn, "the refused mode told"));
+  EXPECT_EQ(TestUserInterface().Errors().size(), errors) << "a published site's warning was told as an error";
   const QStringList told = TestUserInterface().Messages().mid(messages);
   ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
   for (const QString& warning : w->Server().Warnings())
@@ -1985,11 +1987,13 @@ TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterTheQuickRepublish) {
   prefs.FtpSsl = false;
   TestUserInterface().SetQuestionAnswer(true);
   const qsizetype messages = TestUserInterface().Messages().size();
+  const qsizetype errors = TestUserInterface().Errors().size();
   auto w = Quick(QStringLiteral("/existing/"));
   ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the quick re-publish's end")) << w->staStatus()->text().toStdString();
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
   ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages && TestUserInterface().OpenBoxes() == 0; },
                       kEventTurn, "the refused mode told"));
+  EXPECT_EQ(TestUserInterface().Errors().size(), errors) << "a published site's warning was told as an error";
   const QStringList told = TestUserInterface().Messages().mid(messages);
   ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
   ASSERT_FALSE(w->Server().Warnings().isEmpty());
@@ -1999,8 +2003,9 @@ TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterTheQuickRepublish) {
   EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/page2.html")), QByteArray("<html>two</html>"));
 }
 
-// A Stop in the middle of the upload closes the window and tells what the server holds now and
-// what the next publish sends: each file it names is not on the server, and every other one is.
+// A Stop in the middle of the upload closes the window and tells, as a note and no error, what
+// the server holds now and that a publish to that server (named: the project's next publish may
+// go to another) sends the rest: each file it names is not on the server, and every other one is.
 TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(4000 + i, char('a' + i)));
   site.Finish();
@@ -2011,6 +2016,7 @@ TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   ASSERT_NO_FATAL_FAILURE(BrowseToExisting(*w));
   TestUserInterface().SetQuestionAnswer(true);
   const qsizetype messages = TestUserInterface().Messages().size();
+  const qsizetype errors = TestUserInterface().Errors().size();
   QFile::resize(log, 0);
   w->lstFolder()->clearSelection();
   w->PublishWebsite(false, false);
@@ -2028,9 +2034,12 @@ TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   ASSERT_EQ(told.size(), 1) << told.join(u'|').toStdString();
   const QString text = told.first();
   EXPECT_TRUE(text.contains(Multilingual::GetString(QStringLiteral("PublishErrorPublishStopped")))) << text.toStdString();
-  EXPECT_TRUE(text.contains(
-      Multilingual::GetString(QStringLiteral("PublishErrorLeftForNextPublish"), QStringLiteral("\x01")).section(u'\x01', 1)))
-      << text.toStdString();
+  EXPECT_EQ(TestUserInterface().Errors().size(), errors) << "the user's Stop was told as an error";
+  const QString where = QStringLiteral("ftp://127.0.0.1:%1/existing/").arg(server->Port);
+  const QString sends = Multilingual::GetString(QStringLiteral("PublishErrorLeftForPublishTo"), QStringLiteral("\x01"), where)
+                            .section(u'\x01', 1);
+  EXPECT_TRUE(text.contains(sends)) << text.toStdString();
+  EXPECT_TRUE(text.contains(where)) << "the end does not name the server that holds the half-sent site: " << text.toStdString();
   int named = 0;
   for (int i = 0; i < 12; ++i) {
     const QString file = QStringLiteral("media/f%1.jpg").arg(i);
@@ -2044,6 +2053,16 @@ TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   }
   EXPECT_GT(named, 0) << text.toStdString();
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/existing/") + kServerCheck)) << "the probe is removed";
+  // The quick re-publish names the server it goes to before it starts, as the end named it, and
+  // a publish to that server finishes the site there.
+  auto quick = Quick(QStringLiteral("/existing/"));
+  const QString named_ = quick->staServer()->text();
+  EXPECT_TRUE(text.contains(named_ + QStringLiteral("/existing/"))) << named_.toStdString() << " | " << text.toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !quick->isVisible(); }, kPublishRun, "the quick re-publish's end"))
+      << quick->staStatus()->text().toStdString();
+  EXPECT_EQ(quick->RunResult(), winPublishUpdate::Result::Published);
+  for (int i = 0; i < 12; ++i)
+    EXPECT_EQ(ReadAll(remote + QStringLiteral("/existing/media/f%1.jpg").arg(i)).size(), 4000 + i) << i;
 }
 
 // The same in the quick re-publish: the question left open past the server's idle limit holds the

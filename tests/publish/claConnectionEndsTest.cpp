@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+#include "Multilingual.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 #include "claSftpTransport.h"
@@ -42,6 +43,7 @@ class FtpClosingServer : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(mTemp.isValid());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
     site.folder = mTemp.filePath(QStringLiteral("build"));
     QDir().mkpath(site.folder);
     site.Write(QStringLiteral("index.html"), "<html>home</html>");
@@ -485,5 +487,47 @@ TEST_F(FtpClosingServer, AFolderThatIsThereAlreadyGetsItsMode) {
       const Run next = PublishOnce(remote, {}, connections, claScaled(kPublishRun));
       EXPECT_TRUE(next.ok) << Told(next);
       EXPECT_EQ(modeOf(folder), 0777) << Told(next);
+    }
+}
+
+// A server that closes the connection at one point of every file once a few files are stored,
+// checked and confirmed, with many files still to come: every close point costs a login, one
+// right after a confirmation (the manifest's addition, a file's check) included, so the run ends
+// within its bound of logins however many files are left.
+TEST_F(FtpClosingServer, ClosesOfALargeSiteFromItsEighthFileOnEndWithinTheBoundOfLogins) {
+  for (int n = 1; n <= 60; ++n)
+    site.Write(QStringLiteral("media/more%1.png").arg(n), QByteArray(3000 + n, char('A' + n % 26)));
+  site.Finish();
+  const struct {
+    const char* name;
+    const char* point;
+  } rows[] = {
+      {"after every upload's 226", "226"},
+      {"at every SIZE", "SIZE"},
+  };
+  const struct {
+    int connections;
+    bool ahead;
+  } ways[] = {{1, false}, {4, false}, {4, true}};
+  for (const auto& row : rows)
+    for (const auto& way : ways) {
+      lanesAhead = way.ahead;
+      SCOPED_TRACE(std::string(row.name) + ", connections: " + std::to_string(way.connections) +
+                   (way.ahead ? ", logged in ahead" : ""));
+      const QString remote =
+          mTemp.filePath(QStringLiteral("large-%1-%2-%3").arg(&row - rows).arg(way.connections).arg(int(way.ahead)));
+      QDir().mkpath(remote);
+      const Run run = PublishOnce(remote,
+                                  {QStringLiteral("--close-at"), QString::fromLatin1(row.point), QStringLiteral("--close-from"),
+                                   QStringLiteral("8")},
+                                  way.connections, claScaled(60000));
+      const std::string told = Told(run);
+      ASSERT_TRUE(run.ended) << told;
+      EXPECT_FALSE(run.ok) << told;
+      const qsizetype firstClose = run.log.indexOf(run.log.filter(QStringLiteral("CLOSE AT")).value(0));
+      ASSERT_GE(firstClose, 0) << "the server's fault was never met; " << told;
+      // The run's allowance, and the login that removes the probe as the run ends.
+      const qsizetype logins = run.log.mid(firstClose).count(QStringLiteral("PASS ****"));
+      EXPECT_LE(logins, claPublishRun::kLoginsPerConnection * (way.connections + 1) + 1) << told;
     }
 }

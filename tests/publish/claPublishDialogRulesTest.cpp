@@ -535,3 +535,30 @@ TEST(claPublishDialogRules, SameWebsiteTakesAnInterruptedManifestForThisWebsite)
   }
   EXPECT_FALSE(rules::SameWebsite(nullptr, &local));
 }
+
+// The publish windows and the ends of a run name a server alike, so that a user can tell the FTP
+// server a stopped run left half-sent from the SFTP server the quick re-publish goes to.
+TEST(claPublishDialogRules, AServerIsNamedWithItsProtocolAndPort) {
+  const struct {
+    const char* name;
+    const char* text;
+    bool sftp;
+    const char* named;
+  } rows[] = {
+      {"FTP, the preference's port", "example.com", false, "ftp://example.com"},
+      {"FTP with a port", "example.com:2121", false, "ftp://example.com:2121"},
+      {"SFTP by the target's protocol", "example.com", true, "sftp://example.com"},
+      {"SFTP by the text's scheme", "sftp://example.com:2222", false, "sftp://example.com:2222"},
+      {"FTPS is FTP", "ftps://example.com", false, "ftp://example.com"},
+      {"a line end in the text is told, not kept", "exa\nmple.com", false, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString named = claPublishDialogRules::ServerNamed(QString::fromLatin1(row.text), row.sftp);
+    if (row.named) EXPECT_EQ(named, QString::fromLatin1(row.named));
+    EXPECT_FALSE(named.contains(u'\n')) << named.toStdString();
+  }
+  EXPECT_EQ(claPublishDialogRules::ServerNamed(QStringLiteral("127.0.0.1"), 22, true), QStringLiteral("sftp://127.0.0.1:22"));
+  EXPECT_NE(claPublishDialogRules::ServerNamed(QStringLiteral("example.com"), false),
+            claPublishDialogRules::ServerNamed(QStringLiteral("example.com"), true));
+}

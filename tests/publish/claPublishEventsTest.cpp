@@ -3,6 +3,9 @@
 // one event is one line, and the server's words come once.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <functional>
+
 #include "Multilingual.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -274,4 +277,128 @@ TEST_F(PublishEvents, TheSitesAddressIsMissingUnlessSetOrGivenByTheFoldersAlias)
     EXPECT_EQ(claPublishEvents::SiteAddressMissing(&build, c.aliases, c.folder), c.missing);
   }
   EXPECT_FALSE(claPublishEvents::SiteAddressMissing(nullptr, {}, QStringLiteral("/"))) << "no build, nothing to ask";
+}
+
+// What the run says of the server's doing, and why it ended before it sent anything, is in the
+// window's language: in German no sentence of the English text is left, and the names and the
+// server's words are there as told; without any language table the facts are still said.
+TEST_F(PublishEvents, TheRunsOwnWordsAreInTheWindowsLanguage) {
+  const QString path = QStringLiteral("support/saved/");
+  const QString words = QStringLiteral("550 Permission denied.");
+  const struct {
+    const char* name;
+    std::function<QString()> text;
+    QStringList told;  // what the text names, in every language
+  } rows[] = {
+      {"a mode the server kept", [&] { return claPublishEvents::ModeKept(path, words); }, {path, words}},
+      {"a manifest row no server takes", [&] { return claPublishEvents::RowUnsendable(path); }, {path}},
+      {"a removal the server refused", [&] { return claPublishEvents::NotRemoved(path, words); }, {path, words}},
+      {"the run's folder missing", [&] { return claPublishEvents::FolderMissing(path); }, {path}},
+      {"the address not filled in",
+       [&] { return claPublishEvents::PageUrlNotFilled({QStringLiteral("a.html"), QStringLiteral("b.php")}); },
+       {QStringLiteral("a.html, b.php")}},
+  };
+  const auto load = [](const char* folder) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/%1/strings.txt").arg(QLatin1String(folder)));
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    load("01 en");
+    const QString english = row.text();
+    load("02 de");
+    const QString german = row.text();
+    for (const QString& told : row.told) {
+      EXPECT_TRUE(english.contains(told)) << english.toStdString();
+      EXPECT_TRUE(german.contains(told)) << german.toStdString();
+    }
+    // The English text's sentence, the names and words taken out, word by word.
+    QString sentence = english;
+    for (const QString& told : row.told) sentence.replace(told, QStringLiteral(" "));
+    const QStringList englishWords = sentence.split(QRegularExpression(QStringLiteral("[^A-Za-z']+")), Qt::SkipEmptyParts);
+    ASSERT_GE(englishWords.size(), 4) << english.toStdString();
+    int kept = 0;
+    for (const QString& word : englishWords)
+      if (word.size() > 3 && german.contains(word)) ++kept;
+    EXPECT_EQ(kept, 0) << "English in the German text: " << german.toStdString();
+  }
+  // No table: the run's facts alone, never an empty text (which the run reads as "nothing to say").
+  Multilingual::LoadLanguageText(u"");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString bare = row.text();
+    for (const QString& told : row.told) EXPECT_TRUE(bare.contains(told)) << bare.toStdString();
+  }
+  load("01 en");
+}
+
+// Every end the two publish windows show comes in the window's language: in German each end of
+// the table below differs from its English text, and both keep what the run knew as told (the
+// server's words, the files, the server that holds the half-sent site).
+TEST_F(PublishEvents, EveryEndTextIsInTheWindowsLanguage) {
+  const QString words = QStringLiteral("421 Too many connections.");
+  const QString where = QStringLiteral("sftp://example.invalid:22/www/");
+  const auto uploading = [&](Owner owner, std::function<void(Facts&)> more = {}) {
+    return Of(owner, [&, more](Facts& f) {
+      f.uploading = true;
+      f.writeSent = true;
+      f.server = where;
+      if (more) more(f);
+    });
+  };
+  const struct {
+    const char* name;
+    std::function<QString()> text;
+    QStringList told;
+  } rows[] = {
+      {"nothing sent", [&] { return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) { f.writeSent = false; })); }, {}},
+      {"stopped with files left",
+       [&] { return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) { f.left = {QStringLiteral("a.html")}; })); },
+       {QStringLiteral("a.html"), where}},
+      {"failed with files left, quick",
+       [&] {
+         return claPublishEvents::NotFinished(uploading(Owner::Quick, [&](Facts& f) {
+           f.lastError = words;
+           f.left = {QStringLiteral("a.html")};
+         }));
+       },
+       {words, QStringLiteral("a.html"), where}},
+      {"only the manifest left",
+       [&] { return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) { f.manifestLeft = true; })); }, {}},
+      {"stopped at a refused file",
+       [&] {
+         return claPublishEvents::NotFinished(uploading(Owner::Window, [](Facts& f) {
+           f.stoppedAtRefusal = true;
+           f.left = {QStringLiteral("a.html")};
+         }));
+       },
+       {QStringLiteral("a.html")}},
+      {"the check file left", [&] { return claPublishEvents::WithProbeLeft(QString(), Of(Owner::Window, [](Facts& f) { f.probeLeft = true; })); }, {}},
+      {"published with warnings", [&] { return claPublishEvents::PublishedWithWarnings({words}); }, {words}},
+      {"the connection dropped", [&] { return claPublishEvents::ConnectionFailed(Of(Owner::Window, [](Facts& f) { f.code = Link::Closed; })); }, {}},
+      {"the server not found",
+       [&] { return claPublishEvents::ConnectionFailed(Of(Owner::Window, [](Facts& f) { f.code = Link::HostNotFound; })); }, {}},
+      {"the login refused", [&] { return claPublishEvents::FtpError(FtpError::LoginRefused, Of(Owner::Window)); }, {}},
+      {"the connection refused",
+       [&] { return claPublishEvents::FtpError(FtpError::ConnectionRefused, Of(Owner::Quick, [&](Facts& f) { f.lastError = words; })); },
+       {words}},
+      {"TLS required", [&] { return claPublishEvents::FtpError(FtpError::TlsRequired, Of(Owner::Quick)); }, {}},
+      {"the hosting service blocked", [&] { return claPublishEvents::HostingError(2, QString(), Of(Owner::Window)); }, {}},
+  };
+  const auto load = [](const char* folder) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/%1/strings.txt").arg(QLatin1String(folder)));
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    load("01 en");
+    const QString english = row.text();
+    load("02 de");
+    const QString german = row.text();
+    EXPECT_FALSE(english.isEmpty());
+    EXPECT_NE(german, english) << "the German end is the English one: " << german.toStdString();
+    for (const QString& told : row.told) {
+      EXPECT_TRUE(english.contains(told)) << english.toStdString();
+      EXPECT_TRUE(german.contains(told)) << german.toStdString();
+    }
+  }
+  load("01 en");
 }

@@ -1005,7 +1005,10 @@ TEST_F(PublishWalk, LoginsThatConfirmNothingEndTheRunAfterAFewPerConnection) {
     const int allowed = claPublishRun::kLoginsPerConnection * connections;
     ASSERT_EQ(run.LoginsAllowed(), allowed);
     EXPECT_EQ(run.LoginsInARow(), connections) << "every connection is logged in and has confirmed nothing";
-    // The run's own connection confirms what it stores; the lanes' logins still count.
+    // The run's own connection gets through a confirmation once it goes on to confirm another
+    // in the same login (a server may end it right after each); the lanes' logins still count.
+    run.Stored(kMedia, &site.manifest);
+    EXPECT_EQ(run.LoginsInARow(), connections) << "one confirmation alone got the login through";
     run.Stored(kMedia, &site.manifest);
     EXPECT_EQ(run.LoginsInARow(), connections - 1);
     for (int n = run.LoginsInARow(); n < allowed; ++n)
@@ -1014,7 +1017,9 @@ TEST_F(PublishWalk, LoginsThatConfirmNothingEndTheRunAfterAFewPerConnection) {
     EXPECT_TRUE(why.contains(QStringLiteral("%1 logins in a row").arg(allowed))) << why.toStdString();
     EXPECT_TRUE(why.contains(QStringLiteral("after a.png was stored, before its check"))) << why.toStdString();
     EXPECT_FALSE(run.LoginAgain(0).isEmpty()) << "and every one after it";
-    // An addition up is the run's own connection's confirmation: its logins count no more.
+    // Additions up are the run's own connection's confirmations: past one, its logins count no more.
+    run.AdditionUp();
+    EXPECT_FALSE(run.LoginAgain(0).isEmpty()) << "one addition alone got the login through";
     run.AdditionUp();
     EXPECT_TRUE(run.LoginAgain(0).isEmpty());
     if (lanes == 1) continue;

@@ -29,6 +29,8 @@ class AnsweringHost : public claHost {
   ~AnsweringHost() override { claHost::Install(mBefore); }
   claBuildErrorAnswer ShowBuildError(const claBuildErrorReport& report, QString* value) override {
     reports << report.message;
+    // What the user does while the box is open (a box runs a loop of its own).
+    if (whileAsked) std::exchange(whileAsked, nullptr)();
     if (shut) return claBuildErrorAnswer::Dismissed;
     if (!report.asksValue || answer.isEmpty()) return claBuildErrorAnswer::Declined;
     if (value) *value = answer;
@@ -37,6 +39,7 @@ class AnsweringHost : public claHost {
   QStringList reports;
   QString answer;
   bool shut = false;
+  std::function<void()> whileAsked;
 
  private:
   claHost* mBefore = nullptr;
@@ -209,4 +212,54 @@ TEST_F(ServerCheck, AHostingAliasThatIsNoHostNameIsNotTheSiteAddress) {
   EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), QString());
   EXPECT_EQ(host.reports.size(), 1);
   EXPECT_FALSE(window.finishedOk);
+}
+
+// The check's question runs a loop of its own, in which the user may stop the run or close its
+// window: the answer given then goes nowhere (no probe fetched at it, nothing published), and
+// nothing of a run that is gone is touched.
+TEST_F(ServerCheck, AnAnswerAfterTheRunStoppedOrWentGoesNowhere) {
+  const struct {
+    const char* name;
+    bool wrongAddressFirst;  // else the project has no address
+    bool windowClosed;       // else the run is stopped
+  } rows[] = {
+      {"the missing address, the run stopped", false, false},
+      {"the missing address, the window closed", false, true},
+      {"the wrong address, the run stopped", true, false},
+      {"the wrong address, the window closed", true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString into = temp.filePath(QStringLiteral("remote-%1").arg(&row - rows));
+    QDir().mkpath(into);
+    claPyFtpd ftp(into, temp.filePath(QStringLiteral("log-%1").arg(&row - rows)));
+    QTcpServer answered;  // the address the answer gives: nothing may come to it
+    ASSERT_TRUE(answered.listen(QHostAddress::LocalHost, 0));
+    claPhpServer elsewhere(site.folder);  // serves no probe
+    SetPageUrl(row.wrongAddressFirst ? elsewhere.Address() : QString());
+    claRecordingWindow owner;
+    owner.build = build.get();
+    auto run = std::make_unique<claPublishWindowServer>();
+    PrepareClient(*run, owner, ftp.Port, claPyFtpd::User(), claPyFtpd::Password(), false);
+    run->SolvantoInfoFile = &site.manifest;
+    const QString probe = claPublishUploadList::CreateSolvantoServerCheck(*run, temp.path());
+    claPublishUploadList::SetPublishFolder(*run, site.folder, nullptr, site.folder, probe);
+    host.reports.clear();
+    host.answer = QStringLiteral("http://127.0.0.1:%1").arg(answered.serverPort());
+    host.whileAsked = [&] {
+      if (row.windowClosed) run.reset();
+      else run->Cancel();
+    };
+    run->Connect();
+    ASSERT_TRUE(WaitFor([&] { return owner.fileLists > 0 || owner.finished; }, kPublishRun, "the folder's listing"));
+    run->PublishWebsite();
+    ASSERT_TRUE(WaitFor([&] { return !host.reports.isEmpty(); }, kPublishRun, "the check's question"));
+    ASSERT_FALSE(host.whileAsked) << "the question was asked before the run was stopped";
+    if (run) EXPECT_TRUE(WaitFor([&] { return !run->IsConnected(); }, kPublishRun, "the stopped run's end"));
+    // A fetch of the answered address would follow the answer within the check's start delay.
+    EXPECT_FALSE(WaitFor([&] { return answered.hasPendingConnections(); }, claTimeout{1000}))
+        << "the check fetched the probe for a run that is gone";
+    EXPECT_FALSE(owner.finishedOk);
+    EXPECT_FALSE(QFile::exists(into + "/index.html")) << "the stopped run published";
+  }
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+#include "claPublishEvents.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 #include "claSftpClient.h"
@@ -1419,5 +1420,47 @@ TEST_F(SftpPublish, ASessionCutWhileItLogsInEndsItsLoginAtOnce) {
     EXPECT_FALSE(client.Connected());
     // The fault is the whole time-out; a machine four times slower signs within a fraction of it.
     EXPECT_LT(tookMs, kTimeoutMs / 4) << "the cut login waited " << tookMs << " ms";
+  }
+}
+
+// A server that stops answering, or whose sessions die, as the server check file's upload
+// begins: the file may be on the server whole or in part, whatever the run learnt of its store,
+// and the run's end says so (the window names the file and that the next connection removes it).
+TEST_F(SftpPublish, TheCheckFileCutOnItsWayIsNamedAsMaybeLeft) {
+  const struct {
+    const char* name;
+    int signal;
+  } rows[] = {
+      {"the server frozen", SIGSTOP},
+      {"the sessions killed", SIGKILL},
+  };
+  MakeSite();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (&row != rows) RestartServer();
+    FreshServer();
+    claRecordingWindow window = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+    claPublishWindowServer client;
+    Prepare(client, window, Login{true, {}, {}});
+    client.Connections = 1;
+    client.SetReplyTimeout(1000);
+    bool cut = false;
+    window.onStatus = [&](claFtpSocket::ConnectionStatus status, const QString& text, qint64) {
+      if (status == claFtpSocket::ConnectionStatus::Uploading && !cut &&
+          text.startsWith(QString(claServerFileNames::kServerCheckStem))) {
+        server->Signal(row.signal);
+        cut = true;
+      }
+    };
+    client.Connect();
+    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+    client.PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, 20 * client.ReplyTimeout())) << Protocol(window);
+    if (row.signal == SIGSTOP) server->Signal(SIGCONT);
+    ASSERT_TRUE(cut) << "the check file's upload never began; " << Protocol(window);
+    EXPECT_FALSE(window.finishedOk);
+    EXPECT_TRUE(client.ProbeOnServer()) << Protocol(window);
+    EXPECT_TRUE(claPublishEvents::ProbeMayBeLeft(client)) << "the end does not name the check file; " << Protocol(window);
   }
 }
