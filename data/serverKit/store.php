@@ -138,6 +138,7 @@ function sv_limit($key) {
       'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
       'loginTries' => 5, 'loginWindow' => 900,
       'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
+      'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
       'paypalSeconds' => 15,
       'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,
@@ -881,6 +882,7 @@ function sv_outside_release($service, $id) {
 // sv_outside_refusal also keeps for the rest of the request.
 function sv_outside($service, $most, $work, &$refusal = null) {
   $refusal = null;
+  if (!sv_prepare_saved()) return sv_outside_unkept($service, $most, $work, $refusal);
   $claim = sv_outside_claim($service, $most);
   if ($claim[0] !== 'ok') {
     $refusal = $claim;
@@ -891,6 +893,27 @@ function sv_outside($service, $most, $work, &$refusal = null) {
     return $work($claim[2]);
   } finally {
     sv_outside_release($service, $claim[1]);
+  }
+}
+// sv_outside where the saved folder cannot be written, so that no wait can be noted there: the
+// site then waits on one outside service at a time, held by a lock in the system's temporary
+// folder (which the system frees with a killed worker), so that the owner can still be mailed
+// that the site cannot store (sv_cannot_store_page) within the same bounds.
+function sv_outside_unkept($service, $most, $work, &$refusal) {
+  $seconds = sv_outside_seconds($most);
+  $lock = $seconds >= 1 && isset(SV_OUTSIDE_SERVICES[$service])
+      ? @fopen(rtrim(sys_get_temp_dir(), '/') . '/solvanto-outside-' . md5(sv_saved_folder()), 'c') : false;
+  if (!$lock || !flock($lock, LOCK_EX | LOCK_NB)) {
+    if ($lock) fclose($lock);
+    $refusal = $seconds >= 1 ? array('busy', (int)ceil($seconds) + SV_OUTSIDE_MARGIN) : array('late', 1);
+    sv_outside_refusal($refusal);
+    return null;
+  }
+  try {
+    return $work($seconds);
+  } finally {
+    flock($lock, LOCK_UN);
+    fclose($lock);
   }
 }
 // The last refusal of sv_outside in this request, or null; with $set, notes it.

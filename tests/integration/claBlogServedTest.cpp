@@ -876,7 +876,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // The room all forms' files share, and the forms' own file limits, which follow from their
   // settings (the build writes them; this site has no form).
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
-                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
+                            "ownerLoginWindow", "ownerMailRetries", "ownerMailRetriesDay", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
                             "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
                             "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce"})
     paired << QLatin1String(other);
