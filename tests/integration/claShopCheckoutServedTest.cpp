@@ -2232,9 +2232,9 @@ TEST_F(ShopServed, ACopyThatFoundTheMailServerBusySaysSo) {
   QJsonObject notes = QJsonDocument::fromJson(Read(waits).mid(guard.size())).object();
   notes.insert(QStringLiteral("mail|00000000000000aa|00000000000000bb"), double(QDateTime::currentSecsSinceEpoch() + 60));
   site.Write(QStringLiteral("support/saved/outside_waits.tmp"), guard + QJsonDocument(notes).toJson(QJsonDocument::Compact));
-  EXPECT_TRUE(QFile::rename(site.Root() + QStringLiteral("/support/saved/outside_waits.tmp"), waits) || (QFile::remove(waits) &&
-              QFile::rename(site.Root() + QStringLiteral("/support/saved/outside_waits.tmp"), waits)));
-  QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly);
+  QFile::remove(waits);
+  EXPECT_TRUE(QFile::rename(site.Root() + QStringLiteral("/support/saved/outside_waits.tmp"), waits));
+  EXPECT_TRUE(QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly));
   order.join();
   ASSERT_TRUE(paused);
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
