@@ -408,9 +408,10 @@ function svb_handle_post() {
     $stamp = isset($_POST['svStamp']) ? $_POST['svStamp'] : '';
     $gate = sv_admit($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text), false);
     if ($gate === 'ok' && $svb['captchaSecret'] !== '') {
-      if (!sv_verify_captcha($svb['verifyUrl'], $svb['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy)) {
-        $fail($busy > 0 ? 503 : 400, $busy > 0 ? sv_outside_busy_text(sv_outside_refusal()) : sv_text('CaptchaFailed'));
-      }
+      $gate = sv_captcha_check($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text), $svb['verifyUrl'], $svb['captchaSecret'],
+                               isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy);
+      if ($gate === 'busy') $fail(503, sv_outside_busy_text(sv_outside_refusal()));
+      if ($gate === 'wrong') $fail(400, sv_text('CaptchaFailed'));
     }
     if ($gate === 'ok') $gate = sv_admit($svb['script'], $stamp, 'comment', strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {

@@ -466,6 +466,9 @@ function shop_paypal_known($id) {
 // A record says how its payment stands ('state'): 'unpaid'; 'capturing' or 'changing' while one
 // request, holding the claim 'claim' since 'since', asks PayPal for the payment or mails the shop
 // another payment; 'paid' (by the PayPal order 'paidBy') or 'changed' (to the payment 'payment');
+// 'pending' while PayPal holds the capture of the PayPal order 'pendingBy' as pending (not paid:
+// each later return or reload asks PayPal again; 'declined' lists the PayPal orders whose
+// capture PayPal declined then, and the order is unpaid again);
 // 'held' when PayPal reported a payment that is not the order's ('held': the PayPal order and what
 // PayPal reported), which the shop's owner checks by hand.
 // It lists every PayPal order made for it ('paypal': id => the attempt of its capture; 'amounts':
@@ -507,7 +510,7 @@ function shop_unpaid_valid($o) {
       && is_string($o['cart']) && is_array($o['values']);
 }
 function shop_unpaid_state($o) {
-  return isset($o['state']) && in_array($o['state'], array('unpaid', 'capturing', 'changing', 'paid', 'changed', 'held'), true) ? $o['state'] : 'unpaid';
+  return isset($o['state']) && in_array($o['state'], array('unpaid', 'capturing', 'changing', 'pending', 'paid', 'changed', 'held'), true) ? $o['state'] : 'unpaid';
 }
 // The kept order `id`, whatever its payment's state, or null.
 function shop_unpaid($id) {
@@ -590,6 +593,8 @@ function shop_unpaid_settle($id, $token, $settle) {
 // - 'completed' once PayPal reports the payment taken as the shop asked it: the answer names the
 //   PayPal order `order` and its captures add up to `expected` (cents and currency code), also
 //   when PayPal says the order was captured before and the order, asked of PayPal, shows that;
+// - 'pending' when PayPal took that payment in hand but holds its capture as pending, and
+//   'declined' when PayPal declined the capture (shop_paypal_matches);
 // - 'mismatch' when PayPal reports a payment taken, but not that one (another amount, currency
 //   or PayPal order): $why says what PayPal reported, for the shop's owner;
 // - 'refused' when PayPal answered without taking it;
@@ -629,18 +634,38 @@ function shop_paypal_capture($order, $requestId, $expected, &$why = null) {
   return shop_paypal_matches($known, $order, $expected, $why);
 }
 
+// What PayPal holds now of the PayPal order `order`, asked of the order itself: an outcome of
+// shop_paypal_matches, or 'unsure' while PayPal cannot be asked or its answer cannot be read.
+// Takes nothing: a payment PayPal holds as pending is only looked at until it completes.
+function shop_paypal_look($order, $expected, &$why = null) {
+  $why = '';
+  if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return 'unsure';
+  $token = shop_paypal_token();
+  if ($token === null) return 'unsure';
+  $known = shop_paypal_request('GET', '/v2/checkout/orders/' . $order, null, array('Authorization: Bearer ' . $token['access_token']), $how, $status);
+  if (!is_array($known) || !isset($known['status']) || $known['status'] !== 'COMPLETED') return 'unsure';
+  return shop_paypal_matches($known, $order, $expected, $why);
+}
+
 // Whether PayPal's completed order `answer` took the payment `expected` (cents and currency code)
-// for the PayPal order `order`: 'completed', or 'mismatch' with $why saying what PayPal reported.
-// The payments taken are the order's captures that PayPal holds or is taking (completed or
-// pending); every one of them must be in the expected currency, and they must add up to it.
+// for the PayPal order `order`: 'completed', 'pending' when it is that payment but PayPal still
+// holds a capture of it as pending (PayPal has not credited it: it is not paid), 'declined' when
+// PayPal declined every capture of it and took nothing, or 'mismatch' with $why saying what
+// PayPal reported. The payments weighed are the order's captures that PayPal holds or is taking
+// (completed or pending); every one of them must be in the expected currency, and they must add
+// up to it; only when all of them are completed is the order paid.
 function shop_paypal_matches($answer, $order, $expected, &$why) {
   $taken = array();
   $told = array();
+  $pending = false;
+  $declined = false;
   $units = isset($answer['purchase_units']) && is_array($answer['purchase_units']) ? $answer['purchase_units'] : array();
   foreach ($units as $unit) {
     $captures = is_array($unit) && isset($unit['payments']['captures']) && is_array($unit['payments']['captures']) ? $unit['payments']['captures'] : array();
     foreach ($captures as $capture) {
+      if (is_array($capture) && isset($capture['status']) && in_array($capture['status'], array('DECLINED', 'FAILED'), true)) $declined = true;
       if (!is_array($capture) || !isset($capture['status']) || !in_array($capture['status'], array('COMPLETED', 'PENDING'), true)) continue;
+      if ($capture['status'] === 'PENDING') $pending = true;
       $amount = isset($capture['amount']) && is_array($capture['amount']) ? $capture['amount'] : array();
       $currency = isset($amount['currency_code']) && is_string($amount['currency_code']) && preg_match('/^[A-Z]{3}$/D', $amount['currency_code'])
           ? $amount['currency_code'] : '?';
@@ -650,8 +675,9 @@ function shop_paypal_matches($answer, $order, $expected, &$why) {
     }
   }
   $id = isset($answer['id']) && is_string($answer['id']) ? $answer['id'] : '';
+  if ($id === $order && count($taken) === 0 && $declined) return 'declined';
   if ($id === $order && count($taken) === 1 && isset($taken[$expected['currency']]) && $taken[$expected['currency']] === $expected['cents'])
-    return 'completed';
+    return $pending ? 'pending' : 'completed';
   $named = preg_match('/^[A-Za-z0-9-]{1,64}$/D', $id) ? $id : '?';
   $why = sv_text('ShopMailPaypalReported', count($told) ? implode(', ', $told) : sv_text('ShopMailPaypalNoAmount'), $named);
   return 'mismatch';
@@ -829,24 +855,27 @@ function shop_customer($values, $figures) {
 }
 
 // What the confirmation says of the customer's copy, once: that it went, and where, or that none
-// went and why (`how`: 'sent', 'refused' by the mail server for `address`, or 'capped' by the
+// went and why (`how`: 'sent', 'refused' by the mail server for `address`, 'busy' when the mail
+// server was not asked as others waited on it as long as the site lets them, or 'capped' by the
 // site's limit of copies in `window`), so that the customer keeps the page instead of waiting for
 // a mail. The shop's own thanks go with the copy itself.
 function shop_copy_lines($how, $address, $window) {
   if ($how === 'sent') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $address)) . "</p>\n";
   if ($how === 'refused') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopyRefused', $address)) . "</p>\n";
+  if ($how === 'busy') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopyBusy', $address)) . "</p>\n";
   return '<p class="shopCopy">' . shop_h(sv_text('ShopNoCopy', sv_window_within($window))) . "</p>\n";
 }
 // How the copy of the kept order `record` went, as shop_copy_lines takes it.
 function shop_copy_how($record) {
   if (!empty($record['copy'])) return 'sent';
+  if (!empty($record['copyBusy'])) return 'busy';
   return !empty($record['copyRefused']) ? 'refused' : 'capped';
 }
 // On a page of a kept order that does not confirm it: that its copy could not be mailed, since
 // only this page holds the order then.
 function shop_copy_note($record) {
-  return $record !== null && shop_copy_how($record) === 'refused'
-      ? shop_copy_lines('refused', (string)$record['values']['mail'], '') : '';
+  return $record !== null && in_array(shop_copy_how($record), array('refused', 'busy'), true)
+      ? shop_copy_lines(shop_copy_how($record), (string)$record['values']['mail'], '') : '';
 }
 
 // The page of an order the shop has: `lead` (markup) says what happened, then the order's number
@@ -913,7 +942,7 @@ function shop_to_paypal($figures, $number, $unpaid, $record) {
   $asked = array('cents' => $figures['total'], 'currency' => shop_paypal_currency());
   $listed = shop_unpaid_change($unpaid, function (&$r) use ($id, $asked, &$seen) {
     $seen = $r;
-    if ($r['state'] === 'paid' || $r['state'] === 'changed' || $r['state'] === 'held') return $r['state'];
+    if (in_array($r['state'], array('paid', 'changed', 'held', 'pending'), true)) return $r['state'];
     // A capture of another PayPal order that may have taken the payment keeps this one out.
     if (!empty($r['unsure'])) return 'unsure';
     $r['paypal'][$id] = 0;
@@ -921,7 +950,7 @@ function shop_to_paypal($figures, $number, $unpaid, $record) {
     return true;
   });
   if ($listed !== true) {
-    if ($seen !== null && in_array($listed, array('paid', 'changed', 'held', 'unsure'), true)) shop_claim_refused($listed, $unpaid, $seen, '');
+    if ($seen !== null && in_array($listed, array('paid', 'changed', 'held', 'pending', 'unsure'), true)) shop_claim_refused($listed, $unpaid, $seen, '');
     else shop_unpaid_page(sv_text('ShopPaypalUnreachable'), $unpaid, $record);
     return;
   }
@@ -979,6 +1008,14 @@ function shop_claim_refused($why, $unpaid, $record, $order) {
     shop_held_page(shop_unpaid_now($unpaid, $record));
     return;
   }
+  if ($why === 'pending') {
+    shop_pending_asked($unpaid, $record);
+    return;
+  }
+  if ($why === 'declined') {
+    shop_unpaid_page(sv_text('ShopPaypalDeclined'), $unpaid, $record);
+    return;
+  }
   if ($why === 'unsure') {
     foreach (isset($record['unsure']) && is_array($record['unsure']) ? array_keys($record['unsure']) : array() as $id)
       shop_tell_owner_check($unpaid, (string)$id);
@@ -1021,7 +1058,7 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
   $after = null;
   $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order, $why, $expected, &$after) {
     if (!isset($r['unsure']) || !is_array($r['unsure'])) $r['unsure'] = array();
-    if ($outcome === 'completed' || $outcome === 'mismatch') {
+    if ($outcome === 'completed' || $outcome === 'mismatch' || $outcome === 'pending') {
       // PayPal has no way to void an order made to be captured (it lapses by itself): the
       // others are marked done, and an order paid or held captures none of them.
       $r['done'] = array_values(array_diff(array_map('strval', array_keys($r['paypal'])), array($order)));
@@ -1030,10 +1067,16 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
         $r['state'] = 'paid';
         $r['paidBy'] = $order;
         $r['told']['paid:' . $order] = false;
+      } elseif ($outcome === 'pending') {
+        $r['state'] = 'pending';
+        $r['pendingBy'] = $order;
       } else {
         $r['state'] = 'held';
         $r['held'] = array('order' => $order, 'reported' => $why, 'asked' => shop_paypal_value($expected['cents']) . ' ' . $expected['currency']);
       }
+    } elseif ($outcome === 'declined') {
+      $r['declined'][$order] = true;
+      unset($r['unsure'][$order]);
     } elseif ($outcome === 'refused') {
       $r['paypal'][$order] = (is_int($r['paypal'][$order]) ? $r['paypal'][$order] : 0) + 1;
       unset($r['unsure'][$order]);
@@ -1053,32 +1096,49 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
 
 // Mails the shop's owner of the kept order `unpaid` once: `key` names the mail in the record's
 // lists, $due (the record) says whether it is due, $compose (the record) gives its subject, body
-// and Reply-To. It counts as told only once the mail went: one that did not go is tried again by
-// a later request that finds it due (the customer's reload or return), so that no page says the
-// owner was told while nobody was. Of requests at once one mails, and one that died mailing is
-// given up after shop_claim_seconds(). A try after a failed one needs the allowance of orders of
-// the visitor's address, and each failed try that asked the mail server counts against it (as an
-// order whose mail was refused does), so that no visitor has the shop's account try without end;
-// the mail server itself is waited on within sv_outside's bounds. Answers whether the owner has
-// been told, by this request or before.
+// and Reply-To. It counts as told only once the mail went, so that no page says the owner was
+// told while nobody was: one that did not go is listed as due (shop_owner_due) and tried again by
+// the site on later requests of any visitor (shop_owner_mails_due), or by the customer's reload.
+// Of requests at once one mails, and one that died mailing is given up after
+// shop_claim_seconds(). The tries after a failed one are the site's, not the visitor's: they
+// spend nothing of anyone's allowance, and all of the site's together are bounded by
+// 'ownerMailRetries' in the site's hour and day, so that the shop's account is not made to try
+// without end; one request tries one owner's mail at most, and the mail server itself is waited
+// on within sv_outside's bounds. Answers whether the owner has been told, by this request or
+// before.
 function shop_tell_owner($unpaid, $key, $due, $compose) {
   global $shop;
   $record = null;
-  $mine = shop_unpaid_change($unpaid, function (&$r) use ($key, $due, &$record) {
+  $left = false;
+  $mine = shop_unpaid_change($unpaid, function (&$r) use ($key, $due, &$record, &$left) {
     if (!empty($r['told'][$key])) return 'told';
-    if (!$due($r)) return 'no';
+    if (!$due($r)) {
+      // A mail no longer due (a pending payment since settled) is not tried again.
+      if (!isset($r['untold'][$key])) return 'no';
+      unset($r['untold'][$key]);
+      if (empty($r['untold'])) unset($r['untold']);
+      $left = !empty($r['untold']);
+      return true;
+    }
+    // This request has tried another owner's mail: this one is listed as due, for a later one.
+    if (shop_owner_mail_tried()) {
+      if (isset($r['untold'][$key])) return 'later';
+      $r['untold'][$key] = 0;
+      $left = true;
+      return true;
+    }
     if (isset($r['telling'][$key]) && is_int($r['telling'][$key]) && $r['telling'][$key] >= time() - shop_claim_seconds()) return 'telling';
-    if (!empty($r['untold'][$key]) && !sv_address_ok('order', 'orderPosts', 'orderPostsDay', false)) return 'limit';
+    if (!empty($r['untold'][$key]) && !sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return 'limit';
     $r['telling'][$key] = time();
     $record = $r;
     return true;
   });
-  if ($mine !== true) return $mine === 'told';
+  if ($mine === true && $record === null) shop_owner_due($unpaid, $left);
+  if ($mine !== true || $record === null) return $mine === 'told';
+  shop_owner_mail_tried(true);
   list($subject, $body, $replyTo) = $compose($record);
   $sent = shop_send($shop['mail'], $subject, $body, $replyTo, $why);
-  // A mail server as busy as the site lets it be was not asked.
-  if (!$sent && $why !== 'busy') sv_address_ok('order', 'orderPosts', 'orderPostsDay', true);
-  shop_unpaid_change($unpaid, function (&$r) use ($key, $sent) {
+  shop_unpaid_change($unpaid, function (&$r) use ($key, $sent, &$left) {
     unset($r['telling'][$key]);
     if (empty($r['telling'])) unset($r['telling']);
     if ($sent) {
@@ -1088,9 +1148,82 @@ function shop_tell_owner($unpaid, $key, $due, $compose) {
     } else {
       $r['untold'][$key] = (isset($r['untold'][$key]) && is_int($r['untold'][$key]) ? $r['untold'][$key] : 0) + 1;
     }
+    $left = !empty($r['untold']);
     return true;
   });
+  shop_owner_due($unpaid, $left);
   return $sent;
+}
+
+// Whether this request has tried to mail the shop's owner; with $set, notes that it has.
+function shop_owner_mail_tried($set = false) {
+  static $tried = false;
+  if ($set) $tried = true;
+  return $tried;
+}
+// The kept orders with an owner's mail due: listed ($due) or no longer listed, in a small list of
+// their own, so that a request finds what is due without reading every kept order.
+function shop_owner_due_store() { return 'shop' . shop_cart_id() . '_owner_due'; }
+function shop_owner_due($unpaid, $due) {
+  $key = 'u' . $unpaid;
+  $listed = sv_read(shop_owner_due_store(), array());
+  if (isset($listed[$key]) === $due) return;
+  sv_update(shop_owner_due_store(), array(), function (&$data) use ($key, $due) {
+    if (isset($data[$key]) === $due) return 'kept';
+    if ($due) $data[$key] = time();
+    else unset($data[$key]);
+    // As many as the kept orders, which are kept for a day.
+    foreach ($data as $k => $since) if (strncmp((string)$k, 'u', 1) === 0 && (!is_int($since) || $since < time() - SHOP_PAYPAL_KEPT)) unset($data[$k]);
+    return true;
+  });
+}
+// A note for the shop's owner of a condition of the site (`kind`: 'mailboxFull'), listed among
+// the owner's mails that are due, with the time it was first met, until a mail of it goes.
+function shop_owner_note_due($kind) {
+  sv_update(shop_owner_due_store(), array(), function (&$data) use ($kind) {
+    if (isset($data['n' . $kind])) return 'kept';
+    $data['n' . $kind] = time();
+    return true;
+  });
+}
+// Mails the owner's note `kind` that is due since `since`, within the site's bound of tries.
+function shop_owner_note($kind, $since) {
+  global $shop;
+  if (shop_owner_mail_tried() || !sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return;
+  shop_owner_mail_tried(true);
+  if (!shop_send($shop['mail'], sv_text('ShopOwnerMailboxFullSubject'), sv_text('ShopOwnerMailboxFull', date('Y-m-d H:i', (int)$since)) . "\n", '')) return;
+  sv_update(shop_owner_due_store(), array(), function (&$data) use ($kind) {
+    unset($data['n' . $kind]);
+    return true;
+  });
+}
+
+// Tries again, on a request of any visitor, the first owner's mail that is due (a payment that
+// came, a payment to check, a payment pending or declined) and did not go before: the shop hears
+// of it as soon as its mail goes, whoever comes by, within the site's bound of tries.
+function shop_owner_mails_due() {
+  $listed = sv_read(shop_owner_due_store(), array());
+  if (!is_array($listed) || count($listed) === 0) return;
+  foreach ($listed as $k => $since) {
+    if ((string)$k === 'nmailboxFull') {
+      shop_owner_note('mailboxFull', $since);
+      return;
+    }
+    if (strncmp((string)$k, 'u', 1) !== 0) continue;
+    $unpaid = substr((string)$k, 1);
+    $record = shop_unpaid($unpaid);
+    $keys = $record !== null && isset($record['untold']) && is_array($record['untold']) ? array_keys($record['untold']) : array();
+    if (count($keys) === 0) {
+      shop_owner_due($unpaid, false);
+      continue;
+    }
+    $key = (string)$keys[0];
+    if (strncmp($key, 'paid:', 5) === 0) shop_tell_owner_paid($unpaid, substr($key, 5));
+    elseif (strncmp($key, 'pending:', 8) === 0) shop_tell_owner_pending($unpaid, substr($key, 8));
+    elseif (strncmp($key, 'declined:', 9) === 0) shop_tell_owner_declined($unpaid, substr($key, 9));
+    else shop_tell_owner_check($unpaid, $key);
+    return;
+  }
 }
 
 // Whether the payment of the kept order `record` by the PayPal order `order` is the owner's to
@@ -1137,6 +1270,32 @@ function shop_tell_owner_paid($unpaid, $order) {
     $number = (string)$record['number'];
     return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
                  ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
+  });
+}
+
+// Tells the shop's owner, once, that PayPal holds the payment of the kept order `unpaid` by the
+// PayPal order `order` as pending: not paid yet.
+function shop_tell_owner_pending($unpaid, $order) {
+  global $shop;
+  if ($order === '') return false;
+  return shop_tell_owner($unpaid, 'pending:' . $order, function ($r) use ($order) {
+    return $r['state'] === 'pending' && isset($r['pendingBy']) && $r['pendingBy'] === $order;
+  }, function ($record) use ($order, $shop) {
+    $number = (string)$record['number'];
+    return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalPendingSubject'),
+                 ($number !== '' ? $number . "\n" : '') . sv_text('ShopMailPaypalPending', $order) . "\n", '');
+  });
+}
+// Tells the shop's owner, once, that PayPal declined the pending payment of the kept order
+// `unpaid` by the PayPal order `order`.
+function shop_tell_owner_declined($unpaid, $order) {
+  global $shop;
+  return shop_tell_owner($unpaid, 'declined:' . $order, function ($r) use ($order) {
+    return !empty($r['declined'][$order]) && !empty($r['told']['pending:' . $order]);
+  }, function ($record) use ($order, $shop) {
+    $number = (string)$record['number'];
+    return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalDeclinedSubject'),
+                 ($number !== '' ? $number . "\n" : '') . sv_text('ShopMailPaypalDeclined', $order) . "\n", '');
   });
 }
 
@@ -1189,10 +1348,71 @@ function shop_settle_unsure($unpaid, $except = '') {
     if ($outcome === 'completed') { shop_paid($unpaid, $record, $order); return false; }
     if ($outcome === 'taken over') { shop_busy_page($record, 'capturing'); return false; }
     if ($outcome === 'mismatch') { shop_held_page(shop_unpaid_now($unpaid, $after)); return false; }
-    if ($outcome !== 'refused') { shop_unsure_page(shop_unpaid_now($unpaid, $after), $order); return false; }
+    if ($outcome === 'pending') { shop_pending_page($unpaid, shop_unpaid_now($unpaid, $after)); return false; }
+    if ($outcome !== 'refused' && $outcome !== 'declined') { shop_unsure_page(shop_unpaid_now($unpaid, $after), $order); return false; }
   }
   shop_unsure_page(null, '');
   return false;
+}
+
+// A request for the kept order `unpaid` (as `record`) whose PayPal payment is pending: PayPal is
+// asked again what it holds (nothing is captured again), and the order is paid once PayPal
+// completed it, unpaid again when PayPal declined it, held when it took another payment, and
+// pending while it is neither. Of requests at once, only the one that finds the order still
+// pending records what PayPal answered; the others tell what it recorded.
+function shop_pending_asked($unpaid, $record) {
+  $order = isset($record['pendingBy']) ? (string)$record['pendingBy'] : '';
+  $outcome = shop_paypal_look($order, shop_paypal_expected($record, $order), $why);
+  $after = $record;
+  if (in_array($outcome, array('completed', 'declined', 'mismatch'), true)) {
+    $expected = shop_paypal_expected($record, $order);
+    $changed = shop_unpaid_change($unpaid, function (&$r) use ($order, $outcome, $why, $expected, &$after) {
+      $after = $r;
+      if ($r['state'] !== 'pending' || !isset($r['pendingBy']) || $r['pendingBy'] !== $order) return 'moved';
+      unset($r['pendingBy']);
+      if ($outcome === 'completed') {
+        $r['state'] = 'paid';
+        $r['paidBy'] = $order;
+        $r['told']['paid:' . $order] = false;
+      } elseif ($outcome === 'declined') {
+        $r['state'] = 'unpaid';
+        $r['declined'][$order] = true;
+      } else {
+        $r['state'] = 'held';
+        $r['held'] = array('order' => $order, 'reported' => $why, 'asked' => shop_paypal_value($expected['cents']) . ' ' . $expected['currency']);
+      }
+      $after = $r;
+      return true;
+    });
+    if ($changed === 'store') { sv_cannot_store_page('utf-8', '', ''); return; }
+  }
+  $state = $after['state'];
+  if ($state === 'paid' && isset($after['paidBy']) && $after['paidBy'] === $order) { shop_paid($unpaid, $after, $order); return; }
+  if ($state === 'held') {
+    shop_tell_owner_check($unpaid, $order);
+    shop_held_page(shop_unpaid_now($unpaid, $after));
+    return;
+  }
+  if ($state === 'unpaid' && !empty($after['declined'][$order])) {
+    shop_tell_owner_declined($unpaid, $order);
+    shop_unpaid_page(sv_text('ShopPaypalDeclined'), $unpaid, $after);
+    return;
+  }
+  if ($state === 'pending') { shop_pending_page($unpaid, $after); return; }
+  shop_claim_refused($state, $unpaid, $after, $order);
+}
+
+// The page of a kept order whose PayPal payment is pending: not paid, kept, and to be looked at
+// again by a reload. The owner is told of it (as not paid), or tried again.
+function shop_pending_page($unpaid, $record) {
+  global $text;
+  $order = $record !== null && isset($record['pendingBy']) ? (string)$record['pendingBy'] : '';
+  shop_tell_owner_pending($unpaid, $order);
+  $number = $record !== null ? (string)$record['number'] : '';
+  $figures = $record !== null ? shop_unpaid_figures($record, intval($record['values']['payment'])) : null;
+  shop_page($text['checkout'], '<p class="shopWait">' . shop_h(sv_text('ShopPaypalPending', $order)) . "</p>\n" . shop_copy_note($record)
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : '')
+      . ($figures !== null ? shop_review($figures) : ''), 202);
 }
 
 // The kept order `unpaid` as it stands now, else `record`.
@@ -1246,6 +1466,7 @@ function shop_main() {
   $action = shop_param('action', 64);
   $cartJson = shop_param('cart', 100000);
   $error = '';
+  shop_owner_mails_due();
   if ($action === null || $cartJson === null) {
     shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('Malformed')) . '</p>', 400);
     return;
@@ -1296,6 +1517,8 @@ function shop_main() {
     // nothing.
     $record = null;
     $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use ($order) {
+      // A PayPal order whose capture PayPal declined takes no payment any more.
+      if (!empty($r['declined'][$order])) return 'declined';
       if (!isset($r['paypal'][$order])) {
         if (empty($r['unlisted'])) return 'gone';
         $r['paypal'][$order] = 0;
@@ -1322,6 +1545,10 @@ function shop_main() {
       shop_held_page(shop_unpaid_now($unpaid, $after));
       return;
     }
+    if ($outcome === 'pending') {
+      shop_pending_page($unpaid, shop_unpaid_now($unpaid, $after));
+      return;
+    }
     // A capture unsure before stays so while PayPal cannot be asked.
     if ($outcome === 'unsure' || ($outcome === 'unanswered' && isset($after['unsure'][$order]))) {
       shop_unsure_page(shop_unpaid_now($unpaid, $after), $order);
@@ -1330,7 +1557,7 @@ function shop_main() {
     if ($outcome !== 'completed') {
       // The order mails went out when it was placed: the order stays, unpaid, and the customer
       // may pay it again or choose another payment.
-      shop_unpaid_page(sv_text('ShopPaypalNotPaid'), $unpaid, $record);
+      shop_unpaid_page(sv_text($outcome === 'declined' ? 'ShopPaypalDeclined' : 'ShopPaypalNotPaid'), $unpaid, $record);
       return;
     }
     shop_paid($unpaid, $record, $order);
@@ -1534,22 +1761,31 @@ function shop_main() {
       shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ServiceBusy', sv_retry_after(sv_outside_refusal()[1])));
       return;
     }
+    // The shop's own mailbox had no room: the customer is not to blame, and the owner hears of it
+    // as soon as a mail reaches them.
+    if ($refusedWhy === 'full') {
+      shop_owner_note_due('mailboxFull');
+      header('Retry-After: 3600');
+      shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopMailboxFull'));
+      return;
+    }
     shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;
   }
   // From here on the shop has the order: a copy that the mail server does not take for the
   // customer's address is told on the customer's page, never as an order not sent, which the
   // customer would send again as a new order.
-  $copied = $withCopy && shop_send($values['mail'], $subject, $copy, '');
+  $copied = $withCopy && shop_send($values['mail'], $subject, $copy, '', $copyWhy);
+  $copyBusy = $withCopy && !$copied && $copyWhy === 'busy';
   if ($paypal) {
     // The order is kept as unpaid until PayPal's payment comes, so that the customer can pay
     // again or choose another payment without ordering twice.
     $record = array('number' => $number, 'cart' => $cartJson, 'values' => $values, 'copy' => $copied,
-                    'copyRefused' => $withCopy && !$copied, 'copyWindow' => $copyWindow);
+                    'copyRefused' => $withCopy && !$copied && !$copyBusy, 'copyBusy' => $copyBusy, 'copyWindow' => $copyWindow);
     shop_to_paypal($figures, $number, shop_unpaid_keep($record), $record);
     return;
   }
-  shop_confirmation($figures, $number, shop_copy_lines($copied ? 'sent' : ($withCopy ? 'refused' : 'capped'), $values['mail'], $copyWindow));
+  shop_confirmation($figures, $number, shop_copy_lines($copied ? 'sent' : ($copyBusy ? 'busy' : ($withCopy ? 'refused' : 'capped')), $values['mail'], $copyWindow));
 }
 
 if (!defined('SHOP_INCLUDED')) shop_main();

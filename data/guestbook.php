@@ -137,9 +137,10 @@ function svg_handle_post() {
     $stamp = isset($_POST['svStamp']) ? $_POST['svStamp'] : '';
     $gate = sv_admit($svg['script'], $stamp, 'guestbook', strlen($name) + strlen($email) + strlen($text), false);
     if ($gate === 'ok' && $svg['captchaSecret'] !== '') {
-      if (!sv_verify_captcha($svg['verifyUrl'], $svg['captchaSecret'], isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy)) {
-        $fail($busy > 0 ? 503 : 400, $busy > 0 ? sv_outside_busy_text(sv_outside_refusal()) : sv_text('CaptchaFailed'));
-      }
+      $gate = sv_captcha_check($svg['script'], $stamp, 'guestbook', strlen($name) + strlen($email) + strlen($text), $svg['verifyUrl'], $svg['captchaSecret'],
+                               isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '', $busy);
+      if ($gate === 'busy') $fail(503, sv_outside_busy_text(sv_outside_refusal()));
+      if ($gate === 'wrong') $fail(400, sv_text('CaptchaFailed'));
     }
     if ($gate === 'ok') $gate = sv_admit($svg['script'], $stamp, 'guestbook', strlen($name) + strlen($email) + strlen($text));
     if ($gate === 'address' || $gate === 'bytes') {

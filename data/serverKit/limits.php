@@ -45,6 +45,9 @@ return array(
   // Wrong passwords per address: of a protected page, and of a guestbook's or blog's owner.
   'loginTries' => 5, 'loginWindow' => 900,
   'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
+  // Tries the site makes again, for any visitor, of mails to the shop's owner that did not go (a
+  // payment that came, a full mailbox), in the site's hour and day, whoever's request tries them.
+  'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
   // Returns from PayPal per address.
   'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
   // The seconds one request to PayPal may take in all, however slowly PayPal answers; the

@@ -84,7 +84,8 @@ function sv_smtp_tls(&$smtp) {
 // asked for STARTTLS when it offers it. The conversation waits as one of the few that may wait on
 // the mail server at once, within SV_SMTP_SECONDS and what is left of the visitor's request.
 // When nothing went, $why tells why: 'refused' (the server answered the mail, its address or its
-// content with a refusal: the owner's account submitted it), 'busy' (the server was not asked:
+// content with a refusal: the owner's account submitted it), 'full' (the server had no room for
+// it: 452 or 552, a full mailbox or a full server, which no visitor caused), 'busy' (the server was not asked:
 // as many requests wait on it as may; sv_outside_refusal says when to ask again) or 'unreached'
 // (no connection, no TLS, no login, no answer in time).
 function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body, &$why = null) {
@@ -159,7 +160,8 @@ function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from,
   }
   // From here on, an answer that is no acceptance is the server's refusal of this mail.
   $refused = function ($reply) use (&$why) {
-    if (preg_match('/^[45]\d\d/', $reply)) $why = 'refused';
+    if (preg_match('/^(452|552)/', $reply)) $why = 'full';
+    elseif (preg_match('/^[45]\d\d/', $reply)) $why = 'refused';
     return false;
   };
   if (!sv_smtp_line($smtp, 'MAIL FROM:<' . $from . '>')) return false;

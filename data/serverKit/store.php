@@ -138,6 +138,7 @@ function sv_limit($key) {
       'guestbookBytes' => 20000000, 'blogEntryBytes' => 12000000, 'blogCommentBytes' => 8000000,
       'loginTries' => 5, 'loginWindow' => 900,
       'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
+      'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
       'paypalSeconds' => 15,
       'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,
@@ -818,9 +819,12 @@ function sv_outside_seconds($most) {
 // `mailAtOnce`, `paypalAtOnce`), and all of them together by at most `outsideAtOnce`, so that a
 // service that answers slowly or not at all holds a few of the server's workers and every other
 // page is served; any other request is answered at once, with the seconds until a wait must have
-// ended. The waits are noted in one small file, under its lock for the decision alone, each with
-// its end: every wait is bounded in wall time, so a note past its end and a margin (for the name
-// lookup, which the system's resolver bounds) is one whose request was killed, and is dropped.
+// ended. A visitor's address (as the limits count visitors) holds at most one of those waits at a
+// time, whatever the service: one address sending request after request waits on one place, and
+// the others stay for the visitors of every other address. The waits are noted in one small file,
+// under its lock for the decision alone, each with its end and a keyed hash of its address: every
+// wait is bounded in wall time, so a note past its end and a margin (for the name lookup, which
+// the system's resolver bounds) is one whose request was killed, and is dropped.
 const SV_OUTSIDE_STORE = 'outside_waits';
 const SV_OUTSIDE_MARGIN = 2;
 const SV_OUTSIDE_SERVICES = array('captcha' => 'captchaAtOnce', 'mail' => 'mailAtOnce', 'paypal' => 'paypalAtOnce');
@@ -832,29 +836,35 @@ function sv_outside_claim($service, $most) {
   $seconds = sv_outside_seconds($most);
   if ($seconds < 1 || !isset(SV_OUTSIDE_SERVICES[$service])) return array('late', 1);
   $id = bin2hex(random_bytes(8));
+  $secret = sv_secret('visitors');
+  if ($secret === '') return array('busy', 60);
+  $who = substr(hash_hmac('sha256', 'outside|' . sv_client_key(), $secret), 0, 16);
   $claim = array('busy', 60);
-  $stored = sv_update(SV_OUTSIDE_STORE, array(), function (&$waits) use ($service, $seconds, $id, &$claim) {
+  $stored = sv_update(SV_OUTSIDE_STORE, array(), function (&$waits) use ($service, $seconds, $id, $who, &$claim) {
     $now = microtime(true);
     $all = array();
     $mine = array();
+    $own = array();
     foreach ($waits as $key => $end) {
-      $parts = explode('|', (string)$key, 2);
-      if (!is_numeric($end) || $end < $now - SV_OUTSIDE_MARGIN || $end > $now + 3600 || count($parts) !== 2) {
+      $parts = explode('|', (string)$key, 3);
+      if (!is_numeric($end) || $end < $now - SV_OUTSIDE_MARGIN || $end > $now + 3600 || count($parts) !== 3) {
         unset($waits[$key]);
         continue;
       }
       $all[] = (float)$end;
       if ($parts[0] === $service) $mine[] = (float)$end;
+      if ($parts[2] === $who) $own[] = (float)$end;
     }
     $full = array();
-    if (count($mine) >= max(1, sv_limit(SV_OUTSIDE_SERVICES[$service]))) $full = $mine;
+    if (count($own) > 0) $full = $own;
+    elseif (count($mine) >= max(1, sv_limit(SV_OUTSIDE_SERVICES[$service]))) $full = $mine;
     elseif (count($all) >= max(1, sv_limit('outsideAtOnce'))) $full = $all;
     if (count($full) > 0) {
       $claim = array('busy', max(1, (int)ceil(min($full) + SV_OUTSIDE_MARGIN - $now)));
       return true;
     }
-    $waits[$service . '|' . $id] = $now + $seconds;
-    $claim = array('ok', $id, $seconds);
+    $waits[$service . '|' . $id . '|' . $who] = $now + $seconds;
+    $claim = array('ok', $id . '|' . $who, $seconds);
     return true;
   });
   return $stored === true ? $claim : array('busy', 60);
@@ -872,6 +882,7 @@ function sv_outside_release($service, $id) {
 // sv_outside_refusal also keeps for the rest of the request.
 function sv_outside($service, $most, $work, &$refusal = null) {
   $refusal = null;
+  if (!sv_prepare_saved()) return sv_outside_unkept($service, $most, $work, $refusal);
   $claim = sv_outside_claim($service, $most);
   if ($claim[0] !== 'ok') {
     $refusal = $claim;
@@ -882,6 +893,27 @@ function sv_outside($service, $most, $work, &$refusal = null) {
     return $work($claim[2]);
   } finally {
     sv_outside_release($service, $claim[1]);
+  }
+}
+// sv_outside where the saved folder cannot be written, so that no wait can be noted there: the
+// site then waits on one outside service at a time, held by a lock in the system's temporary
+// folder (which the system frees with a killed worker), so that the owner can still be mailed
+// that the site cannot store (sv_cannot_store_page) within the same bounds.
+function sv_outside_unkept($service, $most, $work, &$refusal) {
+  $seconds = sv_outside_seconds($most);
+  $lock = $seconds >= 1 && isset(SV_OUTSIDE_SERVICES[$service])
+      ? @fopen(rtrim(sys_get_temp_dir(), '/') . '/solvanto-outside-' . md5(sv_saved_folder()), 'c') : false;
+  if (!$lock || !flock($lock, LOCK_EX | LOCK_NB)) {
+    if ($lock) fclose($lock);
+    $refusal = $seconds >= 1 ? array('busy', (int)ceil($seconds) + SV_OUTSIDE_MARGIN) : array('late', 1);
+    sv_outside_refusal($refusal);
+    return null;
+  }
+  try {
+    return $work($seconds);
+  } finally {
+    flock($lock, LOCK_UN);
+    fclose($lock);
   }
 }
 // The last refusal of sv_outside in this request, or null; with $set, notes it.
@@ -898,9 +930,10 @@ function sv_outside_busy_text($refusal) {
 
 // Whether reCAPTCHA's service confirms the visitor's answer, asked within 10 seconds in all.
 // $busy gets the seconds after which to ask again when the service was not asked (as many
-// requests wait on it as may), else 0.
-function sv_verify_captcha($url, $secret, $answer, &$busy = null) {
+// requests wait on it as may), else 0; $judged whether the service gave its verdict on the answer.
+function sv_verify_captcha($url, $secret, $answer, &$busy = null, &$judged = null) {
   $busy = 0;
+  $judged = false;
   if (!is_string($answer) || $answer === '' || strlen($answer) > 4000) return false;
   require_once __DIR__ . '/http.php';
   $reply = sv_outside('captcha', 10, function ($seconds) use ($url, $secret, $answer) {
@@ -913,7 +946,32 @@ function sv_verify_captcha($url, $secret, $answer, &$busy = null) {
   }
   if (!is_array($reply) || $reply[0] !== 200) return false;
   $data = json_decode($reply[2], true);
+  $judged = is_array($data) && isset($data['success']) && is_bool($data['success']);
   return is_array($data) && isset($data['success']) && $data['success'] === true;
+}
+
+// The captcha's check of a visitor's post that sv_admit lets through (asked with $spend false, so
+// that nothing is spent yet): 'ok' when the service confirms the answer (the caller then admits
+// the post); 'busy' when the service was not asked ($busy the seconds after which to ask again);
+// 'wrong' when it does not confirm it. An answer the service judged wrong takes the post's stamp
+// and counts against the visitor's address as a post of `kind` (the site's cap and the bytes
+// stored given back, as nothing was kept), so that one address trying answer after answer asks
+// the service once a stamp and no more often than it may post; an answer the service was not
+// asked about (none given, the service unreachable) spends nothing. Or the verdict of sv_admit
+// when another post took the stamp or the address's allowance meanwhile.
+function sv_captcha_check($script, $posted, $kind, $bytes, $url, $secret, $answer, &$busy = null) {
+  if (sv_verify_captcha($url, $secret, $answer, $busy, $judged)) return 'ok';
+  if ($busy > 0) return 'busy';
+  if (!$judged) return 'wrong';
+  $spent = sv_admit($script, $posted, $kind, $bytes);
+  if ($spent !== 'ok') return $spent;
+  list(, , $siteKey) = SV_POST_KINDS[$kind];
+  sv_locked('admit', function () use ($kind, $siteKey, $bytes) {
+    sv_site_ok($kind, $siteKey, true, -1);
+    if ($bytes > 0) sv_address_ok('storeBytes', 'addressStoreBytes', 'addressStoreBytes', true, -$bytes);
+    return true;
+  });
+  return 'wrong';
 }
 
 // UTF-8 markup with every character beyond ASCII as a numeric reference, for a page in another

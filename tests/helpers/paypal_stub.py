@@ -9,6 +9,9 @@ a capture goes (COMPLETED unless given):
   PENDING    PayPal answers with the order not completed, as when the customer did not approve
              the payment; nothing is taken
   DECLINED   PayPal refuses the capture (422, INSTRUMENT_DECLINED); nothing is taken
+  HELD       the payment is taken in hand, but PayPal holds its capture as PENDING (the order
+             COMPLETED): PayPal has not credited it. While the way is then COMPLETED or DECLINED,
+             the next GET of the order finds the capture so
   DOWN       PayPal answers every request with 503 and no content
   LOST       the payment is taken, but the connection closes before PayPal's answer goes out,
              as when the answer is lost on its way
@@ -56,11 +59,12 @@ default_way = sys.argv[4] if len(sys.argv) > 4 else "COMPLETED"
 lock = threading.Lock()
 references = {}   # order id -> the shop's reference
 captured = {}     # orders whose payment was taken -> the amount taken
+capture_status = {}  # orders whose payment was taken -> the status of its capture
 amounts = {}      # order id -> the amount it was made for
 answered = {}     # PayPal-Request-Id of a capture -> (status, answer)
 requests = [0]    # requests logged so far
 SLOW = ("DRIBBLE", "STALL")
-TAKEN = ("COMPLETED", "LOST", "GARBLED", "BUSY", "SHORT", "YEN", "OTHER") + SLOW
+TAKEN = ("HELD", "COMPLETED", "LOST", "GARBLED", "BUSY", "SHORT", "YEN", "OTHER") + SLOW
 
 
 def way():
@@ -90,13 +94,15 @@ class Handler(JsonHandler):
                 self.reply_nothing(404)
                 return
             order = parts[4]
+            if capture_status.get(order) == "PENDING" and way() in ("COMPLETED", "DECLINED"):
+                capture_status[order] = way()
             answer = self.completed(order) if order in captured else {"id": order, "status": "APPROVED"}
         self.reply_json(200, answer)
 
     def completed(self, order, id=None):
         return {"id": id or order, "status": "COMPLETED",
                 "purchase_units": [{"reference_id": references[order], "payments": {"captures": [
-                    {"id": "CAPTURE-" + order, "status": "COMPLETED", "amount": captured[order]}]}}]}
+                    {"id": "CAPTURE-" + order, "status": capture_status.get(order, "COMPLETED"), "amount": captured[order]}]}}]}
 
     def do_POST(self):
         body = self.body()
@@ -204,6 +210,7 @@ class Handler(JsonHandler):
                 if current == "YEN":
                     amount["currency_code"] = "JPY"
                 captured[order] = amount
+                capture_status[order] = "PENDING" if current == "HELD" else "COMPLETED"
                 write({"captured": order})
                 other = "ORDER-2" if order == "ORDER-1" else "ORDER-1"
                 result = 201, self.completed(order, other if current == "OTHER" else None)

@@ -10,10 +10,15 @@ LOGIN or PLAIN offers that login mechanism alone. --refuse ADDRESS answers RCPT 
 with 550, as a server that does not take mail for it, and writes "refused <address>" into
 <folder>/refused.log for each; --refuse-file PATH refuses so each address PATH lists (one a line)
 while it exists, so that a test can make the server refuse and take again without a restart.
+--full-file PATH answers RCPT TO each address PATH lists with 452, as a full mailbox, while it
+exists, and writes "full <address>" into <folder>/refused.log for each. --pause-for ADDRESS DIR
+holds the conversation at RCPT TO that address: it makes DIR/paused, then goes on once DIR/go
+exists, so that a test can act while a script waits on the mail server.
 Each kept message begins with the envelope's X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
 import argparse
+import asyncio
 import os
 import socket
 import ssl
@@ -33,24 +38,37 @@ parser.add_argument("--implicit-tls", nargs=2, metavar=("CERT", "KEY"))
 parser.add_argument("--only-auth", choices=["LOGIN", "PLAIN"])
 parser.add_argument("--refuse", action="append", default=[])
 parser.add_argument("--refuse-file")
+parser.add_argument("--full-file")
+parser.add_argument("--pause-for", nargs=2, metavar=("ADDRESS", "DIR"))
 args = parser.parse_args()
 
 
+def listed(path):
+    try:
+        with open(path) as f:
+            return f.read().split()
+    except (FileNotFoundError, TypeError):
+        return []
+
+
 def refused():
-    addresses = list(args.refuse)
-    if args.refuse_file:
-        try:
-            with open(args.refuse_file) as f:
-                addresses += f.read().split()
-        except FileNotFoundError:
-            pass
-    return [a.lower() for a in addresses]
+    return [a.lower() for a in list(args.refuse) + listed(args.refuse_file)]
 
 
 class Sink:
     count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if args.pause_for and address.lower() == args.pause_for[0].lower():
+            open(os.path.join(args.pause_for[1], "paused"), "w").close()
+            for _ in range(600):
+                if os.path.exists(os.path.join(args.pause_for[1], "go")):
+                    break
+                await asyncio.sleep(0.1)
+        if address.lower() in [a.lower() for a in listed(args.full_file)]:
+            with open(os.path.join(args.folder, "refused.log"), "a") as log:
+                log.write("full %s\n" % address)
+            return "452 4.2.2 <%s>: Mailbox full" % address
         if address.lower() in refused():
             with open(os.path.join(args.folder, "refused.log"), "a") as log:
                 log.write("refused %s\n" % address)

@@ -133,6 +133,7 @@ class BlogServed : public ::testing::Test {
     e->Record().Assign(u"Type", qint64(1));
     e->Record().Assign(u"Required", true);
     formId = f.GetInt(u"Id");
+    signupForm = form.get();
     area->Item().push_back(std::move(form));
   }
   claPage* AddPage(qint64 parent, const QString& name, bool folder = false) {
@@ -150,6 +151,7 @@ class BlogServed : public ::testing::Test {
     return a;
   }
   qint64 formId = 0;
+  claItemForm* signupForm = nullptr;
   QByteArray BlogScript() const { return "/support/blog/blog" + QByteArray::number(blog->Id()) + ".php"; }
   QByteArray GuestbookScript() const {
     return "/support/guestbook/guestbook" + QByteArray::number(guestbook->Id()) + ".php";
@@ -876,7 +878,7 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   // The room all forms' files share, and the forms' own file limits, which follow from their
   // settings (the build writes them; this site has no form).
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
-                            "ownerLoginWindow", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
+                            "ownerLoginWindow", "ownerMailRetries", "ownerMailRetriesDay", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
                             "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
                             "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce"})
     paired << QLatin1String(other);
@@ -1556,6 +1558,86 @@ TEST_F(BlogServed, PostsTheStampOrTheLimitsRefuseAskTheCaptchaNothing) {
     EXPECT_EQ(asked(), first + 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(site.RequestFrom(from, "POST", c.script, {}, Signed(c.script, c.fields, from)).status, 429);
     EXPECT_EQ(asked(), first + 1) << "posts past the address's limit asked the captcha's service";
+  }
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// A wrong answer to the captcha is judged by its service once and costs the visitor's address a
+// post, at each place a visitor answers it (a sign, a blog comment, a form): its stamp is spent,
+// so that sending it again asks the service nothing, and two wrong answers use up an address's
+// two posts an hour, so that its right answer then is refused too. An answer the service was not
+// asked about (none given) spends nothing.
+TEST_F(BlogServedLimits, AWrongCaptchaAnswerSpendsItsStampAndCountsAsAPost) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/verify.log");
+  HelperServer verify;
+  ASSERT_TRUE(verify.Start(QStringLiteral("recaptcha_stub.py"), {QStringLiteral("0"), log, QStringLiteral("6LcSecret"), QStringLiteral("right")}))
+      << verify.Errors().toStdString();
+  for (claDynamicVariables* d : {&blog->Dyn(), &guestbook->Dyn(), &signupForm->Dyn()}) {
+    d->Assign(claCaptcha::kUseCaptcha, true);
+    d->Assign(claCaptcha::kReCaptchaPublicKey, QStringLiteral("6LcPublic"));
+    d->Assign(claCaptcha::kReCaptchaPrivateKey, QStringLiteral("6LcSecret"));
+  }
+  const QString before = claCaptcha::VerifyAddress();
+  claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(verify.Port()));
+  BuildAndServe();
+  claCaptcha::SetVerifyAddress(before);
+  site.Write(QStringLiteral("support/serverKit/limits.php"),
+             "<?php return array('minSeconds' => 0, 'guestbookPosts' => 2, 'commentPosts' => 2, 'formPosts' => 2);");
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  const auto asked = [&] { return int(ReadBytes(log).count('\n')); };
+  const struct {
+    const char* name;
+    QByteArray script;
+    QList<QPair<QByteArray, QByteArray>> fields;
+    bool mails;  // whether a post taken is a mail (the form's), else an entry (303)
+  } cases[] = {
+      {"the guestbook", GuestbookScript(), {{"action", "sign"}, {"name", "Cy"}, {"message", "Hello"}}, false},
+      {"a blog comment", BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"}, {"message", "Lovely"}}, false},
+      {"the form", FormScript(), {{"email", "ada@example.org"}}, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QHostAddress from = PhpTestSite::Visitor(80 + n++);
+    // Whether a post of `fields` from `who` was taken.
+    const auto taken = [&](const QHostAddress& who, const QList<QPair<QByteArray, QByteArray>>& fields) {
+      const int mailed = int(Mails().count(QStringLiteral("===END===")));
+      const PhpTestSite::Response r = site.RequestFrom(who, "POST", c.script, {}, Form(fields));
+      return c.mails ? Mails().count(QStringLiteral("===END===")) > mailed : r.status == 303;
+    };
+    const auto post = [&](const QByteArray& withStamp, const QByteArray& answer) {
+      QList<QPair<QByteArray, QByteArray>> fields = c.fields;
+      fields.append(qMakePair(QByteArray("svStamp"), withStamp));
+      if (!answer.isEmpty()) fields.append(qMakePair(QByteArray("g-recaptcha-response"), answer));
+      return taken(from, fields);
+    };
+    const auto freshStamp = [&] {
+      if (c.script == FormScript()) return site.RequestFrom(from, "GET", FormScript() + "?stamp=1").body.trimmed();
+      return StampFor(c.script, c.fields, from);
+    };
+    const int first = asked();
+    // No answer: nothing is asked and nothing spent.
+    const QByteArray unanswered = freshStamp();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(post(unanswered, {}));
+    EXPECT_EQ(asked(), first);
+    // A wrong answer is asked once: its stamp is spent.
+    const QByteArray once = freshStamp();
+    EXPECT_FALSE(post(once, "wrong"));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(post(once, "right"));
+    EXPECT_EQ(asked(), first + 1) << "a spent stamp asked the captcha's service again";
+    // A second wrong answer uses up the address's two posts: its right answer is refused.
+    EXPECT_FALSE(post(freshStamp(), "wrong"));
+    EXPECT_FALSE(post(freshStamp(), "right"));
+    EXPECT_EQ(asked(), first + 2);
+    // Another address is served.
+    const QHostAddress other = PhpTestSite::Visitor(90 + n);
+    QList<QPair<QByteArray, QByteArray>> fields = c.fields;
+    fields.append(qMakePair(QByteArray("g-recaptcha-response"), QByteArray("right")));
+    fields.append(qMakePair(QByteArray("svStamp"), c.script == FormScript() ? site.RequestFrom(other, "GET", FormScript() + "?stamp=1").body.trimmed()
+                                                                           : StampFor(c.script, c.fields, other)));
+    EXPECT_TRUE(taken(other, fields));
   }
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -221,3 +221,120 @@ TEST_F(OutsideServicesOnAHost, SlowServicesHoldAFewWorkersAndEveryOtherPageIsSer
     EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
   }
 }
+
+// One address floods the captcha's slow check from two loops, with wrong answers, while eight
+// visitors of other addresses sign the guestbook, send the form (both behind the captcha) and
+// order with PayPal, one after another. A wrong answer spends its stamp and counts against the
+// address as a post does, and an address waits on one outside service at a time: the honest
+// visitors are served all along. The rows: the flooder keeps sending the one stamp its page gave
+// it, or fetches a fresh stamp for every post (its allowance raised, so that only the places
+// stand in its way).
+TEST_F(OutsideServicesOnAHost, OneAddressFloodingTheCaptchaLeavesOtherVisitorsServed) {
+  const HostSetup setup{"nginx with PHP-FPM", Server::Nginx, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
+  constexpr int kHonest = 8;
+  const struct {
+    const char* name;
+    bool freshStamps;
+    QByteArray limits;
+  } cases[] = {
+      {"one stamp sent again and again", false, ""},
+      {"a fresh stamp for every post", true,
+       ", 'guestbookPosts' => 100000, 'guestbookPostsDay' => 100000, 'siteGuestbookEntries' => 100000, 'siteGuestbookEntriesDay' => 100000,"
+       " 'formPosts' => 100000, 'formPostsDay' => 100000, 'siteFormMails' => 100000, 'siteFormMailsDay' => 100000"},
+  };
+  const QString verifyBefore = claCaptcha::VerifyAddress();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServedFolder folder;
+    HelperServer verify, paypal;
+    // Every check takes a second, as a slow service's.
+    ASSERT_TRUE(verify.Start(QStringLiteral("recaptcha_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/verify.log"),
+                                                                   QStringLiteral("6LcSecret"), QStringLiteral("right"), QStringLiteral("1")}))
+        << verify.Errors().toStdString();
+    ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
+        << paypal.Errors().toStdString();
+    AreaOf(guests).Dyn().Assign(claCaptcha::kUseCaptcha, true);
+    AreaOf(guests).Dyn().Assign(claCaptcha::kReCaptchaPublicKey, QStringLiteral("6LcPublic"));
+    AreaOf(guests).Dyn().Assign(claCaptcha::kReCaptchaPrivateKey, QStringLiteral("6LcSecret"));
+    form->Dyn().Assign(u"UseCaptcha", true);
+    form->Dyn().Assign(u"ReCaptchaPublicKey", QStringLiteral("6LcPublic"));
+    form->Dyn().Assign(u"ReCaptchaPrivateKey", QStringLiteral("6LcSecret"));
+    claCaptcha::SetVerifyAddress(QStringLiteral("http://127.0.0.1:%1/siteverify").arg(verify.Port()));
+    outFolder = folder.path() + QStringLiteral("/site");
+    const bool built = bool(Build());
+    claCaptcha::SetVerifyAddress(verifyBefore);
+    ASSERT_TRUE(built) << host.reports.join(u'\n').toStdString();
+    PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0" + c.limits + ");");
+    ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+    OpenUp(outFolder);
+    GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+    WebServer served(setup, outFolder);
+    served.Workers = 5;
+    served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+    QString why;
+    ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+    const auto ask = [&](const QHostAddress& from, const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
+      QElapsedTimer clock;
+      clock.start();
+      return PhpTestSite::RequestTo(served.Port(), from, method, path, {}, body,
+                                    [&] { return clock.elapsed() > claScaled(claTimeout{90000}); });
+    };
+    const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+    const auto signStamp = [&](const QHostAddress& from) { return stampIn.match(QString::fromUtf8(ask(from, "GET", "/guests.php").body)).captured(1).toUtf8(); };
+    const auto formStamp = [&](const QHostAddress& from) { return ask(from, "GET", FormScript() + "?stamp=1").body.trimmed(); };
+    const auto sign = [&](const QHostAddress& from, const QByteArray& stamp, const QByteArray& answer) {
+      return ask(from, "POST", GuestbookScript(),
+                 UrlForm({{"action", "sign"}, {"name", "Cy"}, {"message", "Hello"}, {"g-recaptcha-response", answer}, {"svStamp", stamp}}));
+    };
+    const auto send = [&](const QHostAddress& from, const QByteArray& stamp, const QByteArray& answer) {
+      return ask(from, "POST", FormScript(), UrlForm({{"name", "Cy"}, {"g-recaptcha-response", answer}, {"svStamp", stamp}}));
+    };
+    const auto order = [&](const QHostAddress& from) {
+      const QByteArray cart = R"({"TEA":1})";
+      const QByteArray stamp = stampIn.match(QString::fromUtf8(ask(from, "POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body))
+                                   .captured(1).toUtf8();
+      return ask(from, "POST", "/support/store/checkout0.php",
+                 UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                          {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                          {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+    };
+
+    const QHostAddress flooder = PhpTestSite::Visitor(200);
+    std::atomic<bool> stop{false};
+    std::atomic<int> floods{0};
+    std::vector<std::thread> loops;
+    for (int loop = 0; loop < 2; ++loop)
+      loops.emplace_back([&, loop] {
+        const QByteArray signOnce = signStamp(flooder), sendOnce = formStamp(flooder);
+        for (int n = 0; !stop; ++n) {
+          if ((n + loop) % 2 == 0) sign(flooder, c.freshStamps ? signStamp(flooder) : signOnce, "wrong");
+          else send(flooder, c.freshStamps ? formStamp(flooder) : sendOnce, "wrong");
+          ++floods;
+        }
+      });
+    // The flood is on before the first honest visitor comes.
+    EXPECT_TRUE(WaitFor([&] { return floods >= 4; }, claTimeout{60000}, "the flooder's first posts"));
+    int signed_ = 0, sent = 0, ordered = 0;
+    std::string refusals;
+    for (int v = 0; v < kHonest; ++v) {
+      const QHostAddress from = PhpTestSite::Visitor(v + 1);
+      const PhpTestSite::Response s = sign(from, signStamp(from), "right");
+      if (s.status == 303) ++signed_;
+      else refusals += "sign " + std::to_string(s.status) + ": " + s.body.left(300).toStdString() + "\n";
+      const PhpTestSite::Response f = send(from, formStamp(from), "right");
+      if (f.status == 200) ++sent;
+      else refusals += "form " + std::to_string(f.status) + ": " + f.body.left(300).toStdString() + "\n";
+      const PhpTestSite::Response o = order(from);
+      if (o.status == 303) ++ordered;
+      else refusals += "order " + std::to_string(o.status) + ": " + o.body.left(300).toStdString() + "\n";
+    }
+    stop = true;
+    for (std::thread& t : loops) t.join();
+    EXPECT_GE(signed_, kHonest - 1) << refusals;
+    EXPECT_GE(sent, kHonest - 1) << refusals;
+    EXPECT_GE(ordered, kHonest - 1) << refusals;
+    EXPECT_GT(floods.load(), 8);
+    EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+  }
+}

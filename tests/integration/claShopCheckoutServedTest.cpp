@@ -7,6 +7,7 @@
 #include "RetryAfterTaken.h"
 #include "claShopFixture.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -1380,6 +1382,22 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   back("a capture PayPal is still at", QString::fromUtf8(unsure.Header("Location")).section(QStringLiteral("token="), 1));
   paypalLog.Goes("SHORT");
   back("a capture of another amount", QString::fromUtf8(short_.Header("Location")).section(QStringLiteral("token="), 1));
+  // Captures PayPal holds as pending, and later completes or declines.
+  paypalLog.Goes("COMPLETED");
+  const auto tokenOf = [](const PhpTestSite::Response& r) { return QString::fromUtf8(r.Header("Location")).section(QStringLiteral("token="), 1); };
+  From = PhpTestSite::Visitor(7);
+  const PhpTestSite::Response completing = keep("an order by PayPal, pending", Post(Order(QStringLiteral(R"({"TEA":5})"), QStringLiteral("0"), paypalChoice)));
+  const PhpTestSite::Response declining = keep("an order by PayPal, pending", Post(Order(QStringLiteral(R"({"TEA":6})"), QStringLiteral("0"), paypalChoice)));
+  ASSERT_EQ(completing.status, 303);
+  ASSERT_EQ(declining.status, 303);
+  From = QHostAddress();
+  paypalLog.Goes("HELD");
+  EXPECT_EQ(back("a pending capture", tokenOf(completing)).status, 202);
+  EXPECT_EQ(back("a pending capture", tokenOf(declining)).status, 202);
+  paypalLog.Goes("COMPLETED");
+  EXPECT_EQ(back("a pending capture completed", tokenOf(completing)).status, 200);
+  paypalLog.Goes("DECLINED");
+  EXPECT_EQ(back("a pending capture declined", tokenOf(declining)).status, 502);
   paypalLog.Goes("COMPLETED");
   // PayPal unreachable, then another payment instead.
   paypalLog.Goes("DOWN");
@@ -1415,7 +1433,8 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   for (const char* sent : {"Zahlung ausstehend (PayPal)", " - bezahlt", "bezahlt (PayPal, ", " - Zahlungsart geändert",
                            "gewählt statt PayPal", "An den Kunden ging keine Kopie", "Der Shop nimmt in dieser Stunde keine Bestellungen mehr an",
                            "Der Shop sendet in dieser Stunde keine Kopien mehr an Kunden", "PayPal kann in Ihrem Shop nicht genutzt werden",
-                           " - PayPal-Zahlung prüfen", "kam nicht oder war nicht lesbar, 3 Mal", "0.01 EUR für die PayPal-Bestellung"})
+                           " - PayPal-Zahlung prüfen", "kam nicht oder war nicht lesbar, 3 Mal", "0.01 EUR für die PayPal-Bestellung",
+                           " - PayPal-Zahlung ausstehend, nicht bezahlt", " - PayPal-Zahlung abgelehnt"})
     EXPECT_TRUE(mails.contains(QString::fromUtf8(sent))) << sent << "\n" << mails.toStdString();
   for (const auto& [name, r] : pages) {
     const QString body = TextOfHtml(QString::fromUtf8(r.body));
@@ -1923,10 +1942,10 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
       EXPECT_EQ(paypalLog.Captures(), captures + 1);
     }
   }
-  // The tries of one address stop at its allowance of orders: its order and two tries that failed
-  // spend three, and no reload makes the shop try once more.
+  // The tries are the site's: whatever the reloads, none of them spends the customer's allowance
+  // of orders, and the customer orders again at once.
   site.Write(QStringLiteral("support/serverKit/limits.php"),
-             "<?php return array('minSeconds' => 0, 'orderPosts' => 3, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);");
+             "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);");
   paypalLog.Goes("COMPLETED");
   From = PhpTestSite::Visitor(++visitor);
   const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
@@ -1938,7 +1957,9 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
     const PhpTestSite::Response r = site.RequestFrom(From, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order, Peer);
     EXPECT_TRUE(r.body.contains("The shop could not be told of your payment yet")) << reload << r.body.toStdString();
   }
-  EXPECT_EQ(int(Read(failed).count('\n')), triesBefore + 2);
+  EXPECT_EQ(int(Read(failed).count('\n')), triesBefore + 5);
+  refuse(false);
+  EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":1})"))).status, 200);
   EXPECT_EQ(site.ErrorLog(), QString());
 }
 
@@ -2056,4 +2077,268 @@ TEST_F(ShopServed, EachCountryPaysItsOwnTaxInEveryLanguage) {
     }
   }
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+}
+
+// PayPal's word "COMPLETED" for the capture is what pays an order: a capture PayPal holds as
+// pending is told to the customer as waiting for PayPal and to the owner as not paid, keeps the
+// order and its PayPal order, and every later return or reload asks PayPal again, capturing
+// nothing twice: the order is paid once (one "paid" mail) when PayPal completes it, and unpaid
+// again, with the ways on, when PayPal declines it.
+TEST_F(ShopServed, APendingCaptureIsPaidOnlyOncePayPalCompletesIt) {
+  SOLVANTO_REQUIRE_PHP();
+  ServePaypalOrders();
+  const struct {
+    const char* name;
+    const char* later;      // how PayPal holds the capture when asked again
+    int status;             // of the reloads then
+    const char* says;       // on the page then
+    const char* saysAgain;  // on the page of the reload after
+    int paidMails, declinedMails;
+  } cases[] = {
+      {"PayPal completes the payment", "COMPLETED", 200, "PayPal has confirmed your payment.",
+       "This order is paid: PayPal confirmed its payment before, and nothing more was taken.", 1, 0},
+      {"PayPal declines the payment", "DECLINED", 502, "PayPal has declined your payment: nothing was taken.",
+       "PayPal has declined your payment: nothing was taken.", 0, 1},
+  };
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    From = PhpTestSite::Visitor(40 + visitor++);
+    paypalLog.Goes("COMPLETED");
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    // The number of this order: the last order mail's.
+    QString number;
+    for (auto m = QRegularExpression(QStringLiteral("Subject: Your order ([0-9]{14}-[0-9]{4})\r?\n")).globalMatch(Mails()); m.hasNext();)
+      number = m.next().captured(1);
+    ASSERT_FALSE(number.isEmpty()) << Mails().toStdString();
+    const auto mailsOf = [&](const char* subject) { return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QLatin1String(subject))); };
+    const int captures = paypalLog.Captures();
+    paypalLog.Goes("HELD");
+    for (int reload = 0; reload < 2; ++reload) {
+      const PhpTestSite::Response r = ReturnFromPaypal(order);
+      EXPECT_EQ(r.status, 202) << reload << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("PayPal has not confirmed your payment yet: PayPal holds it as pending (PayPal order ") + order + ")")))
+          << reload << r.body.toStdString();
+      EXPECT_FALSE(r.body.contains("PayPal has confirmed your payment")) << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains(QByteArray(QByteArray("Order number: ") + number.toUtf8()))) << r.body.toStdString();
+      // No other payment, and no new PayPal order, while PayPal holds this one.
+      EXPECT_FALSE(r.body.contains("value=\"paypalAgain\"") || r.body.contains("value=\"otherPayment\"")) << r.body.toStdString();
+    }
+    EXPECT_EQ(mailsOf(" - PayPal payment pending, not paid"), 1) << Mails().toStdString();
+    EXPECT_TRUE(Mails().contains(QStringLiteral("is pending at PayPal: PayPal has not credited it, and the order is not paid yet")));
+    EXPECT_EQ(mailsOf(" - paid"), 0) << Mails().toStdString();
+    paypalLog.Goes(c.later);
+    for (int reload = 0; reload < 2; ++reload) {
+      const PhpTestSite::Response r = ReturnFromPaypal(order);
+      EXPECT_EQ(r.status, c.status) << reload << r.body.toStdString();
+      EXPECT_TRUE(r.body.contains(reload == 0 ? c.says : c.saysAgain)) << reload << r.body.toStdString();
+      EXPECT_FALSE(r.body.contains("holds it as pending")) << r.body.toStdString();
+    }
+    EXPECT_EQ(mailsOf(" - paid"), c.paidMails) << Mails().toStdString();
+    EXPECT_EQ(mailsOf(" - PayPal payment declined"), c.declinedMails) << Mails().toStdString();
+    EXPECT_EQ(paypalLog.Captures(), captures + 1) << "the pending payment was captured once";
+  }
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+namespace {
+
+// The shop mailing through a real SMTP server that refuses (550) or has no room for (452) the
+// addresses a file lists while it exists.
+struct RefusingSmtp {
+  QString box, listing;
+  HelperServer server;
+  bool Start(const QString& temp, const char* how) {
+    box = temp + QStringLiteral("/smtp");
+    listing = temp + QStringLiteral("/listed");
+    QDir().mkpath(box);
+    return server.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                        QLatin1String(how), listing});
+  }
+  void Lists(bool on) const {
+    if (!on) {
+      QFile::remove(listing);
+      return;
+    }
+    QFile f(listing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("shop@example.com\n");
+  }
+  int Refusals() const { return int(claShopFixture::Read(box + QStringLiteral("/refused.log")).count('\n')); }
+  QString Kept() const {
+    QString all;
+    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) all += QString::fromUtf8(claShopFixture::Read(box + u'/' + file));
+    return all;
+  }
+};
+
+}  // namespace
+
+// The owner's mail that a payment came, refused by the mail server, is the site's to send: it goes
+// on the next page loads of any visitor once the server takes it again, once, and the tries spend
+// nothing of the customer's allowance of orders, who orders again at once. The site's tries of all
+// visitors together stop at its bound ('ownerMailRetries' in its hour).
+TEST_F(ShopServed, AnOwnersMailThatDidNotGoGoesWithAnyVisitorsNextPageLoads) {
+  SOLVANTO_REQUIRE_PHP();
+  RefusingSmtp smtp;
+  ASSERT_TRUE(smtp.Start(site.Temp(), "--refuse-file")) << smtp.server.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  ShopAnewMailingBy(smtp.server.Port(), {});
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'paypalReturns' => 1000, 'ownerMailRetries' => 5);";
+  BuildAndServe();
+  const QHostAddress customer = PhpTestSite::Visitor(61), other = PhpTestSite::Visitor(62);
+  const auto placeOrder = [&] {
+    From = customer;
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    return placed.status == 303 ? placed.Header("Location").split('=').last() : QByteArray();
+  };
+  const auto returnFrom = [&](const QByteArray& order) {
+    return site.RequestFrom(customer, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  };
+  // A page load of another visitor: the order form of a cart.
+  const auto otherLoads = [&] {
+    return site.RequestFrom(other, "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status;
+  };
+  const auto paidMails = [&] { return int(smtp.Kept().count(QStringLiteral(" - paid\r\n"))); };
+
+  const QByteArray order = placeOrder();
+  ASSERT_FALSE(order.isEmpty());
+  smtp.Lists(true);
+  PhpTestSite::Response r = returnFrom(order);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_TRUE(r.body.contains("The shop could not be told of your payment yet")) << r.body.toStdString();
+  EXPECT_TRUE(r.body.contains("the site tries again by itself")) << r.body.toStdString();
+  EXPECT_EQ(smtp.Refusals(), 1);
+  EXPECT_EQ(returnFrom(order).status, 200);
+  EXPECT_EQ(otherLoads(), 200);
+  EXPECT_EQ(smtp.Refusals(), 3) << "each later request of anyone tries the mail again";
+  // The server takes the shop's mail again: within two page loads of anyone it goes, once.
+  smtp.Lists(false);
+  for (int load = 0; load < 2 && paidMails() == 0; ++load) EXPECT_EQ(otherLoads(), 200);
+  EXPECT_EQ(paidMails(), 1) << smtp.Kept().toStdString();
+  EXPECT_EQ(otherLoads(), 200);
+  r = returnFrom(order);
+  EXPECT_FALSE(r.body.contains("could not be told")) << r.body.toStdString();
+  EXPECT_EQ(paidMails(), 1);
+  // The customer orders again at once: none of the tries was theirs to pay.
+  const QByteArray second = placeOrder();
+  EXPECT_FALSE(second.isEmpty());
+
+  // Two of the site's five tries are left this hour: a mail refused again is tried twice more,
+  // however many visitors come.
+  smtp.Lists(true);
+  const int before = smtp.Refusals();
+  EXPECT_EQ(returnFrom(second).status, 200);
+  for (int load = 0; load < 6; ++load) EXPECT_EQ(otherLoads(), 200);
+  EXPECT_EQ(smtp.Refusals(), before + 1 + 2);
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A full mailbox of the shop's owner (SMTP's 452) is not the customer's doing: the order page says
+// that the shop's mailbox is full and nothing was ordered, keeps what the customer typed, counts
+// nothing against the customer, who orders at once once there is room, and the owner is told of
+// it, once, as soon as a mail reaches them.
+TEST_F(ShopServed, AFullOwnersMailboxCostsTheCustomerNothingAndIsToldOnceItCanBe) {
+  SOLVANTO_REQUIRE_PHP();
+  RefusingSmtp smtp;
+  ASSERT_TRUE(smtp.Start(site.Temp(), "--full-file")) << smtp.server.Errors().toStdString();
+  ShopAnewMailingBy(smtp.server.Port(), {});
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2);";
+  BuildAndServe();
+  From = PhpTestSite::Visitor(63);
+  const auto told = [&] { return int(smtp.Kept().count(QStringLiteral("Subject: Your mailbox refused the shop's orders"))); };
+  smtp.Lists(true);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 503) << attempt << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("The shop&#039;s mailbox is full just now, so your order could not reach the shop: nothing was ordered."))
+        << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("value=\"Lovelace\"")) << r.body.toStdString();
+  }
+  EXPECT_EQ(told(), 0);
+  smtp.Lists(false);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 200) << attempt << r.body.toStdString();
+  }
+  EXPECT_EQ(told(), 1) << smtp.Kept().toStdString();
+  EXPECT_TRUE(smtp.Kept().contains(QStringLiteral("because the mailbox was full"))) << smtp.Kept().toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// The customer's copy that found the mail server's places taken by other visitors' waits says so,
+// not that the server refused the customer's address.
+TEST_F(ShopServed, ACopyThatFoundTheMailServerBusySaysSo) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString box = site.Temp() + QStringLiteral("/smtp"), pause = site.Temp() + QStringLiteral("/pause");
+  QDir().mkpath(box);
+  QDir().mkpath(pause);
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                          QStringLiteral("--pause-for"), QStringLiteral("shop@example.com"), pause}))
+      << smtp.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'mailAtOnce' => 1);";
+  BuildAndServe();
+  const QString stamp = Stamp();
+  PhpTestSite::Response r;
+  std::thread order([&] { r = Post(Order(QStringLiteral(R"({"TEA":1})")) + QList<QPair<QString, QString>>{{"svStamp", stamp}}); });
+  // While the shop's mail is on its way, another visitor's request begins to wait on the mail
+  // server, for a minute: the one place there is, once the shop's mail is out.
+  const bool paused = WaitFor([&] { return QFile::exists(pause + QStringLiteral("/paused")); }, claTimeout{60000}, "the shop's mail");
+  const QString waits = site.Root() + QStringLiteral("/support/saved/outside_waits.php");
+  const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+  QJsonObject notes = QJsonDocument::fromJson(Read(waits).mid(guard.size())).object();
+  notes.insert(QStringLiteral("mail|00000000000000aa|00000000000000bb"), double(QDateTime::currentSecsSinceEpoch() + 60));
+  site.Write(QStringLiteral("support/saved/outside_waits.tmp"), guard + QJsonDocument(notes).toJson(QJsonDocument::Compact));
+  QFile::remove(waits);
+  EXPECT_TRUE(QFile::rename(site.Root() + QStringLiteral("/support/saved/outside_waits.tmp"), waits));
+  EXPECT_TRUE(QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly));
+  order.join();
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+  EXPECT_TRUE(r.body.contains("No confirmation could be mailed to you at ada@example.org just now: the mail server was busy with other mails."))
+      << r.body.toStdString();
+  EXPECT_FALSE(r.body.contains("did not take that address")) << r.body.toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// Over SMTP as over mail(), a shop whose data folder PHP cannot write tells its owner so.
+TEST_F(ShopServed, AnUnwritableStoreIsToldToTheOwnerOverSmtp) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString box = site.Temp() + QStringLiteral("/smtp"), temp = site.Temp() + QStringLiteral("/phptmp");
+  QDir().mkpath(box);
+  ASSERT_TRUE(QDir().mkpath(temp));
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw")}))
+      << smtp.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  site.Environment = {{QStringLiteral("TMPDIR"), temp}};
+  BuildAndServe();
+  QDir(site.Root() + QStringLiteral("/support/saved")).removeRecursively();
+  site.Write(QStringLiteral("support/saved"), "not a folder");
+  const auto told = [&] {
+    int n = 0;
+    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+      n += int(Read(box + u'/' + file).count("Subject: The shop cannot store data"));
+    return n;
+  };
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 503) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("cannot store data now")) << r.body.toStdString();
+  }
+  EXPECT_EQ(told(), 1);
+  EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("cannot write the folder"))) << site.ErrorLog().toStdString();
 }
