@@ -28,6 +28,7 @@
 #include "claProjectPageCommands.h"
 #include "claSpace.h"
 #include "claToolItem.h"
+#include "RecordingCanvasView.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,4 +329,101 @@ TEST(DesignFramesInBrowser, EveryFieldKindIsAsTallInTheBrowserAsTheFormsFrame) {
           << "and the frame is no taller than the form:\n" << parts.join(u'\n').toStdString();
     }
   }
+}
+
+// Regression: the menu of a design's area template was fitted for the page being edited only: on
+// a folder page with many sub-pages (and on those sub-pages) the opened level drew the menu far
+// below its frame, over the page's text, in the editor and on the site. The shared menu's frame
+// holds it on every page that shows it: the folder's, a sub-page's and the start page.
+TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  claBrowserProbe probe;
+  int opening = 0;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    ASSERT_TRUE(project);
+    claMetaTags::SetNewSiteLanguage(*project);
+    claItemMenu* const menu = claSharedMenu(*project);
+    ASSERT_NE(menu, nullptr);
+    // Only a menu whose levels open below the page shown grows with a folder's pages.
+    if (menu->MenuType() != 1) continue;
+    ++opening;
+    // A second folder at the end of the list, with more sub-pages than the design's frame holds
+    // below its entry.
+    constexpr int kSubPages = 10;
+    const qint64 designed = menu->Dyn().GetInt(u"Height");
+    claSelectedStartPage view;
+    std::vector<claPage*> added;
+    for (int i = 0; i <= kSubPages; ++i) {
+      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
+      added.push_back(project->Page.back().get());
+    }
+    claPage& folder = *added.front();
+    folder.Dyn().Assign(u"MenuTitle", QStringLiteral("Offers"));
+    folder.Dyn().Assign(u"HasSubPages", true);
+    for (int i = 1; i <= kSubPages; ++i) {
+      added[size_t(i)]->Dyn().Assign(u"Parent", folder.Dyn().GetInt(u"Id"));
+      added[size_t(i)]->Dyn().Assign(u"MenuTitle", QStringLiteral("Offer %1").arg(i));
+    }
+    // As the project was saved before its pages grew the menu, and is opened and fitted again.
+    menu->Dyn().Assign(u"Height", designed);
+    claItemGrowth::FitAll(*project);
+    const qint64 frame = menu->Dyn().GetInt(u"Height");
+
+    // The editor showing each of those pages draws every entry inside the frame.
+    RecordingCanvasView canvas;
+    project->Editor = &canvas;
+    for (claPage* page : {added[0], added[kSubPages], project->Page[1].get()}) {
+      SCOPED_TRACE("editor on " + page->Dyn().GetString(u"MenuTitle").toStdString());
+      canvas.page = page;
+      canvas.area = claMainArea(*project, *page);
+      QImage image(400, 1000, QImage::Format_ARGB32_Premultiplied);
+      claGraphics g(image, 1.0);
+      menu->Draw(g, 0, 0, false);
+      qint64 drawn = 0;
+      for (const claItemMenu::DrawnEntry& e : menu->LastDrawing()) drawn = std::max(drawn, e.top + e.height - menu->DrawY);
+      EXPECT_GT(menu->LastDrawing().size(), 1u);
+      EXPECT_LE(drawn, frame) << "the drawn menu lies inside its frame";
+    }
+    project->Editor = nullptr;
+
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+    const QString script = QStringLiteral(R"(
+      const part = document.querySelector('.navigationMenuPart');
+      const item = part && part.closest('[class*="pageItem"]');
+      if (!item) return {found: false, where: location.href};
+      const r = item.getBoundingClientRect();
+      let bottom = r.top;
+      for (const e of item.querySelectorAll('*')) {
+        const x = e.getBoundingClientRect();
+        if (x.width > 0 && x.height > 0 && getComputedStyle(e).visibility !== 'hidden') bottom = Math.max(bottom, x.bottom);
+      }
+      return {found: true, content: bottom - r.top};)");
+    for (claPage* page : {added[0], added[kSubPages], project->Page[1].get()}) {
+      SCOPED_TRACE(page->Dyn().GetString(u"MenuTitle").toStdString());
+      claBrowserProbe::Options o;
+      o.width = 1280;
+      o.height = 900;
+      o.script = script;
+      // Where the build writes the page (a folder's and its sub-pages' in the folder's directory).
+      const claCreateWebsite paths(project.get(), server.Root(), BuildKind::Export);
+      QString file = QDir(server.Root()).relativeFilePath(paths.GetFileOfPage(page));
+      if (!QFile::exists(server.Root() + u'/' + file)) file = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".php");
+      const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), file)), o);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonObject v = r.value.toObject();
+      ASSERT_TRUE(v.value(QStringLiteral("found")).toBool()) << v.value(QStringLiteral("where")).toString().toStdString();
+      const double content = v.value(QStringLiteral("content")).toDouble();
+      EXPECT_LE(content, double(frame) + 0.5) << "the menu lies inside its frame on this page";
+    }
+  }
+  EXPECT_GT(opening, 0) << "a design with a menu whose levels open";
 }
