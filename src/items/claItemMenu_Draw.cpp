@@ -6,6 +6,7 @@
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claGraphics.h"
+#include "claLineBreaks.h"
 #include "claMedia.h"
 #include "claMenuEntry.h"
 #include "claPadding.h"
@@ -51,16 +52,26 @@ std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, cons
   std::vector<LabelLine> lines;
   QString line;
   double lineWidth = 0;
+  // Greedy over the pieces between the places a line may break (claLineBreaks): a blank between
+  // words, or inside a word after a hyphen; a piece wider than the line stands alone on it.
   for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
-    const QString longer = line.isEmpty() ? word : line + u' ' + word;
-    const double longerWidth = measure.Width(longer);
-    if (line.isEmpty() || longerWidth <= width + 1e-6) {
-      line = longer;
-      lineWidth = longerWidth;
-    } else {
-      lines.push_back({line, 0, lineWidth});
-      line = word;
-      lineWidth = measure.Width(word);
+    qsizetype from = 0;
+    std::vector<qsizetype> ends = claLineBreaks::Inside(word);
+    ends.push_back(word.size());
+    for (const qsizetype end : ends) {
+      const QString piece = word.mid(from, end - from);
+      const QString joint = from == 0 && !line.isEmpty() ? QStringLiteral(" ") : QString();
+      from = end;
+      const QString longer = line + joint + piece;
+      const double longerWidth = measure.Width(longer);
+      if (line.isEmpty() || longerWidth <= width + 1e-6) {
+        line = longer;
+        lineWidth = longerWidth;
+      } else {
+        lines.push_back({line, 0, lineWidth});
+        line = piece;
+        lineWidth = measure.Width(piece);
+      }
     }
   }
   if (!line.isEmpty() || lines.empty()) lines.push_back({line, 0, lineWidth});

@@ -142,7 +142,8 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
   const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
   const QStringList titles = {QStringLiteral("Team"), QStringLiteral("Häufig gestellte Fragen und Antworten"),
-                              QStringLiteral("Rechtsschutzversicherungen"), QStringLiteral("Our work in pictures")};
+                              QStringLiteral("Rechtsschutzversicherungen"), QStringLiteral("Our work in pictures"),
+                              QStringLiteral("Kinder-und-Jugend-Angebote"), QStringLiteral("Fragen/Antworten zu E-Mail-Adressen")};
   // Each label's lines: the text and the left edge (from the entry's left) of its letters' boxes.
   const QString script = QStringLiteral(R"(
     const out = {};
