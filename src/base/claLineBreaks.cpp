@@ -1,6 +1,7 @@
 #include "claLineBreaks.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace {
 bool PrintableAscii(QChar c) { return c.unicode() >= 0x21 && c.unicode() <= 0x7E; }
@@ -8,6 +9,8 @@ bool AsciiAlphanumeric(QChar c) {
   const char16_t u = c.unicode();
   return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
+bool Blank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
 bool OneOf(QChar c, const char* set) {
   for (; *set; ++set)
     if (c.unicode() == char16_t(*set)) return true;
@@ -24,13 +27,18 @@ bool AsciiPair(QChar twoBefore, QChar before, QChar after) {
   return false;
 }
 
-bool Blank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
-// Letters and digits of ASCII never meet a break between them: a word of them alone needs no
-// finder.
+// Letters and digits of ASCII never meet a break between them: a word of them alone has none.
 bool PlainAscii(QStringView text) {
   for (const QChar c : text)
     if (!AsciiAlphanumeric(c)) return false;
+  return true;
+}
+
+// Between two printable ASCII characters the pair table decides alone: a word of them needs no
+// Unicode finder.
+bool PrintableAsciiOnly(QStringView text) {
+  for (const QChar c : text)
+    if (!PrintableAscii(c) && !Blank(c)) return false;
   return true;
 }
 }  // namespace
@@ -38,12 +46,14 @@ bool PlainAscii(QStringView text) {
 std::vector<qsizetype> claLineBreaks::Inside(QStringView text) {
   std::vector<qsizetype> out;
   if (text.size() < 2 || PlainAscii(text)) return out;
-  const QString copy = text.toString();
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Line, copy);
   std::vector<bool> unicode(size_t(text.size()) + 1, false);
-  for (qsizetype p = finder.toNextBoundary(); p > 0 && p < text.size(); p = finder.toNextBoundary())
-    if (finder.boundaryReasons() & (QTextBoundaryFinder::BreakOpportunity | QTextBoundaryFinder::SoftHyphen))
-      unicode[size_t(p)] = true;
+  if (!PrintableAsciiOnly(text)) {
+    const QString copy = text.toString();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, copy);
+    for (qsizetype p = finder.toNextBoundary(); p > 0 && p < text.size(); p = finder.toNextBoundary())
+      if (finder.boundaryReasons() & (QTextBoundaryFinder::BreakOpportunity | QTextBoundaryFinder::SoftHyphen))
+        unicode[size_t(p)] = true;
+  }
   for (qsizetype p = 1; p < text.size(); ++p) {
     const QChar before = text.at(p - 1), after = text.at(p);
     if (Blank(before) || Blank(after)) continue;
