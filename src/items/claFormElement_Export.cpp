@@ -171,11 +171,13 @@ void claFormElementFile::Event_Export(QString& markup, const ExportArgs& a) cons
     default: break;
   }
   // Text colour marks and paddings of the label button are the form's: one label class per form.
+  // The wrapper stands at the top of its line, so the row ends with the button, as in the editor,
+  // and not a font's descent below it.
   // The two rules are made in this order before the markup, so the style sheet lists them the same
   // way whatever order a compiler evaluates the operands of one expression in.
   const QString label = Form().Fields->ExportUploadStyle(a.html, a.build, a.formId);
   const QString wrapper = a.build.Style->AddStyle(a.formId, QStringLiteral("formElementWrapper"),
-                                                  QStringLiteral("position:relative;\ndisplay:inline-block;"));
+                                                  QStringLiteral("position:relative;\ndisplay:inline-block;\nvertical-align:top;"));
   markup += QStringLiteral("<div class=\"") + wrapper +
             QStringLiteral("\"><input type=\"file\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + a.id +
             QStringLiteral("\" class=\"formFile\"") + (d.GetBool(u"Required") ? QStringLiteral(" required") : QString()) +

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class claBackground;
@@ -163,6 +164,19 @@ class claItemMenu : public claPageItem {
   void ExportButton(claHtmlFile& html, claCreateWebsite& website, const QString& supportFolder, bool left,
                     qint64 contentHeight, qint64 offset);
   QString EntryPicture(claHtmlFile& html, claCreateWebsite& website, const claPage& page, const claMenuEntry& style);
+
+  // The height the menu needs on the tallest of the pages that show it, when it lives in an area
+  // template: a level opens below the entry of the page shown, so a page of a folder with more
+  // sub-pages needs more. Only the entries whose level would open are drawn again, each for a page
+  // that shows the template (the entry or one of its sub-pages); 0 for a menu of one page.
+  qint64 TallestOnSharingPages(const claMenuTree& tree, qint64 folder, bool withFolder, qint64 width);
+  // The page and area a drawing is made for, while TallestOnSharingPages measures; else the
+  // editor's.
+  struct DrawnFor {
+    const claPage* page = nullptr;
+    const claPageArea* area = nullptr;
+  };
+  std::optional<DrawnFor> mDrawnFor;
 
   std::vector<DrawnEntry> mLastDrawing;
   std::unique_ptr<claMenuEntry> mMainMenu;

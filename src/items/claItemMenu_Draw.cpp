@@ -6,10 +6,13 @@
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claGraphics.h"
+#include "claLineBreaks.h"
 #include "claMedia.h"
 #include "claMenuEntry.h"
 #include "claPadding.h"
 #include "claPage.h"
+#include "claPageArea.h"
+#include "claSpace.h"
 #include "claProject.h"
 #include "claStyledText.h"
 #include "claToolPicture.h"
@@ -49,16 +52,26 @@ std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, cons
   std::vector<LabelLine> lines;
   QString line;
   double lineWidth = 0;
+  // Greedy over the pieces between the places a line may break (claLineBreaks): a blank between
+  // words, or inside a word after a hyphen; a piece wider than the line stands alone on it.
   for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
-    const QString longer = line.isEmpty() ? word : line + u' ' + word;
-    const double longerWidth = measure.Width(longer);
-    if (line.isEmpty() || longerWidth <= width + 1e-6) {
-      line = longer;
-      lineWidth = longerWidth;
-    } else {
-      lines.push_back({line, 0, lineWidth});
-      line = word;
-      lineWidth = measure.Width(word);
+    qsizetype from = 0;
+    std::vector<qsizetype> ends = claLineBreaks::Inside(word);
+    ends.push_back(word.size());
+    for (const qsizetype end : ends) {
+      const QString piece = word.mid(from, end - from);
+      const QString joint = from == 0 && !line.isEmpty() ? QStringLiteral(" ") : QString();
+      from = end;
+      const QString longer = line + joint + piece;
+      const double longerWidth = measure.Width(longer);
+      if (line.isEmpty() || longerWidth <= width + 1e-6) {
+        line = longer;
+        lineWidth = longerWidth;
+      } else {
+        lines.push_back({line, 0, lineWidth});
+        line = piece;
+        lineWidth = measure.Width(piece);
+      }
     }
   }
   if (!line.isEmpty() || lines.empty()) lines.push_back({line, 0, lineWidth});
@@ -113,7 +126,47 @@ void claItemMenu::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
     return;
   }
   MinHeight = std::max<qint64>(1, DrawMenu(g, *tree, folder, withFolder, *mMainMenu, x, y, width));
+  if (type == 1) MinHeight = std::max(MinHeight, TallestOnSharingPages(*tree, folder, withFolder, width));
   MinWidth = type == 1 ? std::max(mMainMenu->Width(), mSubMenu->Width()) : mMainMenu->Width();
+}
+
+qint64 claItemMenu::TallestOnSharingPages(const claMenuTree& tree, qint64 folder, bool withFolder, qint64 width) {
+  claProject* project = Base();
+  if (!project || mDrawnFor) return 0;
+  // The area template that holds the menu, if one does.
+  const claPageArea* shared = nullptr;
+  for (size_t t = 1; t < project->TemplateArea.size() && !shared; ++t)
+    for (const auto& space : project->TemplateArea[t]->Space)
+      for (const auto& item : space->Item)
+        if (item.get() == this) shared = project->TemplateArea[t].get();
+  if (!shared) return 0;
+  const auto shows = [shared](claPage& page) {
+    for (size_t a = 1; a < page.Area.size(); ++a)
+      for (const claPageArea* area : page.Area[a]->TemplateChain())
+        if (area == shared) return page.Area[a].get();
+    return static_cast<claPageArea*>(nullptr);
+  };
+  const std::vector<DrawnEntry> drawn = mLastDrawing;
+  QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+  qint64 tallest = 0;
+  for (claPage* entry : LevelEntries(tree, folder, withFolder, true)) {
+    const qint64 id = entry->Dyn().GetInt(u"Id");
+    if (!entry->Dyn().GetBool(u"HasSubPages") || id == folder) continue;
+    // A page that opens the entry's level: the entry itself or one of its sub-pages.
+    std::optional<DrawnFor> opening;
+    if (const claPageArea* area = shows(*entry)) opening = DrawnFor{entry, area};
+    for (claPage* sub : tree.ChildrenOf(id)) {
+      if (opening) break;
+      if (const claPageArea* area = shows(*sub)) opening = DrawnFor{sub, area};
+    }
+    if (!opening) continue;
+    mDrawnFor = opening;
+    claGraphics g(scratch, 1.0);
+    tallest = std::max(tallest, DrawMenu(g, tree, folder, withFolder, *mMainMenu, 0, 0, width));
+    mDrawnFor.reset();
+  }
+  mLastDrawing = drawn;
+  return tallest;
 }
 
 qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 folder, bool withFolder,
@@ -122,8 +175,8 @@ qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 fol
   const qint64 type = MenuType();
   const bool itemEntries = d.GetBool(u"HighlightItemEntries");
   claCanvasView* editor = Base() ? Base()->Editor : nullptr;
-  const claPage* shown = editor ? editor->Page() : nullptr;
-  const claPageArea* shownArea = editor ? editor->Area() : nullptr;
+  const claPage* shown = mDrawnFor ? mDrawnFor->page : editor ? editor->Page() : nullptr;
+  const claPageArea* shownArea = mDrawnFor ? mDrawnFor->area : editor ? editor->Area() : nullptr;
   const qint64 ew = style.Width(), eh = style.Height();
   const qint64 rowGap = RowGap(), entryGap = EntryGap();
   qint64 cursor = 0, rowTop = 0, rowHeight = 0;
@@ -206,5 +259,6 @@ qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 fol
     }
     cursor += ew + entryGap;
   }
-  return found ? style.Height() + rowTop : 0;
+  // The last row as tall as it is drawn: with the level opened below one of its entries.
+  return found ? rowTop + rowHeight : 0;
 }

@@ -1,9 +1,10 @@
 // What a text's measure is a function of, for the measure memo: its settings (the key of its
-// runs among them), the project's text templates and the fonts.
+// runs among them), the project's text templates, the fonts and the rule that breaks the lines.
 #include "claItemText.h"
 
 #include "claDynamicVariables.h"
 #include "claFontTemplates.h"
+#include "claLineBreaks.h"
 #include "claProject.h"
 #include "claStyledText.h"
 
@@ -25,6 +26,8 @@ claMeasureMemo::Keep claItemText::Event_MeasureInputs(claMeasureMemo::Inputs& in
   // A text being edited is measured from its live runs, which its key does not hold yet.
   if (Edit || mText->BlinkTimerIfAny() || !Base()) return claMeasureMemo::Keep::None;
   if (ShowsListPicture(Dyn().GetString(u"Text"))) return claMeasureMemo::Keep::None;
+  // The rule that breaks the lines: a measure taken by another rule is not this one's.
+  inputs.Add(qint64(claLineBreaks::kRule));
   inputs.Add(QByteArrayView(Base()->FontTemplates().ContentDigest()));
   inputs.AddFonts();
   return claMeasureMemo::Keep::Durable;

@@ -327,6 +327,14 @@ class claStyledText {
     QFont font;
     double space = 0, tab = 0, lineHeight = 0;
     std::vector<double> words;  // from index 1, as the run's word arrays
+    // Where a word may break inside (claLineBreaks), as its pieces: each one's end in UTF-16 units
+    // of the stored word and its width. Empty for a word that breaks only at its end.
+    struct Piece {
+      qsizetype end = 0;
+      double width = 0;
+    };
+    std::vector<std::vector<Piece>> pieces;  // from index 1, as words
+    double hyphen = 0;  // a soft hyphen's width where a line breaks after it
     // The settings the run's effective style puts into a drawing context (its SetGraphics), read
     // here once instead of through the style chain for every word drawn.
     QString family;

@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claGraphics.h"
+#include "claLineBreaks.h"
 #include "claMedia.h"
 #include "claProject.h"
 
@@ -71,7 +72,10 @@ qint64 claStyledText::Update(claGraphics& g, qint64 left, qint64 top, qint64 wid
         g.Strike = m.strike;
         styledRun = w.run;
       }
-      const QString text = LaidText(w);
+      QString text = LaidText(w);
+      // A line that breaks after a soft hyphen shows it as a hyphen, as the page does.
+      if (i + 1 == line.firstWord + line.wordCount && i + 1 < LaidWords.size() && text.endsWith(QChar(claLineBreaks::kSoftHyphen)))
+        text.back() = u'-';
       // The highlight of a selected blank reaches the next word on the line.
       qint64 space = 0;
       if (i + 1 < line.firstWord + line.wordCount) space = Round(LaidWords[i + 1].x - (w.x + w.width));

@@ -4,6 +4,7 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claGraphics.h"
+#include "claLineBreaks.h"
 #include "claMeasureMemo.h"
 #include "claProject.h"
 
@@ -229,11 +230,25 @@ void claStyledText::MeasureRun(qint64 index, WordWidths& known) {
   m.tab = 8 * m.space;  // a browser's tab-size of 8
   m.lineHeight = double(m.size + font->LineSpace());
   m.words.assign(size_t(run.WordText.size()), 0.0);
+  m.pieces.assign(size_t(run.WordText.size()), {});
+  m.hyphen = known.Width(measured, QStringLiteral("-"));
   run.SpaceWidth = m.space;
   run.MaxWordWidth = 0;
   for (qsizetype w = 1; w < run.WordText.size(); ++w) {
-    const double width = known.Width(measured, run.WordText.at(w));
+    const QString& stored = run.WordText.at(w);
+    const double width = known.Width(measured, stored);
     m.words[size_t(w)] = width;
+    const qsizetype body = Separator(stored).isNull() ? stored.size() : stored.size() - 1;
+    const std::vector<qsizetype> breaks = claLineBreaks::Inside(QStringView(stored).left(body));
+    if (!breaks.empty()) {
+      std::vector<RunMetrics::Piece>& pieces = m.pieces[size_t(w)];
+      qsizetype from = 0;
+      for (const qsizetype end : breaks) {
+        pieces.push_back({end, known.Width(measured, stored.mid(from, end - from))});
+        from = end;
+      }
+      pieces.push_back({stored.size(), known.Width(measured, stored.mid(from))});
+    }
     const qint64 whole = qint64(std::ceil(width - kFitSlack));
     run.WordDrawWidth[size_t(w)] = whole;
     run.MaxWordWidth = std::max(run.MaxWordWidth, whole);
@@ -371,6 +386,10 @@ double claStyledText::Layout(double left, double top, double width) {
     QChar sep;
     bool endsRun;
     qsizetype from, units;  // the part of the stored word not yet laid out, in UTF-16 units
+    // A line may break after it without a blank (claLineBreaks); `hyphen` is what a line that
+    // breaks there shows after it (a soft hyphen's), 0 for nothing.
+    bool breakAfter;
+    double hyphen;
   };
   std::vector<Item> items;
   size_t wordCount = 0;
@@ -383,11 +402,36 @@ double claStyledText::Layout(double left, double top, double width) {
     const RunMetrics& m = Metrics(r);
     for (qsizetype w = 1; w < run.WordText.size(); ++w) {
       const QString& text = run.WordText.at(w);
-      const qint64 n = CodePoints(text);
-      items.push_back({r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), w == run.WordText.size() - 1, 0,
-                       text.size()});
-      pos += n;
+      const bool endsRun = w == run.WordText.size() - 1;
+      const std::vector<RunMetrics::Piece>& pieces = m.pieces[size_t(w)];
+      if (pieces.empty()) {
+        const qint64 n = CodePoints(text);
+        items.push_back({r, qint64(w), pos, n, m.words[size_t(w)], Separator(text), endsRun, 0, text.size(), false, 0});
+        pos += n;
+        continue;
+      }
+      // A word that may break inside is laid out as its pieces; only the last holds its separator.
+      qsizetype from = 0;
+      for (size_t k = 0; k < pieces.size(); ++k) {
+        const bool last = k + 1 == pieces.size();
+        const QStringView piece = QStringView(text).mid(from, pieces[k].end - from);
+        const qint64 n = CodePoints(piece.toString());
+        const double hyphen = !last && piece.back() == QChar(claLineBreaks::kSoftHyphen) ? m.hyphen : 0;
+        items.push_back({r, qint64(w), pos, n, pieces[k].width, last ? Separator(text) : QChar(), last && endsRun, from,
+                         piece.size(), !last, hyphen});
+        pos += n;
+        from = pieces[k].end;
+      }
     }
+  }
+  // Where two runs meet without a blank, the line may still break between them.
+  for (size_t k = 0; k + 1 < items.size(); ++k) {
+    if (!items[k].sep.isNull() || items[k].breakAfter || !items[k].endsRun) continue;
+    const QString& before = Run(items[k].run).WordText.at(items[k].word);
+    const QString& after = Run(items[k + 1].run).WordText.at(items[k + 1].word);
+    items[k].breakAfter = claLineBreaks::Between(QStringView(before).mid(items[k].from, items[k].units),
+                                                 QStringView(after).mid(items[k + 1].from, items[k + 1].units));
+    if (items[k].breakAfter && before.endsWith(QChar(claLineBreaks::kSoftHyphen))) items[k].hyphen = Metrics(items[k].run).hyphen;
   }
 
   auto paragraphType = [this](qint64 r) { return KnownTextType(Run(r).Dyn().GetInt(u"TextType")); };
@@ -465,13 +509,14 @@ double claStyledText::Layout(double left, double top, double width) {
         xs.push_back(p);
         p += items[k].width;
         if (items[k].sep == u'\t') p = NextTabStop(p, Metrics(items[k].run).tab);
-        if (items[k].sep == u' ' || items[k].sep == u'\r' || k + 1 == items.size()) break;
+        if (items[k].sep == u' ' || items[k].sep == u'\r' || items[k].breakAfter || k + 1 == items.size()) break;
       }
-      if (p > avail + kFitSlack && lineWords > 0) {
+      // A line that ends after a soft hyphen shows the hyphen, which must fit too.
+      if (p + items[k].hyphen > avail + kFitSlack && lineWords > 0) {
         xs.resize(lineWords);
         break;
       }
-      if (p > avail + kFitSlack) {
+      if (p + items[k].hyphen > avail + kFitSlack) {
         // A piece wider than a whole line breaks between two characters, as the page's
         // overflow-wrap breaks it: the width is the owner's, and the rest goes on the next line.
         // Whole words of the piece that fit stay whole; the first one that does not is cut after
@@ -480,7 +525,7 @@ double claStyledText::Layout(double left, double top, double width) {
         size_t q = j;
         double at = 0;
         for (; q <= k; ++q) {
-          if (at + items[q].width > avail + kFitSlack) break;
+          if (at + items[q].width + (q == k ? items[q].hyphen : 0) > avail + kFitSlack) break;
           xs.push_back(at);
           onLine.push_back(items[q]);
           at += items[q].width;
@@ -498,8 +543,11 @@ double claStyledText::Layout(double left, double top, double width) {
         const qsizetype body = cut.sep.isNull() ? text.size() : text.size() - 1;
         std::vector<qsizetype> ends;  // after each character (grapheme), the separator left out
         QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+        // Never right before a soft hyphen, which would open the next line unseen, as on the page;
+        // a piece that ends in one did not fit with the hyphen it shows there.
         for (qsizetype e = graphemes.toNextBoundary(); e > 0 && e <= body; e = graphemes.toNextBoundary())
-          ends.push_back(e);
+          if (!(e < text.size() && text.at(e) == QChar(claLineBreaks::kSoftHyphen)) && !(e == body && cut.hyphen > 0))
+            ends.push_back(e);
         // The longest head that fits; the widths grow with the head.
         size_t lo = 0, hi = ends.size();
         while (lo < hi) {
@@ -525,6 +573,8 @@ double claStyledText::Layout(double left, double top, double width) {
             part.width = widthOf(cut.run, text.left(head));
             part.sep = QChar();
             part.endsRun = false;
+            part.breakAfter = false;
+            part.hyphen = 0;
             xs.push_back(at);
             onLine.push_back(part);
             at += part.width;
@@ -541,7 +591,8 @@ double claStyledText::Layout(double left, double top, double width) {
         break;
       }
       for (size_t q = j; q <= k; ++q) onLine.push_back(items[q]);
-      lineWidth = p;  // the piece's trailing blank hangs past the line's end
+      // The piece's trailing blank hangs past the line's end; a soft hyphen shows if the line ends here.
+      lineWidth = p + items[k].hyphen;
       j = k + 1;
       if (items[k].sep == u' ') {
         pen = p + Metrics(items[k].run).space;

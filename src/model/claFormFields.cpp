@@ -350,6 +350,9 @@ QString claFormFields::ExportTextStyle(claHtmlFile&, claCreateWebsite& build, qi
   const qint64 b = BorderWidth();
   const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"));
   QString css = QStringLiteral("width: ") + Px(CssLength(content));
+  // As tall as the editor draws the field, one line of the field font: the browser's own height
+  // of an input differs by its type (a date's or time's control is taller than a text's).
+  css += QStringLiteral("height:") + Px(CssLength(mFont->Size() + mFont->LineSpace()));
   css += TextBoxCss(b, false);
   css += QStringLiteral("margin:0;\n");
   return build.Style->AddStyle(id, QStringLiteral("formElement"), css);
@@ -379,8 +382,9 @@ QString claFormFields::ExportListStyle(claHtmlFile&, claCreateWebsite& build, qi
   const claDynamicVariables& d = *Dyn();
   const qint64 b = BorderWidth();
   const qint64 content = width - 2 * b - d.GetInt(KeyOf(u"PaddingLeft")) - d.GetInt(KeyOf(u"PaddingRight"));
-  const qint64 box = height + 2 * b + d.GetInt(KeyOf(u"PaddingTop")) + d.GetInt(KeyOf(u"PaddingBottom"));
-  QString css = QStringLiteral("width:") + Px(CssLength(content)) + QStringLiteral("height:") + Px(CssLength(box));
+  // The height is the content's, as a text area's: the paddings and borders come on top of it, in
+  // the browser as in the editor.
+  QString css = QStringLiteral("width:") + Px(CssLength(content)) + QStringLiteral("height:") + Px(CssLength(height));
   css += TextBoxCss(b, true);
   css += QStringLiteral("margin:0;\n");
   return build.Style->AddStyle(id, QStringLiteral("formElement"), css);

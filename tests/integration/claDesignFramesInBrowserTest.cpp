@@ -10,6 +10,7 @@
 #include "claDynamicVariables.h"
 #include "claItemFactory.h"
 #include "claItemForm.h"
+#include "claFormElement.h"
 #include "claBorder.h"
 #include "claFont.h"
 #include "claGraphics.h"
@@ -27,6 +28,7 @@
 #include "claProjectPageCommands.h"
 #include "claSpace.h"
 #include "claToolItem.h"
+#include "RecordingCanvasView.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,7 +142,8 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
   const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty());
   const QStringList titles = {QStringLiteral("Team"), QStringLiteral("Häufig gestellte Fragen und Antworten"),
-                              QStringLiteral("Rechtsschutzversicherungen"), QStringLiteral("Our work in pictures")};
+                              QStringLiteral("Rechtsschutzversicherungen"), QStringLiteral("Our work in pictures"),
+                              QStringLiteral("Kinder-und-Jugend-Angebote"), QStringLiteral("Fragen/Antworten zu E-Mail-Adressen")};
   // Each label's lines: the text and the left edge (from the entry's left) of its letters' boxes.
   const QString script = QStringLiteral(R"(
     const out = {};
@@ -219,4 +222,209 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
             << "line " << i + 1 << " starts where the site starts it";
     }
   }
+}
+
+// Regression: a contact form with an added Selection and a File upload was fitted to 468 px while
+// the browser drew it 474 px tall, and its send button hung under the footer. Every field kind a
+// form can hold, added to the palette's contact form on a page of each design: the frame the
+// editor fits is the form's height in the browser, and every part of the form lies inside it.
+TEST(DesignFramesInBrowser, EveryFieldKindIsAsTallInTheBrowserAsTheFormsFrame) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  struct Field {
+    const char* kind;
+    const char* key;  // a setting of the kind, or nullptr
+    qint64 value;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Field> fields;
+  };
+  const std::vector<Row> rows = {
+      {"text", {{"Text", nullptr, 0}}},
+      {"area", {{"Textarea", nullptr, 0}}},
+      {"selection list", {{"Select", "Kind", 0}}},
+      {"selection popup", {{"Select", "Kind", 1}}},
+      {"radio buttons", {{"Select", "Kind", 2}}},
+      {"check box", {{"Checkbox", nullptr, 0}}},
+      {"file upload", {{"File", nullptr, 0}}},
+      {"date", {{"Text", "Type", 6}}},
+      {"time", {{"Text", "Type", 7}}},
+      {"number", {{"Text", "Type", 4}}},
+      {"note", {{"Note", nullptr, 0}}},
+      {"selection and file upload", {{"Select", nullptr, 0}, {"File", nullptr, 0}}},
+      {"consent only", {}},
+  };
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  claBrowserProbe probe;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    ASSERT_TRUE(project);
+    claMetaTags::SetNewSiteLanguage(*project);
+    // A form that takes files needs the site's address.
+    project->Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.com/"));
+    claPrivacy& privacy = project->Privacy();
+    privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+    privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
+    // One page a row, each with the row's form.
+    std::vector<std::pair<claPage*, claPageItem*>> forms;
+    for (const Row& row : rows) {
+      claSelectedStartPage view;
+      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
+      claPage& added = *project->Page.back();
+      claPageArea* main = claMainArea(*project, added);
+      ASSERT_NE(main, nullptr);
+      auto item = claItemFactory::Create(QStringLiteral("Form"), project.get(), nullptr);
+      claDynamicVariables& d = item->Dyn();
+      d.Assign(u"Id", project->GetId());
+      d.Assign(u"Left", qint64(20));
+      d.Assign(u"Top", qint64(80));
+      d.Assign(u"Width", qint64(400));
+      d.Assign(u"Height", qint64(10));
+      d.Assign(u"Email", QStringLiteral("owner@example.com"));
+      item->CallSetBase(project.get());
+      auto& contact = static_cast<claItemForm&>(*item);
+      contact.ClearElements();
+      claToolItemForm::SetDefaultElements(contact);
+      for (const Field& f : row.fields) {
+        claFormElement* e = contact.Append(claFormElement::Create(QString::fromLatin1(f.kind), nullptr, nullptr));
+        claDynamicVariables& r = e->Record();
+        r.Assign(u"Name", QStringLiteral("field%1").arg(contact.Count()));
+        r.Assign(u"DisplayName", QStringLiteral("Field %1").arg(contact.Count()));
+        if (f.key) r.Assign(QString::fromLatin1(f.key), f.value);
+      }
+      contact.SaveContent();
+      claPageItem& form = *item;
+      main->Space[0]->Item.push_back(std::move(item));
+      forms.push_back({&added, &form});
+    }
+    for (const auto& [page, form] : forms) form->FitNewFrame();
+    claItemGrowth::FitAll(*project);
+
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+    for (size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(rows[i].name);
+      claPageItem& form = *forms[i].second;
+      const qint64 height = form.Dyn().GetInt(u"Height");
+      claBrowserProbe::Options o;
+      o.width = 1280;
+      o.height = 900;
+      o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
+      const claBrowserProbe::Result r =
+          probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, *forms[i].first))), o);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonObject v = r.value.toObject();
+      ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
+      const QStringList parts = claFormParts(v);
+      EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(height), 0.5)
+          << "the frame is the form's height:\n" << parts.join(u'\n').toStdString();
+      EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(height) + 0.5)
+          << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();
+      EXPECT_GE(v.value(QStringLiteral("content")).toDouble(), double(height) - 1.5)
+          << "and the frame is no taller than the form:\n" << parts.join(u'\n').toStdString();
+    }
+  }
+}
+
+// Regression: the menu of a design's area template was fitted for the page being edited only: on
+// a folder page with many sub-pages (and on those sub-pages) the opened level drew the menu far
+// below its frame, over the page's text, in the editor and on the site. The shared menu's frame
+// holds it on every page that shows it: the folder's, a sub-page's and the start page.
+TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  claBrowserProbe probe;
+  int opening = 0;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    ASSERT_TRUE(project);
+    claMetaTags::SetNewSiteLanguage(*project);
+    claItemMenu* const menu = claSharedMenu(*project);
+    ASSERT_NE(menu, nullptr);
+    // Only a menu whose levels open below the page shown grows with a folder's pages.
+    if (menu->MenuType() != 1) continue;
+    ++opening;
+    // A second folder at the end of the list, with more sub-pages than the design's frame holds
+    // below its entry.
+    constexpr int kSubPages = 10;
+    const qint64 designed = menu->Dyn().GetInt(u"Height");
+    claSelectedStartPage view;
+    std::vector<claPage*> added;
+    for (int i = 0; i <= kSubPages; ++i) {
+      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
+      added.push_back(project->Page.back().get());
+    }
+    claPage& folder = *added.front();
+    folder.Dyn().Assign(u"MenuTitle", QStringLiteral("Offers"));
+    folder.Dyn().Assign(u"HasSubPages", true);
+    for (int i = 1; i <= kSubPages; ++i) {
+      added[size_t(i)]->Dyn().Assign(u"Parent", folder.Dyn().GetInt(u"Id"));
+      added[size_t(i)]->Dyn().Assign(u"MenuTitle", QStringLiteral("Offer %1").arg(i));
+    }
+    // As the project was saved before its pages grew the menu, and is opened and fitted again.
+    menu->Dyn().Assign(u"Height", designed);
+    claItemGrowth::FitAll(*project);
+    const qint64 frame = menu->Dyn().GetInt(u"Height");
+
+    // The editor showing each of those pages draws every entry inside the frame.
+    RecordingCanvasView canvas;
+    project->Editor = &canvas;
+    for (claPage* page : {added[0], added[kSubPages], project->Page[1].get()}) {
+      SCOPED_TRACE("editor on " + page->Dyn().GetString(u"MenuTitle").toStdString());
+      canvas.page = page;
+      canvas.area = claMainArea(*project, *page);
+      QImage image(400, 1000, QImage::Format_ARGB32_Premultiplied);
+      claGraphics g(image, 1.0);
+      menu->Draw(g, 0, 0, false);
+      qint64 drawn = 0;
+      for (const claItemMenu::DrawnEntry& e : menu->LastDrawing()) drawn = std::max(drawn, e.top + e.height - menu->DrawY);
+      EXPECT_GT(menu->LastDrawing().size(), 1u);
+      EXPECT_LE(drawn, frame) << "the drawn menu lies inside its frame";
+    }
+    project->Editor = nullptr;
+
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+    const QString script = QStringLiteral(R"(
+      const part = document.querySelector('.navigationMenuPart');
+      const item = part && part.closest('[class*="pageItem"]');
+      if (!item) return {found: false, where: location.href};
+      const r = item.getBoundingClientRect();
+      let bottom = r.top;
+      for (const e of item.querySelectorAll('*')) {
+        const x = e.getBoundingClientRect();
+        if (x.width > 0 && x.height > 0 && getComputedStyle(e).visibility !== 'hidden') bottom = Math.max(bottom, x.bottom);
+      }
+      return {found: true, content: bottom - r.top};)");
+    for (claPage* page : {added[0], added[kSubPages], project->Page[1].get()}) {
+      SCOPED_TRACE(page->Dyn().GetString(u"MenuTitle").toStdString());
+      claBrowserProbe::Options o;
+      o.width = 1280;
+      o.height = 900;
+      o.script = script;
+      // Where the build writes the page (a folder's and its sub-pages' in the folder's directory).
+      const claCreateWebsite paths(project.get(), server.Root(), BuildKind::Export);
+      QString file = QDir(server.Root()).relativeFilePath(paths.GetFileOfPage(page));
+      if (!QFile::exists(server.Root() + u'/' + file)) file = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".php");
+      const claBrowserProbe::Result r = probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), file)), o);
+      ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+      const QJsonObject v = r.value.toObject();
+      ASSERT_TRUE(v.value(QStringLiteral("found")).toBool()) << v.value(QStringLiteral("where")).toString().toStdString();
+      const double content = v.value(QStringLiteral("content")).toDouble();
+      EXPECT_LE(content, double(frame) + 0.5) << "the menu lies inside its frame on this page";
+    }
+  }
+  EXPECT_GT(opening, 0) << "a design with a menu whose levels open";
 }

@@ -124,6 +124,26 @@ QString LineTestText() {
   return s;
 }
 
+// Words that break inside at the places a browser breaks them (web addresses, hyphenated compounds,
+// e-mail addresses, soft hyphens, ideographs, numbers with dashes), each a paragraph of its own.
+struct BreakCase {
+  const char* name;
+  QString text;
+};
+QList<BreakCase> BreakCases() {
+  return {
+      {"web address", QStringLiteral("Visit https://www.example.com/angebote/familien/sommer-2024/"
+                                     "index.html?kategorie=reisen&sort=preis&seite=2 today")},
+      {"hyphenated compound", QStringLiteral("Unsere angebote-fuer-familien-und-kinder-im-sommer-und-herbst sind da")},
+      {"e-mail address", QStringLiteral("Write to max.mustermann@beispiel-firma.example.com or call")},
+      {"soft hyphens", QStringLiteral("Die Donau\u00ADdampf\u00ADschiff\u00ADfahrts\u00ADgesellschafts\u00AD"
+                                      "kapitaens\u00ADmuetze")},
+      {"ideographs", QStringLiteral("東京都渋谷区の新しい事務所へようこそ。お問い合わせください。")},
+      {"numbers and dashes", QStringLiteral("Call 0800-123-456-789 at 10-20 h or (-5) x-ray")},
+      {"path and query", QStringLiteral("see foo/bar?baz=1&x=2&y=3/z?w=[4]+(5)")},
+  };
+}
+
 // The probe: for each width, the character positions where a line begins, counted as the text
 // counts them (a <br> is the line end that closes its paragraph). A character starts a line when
 // it stands below every character of the line so far; characters without width (a blank collapsed
@@ -171,7 +191,9 @@ for (const w of WIDTHS) {
         const r = document.createRange();
         r.setStart(n, i);
         r.setEnd(n, i + len);
-        consider(r.getClientRects()[0] || null);
+        // The hyphen a soft hyphen shows at a break is counted in the next character's boxes too,
+        // before that character's own: a character stands where its last box is.
+        consider([...r.getClientRects()].filter(b => b.width > 0 && b.height > 0).pop() || null);
         pos++;
         i += len;
       }
@@ -265,5 +287,76 @@ TEST_F(StyledTextPage, CanvasBreaksLinesWhereTheBrowserDoes) {
     ADD_FAILURE() << "line " << k << " of " << model.size() << " (canvas) / " << browser.size() << " (browser)\n"
                   << "canvas:  " << (k ? line(model, k - 1) : "") << " | " << line(model, k) << "\n"
                   << "browser: " << (k ? line(browser, k - 1) : "") << " | " << line(browser, k);
+  }
+}
+
+// Regression: the canvas broke a long web address or hyphenated word between any two letters while
+// the browser breaks after "-" and "?" first, so the page needed a line more than the editor
+// measured and the text's last line lay over the next item. For every case and width the canvas
+// starts its lines where the browser does (and so has the browser's line count).
+TEST_F(StyledTextPage, WordsBreakInsideWhereTheBrowserBreaksThem) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  const int regular = QFontDatabase::addApplicationFont(FontFile("SolvantoTestSans.ttf"));
+  ASSERT_GE(regular, 0);
+  claFontList::SetActivatedFont(kFamily, kFamily);
+  const QList<BreakCase> cases = BreakCases();
+  QString runs;
+  for (int i = 0; i < cases.size(); ++i)
+    runs += ::Run(cases[i].text + (i + 1 < cases.size() ? QStringLiteral("\r") : QString()), 14, false);
+  StyledTextGolden::Site site(temp.path() + QStringLiteral("/out"), runs);
+  const QString fontFace =
+      QStringLiteral("<style>@font-face{font-family:\"%1\";src:url(\"SolvantoTestSans.ttf\") format(\"truetype\")}</style>");
+  QString css;
+  const QString page = WritePage(site, {fontFace.arg(kFamily)}, &css);
+  ASSERT_TRUE(QFile::copy(FontFile("SolvantoTestSans.ttf"), QFileInfo(page).absolutePath() + QStringLiteral("/SolvantoTestSans.ttf")));
+
+  const QList<int> widths = {70, 130, 210};
+  QStringList widthList;
+  for (int w : widths) widthList << QString::number(w);
+  claBrowserProbe probe({QStringLiteral("--font-render-hinting=none")});
+  claBrowserProbe::Options options;
+  options.width = 1000;
+  options.script =
+      QString::fromLatin1(kLineStartsScript).replace(QStringLiteral("WIDTHS"), u'[' + widthList.join(u',') + u']');
+  const claBrowserProbe::Result r = probe.OpenFile(page, options);
+  claFontList::ClearActivatedFonts();
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  ASSERT_TRUE(r.value[QStringLiteral("fontLoaded")].toBool()) << "the page did not load the test font";
+
+  // Each case's characters in the text's count, its line end included.
+  const QString plain = site.text->GetText(0, 0);
+  std::vector<std::pair<qint64, qint64>> spans;
+  qint64 at = 0;
+  for (const BreakCase& c : cases) {
+    const qint64 n = qint64(c.text.toUcs4().size()) + 1;
+    spans.push_back({at, at + n});
+    at += n;
+  }
+  QImage image(700, 100, QImage::Format_ARGB32_Premultiplied);
+  for (int w : widths) {
+    claFontList::SetActivatedFont(kFamily, kFamily);
+    claGraphics g(image, 1.0);
+    site.text->Update(g, 0, 0, w, true, 0, 0, 0);
+    claFontList::ClearActivatedFonts();
+    const std::vector<qint64> model(site.text->DrawLineStart.begin() + 1, site.text->DrawLineStart.end());
+    std::vector<qint64> browser;
+    for (const QJsonValue& v : r.value[QStringLiteral("widths")][QString::number(w)].toArray())
+      browser.push_back(v.toInteger());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(std::string(cases[int(i)].name) + " at " + std::to_string(w));
+      auto within = [&](const std::vector<qint64>& starts) {
+        QStringList lines;
+        std::vector<qint64> own;
+        for (const qint64 s : starts)
+          if (s >= spans[i].first && s < spans[i].second) own.push_back(s);
+        for (size_t k = 0; k < own.size(); ++k)
+          lines << plain.mid(own[k], (k + 1 < own.size() ? own[k + 1] : spans[i].second) - own[k]).trimmed();
+        return lines;
+      };
+      const QStringList canvas = within(model), site = within(browser);
+      EXPECT_GT(site.size(), 1) << "the case breaks at this width";
+      EXPECT_EQ(canvas.size(), site.size()) << "line count";
+      EXPECT_EQ(canvas.join(QStringLiteral(" | ")).toStdString(), site.join(QStringLiteral(" | ")).toStdString());
+    }
   }
 }
