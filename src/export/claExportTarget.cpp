@@ -111,10 +111,15 @@ Owner OwnerOf(const QString& name, const QString& targetName) {
   return owner;
 }
 
+// Whose the folder `name` beside the target is.
+claRunOwner::Verdict VerdictOf(const QString& name, const QString& targetName) {
+  const Owner owner = OwnerOf(name, targetName);
+  return owner.pid == 0 ? claRunOwner::Verdict::Unknown : claRunOwner::Judge(owner.pid, owner.mark);
+}
+
 // Whether the owner of the folder `name` beside the target is gone.
 bool Ended(const QString& name, const QString& targetName) {
-  const Owner owner = OwnerOf(name, targetName);
-  return owner.pid != 0 && claRunOwner::Judge(owner.pid, owner.mark) == claRunOwner::Verdict::Ended;
+  return VerdictOf(name, targetName) == claRunOwner::Verdict::Ended;
 }
 
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
@@ -873,6 +878,10 @@ claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
       tell(left.earlier, name);
       continue;
     }
+    if (VerdictOf(name, targetName) == claRunOwner::Verdict::Elsewhere) {
+      tell(left.elsewhere, name);
+      continue;
+    }
     // The folders of a move that is not settled stay with it; its trash folder is named.
     if (!Ended(name, targetName) || held.contains(owner)) continue;
     if (!ownFolder(name)) {
@@ -940,8 +949,10 @@ void claExportTarget::SettleBeside() {
   merge(mLeft.changed, found.changed);
   merge(mLeft.foreign, found.foreign);
   merge(mLeft.earlier, found.earlier);
+  merge(mLeft.elsewhere, found.elsewhere);
   mKeptAside.clear();
-  for (const QStringList* list : {&mLeft.unreadable, &mLeft.incomplete, &mLeft.foreign, &mLeft.earlier, &mLeft.changed})
+  for (const QStringList* list :
+       {&mLeft.unreadable, &mLeft.incomplete, &mLeft.foreign, &mLeft.earlier, &mLeft.elsewhere, &mLeft.changed})
     merge(mKeptAside, *list);
 }
 
@@ -971,6 +982,8 @@ QString claExportTarget::LeftText(const QString& target, const Left& left) {
     lines << Multilingual::GetString(QStringLiteral("ProjectExportForeignFoldersLeft"), folder, Shown(left.foreign, true));
   if (!left.earlier.isEmpty())
     lines << Multilingual::GetString(QStringLiteral("ProjectExportEarlierFoldersLeft"), folder, Shown(left.earlier, true));
+  if (!left.elsewhere.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportElsewhereFoldersLeft"), folder, Shown(left.elsewhere, true));
   return lines.join(u'\n');
 }
 

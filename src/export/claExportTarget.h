@@ -56,6 +56,7 @@ class claExportTarget {
     QStringList changed;     // files a cut-off move placed and somebody changed since: kept in the target
     QStringList foreign;     // folders named for the target that cannot surely be this user's own work
     QStringList earlier;     // folders that versions before marks left: nothing tells their maker
+    QStringList elsewhere;   // folders of this machine's builds in another process-number space
   };
   // Removes the folders beside `target` that builds of it made and left, their process gone
   // (claRunOwner: folders of another machine, or of a mark that cannot be read, stay), once a move

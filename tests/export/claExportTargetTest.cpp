@@ -944,6 +944,7 @@ TEST(ExportTarget, AnotherUsersFoldersBesideTheTargetAreLeftAndNamed) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root makes a folder of another user's";
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
   ASSERT_FALSE(Host().TempFolder().isEmpty());
   const uid_t other = uid_t(53000 + ::getpid() % 4000);
   const QString target = temp.filePath(QStringLiteral("site"));
@@ -1087,5 +1088,72 @@ TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
     if (row.differs.isEmpty())
       EXPECT_TRUE(after.value(claExportTarget::ListingName) == before.value(claExportTarget::ListingName)) << "the listing was rewritten";
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+}
+
+// A move killed part way, and the machine given another name before the next export (or the
+// export run in another container of the same boot): a renamed machine is still this one, and
+// its boot and the killed process's start settle the move; of another process space nothing can
+// be told, and its folders stay and are named.
+TEST(ExportTarget, AKilledMoveIsSettledAfterTheHostNameChanged) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString before = temp.filePath(QStringLiteral("before/site"));
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(before));
+  const Tree old = Snapshot(before);
+  const struct {
+    const char* name;
+    std::function<void(claRunOwner::Machine&)> change;
+    bool settled;
+  } rows[] = {
+      {"the host name changed", [](claRunOwner::Machine& m) { m.host += "-renamed"; }, true},
+      {"another process space", [](claRunOwner::Machine& m) { m.space = "pid:[1]"; }, false},
+  };
+  const QString machine = claRunOwner::Mark().section(u'~', 1);
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("r%1/site").arg(++number));
+    Write(target, old);
+    ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+    claRunOwner::Machine facts = claRunOwner::ThisMachine();
+    row.change(facts);
+    const QString changed = claRunOwner::MachineMark(facts);
+    QStringList renamed;
+    for (const QString& name : Beside(target)) {
+      ASSERT_TRUE(name.endsWith(u'~' + machine)) << name.toStdString();
+      const QString folder = QFileInfo(target).absolutePath();
+      QString now = name;
+      now.chop(machine.size());
+      now += changed;
+      ASSERT_TRUE(QDir(folder).rename(name, now));
+      renamed << QDir(folder).filePath(now);
+    }
+    ASSERT_EQ(renamed.size(), 2) << "a build folder and a trash folder";
+    // The journal names its build folder as the run named it, under the other name.
+    const QString journal = TrashBeside(target) + QStringLiteral("/journal");
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QByteArray was = QFile::encodeName(machine).toPercentEncoding("/"), is = QFile::encodeName(changed).toPercentEncoding("/");
+    ASSERT_TRUE(text.contains(was));
+    text.replace(was, is);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    claExportTarget next(target, kSite);
+    EXPECT_TRUE(next.HoldsOnlyThisSite());
+    if (row.settled) {
+      EXPECT_EQ(Snapshot(target), old) << "the killed move was not undone";
+      EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    } else {
+      EXPECT_EQ(Beside(target).size(), 2) << "a folder of a build that may still run went";
+      for (const QString& folder : std::as_const(renamed))
+        EXPECT_TRUE(next.KeptAsideText().contains(QDir::toNativeSeparators(folder))) << next.KeptAsideText().toStdString();
+    }
   }
 }
