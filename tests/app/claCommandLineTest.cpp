@@ -254,9 +254,14 @@ class CommandLine : public claScriptTest {
         << "the run without a cap wrote no font cache";
   }
 
+  // The temporary folder of a capped run into `out`: its own, so that what it leaves there is seen.
+  static QString RunsTemp(const QString& out) { return QFileInfo(out).absolutePath() + QStringLiteral("/tmp"); }
+
   // The build of projectFile into `out` under a cap of `megabytes` on the address space.
-  Outcome BuildUnderACap(int megabytes, const QString& out, const QProcessEnvironment& extra) {
+  Outcome BuildUnderACap(int megabytes, const QString& out, QProcessEnvironment extra) {
     QProcess process;
+    QDir().mkpath(RunsTemp(out));
+    extra.insert(QStringLiteral("TMPDIR"), RunsTemp(out));
     process.setProcessEnvironment(Environment(extra));
     process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20] {
       const rlimit cap{bytes, bytes};
@@ -288,11 +293,16 @@ class CommandLine : public claScriptTest {
   }
 
   // A build that ended in its time, not by a signal, with the site in `out` or with status 1 and
-  // its reason in words, and no build folder left beside `out`.
+  // its reason in words, and no build folder left beside `out`, nor anything in its temporary
+  // folder (of a capped run).
   void ExpectTheSiteOrItsReason(const Outcome& outcome, const QString& out) {
     ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
     ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
     EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("libgcc_s"))) << outcome.errors.toStdString();
+    if (QFileInfo::exists(RunsTemp(out)))
+      EXPECT_EQ(QDir(RunsTemp(out)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+          << "left in TMPDIR: " << outcome.errors.toStdString();
     const QStringList told = ToldLines(outcome.errors);
     if (outcome.status == 0) {
       EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
@@ -1006,6 +1016,38 @@ TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
   for (int megabytes = LowestCapTheProgramStartsUnder(275); megabytes <= 600; megabytes += 25) {
     SCOPED_TRACE(megabytes);
     const QString name = QStringLiteral("as%1").arg(megabytes);
+    const QString out = mTemp.filePath(name + QStringLiteral("/site"));
+    ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
+  }
+}
+
+// Photos of a camera's size (4000 x 3000) on a few pages, built under every cap from the lowest
+// under which the program starts to 600 MB in steps of 25 MB: whatever runs short first (a photo's
+// pixels, the pages' index made once for the whole build, a font), the run ends with the site or
+// with its reason in words, never by an abort, and leaves nothing in TMPDIR or beside the target.
+TEST_F(CommandLine, LargePhotosShortOfAddressSpaceEndInWordsAndLeaveNothing) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  claProject project;
+  project.Dyn().Assign(u"WebsiteId", qint64(4711));
+  claMedia& media = project.Media();
+  for (int i = 0; i < 3; ++i) {
+    claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
+                                             QStringLiteral("Page %1").arg(i));
+    claSiteFixtures::AddArea(project, *page, 980, 2400);
+    const qint64 key = media.InsertMedia(claTestPng(4000, 3000 - i, i % 2 ? Qt::blue : Qt::darkGreen),
+                                         QStringLiteral("photo%1.png").arg(i), QImage(), QString());
+    AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
+    auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 400));
+    ASSERT_TRUE(gallery);
+    gallery->InsertAt(1, key);
+    AddItem(project, *page, "Text", 900);
+  }
+  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
+  for (int megabytes = LowestCapTheProgramStartsUnder(250); megabytes <= 600; megabytes += 25) {
+    SCOPED_TRACE(megabytes);
+    const QString name = QStringLiteral("photos%1").arg(megabytes);
     const QString out = mTemp.filePath(name + QStringLiteral("/site"));
     ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
   }
