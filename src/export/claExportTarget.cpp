@@ -472,7 +472,8 @@ struct Places {
   QByteArray targetName, stagingName, trashName;
 
   // Opens them for `journal`; the build folder and the target are made again where they went
-  // (a rollback puts files back into them). False when one of them cannot be had as a real folder.
+  // (a rollback puts files back into them). The target is the folder the user named, a link to
+  // one included; the others are real folders. False when one of them cannot be had.
   bool Open(const Journal& journal) {
     const QFileInfo target(journal.target);
     parent = Handle(::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -480,14 +481,14 @@ struct Places {
     stagingName = QFile::encodeName(QFileInfo(journal.staging).fileName());
     trashName = QFile::encodeName(QFileInfo(journal.trash).fileName());
     if (!parent.Open()) return false;
-    const auto openOrMake = [this](const QByteArray& name) {
-      Handle folder = OpenFolderAt(parent.Fd(), name);
-      if (!folder.Open() && errno == ENOENT && ::mkdirat(parent.Fd(), name.constData(), 0777) == 0)
-        folder = OpenFolderAt(parent.Fd(), name);
+    const auto openOrMake = [this](const QByteArray& name, int follow) {
+      const auto open = [&] { return Handle(::openat(parent.Fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow)); };
+      Handle folder = open();
+      if (!folder.Open() && errno == ENOENT && ::mkdirat(parent.Fd(), name.constData(), 0777) == 0) folder = open();
       return folder;
     };
-    this->target = openOrMake(targetName);
-    staging = openOrMake(stagingName);
+    this->target = openOrMake(targetName, 0);
+    staging = openOrMake(stagingName, O_NOFOLLOW);
     trash = OpenFolderAt(parent.Fd(), trashName);
     return this->target.Open() && staging.Open() && trash.Open();
   }

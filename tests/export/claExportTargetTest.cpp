@@ -1157,3 +1157,23 @@ TEST(ExportTarget, AKilledMoveIsSettledAfterTheHostNameChanged) {
     }
   }
 }
+
+// A target that is a link to the folder the site lives in (a web folder linked into the home)
+// takes the new site there, as a folder named directly does; the link stays a link.
+TEST(ExportTarget, AnExportThroughALinkToTheFolderReplacesTheSiteThere) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString real = temp.filePath(QStringLiteral("www/site")), link = temp.filePath(QStringLiteral("home/site"));
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(real));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(Export(link, kNewSite));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  Tree expected = kNewSite;
+  for (auto it = kUsersFiles.cbegin(); it != kUsersFiles.cend(); ++it) expected.insert(it.key(), it.value());
+  Tree found = Snapshot(real);
+  found.remove(claExportTarget::ListingName);
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(Beside(link).isEmpty()) << Beside(link).join(u' ').toStdString();
+}
