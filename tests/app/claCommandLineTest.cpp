@@ -1182,8 +1182,14 @@ TEST_F(CommandLine, AMoveWhoseJournalCannotBeReadKeepsTheOldFilesAndTheEndSaysWh
   for (const bool byWindow : {false, true}) {
     SCOPED_TRACE(byWindow ? "the window's Export" : "--build");
     const QString out = mTemp.filePath(QStringLiteral("unread%1/site").arg(byWindow ? "w" : ""));
+    SaveProject();
+    ASSERT_FALSE(HasFatalFailure());
     const Outcome old = Run({QStringLiteral("--build"), projectFile, out});
     ASSERT_EQ(old.status, 0) << old.errors.toStdString();
+    // The next version of the site, whose move replaces pages: a build of what the folder holds
+    // already moves nothing.
+    SaveProject([](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices")); });
+    ASSERT_FALSE(HasFatalFailure());
     QProcessEnvironment hook;
     hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QStringLiteral("2"));
     ASSERT_EQ(Run({QStringLiteral("--build"), projectFile, out}, hook).status, -2) << "the move was not killed";
@@ -1234,11 +1240,20 @@ QMap<QString, QByteArray> AsBuilt(const QString& root) {
 // as a clean build makes it, the user's own file in it kept, and nothing is left beside it.
 TEST_F(CommandLine, AKillWhileTheSiteIsMovedIntoPlaceIsPutRightByTheNextBuild) {
   const QString first = projectFile;
-  SaveProject();
+  // Pages enough, renamed in the next version, that the moves of the files that change reach every
+  // kill below (a move leaves the files whose bytes the folder holds already where they are).
+  const auto morePages = [](claProject& project, const QString& name) {
+    for (qint64 id = 4; id < 16; ++id)
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, name + QString::number(id)));
+  };
+  SaveProject([&](claProject& project) { morePages(project, QStringLiteral("more")); });
   ASSERT_FALSE(HasFatalFailure());
   // The next version of the site: a page renamed (its file goes, another comes, the menus change).
   projectFile = mTemp.filePath(QStringLiteral("project/Next.svp"));
-  SaveProject([](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices")); });
+  SaveProject([&](claProject& project) {
+    morePages(project, QStringLiteral("other"));
+    project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices"));
+  });
   ASSERT_FALSE(HasFatalFailure());
   const QString next = projectFile;
   const QString clean = mTemp.filePath(QStringLiteral("clean/site"));
