@@ -894,6 +894,12 @@ TEST(ExportTarget, APlantedOrStaleJournalMovesNothingItDidNotMakeAndIsNamed) {
          EXPECT_TRUE(QFile::link(p.root + "/planted/journal", p.trash + "/journal"));
          return p.trash;
        }},
+      {"a build folder that a version before marks left",
+       [](const Planted& p) {
+         const QString earlier = p.root + "/.site.solvanto-export-" + EndedSuffix(0).section(u'~', 0, 0);
+         Write(earlier, {{"index.html", "<p>an earlier version's build</p>"}});
+         return earlier;
+       }},
       {"a journal whose file was changed since it was placed",
        [](const Planted& p) {
          // The move put the old index aside and the built one in; then the user edited it.
@@ -933,6 +939,7 @@ TEST(ExportTarget, APlantedOrStaleJournalMovesNothingItDidNotMakeAndIsNamed) {
         EXPECT_EQ(Snapshot(p.target).value(it.key()), it.value()) << it.key().toStdString();
     if (named == p.trash)
       EXPECT_TRUE(QFileInfo(p.trash).exists() || QFileInfo(p.trash).isSymLink()) << "the planted folder went";
+    EXPECT_TRUE(QFileInfo::exists(named) || QFileInfo(named).isSymLink()) << "what the export names went";
     EXPECT_TRUE(next.KeptAside().contains(named)) << next.KeptAside().join(u' ').toStdString();
     EXPECT_TRUE(next.KeptAsideText().contains(QDir::toNativeSeparators(named))) << next.KeptAsideText().toStdString();
   }
