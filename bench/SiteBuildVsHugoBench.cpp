@@ -26,6 +26,7 @@
 #include "BenchGuiMain.h"
 #include "BenchProcessRuns.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -33,6 +34,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -387,6 +389,42 @@ void SiteBuild(benchmark::State& state) {
   TimeSiteBuildAndMemory(state, Project(pages), OutputFolder(pages), "SiteBuild/" + std::to_string(pages));
 }
 
+// The program's own `--build` of `pages` pages, as a user runs it: into an empty folder
+// (intoPrevious 0), or into the folder that holds its build of the same project (1), where the
+// built site is moved in beside what is there. The cache is the run's own and warm for both, as a
+// user's is after the first build.
+void ProgramBuild(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const bool intoPrevious = state.range(1) != 0;
+  const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../solvanto");
+  const QString project = Project(pages);
+  const QString out = TempPath(QStringLiteral("program%1-%2/site").arg(pages).arg(int(intoPrevious)));
+  const QByteArray cacheBefore = qgetenv("XDG_CACHE_HOME");
+  qputenv("XDG_CACHE_HOME", TempPath(QStringLiteral("program-cache")).toLocal8Bit());
+  const auto restore = qScopeGuard([&] {
+    if (cacheBefore.isNull()) qunsetenv("XDG_CACHE_HOME");
+    else qputenv("XDG_CACHE_HOME", cacheBefore);
+  });
+  if (!QFileInfo(program).isExecutable()) {
+    state.SkipWithError("the program is not built beside the benchmarks");
+    return;
+  }
+  // The build before: the cache warm, and for a rebuild the folder filled.
+  if (!Spawn({program, QStringLiteral("--build"), project, out}).ok) {
+    state.SkipWithError("the build failed");
+    return;
+  }
+  for (auto _ : state) {
+    if (!intoPrevious) QDir(QFileInfo(out).absolutePath()).removeRecursively();
+    const ProcessRun run = Spawn({program, QStringLiteral("--build"), project, out});
+    if (!run.ok) {
+      state.SkipWithError("the build failed");
+      break;
+    }
+    Record(state, "ProgramBuild/" + std::to_string(pages) + "/" + std::to_string(int(intoPrevious)), run);
+  }
+}
+
 void Hugo(benchmark::State& state) {
   const int pages = int(state.range(0));
   TimeHugo(state, HugoSite(pages), "Hugo/" + std::to_string(pages));
@@ -578,6 +616,7 @@ BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAgg
 BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuSiteBuild)->Args({8, 1})->Args({16, 1})->Args({8, 0})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuHugo)->Arg(8)->Arg(16)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(ProgramBuild)->Args({10000, 0})->Args({10000, 1})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

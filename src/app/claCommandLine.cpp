@@ -562,9 +562,6 @@ int Build(const QString& file, const QString& folder) {
   }
   if (!export_.KeptAside().isEmpty()) Print(QStringLiteral("Warning: ") + export_.KeptAsideText());
   BuildEnd end(file, target);
-  // A run that a signal or memory that ran out ends leaves nothing in TMPDIR either: its temporary
-  // folder goes with its build folder.
-  if (const QString temp = Host().TempFolder(); !temp.isEmpty()) claExportTarget::RemoveNowToo(temp);
   claPerformProgress progress;
   QString brokeOff;
   claSiteBuild::Result built = RunJob<claSiteBuild::Result>(
@@ -1067,6 +1064,10 @@ int Run(int& argc, char** argv, const Request& request) {
     Print(e.Message());
     return kFailed;
   }
+  // Every end of the run leaves nothing in TMPDIR: its temporary folder is made now, while there is
+  // room for it, and whatever ends the run (a signal, memory that ran out, the end below without
+  // the application's teardown) removes it with the build folders.
+  if (const QString temp = Host().TempFolder(); !temp.isEmpty()) claExportTarget::RemoveNowToo(temp);
   // Before anything else of the work, as every build does before its own: the reading of a
   // project converts pictures too. With no thread for the pool the run goes on on the threads
   // there are, and ends with the reason should Qt hand a piece of a picture to the pool after all.
@@ -1097,6 +1098,7 @@ int Run(int& argc, char** argv, const Request& request) {
   if (claOutOfMemory::RanShort() || (status != 0 && AddressSpaceCapped()) || claQtPool::Refused()) {
     std::fflush(stdout);
     std::fflush(stderr);
+    claExportTarget::RemoveStagingsNow();
     std::_Exit(status);
   }
   return status;

@@ -1,5 +1,7 @@
 #include "claDecoderWarnings.h"
 
+#include "claOnce.h"
+
 #include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +12,7 @@ namespace {
 thread_local claDecoderWarnings* tInnermost = nullptr;
 // The handler before ours: Qt answers its default one when none was installed.
 std::atomic<QtMessageHandler> gPassOn{nullptr};
-std::once_flag gInstalled;
+claOnce gInstalled;
 }  // namespace
 
 struct claDecoderWarningsHandler {
@@ -52,7 +54,7 @@ struct claDecoderWarningsHandler {
 };
 
 claDecoderWarnings::claDecoderWarnings() {
-  std::call_once(gInstalled, [] { gPassOn.store(qInstallMessageHandler(&claDecoderWarningsHandler::Handle)); });
+  gInstalled.Run([] { gPassOn.store(qInstallMessageHandler(&claDecoderWarningsHandler::Handle)); });
   mOuter = tInnermost;
   tInnermost = this;
 }

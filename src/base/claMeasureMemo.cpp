@@ -1,7 +1,9 @@
 #include "claMeasureMemo.h"
+
 #include "claThreadLocals.h"
 
 #include "claBinaryStream.h"
+#include "claCacheFile.h"
 #include "claDynamicVariables.h"
 #include "claFontList.h"
 #include "claOutOfMemory.h"
@@ -209,8 +211,8 @@ bool claMeasureMemo::UseFile(const QString& file) {
     const std::lock_guard lock(mLock);
     mFile = file;
   }
-  QFile in(file);
-  if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) return false;
+  QFile in;
+  if (!claCacheFile::OpenForReading(file, in)) return false;
   const qint64 head = qint64(sizeof kMagic) + kKeySize + 8;
   const QByteArray bytes = in.read(head);
   if (bytes.size() != head || std::memcmp(bytes.constData(), kMagic, sizeof kMagic) != 0 ||
@@ -258,6 +260,7 @@ bool claMeasureMemo::Write() {
       PutInt(out, e.needs.height);
     }
   }
+  if (!claCacheFile::Writable(file)) return false;
   QDir().mkpath(QFileInfo(file).absolutePath());
   QSaveFile save(file);
   if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) return false;

@@ -21,7 +21,7 @@ void claPropertyTable::AddDesign(QStringView key, const claValue& value, bool cr
 }
 
 const claPropertyTable::Prebuilt& claPropertyTable::Built() const {
-  std::call_once(mBuiltOnce, [this] {
+  mBuiltOnce.Run([this] {
     auto built = std::make_unique<Prebuilt>();
     auto entries = std::make_shared<std::vector<claDynamicVariables::Entry>>();
     entries->reserve(mRows.size());

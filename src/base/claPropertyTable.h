@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claOnce.h"
 #include "claPropertyKey.h"
 #include "claValue.h"
 
@@ -56,7 +57,7 @@ class claPropertyTable {
  private:
   std::vector<Row> mRows;
   QSet<QString> mFolded;  // the rows' keys, folded
-  mutable std::once_flag mBuiltOnce;
+  mutable claOnce mBuiltOnce;
   mutable std::unique_ptr<Prebuilt> mBuilt;
 };
 

@@ -1,5 +1,6 @@
 #include "claContentDates.h"
 
+#include "claCacheFile.h"
 #include "claSafeFile.h"
 #include "claSolvantoInfoFile.h"
 
@@ -60,8 +61,8 @@ QString claContentDates::DefaultStore() {
 
 bool claContentDates::Read(const QString& store, qint64 now, Entries& entries) {
   entries.clear();
-  QFile file(store);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  QFile file;
+  if (!claCacheFile::OpenForReading(store, file)) return false;
   const QByteArray bytes = file.read(kMostBytes + 1);
   if (bytes.size() > kMostBytes) return false;
   const QList<QByteArray> lines = bytes.split('\n');
@@ -172,6 +173,10 @@ bool claContentDates::Save(QString* error) {
   const QString folder = QFileInfo(mStore).absolutePath();
   if (!QDir().mkpath(folder)) {
     if (error) *error = QStringLiteral("The folder \"%1\" could not be made.").arg(folder);
+    return false;
+  }
+  if (!claCacheFile::Writable(mStore)) {
+    if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(mStore);
     return false;
   }
   claSafeFile out(mStore);

@@ -156,7 +156,7 @@ void claCreateWebsite::ApplyToProject() {
 
 
 claPageIndex& claCreateWebsite::Pages() const {
-  std::call_once(mPagesOnce, [this] { mPages = std::make_unique<claPageIndex>(*Project); });
+  mPagesOnce.Run([this] { mPages = std::make_unique<claPageIndex>(*Project); });
   return *mPages;
 }
 
@@ -192,13 +192,12 @@ QString claCreateWebsite::GetSupportFolder() const { return mSupportFolder; }
 
 QString claCreateWebsite::GetMediaFolder() const {
   // A folder name that is not plain throws and leaves the folder unmade for the next asker.
-  std::call_once(mMediaFolderOnce,
-                 [this] { mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName()); });
+  mMediaFolderOnce.Run([this] { mMediaFolder = EnsureFolder(GetProjectFolder(), Project->GetMediaFolderName()); });
   return mMediaFolder;
 }
 
 QString claCreateWebsite::GetSavedFolder() const {
-  std::call_once(mSavedFolderOnce, [this] {
+  mSavedFolderOnce.Run([this] {
     const QString saved = mSupportFolder + QStringLiteral("/saved");
     if (!QFileInfo::exists(saved)) {
       // Visitor data (guestbook entries, counters) is written by the site's scripts, which run as

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claBuildKind.h"
+#include "claOnce.h"
 #include "claRunCache.h"
 #include "claRunClaims.h"
 
@@ -398,9 +399,9 @@ class claCreateWebsite {
   QString mProjectFolder;
   QString mSupportFolder;  // made by the constructor
   mutable QString mMediaFolder;  // under mMediaFolderOnce
-  mutable std::once_flag mMediaFolderOnce;
+  mutable claOnce mMediaFolderOnce;
   mutable QString mSavedFolder;  // under mSavedFolderOnce
-  mutable std::once_flag mSavedFolderOnce;
+  mutable claOnce mSavedFolderOnce;
   QDateTime mBuildDate;
   mutable QString mCdateParam;  // GetCdateParam, made on first use
   mutable std::optional<claDate> mSiteModificationDate;
@@ -427,7 +428,7 @@ class claCreateWebsite {
   // The project's pages by id and their suffixes, for this run: the document is blocked while it
   // is built, so neither changes, and the site's page loop needs no search per page and ancestor.
   mutable std::unique_ptr<claPageIndex> mPages;  // under mPagesOnce
-  mutable std::once_flag mPagesOnce;
+  mutable claOnce mPagesOnce;
   // The address memos below are pure functions of their keys: any thread may look into them and
   // add what it made; two threads that make one entry at once make the same, and the first stays.
   // Nothing is made under the lock, so a memo's maker may ask the others.

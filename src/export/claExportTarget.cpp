@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <mutex>
 
 #include <dirent.h>
@@ -109,10 +111,15 @@ Owner OwnerOf(const QString& name, const QString& targetName) {
   return owner;
 }
 
+// Whose the folder `name` beside the target is.
+claRunOwner::Verdict VerdictOf(const QString& name, const QString& targetName) {
+  const Owner owner = OwnerOf(name, targetName);
+  return owner.pid == 0 ? claRunOwner::Verdict::Unknown : claRunOwner::Judge(owner.pid, owner.mark);
+}
+
 // Whether the owner of the folder `name` beside the target is gone.
 bool Ended(const QString& name, const QString& targetName) {
-  const Owner owner = OwnerOf(name, targetName);
-  return owner.pid != 0 && claRunOwner::Judge(owner.pid, owner.mark) == claRunOwner::Verdict::Ended;
+  return VerdictOf(name, targetName) == claRunOwner::Verdict::Ended;
 }
 
 // The WebsiteId and paths of a listing file; false when there is none or it is not one.
@@ -242,7 +249,11 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
 // whatever ends the process part way (SIGKILL, a power cut) the next export of the target finds
 // what it did and puts the old site back: each move is a rename, and whether it was made is seen
 // from which of its two places holds the item. The journal ends with the count of its steps, so
-// that a journal cut short is told from a whole one.
+// that a journal cut short is told from a whole one. A file the move placed carries the size and
+// modification time it had in the build: a rollback takes back only a file that still has them,
+// so that nothing written into the target since (by hand, by another machine) goes with the build.
+// It lists only what the move changes: a built file whose bytes equal the target's stays out of it,
+// and out of the move.
 //
 // When every move is made, the journal is written again whole with the mark "done" as its last
 // line (a new file renamed over it, on the disk before anything goes): from then on the trash
@@ -250,11 +261,102 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
 // A trash folder whose journal is gone holds no move to undo: either none was made yet, or the
 // journal was marked before it went. A journal that is there and cannot be read keeps its folder
 // and what it holds: the old site's files may be in it.
+//
+// A journal found beside a target is acted on only when it can be nobody's but this user's record
+// of a move into that target: its folder and the journal real and this user's, the target and the
+// build folder it names the target itself and a build folder of the same run beside it, and every
+// path in it a plain relative one. Every item is then reached through the handles of those folders,
+// one real folder at a time (openat with O_NOFOLLOW), so that no link leads a move out of them.
 namespace {
 const QString kJournalName = QStringLiteral("journal");
 const QString kMovedName = QStringLiteral("moved");
 // Names of the runs' records of the targets they build, in their temporary folder.
 const QString kTargetsRecord = QStringLiteral("export-targets");
+// A copy on its way to its place on another file system.
+const QByteArray kCopySuffix = QByteArrayLiteral(".solvanto-copy");
+
+// An open file descriptor, closed with its owner.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(int fd) : mFd(fd) {}
+  ~Handle() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  Handle(Handle&& other) noexcept : mFd(std::exchange(other.mFd, -1)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      if (mFd >= 0) ::close(mFd);
+      mFd = std::exchange(other.mFd, -1);
+    }
+    return *this;
+  }
+  int Fd() const { return mFd; }
+  bool Open() const { return mFd >= 0; }
+
+ private:
+  int mFd = -1;
+};
+
+// The real folder `name` in the folder open as `at`; not open when it is a link or no folder.
+Handle OpenFolderAt(int at, const QByteArray& name) {
+  return Handle(::openat(at, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool StatAt(int at, const QByteArray& name, struct stat* status) {
+  return ::fstatat(at, name.constData(), status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool ExistsAt(int at, const QByteArray& name) {
+  struct stat status {};
+  return StatAt(at, name, &status);
+}
+
+// The components of a relative path a journal names, each a plain name: none empty, "." or ".."
+// (a folder's closing "/" aside). False for any other path.
+bool Components(const QString& rel, QList<QByteArray>* parts) {
+  QStringView path(rel);
+  if (path.endsWith(u'/')) path.chop(1);
+  if (path.isEmpty() || path.startsWith(u'/')) return false;
+  for (const QStringView part : path.split(u'/')) {
+    if (part.isEmpty() || part == u"." || part == u"..") return false;
+    parts->append(QFile::encodeName(part.toString()));
+  }
+  return true;
+}
+
+// The folder that holds `rel` below the folder open as `root`, reached through real folders only
+// (made where missing when `make`), and the name of `rel` in it. Not open for a path that is no
+// plain relative one, or whose way leads through a link or a file.
+Handle FolderOf(int root, const QString& rel, QByteArray* leaf, bool make) {
+  QList<QByteArray> parts;
+  if (root < 0 || !Components(rel, &parts)) {
+    errno = EINVAL;
+    return {};
+  }
+  *leaf = parts.takeLast();
+  Handle at(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+  for (const QByteArray& part : std::as_const(parts)) {
+    Handle next = OpenFolderAt(at.Fd(), part);
+    if (!next.Open() && errno == ENOENT && make && ::mkdirat(at.Fd(), part.constData(), 0777) == 0)
+      next = OpenFolderAt(at.Fd(), part);
+    if (!next.Open()) return {};
+    at = std::move(next);
+  }
+  return at;
+}
+
+// What a build put at one place of the target, as the move recorded it.
+struct Stamp {
+  qint64 size = -1;  // -1: not recorded (a journal of a version that kept none)
+  qint64 modified = 0;  // nanoseconds since 1970
+  static Stamp Of(const struct stat& status) {
+    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+  }
+  bool Matches(const struct stat& status) const {
+    return size >= 0 && !S_ISDIR(status.st_mode) && Of(status).size == size && Of(status).modified == modified;
+  }
+};
 
 struct Journal {
   enum Kind : char {
@@ -266,14 +368,11 @@ struct Journal {
   struct Step {
     Kind kind;
     QString rel;
+    Stamp stamp = {};  // of a Placed file
   };
   QString target, staging, trash;
   QList<Step> steps;
   bool done = false;
-
-  QString InTarget(const QString& rel) const { return QDir::cleanPath(target + u'/' + rel); }
-  QString InStaging(const QString& rel) const { return QDir::cleanPath(staging + u'/' + rel); }
-  QString Moved(const QString& rel) const { return QDir::cleanPath(trash + u'/' + kMovedName + u'/' + rel); }
 
   // Names may hold any character but "/" and NUL: every line is kept one line.
   static QByteArray Encoded(const QString& text) { return text.toUtf8().toPercentEncoding("/"); }
@@ -281,7 +380,12 @@ struct Journal {
 
   QByteArray Text() const {
     QByteArray text = "Solvanto move\ntarget\t" + Encoded(target) + "\nstaging\t" + Encoded(staging) + '\n';
-    for (const Step& step : steps) text += char(step.kind) + QByteArray("\t") + Encoded(step.rel) + '\n';
+    for (const Step& step : steps) {
+      text += char(step.kind) + QByteArray("\t") + Encoded(step.rel);
+      if (step.kind == Placed && step.stamp.size >= 0)
+        text += '\t' + QByteArray::number(step.stamp.size) + '\t' + QByteArray::number(step.stamp.modified);
+      text += '\n';
+    }
     text += "end\t" + QByteArray::number(steps.size()) + '\n';
     if (done) text += "done\n";
     return text;
@@ -290,26 +394,44 @@ struct Journal {
   enum class Found {
     None,        // no journal: no move to undo
     Unreadable,  // a journal that cannot be read whole: what its folder holds stays
+    Foreign,     // not surely this user's record of a move of its own paths: left alone
     Read,
   };
-  // The journal in the trash folder `folder`. Whole only with its count of steps after the last
-  // one: a journal cut anywhere before that reads as Unreadable, never as a shorter move.
-  Found Read(const QString& folder) {
-    const QString path = QDir(folder).filePath(kJournalName);
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly)) return Exists(path) ? Found::Unreadable : Found::None;
+  // The journal in the trash folder open as `folder` (named `path`). Whole only with its count of
+  // steps after the last one: a journal cut anywhere before that reads as Unreadable, never as a
+  // shorter move.
+  Found Read(int folder, const QString& path) {
+    const int fd = ::openat(folder, kJournalName.toLatin1().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ELOOP) return Found::Foreign;
+      return ExistsAt(folder, kJournalName.toLatin1()) ? Found::Unreadable : Found::None;
+    }
+    QFile in;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(fd);
+      return S_ISDIR(status.st_mode) ? Found::Unreadable : Found::Foreign;
+    }
+    if (status.st_uid != ::geteuid()) {
+      ::close(fd);
+      return Found::Foreign;
+    }
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      return Found::Unreadable;
+    }
     QByteArray text = in.readAll();
     if (in.error() != QFileDevice::NoError || !text.endsWith('\n')) return Found::Unreadable;
     text.chop(1);
     const QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3 || lines[0] != "Solvanto move" || !lines[1].startsWith("target\t") || !lines[2].startsWith("staging\t"))
       return Found::Unreadable;
-    trash = folder;
+    trash = path;
     target = Decoded(lines[1].mid(7));
     staging = Decoded(lines[2].mid(8));
     if (target.isEmpty() || staging.isEmpty()) return Found::Unreadable;
     qsizetype count = -1;
-    qsizetype written = 0;  // step lines, those left out as outside the target included
+    bool foreign = false;
     for (qsizetype i = 3; i < lines.size(); ++i) {
       const QByteArray& line = lines[i];
       if (count >= 0) {
@@ -320,134 +442,300 @@ struct Journal {
       if (line.startsWith("end\t")) {
         bool ok = false;
         count = line.mid(4).toLongLong(&ok);
-        if (!ok || count != written) return Found::Unreadable;
+        if (!ok || count != steps.size()) return Found::Unreadable;
         continue;
       }
       if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) return Found::Unreadable;
-      ++written;
-      const QString rel = Decoded(line.mid(2));
-      if (IsInside(rel)) steps.append({Kind(line[0]), rel});
+      const QList<QByteArray> fields = line.mid(2).split('\t');
+      Step step{Kind(line[0]), Decoded(fields[0])};
+      if (step.kind == Placed && fields.size() == 3) {
+        bool sized = false, dated = false;
+        step.stamp = {fields[1].toLongLong(&sized), fields[2].toLongLong(&dated)};
+        if (!sized || !dated || step.stamp.size < 0) return Found::Unreadable;
+      } else if (fields.size() != 1) {
+        return Found::Unreadable;
+      }
+      QList<QByteArray> parts;
+      if (!Components(step.rel, &parts)) foreign = true;
+      steps.append(step);
     }
     // Every move places the listing at least: a journal of no step was cut.
-    if (count < 0 || written == 0) return Found::Unreadable;
-    return Found::Read;
+    if (count < 0 || steps.isEmpty()) return Found::Unreadable;
+    return foreign ? Found::Foreign : Found::Read;
   }
 };
 
-// A copy on its way to its place on another file system.
-const QString kCopySuffix = QStringLiteral(".solvanto-copy");
+// The folders of one move, open by their handles: the target's parent as the user named it, and
+// in it the target, the build folder and the trash folder, each reached as a real folder.
+struct Places {
+  Handle parent, target, staging, trash;
+  QByteArray targetName, stagingName, trashName;
+
+  // Opens them for `journal`; the build folder and the target are made again where they went
+  // (a rollback puts files back into them). The target is the folder the user named, a link to
+  // one included; the others are real folders. False when one of them cannot be had.
+  bool Open(const Journal& journal) {
+    const QFileInfo target(journal.target);
+    parent = Handle(::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    targetName = QFile::encodeName(target.fileName());
+    stagingName = QFile::encodeName(QFileInfo(journal.staging).fileName());
+    trashName = QFile::encodeName(QFileInfo(journal.trash).fileName());
+    if (!parent.Open()) return false;
+    const auto openOrMake = [this](const QByteArray& name, int follow) {
+      const auto open = [&] { return Handle(::openat(parent.Fd(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow)); };
+      Handle folder = open();
+      if (!folder.Open() && errno == ENOENT && ::mkdirat(parent.Fd(), name.constData(), 0777) == 0) folder = open();
+      return folder;
+    };
+    this->target = openOrMake(targetName, 0);
+    staging = openOrMake(stagingName, O_NOFOLLOW);
+    trash = OpenFolderAt(parent.Fd(), trashName);
+    return this->target.Open() && staging.Open() && trash.Open();
+  }
+};
+
+// A place of one item: the folder that holds it and its name there.
+struct At {
+  Handle folder;
+  QByteArray name;
+  bool Open() const { return folder.Open(); }
+};
+
+At Place(int root, const QString& rel, bool make) {
+  At at;
+  at.folder = FolderOf(root, rel, &at.name, make);
+  return at;
+}
+
+At MovedPlace(const Places& places, const QString& rel, bool make) {
+  return Place(places.trash.Fd(), kMovedName + u'/' + rel, make);
+}
 
 // One move. A target that is a file system of its own (a memory stick's root) takes its files
 // from beside it by a copy (under a name of its own until whole, then renamed into place, with
 // the file's dates) and the removal of the original: cut part way, both places may hold the file,
 // which SplitCopy tells from two files of one file system.
-bool Rename(const QString& from, const QString& to) {
-  const QByteArray source = QFile::encodeName(from);
-  if (::rename(source.constData(), QFile::encodeName(to).constData()) == 0) return true;
+bool Rename(const At& from, const At& to) {
+  if (!from.Open() || !to.Open()) return false;
+  if (::renameat(from.folder.Fd(), from.name.constData(), to.folder.Fd(), to.name.constData()) == 0) return true;
   struct stat status {};
-  if (errno != EXDEV || ::lstat(source.constData(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  const QString part = to + kCopySuffix;
-  QFile::remove(part);
+  if (errno != EXDEV || !StatAt(from.folder.Fd(), from.name, &status) || !S_ISREG(status.st_mode)) return false;
+  const QByteArray part = to.name + kCopySuffix;
+  ::unlinkat(to.folder.Fd(), part.constData(), 0);
+  const Handle in(::openat(from.folder.Fd(), from.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const Handle out(in.Open() ? ::openat(to.folder.Fd(), part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                        status.st_mode & 07777)
+                             : -1);
+  bool whole = out.Open();
+  char buffer[1 << 16];
+  while (whole) {
+    const ssize_t got = ::read(in.Fd(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      whole = got == 0;
+      break;
+    }
+    for (ssize_t put = 0; whole && put < got;) {
+      const ssize_t wrote = ::write(out.Fd(), buffer + put, size_t(got - put));
+      if (wrote < 0 && errno == EINTR) continue;
+      whole = wrote > 0;
+      put += wrote;
+    }
+  }
   const timespec dates[2] = {status.st_atim, status.st_mtim};
-  if (!QFile::copy(from, part) || ::utimensat(AT_FDCWD, QFile::encodeName(part).constData(), dates, 0) != 0 ||
-      ::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
+  if (!whole || ::futimens(out.Fd(), dates) != 0 ||
+      ::renameat(to.folder.Fd(), part.constData(), to.folder.Fd(), to.name.constData()) != 0) {
     const int error = errno;
-    QFile::remove(part);
+    ::unlinkat(to.folder.Fd(), part.constData(), 0);
     errno = error;
     return false;
   }
-  QFile::remove(from);
+  ::unlinkat(from.folder.Fd(), from.name.constData(), 0);
   return true;
 }
 
 // Whether `a` and `b` are both there on different file systems: a copy between them was cut
 // after it was whole, before its original was removed.
-bool SplitCopy(const QString& a, const QString& b) {
+bool SplitCopy(const At& a, const At& b) {
   struct stat first {}, second {};
-  return ::lstat(QFile::encodeName(a).constData(), &first) == 0 && ::lstat(QFile::encodeName(b).constData(), &second) == 0 &&
+  return a.Open() && b.Open() && StatAt(a.folder.Fd(), a.name, &first) && StatAt(b.folder.Fd(), b.name, &second) &&
          first.st_dev != second.st_dev;
 }
 
-// Undoes the moves of `journal` that were made, the last first; true when everything is back.
-bool RollBack(const Journal& journal) {
+bool ExistsAt(const At& at) { return at.Open() && ExistsAt(at.folder.Fd(), at.name); }
+
+// Whether `a` and `b` are regular files of the same bytes: the sizes first, then the contents.
+bool SameBytes(const At& a, const At& b) {
+  struct stat first {}, second {};
+  if (!a.Open() || !b.Open() || !StatAt(a.folder.Fd(), a.name, &first) || !StatAt(b.folder.Fd(), b.name, &second) ||
+      !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode) || first.st_size != second.st_size)
+    return false;
+  const Handle one(::openat(a.folder.Fd(), a.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const Handle two(::openat(b.folder.Fd(), b.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!one.Open() || !two.Open()) return false;
+  // Read whole, each side in full pieces: a short read is not a difference.
+  const auto fill = [](int fd, char* into, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+      const ssize_t read = ::read(fd, into + got, size - got);
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) break;
+      got += size_t(read);
+    }
+    return got;
+  };
+  constexpr size_t kPiece = size_t(1) << 16;
+  std::unique_ptr<char[]> left(new char[kPiece]), right(new char[kPiece]);
+  for (off_t remaining = first.st_size; remaining > 0;) {
+    const size_t piece = size_t(std::min<off_t>(remaining, off_t(kPiece)));
+    if (fill(one.Fd(), left.get(), piece) != piece || fill(two.Fd(), right.get(), piece) != piece ||
+        std::memcmp(left.get(), right.get(), piece) != 0)
+      return false;
+    remaining -= off_t(piece);
+  }
+  return true;
+}
+
+// What a rollback could not put back.
+struct Undone {
+  bool whole = true;
+  QStringList missing;  // the old site's files (relative) that stay in the trash folder
+  QStringList changed;  // files in the target that changed since the move placed them: they stay
+};
+
+// Undoes the moves of `journal` that were made, the last first.
+Undone RollBack(const Journal& journal, const Places& places) {
+  Undone undone;
   QSet<QString> asideRels;
   for (const Journal::Step& step : journal.steps)
     if (step.kind == Journal::Aside) asideRels.insert(step.rel);
-  bool whole = true;
   // Moves `from` back to `to`; where both are there on two file systems, a copy between them was
   // whole before its source was removed, and only the source goes.
-  const auto putBack = [&whole](const QString& from, const QString& to) {
-    if (Exists(to)) {
-      if (SplitCopy(from, to))
-        QFile::remove(from);
-      else
-        whole = false;
-      return;
+  const auto putBack = [&undone](const At& from, const At& to) {
+    if (ExistsAt(to)) {
+      if (SplitCopy(from, to)) {
+        ::unlinkat(from.folder.Fd(), from.name.constData(), 0);
+        return true;
+      }
+      undone.whole = false;
+      return false;
     }
-    QDir().mkpath(QFileInfo(to).absolutePath());
-    if (!Rename(from, to)) whole = false;
+    if (Rename(from, to)) return true;
+    undone.whole = false;
+    return false;
   };
   for (auto it = journal.steps.crbegin(); it != journal.steps.crend(); ++it) {
-    const QString there = journal.InTarget(it->rel);
     switch (it->kind) {
       case Journal::Placed: {
-        QFile::remove(there + kCopySuffix);
+        const At there = Place(places.target.Fd(), it->rel, false);
+        // A way that leads through a link or a file now is none the move made: it stays, named.
+        if (!there.Open()) {
+          if (errno != ENOENT) undone.changed.append(it->rel);
+          break;
+        }
+        ::unlinkat(there.folder.Fd(), QByteArray(there.name + kCopySuffix).constData(), 0);
         // While the file that was there is not aside, the build's file has not left the build.
-        if (asideRels.contains(it->rel) && !Exists(journal.Moved(it->rel))) break;
-        if (Exists(there)) putBack(there, journal.InStaging(it->rel));
+        if (asideRels.contains(it->rel) && !ExistsAt(MovedPlace(places, it->rel, false))) break;
+        struct stat status {};
+        if (!StatAt(there.folder.Fd(), there.name, &status)) break;
+        // The build's file only as it was placed; bytes written there since are somebody's.
+        if (!it->stamp.Matches(status)) {
+          undone.changed.append(it->rel);
+          break;
+        }
+        putBack(there, Place(places.staging.Fd(), it->rel, true));
         break;
       }
-      case Journal::Made:
+      case Journal::Made: {
         // A folder somebody put something into meanwhile stays.
-        ::rmdir(QFile::encodeName(there).constData());
+        const At there = Place(places.target.Fd(), it->rel, false);
+        if (there.Open()) ::unlinkat(there.folder.Fd(), there.name.constData(), AT_REMOVEDIR);
         break;
+      }
       case Journal::Aside: {
         // The file in the target is whole still when its copy aside was cut before its removal.
-        if (const QString moved = journal.Moved(it->rel); Exists(moved)) putBack(moved, there);
+        const At moved = MovedPlace(places, it->rel, false);
+        if (ExistsAt(moved) && !putBack(moved, Place(places.target.Fd(), it->rel, true))) undone.missing.append(it->rel);
         break;
       }
       case Journal::Emptied:
         break;
     }
   }
-  return whole;
+  return undone;
 }
 
 // The old export's folders that are empty now go, the deepest first (the journal's order); a
 // folder that holds anything else stays. Then the trash folder, with the old files and the
 // journal, in whatever order the file system lists them: the journal is marked.
-void Finish(const Journal& journal) {
+void Finish(const Journal& journal, const Places& places) {
   for (const Journal::Step& step : journal.steps)
-    if (step.kind == Journal::Emptied) ::rmdir(QFile::encodeName(journal.InTarget(step.rel)).constData());
-  QDir(journal.trash).removeRecursively();
+    if (step.kind == Journal::Emptied)
+      if (const At there = Place(places.target.Fd(), step.rel, false); there.Open())
+        ::unlinkat(there.folder.Fd(), there.name.constData(), AT_REMOVEDIR);
+  RemoveAt(places.parent.Fd(), places.trashName.constData(), 0);
 }
 
 enum class Settled {
   Done,        // the old site is back, or the new one finished; nothing of the move is left
   Incomplete,  // the old site could not be put back whole: the trash and build folders stay
   Unreadable,  // the journal cannot be read: the trash folder stays with what it holds
+  Foreign,     // not surely this user's own move into the target: left alone
 };
 
-// Settles what the ended Install whose trash folder is `trash` left: the old site back, or the
-// new one finished.
-Settled Settle(const QString& trash, QString* staging) {
+// Whether `a` and `b` are in one folder, once their parents are resolved; with one name too when
+// `sameName`.
+bool SamePlace(const QString& a, const QString& b, bool sameName) {
+  const QFileInfo first(QDir::cleanPath(a)), second(QDir::cleanPath(b));
+  if (!QDir::isAbsolutePath(a) || first.fileName().isEmpty() || (sameName && first.fileName() != second.fileName())) return false;
+  return Resolved(first.absolutePath()) == Resolved(second.absolutePath());
+}
+
+// Settles what the ended Install whose trash folder is `trashName` beside `target` (open as
+// `parent`) left: the old site back, or the new one finished. What the settling could not put
+// back, and what it kept since it changed, goes into `undone`.
+Settled Settle(int parent, const QString& target, const QString& trashName, QString* staging, Undone* undone) {
+  const QString trashPath = QDir(QFileInfo(target).absolutePath()).filePath(trashName);
+  const Handle trash = OpenFolderAt(parent, QFile::encodeName(trashName));
+  struct stat status {};
+  if (!trash.Open() || ::fstat(trash.Fd(), &status) != 0 || status.st_uid != ::geteuid()) return Settled::Foreign;
   Journal journal;
-  switch (journal.Read(trash)) {
+  switch (journal.Read(trash.Fd(), trashPath)) {
     case Journal::Found::None:
-      QDir(trash).removeRecursively();
+      RemoveAt(parent, QFile::encodeName(trashName).constData(), 0);
       return Settled::Done;
     case Journal::Found::Unreadable:
       return Settled::Unreadable;
+    case Journal::Found::Foreign:
+      return Settled::Foreign;
     case Journal::Found::Read:
       break;
   }
+  // The target itself, and a build folder of the run that made the trash folder, beside it.
+  const QString targetName = QFileInfo(target).fileName();
+  const QString stagingName = QFileInfo(journal.staging).fileName();
+  const bool ownStaging = stagingName.startsWith(u'.' + targetName + u'.' + kStagingTag + u'-') &&
+                          !stagingName.startsWith(u'.' + targetName + u'.' + kTrashTag + u'-') &&
+                          OwnerOf(stagingName, targetName) == OwnerOf(trashName, targetName);
+  if (!SamePlace(journal.target, target, true) || !SamePlace(journal.staging, trashPath, false) || !ownStaging) return Settled::Foreign;
+  journal.target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+  journal.staging = QDir(QFileInfo(journal.target).absolutePath()).filePath(stagingName);
+  journal.trash = trashPath;
+  if (const Handle there = OpenFolderAt(parent, QFile::encodeName(stagingName)); there.Open()) {
+    if (::fstat(there.Fd(), &status) != 0 || status.st_uid != ::geteuid()) return Settled::Foreign;
+  } else if (errno != ENOENT) {
+    return Settled::Foreign;
+  }
   *staging = journal.staging;
+  Places places;
+  if (!places.Open(journal)) return Settled::Foreign;
   if (journal.done) {
-    Finish(journal);
+    Finish(journal, places);
     return Settled::Done;
   }
-  if (!RollBack(journal)) return Settled::Incomplete;
-  QDir(trash).removeRecursively();
+  *undone = RollBack(journal, places);
+  if (!undone->whole) return Settled::Incomplete;
+  RemoveAt(parent, places.trashName.constData(), 0);
   return Settled::Done;
 }
 
@@ -525,40 +813,85 @@ void claExportTarget::RemoveStagingsNow() {
     if (slot.used.load(std::memory_order_acquire)) RemoveNow(slot.path);
 }
 
-QStringList claExportTarget::RemoveStale(const QString& target) {
+claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
+  Left left;
   const QFileInfo info(target);
+  const QString targetName = info.fileName();
   const QDir parent(info.absolutePath());
-  const QStringList names = parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-  const auto ended = [&](const QString& name) { return Ended(name, info.fileName()); };
+  const Handle parentFd(::open(QFile::encodeName(parent.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parentFd.Open() || targetName.isEmpty()) return left;
+  const QString ownPrefix = u'.' + targetName + u'.' + kStagingTag + u'-';
+  const QString trashPrefix = u'.' + targetName + u'.' + kTrashTag + u'-';
+  // Every item named as the folders of builds of this target are, links and files among them.
+  const auto beside = [&] {
+    QStringList names = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeIf([&](const QString& name) { return !name.startsWith(ownPrefix); });
+    return names;
+  };
+  const auto ownFolder = [&](const QString& name) {
+    struct stat status {};
+    return StatAt(parentFd.Fd(), QFile::encodeName(name), &status) && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+  };
+  QSet<QString> named;
+  const auto tell = [&](QStringList& list, const QString& name) {
+    if (!named.contains(name)) list.append(parent.filePath(name));
+    named.insert(name);
+  };
+  const auto earlier = [](const Owner& owner) { return owner.pid != 0 && owner.mark.isEmpty(); };
   // The moves an ended Install left half made are settled first: their build folders hold the
   // files that go back there.
   QSet<QString> kept;
-  QList<Owner> unread;  // owners of journals that cannot be read: all their folders stay
-  QStringList unreadable;
-  const QString trashPrefix = u'.' + info.fileName() + u'.' + kTrashTag + u'-';
-  for (const QString& name : names) {
-    if (!name.startsWith(trashPrefix) || !ended(name)) continue;
+  QList<Owner> held;  // owners of a move that is not settled: all their folders stay
+  for (const QString& name : beside()) {
+    const Owner owner = OwnerOf(name, targetName);
+    if (!name.startsWith(trashPrefix) || earlier(owner) || !Ended(name, targetName)) continue;
     QString staging;
-    const Owner owner = OwnerOf(name, info.fileName());
-    switch (Settle(parent.filePath(name), &staging)) {
+    Undone undone;
+    const Settled settled = Settle(parentFd.Fd(), target, name, &staging, &undone);
+    for (const QString& rel : std::as_const(undone.changed)) left.changed.append(QDir(target).filePath(rel));
+    switch (settled) {
       case Settled::Done:
         break;
       case Settled::Incomplete:
         kept.insert(name);
         kept.insert(QFileInfo(staging).fileName());
+        tell(left.incomplete, name);
+        left.missing += undone.missing;
         break;
       case Settled::Unreadable:
         kept.insert(name);
-        unread.append(owner);
-        unreadable.append(parent.filePath(name));
+        held.append(owner);
+        tell(left.unreadable, name);
+        break;
+      case Settled::Foreign:
+        kept.insert(name);
+        held.append(owner);
+        tell(left.foreign, name);
         break;
     }
   }
   // Listed again: a settling may have made a build folder anew to put files back into.
-  for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-    if (!kept.contains(name) && ended(name) && !unread.contains(OwnerOf(name, info.fileName())))
-      QDir(parent.filePath(name)).removeRecursively();
-  return unreadable;
+  for (const QString& name : beside()) {
+    if (kept.contains(name)) continue;
+    const Owner owner = OwnerOf(name, targetName);
+    // What versions before marks left tells nothing of its maker: named, never removed.
+    if (earlier(owner)) {
+      tell(left.earlier, name);
+      continue;
+    }
+    if (VerdictOf(name, targetName) == claRunOwner::Verdict::Elsewhere) {
+      tell(left.elsewhere, name);
+      continue;
+    }
+    // The folders of a move that is not settled stay with it; its trash folder is named.
+    if (!Ended(name, targetName) || held.contains(owner)) continue;
+    if (!ownFolder(name)) {
+      tell(left.foreign, name);
+      continue;
+    }
+    RemoveAt(parentFd.Fd(), QFile::encodeName(name).constData(), 0);
+  }
+  return left;
 }
 
 void claExportTarget::RemoveNowToo(const QString& folder) { Register(folder); }
@@ -606,17 +939,56 @@ QString claExportTarget::RefusalKey(const QString& target, const QString& projec
 }
 
 void claExportTarget::SettleBeside() {
-  for (const QString& folder : RemoveStale(mFolder))
-    if (!mKeptAside.contains(folder)) mKeptAside.append(folder);
+  const Left found = RemoveStale(mFolder);
+  const auto merge = [](QStringList& into, const QStringList& from) {
+    for (const QString& item : from)
+      if (!into.contains(item)) into.append(item);
+  };
+  merge(mLeft.unreadable, found.unreadable);
+  merge(mLeft.incomplete, found.incomplete);
+  merge(mLeft.missing, found.missing);
+  merge(mLeft.changed, found.changed);
+  merge(mLeft.foreign, found.foreign);
+  merge(mLeft.earlier, found.earlier);
+  merge(mLeft.elsewhere, found.elsewhere);
+  mKeptAside.clear();
+  for (const QStringList* list :
+       {&mLeft.unreadable, &mLeft.incomplete, &mLeft.foreign, &mLeft.earlier, &mLeft.elsewhere, &mLeft.changed})
+    merge(mKeptAside, *list);
 }
 
-QString claExportTarget::KeptAsideText() const {
+namespace {
+// `items` as the user reads them in one line: the first few, and how many more.
+QString Shown(const QStringList& items, bool paths) {
+  constexpr int kShown = 10;
   QStringList shown;
-  for (const QString& folder : mKeptAside) shown << QDir::toNativeSeparators(folder);
-  return shown.isEmpty() ? QString()
-                         : Multilingual::GetString(QStringLiteral("ProjectExportOldFilesKept"), QDir::toNativeSeparators(mFolder),
-                                                   shown.join(QStringLiteral(", ")));
+  for (const QString& item : items.mid(0, kShown)) shown << (paths ? QDir::toNativeSeparators(item) : item);
+  QString text = shown.join(QStringLiteral(", "));
+  if (items.size() > kShown) text += QStringLiteral(", … (%1)").arg(items.size());
+  return text;
 }
+}  // namespace
+
+QString claExportTarget::LeftText(const QString& target, const Left& left) {
+  const QString folder = QDir::toNativeSeparators(target);
+  QStringList lines;
+  if (!left.unreadable.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportOldFilesKept"), folder, Shown(left.unreadable, true));
+  if (!left.incomplete.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportOldFilesNotBack"), folder, Shown(left.incomplete, true),
+                                     Shown(left.missing, false));
+  if (!left.changed.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportChangedFilesKept"), folder, Shown(left.changed, true));
+  if (!left.foreign.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportForeignFoldersLeft"), folder, Shown(left.foreign, true));
+  if (!left.earlier.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportEarlierFoldersLeft"), folder, Shown(left.earlier, true));
+  if (!left.elsewhere.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportElsewhereFoldersLeft"), folder, Shown(left.elsewhere, true));
+  return lines.join(u'\n');
+}
+
+QString claExportTarget::KeptAsideText() const { return LeftText(mFolder, mLeft); }
 
 bool claExportTarget::HoldsOnlyThisSite() {
   // An export ended part way is settled before the folder is judged: its listing may be in the
@@ -713,8 +1085,10 @@ bool claExportTarget::Install() {
   {
     claSafeFile listing(staging.filePath(ListingName));
     QByteArray text = "Solvanto export\nWebsiteId\t" + QByteArray::number(mWebsiteId) + '\n';
-    for (const QString& rel : std::as_const(folders)) text += rel.toUtf8() + '\n';
-    for (const QString& rel : std::as_const(files)) text += rel.toUtf8() + '\n';
+    // Sorted, so that a build of what the target holds writes the listing it holds.
+    QStringList lines = folders + files;
+    lines.sort();
+    for (const QString& rel : std::as_const(lines)) text += rel.toUtf8() + '\n';
     QString why;
     if (!listing.Open(&why) || listing.Device().write(text) != text.size() || !listing.Commit(&why))
       return fail(why.isEmpty() ? ListingName : why);
@@ -731,7 +1105,8 @@ bool claExportTarget::Install() {
 
   if (!Exists(mFolder)) {
     // The whole site in one rename.
-    if (!Rename(mStaging, mFolder)) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::rename(QFile::encodeName(mStaging).constData(), QFile::encodeName(mFolder).constData()) != 0)
+      return fail(QString::fromLocal8Bit(std::strerror(errno)));
     moved();
     claSafeFile::SyncFolder(QFileInfo(mFolder).absolutePath());
     if (mSlot >= 0) Release(gStagings[mSlot]);
@@ -742,17 +1117,31 @@ bool claExportTarget::Install() {
 
   // The target holds files: the old export's and the user's. Every step is planned before the
   // first is made, and recorded: the old export's files and the files being replaced go to a
-  // folder beside the target, the new ones come from the build.
+  // folder beside the target, the new ones come from the build. A built file whose bytes the
+  // target holds already stays where it is, with its date, and out of the record.
   Journal journal;
   journal.target = QDir::cleanPath(QFileInfo(mFolder).absoluteFilePath());
   journal.staging = mStaging;
+  const Handle targetFd(::open(QFile::encodeName(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const Handle stagingFd(::open(QFile::encodeName(mStaging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!targetFd.Open() || !stagingFd.Open()) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  QSet<QString> same;
+  QHash<QString, Stamp> stamps;
+  for (const QString& rel : std::as_const(files) + QStringList{ListingName}) {
+    const At built = Place(stagingFd.Fd(), rel, false);
+    struct stat status {};
+    if (!built.Open() || !StatAt(built.folder.Fd(), built.name, &status)) return fail(rel);
+    stamps.insert(rel, Stamp::Of(status));
+    if (SameBytes(built, Place(targetFd.Fd(), rel, false))) same.insert(rel);
+  }
   QSet<QString> aside;
   QStringList old(mOldListing.cbegin(), mOldListing.cend());
   old.sort();
   old.append(ListingName);
   for (const QString& rel : std::as_const(old)) {
     const QString path = target.filePath(rel);
-    if (rel.endsWith(QLatin1Char('/')) || !Exists(path) || (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()))
+    if (same.contains(rel) || rel.endsWith(QLatin1Char('/')) || !Exists(path) ||
+        (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink()))
       continue;
     journal.steps.append({Journal::Aside, rel});
     aside.insert(rel);
@@ -762,7 +1151,7 @@ bool claExportTarget::Install() {
     const QFileInfo there(path);
     // A folder of the user's where the export has a file is never moved away.
     if (there.isDir() && !there.isSymLink()) return fail(rel);
-    if (Exists(path) && !aside.contains(rel)) {
+    if (Exists(path) && !aside.contains(rel) && !same.contains(rel)) {
       journal.steps.append({Journal::Aside, rel});
       aside.insert(rel);
     }
@@ -773,14 +1162,16 @@ bool claExportTarget::Install() {
     if (Exists(path) && !aside.contains(QDir::cleanPath(rel))) return fail(rel);
     journal.steps.append({Journal::Made, rel});
   }
-  for (const QString& rel : std::as_const(files)) journal.steps.append({Journal::Placed, rel});
-  journal.steps.append({Journal::Placed, ListingName});
+  for (const QString& rel : std::as_const(files) + QStringList{ListingName})
+    if (!same.contains(rel)) journal.steps.append({Journal::Placed, rel, stamps.value(rel)});
   // Folders of the old export that the new one has not; the deepest first.
   QStringList oldFolders;
   for (const QString& rel : std::as_const(old))
     if (rel.endsWith(QLatin1Char('/')) && !folders.contains(rel)) oldFolders.append(rel);
   std::sort(oldFolders.begin(), oldFolders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   for (const QString& rel : std::as_const(oldFolders)) journal.steps.append({Journal::Emptied, rel});
+  // Nothing changed: the target is left as it is, not even dated anew.
+  if (journal.steps.isEmpty()) return true;
 
   try {
     journal.trash = MakeSibling(mFolder, kTrashTag, nullptr);
@@ -799,29 +1190,45 @@ bool claExportTarget::Install() {
     }
     claSafeFile::SyncFolder(QFileInfo(journal.trash).absolutePath());
   }
+  Places places;
+  if (!places.Open(journal)) {
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    QDir(journal.trash).removeRecursively();
+    return fail(why);
+  }
+  // What a failed move could not put back stays in the trash folder, which the next export
+  // settles; the end says so, and where.
+  const auto undo = [&](const QString& why) {
+    const Undone undone = RollBack(journal, places);
+    if (undone.whole) RemoveAt(places.parent.Fd(), places.trashName.constData(), 0);
+    if (undone.whole && undone.changed.isEmpty()) return fail(why);
+    Left left;
+    if (!undone.whole) left.incomplete << journal.trash;
+    left.missing = undone.missing;
+    for (const QString& rel : undone.changed) left.changed << QDir(mFolder).filePath(rel);
+    Host().Error(Multilingual::GetString(QStringLiteral("ProjectExportMoveFailedNotUndone"), QDir::toNativeSeparators(mFolder), why) +
+                 u'\n' + LeftText(mFolder, left));
+    return false;
+  };
 
   for (const Journal::Step& step : std::as_const(journal.steps)) {
-    const QString there = journal.InTarget(step.rel);
     bool done = true;
     switch (step.kind) {
       case Journal::Aside:
-        done = QDir().mkpath(QFileInfo(journal.Moved(step.rel)).absolutePath()) && Rename(there, journal.Moved(step.rel));
+        done = Rename(Place(places.target.Fd(), step.rel, false), MovedPlace(places, step.rel, true));
         break;
-      case Journal::Made:
-        done = ::mkdir(QFile::encodeName(there).constData(), 0777) == 0;
+      case Journal::Made: {
+        const At there = Place(places.target.Fd(), step.rel, false);
+        done = there.Open() && ::mkdirat(there.folder.Fd(), there.name.constData(), 0777) == 0;
         break;
+      }
       case Journal::Placed:
-        done = Rename(journal.InStaging(step.rel), there);
+        done = Rename(Place(places.staging.Fd(), step.rel, false), Place(places.target.Fd(), step.rel, false));
         break;
       case Journal::Emptied:
         continue;
     }
-    if (!done) {
-      const QString why = QString::fromLocal8Bit(std::strerror(errno));
-      // What could not be put back stays in the trash folder, which the next export settles.
-      if (RollBack(journal)) QDir(journal.trash).removeRecursively();
-      return fail(step.rel + QStringLiteral(": ") + why);
-    }
+    if (!done) return undo(step.rel + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     moved();
   }
   // The copies onto a target of its own file system, and the renames, on the disk before the mark
@@ -838,9 +1245,8 @@ bool claExportTarget::Install() {
     const QByteArray unmarked = journal.Text();
     claSafeFile back(QDir(journal.trash).filePath(kJournalName));
     if (back.Open() && back.Device().write(unmarked) == unmarked.size()) back.Commit();
-    if (RollBack(journal)) QDir(journal.trash).removeRecursively();
-    return fail(why.isEmpty() ? kJournalName : why);
+    return undo(why.isEmpty() ? kJournalName : why);
   }
-  Finish(journal);
+  Finish(journal, places);
   return true;
 }

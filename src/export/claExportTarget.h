@@ -47,15 +47,31 @@ class claExportTarget {
   // process's other threads are held first and stay so: the caller ends the process next.
   // Async-signal-safe.
   static void RemoveStagingsNow();
+  // What the settling of the folders beside a target left there, and names: each a full path,
+  // but `missing`, which is relative to the target.
+  struct Left {
+    QStringList unreadable;  // trash folders with files of an earlier site whose journal cannot be read
+    QStringList incomplete;  // trash folders of a move that could not be undone whole
+    QStringList missing;     // the earlier site's files that those hold and the target lacks
+    QStringList changed;     // files a cut-off move placed and somebody changed since: kept in the target
+    QStringList foreign;     // folders named for the target that cannot surely be this user's own work
+    QStringList earlier;     // folders that versions before marks left: nothing tells their maker
+    QStringList elsewhere;   // folders of this machine's builds in another process-number space
+  };
   // Removes the folders beside `target` that builds of it made and left, their process gone
   // (claRunOwner: folders of another machine, or of a mark that cannot be read, stay), once a move
   // into it that such a process left half made is undone. HoldsOnlyThisSite and MakeStaging do
-  // it first. A move whose journal cannot be read is not undone: its folders stay, with the old
-  // site's files moved aside into them, and are answered.
-  static QStringList RemoveStale(const QString& target);
-  // The folders beside the target that hold files of an earlier site which an ended move put
-  // aside and whose journal cannot be read (found by HoldsOnlyThisSite or MakeStaging), and what
-  // the user is told of them: where those files are. Empty when there are none.
+  // it first. Only a real folder of this user's is acted on, and a journal only when it names this
+  // target, a build folder of its own run beside it and plain relative paths: anything else stays,
+  // and is answered. A move whose journal cannot be read is not undone: its folders stay, with the
+  // old site's files moved aside into them, and are answered; so is a move that could not be
+  // undone whole. A rollback takes back only files as the move placed them.
+  static Left RemoveStale(const QString& target);
+  // What the user is told of `left` beside `target`: where the kept files are, what is missing,
+  // what was left alone. Empty when there is nothing.
+  static QString LeftText(const QString& target, const Left& left);
+  // Every folder and file that the settling left beside or in the target and that the user is
+  // told of (KeptAsideText), found by HoldsOnlyThisSite or MakeStaging. Empty when there is none.
   const QStringList& KeptAside() const { return mKeptAside; }
   QString KeptAsideText() const;
   // A folder of the run's own (a build's temporary folder without a window) that
@@ -78,6 +94,7 @@ class claExportTarget {
   QString mStaging;
   int mSlot = -1;  // where RemoveStagingsNow finds mStaging, -1 for nowhere
   QStringList mKeptAside;
+  Left mLeft;
 
   void SettleBeside();
 };

@@ -254,9 +254,14 @@ class CommandLine : public claScriptTest {
         << "the run without a cap wrote no font cache";
   }
 
+  // The temporary folder of a capped run into `out`: its own, so that what it leaves there is seen.
+  static QString RunsTemp(const QString& out) { return QFileInfo(out).absolutePath() + QStringLiteral("/tmp"); }
+
   // The build of projectFile into `out` under a cap of `megabytes` on the address space.
-  Outcome BuildUnderACap(int megabytes, const QString& out, const QProcessEnvironment& extra) {
+  Outcome BuildUnderACap(int megabytes, const QString& out, QProcessEnvironment extra) {
     QProcess process;
+    QDir().mkpath(RunsTemp(out));
+    extra.insert(QStringLiteral("TMPDIR"), RunsTemp(out));
     process.setProcessEnvironment(Environment(extra));
     process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20] {
       const rlimit cap{bytes, bytes};
@@ -288,11 +293,16 @@ class CommandLine : public claScriptTest {
   }
 
   // A build that ended in its time, not by a signal, with the site in `out` or with status 1 and
-  // its reason in words, and no build folder left beside `out`.
+  // its reason in words, and no build folder left beside `out`, nor anything in its temporary
+  // folder (of a capped run).
   void ExpectTheSiteOrItsReason(const Outcome& outcome, const QString& out) {
     ASSERT_NE(outcome.status, -1) << outcome.errors.toStdString();
     ASSERT_NE(outcome.status, -2) << "ended by a signal: " << outcome.errors.toStdString();
     EXPECT_EQ(Stagings(out), QStringList()) << outcome.errors.toStdString();
+    EXPECT_FALSE(outcome.errors.contains(QStringLiteral("libgcc_s"))) << outcome.errors.toStdString();
+    if (QFileInfo::exists(RunsTemp(out)))
+      EXPECT_EQ(QDir(RunsTemp(out)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+          << "left in TMPDIR: " << outcome.errors.toStdString();
     const QStringList told = ToldLines(outcome.errors);
     if (outcome.status == 0) {
       EXPECT_TRUE(outcome.errors.contains(QStringLiteral("Built into"))) << outcome.errors.toStdString();
@@ -1011,6 +1021,38 @@ TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
   }
 }
 
+// Photos of a camera's size (4000 x 3000) on a few pages, built under every cap from the lowest
+// under which the program starts to 600 MB in steps of 25 MB: whatever runs short first (a photo's
+// pixels, the pages' index made once for the whole build, a font), the run ends with the site or
+// with its reason in words, never by an abort, and leaves nothing in TMPDIR or beside the target.
+TEST_F(CommandLine, LargePhotosShortOfAddressSpaceEndInWordsAndLeaveNothing) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  claProject project;
+  project.Dyn().Assign(u"WebsiteId", qint64(4711));
+  claMedia& media = project.Media();
+  for (int i = 0; i < 3; ++i) {
+    claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
+                                             QStringLiteral("Page %1").arg(i));
+    claSiteFixtures::AddArea(project, *page, 980, 2400);
+    const qint64 key = media.InsertMedia(claTestPng(4000, 3000 - i, i % 2 ? Qt::blue : Qt::darkGreen),
+                                         QStringLiteral("photo%1.png").arg(i), QImage(), QString());
+    AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
+    auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 400));
+    ASSERT_TRUE(gallery);
+    gallery->InsertAt(1, key);
+    AddItem(project, *page, "Text", 900);
+  }
+  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
+  for (int megabytes = LowestCapTheProgramStartsUnder(250); megabytes <= 600; megabytes += 25) {
+    SCOPED_TRACE(megabytes);
+    const QString name = QStringLiteral("photos%1").arg(megabytes);
+    const QString out = mTemp.filePath(name + QStringLiteral("/site"));
+    ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
+  }
+}
+
 // Galleries of large photos and every item kind, built again and again under caps that end the
 // build in its pictures, its fonts and its files: each run ends in its time with the site, or with
 // status 1 and the reason in words (out of memory told as such, never as a program error with a
@@ -1140,8 +1182,14 @@ TEST_F(CommandLine, AMoveWhoseJournalCannotBeReadKeepsTheOldFilesAndTheEndSaysWh
   for (const bool byWindow : {false, true}) {
     SCOPED_TRACE(byWindow ? "the window's Export" : "--build");
     const QString out = mTemp.filePath(QStringLiteral("unread%1/site").arg(byWindow ? "w" : ""));
+    SaveProject();
+    ASSERT_FALSE(HasFatalFailure());
     const Outcome old = Run({QStringLiteral("--build"), projectFile, out});
     ASSERT_EQ(old.status, 0) << old.errors.toStdString();
+    // The next version of the site, whose move replaces pages: a build of what the folder holds
+    // already moves nothing.
+    SaveProject([](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices")); });
+    ASSERT_FALSE(HasFatalFailure());
     QProcessEnvironment hook;
     hook.insert(QStringLiteral("SOLVANTO_TEST_KILL_AFTER_MOVES"), QStringLiteral("2"));
     ASSERT_EQ(Run({QStringLiteral("--build"), projectFile, out}, hook).status, -2) << "the move was not killed";
@@ -1192,11 +1240,20 @@ QMap<QString, QByteArray> AsBuilt(const QString& root) {
 // as a clean build makes it, the user's own file in it kept, and nothing is left beside it.
 TEST_F(CommandLine, AKillWhileTheSiteIsMovedIntoPlaceIsPutRightByTheNextBuild) {
   const QString first = projectFile;
-  SaveProject();
+  // Pages enough, renamed in the next version, that the moves of the files that change reach every
+  // kill below (a move leaves the files whose bytes the folder holds already where they are).
+  const auto morePages = [](claProject& project, const QString& name) {
+    for (qint64 id = 4; id < 16; ++id)
+      project.Page.push_back(std::make_unique<claPage>(&project, nullptr, id, 1, name + QString::number(id)));
+  };
+  SaveProject([&](claProject& project) { morePages(project, QStringLiteral("more")); });
   ASSERT_FALSE(HasFatalFailure());
   // The next version of the site: a page renamed (its file goes, another comes, the menus change).
   projectFile = mTemp.filePath(QStringLiteral("project/Next.svp"));
-  SaveProject([](claProject& project) { project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices")); });
+  SaveProject([&](claProject& project) {
+    morePages(project, QStringLiteral("other"));
+    project.Page[2]->Dyn().Assign(u"Name", QStringLiteral("prices"));
+  });
   ASSERT_FALSE(HasFatalFailure());
   const QString next = projectFile;
   const QString clean = mTemp.filePath(QStringLiteral("clean/site"));

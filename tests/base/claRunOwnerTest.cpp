@@ -30,6 +30,17 @@ TEST(RunOwner, AFolderIsEndedOnlyWhenItsMakerIsKnownToBeGone) {
   const QString parents = claRunOwner::MarkOf(parent);
   ASSERT_FALSE(parents.isEmpty());
   const QString otherBoot = boot == QStringLiteral("00000000") ? QStringLiteral("11111111") : QStringLiteral("00000000");
+  // This machine under another name, in another process-number space, and another machine.
+  const auto machineWith = [](auto change) {
+    claRunOwner::Machine facts = claRunOwner::ThisMachine();
+    change(facts);
+    return claRunOwner::MachineMark(facts);
+  };
+  const QString renamed = machineWith([](claRunOwner::Machine& m) { m.host += "-renamed"; });
+  const QString otherSpace = machineWith([](claRunOwner::Machine& m) { m.space = "pid:[1]"; });
+  const QString otherId = machineWith([](claRunOwner::Machine& m) { m.id = "0123456789abcdef0123456789abcdef"; });
+  ASSERT_NE(renamed, machine);
+  ASSERT_NE(otherSpace, machine);
   const struct {
     const char* name;
     qint64 pid;
@@ -45,6 +56,12 @@ TEST(RunOwner, AFolderIsEndedOnlyWhenItsMakerIsKnownToBeGone) {
       {"another machine, a number gone here", gone, start + QStringLiteral("~0123456789ab"), Verdict::Unknown},
       {"another machine, a number running here", parent, parents.section(u'~', 0, 0) + QStringLiteral("~0123456789ab"),
        Verdict::Unknown},
+      {"this machine renamed, its process gone", gone, boot + QStringLiteral(".1~") + renamed, Verdict::Ended},
+      {"this machine renamed, its process running", parent, parents.section(u'~', 0, 0) + u'~' + renamed, Verdict::Running},
+      {"this machine renamed, a boot before this one", parent, otherBoot + QStringLiteral(".1~") + renamed, Verdict::Ended},
+      {"another process space of this boot", gone, boot + QStringLiteral(".1~") + otherSpace, Verdict::Elsewhere},
+      {"another process space of a boot before", gone, otherBoot + QStringLiteral(".1~") + otherSpace, Verdict::Ended},
+      {"another machine id, renamed", gone, boot + QStringLiteral(".1~") + otherId, Verdict::Unknown},
       {"no machine", gone, start + u'~', Verdict::Unknown},
       {"no start", gone, u'~' + machine, Verdict::Unknown},
       {"no start and no machine", gone, QStringLiteral("~"), Verdict::Unknown},

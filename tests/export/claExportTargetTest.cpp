@@ -49,6 +49,7 @@ namespace trace {
 std::atomic<int> gKillAt{-1};      // removals inside a trash folder let through before SIGKILL
 std::atomic<int> gRemovals{0};
 std::atomic<bool> gRecording{false};
+std::atomic<int> gRenamesLeft{-1};  // renames let through before every further one fails; -1 all
 std::mutex gLock;
 struct Event {
   char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal
@@ -111,6 +112,15 @@ int remove(const char* path) {
   static const auto next = trace::Next<int (*)(const char*)>("remove");
   if (trace::Watched()) trace::Removing(path);
   return next(path);
+}
+int renameat(int from, const char* a, int to, const char* b) {
+  static const auto next = trace::Next<int (*)(int, const char*, int, const char*)>("renameat");
+  if (trace::gRenamesLeft.load() >= 0 && trace::gRenamesLeft.fetch_sub(1) <= 0) {
+    trace::gRenamesLeft.store(0);
+    errno = EIO;
+    return -1;
+  }
+  return next(from, a, to, b);
 }
 int fsync(int fd) {
   static const auto next = trace::Next<int (*)(int)>("fsync");
@@ -794,4 +804,383 @@ TEST(ExportTarget, ABuildFolderGoesWithNoMemoryLeftToAskFor) {
   EXPECT_NE(WEXITSTATUS(status), 2) << "the removal asked for memory and failed";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the build folder is still beside the target";
   EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+}
+
+namespace {
+// A folder name beside `target` of a run that is gone: "PID-NNNNNN~MARK", with this machine's
+// boot and machine in the mark, so that its maker is known to be gone.
+QString EndedSuffix(int row) {
+  static const qint64 gone = [] {
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"));
+    ended.waitForStarted(10000);
+    const qint64 pid = ended.processId();
+    ended.waitForFinished(10000);
+    return pid;
+  }();
+  const QString mine = claRunOwner::Mark();
+  const QString boot = mine.section(u'~', 0, 0).section(u'.', 0, 0), machine = mine.section(u'~', 1);
+  return QStringLiteral("%1-%2~%3.12345~%4").arg(gone).arg(100000 + row).arg(boot, machine);
+}
+
+// A journal's line for a file the move placed, with the size and date `file` has now.
+QByteArray PlacedLine(const QString& rel, const QString& file) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &status), 0) << file.toStdString();
+  return "S\t" + rel.toUtf8().toPercentEncoding("/") + '\t' + QByteArray::number(qint64(status.st_size)) + '\t' +
+         QByteArray::number(qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec) + '\n';
+}
+
+QByteArray JournalText(const QString& target, const QString& staging, const QByteArray& steps, int count) {
+  return "Solvanto move\ntarget\t" + QFile::encodeName(target).toPercentEncoding("/") + "\nstaging\t" +
+         QFile::encodeName(staging).toPercentEncoding("/") + '\n' + steps + "end\t" + QByteArray::number(count) + '\n';
+}
+
+// What one planted row makes beside a target that holds an earlier export of the site.
+struct Planted {
+  QString root, target, outside, other, trash, build;
+};
+}  // namespace
+
+// A trash folder and journal that somebody else planted beside the target, or that no longer
+// stand for what they record, never make an export move or delete a file outside the target, nor
+// one of the target's that the move did not place there as it is: they are left alone, and the
+// export names them.
+TEST(ExportTarget, APlantedOrStaleJournalMovesNothingItDidNotMakeAndIsNamed) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const struct {
+    const char* name;
+    // Plants the folders; answers what the export must name.
+    std::function<QString(const Planted&)> plant;
+  } rows[] = {
+      {"a journal whose build folder is outside the target's",
+       [](const Planted& p) {
+         Write(p.trash, {{"journal", JournalText(p.target, p.outside, PlacedLine("index.html", p.target + "/index.html"), 1)}});
+         return p.trash;
+       }},
+      {"a journal naming another target",
+       [](const Planted& p) {
+         Write(p.trash, {{"journal", JournalText(p.other, p.build, PlacedLine("page.html", p.other + "/page.html"), 1)}});
+         return p.trash;
+       }},
+      {"a journal naming a path through a link in the target",
+       [](const Planted& p) {
+         EXPECT_TRUE(QFile::link(p.outside, p.target + "/link"));
+         Write(p.trash, {{"journal", JournalText(p.target, p.build, PlacedLine("link/secret.txt", p.outside + "/secret.txt"), 1)}});
+         return p.target + "/link/secret.txt";
+       }},
+      {"a journal naming a path with \"..\"",
+       [](const Planted& p) {
+         Write(p.trash, {{"journal", JournalText(p.target, p.build,
+                                                 PlacedLine("media/../../outside/secret.txt", p.outside + "/secret.txt") +
+                                                     PlacedLine("index.html", p.target + "/index.html"),
+                                                 2)}});
+         return p.trash;
+       }},
+      {"a trash folder that is a link",
+       [](const Planted& p) {
+         const QString real = p.root + "/planted";
+         Write(real, {{"journal", JournalText(p.target, p.build, PlacedLine("index.html", p.target + "/index.html"), 1)}});
+         EXPECT_TRUE(QFile::link(real, p.trash));
+         return p.trash;
+       }},
+      {"a journal that is a link",
+       [](const Planted& p) {
+         Write(p.root + "/planted", {{"journal", JournalText(p.target, p.build, PlacedLine("index.html", p.target + "/index.html"), 1)}});
+         EXPECT_TRUE(QDir().mkpath(p.trash));
+         EXPECT_TRUE(QFile::link(p.root + "/planted/journal", p.trash + "/journal"));
+         return p.trash;
+       }},
+      {"a build folder that a version before marks left",
+       [](const Planted& p) {
+         const QString earlier = p.root + "/.site.solvanto-export-" + EndedSuffix(0).section(u'~', 0, 0);
+         Write(earlier, {{"index.html", "<p>an earlier version's build</p>"}});
+         return earlier;
+       }},
+      {"a journal whose file was changed since it was placed",
+       [](const Planted& p) {
+         // The move put the old index aside and the built one in; then the user edited it.
+         Write(p.trash, {{"moved/index.html", "<p>old index</p>"}});
+         Write(p.target, {{"index.html", "<p>new index</p>"}});
+         const QByteArray steps = "T\tindex.html\n" + PlacedLine("index.html", p.target + "/index.html");
+         Write(p.trash, {{"journal", JournalText(p.target, p.build, steps, 2)}});
+         Write(p.target, {{"index.html", "<p>edited by hand since</p>"}});
+         return p.target + "/index.html";
+       }},
+  };
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ++number;
+    Planted p;
+    p.root = temp.filePath(QStringLiteral("r%1").arg(number));
+    p.target = p.root + "/site";
+    p.outside = p.root + "/outside";
+    p.other = p.root + "/othersite";
+    p.trash = p.root + "/.site.solvanto-export-old-" + EndedSuffix(number);
+    p.build = p.root + "/.site.solvanto-export-" + EndedSuffix(number);
+    ASSERT_TRUE(Export(p.target, kOldSite));
+    Write(p.outside, {{"secret.txt", "the user's own, outside"}});
+    Write(p.other, {{"page.html", "another site's page"}});
+    ASSERT_TRUE(QDir().mkpath(p.build));
+    const QString named = row.plant(p);
+    const Tree target = Snapshot(p.target), outside = Snapshot(p.outside), other = Snapshot(p.other);
+
+    claExportTarget next(p.target, kSite);
+    next.HoldsOnlyThisSite();
+    EXPECT_EQ(Snapshot(p.outside), outside) << "a file outside the target was moved";
+    EXPECT_EQ(Snapshot(p.other), other) << "another target's file was moved";
+    EXPECT_EQ(Snapshot(p.target).value("index.html"), target.value("index.html")) << "the target's index was taken";
+    for (auto it = target.cbegin(); it != target.cend(); ++it)
+      if (it.key() != claExportTarget::ListingName && it.key() != u"index.html")
+        EXPECT_EQ(Snapshot(p.target).value(it.key()), it.value()) << it.key().toStdString();
+    if (named == p.trash)
+      EXPECT_TRUE(QFileInfo(p.trash).exists() || QFileInfo(p.trash).isSymLink()) << "the planted folder went";
+    EXPECT_TRUE(QFileInfo::exists(named) || QFileInfo(named).isSymLink()) << "what the export names went";
+    EXPECT_TRUE(next.KeptAside().contains(named)) << next.KeptAside().join(u' ').toStdString();
+    EXPECT_TRUE(next.KeptAsideText().contains(QDir::toNativeSeparators(named))) << next.KeptAsideText().toStdString();
+  }
+}
+
+// The same for folders of another user beside the target: neither a journal nor a build folder
+// of somebody else's is acted on, however gone its maker is.
+TEST(ExportTarget, AnotherUsersFoldersBesideTheTargetAreLeftAndNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root makes a folder of another user's";
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const uid_t other = uid_t(53000 + ::getpid() % 4000);
+  const QString target = temp.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  const Tree old = Snapshot(target);
+  const QString trash = temp.filePath(".site.solvanto-export-old-" + EndedSuffix(1));
+  const QString build = temp.filePath(".site.solvanto-export-" + EndedSuffix(1));
+  // Of another run than the trash folder's (another start), whose folders all stay with its move.
+  const QString theirs = temp.filePath(".site.solvanto-export-" + EndedSuffix(2).replace(".12345~", ".12346~"));
+  Write(trash, {{"journal", JournalText(target, build, PlacedLine("index.html", target + "/index.html"), 1)}});
+  Write(build, {{"contact.html", "built"}});
+  Write(theirs, {{"their.txt", "another user's file"}});
+  for (const QString& path : QStringList{trash, trash + "/journal", build, build + "/contact.html", theirs, theirs + "/their.txt"})
+    ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), other, gid_t(other)), 0);
+
+  claExportTarget next(target, kSite);
+  next.HoldsOnlyThisSite();
+  EXPECT_EQ(Snapshot(target), old) << "another user's journal moved the target's files";
+  EXPECT_TRUE(QFileInfo::exists(theirs + "/their.txt")) << "another user's build folder was removed";
+  EXPECT_TRUE(QFileInfo::exists(build + "/contact.html"));
+  for (const QString& named : {trash, theirs}) EXPECT_TRUE(next.KeptAsideText().contains(named)) << next.KeptAsideText().toStdString();
+}
+
+namespace {
+// The test's own host: what the export tells the user.
+class ToldHost : public claHost {
+ public:
+  ToldHost() { claHost::Install(this); }
+  ~ToldHost() override { claHost::Install(nullptr); }
+  void Error(const QString& text) override { told << text; }
+  QStringList told;
+};
+}  // namespace
+
+// A move that fails part way and whose rollback cannot finish either says so and where the old
+// files are, never that the folder was left as it was; the next export, when the moves work
+// again, puts the old site back whole.
+TEST(ExportTarget, ARollbackThatCannotFinishSaysWhereTheOldFilesAre) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString target = temp.filePath(QStringLiteral("site"));
+  ASSERT_TRUE(Export(target, kOldSite));
+  const Tree old = Snapshot(target);
+  const QString toldFile = temp.filePath(QStringLiteral("told.txt"));
+  // In a process of its own: the next export settles only what a run that is gone left.
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ToldHost host;
+    claExportTarget export_(target, kSite);
+    if (!export_.HoldsOnlyThisSite()) ::_exit(2);
+    Write(export_.MakeStaging(), kNewSite);
+    // Three moves go through; then none, the rollback's included.
+    trace::gRenamesLeft.store(3);
+    const bool installed = export_.Install();
+    trace::gRenamesLeft.store(-1);
+    QFile out(toldFile);
+    if (out.open(QIODevice::WriteOnly)) out.write(host.told.join(u'\n').toUtf8());
+    out.close();
+    ::_exit(installed ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the move did not fail as it should";
+  QFile in(toldFile);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QString told = QString::fromUtf8(in.readAll());
+  EXPECT_FALSE(told.contains(QStringLiteral("left as it was"))) << told.toStdString();
+  const QString trash = TrashBeside(target);
+  ASSERT_FALSE(trash.isEmpty()) << "the old site's files were not kept";
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(trash))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("about.html"))) << told.toStdString();
+
+  claExportTarget next(target, kSite);
+  EXPECT_TRUE(next.HoldsOnlyThisSite());
+  EXPECT_EQ(Snapshot(target), old);
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+}
+
+namespace {
+struct Dated {
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const Dated& o) const {
+    return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+QMap<QString, Dated> Dates(const QString& root) {
+  QMap<QString, Dated> dates;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+      dates.insert(QDir(root).relativeFilePath(path), {status.st_ino, status.st_mtim});
+  }
+  return dates;
+}
+}  // namespace
+
+// A rebuild installs only what changed: every file whose bytes the target holds keeps its inode
+// and its date, whether nothing changed, one page did, or a file went; the site is the new one.
+TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  Tree changed = kOldSite, removed = kOldSite;
+  changed.insert("index.html", "<p>the index, edited</p>");
+  removed.remove("about.html");
+  const struct {
+    const char* name;
+    Tree site;
+    QSet<QString> differs;  // what the rebuild changes, its listing aside
+  } rows[] = {
+      {"nothing changed", kOldSite, {}},
+      {"one page changed", changed, {"index.html"}},
+      {"one file removed", removed, {"about.html"}},
+  };
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("r%1/site").arg(++number));
+    ASSERT_TRUE(Export(target, kOldSite));
+    Write(target, kUsersFiles);
+    const auto before = Dates(target);
+    // Dates a clock tick later would tell a rewritten file from one left alone.
+    const timespec later{0, 20000000};
+    ::nanosleep(&later, nullptr);
+    ASSERT_TRUE(Export(target, row.site));
+    Tree expected = row.site;
+    for (auto it = kUsersFiles.cbegin(); it != kUsersFiles.cend(); ++it) expected.insert(it.key(), it.value());
+    Tree found = Snapshot(target);
+    found.remove(claExportTarget::ListingName);
+    EXPECT_EQ(found, expected);
+    const auto after = Dates(target);
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      if (row.differs.contains(it.key()) || it.key() == claExportTarget::ListingName) continue;
+      EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " was moved, replaced or dated anew";
+    }
+    if (row.differs.isEmpty())
+      EXPECT_TRUE(after.value(claExportTarget::ListingName) == before.value(claExportTarget::ListingName)) << "the listing was rewritten";
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+}
+
+// A move killed part way, and the machine given another name before the next export (or the
+// export run in another container of the same boot): a renamed machine is still this one, and
+// its boot and the killed process's start settle the move; of another process space nothing can
+// be told, and its folders stay and are named.
+TEST(ExportTarget, AKilledMoveIsSettledAfterTheHostNameChanged) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString before = temp.filePath(QStringLiteral("before/site"));
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(before));
+  const Tree old = Snapshot(before);
+  const struct {
+    const char* name;
+    std::function<void(claRunOwner::Machine&)> change;
+    bool settled;
+  } rows[] = {
+      {"the host name changed", [](claRunOwner::Machine& m) { m.host += "-renamed"; }, true},
+      {"another process space", [](claRunOwner::Machine& m) { m.space = "pid:[1]"; }, false},
+  };
+  const QString machine = claRunOwner::Mark().section(u'~', 1);
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("r%1/site").arg(++number));
+    Write(target, old);
+    ASSERT_EQ(ExportKilledAfter(3, target, kNewSite), Ended::Killed);
+    claRunOwner::Machine facts = claRunOwner::ThisMachine();
+    row.change(facts);
+    const QString changed = claRunOwner::MachineMark(facts);
+    QStringList renamed;
+    for (const QString& name : Beside(target)) {
+      ASSERT_TRUE(name.endsWith(u'~' + machine)) << name.toStdString();
+      const QString folder = QFileInfo(target).absolutePath();
+      QString now = name;
+      now.chop(machine.size());
+      now += changed;
+      ASSERT_TRUE(QDir(folder).rename(name, now));
+      renamed << QDir(folder).filePath(now);
+    }
+    ASSERT_EQ(renamed.size(), 2) << "a build folder and a trash folder";
+    // The journal names its build folder as the run named it, under the other name.
+    const QString journal = TrashBeside(target) + QStringLiteral("/journal");
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray text = file.readAll();
+    file.close();
+    const QByteArray was = QFile::encodeName(machine).toPercentEncoding("/"), is = QFile::encodeName(changed).toPercentEncoding("/");
+    ASSERT_TRUE(text.contains(was));
+    text.replace(was, is);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+
+    claExportTarget next(target, kSite);
+    EXPECT_TRUE(next.HoldsOnlyThisSite());
+    if (row.settled) {
+      EXPECT_EQ(Snapshot(target), old) << "the killed move was not undone";
+      EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    } else {
+      EXPECT_EQ(Beside(target).size(), 2) << "a folder of a build that may still run went";
+      for (const QString& folder : std::as_const(renamed))
+        EXPECT_TRUE(next.KeptAsideText().contains(QDir::toNativeSeparators(folder))) << next.KeptAsideText().toStdString();
+    }
+  }
+}
+
+// A target that is a link to the folder the site lives in (a web folder linked into the home)
+// takes the new site there, as a folder named directly does; the link stays a link.
+TEST(ExportTarget, AnExportThroughALinkToTheFolderReplacesTheSiteThere) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString real = temp.filePath(QStringLiteral("www/site")), link = temp.filePath(QStringLiteral("home/site"));
+  ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(real));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(Export(link, kNewSite));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  Tree expected = kNewSite;
+  for (auto it = kUsersFiles.cbegin(); it != kUsersFiles.cend(); ++it) expected.insert(it.key(), it.value());
+  Tree found = Snapshot(real);
+  found.remove(claExportTarget::ListingName);
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(Beside(link).isEmpty()) << Beside(link).join(u' ').toStdString();
 }
