@@ -19,6 +19,8 @@
 #include "claThreadBudget.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QUrl>
 #include <algorithm>
 #include <QMap>
 #include <QPainter>
@@ -58,6 +60,24 @@ struct OwnContentDates {
   QTemporaryDir cache;
   ScopedEnv env{"XDG_CACHE_HOME", cache.path()};
 };
+
+// The manifest's digest of each file is that of the file's bytes, which hold the run's clock where
+// they do: checked against the bytes, then masked as the clock is.
+void MaskDigests(QMap<QString, QByteArray>& files) {
+  QByteArray& manifest = files[QString(kManifest)];
+  QList<QByteArray> lines = manifest.split('\r');
+  for (QByteArray& line : lines) {
+    QList<QByteArray> fields = line.split('\t');
+    if (fields.size() != 5 || fields[0] != "File") continue;
+    const QString path = QUrl::fromPercentEncoding(fields[1]);
+    const QByteArray own = QCryptographicHash::hash(
+        QCryptographicHash::hash(files.value(path), QCryptographicHash::Sha256), QCryptographicHash::Sha256);
+    EXPECT_EQ(fields[4], own.left(16).toHex()) << path.toStdString();
+    fields[4] = "<the digest of its bytes>";
+    line = fields.join('\t');
+  }
+  manifest = lines.join('\r');
+}
 
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
   const auto mask = [&files](const QDateTime& at, const QString& format) {
@@ -198,6 +218,7 @@ void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) 
     ASSERT_EQ(site.host.sheets.size(), 1);
     EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
     built[w] = FolderSnapshot(site.Out());
+    MaskDigests(built[w]);
     MaskClock(built[w], began, ended);
   }
 }
@@ -285,6 +306,7 @@ TEST(SiteWorkers, TheSiteIsTheSameOnOneTwoFourAndFifteenProcessors) {
         << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
     EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
     QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    MaskDigests(files);
     MaskClock(files, began, ended);
     return files;
   };
