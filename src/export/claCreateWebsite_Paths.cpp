@@ -672,7 +672,8 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
     ::close(fd);
     return false;
   }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
+  // BLAKE2b: a digest of every byte of the site on each build, at several times SHA-256's speed.
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   bool placeholder;
   {
     const std::lock_guard<std::mutex> locker(mPlaceholderLock);

@@ -71,7 +71,7 @@ void MaskDigests(QMap<QString, QByteArray>& files) {
     if (fields.size() != 5 || fields[0] != "File") continue;
     const QString path = QUrl::fromPercentEncoding(fields[1]);
     const QByteArray own = QCryptographicHash::hash(
-        QCryptographicHash::hash(files.value(path), QCryptographicHash::Sha256), QCryptographicHash::Sha256);
+        QCryptographicHash::hash(files.value(path), QCryptographicHash::Blake2b_256), QCryptographicHash::Sha256);
     EXPECT_EQ(fields[4], own.left(16).toHex()) << path.toStdString();
     fields[4] = "<the digest of its bytes>";
     line = fields.join('\t');
