@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <functional>
 
 using claServerFileNames::kManifest;
@@ -594,5 +596,48 @@ TEST(UnchangedSite, OverAManifestWithoutDigestsAChangeWithinTheSecondIsSentWitho
       EXPECT_TRUE(sent.contains(style) && sent.contains(robots)) << sent.join(u' ').toStdString();
       break;
     }
+  }
+}
+
+// The wall clock stepped back while a build ends (as its last files are written): the build's wait
+// for its latest date ends within the second, not when the clock has come back, and no file is
+// dated more than a second ahead of the clock the build ended on, changed files included.
+TEST(UnchangedSite, AClockSteppedBackDuringABuildNeitherHoldsItNorDatesAFileAhead) {
+  for (const qint64 back : {20, 120}) {
+    SCOPED_TRACE(back);
+    QTemporaryDir temp;
+    const ScopedEnv cache("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")));
+    claProject project;
+    WithSiteWideFiles(project);
+    std::atomic<qint64> offset{0};
+    const auto clock = [&offset] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); };
+    const auto build = [&](const QString& name, std::function<void(claSiteBuild::Step)> step) {
+      claPerformProgress progress;
+      const auto began = std::chrono::steady_clock::now();
+      const claSiteBuild::Result result =
+          claSiteBuild(project,
+                       {.folder = temp.filePath(name), .kind = BuildKind::Publish, .websiteName = QStringLiteral("Site"),
+                        .stepStarted = std::move(step), .wallClock = clock},
+                       &progress)
+              .Run();
+      EXPECT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+      return std::chrono::steady_clock::now() - began;
+    };
+    // A build before, with the clock left alone: the stepped build dates its changed files after
+    // the dates this one gave them.
+    build(QStringLiteral("before"), {});
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+    const auto took = build(QStringLiteral("stepped"), [&](claSiteBuild::Step s) {
+      if (s == claSiteBuild::Step::SiteFiles) offset = -back * 1000;
+    });
+    const qint64 clockAtEnd = clock() / 1000;
+    const QMap<QString, Written> files = Files(temp.filePath(QStringLiteral("stepped")));
+    ASSERT_TRUE(files.contains(QStringLiteral("robots.txt")));
+    // The manifest's own date is the file system's, of the system's clock, and never compared.
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+      if (it.key() != kManifest)
+        EXPECT_LE(SecondOf(*it), clockAtEnd + claContentDates::kMostAhead) << it.key().toStdString() << " is dated ahead";
+    EXPECT_LT(took, std::chrono::seconds(back) / 2)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms: the build waited on the clock";
   }
 }
