@@ -19,8 +19,6 @@
 #include "claThreadBudget.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
-#include <QUrl>
 #include <algorithm>
 #include <QMap>
 #include <QPainter>
@@ -61,23 +59,7 @@ struct OwnContentDates {
   ScopedEnv env{"XDG_CACHE_HOME", cache.path()};
 };
 
-// The manifest's digest of each file is that of the file's bytes, which hold the run's clock where
-// they do: checked against the bytes, then masked as the clock is.
-void MaskDigests(QMap<QString, QByteArray>& files) {
-  QByteArray& manifest = files[QString(kManifest)];
-  QList<QByteArray> lines = manifest.split('\r');
-  for (QByteArray& line : lines) {
-    QList<QByteArray> fields = line.split('\t');
-    if (fields.size() != 5 || fields[0] != "File") continue;
-    const QString path = QUrl::fromPercentEncoding(fields[1]);
-    const QByteArray own = QCryptographicHash::hash(
-        QCryptographicHash::hash(files.value(path), QCryptographicHash::Blake2b_256), QCryptographicHash::Sha256);
-    EXPECT_EQ(fields[4], own.left(16).toHex()) << path.toStdString();
-    fields[4] = "<the digest of its bytes>";
-    line = fields.join('\t');
-  }
-  manifest = lines.join('\r');
-}
+void MaskDigests(QMap<QString, QByteArray>& files) { CheckAndMaskDigests(files, QString(kManifest)); }
 
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
   const auto mask = [&files](const QDateTime& at, const QString& format) {
@@ -403,6 +385,7 @@ TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne)
     ASSERT_GE(own.size(), 90u);
     EXPECT_EQ(std::count(own.begin(), own.end(), true), 0) << "every window let go of its pages' texts";
     built[w] = FolderSnapshot(site.Out());
+    MaskDigests(built[w]);
     MaskClock(built[w], began, ended);
   }
   const QMap<QString, QByteArray>& one = built[0];
