@@ -53,13 +53,6 @@ void Walk(claCreateWebsite& website, claPage& page, std::unordered_set<const cla
   for (claPage* child : website.Pages().ChildrenOf(page.Dyn().GetInt(u"Id"))) Walk(website, *child, seen, visit);
 }
 
-// Both files are dated by what they hold and by the site's address, which the publish puts into
-// them afterwards: an edit of a page that changes neither leaves them as they were, and a publish
-// does not send them again.
-void DateByContent(claTextFile& file, claCreateWebsite& website, const claDynamicVariables& site) {
-  file.SetDate(file.ContentDate(website.ContentDates(), site.GetString(u"PageUrl")));
-}
-
 // What a crawler is not to list although anyone may read it: a phone page with nothing on it yet,
 // and a phone page whose head names its desktop page as the canonical one.
 bool NotListedForCrawlers(claPage& page, claCreateWebsite& website) {
@@ -95,7 +88,6 @@ void claProject::ExportRobotsTxt(claCreateWebsite& website) {
     file.WriteLine(QStringLiteral("Sitemap: ") + website.SiteRootAddress(file.OutputFile(), false) +
                    QStringLiteral("/sitemap.xml"));
   }
-  DateByContent(file, website, *mDyn);
   file.Close();
 }
 
@@ -136,6 +128,5 @@ void claProject::ExportSitemapXml(claCreateWebsite& website) {
                  QStringLiteral(" -->"));
   if (Page.size() > 1) ExportSitemapXmlPage(file, website, *Page[1]);
   file.WriteLine(QStringLiteral("</urlset>"));
-  DateByContent(file, website, *mDyn);
   file.Close();
 }

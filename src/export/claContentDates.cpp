@@ -18,7 +18,7 @@ namespace {
 constexpr char kHeader[] = "solvanto content dates 1";
 constexpr qsizetype kDigestBytes = 16;
 // kMaxEntries lines of at most about 100 bytes: a larger file is no memo of ours.
-constexpr qint64 kMostBytes = 1024 * 1024;
+constexpr qint64 kMostBytes = qint64(claContentDates::kMaxEntries) * 128;
 // No file of a build was dated before this (2000-01-01 UTC): a smaller number is damage.
 constexpr qint64 kEarliest = 946684800;
 
@@ -41,16 +41,28 @@ bool ReadSeconds(const QByteArray& text, qint64& out) {
   out = text.toLongLong(&ok);
   return ok && out >= kEarliest;
 }
+
+claContentDates::WallClock SystemClock(claContentDates::WallClock clock) {
+  if (clock) return clock;
+  return [] { return QDateTime::currentMSecsSinceEpoch(); };
+}
 }  // namespace
 
-claContentDates::claContentDates() : mRunTime(QDateTime::currentSecsSinceEpoch()) {}
+claContentDates::claContentDates() : mClock(SystemClock({})), mRunTime(Now()) {}
 
-claContentDates::claContentDates(const QString& store, const QString& site, BuildKind kind, const QString& root)
-    : mStore(store),
+claContentDates::claContentDates(const QString& store, const QString& site, BuildKind kind, const QString& root,
+                                 WallClock clock)
+    : mClock(SystemClock(std::move(clock))),
+      mStore(store),
       mSite(site.toUtf8() + '\0' + KindName(kind)),
       mRoot(QDir::cleanPath(root)),
-      mRunTime(QDateTime::currentSecsSinceEpoch()) {
+      mRunTime(Now()) {
   if (!mStore.isEmpty()) mFound = Read(mStore, mRunTime, mBefore);
+}
+
+qint64 claContentDates::Now() const {
+  const qint64 msecs = mClock();
+  return msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
 }
 
 QString claContentDates::DefaultStore() {
@@ -107,7 +119,7 @@ void claContentDates::UseTarget(const claSolvantoInfoFile& manifest) {
   }
 }
 
-QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest) {
+QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest, bool* kept) {
   const QByteArray key = KeyOf(file);
   const QByteArray content = Digest16(digest);
   // Only what the memo and the target held when the run began decide: the answer is the same
@@ -116,14 +128,24 @@ QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest)
   const auto before = mBefore.constFind(key);
   const auto target = mTarget.constFind(key);
   qint64 date = mRunTime;
+  bool same = false;
   if (before != mBefore.cend() && before->digest == content) {
     date = before->date;
+    same = true;
   } else if (target != mTarget.cend() && target->digest == content) {
     date = target->date;
+    same = true;
   } else {
     if (before != mBefore.cend()) date = std::max(date, before->date + 1);
     if (target != mTarget.cend()) date = std::max(date, target->date + 1);
   }
+  // A clock set back since the run began, or a former date a second ahead: no later than the
+  // clock allows, and then no date this content is known by.
+  if (const qint64 most = Now() + kMostAhead; date > most) {
+    date = most;
+    same = false;
+  }
+  if (kept) *kept = same;
   const std::lock_guard lock(mLock);
   mMet.insert(key, Entry{content, date, mRunTime});
   mDigests.insert(PlaceOf(file), content);
@@ -137,9 +159,16 @@ void claContentDates::WaitTillPast() const {
     const std::lock_guard lock(mLock);
     latest = mLatest;
   }
-  // A date is at most a second after the run's time; a longer wait would be a clock set back.
-  const auto until = std::chrono::system_clock::time_point(std::chrono::seconds(std::min(latest, mRunTime + 1)));
-  while (std::chrono::system_clock::now() < until) std::this_thread::sleep_until(until);
+  // The wall clock may be set back (or forth) while this waits: each sleep is at most what is left
+  // of the wait by the wall clock and of the bound by the monotonic one.
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + seconds(kMostAhead);
+  for (;;) {
+    const milliseconds left(latest * 1000 - mClock());
+    const auto bound = duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left <= milliseconds::zero() || bound <= milliseconds::zero()) return;
+    std::this_thread::sleep_for(std::min(left, bound));
+  }
 }
 
 QByteArray claContentDates::DigestOf(const QString& file) const {
@@ -152,7 +181,7 @@ bool claContentDates::Save(QString* error) {
   if (mStore.isEmpty()) return true;
   Entries merged;
   // What other runs kept meanwhile stays; this run's paths take what it met.
-  Read(mStore, QDateTime::currentSecsSinceEpoch(), merged);
+  Read(mStore, Now(), merged);
   {
     const std::lock_guard lock(mLock);
     for (auto it = mMet.cbegin(); it != mMet.cend(); ++it) merged.insert(it.key(), it.value());

@@ -6,10 +6,12 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <mutex>
 
-// The dates of the files that a build dates by what they hold (the site stylesheet, robots.txt,
-// sitemap.xml, the server kit's tables, the forms' PHP settings), remembered from build to build.
+// The dates of the files a build writes, by what they hold, remembered from build to build. Every
+// build that writes a manifest dates every file it lists through DateOf, with a digest of the
+// bytes the server will hold (claCreateWebsite::FillSolvantoInfoFile), whatever wrote the file.
 //
 // A file that holds what its path held in the last build keeps the date it had then: builds of an
 // unchanged site are the same, and a publish, which sends a file whose date differs from the one
@@ -31,7 +33,10 @@
 // once, when it built (Save): merged with what other runs wrote meanwhile, as a whole new file, at
 // most kMaxEntries paths, those that no run met for the longest dropped. A memo that is missing,
 // damaged or of another form counts as empty, and so does a remembered date further ahead of the
-// clock than kMostAhead (a clock set back): such files are dated at the run's time.
+// clock than kMostAhead (a clock set back): such files are dated at the run's time. No date is
+// given further ahead of the clock than kMostAhead either, read when the date is asked for: a
+// clock set back while the run goes gets a date no later than it shows, even where that is not
+// later than the path's former date (the digest then tells the change).
 //
 // The former dates may also come from what the target already holds (UseTarget: the manifest of
 // the folder built into, or of the server): a path whose content there has the digest of this
@@ -40,23 +45,31 @@
 // and stays as it was. DigestOf gives the content's digest for the manifest, which carries it to
 // the server so that the next publish can tell the content by it.
 //
+// The wall clock is the system's unless the run is given one (a test steps it); waits on it are
+// measured on the monotonic clock as well and last at most kMostAhead seconds, whatever the wall
+// clock does meanwhile.
+//
 // Threads: DateOf from any page on any thread. Its answer depends only on the path, the digest and
 // what the memo held when the run began, not on which page asks first, so a run on the pool dates
 // its files as one on one thread does.
 class claContentDates {
  public:
-  static constexpr int kMaxEntries = 4096;
-  // How far ahead of the clock a remembered date may be and still be the path's (a run cut
-  // before WaitTillPast, a build on a clock a little ahead); one further ahead is of a clock set
-  // back.
-  static constexpr qint64 kMostAhead = 300;
+  // Every file of a few sites of ten thousand pages each, and their builds' kinds.
+  static constexpr int kMaxEntries = 1 << 17;
+  // How far ahead of the clock a date may be, given or remembered (a changed path dated a second
+  // after its former date, which a run cut before WaitTillPast left); one further ahead is of a
+  // clock set back.
+  static constexpr qint64 kMostAhead = 1;
+  // Milliseconds since 1970 (UTC).
+  using WallClock = std::function<qint64()>;
 
   // A memo of this run alone: nothing read, nothing kept, every file dated at the time it was made.
   // For a build context made outside a site build.
   claContentDates();
   // The memo kept in `store` (DefaultStore in a build), for a run of `kind` of the site whose
   // project file is `site` (empty for a project never saved) into the folder `root`.
-  claContentDates(const QString& store, const QString& site, BuildKind kind, const QString& root);
+  claContentDates(const QString& store, const QString& site, BuildKind kind, const QString& root,
+                  WallClock clock = {});
   claContentDates(const claContentDates&) = delete;
   claContentDates& operator=(const claContentDates&) = delete;
 
@@ -65,11 +78,13 @@ class claContentDates {
 
   // The date for `file` (an absolute path below the root, or any path) holding content whose
   // digest is `digest`: its date of the last run when that run's digest was this one, else the
-  // run's time.
-  QDateTime DateOf(const QString& file, const QByteArray& digest);
+  // run's time. `kept` tells whether the date is one the path had for this very content before
+  // (so that another manifest naming the path with that date, from this memo, names this content).
+  QDateTime DateOf(const QString& file, const QByteArray& digest, bool* kept = nullptr);
   // Writes what this run met into the store. False, with the reason, when it could not.
   bool Save(QString* error = nullptr);
-  // Returns once the clock shows the latest date this run gave (at most a second from now).
+  // Returns once the wall clock shows the latest date this run gave, or after kMostAhead seconds
+  // on the monotonic clock, whichever comes first.
   void WaitTillPast() const;
   // The former dates of the target: every file of `manifest` (its paths relative to the root)
   // that names a content digest (claSolvantoInfoFile::Entry::Content). Called before the run's
@@ -95,7 +110,9 @@ class claContentDates {
   static bool Read(const QString& store, qint64 now, Entries& entries);
   QByteArray KeyOf(const QString& file) const;
   QString PlaceOf(const QString& file) const;
+  qint64 Now() const;  // seconds, of mClock
 
+  const WallClock mClock;
   const QString mStore;  // empty: in memory only
   const QByteArray mSite;
   const QString mRoot;

@@ -231,7 +231,14 @@ class claCreateWebsite {
   // rewritten (vanished or no longer writable), so the caller can tell the user. Called by the
   // publish once the run is over; FillSolvantoInfoFile by the manifest step (closing steps).
   virtual QStringList PageUrlPlaceHolderReplace();
-  virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest);
+  // How the manifest's walk dates the files it lists: as the disk holds them, or each by its
+  // bytes (the site build's manifest step): every regular file gets the date the run's
+  // claContentDates gives the digest of what the server will hold (a file of address tokens as
+  // the fill makes it with the project's address), on the disk and in its entry, with the digest
+  // and DateKept. Whatever wrote a file, its date then follows its bytes.
+  enum class ManifestDates { AsTheDiskHolds, ByTheirBytes };
+  virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest,
+                                    ManifestDates dates = ManifestDates::AsTheDiskHolds);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
   // Pages, in page order: the list is kept in the order first recorded, and the publish reports
   // the files it could not rewrite in that order (the list itself is locked).
@@ -387,7 +394,15 @@ class claCreateWebsite {
   // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
   // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.
   void ListForManifest(int folderFd, const QString& folder, const QString* rootAddress, const QString& address,
-                       claSolvantoInfoFile& manifest);
+                       claSolvantoInfoFile& manifest, ManifestDates dates);
+  // ByTheirBytes for the file `nativeName` of the folder open as `folderFd`, `path` by name: its
+  // date set on the disk and into `st`; false (nothing changed) for what is no regular file
+  // reached without a link, or cannot be read.
+  bool DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st, QString& digest,
+                   bool& kept);
+  // `bytes` of the output file `path` with its address tokens replaced by `pageUrl` in each form,
+  // encoded as the file is.
+  void FillAddressTokens(const QString& path, QByteArray& bytes, const QString& pageUrl) const;
   claPage* PageById(qint64 id) const;
   QString UrlPath(const QString& item);
   static QString UrlPathOf(const QString& item, bool folder);

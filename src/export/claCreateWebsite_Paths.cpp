@@ -1,5 +1,6 @@
 // Page files and addresses between output files.
 #include "claCreateWebsite.h"
+#include "claContentDates.h"
 #include "claThreadLocals.h"
 
 #include "Multilingual.h"
@@ -13,10 +14,12 @@
 #include "claSolvantoInfoFile.h"
 #include "claTextFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <array>
@@ -26,6 +29,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool claCreateWebsite::UseShortPaths() const { return Project->Dyn().GetBool(u"UseShortPaths"); }
 
@@ -635,13 +639,7 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
     // should be).
     QByteArray bytes = in.readAll();
     in.close();
-    QStringEncoder encode(mSiteRootPlaceholderFiles.contains(path) ? QStringConverter::Utf8 : Project->GetCodeFileEncoding());
-    const QString pageUrl = GetPageUrl(QString(), true, false);
-    for (const SiteAddressForm form : {SiteAddressForm::WithSlash, SiteAddressForm::WithoutSlash, SiteAddressForm::Path,
-                                       SiteAddressForm::RootAddress, SiteAddressForm::RootPath}) {
-      const QByteArray token = TokenOf(form).toLatin1();
-      if (bytes.contains(token)) bytes.replace(token, QByteArray(encode(AddressInForm(pageUrl, form))));
-    }
+    FillAddressTokens(path, bytes, GetPageUrl(QString(), true, false));
     ForgetHeld(path);
     try {
       claTextFile::WriteBytesWhenChanged(path, bytes, info.lastModified());
@@ -650,6 +648,71 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
     }
   }
   return failed;
+}
+
+void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes, const QString& pageUrl) const {
+  QStringEncoder encode(mSiteRootPlaceholderFiles.contains(path) ? QStringConverter::Utf8 : Project->GetCodeFileEncoding());
+  for (const SiteAddressForm form : {SiteAddressForm::WithSlash, SiteAddressForm::WithoutSlash, SiteAddressForm::Path,
+                                     SiteAddressForm::RootAddress, SiteAddressForm::RootPath}) {
+    const QByteArray token = TokenOf(form).toLatin1();
+    if (bytes.contains(token)) bytes.replace(token, QByteArray(encode(AddressInForm(pageUrl, form))));
+  }
+}
+
+bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st,
+                                   QString& digest, bool& kept) {
+  // Through no link: a link's target may lie outside the output, and its date is not the run's.
+  int fd;
+  do {
+    fd = ::openat(folderFd, nativeName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat own {};
+  if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // BLAKE2b: a digest of every byte of the site on each build, at several times SHA-256's speed.
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  bool placeholder;
+  {
+    const std::lock_guard<std::mutex> locker(mPlaceholderLock);
+    placeholder = mPlaceholderFileSet.contains(path);
+  }
+  QByteArray bytes;
+  bool read = true;
+  constexpr qsizetype kBlock = 256 * 1024;
+  QByteArray block(kBlock, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), size_t(kBlock));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      read = false;
+      break;
+    }
+    if (n == 0) break;
+    if (placeholder) bytes.append(block.constData(), qsizetype(n));
+    else hash.addData(QByteArrayView(block.constData(), qsizetype(n)));
+  }
+  if (!read) {
+    ::close(fd);
+    return false;
+  }
+  // What the server will hold: the address that the publish fills in, as the fill puts it.
+  if (placeholder) {
+    FillAddressTokens(path, bytes, Project ? Project->Dyn().GetString(u"PageUrl") : QString());
+    hash.addData(bytes);
+  }
+  const QDateTime date = ContentDates().DateOf(path, hash.result(), &kept);
+  struct timespec times[2] {};
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(date.toSecsSinceEpoch());
+  if (own.st_mtim.tv_sec != times[1].tv_sec || own.st_mtim.tv_nsec != 0) ::futimens(fd, times);
+  ::close(fd);
+  own.st_mtim = times[1];
+  st = own;
+  digest = QString::fromLatin1(ContentDates().DigestOf(path));
+  return true;
 }
 
 void claCreateWebsite::ForgetHeld(const QString& file) const {
@@ -661,7 +724,7 @@ void claCreateWebsite::ForgetHeld(const QString& file) const {
   if (folder != mHeldFiles.end()) folder->second.remove(QFile::encodeName(file.sliced(slash + 1)));
 }
 
-void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest) {
+void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest, ManifestDates dates) {
   // An entry's address in the manifest is GetPathToFile(root, entry). Below a root whose own
   // address is its path's, that is the addresses of the names below the root joined by "/": the
   // walk makes it name by name, without taking the whole path apart again for every file. A root
@@ -670,11 +733,12 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   const QString rootAddress = UrlPath(root);
   const bool byName = folder == root && rootAddress.size() > 1 && rootAddress.endsWith(u'/') &&
                       UrlPathOf(root + QStringLiteral("/var/x"), false) == rootAddress + QStringLiteral("var/x");
-  ListForManifest(claOpenFolder(QFile::encodeName(folder)), folder, byName ? &rootAddress : nullptr, QString(), manifest);
+  ListForManifest(claOpenFolder(QFile::encodeName(folder)), folder, byName ? &rootAddress : nullptr, QString(), manifest,
+                  dates);
 }
 
 void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, const QString* rootAddress,
-                                       const QString& address, claSolvantoInfoFile& manifest) {
+                                       const QString& address, claSolvantoInfoFile& manifest, ManifestDates dates) {
   // One stat per item (links followed), which tells the manifest its date, kind and permissions;
   // the listing itself tells what to walk into. The manifest is a map by address, so the order of
   // the listing does not matter. Links to folders are not followed, so a link to a folder above
@@ -697,13 +761,24 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
       }
       if (known || ::fstatat(fd, nativeName, &st, 0) == 0) {
         const bool isFolder = S_ISDIR(st.st_mode);
+        QString digest;
+        bool kept = false;
+        const bool dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
+                           DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
+        QString key;
         if (rootAddress) {
-          manifest.AddFile(st, isFolder ? field + QLatin1Char('/') : field);
+          key = isFolder ? field + QLatin1Char('/') : field;
         } else {
           const QString path = pathOf();
           if (!KnownUrlPath(path)) KeepUrlPath(path, UrlPathOf(path, isFolder));
-          manifest.AddFile(st, GetPathToFile(GetProjectFolder(), path, false, false));
+          key = GetPathToFile(GetProjectFolder(), path, false, false);
         }
+        manifest.AddFile(st, key);
+        if (dated)
+          if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(key)) {
+            e->Content = digest;
+            e->DateKept = kept;
+          }
       } else {
         // Not there for a stat (a dangling link): neither a folder nor remembered.
         const QString path = pathOf();
@@ -712,6 +787,6 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
     }
     if (kind == DT_DIR && published)
       ListForManifest(claOpenSubfolder(fd, nativeName), pathOf(), rootAddress,
-                      rootAddress ? field + QLatin1Char('/') : QString(), manifest);
+                      rootAddress ? field + QLatin1Char('/') : QString(), manifest, dates);
   });
 }

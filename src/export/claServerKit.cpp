@@ -24,12 +24,9 @@
 namespace {
 QString Php(const QString& text) { return claCreateWebsite::GetPhpSingleQuotedString(text); }
 
-// Writes a table of the kit with a date of what it holds: every build of the same site gives it
-// the same date, so that a publish sends it only when it changed.
-void WriteTable(claCreateWebsite& website, const QString& path, const QByteArray& bytes) {
+void WriteTable(const QString& path, const QByteArray& bytes) {
   claTextFile out(path, QDateTime(), QStringConverter::Utf8);
   out.Write(QString::fromUtf8(bytes));
-  out.SetDate(out.ContentDate(website.ContentDates(), {}));
   out.Close();
 }
 
@@ -155,14 +152,14 @@ void claServerKit::Write(claCreateWebsite& website, const QString& folder) {
   const QString language = website.Project ? website.Project->Dyn().GetString(u"MetaTagLanguage") : QString();
   const QString current = Multilingual::LanguageFolder();
   const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
-  WriteTable(website, folder + QStringLiteral("/language.php"),
+  WriteTable(folder + QStringLiteral("/language.php"),
              LanguageTable(multilingual, language, current.isEmpty() ? QString() : QFileInfo(current).fileName()));
   QFile shipped(Host().DataFolder().filePath(QStringLiteral("serverKit/limits.php")));
   if (!shipped.open(QIODevice::ReadOnly))
     throw claIOException(QStringLiteral("\"%1\" could not be read.").arg(shipped.fileName()));
   const QByteArray limits = shipped.readAll();
   qint64 rooms = 0;
-  WriteTable(website, folder + QStringLiteral("/limits.php"), website.Project ? LimitsTable(limits, *website.Project, &rooms) : limits);
+  WriteTable(folder + QStringLiteral("/limits.php"), website.Project ? LimitsTable(limits, *website.Project, &rooms) : limits);
   // The server's room for all forms' files, as the table ships it.
   static const QRegularExpression shared(QStringLiteral("'siteUploadBytes'\\s*=>\\s*([0-9]+)"));
   const qint64 room = shared.match(QString::fromUtf8(limits)).captured(1).toLongLong();

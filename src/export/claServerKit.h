@@ -50,8 +50,7 @@ class claServerKit {
   // `rooms` (when given) gets the bytes the forms' rooms hold together.
   static QByteArray LimitsTable(const QByteArray& shipped, const claProject& project, qint64* rooms = nullptr);
 
-  // Writes what the build adds to the copied "serverKit" folder `folder` of `website`, each file
-  // dated by what it holds (claTextFile::ContentDate). Where the forms' rooms together
+  // Writes what the build adds to the copied "serverKit" folder `folder` of `website`. Where the forms' rooms together
   // need more than the room the server gives all their files ("siteUploadBytes"), the run is
   // warned. Throws claFileSystemException.
   static void Write(claCreateWebsite& website, const QString& folder);

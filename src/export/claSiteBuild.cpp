@@ -356,7 +356,7 @@ claSiteBuild::Result claSiteBuild::Run() {
     if (!mProgress) throw claNilObjectException(QStringLiteral("The site build has no progress record."));
     const QString site = mProject.File.isEmpty() ? QString() : QFileInfo(mProject.File).absoluteFilePath();
     mContentDates = std::make_shared<claContentDates>(claContentDates::DefaultStore(), site, mRequest.kind,
-                                                      QFileInfo(mRequest.folder).absoluteFilePath());
+                                                      QFileInfo(mRequest.folder).absoluteFilePath(), mRequest.wallClock);
     // A folder built into before holds the former dates too, so that a memo lost or never written
     // costs no date of a file whose content stayed.
     if (QFile former(QDir(mRequest.target.isEmpty() ? mRequest.folder : mRequest.target).filePath(claServerFileNames::kManifest));
@@ -836,9 +836,6 @@ void claSiteBuild::StyleSheet(Round& round) {
   if (w.StyleFile->TakesUtf8()) w.StyleFile->WriteUtf8(w.Style->ExportStyleUtf8());
   else w.StyleFile->Write(w.Style->ExportStyle());
   w.StyleFile->Write(mProject.EmbeddedFonts().Export(w));
-  // Dated by what it holds: an edit of a page that leaves the styles as they were does not
-  // send the stylesheet again.
-  w.StyleFile->SetDate(w.StyleFile->ContentDate(w.ContentDates(), mProject.Dyn().GetString(u"PageUrl")));
   w.StyleFile->Close();
 }
 
@@ -876,7 +873,9 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   website.SolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
   claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
   const QString root = website.GetProjectFolder();
-  website.FillSolvantoInfoFile(root, manifest);
+  // Every file the run wrote is dated by its bytes here, whatever wrote it: a publish sends a file
+  // exactly when its bytes changed.
+  website.FillSolvantoInfoFile(root, manifest, claCreateWebsite::ManifestDates::ByTheirBytes);
   // A folder's own date is the moment the run made it; it carries the site's date instead, so that
   // an unchanged site's folders compare equal with the server's and are not made again.
   const QString siteDate =
@@ -886,12 +885,6 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
       entry->ModificationDate = siteDate;
   manifest.WebsiteId = mProject.Dyn().GetInt(u"WebsiteId");
   manifest.WebsiteName = mRequest.websiteName;
-
-  // The digest of a file dated by its content goes with it: the target tells by it whether the
-  // content it holds is this one, whatever memo of dates the next build has.
-  for (const QString& key : manifest.Entries().keys())
-    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key); entry && !entry->IsFolder)
-      entry->Content = QString::fromLatin1(website.ContentDates().DigestOf(root + u'/' + key));
 
   const QString ownFile = root + u'/' + claServerFileNames::kManifest;
   manifest.AddFile(ownFile, website.GetPathToFile(root, ownFile, false, false));

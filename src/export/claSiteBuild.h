@@ -90,6 +90,9 @@ class claSiteBuild {
     // that nothing of the run is beside its target while the sheet says that nothing was kept.
     // It asks for no memory: memory may have run out inside a library.
     std::function<void()> discard{};
+    // The wall clock the run dates its files by (claContentDates::WallClock); the system's when
+    // empty.
+    std::function<qint64()> wallClock{};
   };
   enum class Ending {
     Built,

@@ -24,9 +24,13 @@ class claSolvantoInfoFile {
     int Permissions = 0;  // octal mode bits, as the server sets them
     // Of a file dated by what it holds (claContentDates): the digest of its content, 32 hex
     // digits, written as a fifth field that readers of other versions leave alone. Empty for
-    // every other file. Two entries that both carry one are the same file exactly when the
+    // what the build did not date so (a link). Two entries that both carry one are the same file exactly when the
     // digests are equal, whatever their dates say.
     QString Content;
+    // Of a local file dated by its bytes: its date is the one its path had for these very bytes
+    // in an earlier build (claContentDates), so that a server's entry of that date, without a
+    // digest, names these bytes. Never written to the text.
+    bool DateKept = false;
   };
 
   // Enters (or replaces) `path` with the item's date, kind and permissions.

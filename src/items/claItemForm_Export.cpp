@@ -138,7 +138,6 @@ void claItemForm::WriteServerSettings(const QString& path, claCreateWebsite& web
                   .arg(kUploadFileBytes / mb + 1)
                   .arg(kUploadPostBytes / mb + 2)
                   .arg(files));
-    out.SetDate(out.ContentDate(website.ContentDates(), {}));
     out.Close();
     return true;
   });

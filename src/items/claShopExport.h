@@ -22,8 +22,9 @@ QString RequireStoreFolder(claCreateWebsite& website);
 QString PageAddress(claHtmlFile& html, claCreateWebsite& website, const QString& file);
 // The page's label as the project list shows it; empty without a page.
 QString PageLabel(claHtmlFile& html);
-// A file made from a template is dated with the later of its owner's date and the template's, so
-// that a newer template makes a newer file without the build touching the model.
+// The date a file made from a template is written with: the later of its owner's date and the
+// template's. A build that writes a manifest then dates the file by its bytes, as every other
+// (claCreateWebsite::ManifestDates), since what it holds depends on more than its owner.
 QDateTime LaterDate(claDate owner, const QString& templateFile);
 // The data folder's template read whole as UTF-8 with its line ends made LF; throws claIOException
 // when it cannot be read.

@@ -134,9 +134,9 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
     claSolvantoInfoFile::Entry* e = local.GetFileInfo(key);
     if (e && e->IsFolder && SetsMode(e->Permissions)) continue;
     if (!e || there->IsFolder != e->IsFolder) continue;
-    // A file dated by its content is told by the content's digest where both manifests carry
-    // one: a build whose memo of dates was lost dates it anew, and a change within the second of
-    // the former version keeps its date. The server's date stays the file's.
+    // A file is told by its bytes' digest where both manifests carry one: a build whose memo of
+    // dates was lost dates it anew, and a change within the second of the former version keeps
+    // its date. The server's date stays the file's.
     if (!e->IsFolder && !e->Content.isEmpty() && !there->Content.isEmpty()) {
       if (e->Content == there->Content) {
         e->ModificationDate = there->ModificationDate;
@@ -144,7 +144,11 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
       }
       continue;
     }
-    if (there->ModificationDate == e->ModificationDate) e->DoNotOverwrite = true;
+    // Without the server's digest (a manifest of an earlier version, a damaged field) an equal
+    // date names the same bytes only where this build's date is the one its memo kept for them:
+    // a date given anew may be the second of the server's other bytes.
+    const bool dateTells = e->IsFolder || e->Content.isEmpty() || e->DateKept;
+    if (dateTells && there->ModificationDate == e->ModificationDate) e->DoNotOverwrite = true;
   }
 }
 

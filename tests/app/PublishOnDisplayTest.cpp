@@ -21,6 +21,8 @@
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -317,7 +319,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
 
   // Ctrl+E: the quick re-publish goes to the same folder without a question; its notification is
   // all that follows. First after the start page's title was edited in the property panel (that
-  // page alone is stored again), then with nothing changed (no page is stored).
+  // page is stored again, with every page whose stamp of the site's date moved), then with nothing
+  // changed (no page is stored).
   ASSERT_TRUE(Send(*result, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   for (int round = 1; round <= 2; ++round) {
@@ -370,8 +373,18 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     for (const QString& name : stored)
       if (name.endsWith(QLatin1String(".html"))) pagesStored << name;
     if (round == 1) {
-      ASSERT_EQ(pagesStored.size(), 1) << stored.join(u',').toStdString();
-      EXPECT_TRUE(ReadAll(remote + QStringLiteral("/site/") + pagesStored[0]).contains("Edited title"));
+      // The edited page, and every page whose "?cdate=" stamp the edit moved: no page on the
+      // server keeps the former stamp.
+      ASSERT_FALSE(pagesStored.isEmpty()) << stored.join(u',').toStdString();
+      EXPECT_TRUE(std::any_of(pagesStored.begin(), pagesStored.end(), [&](const QString& name) {
+        return ReadAll(remote + QStringLiteral("/site/") + name).contains("Edited title");
+      })) << stored.join(u',').toStdString();
+      QSet<QString> stamps;
+      for (QDirIterator it(remote + QStringLiteral("/site"), {QStringLiteral("*.html")}, QDir::Files); it.hasNext();)
+        if (const QString stamp = QRegularExpression(QStringLiteral("\\?cdate=([0-9]+)")).match(QString::fromUtf8(ReadAll(it.next()))).captured(1);
+            !stamp.isEmpty())
+          stamps.insert(stamp);
+      EXPECT_EQ(stamps.size(), 1) << QStringList(stamps.values()).join(u',').toStdString();
     } else {
       EXPECT_TRUE(pagesStored.isEmpty()) << stored.join(u',').toStdString();
     }
@@ -541,11 +554,11 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")))
       << "the publish window stayed: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
-  // The second run stored the files whose entries the new manifest changed (the start page; the
-  // site-wide files, the stylesheet and robots.txt, hold the same bytes and keep their dates), the
-  // manifest (its updating twin, the confirmations appended to it, then itself) and the probe; no
-  // other page and neither large file went again, and the rest of the remote folder is the first
-  // build.
+  // The second run stored the files whose entries the new manifest changed (the start page and
+  // the pages whose stamp of the site's date moved; the site-wide files, the stylesheet and
+  // robots.txt, hold the same bytes and keep their dates), the manifest (its updating twin, the
+  // confirmations appended to it, then itself) and the probe; neither large file went again, and
+  // the rest of the remote folder is the first build.
   const QMap<QString, QByteArray> updated = Tree(remote + QStringLiteral("/site"));
   const auto entries = [](const QByteArray& manifest) {
     QMap<QString, QString> files;
@@ -566,7 +579,9 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     if (path != kManifest && path != claServerFileNames::kManifestAside && path != kServerCheck) sent << path;
   // The twin and the final manifest written aside, and the confirmations appended to the live one.
   EXPECT_EQ(again.count(QString(claServerFileNames::kManifestAside)), 2) << again.join(u',').toStdString();
-  EXPECT_EQ(again.count(QString(kManifest)), sent.size()) << again.join(u',').toStdString();
+  // A confirmation for the files stored since the last one: one a file at most.
+  EXPECT_GE(again.count(QString(kManifest)), 1) << again.join(u',').toStdString();
+  EXPECT_LE(again.count(QString(kManifest)), sent.size()) << again.join(u',').toStdString();
   EXPECT_EQ(again.count(QString(kServerCheck)), 1) << again.join(u',').toStdString();
   sent.sort();
   changed.sort();
@@ -576,15 +591,27 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     if (path.endsWith(QLatin1String(".html"))) pagesSent << path;
     EXPECT_FALSE(path.startsWith(QLatin1String("media/"))) << path.toStdString();
   }
-  ASSERT_EQ(pagesSent, QStringList{QStringLiteral("index.html")}) << sent.join(u',').toStdString();
+  // The start page, and the pages whose only change is the stylesheet's "?cdate=" stamp: the server's
+  // pages all name the stamp of the stylesheet it holds.
+  ASSERT_TRUE(pagesSent.contains(QStringLiteral("index.html"))) << sent.join(u',').toStdString();
   EXPECT_FALSE(sent.contains(QStringLiteral("robots.txt"))) << sent.join(u',').toStdString();
   EXPECT_FALSE(sent.contains(QStringLiteral("support/global_style.css"))) << sent.join(u',').toStdString();
   EXPECT_TRUE(updated.value(QStringLiteral("index.html")).contains("Edited title"));
   EXPECT_EQ(updated.keys(), build.keys());
+  QSet<QString> stamps;
   for (auto it = build.cbegin(); it != build.cend(); ++it) {
-    if (it.key() != u"index.html" && it.key() != kManifest)
+    if (it.key() == kManifest) continue;
+    // What was not sent is the first build's; what was sent holds other bytes.
+    if (!sent.contains(it.key()))
       EXPECT_TRUE(updated.value(it.key()) == it.value()) << it.key().toStdString() << " changed on the server";
+    else
+      EXPECT_FALSE(updated.value(it.key()) == it.value()) << it.key().toStdString() << " was sent unchanged";
+    if (it.key().endsWith(QLatin1String(".html")))
+      if (const QString stamp = QRegularExpression(QStringLiteral("\\?cdate=([0-9]+)")).match(QString::fromUtf8(updated.value(it.key()))).captured(1);
+          !stamp.isEmpty())
+        stamps.insert(stamp);
   }
+  EXPECT_EQ(stamps.size(), 1) << QStringList(stamps.values()).join(u',').toStdString();
 }
 
 // SFTP as a new user meets it: the server typed with "sftp://", a login with the user's key, the

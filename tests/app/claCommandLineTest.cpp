@@ -2,6 +2,7 @@
 // a real FTP server (pyftpdlib) with the site's address served by php -S for the server probe.
 #define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
 #include "publish/claPublishTestSupport.h"
+#include "claFolderSnapshot.h"
 
 #include "Multilingual.h"
 #include "claBrowserProbe.h"
@@ -2206,6 +2207,7 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
     // The style sheet's address carries the project's save time, which the second save moved.
     const auto undated = [](const QString& root) {
       QMap<QString, QByteArray> tree = Undated(root);
+      CheckAndMaskDigests(tree, QString(kManifest));
       static const QRegularExpression stamp(QStringLiteral("cdate=[0-9]+"));
       for (QByteArray& bytes : tree) bytes = QString::fromUtf8(bytes).replace(stamp, QStringLiteral("cdate=")).toUtf8();
       return tree;

@@ -342,3 +342,112 @@ TEST_F(PublishedSite, OverSftpTheServerHoldsTheBuildsBytes) {
   ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
   ExpectTheBuild(remote);
 }
+
+namespace {
+
+// Project changes that alter what files hold while no item's date moves: after each, a re-publish
+// must leave the server holding the build's bytes, the pages' "?cdate=" stamps included.
+struct ByteChange {
+  const char* name;
+  std::function<void(claProject&)> edit;
+};
+
+const ByteChange kByteChanges[] = {
+    {"the site's address",
+     [](claProject& p) {
+       // Another name of the same server, so that the server check still reaches it.
+       p.Dyn().SetValue(u"PageUrl", p.Dyn().GetString(u"PageUrl").replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost")).toUtf8());
+     }},
+    {"the site's name", [](claProject& p) { p.Dyn().Assign(u"MetaTagTitle", QStringLiteral("Tea & Cups")); }},
+    {"a template's style",
+     [](claProject& p) {
+       std::vector<claDynamicVariables*> styled{&p.Page[1]->Dyn()};
+       for (const auto& page : p.TemplatePage)
+         if (page) styled.push_back(&page->Dyn());
+       for (const auto& area : p.TemplateArea)
+         if (area) styled.push_back(&area->Dyn());
+       for (claDynamicVariables* d : styled) {
+         d->Assign(u"HasBackgroundColor", true);
+         d->Assign(u"BackgroundColor", claColor(0x33, 0x66, 0x99));
+       }
+     }},
+    {"the language", [](claProject& p) { p.Dyn().Assign(u"MetaTagLanguage", QStringLiteral("fr")); }},
+    {"a page's title in the menu",
+     [](claProject& p) {
+       for (const auto& page : p.Page)
+         if (page && page->Dyn().GetString(u"Name") == u"news") {
+           page->Dyn().Assign(u"HasMenuTitle", true);
+           page->Dyn().Assign(u"MenuTitle", QStringLiteral("Latest news"));
+         }
+     }},
+    {"a shop setting",
+     [](claProject& p) {
+       claCartProperties& shop = p.GlobalCartProperties();
+       shop.Dyn()->Assign(shop.KeyOf(u"Currency"), QStringLiteral("USD"));
+     }},
+};
+
+
+// Each change published over the site of the change before, to the same server, as one project
+// edited and saved again: the server then holds what --build makes of it, byte for byte.
+void RepublishEachByteChange(const QString& projectFile, const std::function<void(claProject&)>& target,
+                             const std::function<Outcome()>& publish, const std::function<void()>& expectTheBuild) {
+  claProject project;
+  MakeEveryAddressWriter(project);
+  AddItem(project, *project.Page[1], "Menu", 600, 10, 300, 30);
+  target(project);
+  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  Outcome outcome = publish();
+  ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  for (const ByteChange& change : kByteChanges) {
+    SCOPED_TRACE(change.name);
+    change.edit(project);
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    outcome = publish();
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    expectTheBuild();
+  }
+}
+
+}  // namespace
+
+TEST_F(PublishedSite, AChangeOfWhatFilesHoldWithoutAnItemsDateReachesTheServerOverFtp) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  const QString site = remote + QStringLiteral("/site");
+  QDir().mkpath(site);
+  claPhpServer web(site);
+  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")));
+  QProcessEnvironment env;
+  env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), claPyFtpd::Password());
+  RepublishEachByteChange(
+      projectFile,
+      [&](claProject& project) {
+        project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+        project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+        project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+        project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+      },
+      [&] { return Run({QStringLiteral("--publish"), projectFile}, env); }, [&] { ExpectTheBuild(site); });
+}
+
+TEST_F(PublishedSite, AChangeOfWhatFilesHoldWithoutAnItemsDateReachesTheServerOverSftp) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString home = mTemp.filePath(QStringLiteral("server-home"));
+  const QString remote = home + QStringLiteral("/www");
+  const QString sshd = mTemp.filePath(QStringLiteral("sshd"));
+  QDir().mkpath(remote);
+  QDir().mkpath(sshd);
+  claSshd server(home, sshd);
+  claPhpServer web(remote);
+  RepublishEachByteChange(
+      projectFile,
+      [&](claProject& project) {
+        project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+        project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+        project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+        project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+        project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+      },
+      [&] { return Run({QStringLiteral("--publish"), projectFile}, SftpUser(server)); }, [&] { ExpectTheBuild(remote); });
+}

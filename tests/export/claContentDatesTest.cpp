@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -229,4 +231,52 @@ TEST(ContentDates, ManyThreadsAskingAtOnceGetWhatOneThreadGets) {
   QFile x(one.store), y(many.store);
   ASSERT_TRUE(x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly));
   EXPECT_EQ(x.readAll(), y.readAll());
+}
+
+// A wall clock set back while a run goes, or since the run that wrote the memo: no date is given
+// more than a second ahead of the clock the run meets, and the run's wait for its latest date
+// ends within the second on the monotonic clock, however far the wall clock went back.
+TEST(ContentDates, AClockSetBackGetsNoDateAheadOfItAndNoWaitPastASecond) {
+  struct Case {
+    const char* name;
+    qint64 backBeforeRun;  // seconds, between the memo's run and this one
+    qint64 backDuringRun;  // seconds, after the run began
+  } cases[] = {
+      {"20 s back during the run", 0, 20},
+      {"120 s back during the run", 0, 120},
+      {"120 s back since the memo's run", 120, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Memo memo;
+    std::atomic<qint64> offset{0};
+    const claContentDates::WallClock clock = [&offset] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); };
+    {
+      claContentDates before(memo.store, QString(), BuildKind::Publish, memo.root, clock);
+      before.DateOf(memo.File("changed.css"), Content("a"));
+      before.DateOf(memo.File("kept.css"), Content("k"));
+      ASSERT_TRUE(before.Save());
+      before.WaitTillPast();
+    }
+    offset -= c.backBeforeRun * 1000;
+    claContentDates run(memo.store, QString(), BuildKind::Publish, memo.root, clock);
+    offset -= c.backDuringRun * 1000;
+    const qint64 changed = run.DateOf(memo.File("changed.css"), Content("b")).toSecsSinceEpoch();
+    const qint64 kept = run.DateOf(memo.File("kept.css"), Content("k")).toSecsSinceEpoch();
+    const qint64 fresh = run.DateOf(memo.File("new.css"), Content("n")).toSecsSinceEpoch();
+    const qint64 now = clock() / 1000;
+    for (const qint64 date : {changed, kept, fresh}) EXPECT_LE(date, now + claContentDates::kMostAhead);
+    // The wait ends once the clock shows the latest date or a second has gone by: a run that
+    // waited for the wall clock to come back would take as long as the clock went back.
+    const auto began = std::chrono::steady_clock::now();
+    run.WaitTillPast();
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_LT(waited, std::chrono::seconds(c.backDuringRun + c.backBeforeRun) / 2)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
+    ASSERT_TRUE(run.Save());
+    // The memo keeps nothing ahead of the clock either.
+    claContentDates next(memo.store, QString(), BuildKind::Publish, memo.root, clock);
+    EXPECT_LE(next.DateOf(memo.File("changed.css"), Content("b")).toSecsSinceEpoch(),
+              clock() / 1000 + claContentDates::kMostAhead);
+  }
 }

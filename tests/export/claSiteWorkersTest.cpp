@@ -59,6 +59,8 @@ struct OwnContentDates {
   ScopedEnv env{"XDG_CACHE_HOME", cache.path()};
 };
 
+void MaskDigests(QMap<QString, QByteArray>& files) { CheckAndMaskDigests(files, QString(kManifest)); }
+
 void MaskClock(QMap<QString, QByteArray>& files, qint64 from, qint64 to) {
   const auto mask = [&files](const QDateTime& at, const QString& format) {
     for (const QDateTime& t : {at, at.toLocalTime()}) {
@@ -198,6 +200,7 @@ void BuildBothWays(int pages, int texts, QMap<QString, QByteArray> (&built)[2]) 
     ASSERT_EQ(site.host.sheets.size(), 1);
     EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
     built[w] = FolderSnapshot(site.Out());
+    MaskDigests(built[w]);
     MaskClock(built[w], began, ended);
   }
 }
@@ -285,6 +288,7 @@ TEST(SiteWorkers, TheSiteIsTheSameOnOneTwoFourAndFifteenProcessors) {
         << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
     EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
     QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    MaskDigests(files);
     MaskClock(files, began, ended);
     return files;
   };
@@ -381,6 +385,7 @@ TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne)
     ASSERT_GE(own.size(), 90u);
     EXPECT_EQ(std::count(own.begin(), own.end(), true), 0) << "every window let go of its pages' texts";
     built[w] = FolderSnapshot(site.Out());
+    MaskDigests(built[w]);
     MaskClock(built[w], began, ended);
   }
   const QMap<QString, QByteArray>& one = built[0];

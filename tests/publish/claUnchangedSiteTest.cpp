@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <atomic>
+#include <chrono>
 #include <functional>
 
 using claServerFileNames::kManifest;
@@ -73,6 +75,13 @@ const QRegularExpression kStamp(QStringLiteral("\\?cdate=([0-9]{14})"));
 const QString kStartPage = QStringLiteral("index.php");
 
 QString StampOf(const QByteArray& page) { return kStamp.match(QString::fromUtf8(page)).captured(1); }
+
+// A template's style: the stylesheet's bytes change, no item's date does.
+void Restyle(claProject& project) {
+  for (const auto& area : project.TemplateArea)
+    if (area && area->Dyn().GetBool(u"HasBackgroundColor"))
+      area->Dyn().Assign(u"BackgroundColor", claColor(0x33, 0x66, 0x99));
+}
 
 // The fixture's site with an address, robots.txt and a sitemap.
 void WithSiteWideFiles(claProject& project) {
@@ -129,7 +138,8 @@ TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnly
 // The site-wide files carry a date of what they hold: an edit of a page moves the pages' stamp
 // but leaves robots.txt and the stylesheet as they were, so that a re-publish does not send them;
 // an edit that changes what robots.txt says moves its date, and so does another site address,
-// which the publish puts into the files after the build.
+// which the publish puts into robots.txt after the build (the stylesheet names no address); a
+// style moves the stylesheet's.
 TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentChanges) {
   struct Case {
     const char* name;
@@ -144,7 +154,13 @@ TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentCha
       {"the media folder kept from crawlers", [](claProject& p) { p.Dyn().Assign(u"RobotsTxtDisallowMedia", true); },
        true, false},
       {"another site address", [](claProject& p) { p.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org")); },
-       true, true},
+       true, false},
+      {"a template's style, as the editor makes it",
+       [](claProject& p) {
+         Restyle(p);
+         p.Page[1]->Dyn().Assign(u"ModificationDate", claDate{QDateTime::currentMSecsSinceEpoch() / 1000.0});
+       },
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -262,7 +278,8 @@ TEST(UnchangedSite, AChangedInputMovesTheDatesOfItsFilesForwardAndTheOthersKeepT
       {"nothing changed", [](claProject&, claItemForm&) {}, {}},
       {"another site address",
        [](claProject& p, claItemForm&) { p.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org")); },
-       {QStringLiteral("robots.txt"), QStringLiteral("sitemap.xml"), QStringLiteral("support/global_style.css")}},
+       {QStringLiteral("robots.txt"), QStringLiteral("sitemap.xml")}},
+      {"a template's style", [](claProject& p, claItemForm&) { Restyle(p); }, {QStringLiteral("support/global_style.css")}},
       {"the media folder kept from crawlers",
        [](claProject& p, claItemForm&) { p.Dyn().Assign(u"RobotsTxtDisallowMedia", true); },
        {QStringLiteral("robots.txt")}},
@@ -459,6 +476,7 @@ TEST(UnchangedSite, AChangeBuiltWithinTheSecondOfTheBuildBeforeIsDatedLaterAndSe
     const qint64 started = QDateTime::currentSecsSinceEpoch();
     const Build a = BuildOf(project, temp, QStringLiteral("a"));
     project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+    Restyle(project);
     if (QDateTime::currentSecsSinceEpoch() != started) continue;
     const Build b = BuildOf(project, temp, QStringLiteral("b"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -524,9 +542,102 @@ TEST(UnchangedSite, AMemoOfDatesThatCannotBeWrittenIsToldOnceAndTheTargetKeepsTh
 
     WaitForTheNextSecond(QDateTime::currentSecsSinceEpoch());
     project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+    Restyle(project);
     const Build changed = BuildOf(project, temp, QStringLiteral("changed"));
     const QStringList sent = SentOver(changed, first, project);
     EXPECT_TRUE(sent.contains(QStringLiteral("support/global_style.css")) && sent.contains(QStringLiteral("robots.txt")))
         << sent.join(u' ').toStdString();
+  }
+}
+
+// A server's manifest without digests (an earlier version's four fields, or a damaged fifth) and a
+// build without a memo of dates: a change built within the second of the server's version has the
+// server's date, and is sent all the same, as is every file whose date is no memo's.
+TEST(UnchangedSite, OverAManifestWithoutDigestsAChangeWithinTheSecondIsSentWithoutAMemo) {
+  const QString style = QStringLiteral("support/global_style.css"), robots = QStringLiteral("robots.txt");
+  struct Case {
+    const char* name;
+    bool damaged;  // the digest's field stays, damaged, rather than going
+  } cases[] = {
+      {"four fields", false},
+      {"a damaged digest", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int attempt = 0;; ++attempt) {
+      ASSERT_LT(attempt, 40) << "no two builds fell within one second";
+      QTemporaryDir temp;
+      // A file where the cache folder would be: no memo is read or written.
+      const QString cache = temp.filePath(QStringLiteral("cache"));
+      WriteAll(cache, "not a folder");
+      const ScopedEnv env("XDG_CACHE_HOME", cache);
+      claProject project;
+      WithSiteWideFiles(project);
+      const qint64 started = QDateTime::currentSecsSinceEpoch();
+      Build a = BuildOf(project, temp, QStringLiteral("a"));
+      project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+      Restyle(project);
+      if (QDateTime::currentSecsSinceEpoch() != started) continue;
+      const Build b = BuildOf(project, temp, QStringLiteral("b"));
+      ASSERT_TRUE(a.files.contains(style) && b.files.contains(style));
+      ASSERT_NE(a.files.value(style).bytes, b.files.value(style).bytes);
+      ASSERT_EQ(SecondOf(a.files.value(style)), SecondOf(b.files.value(style))) << "dated apart without a memo";
+      // The server's manifest as that version or that damage left it.
+      QStringList lines = QString::fromUtf8(a.files.value(QString(kManifest)).bytes).split(u'\r');
+      for (QString& line : lines) {
+        QStringList fields = line.split(u'\t');
+        if (fields.size() != 5 || fields[0] != u"File") continue;
+        const QString digest = fields.takeLast();
+        line = fields.join(u'\t') + (c.damaged ? QStringLiteral("\t") + digest.left(31) + QStringLiteral("x") : QString());
+      }
+      a.manifest.SetData(lines.join(u'\r'));
+      ASSERT_TRUE(a.manifest.GetFileInfo(style) && a.manifest.GetFileInfo(style)->Content.isEmpty());
+      const QStringList sent = SentOver(b, a, project);
+      EXPECT_TRUE(sent.contains(style) && sent.contains(robots)) << sent.join(u' ').toStdString();
+      break;
+    }
+  }
+}
+
+// The wall clock stepped back while a build ends (as its last files are written): the build's wait
+// for its latest date ends within the second, not when the clock has come back, and no file is
+// dated more than a second ahead of the clock the build ended on, changed files included.
+TEST(UnchangedSite, AClockSteppedBackDuringABuildNeitherHoldsItNorDatesAFileAhead) {
+  for (const qint64 back : {20, 120}) {
+    SCOPED_TRACE(back);
+    QTemporaryDir temp;
+    const ScopedEnv cache("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")));
+    claProject project;
+    WithSiteWideFiles(project);
+    std::atomic<qint64> offset{0};
+    const auto clock = [&offset] { return QDateTime::currentMSecsSinceEpoch() + offset.load(); };
+    const auto build = [&](const QString& name, std::function<void(claSiteBuild::Step)> step) {
+      claPerformProgress progress;
+      const auto began = std::chrono::steady_clock::now();
+      const claSiteBuild::Result result =
+          claSiteBuild(project,
+                       {.folder = temp.filePath(name), .kind = BuildKind::Publish, .websiteName = QStringLiteral("Site"),
+                        .stepStarted = std::move(step), .wallClock = clock},
+                       &progress)
+              .Run();
+      EXPECT_EQ(result.ending, claSiteBuild::Ending::Built) << result.failure.toStdString();
+      return std::chrono::steady_clock::now() - began;
+    };
+    // A build before, with the clock left alone: the stepped build dates its changed files after
+    // the dates this one gave them.
+    build(QStringLiteral("before"), {});
+    project.Dyn().Assign(u"PageUrl", QStringLiteral("https://other.example.org"));
+    const auto took = build(QStringLiteral("stepped"), [&](claSiteBuild::Step s) {
+      if (s == claSiteBuild::Step::SiteFiles) offset = -back * 1000;
+    });
+    const qint64 clockAtEnd = clock() / 1000;
+    const QMap<QString, Written> files = Files(temp.filePath(QStringLiteral("stepped")));
+    ASSERT_TRUE(files.contains(QStringLiteral("robots.txt")));
+    // The manifest's own date is the file system's, of the system's clock, and never compared.
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+      if (it.key() != kManifest)
+        EXPECT_LE(SecondOf(*it), clockAtEnd + claContentDates::kMostAhead) << it.key().toStdString() << " is dated ahead";
+    EXPECT_LT(took, std::chrono::seconds(back) / 2)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms: the build waited on the clock";
   }
 }

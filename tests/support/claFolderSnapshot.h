@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 // Every file below `root`, hidden ones too, by its path relative to `root`, with its bytes: what
@@ -20,4 +22,24 @@ inline QMap<QString, QByteArray> FolderSnapshot(const QString& root) {
     files.insert(QDir(root).relativeFilePath(path), f.readAll());
   }
   return files;
+}
+
+// The manifest `manifestName` of a snapshot names each file's digest, which is that of the file's
+// bytes: checked against the bytes of the snapshot, then masked, so that two snapshots whose files
+// differ only where a test masks their bytes (a clock, a stamp) compare equal.
+inline void CheckAndMaskDigests(QMap<QString, QByteArray>& files, const QString& manifestName) {
+  const auto manifest = files.find(manifestName);
+  if (manifest == files.end()) return;
+  QList<QByteArray> lines = manifest->split('\r');
+  for (QByteArray& line : lines) {
+    QList<QByteArray> fields = line.split('\t');
+    if (fields.size() != 5 || fields[0] != "File") continue;
+    const QString path = QUrl::fromPercentEncoding(fields[1]);
+    const QByteArray own = QCryptographicHash::hash(
+        QCryptographicHash::hash(files.value(path), QCryptographicHash::Blake2b_256), QCryptographicHash::Sha256);
+    EXPECT_EQ(fields[4], own.left(16).toHex()) << path.toStdString();
+    fields[4] = "<the digest of its bytes>";
+    line = fields.join('\t');
+  }
+  *manifest = lines.join('\r');
 }
