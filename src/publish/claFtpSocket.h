@@ -225,7 +225,7 @@ class claFtpSocket : public QObject,
   static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
-  static constexpr int kDefaultConnections = 4;
+  static constexpr int kDefaultConnections = 8;
   static constexpr int kMaxConnections = 16;
   static constexpr int kAheadKeptMs = 10000;
 
