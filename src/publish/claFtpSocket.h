@@ -608,6 +608,7 @@ class claFtpSocket : public QObject,
                            const std::function<void(claPublishTransport::KeyAnswer)>& answer);
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
+  bool TransportAdditionFollows() override;
   // The certificate and plain-text questions of the own FTP connection's handshake, each in an
   // event of its own: the window's boxes run outside any socket's signal.
   void TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,
