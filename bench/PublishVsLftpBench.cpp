@@ -8,8 +8,8 @@
 //   - ours: login, the folder's manifest and listings, the upload in list order with the probe's
 //     pause (no build: the check goes on at once), the probe's deletion and QUIT, into an emptied
 //     folder every run;
-//   - the baseline: lftp's best of `mirror -R --parallel=N` for N of 1, 2, 4 and 8, each into an
-//     emptied folder;
+//   - the baseline: lftp's best of `mirror -R --parallel=N` for N of 1, 2, 4, 8, 16 and 32 (far:
+//     8, 16 and 32, where fewer only wait longer), each into an emptied folder;
 //   - the "_Far" cases against a server that answers every command and reads every data
 //     connection 30 ms late (ftp_server.py --delay-ms), as a link of 30 ms round trip would; it
 //     logs which commands came only after every reply before them had left, and each far run of
@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -258,7 +259,8 @@ void LftpBest(benchmark::State& state, int files, Peer peer = Peer::Py) {
   int best = 0;
   for (auto _ : state) {
     double fastest = 0;
-    for (const int parallel : {1, 2, 4, 8}) {
+    const std::vector<int> counts = peer == Peer::Far ? std::vector<int>{8, 16, 32} : std::vector<int>{1, 2, 4, 8, 16, 32};
+    for (const int parallel : counts) {
       EmptyRemote(peer);
       QFile::resize(BenchTempPath(QStringLiteral("rounds.log")), 0);
       QElapsedTimer clock;

@@ -34,7 +34,7 @@ class claPreferences {
   // FTP transfers at once: 1 is one connection.
   static constexpr qint64 kFtpConnectionsMin = 1;
   static constexpr qint64 kFtpConnectionsMax = 16;
-  static constexpr qint64 kFtpConnectionsDefault = 4;
+  static constexpr qint64 kFtpConnectionsDefault = 8;
 
   // Program name and long version name the settings file; without them the application's.
   claPreferences();

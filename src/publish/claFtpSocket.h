@@ -225,7 +225,7 @@ class claFtpSocket : public QObject,
   static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
   // How many FTP transfers a run keeps going at once: 1 is this connection alone.
-  static constexpr int kDefaultConnections = 4;
+  static constexpr int kDefaultConnections = 8;
   static constexpr int kMaxConnections = 16;
   static constexpr int kAheadKeptMs = 10000;
 
@@ -610,6 +610,7 @@ class claFtpSocket : public QObject,
                            const std::function<void(claPublishTransport::KeyAnswer)>& answer);
   PassphraseAnswer TransportKeyPassphrase(const QString& keyFile, bool wrongBefore) override;
   bool TransportGoesOn() const override { return !Quitting(); }
+  bool TransportAdditionFollows() override;
   // The certificate and plain-text questions of the own FTP connection's handshake, each in an
   // event of its own: the window's boxes run outside any socket's signal.
   void TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,

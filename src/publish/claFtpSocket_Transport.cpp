@@ -202,6 +202,11 @@ bool claFtpSocket::SessionEndedByServer() const {
          mOwn->LastEnding() == claPublishTransport::EndKind::ConnectionClosed;
 }
 
+// While the lanes store in the run's folder every file they finish joins a later addition.
+bool claFtpSocket::TransportAdditionFollows() {
+  return !Quitting() && mRun.LanesActive() && !mRun.LanesDone() && mRun.TakesConfirmations();
+}
+
 bool claFtpSocket::TransportTimedOut() {
   if (ProtocolRules().Ssh) mRun.ServerWentSilent();
   return mRun.ConnectionTimedOut();

@@ -956,6 +956,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   }
 
   void FetchWayReplied(int code, const QString& line) {
+    // A passive reply kept for a store is stale now: the server offers one passive port at a time.
+    if (mAhead == Ahead::Ready) mAhead = Ahead::None;
     if (!DataWayOffered(code)) {
       mDownload = Download::None;
       mData->Disconnect();
@@ -1328,7 +1330,28 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       SizeCheck();
       return;
     }
+    if (mItem.Append) AdditionWayAhead();
     Checked();
+  }
+
+  // The next addition's PASV right after this one's 226 (never before it) when the owner has one
+  // coming: an addition then waits for the server twice, not three times, and the run's
+  // unconfirmed files are confirmed that much sooner.
+  void AdditionWayAhead() {
+    if (!mSettings.Passive || mItem.Permissions != 0 || !mAwaiting.empty() || mAhead != Ahead::None || !IsConnected() ||
+        mLife.Quitting())
+      return;
+    const std::shared_ptr<Alive> alive = mAlive;
+    const bool follows = mTransport.mOwner.TransportAdditionFollows();
+    // The owner may have let the connection go while it answered.
+    if (!alive->Yes || !follows || !IsConnected() || mLife.Quitting()) return;
+    mKeepAlive.Start();
+    StartReplyTimeout();
+    mAwaiting.push_back({&Conversation::AheadReplied});
+    mAhead = Ahead::Sent;
+    mAheadSince.start();
+    mStoreTakesAhead = false;
+    Write(QStringLiteral("PASV"));
   }
 
   // A store's PASV, STOR, APPE or SIZE refused.

@@ -964,7 +964,10 @@ bool claPublishRun::AdditionConfirmed() {
   if (!mLanesOpened || mHeldLanes.empty()) return false;
   for (auto it = mHeldLanes.begin(); it != mHeldLanes.end();) {
     Lane& lane = mLanes[size_t(*it - 1)];
-    if (!TakesConfirmations() || lane.HoldUntil <= mAdditionsDone) {
+    // The hold is for the budget: once no addition is on its way and the files waiting for the
+    // next one are below it, a lane goes on as one that stored below it does. With additions
+    // still on their way the lanes go in the order of theirs.
+    if (!TakesConfirmations() || lane.HoldUntil <= mAdditionsDone || (mAdditions.empty() && !HoldsLane())) {
       lane.HoldUntil = 0;
       mIdleLanes.push_back(*it);
       it = mHeldLanes.erase(it);

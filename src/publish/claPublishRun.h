@@ -388,7 +388,8 @@ class claPublishRun {
   // The run's connection sends the confirmations gathered: they reach the threshold, or a held
   // lane waits for them.
   bool AdditionDue() const;
-  // An addition reached the server (or the server takes none): the lanes held for it take files
+  // An addition reached the server (or the server takes none): the lanes held for it, and every
+  // held lane once none is on its way and the files gathered are below the budget, take files
   // again. True when lanes were held, and the client hands out.
   bool AdditionConfirmed();
 

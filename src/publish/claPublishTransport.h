@@ -94,6 +94,10 @@ class claPublishTransport {
     // file for this transport already, which may then open its way for it along with the check
     // (FTP: the next PASV with the SIZE).
     virtual bool TransportNextFollows() { return false; }
+    // An addition's rows are up: true when the owner has another addition coming on this
+    // transport (other connections are still storing), which may then open its way at once
+    // (FTP: the next PASV right after the 226).
+    virtual bool TransportAdditionFollows() { return false; }
     // The connection ended on its own, `reason` saying why, while no operation was under way
     // (a transport that keeps an idle connection up, and gives up on it, tells so here).
     virtual void TransportLost(const QString& /*reason*/) {}

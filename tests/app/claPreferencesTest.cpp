@@ -111,7 +111,7 @@ TEST_F(Preferences, NewRecordHoldsTheDefaultsAndNamesItsFileByVersion) {
   EXPECT_EQ(p->WindowMenuWindowHeight, 620);
   EXPECT_EQ(p->AlignmentGuidePrecision, 6);
   EXPECT_EQ(p->FtpPort, 21);
-  EXPECT_EQ(p->FtpConnections, 4);
+  EXPECT_EQ(p->FtpConnections, 8);
   EXPECT_EQ(p->AutosaveSeconds, 60);
   EXPECT_EQ(p->UndoCount, 50);
   EXPECT_EQ(p->ImportMediaReduceWidth, 500.0);

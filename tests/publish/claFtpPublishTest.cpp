@@ -784,6 +784,69 @@ TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce
   }
 }
 
+// As many connections as the run's bound, or as many as a host allows one address (the others
+// refused at their greeting with 421, pyftpdlib's own "too many connections"): the run ends well
+// over what it has, says so once where it got fewer, and leaves the server byte for byte the
+// build. Each file costs the commands the protocol needs and no more: one PASV, one STOR and
+// its one SIZE check, and every PASV serves a transfer, but for the one a connection may have
+// asked for a next file that went elsewhere.
+TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCostsItsCommands) {
+  MakeSite();
+  for (int i = 0; i < 40; ++i) site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 4).arg(i), QByteArray(500 + 700 * i, char('a' + i % 26)));
+  for (int i = 0; i < 6; ++i) site.Write(QStringLiteral("page%1.html").arg(i), QByteArray(800 * (i + 1), 'h'));
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Finish();
+  struct Case {
+    const char* name;
+    int perAddress;  // 0: no limit
+    int lanes;       // the extra connections that store files
+  };
+  // The run's own connection and as many more as its bound.
+  for (const Case& c : {Case{"every connection taken", 0, claFtpSocket::kDefaultConnections},
+                        Case{"the fourth refused", 3, 2}}) {
+    SCOPED_TRACE(c.name);
+    server.reset();
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QFile::resize(log, 0);
+    QStringList faults;
+    if (c.perAddress) faults << QStringLiteral("--max-cons-per-ip") << QString::number(c.perAddress);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    claRecordingWindow window = TrustingWindow();
+    ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+    ExpectRemoteIsTheBuild();
+    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), c.perAddress ? 1 : 0)
+        << Protocol(window);
+
+    QSet<QString> lanes;
+    for (const QString& line : std::as_const(window.protocol)) {
+      QString lane;
+      if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
+    }
+    EXPECT_EQ(lanes.size(), c.lanes);
+
+    QHash<QString, int> stores, sizes;
+    int passive = 0, transfers = 0;
+    for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts)) {
+      const QString verb = line.section(u' ', 0, 0);
+      if (verb == u"PASV") ++passive;
+      if (verb == u"STOR" || verb == u"APPE" || verb == u"RETR" || verb == u"MLSD" || verb == u"NLST" || verb == u"LIST")
+        ++transfers;
+      if (verb == u"STOR") ++stores[line.mid(5)];
+      if (verb == u"SIZE") ++sizes[line.mid(5)];
+    }
+    for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
+      // The manifest goes twice (the updating twin, then the final one), and so does its copy aside.
+      if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
+      EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored more than once";
+      EXPECT_EQ(sizes.value(it.key()), 1) << it.key().toStdString() << " checked other than once";
+    }
+    EXPECT_GE(stores.size(), 40 + 7);
+    EXPECT_GE(passive, transfers);
+    EXPECT_LE(passive, transfers + 1 + c.lanes) << "a PASV that served no transfer";
+  }
+}
+
 // A connection whose every transfer the server cuts (426) hands its file to the others, which
 // store it, and the run publishes the whole site.
 TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {

@@ -34,6 +34,10 @@ class Owner : public claPublishTransport::Owner {
     ++nextAsked;
     return nextFollows;
   }
+  bool TransportAdditionFollows() override {
+    ++additionAsked;
+    return additionFollows;
+  }
   void TransportLost(const QString& reason) override { lost.append(reason); }
   // With holdQuestions the questions are kept until the test answers them; without, refused.
   void TransportCertificateQuestion(const claPublishTransport::CertificateQuestion& question,
@@ -60,6 +64,8 @@ class Owner : public claPublishTransport::Owner {
   QStringList protocol;
   bool nextFollows = false;
   int nextAsked = 0;
+  bool additionFollows = false;
+  int additionAsked = 0;
 };
 
 class FtpTransport : public ::testing::Test {
@@ -471,6 +477,54 @@ TEST_F(FtpTransport, ConfirmAddsTheRowsAtTheEndOfTheServersFile) {
   EXPECT_TRUE(ServerLog().filter(QStringLiteral("SITE")).isEmpty());
   EXPECT_TRUE(ServerLog().filter(QStringLiteral("SIZE list.txt")).isEmpty()) << "an addition has no size of its own";
   EXPECT_TRUE(EndConnection(transport));
+}
+
+// After an addition's 226 the next addition's PASV goes at once when the owner says one follows
+// (already sent when the first addition is told up), and not otherwise; a listing between them
+// leaves the kept passive reply for one of its own, and every row lands in order.
+TEST_F(FtpTransport, TheNextAdditionsPasvGoesAfterTheLastOnesReplyWhenOneFollows) {
+  struct Case {
+    const char* name;
+    bool follows;
+    bool listBetween;
+  };
+  const Case cases[] = {
+      {"an addition follows", true, false},
+      {"none follows", false, false},
+      {"an addition follows, a listing comes between", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    WriteAll(remote + QStringLiteral("/www/list.txt"), "head\r");
+    owner = Owner{};
+    owner.additionFollows = c.follows;
+    claFtpTransport transport(owner, settings);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+    qsizetype pasvWhenTold = -1;
+    for (const QByteArray rows : {QByteArray("one\r"), QByteArray("two\r"), QByteArray("three\r")}) {
+      const qsizetype pasvBefore = owner.protocol.filter(QRegularExpression(QStringLiteral("^-> PASV$"))).size();
+      std::optional<claPublishTransport::Status> result;
+      transport.Confirm(QStringLiteral("/www/list.txt"), rows, [&](claPublishTransport::Status s) {
+        result = s;
+        if (pasvWhenTold < 0) pasvWhenTold = owner.protocol.filter(QRegularExpression(QStringLiteral("^-> PASV$"))).size() - pasvBefore;
+      });
+      ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the addition's end")) << Protocol();
+      EXPECT_TRUE(result->Ok) << result->Error.toStdString();
+      if (c.listBetween && rows == "one\r") EXPECT_TRUE(List(transport, QStringLiteral("/www/")).Ok) << Protocol();
+    }
+    EXPECT_EQ(pasvWhenTold, c.follows ? 2 : 1) << Protocol();
+    EXPECT_EQ(owner.additionAsked, 3);
+    EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/list.txt")) == "head\rone\rtwo\rthree\r")
+        << ReadAll(remote + QStringLiteral("/www/list.txt")).toStdString();
+    // Each addition's PASV went once: the kept reply was taken, or a fresh one asked for.
+    const QStringList lines = ServerLog();
+    EXPECT_EQ(lines.filter(QStringLiteral("APPE list.txt")).size(), 3);
+    EXPECT_TRUE(EndConnection(transport));
+    server.reset();
+    QFile::remove(log);
+  }
 }
 
 // An idle connection lost is told lost once, with why, and not reconnected by the transport

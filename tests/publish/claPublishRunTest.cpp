@@ -1369,6 +1369,57 @@ TEST_F(PublishWalk, AdditionsOnTheirWayReleaseTheirLanesInOrder) {
   EXPECT_FALSE(run.AdditionUnderWay());
   EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 0);
 }
+
+// One addition at a time (FTP): a lane held for the next addition goes on as soon as the one on
+// its way is up and what is gathered for the next is below the budget, its own file not yet
+// confirmed, as a lane that stored below the budget does.
+TEST_F(PublishWalk, ALaneHeldForTheNextAdditionGoesOnOnceTheGatheredBytesAreBelowTheBudget) {
+  claPublishRun run(uploads);
+  run.Begin();
+  run.PlanConfirmations(&site.manifest);
+  ASSERT_EQ(run.Budget(), 49);
+  run.PlanLanes(2, &site.manifest);
+  qsizetype pos = 0;
+  claPublishRun::Walk walk;
+  do {
+    walk = run.WalkOn(pos, true, &site.manifest);
+    pos = walk.Pos;
+    if (walk.OpenLanes)
+      for (int n = 1; n <= 2; ++n) {
+        run.LaneTakesAtOnce(n, 4);
+        run.LaneReady(n);
+      }
+  } while (!walk.HandOut);
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto first = run.NextAssignment(&site.manifest);
+  const auto second = run.NextAssignment(&site.manifest);
+  run.EndHandOut();
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(second->Entries, (QList<qsizetype>{kC}));
+
+  run.LaneEntryThrough(first->Lane, kA, true, &site.manifest);
+  run.LaneEntryThrough(first->Lane, kB, true, &site.manifest);
+  run.LaneReady(first->Lane);
+  ASSERT_TRUE(run.AnotherAdditionDue(1));
+  run.BeginAddition();
+  // c.png with the 60 bytes on their way reaches the budget: its lane is held for the next one.
+  run.LaneEntryThrough(second->Lane, kC, true, &site.manifest);
+  run.LaneReady(second->Lane);
+  ASSERT_EQ(run.LaneBook(second->Lane).HoldUntil, 2);
+
+  run.AdditionUp();
+  EXPECT_TRUE(run.AdditionConfirmed());
+  EXPECT_EQ(run.LaneBook(first->Lane).HoldUntil, 0);
+  EXPECT_EQ(run.LaneBook(second->Lane).HoldUntil, 0) << "10 bytes gathered, below the budget of 49";
+  EXPECT_EQ(run.PendingBytes(), 10);
+  // Both lanes are idle: the style goes to the first asked, and the other is not held.
+  ASSERT_TRUE(run.BeginHandOut());
+  const auto style = run.NextAssignment(&site.manifest);
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->Pos, kStyle);
+  run.EndHandOut();
+  EXPECT_TRUE(run.HasPending()) << "c.png still waits for its addition";
+}
 }  // namespace
 
 // Lanes whose transport sends several entries at once: each hand-out gives a lane its share of

@@ -1311,6 +1311,8 @@ TEST_F(SftpPublish, LargeFilesThroughASlowLinkGoOverEverySession) {
   viaPort = quint16(ReadAll(portFile).toInt());
   constexpr int kFiles = 20;
   constexpr qsizetype kFileBytes = 5 * 1024 * 1024;
+  // Five sessions in all: each one's share is four of the files.
+  connections = 4;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     QDir(site.folder).removeRecursively();
@@ -1335,7 +1337,7 @@ TEST_F(SftpPublish, LargeFilesThroughASlowLinkGoOverEverySession) {
     int stored = 0;
     for (const int files : std::as_const(bySession)) stored += files;
     EXPECT_EQ(stored, kFiles) << Protocol(w);
-    EXPECT_EQ(bySession.size(), 1 + claFtpSocket::kDefaultConnections)
+    EXPECT_EQ(bySession.size(), 1 + connections)
         << "files by session: " << QStringList(bySession.keys()).join(u' ').toStdString() << "\n"
         << Protocol(w);
   }
