@@ -119,7 +119,7 @@ void claContentDates::UseTarget(const claSolvantoInfoFile& manifest) {
   }
 }
 
-QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest, bool* kept) {
+QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest, bool* kept, qint64 firstDate) {
   const QByteArray key = KeyOf(file);
   const QByteArray content = Digest16(digest);
   // Only what the memo and the target held when the run began decide: the answer is the same
@@ -135,6 +135,8 @@ QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest,
   } else if (target != mTarget.cend() && target->digest == content) {
     date = target->date;
     same = true;
+  } else if (before == mBefore.cend() && target == mTarget.cend()) {
+    if (firstDate > 0) date = firstDate;
   } else {
     if (before != mBefore.cend()) date = std::max(date, before->date + 1);
     if (target != mTarget.cend()) date = std::max(date, target->date + 1);
@@ -147,10 +149,20 @@ QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest,
   }
   if (kept) *kept = same;
   const std::lock_guard lock(mLock);
+  if (const auto met = mMet.constFind(key); met != mMet.cend() && met->digest == content) date = met->date;
   mMet.insert(key, Entry{content, date, mRunTime});
   mDigests.insert(PlaceOf(file), content);
   mLatest = std::max(mLatest, date);
   return QDateTime::fromSecsSinceEpoch(date, Qt::UTC);
+}
+
+std::optional<QDateTime> claContentDates::FormerDateOf(const QString& file) const {
+  const QByteArray key = KeyOf(file);
+  qint64 date;
+  if (const auto before = mBefore.constFind(key); before != mBefore.cend()) date = before->date;
+  else if (const auto target = mTarget.constFind(key); target != mTarget.cend()) date = target->date;
+  else return std::nullopt;
+  return QDateTime::fromSecsSinceEpoch(std::min(date, Now() + kMostAhead), Qt::UTC);
 }
 
 void claContentDates::WaitTillPast() const {

@@ -352,10 +352,19 @@ class claCreateWebsite {
   virtual QString GetPhpString(const QString& text) const;
   // User text shown as HTML from a double-quoted PHP string; line ends become "<br>".
   virtual QString GetHtmlPhpString(const QString& text) const;
-  // The cache-busting query of the run: "?cdate=" and SiteModificationDate as fourteen digits, so
-  // that two builds of an unchanged project link the same stylesheet address and a publish sends
-  // no page again only for its stamp.
+  // The cache-busting query of the run: "?cdate=" and the stylesheet's date as fourteen digits.
+  // The stylesheet is written after the pages, so they are written with the date its bytes had
+  // in the last build (claContentDates::FormerDateOf), or the site's date (SiteModificationDate)
+  // where no build before is known, which a stylesheet met for the first time is then dated
+  // with: builds whose stylesheet holds the same bytes link the same address, and a publish sends
+  // a page again only when its own bytes or the stylesheet changed. SettleCdateParam corrects
+  // the stamp where the stylesheet changed.
   virtual QString GetCdateParam() const;
+  // Once the stylesheet is written, before the manifest: dates it by its bytes. Where that date
+  // is not the one the pages were written with, the manifest's walk writes it into every page
+  // that links the stylesheet before it dates the page, so that no page keeps the old address
+  // of a changed stylesheet.
+  void SettleCdateParam();
   // The latest change of the site's content: the project's date (as the run moved it) and every
   // page's and template page's. Read once, at the first call; the files that stand for the whole
   // site (stylesheet, robots.txt, sitemap.xml) carry it.
@@ -399,7 +408,12 @@ class claCreateWebsite {
   // date set on the disk and into `st`; false (nothing changed) for what is no regular file
   // reached without a link, or cannot be read.
   bool DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st, QString& digest,
-                   bool& kept);
+                   bool& kept, qint64 firstDate = 0);
+  // Whether the output file `path` is a page or script that may link the stylesheet.
+  static bool LinksTheStyleSheet(const QString& path);
+  // `bytes` as the whole new content of the file `nativeName` of the folder open as `folderFd`,
+  // through no link, on the disk when it returns true.
+  static bool RewriteFile(int folderFd, const char* nativeName, const QByteArray& bytes);
   // `bytes` of the output file `path` with its address tokens replaced by `pageUrl` in each form,
   // encoded as the file is.
   void FillAddressTokens(const QString& path, QByteArray& bytes, const QString& pageUrl) const;
@@ -419,6 +433,10 @@ class claCreateWebsite {
   mutable claOnce mSavedFolderOnce;
   QDateTime mBuildDate;
   mutable QString mCdateParam;  // GetCdateParam, made on first use
+  // The stamp the pages were written with and the one SettleCdateParam found; empty when they are
+  // the same. Set before the manifest's walk, read by it.
+  QByteArray mCdateFrom;
+  QByteArray mCdateTo;
   mutable std::optional<claDate> mSiteModificationDate;
   // claPage::GetModificationDate of every page, made with mSiteModificationDate on the build's
   // thread before the pages are written (each walks all of its page's items); read side by side.

@@ -660,7 +660,7 @@ void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes,
 }
 
 bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st,
-                                   QString& digest, bool& kept) {
+                                   QString& digest, bool& kept, qint64 firstDate) {
   // Through no link: a link's target may lie outside the output, and its date is not the run's.
   int fd;
   do {
@@ -679,6 +679,7 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
     const std::lock_guard<std::mutex> locker(mPlaceholderLock);
     placeholder = mPlaceholderFileSet.contains(path);
   }
+  const bool restamp = !mCdateFrom.isEmpty() && LinksTheStyleSheet(path);
   QByteArray bytes;
   bool read = true;
   constexpr qsizetype kBlock = 256 * 1024;
@@ -691,19 +692,28 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
       break;
     }
     if (n == 0) break;
-    if (placeholder) bytes.append(block.constData(), qsizetype(n));
+    if (placeholder || restamp) bytes.append(block.constData(), qsizetype(n));
     else hash.addData(QByteArrayView(block.constData(), qsizetype(n)));
   }
   if (!read) {
     ::close(fd);
     return false;
   }
+  if (restamp && bytes.contains(mCdateFrom)) {
+    bytes.replace(mCdateFrom, mCdateTo);
+    if (!RewriteFile(folderFd, nativeName, bytes)) {
+      ::close(fd);
+      throw claIOException(QStringLiteral("Could not write the file \"%1\".").arg(path));
+    }
+    own.st_size = off_t(bytes.size());
+  }
+  if (restamp && !placeholder) hash.addData(bytes);
   // What the server will hold: the address that the publish fills in, as the fill puts it.
   if (placeholder) {
     FillAddressTokens(path, bytes, Project ? Project->Dyn().GetString(u"PageUrl") : QString());
     hash.addData(bytes);
   }
-  const QDateTime date = ContentDates().DateOf(path, hash.result(), &kept);
+  const QDateTime date = ContentDates().DateOf(path, hash.result(), &kept, firstDate);
   struct timespec times[2] {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = time_t(date.toSecsSinceEpoch());
@@ -713,6 +723,52 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
   st = own;
   digest = QString::fromLatin1(ContentDates().DigestOf(path));
   return true;
+}
+
+bool claCreateWebsite::LinksTheStyleSheet(const QString& path) {
+  for (const QLatin1StringView ending : {QLatin1StringView(".html"), QLatin1StringView(".htm"), QLatin1StringView(".php"),
+                                         QLatin1StringView(".shtml"), QLatin1StringView(".xhtml")})
+    if (path.endsWith(ending, Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+bool claCreateWebsite::RewriteFile(int folderFd, const char* nativeName, const QByteArray& bytes) {
+  int fd;
+  do {
+    fd = ::openat(folderFd, nativeName, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += qsizetype(n);
+  }
+  // On the disk before the move puts it in place, as every other built file is.
+  const bool whole = done == bytes.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  return whole;
+}
+
+void claCreateWebsite::SettleCdateParam() {
+  const QString written = GetCdateParam();
+  const QFileInfo style(StyleFile->OutputFile());
+  const int folderFd = claOpenFolder(QFile::encodeName(style.absolutePath()));
+  if (folderFd < 0) return;
+  struct stat st {};
+  QString digest;
+  bool kept = false;
+  const bool dated = DateByBytes(folderFd, QFile::encodeName(style.fileName()).constData(), style.filePath(), st, digest,
+                                 kept, qint64(SiteModificationDate().seconds));
+  ::close(folderFd);
+  if (!dated) return;
+  const QString settled = QStringLiteral("?cdate=") +
+      QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC).toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+  if (settled == written) return;
+  mCdateFrom = written.toLatin1();
+  mCdateTo = settled.toLatin1();
+  mCdateParam = settled;
 }
 
 void claCreateWebsite::ForgetHeld(const QString& file) const {

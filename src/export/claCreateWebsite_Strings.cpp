@@ -1,5 +1,7 @@
 // Escaping of user text for generated HTML, JavaScript and PHP.
 #include "claCreateWebsite.h"
+#include "claContentDates.h"
+#include "claTextFile.h"
 
 namespace {
 // Every line end (CR LF, lone CR, lone LF) of `text` becomes `replacement`.
@@ -188,9 +190,10 @@ QString claCreateWebsite::GetHtmlPhpString(const QString& text) const {
 
 QString claCreateWebsite::GetCdateParam() const {
   if (mCdateParam.isEmpty()) {
-    const QDateTime changed =
-        QDateTime::fromMSecsSinceEpoch(qint64(SiteModificationDate().seconds * 1000.0), Qt::UTC).toLocalTime();
-    mCdateParam = QStringLiteral("?cdate=") + changed.toString(QStringLiteral("yyyyMMddHHmmss"));
+    const std::optional<QDateTime> former = ContentDates().FormerDateOf(StyleFile->OutputFile());
+    const QDateTime stamp =
+        former ? *former : QDateTime::fromMSecsSinceEpoch(qint64(SiteModificationDate().seconds * 1000.0), Qt::UTC);
+    mCdateParam = QStringLiteral("?cdate=") + stamp.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
   }
   return mCdateParam;
 }

@@ -873,6 +873,7 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   website.SolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
   claSolvantoInfoFile& manifest = *website.SolvantoInfoFile;
   const QString root = website.GetProjectFolder();
+  website.SettleCdateParam();
   // Every file the run wrote is dated by its bytes here, whatever wrote it: a publish sends a file
   // exactly when its bytes changed.
   website.FillSolvantoInfoFile(root, manifest, claCreateWebsite::ManifestDates::ByTheirBytes);

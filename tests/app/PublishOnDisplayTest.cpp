@@ -319,8 +319,8 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
 
   // Ctrl+E: the quick re-publish goes to the same folder without a question; its notification is
   // all that follows. First after the start page's title was edited in the property panel (that
-  // page is stored again, with every page whose stamp of the site's date moved), then with nothing
-  // changed (no page is stored).
+  // page alone is stored again: the stylesheet kept its bytes, so every other page its stamp), then
+  // with nothing changed (no page is stored).
   ASSERT_TRUE(Send(*result, QStringLiteral("Return")));
   ASSERT_TRUE(Gone(*result)) << claXvfbSession::Describe(mSession.Windows()).toStdString();
   for (int round = 1; round <= 2; ++round) {
@@ -373,12 +373,9 @@ TEST_F(PublishOnDisplay, PublishAsByFtpsThenQuickRepublish) {
     for (const QString& name : stored)
       if (name.endsWith(QLatin1String(".html"))) pagesStored << name;
     if (round == 1) {
-      // The edited page, and every page whose "?cdate=" stamp the edit moved: no page on the
-      // server keeps the former stamp.
-      ASSERT_FALSE(pagesStored.isEmpty()) << stored.join(u',').toStdString();
-      EXPECT_TRUE(std::any_of(pagesStored.begin(), pagesStored.end(), [&](const QString& name) {
-        return ReadAll(remote + QStringLiteral("/site/") + name).contains("Edited title");
-      })) << stored.join(u',').toStdString();
+      ASSERT_EQ(pagesStored.size(), 1) << stored.join(u',').toStdString();
+      EXPECT_TRUE(ReadAll(remote + QStringLiteral("/site/") + pagesStored[0]).contains("Edited title"));
+      // Every page on the server links the stylesheet by one stamp.
       QSet<QString> stamps;
       for (QDirIterator it(remote + QStringLiteral("/site"), {QStringLiteral("*.html")}, QDir::Files); it.hasNext();)
         if (const QString stamp = QRegularExpression(QStringLiteral("\\?cdate=([0-9]+)")).match(QString::fromUtf8(ReadAll(it.next()))).captured(1);
@@ -554,11 +551,11 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   ASSERT_TRUE(Gone(pid, QStringLiteral("Publish Website")))
       << "the publish window stayed: " << claXvfbSession::Describe(mSession.Windows()).toStdString();
 
-  // The second run stored the files whose entries the new manifest changed (the start page and
-  // the pages whose stamp of the site's date moved; the site-wide files, the stylesheet and
-  // robots.txt, hold the same bytes and keep their dates), the manifest (its updating twin, the
-  // confirmations appended to it, then itself) and the probe; neither large file went again, and
-  // the rest of the remote folder is the first build.
+  // The second run stored the files whose entries the new manifest changed (the start page; the
+  // site-wide files, the stylesheet and robots.txt, hold the same bytes and keep their dates, and
+  // so does every other page, which links the stylesheet by the same stamp), the manifest (its
+  // updating twin, the confirmations appended to it, then itself) and the probe; no other page and
+  // neither large file went again, and the rest of the remote folder is the first build.
   const QMap<QString, QByteArray> updated = Tree(remote + QStringLiteral("/site"));
   const auto entries = [](const QByteArray& manifest) {
     QMap<QString, QString> files;
@@ -591,9 +588,7 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
     if (path.endsWith(QLatin1String(".html"))) pagesSent << path;
     EXPECT_FALSE(path.startsWith(QLatin1String("media/"))) << path.toStdString();
   }
-  // The start page, and the pages whose only change is the stylesheet's "?cdate=" stamp: the server's
-  // pages all name the stamp of the stylesheet it holds.
-  ASSERT_TRUE(pagesSent.contains(QStringLiteral("index.html"))) << sent.join(u',').toStdString();
+  ASSERT_EQ(pagesSent, QStringList{QStringLiteral("index.html")}) << sent.join(u',').toStdString();
   EXPECT_FALSE(sent.contains(QStringLiteral("robots.txt"))) << sent.join(u',').toStdString();
   EXPECT_FALSE(sent.contains(QStringLiteral("support/global_style.css"))) << sent.join(u',').toStdString();
   EXPECT_TRUE(updated.value(QStringLiteral("index.html")).contains("Edited title"));

@@ -836,35 +836,16 @@ TEST_F(AddressTokens, ManifestDatesAreTheLocalSecondsOfEachItem) {
   EXPECT_NE(manifest.GetFileInfo("e.html")->ModificationDate, manifest.GetFileInfo("a.html")->ModificationDate);
 }
 
-// The query stands for the site's content: a later run of the unchanged project links the same
-// address, so browsers and the publish keep what they hold; a change anywhere gives a new one.
-TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndFollowsTheContent) {
+// The query is fourteen digits, the same in every call of one run. What it stands for, the
+// stylesheet's bytes from build to build, is a matter of whole builds (UnchangedSite).
+TEST(CreateWebsiteDates, TheCacheQueryIsFourteenDigitsAndTheSameInEveryCall) {
   QTemporaryDir temp;
   claProject project;
-  project.Dyn().Assign(u"ModificationDate", claDate{1.7e9});
-  claPage& page = *project.Page.emplace_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
-  page.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 60});
+  project.Page.emplace_back(std::make_unique<claPage>(&project, nullptr, 1, 0, QStringLiteral("index")));
   claCreateWebsite c(&project, temp.path(), BuildKind::Export);
   const QString first = c.GetCdateParam();
   EXPECT_TRUE(QRegularExpression("^\\?cdate=[0-9]{14}$").match(first).hasMatch()) << first.toStdString();
-  EXPECT_EQ(first.mid(7), QDateTime::fromSecsSinceEpoch(qint64(1.7e9 + 60)).toString("yyyyMMddHHmmss"));
   EXPECT_EQ(c.GetCdateParam(), first);
-  EXPECT_EQ(claCreateWebsite(&project, temp.path(), BuildKind::Export).GetCdateParam(), first);
-
-  const struct {
-    const char* name;
-    std::function<void()> edit;
-  } edits[] = {
-      {"the project", [&] { project.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 120}); }},
-      {"a page", [&] { page.Dyn().Assign(u"ModificationDate", claDate{1.7e9 + 180}); }},
-  };
-  QString before = first;
-  for (const auto& edit : edits) {
-    edit.edit();
-    const QString after = claCreateWebsite(&project, temp.path(), BuildKind::Export).GetCdateParam();
-    EXPECT_NE(after, before) << edit.name;
-    before = after;
-  }
 }
 
 // The manifest lists its entries in the order of their addresses, however they came, and an entry

@@ -75,6 +75,10 @@ const QRegularExpression kStamp(QStringLiteral("\\?cdate=([0-9]{14})"));
 const QString kStartPage = QStringLiteral("index.php");
 
 QString StampOf(const QByteArray& page) { return kStamp.match(QString::fromUtf8(page)).captured(1); }
+// The stamp that links the stylesheet of this date (milliseconds since 1970).
+QString StampOfDate(qint64 ms) {
+  return QDateTime::fromMSecsSinceEpoch(ms / 1000 * 1000).toString(QStringLiteral("yyyyMMddHHmmss"));
+}
 
 // A template's style: the stylesheet's bytes change, no item's date does.
 void Restyle(claProject& project) {
@@ -135,8 +139,8 @@ TEST(UnchangedSite, TwoBuildsDifferInTheManifestsTimeAloneAndARepublishSendsOnly
   EXPECT_TRUE(sent.isEmpty()) << sent.join(u' ').toStdString();
 }
 
-// The site-wide files carry a date of what they hold: an edit of a page moves the pages' stamp
-// but leaves robots.txt and the stylesheet as they were, so that a re-publish does not send them;
+// The site-wide files carry a date of what they hold: an edit of a page leaves robots.txt, the
+// stylesheet and the pages' stamp of it as they were, so that a re-publish does not send them;
 // an edit that changes what robots.txt says moves its date, and so does another site address,
 // which the publish puts into robots.txt after the build (the stylesheet names no address); a
 // style moves the stylesheet's.
@@ -185,10 +189,11 @@ TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentCha
     if (!c.styleMoves) {
       EXPECT_EQ(before.value(style).bytes, after.value(style).bytes);
     }
-    // The pages' stamp names the site's latest change: a page's edit moves it.
-    if (!c.robotsMoves) {
-      EXPECT_NE(StampOf(before.value(kStartPage).bytes), StampOf(after.value(kStartPage).bytes));
-    }
+    // The pages link the stylesheet by its date: their stamp moves exactly when its bytes do, so
+    // that a page's edit sends no other page and a style reaches every visitor's browser.
+    EXPECT_EQ(StampOf(before.value(kStartPage).bytes), StampOfDate(before.value(style).modified));
+    EXPECT_EQ(StampOf(after.value(kStartPage).bytes), StampOfDate(after.value(style).modified));
+    EXPECT_EQ(StampOf(before.value(kStartPage).bytes) != StampOf(after.value(kStartPage).bytes), c.styleMoves);
   }
 }
 
@@ -326,8 +331,9 @@ TEST(UnchangedSite, AChangedInputMovesTheDatesOfItsFilesForwardAndTheOthersKeepT
 }
 
 // A memo of dates that is damaged (or gone) is no reason to refuse a build: the build ends as
-// built, dates every file that it dates by content at its own time, and leaves a sound memo that
-// the next build keeps the dates of.
+// built, dates every file that it dates by content at its own time (the stylesheet, which the
+// pages are written to link before it is, at the site's date they link it by), and leaves a sound
+// memo that the next build keeps the dates of.
 TEST(UnchangedSite, ADamagedMemoOfDatesLetsTheBuildEndAndDatesItsFilesNow) {
   for (const QByteArray damage : {QByteArray("solvanto content dates 1\nnot a line\n"), QByteArray("\0\x01garbage", 9),
                                   QByteArray()}) {
@@ -354,8 +360,12 @@ TEST(UnchangedSite, ADamagedMemoOfDatesLetsTheBuildEndAndDatesItsFilesNow) {
     for (const QString& name : kContentDated) {
       SCOPED_TRACE(name.toStdString());
       ASSERT_TRUE(second.contains(name) && third.contains(name)) << "not built";
-      EXPECT_GE(SecondOf(second[name]), started);
-      EXPECT_LE(SecondOf(second[name]), ended);
+      if (name == QStringLiteral("support/global_style.css")) {
+        EXPECT_EQ(StampOf(second.value(kStartPage).bytes), StampOfDate(second[name].modified));
+      } else {
+        EXPECT_GE(SecondOf(second[name]), started);
+        EXPECT_LE(SecondOf(second[name]), ended);
+      }
       EXPECT_EQ(second[name].bytes, first[name].bytes);
       EXPECT_EQ(SecondOf(third[name]), SecondOf(second[name])) << "the memo was not made sound again";
     }
