@@ -88,7 +88,7 @@ TEST_F(FormFields, CssOfEachControlKind) {
   const QString text = fields->ExportTextStyle(*html, *site, 12, 400);
   EXPECT_TRUE(text.startsWith(u"formElement"));
   EXPECT_EQ(Block(Css(), u'.' + text),
-            QStringLiteral("width: 388px;\n") + kFont.arg(14) +
+            QStringLiteral("width: 388px;\nheight:22px;\n") + kFont.arg(14) +
                 QStringLiteral("border: 1px solid #666666;\nborder-radius:2px;\nbackground-color:#ffffff;\nmargin:0;"));
 
   const QString area = fields->ExportTextAreaStyle(*html, *site, 12, 400, 70, 3);
@@ -99,7 +99,7 @@ TEST_F(FormFields, CssOfEachControlKind) {
 
   const QString list = fields->ExportListStyle(*html, *site, 12, 400, 100);
   EXPECT_EQ(Block(Css(), u'.' + list),
-            QStringLiteral("width:388px;\nheight:112px;\n") + kFont.arg(22) +
+            QStringLiteral("width:388px;\nheight:100px;\n") + kFont.arg(22) +
                 QStringLiteral("border: 1px solid #666666;\nborder-radius:2px;\nbackground-color:#ffffff;\nmargin:0;"));
 
   const QString popup = fields->ExportPopupStyle(*html, *site, 12, 300);
@@ -143,7 +143,7 @@ TEST_F(FormFields, SettingsThatChangeTheCss) {
     std::vector<const char*> text, area, list;
   } cases[] = {
       {"no border: the border takes no room", {{u"FieldHasBorder", false}, {u"FieldBorderWidth", qint64(3)}}, 400, 0,
-       {"width: 390px;", "border:none;"}, {"resize:none;"}, {"width:390px;\nheight:110px;", "border:none;"}},
+       {"width: 390px;", "border:none;"}, {"resize:none;"}, {"width:390px;\nheight:100px;", "border:none;"}},
       {"border width 0", {{u"FieldBorderWidth", qint64(0)}}, 400, 1, {"border:none;"}, {"resize:horizontal;"}, {"border:none;"}},
       {"a resize kind out of range", {}, 400, 4, {}, {"resize:none;"}, {}},
       {"resize vertical", {}, 400, 2, {}, {"resize:vertical;"}, {}},

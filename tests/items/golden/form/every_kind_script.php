@@ -434,10 +434,13 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     if ($sv_early === 'ok') {
       $sv_early = '';
       $answer = isset($_POST['g-recaptcha-response']) ? $_POST['g-recaptcha-response'] : '';
-      if (!sv_verify_captcha($sv_verifyUrl, $sv_captchaSecret, $answer, $sv_busy)) {
-        if ($sv_busy > 0) sv_refuse(503, sv_text('ServiceBusy', sv_when($sv_busy)), $sv_busy);
+      $sv_check = sv_captcha_check($sv_script, isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'form', 0, $sv_verifyUrl, $sv_captchaSecret, $answer, $sv_busy);
+      if ($sv_check === 'busy') sv_refuse(503, sv_text('ServiceBusy', sv_when($sv_busy)), $sv_busy);
+      if ($sv_check === 'wrong') {
         $error['recaptchaField'] = $sv_errorSign;
         $sv_valid = false;
+      } elseif ($sv_check !== 'ok') {
+        $sv_early = $sv_check;
       }
     }
   }
