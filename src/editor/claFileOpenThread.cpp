@@ -134,7 +134,9 @@ void claFileOpenThread::ShowResult(bool untitled) {
     // file, and a close without the question would leave the file to be corrected at every open.
     // The page shown first is fitted now, the rest while the window answers.
     mWindow->FitOpenedFrames();
+    // What the read repaired in a design (its tax rows named in this language among them) is the
+    // program's own file made ready for a new site, nothing the user has to know.
     const QStringList notes = std::exchange(project->LoadNotes, {});
-    if (!notes.isEmpty()) Host().Error(notes.join(u'\n'));
+    if (!notes.isEmpty() && !untitled) Host().Error(notes.join(u'\n'));
   }
 }
