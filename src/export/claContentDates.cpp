@@ -119,7 +119,7 @@ void claContentDates::UseTarget(const claSolvantoInfoFile& manifest) {
   }
 }
 
-QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest, bool* kept, qint64 firstDate) {
+QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest, bool* kept) {
   const QByteArray key = KeyOf(file);
   const QByteArray content = Digest16(digest);
   // Only what the memo and the target held when the run began decide: the answer is the same
@@ -135,8 +135,6 @@ QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest,
   } else if (target != mTarget.cend() && target->digest == content) {
     date = target->date;
     same = true;
-  } else if (before == mBefore.cend() && target == mTarget.cend()) {
-    if (firstDate > 0) date = firstDate;
   } else {
     if (before != mBefore.cend()) date = std::max(date, before->date + 1);
     if (target != mTarget.cend()) date = std::max(date, target->date + 1);
@@ -156,13 +154,11 @@ QDateTime claContentDates::DateOf(const QString& file, const QByteArray& digest,
   return QDateTime::fromSecsSinceEpoch(date, Qt::UTC);
 }
 
-std::optional<QDateTime> claContentDates::FormerDateOf(const QString& file) const {
+QByteArray claContentDates::FormerDigestOf(const QString& file) const {
   const QByteArray key = KeyOf(file);
-  qint64 date;
-  if (const auto before = mBefore.constFind(key); before != mBefore.cend()) date = before->date;
-  else if (const auto target = mTarget.constFind(key); target != mTarget.cend()) date = target->date;
-  else return std::nullopt;
-  return QDateTime::fromSecsSinceEpoch(std::min(date, Now() + kMostAhead), Qt::UTC);
+  if (const auto before = mBefore.constFind(key); before != mBefore.cend()) return before->digest.toHex();
+  if (const auto target = mTarget.constFind(key); target != mTarget.cend()) return target->digest.toHex();
+  return {};
 }
 
 void claContentDates::WaitTillPast() const {

@@ -8,7 +8,6 @@
 #include <QString>
 #include <functional>
 #include <mutex>
-#include <optional>
 
 // The dates of the files a build writes, by what they hold, remembered from build to build. Every
 // build that writes a manifest dates every file it lists through DateOf, with a digest of the
@@ -81,9 +80,8 @@ class claContentDates {
   // digest is `digest`: its date of the last run when that run's digest was this one, else the
   // run's time. `kept` tells whether the date is one the path had for this very content before
   // (so that another manifest naming the path with that date, from this memo, names this content).
-  // A path this run already dated with the same digest keeps the date it got then; a path met for
-  // the first time gets `firstDate` (seconds since 1970) where one is given.
-  QDateTime DateOf(const QString& file, const QByteArray& digest, bool* kept = nullptr, qint64 firstDate = 0);
+  // A path this run already dated with the same digest keeps the date it got then.
+  QDateTime DateOf(const QString& file, const QByteArray& digest, bool* kept = nullptr);
   // Writes what this run met into the store. False, with the reason, when it could not.
   bool Save(QString* error = nullptr);
   // Returns once the wall clock shows the latest date this run gave, or after kMostAhead seconds
@@ -93,9 +91,9 @@ class claContentDates {
   // that names a content digest (claSolvantoInfoFile::Entry::Content). Called before the run's
   // first DateOf; a memo's entry of the same digest goes first.
   void UseTarget(const class claSolvantoInfoFile& manifest);
-  // The date DateOf gives `file` when it holds what it held in the last run (or in the target);
-  // none for a path neither of them knows.
-  std::optional<QDateTime> FormerDateOf(const QString& file) const;
+  // The digest (hex, 32 characters) `file` had in the last run (or in the target); empty for a
+  // path neither of them knows.
+  QByteArray FormerDigestOf(const QString& file) const;
   // The digest (hex, 32 characters) of what this run dated under `file`; empty for a file it did
   // not date.
   QByteArray DigestOf(const QString& file) const;

@@ -352,19 +352,21 @@ class claCreateWebsite {
   virtual QString GetPhpString(const QString& text) const;
   // User text shown as HTML from a double-quoted PHP string; line ends become "<br>".
   virtual QString GetHtmlPhpString(const QString& text) const;
-  // The cache-busting query of the run: "?cdate=" and the stylesheet's date as fourteen digits.
-  // The stylesheet is written after the pages, so they are written with the date its bytes had
-  // in the last build (claContentDates::FormerDateOf), or the site's date (SiteModificationDate)
-  // where no build before is known, which a stylesheet met for the first time is then dated
-  // with: builds whose stylesheet holds the same bytes link the same address, and a publish sends
-  // a page again only when its own bytes or the stylesheet changed. SettleCdateParam corrects
-  // the stamp where the stylesheet changed.
+  // The cache-busting query of the run: "?cdate=" and fourteen digits that follow the stylesheet's
+  // bytes (StampOfDigest), so that builds whose stylesheet holds the same bytes link the same
+  // address, whenever they run, and a publish sends a page again only when its own bytes or the
+  // stylesheet changed. The stylesheet is written after the pages, so they are written with the
+  // stamp of its last build's bytes (claContentDates::FormerDigestOf), or of the build's date
+  // where none is known and in a preview; SettleCdateParam corrects it where that is not the
+  // stylesheet's stamp now.
   virtual QString GetCdateParam() const;
-  // Once the stylesheet is written, before the manifest: dates it by its bytes. Where that date
-  // is not the one the pages were written with, the manifest's walk writes it into every page
-  // that links the stylesheet before it dates the page, so that no page keeps the old address
-  // of a changed stylesheet.
+  // Once the stylesheet is written, before the manifest: the stamp of its bytes. Where that is
+  // not the stamp the pages were written with, the manifest's walk writes it into every page that
+  // links the stylesheet before it dates the page, so that no page keeps the address of another
+  // stylesheet.
   void SettleCdateParam();
+  // Fourteen digits of a content digest (hex).
+  static QString StampOfDigest(const QByteArray& hex);
   // The latest change of the site's content: the project's date (as the run moved it) and every
   // page's and template page's. Read once, at the first call; the files that stand for the whole
   // site (stylesheet, robots.txt, sitemap.xml) carry it.
@@ -408,11 +410,11 @@ class claCreateWebsite {
   // date set on the disk and into `st`; false (nothing changed) for what is no regular file
   // reached without a link, or cannot be read.
   bool DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st, QString& digest,
-                   bool& kept, qint64 firstDate = 0);
+                   bool& kept);
   // Whether the output file `path` is a page or script that may link the stylesheet.
   static bool LinksTheStyleSheet(const QString& path);
   // `bytes` as the whole new content of the file `nativeName` of the folder open as `folderFd`,
-  // through no link, on the disk when it returns true.
+  // through no link (the move syncs the staging folder's file system before it places a file).
   static bool RewriteFile(int folderFd, const char* nativeName, const QByteArray& bytes);
   // `bytes` of the output file `path` with its address tokens replaced by `pageUrl` in each form,
   // encoded as the file is.

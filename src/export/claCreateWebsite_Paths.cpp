@@ -660,7 +660,7 @@ void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes,
 }
 
 bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st,
-                                   QString& digest, bool& kept, qint64 firstDate) {
+                                   QString& digest, bool& kept) {
   // Through no link: a link's target may lie outside the output, and its date is not the run's.
   int fd;
   do {
@@ -713,7 +713,7 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
     FillAddressTokens(path, bytes, Project ? Project->Dyn().GetString(u"PageUrl") : QString());
     hash.addData(bytes);
   }
-  const QDateTime date = ContentDates().DateOf(path, hash.result(), &kept, firstDate);
+  const QDateTime date = ContentDates().DateOf(path, hash.result(), &kept);
   struct timespec times[2] {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = time_t(date.toSecsSinceEpoch());
@@ -745,10 +745,8 @@ bool claCreateWebsite::RewriteFile(int folderFd, const char* nativeName, const Q
     if (n <= 0) break;
     done += qsizetype(n);
   }
-  // On the disk before the move puts it in place, as every other built file is.
-  const bool whole = done == bytes.size() && ::fsync(fd) == 0;
   ::close(fd);
-  return whole;
+  return done == bytes.size();
 }
 
 void claCreateWebsite::SettleCdateParam() {
@@ -760,11 +758,10 @@ void claCreateWebsite::SettleCdateParam() {
   QString digest;
   bool kept = false;
   const bool dated = DateByBytes(folderFd, QFile::encodeName(style.fileName()).constData(), style.filePath(), st, digest,
-                                 kept, qint64(SiteModificationDate().seconds));
+                                 kept);
   ::close(folderFd);
-  if (!dated) return;
-  const QString settled = QStringLiteral("?cdate=") +
-      QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec, Qt::UTC).toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+  if (!dated || digest.isEmpty()) return;
+  const QString settled = QStringLiteral("?cdate=") + StampOfDigest(digest.toLatin1());
   if (settled == written) return;
   mCdateFrom = written.toLatin1();
   mCdateTo = settled.toLatin1();

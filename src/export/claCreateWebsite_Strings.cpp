@@ -188,12 +188,17 @@ QString claCreateWebsite::GetHtmlPhpString(const QString& text) const {
   return out;
 }
 
+QString claCreateWebsite::StampOfDigest(const QByteArray& hex) {
+  // Fourteen digits, as the stamp has always had: the first 64 bits of the digest below 10^14.
+  const quint64 bits = hex.left(16).toULongLong(nullptr, 16);
+  return QStringLiteral("%1").arg(bits % 100000000000000ULL, 14, 10, QLatin1Char('0'));
+}
+
 QString claCreateWebsite::GetCdateParam() const {
   if (mCdateParam.isEmpty()) {
-    const std::optional<QDateTime> former = ContentDates().FormerDateOf(StyleFile->OutputFile());
-    const QDateTime stamp =
-        former ? *former : QDateTime::fromMSecsSinceEpoch(qint64(SiteModificationDate().seconds * 1000.0), Qt::UTC);
-    mCdateParam = QStringLiteral("?cdate=") + stamp.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QByteArray former = Preview ? QByteArray() : ContentDates().FormerDigestOf(StyleFile->OutputFile());
+    mCdateParam = QStringLiteral("?cdate=") +
+                  (former.isEmpty() ? mBuildDate.toString(QStringLiteral("yyyyMMddHHmmss")) : StampOfDigest(former));
   }
   return mCdateParam;
 }

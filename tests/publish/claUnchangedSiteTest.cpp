@@ -19,6 +19,7 @@
 #include "Multilingual.h"
 #include "ScopedEnv.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMap>
@@ -75,9 +76,10 @@ const QRegularExpression kStamp(QStringLiteral("\\?cdate=([0-9]{14})"));
 const QString kStartPage = QStringLiteral("index.php");
 
 QString StampOf(const QByteArray& page) { return kStamp.match(QString::fromUtf8(page)).captured(1); }
-// The stamp that links the stylesheet of this date (milliseconds since 1970).
-QString StampOfDate(qint64 ms) {
-  return QDateTime::fromMSecsSinceEpoch(ms / 1000 * 1000).toString(QStringLiteral("yyyyMMddHHmmss"));
+// The stamp that links a stylesheet of these bytes.
+QString StampOfStyle(const QByteArray& bytes) {
+  const QByteArray blake = QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
+  return claCreateWebsite::StampOfDigest(QCryptographicHash::hash(blake, QCryptographicHash::Sha256).left(16).toHex());
 }
 
 // A template's style: the stylesheet's bytes change, no item's date does.
@@ -191,8 +193,8 @@ TEST(UnchangedSite, AnEditMovesTheDatesOfTheSiteWideFilesOnlyWhenTheirContentCha
     }
     // The pages link the stylesheet by its date: their stamp moves exactly when its bytes do, so
     // that a page's edit sends no other page and a style reaches every visitor's browser.
-    EXPECT_EQ(StampOf(before.value(kStartPage).bytes), StampOfDate(before.value(style).modified));
-    EXPECT_EQ(StampOf(after.value(kStartPage).bytes), StampOfDate(after.value(style).modified));
+    EXPECT_EQ(StampOf(before.value(kStartPage).bytes), StampOfStyle(before.value(style).bytes));
+    EXPECT_EQ(StampOf(after.value(kStartPage).bytes), StampOfStyle(after.value(style).bytes));
     EXPECT_EQ(StampOf(before.value(kStartPage).bytes) != StampOf(after.value(kStartPage).bytes), c.styleMoves);
   }
 }
@@ -331,9 +333,8 @@ TEST(UnchangedSite, AChangedInputMovesTheDatesOfItsFilesForwardAndTheOthersKeepT
 }
 
 // A memo of dates that is damaged (or gone) is no reason to refuse a build: the build ends as
-// built, dates every file that it dates by content at its own time (the stylesheet, which the
-// pages are written to link before it is, at the site's date they link it by), and leaves a sound
-// memo that the next build keeps the dates of.
+// built, dates every file that it dates by content at its own time, and leaves a sound memo that
+// the next build keeps the dates of.
 TEST(UnchangedSite, ADamagedMemoOfDatesLetsTheBuildEndAndDatesItsFilesNow) {
   for (const QByteArray damage : {QByteArray("solvanto content dates 1\nnot a line\n"), QByteArray("\0\x01garbage", 9),
                                   QByteArray()}) {
@@ -360,12 +361,8 @@ TEST(UnchangedSite, ADamagedMemoOfDatesLetsTheBuildEndAndDatesItsFilesNow) {
     for (const QString& name : kContentDated) {
       SCOPED_TRACE(name.toStdString());
       ASSERT_TRUE(second.contains(name) && third.contains(name)) << "not built";
-      if (name == QStringLiteral("support/global_style.css")) {
-        EXPECT_EQ(StampOf(second.value(kStartPage).bytes), StampOfDate(second[name].modified));
-      } else {
-        EXPECT_GE(SecondOf(second[name]), started);
-        EXPECT_LE(SecondOf(second[name]), ended);
-      }
+      EXPECT_GE(SecondOf(second[name]), started);
+      EXPECT_LE(SecondOf(second[name]), ended);
       EXPECT_EQ(second[name].bytes, first[name].bytes);
       EXPECT_EQ(SecondOf(third[name]), SecondOf(second[name])) << "the memo was not made sound again";
     }
