@@ -356,9 +356,9 @@ class claCreateWebsite {
   // bytes (StampOfDigest), so that builds whose stylesheet holds the same bytes link the same
   // address, whenever they run, and a publish sends a page again only when its own bytes or the
   // stylesheet changed. The stylesheet is written after the pages, so they are written with the
-  // stamp of its last build's bytes (claContentDates::FormerDigestOf), or of the build's date
-  // where none is known and in a preview; SettleCdateParam corrects it where that is not the
-  // stylesheet's stamp now.
+  // stamp of its last build's bytes (claContentDates::FormerDigestOf), or of the site's latest
+  // change (SiteModificationDate) where none is known and in a preview; SettleCdateParam corrects
+  // it where that is not the stylesheet's stamp now.
   virtual QString GetCdateParam() const;
   // Once the stylesheet is written, before the manifest: the stamp of its bytes. Where that is
   // not the stamp the pages were written with, the manifest's walk writes it into every page that

@@ -197,8 +197,10 @@ QString claCreateWebsite::StampOfDigest(const QByteArray& hex) {
 QString claCreateWebsite::GetCdateParam() const {
   if (mCdateParam.isEmpty()) {
     const QByteArray former = Preview ? QByteArray() : ContentDates().FormerDigestOf(StyleFile->OutputFile());
+    const QDateTime changed =
+        QDateTime::fromMSecsSinceEpoch(qint64(SiteModificationDate().seconds * 1000.0), Qt::UTC).toLocalTime();
     mCdateParam = QStringLiteral("?cdate=") +
-                  (former.isEmpty() ? mBuildDate.toString(QStringLiteral("yyyyMMddHHmmss")) : StampOfDigest(former));
+                  (former.isEmpty() ? changed.toString(QStringLiteral("yyyyMMddHHmmss")) : StampOfDigest(former));
   }
   return mCdateParam;
 }
