@@ -15,6 +15,7 @@
 class claHtmlTextEditCallGetHtml;
 class claStyle;
 class claStyledText;
+struct claStyledTextLayout;
 struct claStyledTextPieces;
 class claTextEdit;
 class claUndoManager;
@@ -75,9 +76,10 @@ class claItemText : public claPageItem {
   // them may let them go again once their pages are written (ReleaseBuilt).
   static std::vector<claItemText*> NotBuilt(const std::vector<claItemText*>& items);
   // Lets go of the runs built from the key of each of `items`, which NotBuilt named before the
-  // build built them and which nothing edited since: the key still holds the text, and the next
-  // use builds the runs again. A large site's texts, all built at once, would otherwise stay in
-  // memory to the end of the build and after it.
+  // build built them and which nothing edited since, and of what measuring and laying them out
+  // made: the key still holds the text, and the next use builds and measures the runs again. A
+  // large site's texts, all built at once (or all measured by the fit of an open), would otherwise
+  // stay in memory to the end of the build and after it.
   static void ReleaseBuilt(const std::vector<claItemText*>& items);
   // What ReleaseBuilt lets go of, taken out of the items and not yet freed: reachable from no item
   // any more, so it may be freed on any thread while the build goes on (freeing a window's runs
@@ -91,6 +93,7 @@ class claItemText : public claPageItem {
     std::vector<QString> texts;
     std::vector<QImage> pictures;
     std::vector<std::unique_ptr<claStyledTextPieces>> pieces;
+    std::vector<std::unique_ptr<claStyledTextLayout>> layouts;
   };
   static Released TakeBuilt(const std::vector<claItemText*>& items);
 

@@ -149,6 +149,7 @@ claItemText::Released claItemText::TakeBuilt(const std::vector<claItemText*>& it
     if (!item->mBuiltText.isNull()) out.texts.push_back(std::exchange(item->mBuiltText, QString()));
     item->mBuiltTextLater = false;
     if (auto pieces = item->mText->TakeExportPieces()) out.pieces.push_back(std::move(pieces));
+    if (item->mText->HoldsLayout()) out.layouts.push_back(item->mText->TakeLayout());
     if (!item->BufferText.isNull()) out.pictures.push_back(std::exchange(item->BufferText, QImage()));
   }
   return out;

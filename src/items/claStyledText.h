@@ -26,6 +26,7 @@ class claMedia;
 class claProject;
 class claRunFormats;
 struct claStyledTextPieces;
+struct claStyledTextLayout;
 
 // The rich text of a text item: runs of styled text, the selection and the attributes the selected
 // runs share, and the text-level link styles.
@@ -208,8 +209,16 @@ class claStyledText {
   Extent ExtentAt(qint64 width);
   // MaxWordWidth, measured unless the runs are as they were measured.
   qint64 NarrowestWidth();
+  // What measuring and laying out the runs made (the words' widths, the lines and word boxes, the
+  // last extent), taken out of the text, which then holds none of it: for a caller letting go of
+  // the runs, so that it is freed with them. The next measure, layout or drawing makes it again
+  // from the runs as they stand then (MaxWordWidth keeps its last value until then).
+  std::unique_ptr<claStyledTextLayout> TakeLayout();
+  // Whether the text holds any of what TakeLayout takes.
+  bool HoldsLayout() const;
 
  private:
+  friend struct claStyledTextLayout;
   // Widths of words already measured in one font during one measurement: most words of a long text
   // recur, and measuring one costs a text shaping.
   struct WordWidths;
@@ -378,4 +387,12 @@ class claStyledText {
   void EnsureLayout();
   void MeasureRun(qint64 index, WordWidths& known);
   const RunMetrics& Metrics(qint64 index);
+};
+
+struct claStyledTextLayout {
+  std::vector<claStyledText::LaidWord> words;
+  std::vector<claStyledText::LaidLine> lines;
+  std::vector<qint64> lineStarts;
+  std::vector<claStyledText::RunMetrics> metrics;
+  std::vector<std::pair<const claStyle*, quint64>> extentRuns;
 };

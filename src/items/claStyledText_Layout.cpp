@@ -364,6 +364,26 @@ claStyledText::Extent claStyledText::ExtentAt(qint64 width) {
   return memo.extent;
 }
 
+std::unique_ptr<claStyledTextLayout> claStyledText::TakeLayout() {
+  auto out = std::make_unique<claStyledTextLayout>();
+  out->words = std::exchange(LaidWords, {});
+  out->lines = std::exchange(LaidLines, {});
+  out->lineStarts = std::exchange(DrawLineStart, {0});
+  out->metrics = std::exchange(mMetrics, {});
+  // The memo names runs by address: with the runs gone, a new run at the same address must not
+  // find the old answer.
+  out->extentRuns = std::exchange(mExtentMemo, ExtentMemo{}).runs;
+  mMeasuredForDrawing = false;
+  mMeasuredStamp = 0;
+  mLayoutRuns = 0;
+  return out;
+}
+
+bool claStyledText::HoldsLayout() const {
+  return !LaidWords.empty() || !LaidLines.empty() || !mMetrics.empty() || !mExtentMemo.runs.empty() ||
+         DrawLineStart.size() > 1;
+}
+
 void claStyledText::EnsureLayout() {
   if (!LaidLines.empty() && (mLayoutStamp != mRunStamp || mLayoutRuns != Style.size()))
     Layout(mLayoutLeft, mLayoutTop, mLayoutWidth);
