@@ -9,6 +9,7 @@
 #include "claFormElement.h"
 #include "claFormFields.h"
 #include "claGraphics.h"
+#include "claLineBreaks.h"
 #include "claMedia.h"
 #include "claPrivacy.h"
 #include "claProject.h"
@@ -152,13 +153,14 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
   claFont linkFace(*LinkFont, templateFace ? templateFace.get() : TextFont.get());
 
   // As the site's consent row: the box, then the label beside it (the forms' style sheet puts
-  // kToggleGap between them), every line of the label starting right of the box and breaking at
-  // blanks within what is left of the form's width, in lines of the text style's line height; the
-  // row is as tall as the box or the label, whichever is taller, and the next part follows at once.
+  // kToggleGap between them), every line of the label starting right of the box and breaking where
+  // the page's lines break (claLineBreaks) within what is left of the form's width, in lines of the
+  // text style's line height; the row is as tall as the box or the label, whichever is taller, and
+  // the next part follows at once.
   Fields->DrawCheckbox(g, x, y + elementsHeight, *DisplayFont, QString(), false);
   const qint64 side = Fields->ToggleSize();
   const double indent = double(side + kToggleGap);
-  const double room = double(width) - indent;
+  double room = double(width) - indent;
   TextFont->SetGraphics(g);
   const qint64 step = TextFont->LineSpace() + g.TextSize;
 
@@ -173,6 +175,7 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
     std::vector<Segment> segments;
     double width = 0, spaceBefore = 0;
     bool linkBlank = false;  // the blank before the word is the link's (inside its caption)
+    bool joined = false;     // follows the word before without a blank, where that one may break
   };
   claStyledText::PageMeasure textMeasure(g);
   linkFace.SetGraphics(g);
@@ -205,6 +208,34 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
       w.segments.back().text += c;
     }
   }
+  // Inside a word a line may break too (after a hyphen, say): its pieces go as words of their own,
+  // joined without a blank. The places are the whole word's, whatever faces its pieces have.
+  std::vector<Word> broken;
+  for (const Word& w : words) {
+    QString whole;
+    for (const Segment& s : w.segments) whole += s.text;
+    std::vector<qsizetype> ends = claLineBreaks::Inside(whole);
+    ends.push_back(whole.size());
+    qsizetype from = 0;
+    for (const qsizetype end : ends) {
+      Word piece;
+      if (from == 0) {
+        piece.spaceBefore = w.spaceBefore;
+        piece.linkBlank = w.linkBlank;
+      } else {
+        piece.joined = true;
+      }
+      qsizetype at = 0;
+      for (const Segment& s : w.segments) {
+        const qsizetype first = std::max(from, at), last = std::min(end, at + s.text.size());
+        if (first < last) piece.segments.push_back({s.text.mid(first - at, last - first), s.link, 0});
+        at += s.text.size();
+      }
+      broken.push_back(std::move(piece));
+      from = end;
+    }
+  }
+  words = std::move(broken);
   for (Word& w : words) {
     w.width = 0;
     for (Segment& s : w.segments) {
@@ -212,7 +243,10 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
       w.width += s.width;
     }
   }
-  // Greedy lines, as a browser fills them; a word wider than the room stands alone on its line.
+  // The site's label is a flex item, never narrower than its widest piece: when one is wider than
+  // the room, all the label's lines are filled to that width.
+  for (const Word& w : words) room = std::max(room, w.width);
+  // Greedy lines, as a browser fills them.
   std::vector<std::vector<std::pair<const Word*, double>>> lines(1);
   double pen = 0;
   for (const Word& w : words) {
@@ -238,7 +272,7 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
     };
     for (size_t k = 0; k < lines[l].size(); ++k) {
       const auto& [word, at] = lines[l][k];
-      if (k > 0) add({QStringLiteral(" "), word->linkBlank, 0}, at - word->spaceBefore);
+      if (k > 0 && !word->joined) add({QStringLiteral(" "), word->linkBlank, 0}, at - word->spaceBefore);
       double segmentX = at;
       for (const Segment& s : word->segments) {
         add(s, segmentX);

@@ -15,6 +15,7 @@
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
+#include "claLineBreaks.h"
 #include "claMainThreadExecutor.h"
 #include "claMedia.h"
 #include "claPadding.h"
@@ -155,35 +156,43 @@ QStringList CaptionLines(const QString& label) {
 }  // namespace
 
 namespace {
-// `given` (the label's own lines) broken so that each line passes `fits`: between words, and a
-// word that no line holds alone between its characters, at least one on each line.
+// `given` (the label's own lines) broken so that each line passes `fits`: where a page's lines
+// break (claLineBreaks: between words, inside a word after a hyphen, say), and a piece that no
+// line holds alone between its characters, at least one on each line.
 QStringList Wrapped(const QStringList& given, const std::function<bool(const QString&)>& fits) {
   QStringList lines;
   for (const QString& own : given) {
     QString line;
     const QStringList words = own.split(u' ', Qt::SkipEmptyParts);
     for (const QString& word : words) {
-      const QString longer = line.isEmpty() ? word : line + u' ' + word;
-      if (fits(longer)) {
-        line = longer;
-        continue;
-      }
-      if (!line.isEmpty()) lines << line;
-      line.clear();
-      if (fits(word)) {
-        line = word;
-        continue;
-      }
-      QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, word);
-      qsizetype from = 0;
-      for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
-        const QString character = word.mid(from, to - from);
-        from = to;
-        if (!line.isEmpty() && !fits(line + character)) {
-          lines << line;
-          line.clear();
+      std::vector<qsizetype> ends = claLineBreaks::Inside(word);
+      ends.push_back(word.size());
+      qsizetype start = 0;
+      for (const qsizetype end : ends) {
+        const QString piece = word.mid(start, end - start);
+        const QString joint = start == 0 && !line.isEmpty() ? QStringLiteral(" ") : QString();
+        start = end;
+        if (fits(line + joint + piece)) {
+          line += joint + piece;
+          continue;
         }
-        line += character;
+        if (!line.isEmpty()) lines << line;
+        line.clear();
+        if (fits(piece)) {
+          line = piece;
+          continue;
+        }
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
+        qsizetype from = 0;
+        for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
+          const QString character = piece.mid(from, to - from);
+          from = to;
+          if (!line.isEmpty() && !fits(line + character)) {
+            lines << line;
+            line.clear();
+          }
+          line += character;
+        }
       }
     }
     if (!line.isEmpty() || words.isEmpty()) lines << line;

@@ -60,6 +60,21 @@ QString PageFileOf(PhpTestSite& server, const claPage& page) {
 TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame) {
   SOLVANTO_REQUIRE_CHROMIUM();
   SOLVANTO_REQUIRE_PHP();
+  struct Consent {
+    const char* name;
+    const char* text;
+  };
+  const Consent consents[] = {
+      // Long enough to break into several lines, where a label in another weight than the
+      // editor's would break elsewhere.
+      {"a sentence", "I agree that the details I enter in this form are stored and used to answer my request, as the "
+                     "%s of this site explains."},
+      // Words that break only after their hyphens, not after a slash or a full stop.
+      {"long hyphenated and slashed words",
+       "Ich bin mit der Daten-Speicherungs-und-Verarbeitungs-Einwilligungserklärung einverstanden, wie sie "
+       "www.rechtsschutz-versicherungs-gesellschaft.example/datenschutz/kinder-und-jugend-angebote und die %s "
+       "erklären."},
+  };
   claBrowserProbe probe;
   for (const char* language : {"01 en", "02 de"}) {
     Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QString::fromLatin1(language));
@@ -67,64 +82,62 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
     const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     for (const QString& name : files)
-      for (const qint64 width : {200, 260, 300, 340, 400}) {
-        SCOPED_TRACE(std::string(language) + " " + name.toStdString() + " " + std::to_string(width));
-        std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
-        ASSERT_TRUE(project);
-        claMetaTags::SetNewSiteLanguage(*project);
-        claSelectedStartPage view;
-        ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-        claPage& added = *project->Page.back();
-        // The site's privacy page, which the form's consent links to.
-        claPrivacy& privacy = project->Privacy();
-        privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
-        privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
-        claPageArea* main = claMainArea(*project, added);
-        ASSERT_NE(main, nullptr);
-        // As the palette's contact form drops it.
-        auto item = claItemFactory::Create(QStringLiteral("Form"), project.get(), nullptr);
-        claDynamicVariables& d = item->Dyn();
-        d.Assign(u"Id", project->GetId());
-        d.Assign(u"Left", qint64(20));
-        d.Assign(u"Top", qint64(80));
-        d.Assign(u"Width", width);
-        d.Assign(u"Height", qint64(10));
-        d.Assign(u"Email", QStringLiteral("owner@example.com"));
-        item->CallSetBase(project.get());
-        auto& contact = static_cast<claItemForm&>(*item);
-        contact.ClearElements();
-        claToolItemForm::SetDefaultElements(contact);
-        contact.SaveContent();
-        // A consent long enough to break into several lines, where a label in another weight than
-        // the editor's would break elsewhere.
-        d.Assign(u"PrivacyOptInText", QStringLiteral("I agree that the details I enter in this form are stored and used to "
-                                                     "answer my request, as the %s of this site explains."));
-        claPageItem& form = *item;
-        main->Space[0]->Item.push_back(std::move(item));
-        item.reset();
-        form.FitNewFrame();
-        claItemGrowth::FitAll(*project);
-        const qint64 height = form.Dyn().GetInt(u"Height");
+      for (const qint64 width : {200, 260, 300, 340, 400})
+        for (const Consent& consent : consents) {
+          SCOPED_TRACE(std::string(language) + " " + name.toStdString() + " " + std::to_string(width) + " " + consent.name);
+          std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+          ASSERT_TRUE(project);
+          claMetaTags::SetNewSiteLanguage(*project);
+          claSelectedStartPage view;
+          ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
+          claPage& added = *project->Page.back();
+          // The site's privacy page, which the form's consent links to.
+          claPrivacy& privacy = project->Privacy();
+          privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+          privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
+          claPageArea* main = claMainArea(*project, added);
+          ASSERT_NE(main, nullptr);
+          // As the palette's contact form drops it.
+          auto item = claItemFactory::Create(QStringLiteral("Form"), project.get(), nullptr);
+          claDynamicVariables& d = item->Dyn();
+          d.Assign(u"Id", project->GetId());
+          d.Assign(u"Left", qint64(20));
+          d.Assign(u"Top", qint64(80));
+          d.Assign(u"Width", width);
+          d.Assign(u"Height", qint64(10));
+          d.Assign(u"Email", QStringLiteral("owner@example.com"));
+          item->CallSetBase(project.get());
+          auto& contact = static_cast<claItemForm&>(*item);
+          contact.ClearElements();
+          claToolItemForm::SetDefaultElements(contact);
+          contact.SaveContent();
+          d.Assign(u"PrivacyOptInText", QString::fromUtf8(consent.text));
+          claPageItem& form = *item;
+          main->Space[0]->Item.push_back(std::move(item));
+          item.reset();
+          form.FitNewFrame();
+          claItemGrowth::FitAll(*project);
+          const qint64 height = form.Dyn().GetInt(u"Height");
 
-        PhpTestSite server;
-        QString why;
-        ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-        claBrowserProbe::Options o;
-        o.width = 1280;
-        o.height = 900;
-        o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
-        const claBrowserProbe::Result r =
-            probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, added))), o);
-        ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
-        const QJsonObject v = r.value.toObject();
-        ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
-        const QStringList parts = claFormParts(v);
-        EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(height), 0.5);
-        EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(height) + 0.5)
-            << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();
-        EXPECT_GE(v.value(QStringLiteral("content")).toDouble(), double(height) - 1.5)
-            << "and the frame is no taller than the form:\n" << parts.join(u'\n').toStdString();
-      }
+          PhpTestSite server;
+          QString why;
+          ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+          claBrowserProbe::Options o;
+          o.width = 1280;
+          o.height = 900;
+          o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
+          const claBrowserProbe::Result r =
+              probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, added))), o);
+          ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+          const QJsonObject v = r.value.toObject();
+          ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
+          const QStringList parts = claFormParts(v);
+          EXPECT_NEAR(v.value(QStringLiteral("height")).toDouble(), double(height), 0.5);
+          EXPECT_LE(v.value(QStringLiteral("content")).toDouble(), double(height) + 0.5)
+              << "every part of the form lies inside its frame:\n" << parts.join(u'\n').toStdString();
+          EXPECT_GE(v.value(QStringLiteral("content")).toDouble(), double(height) - 1.5)
+              << "and the frame is no taller than the form:\n" << parts.join(u'\n').toStdString();
+        }
   }
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }

@@ -1,7 +1,8 @@
 // A buy button whose caption is wider than its frame may become (the widening stops at the
 // area's edge and short of the item beside it) holds its caption inside the frame: broken
-// between its words, and a word longer than a line inside it. The editor draws those lines in
-// the frame, and a visitor's browser shows the very same lines inside the same box.
+// between its words, after a hyphen as a page breaks a word, and a piece longer than a line
+// inside it. The editor draws those lines in the frame, and a visitor's browser shows the very
+// same lines inside the same box.
 #include "claBrowserProbe.h"
 #include "claColor.h"
 #include "claGraphics.h"
@@ -45,6 +46,7 @@ struct Case {
   qint64 left;
   qint64 besideAt;      // the left edge of a block beside the button; 0: none
   bool staysOneLine;    // the caption fits the room: the frame widens and keeps it on one line
+  bool atBreaks = false;  // every line ends at a blank or where a page's line may end inside a word
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -111,6 +113,19 @@ TEST_P(ProductButtonFit, TheEditorDrawsTheCaptionInsideTheFrame) {
   }
   EXPECT_EQ(Letters(shown), Letters(QString::fromUtf8(c.label))) << "every letter is shown, none twice";
   EXPECT_EQ(g.lines.size() == 1, c.staysOneLine) << "a caption wraps only when the room is too small";
+  if (c.atBreaks) {
+    // As the browser breaks such words: after a hyphen, not after a slash or a full stop, nor
+    // between two letters while a line holds the piece up to the next hyphen.
+    const QString label = QString::fromUtf8(c.label);
+    qsizetype end = 0;
+    for (const auto& line : g.lines) {
+      const qsizetype at = label.indexOf(line.text, end);
+      ASSERT_GE(at, end) << line.text.toStdString();
+      end = at + line.text.size();
+      EXPECT_TRUE(end == label.size() || label.at(end) == u' ' || label.at(end - 1) == u'-')
+          << line.text.toStdString() << ": ends inside a piece of its word";
+    }
+  }
   EXPECT_EQ(claItemGrowth::FitAll(*project), 0) << "the frame holds the wrapped caption";
 }
 
@@ -172,7 +187,11 @@ INSTANTIATE_TEST_SUITE_P(
              false},
         Case{"a label with its own breaks and a long word", "Jetzt<br>Rechtsschutzversicherungsgesellschaften", 980, 20,
              180, false},
-        Case{"a label the room holds widens the frame", "In den Warenkorb", 980, 20, 400, true}),
+        Case{"a label the room holds widens the frame", "In den Warenkorb", 980, 20, 400, true},
+        Case{"a hyphenated compound breaks after its hyphens", "Kinder-und-Jugend-Rechtsschutz-Angebote", 320, 120, 0,
+             false, true},
+        Case{"a web address breaks after its hyphens only", "www.familien-und-jugend.de/kurse-angebote", 320, 120, 0,
+             false, true}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name;
       for (const char* p = info.param.name; *p; ++p)
