@@ -178,6 +178,78 @@ QString claPublishEvents::PageUrlNotFilled(const QStringList& files) {
   return Fact("PublishErrorPageUrlNotFilled", files.join(QStringLiteral(", ")));
 }
 
+const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
+  static const QList<ReasonText> kReasons{
+      {"PublishWhereBeforeGreeting", "The server ended the last connection before it greeted."},
+      {"PublishWhereDuringLogin", "The server ended the last connection during the login."},
+      {"PublishWhereAfterLogin", "The server ended the last connection right after the login."},
+      {"PublishWhereEnteringFolder", "The server ended the last connection while entering the folder %1."},
+      {"PublishWhereListingFolder", "The server ended the last connection while listing the folder %1."},
+      {"PublishWhereMakingFolder", "The server ended the last connection while making the folder %1."},
+      {"PublishWhereDataConnection", "The server ended the last connection when asked for the data connection of %1."},
+      {"PublishWhereBeingStored", "The server ended the last connection while %1 was being stored."},
+      {"PublishWhereBeforeCheck", "The server ended the last connection after %1 was stored, before its check."},
+      {"PublishWhereSettingMode", "The server ended the last connection while setting the mode of %1."},
+      {"PublishWhereRemoving", "The server ended the last connection while removing %1."},
+      {"PublishWhereRenaming", "The server ended the last connection while renaming %1 to %2."},
+      {"PublishWhereStoring", "The server ended the last connection while storing %1."},
+      {"PublishWhereBetweenCommands", "The server ended the last connection between two commands."},
+      {"PublishReasonClosedTimes", "The server closed the connection %1 times. %2 Its last reply was: %3"},
+      {"PublishReasonNoFileConfirmed", "No file was confirmed over %1 logins in a row."},
+      {"PublishReasonNoFileConfirmedWhere", "No file was confirmed over %1 logins in a row. %2"},
+      {"PublishReasonCutOffTimes", "%1 was cut off on %2 connections. %3"},
+      {"PublishReasonConnectionEndedWords", "The connection ended: %1"},
+      {"PublishReasonEndedBeforeGreeting", "The server %1 ended the connection before it greeted: %2"},
+      {"PublishReasonCannotConnect", "Cannot connect to %1: %2"},
+      {"PublishReasonNoGreetingMs", "The server %1 stopped answering: no greeting within %2 ms"},
+      {"PublishReasonNoGreetingS", "The server %1 took the connection but sent no greeting within %2 s"},
+      {"PublishReasonNoAnswerS", "Cannot connect to %1: no answer within %2 s"},
+      {"PublishReasonStoppedAnswering", "The server stopped answering; its last reply was: %1"},
+      {"PublishReasonReplyTooSlow", "The server's reply did not end within %1 ms"},
+      {"PublishReasonLoginRefused", "The server refused the login: %1"},
+      {"PublishReasonLoginOfRefused", "The server refused the login of %1: %2"},
+      {"PublishReasonTlsOnly", "The server accepts only encrypted connections (TLS): %1"},
+      {"PublishReasonSftpUserOrPassword", "The server refused the user name or password"},
+      {"PublishReasonSftpPasswordLoginFailed", "The login with the password failed"},
+      {"PublishReasonSftpKeyRefused", "The server refused the key"},
+      {"PublishReasonSftpNoKeyTaken", "The server took none of the keys"},
+      {"PublishReasonSftpKeyLoginFailed", "The login with the key %1 failed"},
+      {"PublishReasonRefusedEntry", "The server refused %1: %2"},
+      {"PublishReasonUploadAborted", "The server aborted the upload: %1"},
+      {"PublishReasonNotConfirmed", "The server does not confirm %1: %2"},
+      {"PublishReasonHoldsBytes", "The server holds %1 of the %2 bytes of %3"},
+      {"PublishReasonHoldsUnknownBytes", "The server holds an unknown number of the %1 bytes of %2"},
+      {"PublishReasonUploadFailed", "The upload failed: %1"},
+      {"PublishReasonNotWrittenWhole", "The file %1 was not written whole (%2)"},
+      {"PublishReasonFolderNotMadeWords", "The folder %1 cannot be made (%2)"},
+      {"PublishReasonUploadStopped", "The upload of %1 was stopped"},
+      {"PublishReasonPathUnsendable", "The path %1 cannot be sent"},
+      {"PublishReasonCannotRead", "Cannot read %1: %2"},
+      {"PublishReasonFolderRefused", "The server refused the folder %1: %2"},
+      {"PublishReasonFolderNotMade", "The server did not make the folder %1: %2"},
+  };
+  return kReasons;
+}
+
+QString claPublishEvents::Reason(const char* key, const QStringList& args) {
+  const QString text = Multilingual::GetString(QString::fromLatin1(key), args.value(0), args.value(1), args.value(2), args.value(3));
+  if (!text.isEmpty()) return text;
+  QString english = QString::fromLatin1(key);
+  for (const ReasonText& reason : Reasons())
+    if (qstrcmp(reason.key, key) == 0) english = QString::fromUtf8(reason.english);
+  // In one pass, so that an argument holding "%2" (a server's words) stays as it came.
+  QString filled;
+  for (qsizetype i = 0; i < english.size(); ++i) {
+    const QChar c = english.at(i);
+    if (c == u'%' && i + 1 < english.size() && english.at(i + 1) >= u'1' && english.at(i + 1) <= u'4') {
+      filled += args.value(english.at(++i).unicode() - u'1');
+      continue;
+    }
+    filled += c;
+  }
+  return filled;
+}
+
 QString claPublishEvents::HostingError(int code, const QString& message, const Facts& f) {
   switch (code) {
     case 0:

@@ -1,4 +1,5 @@
 #include "claSftpClient.h"
+#include "claPublishEvents.h"
 
 #include "claSftpAppendStream.h"
 #include "claSftpWire.h"
@@ -343,8 +344,8 @@ bool claSftpClient::LoginPassword(const QString& password) {
     result = ssh_userauth_password(mSession, nullptr, secret.constData());
   }
   secret.fill('\0');
-  if (result == SSH_AUTH_ERROR || mAborted) return Fail(QStringLiteral("The login with the password failed"));
-  if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the user name or password"));
+  if (result == SSH_AUTH_ERROR || mAborted) return Fail(claPublishEvents::Reason("PublishReasonSftpPasswordLoginFailed"));
+  if (result != SSH_AUTH_SUCCESS) return Fail(claPublishEvents::Reason("PublishReasonSftpUserOrPassword"));
   mAuthenticated = true;
   return StartSftp();
 }
@@ -415,7 +416,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
       }
       ssh_key_free(offered);
       if (answer == SSH_AUTH_ERROR || mAborted) {
-        Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+        Fail(claPublishEvents::Reason("PublishReasonSftpKeyLoginFailed", {file}));
         return KeyLogin::Broken;
       }
       if (answer != SSH_AUTH_SUCCESS) continue;
@@ -434,7 +435,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
     }
     if (const std::optional<KeyLogin> outcome = OfferKey(key, file)) return *outcome;
   }
-  Fail(tried ? QStringLiteral("The server refused the key") : QStringLiteral("The server took none of the keys"));
+  Fail(claPublishEvents::Reason(tried ? "PublishReasonSftpKeyRefused" : "PublishReasonSftpNoKeyTaken"));
   return KeyLogin::Refused;
 }
 
@@ -476,7 +477,7 @@ std::optional<claSftpClient::KeyLogin> claSftpClient::OfferKey(ssh_key_struct* k
   }
   if (result == SSH_AUTH_ERROR) {
     // The connection failed under the login: the key was not refused.
-    Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+    Fail(claPublishEvents::Reason("PublishReasonSftpKeyLoginFailed", {file}));
     return KeyLogin::Broken;
   }
   return std::nullopt;
@@ -601,8 +602,8 @@ bool claSftpClient::Upload(const QString& local, const QString& remote, int perm
   switch (result.How) {
     case claSftpUploadBatch::End::Stored: mStoredBytes = result.Held; return true;
     case claSftpUploadBatch::End::Unreadable: return FailWith(0, result.Error);
-    case claSftpUploadBatch::End::Stopped: return FailWith(0, QStringLiteral("The upload of %1 was stopped").arg(remote));
-    default: return FailWith(result.Code, QStringLiteral("The file %1 was not written whole (%2)").arg(remote, result.Error));
+    case claSftpUploadBatch::End::Stopped: return FailWith(0, claPublishEvents::Reason("PublishReasonUploadStopped", {remote}));
+    default: return FailWith(result.Code, claPublishEvents::Reason("PublishReasonNotWrittenWhole", {remote, result.Error}));
   }
 }
 
@@ -625,7 +626,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
   claSftpUploadBatch batch(mSftp, TimeoutMs);
   if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
-  mError = QStringLiteral("The upload failed: %1").arg(batch.ConnectionError());
+  mError = claPublishEvents::Reason("PublishReasonUploadFailed", {batch.ConnectionError()});
   if (claSftpWire::IsSilence(batch.ConnectionError())) mTimedOut = true;
   // Answers may still be on their way: nothing more may be asked of this session.
   Abort();
@@ -637,8 +638,8 @@ bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIOD
   const bool ok = window.SendAndClose(in, [this] { return bool(mStopped); });
   if (!ok) {
     if (window.RefusedWith() != 0) mSftp->errnum = int(window.RefusedWith());
-    Fail(mStopped ? QStringLiteral("The upload of %1 was stopped").arg(remote)
-                  : QStringLiteral("The file %1 was not written whole (%2)").arg(remote, window.Error()));
+    Fail(mStopped ? claPublishEvents::Reason("PublishReasonUploadStopped", {remote})
+                  : claPublishEvents::Reason("PublishReasonNotWrittenWhole", {remote, window.Error()}));
   }
   if (window.Closed()) {
     // The server ended the handle: libssh frees its record without asking to close it again.

@@ -1,4 +1,5 @@
 #include "claSftpTransport.h"
+#include "claPublishEvents.h"
 
 #include <QTimer>
 #include <libssh/sftp.h>
@@ -99,12 +100,12 @@ Stored FromBatch(const Send& entry, const claSftpClient::BatchResult& told) {
   switch (told.How) {
     case End::Stored: break;
     case End::Unreadable: result.Failed = told.Error; break;
-    case End::Stopped: result.Error = QStringLiteral("The upload of %1 was stopped").arg(entry.Target); break;
+    case End::Stopped: result.Error = claPublishEvents::Reason("PublishReasonUploadStopped", {entry.Target}); break;
     case End::Refused:
-      result.Error = entry.Folder ? QStringLiteral("The folder %1 cannot be made (%2)").arg(entry.Target, told.Error)
-                                  : QStringLiteral("The file %1 was not written whole (%2)").arg(entry.Target, told.Error);
+      result.Error = claPublishEvents::Reason(entry.Folder ? "PublishReasonFolderNotMadeWords" : "PublishReasonNotWrittenWhole",
+                                              {entry.Target, told.Error});
       break;
-    case End::NotConfirmed: result.Error = QStringLiteral("The upload failed: %1").arg(told.Error); break;
+    case End::NotConfirmed: result.Error = claPublishEvents::Reason("PublishReasonUploadFailed", {told.Error}); break;
   }
   return result;
 }

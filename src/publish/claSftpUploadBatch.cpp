@@ -138,7 +138,7 @@ bool claSftpUploadBatch::Open(Slot& slot, const File& file) {
   slot.In.setFileName(file.Local);
   if (!slot.In.open(QIODevice::ReadOnly)) {
     slot.R.How = End::Unreadable;
-    slot.R.Error = QStringLiteral("Cannot read %1: %2").arg(file.Local, slot.In.errorString());
+    slot.R.Error = claPublishEvents::Reason("PublishReasonCannotRead", {file.Local, slot.In.errorString()});
     slot.Done = true;
     return true;
   }
@@ -206,7 +206,7 @@ bool claSftpUploadBatch::Feed(Slot& slot, const std::function<bool()>& stopped) 
     if (n < 0) {
       slot.Failed = true;
       slot.R.How = End::Unreadable;
-      slot.R.Error = QStringLiteral("Cannot read %1: %2").arg(slot.In.fileName(), slot.In.errorString());
+      slot.R.Error = claPublishEvents::Reason("PublishReasonCannotRead", {slot.In.fileName(), slot.In.errorString()});
       break;
     }
     if (n == 0) {
