@@ -77,7 +77,7 @@ void claFtpSocket::CertificateAnswered(const claPublishTransport::CertificateQue
   switch (told) {
     case CertificateAnswer::Refuse:
       mCertificateRefused = true;
-      RecordError(QStringLiteral("The certificate of %1 was not accepted").arg(question.Host));
+      RecordError(claPublishEvents::Reason("PublishReasonCertificateOfNotAccepted", {question.Host}));
       break;
     case CertificateAnswer::AcceptAlways:
       Event_TrustCertificate(question.Host, question.Port, question.Sha256);
@@ -119,7 +119,7 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
   const std::weak_ptr<AnswerToken> alive = mAliveForAnswers;
   Event_SslNotSupportedAsked([this, alive, refusal, answer = std::move(answer)](bool stop) {
     if (alive.expired()) return;
-    if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
+    if (stop) RecordError(claPublishEvents::Reason("PublishReasonTlsRefusedWords", {claPublishTransport::Told(refusal)}));
     else mSslSupported = false;
     answer(!stop);
   });
@@ -180,7 +180,7 @@ void claFtpSocket::QuestionAnswered(bool goesOn, std::function<void()> next) {
   if (QuestionOpen() || !mIdleGone || Quitting() || mPublishing) return;
   // Nothing follows the answer that would make the connection again: its end is told now.
   mIdleGone = false;
-  RecordError(QStringLiteral("The server ended the connection while the question was open"));
+  RecordError(claPublishEvents::Reason("PublishReasonEndedWhileAsking"));
   SetPhase(Phase::Quitting, QStringLiteral("connection ended"));
   Event_FtpError(FtpError::ConnectionClosed);
   if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
@@ -511,7 +511,7 @@ void claFtpSocket::OwnResume() {
   mOwn->EnterFolder(folder, QString(), QString(), [this, folder](claPublishTransport::Listing result) {
     mResuming = false;
     if (!result.Ok || !result.Exists) {
-      OwnEnd(result.Ok ? QStringLiteral("The folder %1 is no longer on the server").arg(folder) : result.Error);
+      OwnEnd(result.Ok ? claPublishEvents::Reason("PublishReasonFolderGone", {folder}) : result.Error);
       return;
     }
     CallProtocolMessage(LogTag() + QStringLiteral("reconnected"));

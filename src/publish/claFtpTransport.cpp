@@ -376,7 +376,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void CertificateAnswered(const CertificateQuestion& question, const QList<QSslError>& errors, KeyAnswer answer) {
     if (answer == KeyAnswer::Refuse) {
       if (!mLife.Quitting()) {
-        mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(question.Errors.join(QStringLiteral("; "))));
+        mLife.RecordError(claPublishEvents::Reason("PublishReasonCertificateRefusedErrors", {question.Errors.join(QStringLiteral("; "))}));
         SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
       }
       mSocket->resume();  // the handshake fails; SocketError ends the connection
@@ -416,7 +416,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void PlainTextAnswered(const QString& refusal, bool handshakeFailed, bool goOn) {
     if (!goOn) {
-      mLife.RecordError(handshakeFailed ? refusal : QStringLiteral("The server refused TLS: %1").arg(refusal));
+      mLife.RecordError(handshakeFailed ? refusal : claPublishEvents::Reason("PublishReasonTlsRefusedWords", {refusal}));
       SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
       if (handshakeFailed) {
         CloseSocket();
@@ -608,7 +608,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (mHandshaking) {
       mHandshaking = false;
       mKeepAlive.Cancel();
-      AskPlainText(QStringLiteral("The server accepted TLS but the handshake did not complete"), true);
+      AskPlainText(claPublishEvents::Reason("PublishReasonTlsHandshakeIncomplete"), true);
       return;
     }
     Message(QStringLiteral("FTP: no reply within %1 ms").arg(mReplyTimer.Period()));
@@ -688,7 +688,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (!alive->Yes || !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
     }
     if (mReader.Overlong())
-      Broken(QStringLiteral("The server sent a reply line longer than %1 KB").arg(claFtpReplyReader::kMaxLineBytes / 1024));
+      Broken(claPublishEvents::Reason("PublishReasonReplyLineTooLong", {QString::number(claFtpReplyReader::kMaxLineBytes / 1024)}));
   }
 
   // What the server sends can no longer be read as replies (a line or a reply past its bound):
@@ -712,8 +712,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (code == 0) {
       if (mReader.TooLong()) {
         Broken(mReader.TooSlow() ? claPublishEvents::Reason("PublishReasonReplyTooSlow", {QString::number(mSettings.ReplyTimeoutMs)})
-                                 : QStringLiteral("The server sent a reply of more than %1 lines")
-                                       .arg(claFtpReplyReader::kMaxContinuationLines));
+                                 : claPublishEvents::Reason("PublishReasonReplyTooManyLines",
+                                                            {QString::number(claFtpReplyReader::kMaxContinuationLines)}));
         return;
       }
       if (mContinuation.size() < claFtpReplyReader::kMaxLineBytes * 4) mContinuation += line + u'\n';
@@ -768,7 +768,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code != 220) {
-      if (code >= 400) Fail(QStringLiteral("The server refused: %1").arg(claPublishTransport::Told(line)));
+      if (code >= 400) Fail(claPublishEvents::Reason("PublishReasonServerRefused", {claPublishTransport::Told(line)}));
       else Expect(&Conversation::Greeted);
       return;
     }
@@ -808,7 +808,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void UserReplied(int code, const QString& line) {
     if (code == 331) {
       if (TlsWished() && !mSocket->isEncrypted()) {
-        Fail(QStringLiteral("The password is not sent before TLS is up"));
+        Fail(claPublishEvents::Reason("PublishReasonPasswordBeforeTls"));
         return;
       }
       Send(QStringLiteral("PASS ") + mAccount.Password, &Conversation::UserReplied);
@@ -1006,7 +1006,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (mData->Overflowed()) {
-      Fail(QStringLiteral("The server sent more than %1 MB for one listing").arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
+      Fail(claPublishEvents::Reason("PublishReasonListingTooLarge", {QString::number(claFtpDataSocket::kMaxListingBytes / (1024 * 1024))}));
       return;
     }
     if (what == Download::Names) {
@@ -1086,7 +1086,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     // Nothing may go up into another folder, least of all the login folder.
-    Fail(QStringLiteral("The folder %1 is no longer on the server: %2").arg(mFolder, claPublishTransport::Told(line)));
+    Fail(claPublishEvents::Reason("PublishReasonFolderGoneWords", {mFolder, claPublishTransport::Told(line)}));
   }
 
   // A reply that ends the connection: a 421 (the server closes it), or a refusal nothing follows.
@@ -1096,10 +1096,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code >= 400) {
-      Fail(QStringLiteral("The server refused: %1").arg(claPublishTransport::Told(line)));
+      Fail(claPublishEvents::Reason("PublishReasonServerRefused", {claPublishTransport::Told(line)}));
       return;
     }
-    Fail(QStringLiteral("The server answered what was not asked: %1").arg(claPublishTransport::Told(line)));
+    Fail(claPublishEvents::Reason("PublishReasonAnsweredUnasked", {claPublishTransport::Told(line)}));
   }
 
   // A server that let the session in and now ends it has refused nothing: the connection ended.
@@ -1243,7 +1243,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     const QHostAddress local = mSocket->localAddress();
     const quint16 port = mData->Listen(local);
     if (port == 0) {
-      Fail(QStringLiteral("No port of this computer takes the server's data connection"));
+      Fail(claPublishEvents::Reason("PublishReasonNoDataPort"));
       return;
     }
     bool v4 = false;
@@ -1267,7 +1267,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     QString named;
     const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
     if (!port) {
-      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(claPublishTransport::Told(reply)));
+      Fail(claPublishEvents::Reason("PublishReasonPassiveUnreadable", {claPublishTransport::Told(reply)}));
       return false;
     }
     // The data connection goes to the control connection's peer: a 227 may name any host.

@@ -294,7 +294,7 @@ claSftpClient::HostKey claSftpClient::Connect() {
   }
   ssh_key key = nullptr;
   if (ssh_get_server_publickey(mSession, &key) != SSH_OK) {
-    Fail(QStringLiteral("The server showed no host key"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNoHostKey"));
     return mHostKey = HostKey::Failed;
   }
   unsigned char* hash = nullptr;
@@ -336,7 +336,7 @@ bool claSftpClient::AcceptHostKey(bool always) {
 }
 
 bool claSftpClient::LoginPassword(const QString& password) {
-  if (!LoginAllowed()) return Fail(QStringLiteral("The host key was not accepted"));
+  if (!LoginAllowed()) return Fail(claPublishEvents::Reason("PublishReasonSftpHostKeyNotAccepted"));
   QByteArray secret = password.toUtf8();
   int result = SSH_AUTH_ERROR;
   if (!mAborted) {
@@ -358,7 +358,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKey(const QString& privateKeyFile) {
   mKeyFiles.clear();
   mNextKey = 0;
   if (!LoginAllowed()) {
-    Fail(QStringLiteral("The host key was not accepted"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpHostKeyNotAccepted"));
     return KeyLogin::Refused;
   }
   if (privateKeyFile.isEmpty()) {
@@ -486,9 +486,9 @@ std::optional<claSftpClient::KeyLogin> claSftpClient::OfferKey(ssh_key_struct* k
 bool claSftpClient::StartSftp() {
   Bounded bounded(*this);
   mSftp = sftp_new(mSession);
-  if (!mSftp) return Fail(Connected() ? QStringLiteral("The server offers no SFTP") : QStringLiteral("The SFTP session did not start"));
+  if (!mSftp) return Fail(claPublishEvents::Reason(Connected() ? "PublishReasonSftpNoSftp" : "PublishReasonSftpSessionNotStarted"));
   if (sftp_init(mSftp) != SSH_OK) {
-    Fail(Connected() ? QStringLiteral("The server offers no SFTP") : QStringLiteral("The SFTP session did not start"));
+    Fail(claPublishEvents::Reason(Connected() ? "PublishReasonSftpNoSftp" : "PublishReasonSftpSessionNotStarted"));
     sftp_free(mSftp);
     mSftp = nullptr;
     return false;

@@ -461,11 +461,12 @@ TEST_F(PublishEvents, EveryReasonOfTheTransportsIsInTheWindowsLanguage) {
     for (const QString& told : row.told) sentence.replace(told, QStringLiteral(" "));
     const QStringList englishWords = sentence.split(QRegularExpression(QStringLiteral("[^A-Za-z']+")), Qt::SkipEmptyParts);
     ASSERT_GE(englishWords.size(), 2) << english.toStdString();
-    // Whole words: a German compound may hold an English one ("Benutzernamen").
+    // Whole words: a German compound may hold an English one ("Benutzernamen"); a protocol's
+    // name ("SFTP") is the same in every language.
     const QStringList germanWords = german.split(QRegularExpression(QStringLiteral("[^\\p{L}']+")), Qt::SkipEmptyParts);
     QStringList kept;
     for (const QString& word : englishWords)
-      if (word.size() > 3 && germanWords.contains(word)) kept << word;
+      if (word.size() > 3 && word != word.toUpper() && germanWords.contains(word)) kept << word;
     EXPECT_TRUE(kept.isEmpty()) << "English (" << kept.join(u' ').toStdString() << ") in the German text: " << german.toStdString();
   }
   load("01 en");
