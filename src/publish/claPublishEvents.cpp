@@ -277,6 +277,15 @@ const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
       {"PublishReasonSftpFileUnreadable", "The file %1 cannot be read"},
       {"PublishReasonSftpFileTooLarge", "The file %1 is larger than %2 bytes"},
       {"PublishReasonSftpConnectionEnded", "the connection ended"},
+      {"PublishReasonLaneKeyNeedsPassphrase", "The key %1 of an extra session needs a passphrase the run does not hold"},
+      {"PublishReasonConnectionEnded", "The connection ended"},
+      {"PublishReasonFolderNotEntered", "The folder %1 was not entered"},
+      {"PublishReasonServerEndedConnection", "The server ended the connection"},
+      {"PublishReasonConnectionLost", "The connection was lost"},
+      {"PublishReasonManifestGone", "The site's manifest is no longer on the server"},
+      {"PublishReasonFolderCannotBeEntered", "The folder %1 cannot be entered"},
+      {"PublishReasonFolderCannotBeEnteredAgain", "The folder %1 cannot be entered again"},
+      {"PublishReasonListingCut", "The listing of %1 was cut off by the client's limit"},
   };
   return kReasons;
 }

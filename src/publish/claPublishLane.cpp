@@ -89,7 +89,7 @@ claPublishTransport::PassphraseAnswer claPublishLane::TransportKeyPassphrase(con
     answer.Given = true;
     answer.Passphrase = std::move(held);
   } else {
-    answer.Refusal = QStringLiteral("The key %1 of an extra session needs a passphrase the run does not hold").arg(keyFile);
+    answer.Refusal = claPublishEvents::Reason("PublishReasonLaneKeyNeedsPassphrase", {keyFile});
   }
   return answer;
 }
@@ -103,7 +103,7 @@ bool claPublishLane::TransportNextFollows() {
 void claPublishLane::TransportLost(const QString& reason) {
   if (Quitting()) return;
   mLost = true;
-  Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
+  Close(reason.isEmpty() ? claPublishEvents::Reason("PublishReasonConnectionEnded") : reason);
 }
 
 bool claPublishLane::TransportTimedOut() {
@@ -145,7 +145,7 @@ void claPublishLane::GoIn() {
   // Into the run's folder, from where the run's connection names its files too; no listing.
   mTransport->EnterFolder(mFolder, QString(), QString(), [this](claPublishTransport::Listing result) {
     if (!result.Ok) {
-      Close(result.Error.isEmpty() ? QStringLiteral("The folder %1 was not entered").arg(mFolder) : result.Error);
+      Close(result.Error.isEmpty() ? claPublishEvents::Reason("PublishReasonFolderNotEntered", {mFolder}) : result.Error);
       return;
     }
     Ready();
