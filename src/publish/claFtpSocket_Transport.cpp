@@ -597,8 +597,8 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
         mBrowseReopens = 0;
         RemoteSolvantoInfoFile.reset();
         if (result.ManifestTooLarge) {
-          OwnEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
-                      .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
+          OwnEnd(claPublishEvents::Reason("PublishReasonListingOrManifestTooLarge",
+                                          {QString::number(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))}));
           return;
         }
         if (result.HasManifest) {

@@ -286,6 +286,12 @@ const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
       {"PublishReasonFolderCannotBeEntered", "The folder %1 cannot be entered"},
       {"PublishReasonFolderCannotBeEnteredAgain", "The folder %1 cannot be entered again"},
       {"PublishReasonListingCut", "The listing of %1 was cut off by the client's limit"},
+      {"PublishReasonSftpNoSession", "No SSH session can be made"},
+      {"PublishReasonTempFolderMissing", "The program's temporary folder cannot be made."},
+      {"PublishReasonTempFolderNotMade", "Cannot make a temporary folder: %1"},
+      {"PublishReasonTempFileNotMade", "Cannot make a temporary file: %1"},
+      {"PublishReasonFileNotRead", "Cannot read the file %1: %2"},
+      {"PublishReasonFileNotWritten", "Cannot write the file %1: %2"},
   };
   return kReasons;
 }

@@ -251,7 +251,7 @@ claSftpClient::HostKey claSftpClient::Connect() {
   mAuthenticated = false;
   mSession = ssh_new();
   if (!mSession) {
-    Fail(QStringLiteral("No SSH session can be made"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNoSession"));
     return mHostKey = HostKey::Failed;
   }
   const QByteArray host = Host.toUtf8();
