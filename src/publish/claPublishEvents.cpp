@@ -292,6 +292,15 @@ const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
       {"PublishReasonTempFileNotMade", "Cannot make a temporary file: %1"},
       {"PublishReasonFileNotRead", "Cannot read the file %1: %2"},
       {"PublishReasonFileNotWritten", "Cannot write the file %1: %2"},
+      {"PublishLinkRefused", "the server refused the connection"},
+      {"PublishLinkClosed", "the server closed the connection"},
+      {"PublishLinkNameNotFound", "the server's name was not found"},
+      {"PublishLinkTimedOut", "the server did not answer in time"},
+      {"PublishLinkNetwork", "the network cannot reach the server"},
+      {"PublishLinkNotAllowed", "this computer does not allow the connection"},
+      {"PublishLinkProxy", "the proxy server did not pass the connection on"},
+      {"PublishLinkTlsFailed", "the encrypted connection could not be set up"},
+      {"PublishLinkFailed", "the connection failed"},
   };
   return kReasons;
 }
