@@ -301,6 +301,16 @@ const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
       {"PublishLinkProxy", "the proxy server did not pass the connection on"},
       {"PublishLinkTlsFailed", "the encrypted connection could not be set up"},
       {"PublishLinkFailed", "the connection failed"},
+      {"PublishSftpSessionClosed", "the server closed the session"},
+      {"PublishSftpConnectionFailedWords", "the connection failed: %1"},
+      {"PublishSftpSendFailedWords", "the connection failed while sending: %1"},
+      {"PublishSftpAdditionOutOfProtocol", "the server answered an addition out of the protocol"},
+      {"PublishSftpUploadOutOfProtocol", "the server answered an upload out of the protocol"},
+      {"PublishSftpRenameOutOfProtocol", "the server answered a rename out of the protocol"},
+      {"PublishSftpWriteOutOfProtocol", "the server answered a write out of the protocol"},
+      {"PublishSftpNoSizeAfterAddition", "the server did not tell the size after the addition"},
+      {"PublishSftpBytesNotAtEnd", "the server did not add the bytes at its end"},
+      {"PublishSftpFileUnreadable", "the file cannot be read"},
   };
   return kReasons;
 }

@@ -773,7 +773,7 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
   const quint32 length = qFromBigEndian<quint32>(head);
   constexpr quint32 kMaxStatus = 64 * 1024;
   if (length < 1 + 4 + 4 || length > kMaxStatus) {
-    mError = QStringLiteral("the server answered a rename out of the protocol");
+    mError = claPublishEvents::Reason("PublishSftpRenameOutOfProtocol");
     Abort();
     return false;
   }
@@ -783,7 +783,7 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     return false;
   }
   if (quint8(answer.at(0)) != SSH_FXP_STATUS || qFromBigEndian<quint32>(answer.constData() + 1) != id) {
-    mError = QStringLiteral("the server answered a rename out of the protocol");
+    mError = claPublishEvents::Reason("PublishSftpRenameOutOfProtocol");
     Abort();
     return false;
   }

@@ -251,7 +251,7 @@ bool claSftpUploadBatch::ReadAnswer() {
   char head[4];
   if (!ReadExactly(head, 4)) return false;
   const quint32 length = qFromBigEndian<quint32>(head);
-  const QString outOfProtocol = QStringLiteral("the server answered an upload out of the protocol");
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpUploadOutOfProtocol");
   if (length < 1 + 4 + 4 || length > kMaxAnswerBytes) return Failed(outOfProtocol);
   QByteArray body(qsizetype(length), Qt::Uninitialized);
   if (!ReadExactly(body.data(), length)) return false;
