@@ -1,4 +1,5 @@
 #include "claFtpSocket.h"
+#include "claPublishEvents.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -46,17 +47,17 @@ bool claFtpSocket::WritesToServer(QStringView line) {
 
 QString claFtpSocket::SocketErrorWords(QAbstractSocket::SocketError error, const QString& fallback) {
   switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return QStringLiteral("the server refused the connection");
-    case QAbstractSocket::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
-    case QAbstractSocket::HostNotFoundError: return QStringLiteral("the server's name was not found");
-    case QAbstractSocket::SocketTimeoutError: return QStringLiteral("the server did not answer in time");
-    case QAbstractSocket::NetworkError: return QStringLiteral("the network cannot reach the server");
-    case QAbstractSocket::SocketAccessError: return QStringLiteral("this computer does not allow the connection");
+    case QAbstractSocket::ConnectionRefusedError: return claPublishEvents::Reason("PublishLinkRefused");
+    case QAbstractSocket::RemoteHostClosedError: return claPublishEvents::Reason("PublishLinkClosed");
+    case QAbstractSocket::HostNotFoundError: return claPublishEvents::Reason("PublishLinkNameNotFound");
+    case QAbstractSocket::SocketTimeoutError: return claPublishEvents::Reason("PublishLinkTimedOut");
+    case QAbstractSocket::NetworkError: return claPublishEvents::Reason("PublishLinkNetwork");
+    case QAbstractSocket::SocketAccessError: return claPublishEvents::Reason("PublishLinkNotAllowed");
     case QAbstractSocket::ProxyConnectionRefusedError:
     case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyNotFoundError: return QStringLiteral("the proxy server did not pass the connection on");
-    case QAbstractSocket::SslHandshakeFailedError: return QStringLiteral("the encrypted connection could not be set up");
-    default: return fallback.isEmpty() ? QStringLiteral("the connection failed") : fallback;
+    case QAbstractSocket::ProxyNotFoundError: return claPublishEvents::Reason("PublishLinkProxy");
+    case QAbstractSocket::SslHandshakeFailedError: return claPublishEvents::Reason("PublishLinkTlsFailed");
+    default: return fallback.isEmpty() ? claPublishEvents::Reason("PublishLinkFailed") : fallback;
   }
 }
 

@@ -169,7 +169,7 @@ void claFtpSocket::SendNextFile(bool next) {
   if (!mIdleGone && !Quitting() && !mResuming && mInitialConnected && mOwn->Active() && !mOwn->Ending() &&
       !mOwn->Connected()) {
     if (SessionEndedByServer()) {
-      FailRun(QStringLiteral("The server ended the connection"));
+      FailRun(claPublishEvents::Reason("PublishReasonServerEndedConnection"));
       return;
     }
     mIdleGone = true;

@@ -13,6 +13,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claPublishEvents.h"
 #include "claFtpTransport.h"
 #include "claSftpTransport.h"
 #include "claPublishUploadList.h"
@@ -76,7 +77,7 @@ void claFtpSocket::CertificateAnswered(const claPublishTransport::CertificateQue
   switch (told) {
     case CertificateAnswer::Refuse:
       mCertificateRefused = true;
-      RecordError(QStringLiteral("The certificate of %1 was not accepted").arg(question.Host));
+      RecordError(claPublishEvents::Reason("PublishReasonCertificateOfNotAccepted", {question.Host}));
       break;
     case CertificateAnswer::AcceptAlways:
       Event_TrustCertificate(question.Host, question.Port, question.Sha256);
@@ -118,7 +119,7 @@ void claFtpSocket::TransportPlainTextQuestion(const QString& refusal, std::funct
   const std::weak_ptr<AnswerToken> alive = mAliveForAnswers;
   Event_SslNotSupportedAsked([this, alive, refusal, answer = std::move(answer)](bool stop) {
     if (alive.expired()) return;
-    if (stop) RecordError(QStringLiteral("The server refused TLS: %1").arg(claPublishTransport::Told(refusal)));
+    if (stop) RecordError(claPublishEvents::Reason("PublishReasonTlsRefusedWords", {claPublishTransport::Told(refusal)}));
     else mSslSupported = false;
     answer(!stop);
   });
@@ -179,7 +180,7 @@ void claFtpSocket::QuestionAnswered(bool goesOn, std::function<void()> next) {
   if (QuestionOpen() || !mIdleGone || Quitting() || mPublishing) return;
   // Nothing follows the answer that would make the connection again: its end is told now.
   mIdleGone = false;
-  RecordError(QStringLiteral("The server ended the connection while the question was open"));
+  RecordError(claPublishEvents::Reason("PublishReasonEndedWhileAsking"));
   SetPhase(Phase::Quitting, QStringLiteral("connection ended"));
   Event_FtpError(FtpError::ConnectionClosed);
   if (mOwn->Active() && !mOwn->Ending()) OwnEnd(QString());
@@ -258,7 +259,7 @@ void claFtpSocket::OwnLoginFailed(const claPublishTransport::LoginResult& result
   const claPublishTransport::EndKind ending = mOwn->LastEnding();
   if (ending == claPublishTransport::EndKind::LoginRefused ||
       (result.Refused && ending == claPublishTransport::EndKind::None)) {
-    RecordError(QStringLiteral("The server refused the login of %1: %2").arg(User, claPublishTransport::Told(result.Error)));
+    RecordError(claPublishEvents::Reason("PublishReasonLoginOfRefused", {User, claPublishTransport::Told(result.Error)}));
     CallProtocolMessage(LogTag() + QStringLiteral("login refused"));
     // Quitting before the window hears of it: what it does then (Disconnect) ends the client.
     SetPhase(Phase::Quitting, QStringLiteral("login refused"));
@@ -510,7 +511,7 @@ void claFtpSocket::OwnResume() {
   mOwn->EnterFolder(folder, QString(), QString(), [this, folder](claPublishTransport::Listing result) {
     mResuming = false;
     if (!result.Ok || !result.Exists) {
-      OwnEnd(result.Ok ? QStringLiteral("The folder %1 is no longer on the server").arg(folder) : result.Error);
+      OwnEnd(result.Ok ? claPublishEvents::Reason("PublishReasonFolderGone", {folder}) : result.Error);
       return;
     }
     CallProtocolMessage(LogTag() + QStringLiteral("reconnected"));
@@ -545,7 +546,7 @@ bool claFtpSocket::OwnReopenFor(std::function<void()> step) {
   mIdleGone = true;
   CallProtocolMessage(LogTag() + QStringLiteral("the connection ended between two commands; it is made again"));
   mResumeStep = std::move(step);
-  ReopenIdle(QStringLiteral("between two commands"));
+  ReopenIdle(claPublishEvents::Reason("PublishWhereBetweenCommands"));
   return true;
 }
 
@@ -596,8 +597,8 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
         mBrowseReopens = 0;
         RemoteSolvantoInfoFile.reset();
         if (result.ManifestTooLarge) {
-          OwnEnd(QStringLiteral("The server sent more than %1 MB for one listing or manifest")
-                      .arg(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024)));
+          OwnEnd(claPublishEvents::Reason("PublishReasonListingOrManifestTooLarge",
+                                          {QString::number(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))}));
           return;
         }
         if (result.HasManifest) {
@@ -628,7 +629,7 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
 void claFtpSocket::OwnMakeFolder(const QString& folder) {
   mOwn->MakeFolder(folder.chopped(1), [this, folder](claPublishTransport::Status result) {
     if (!result.Ok) {
-      OwnEnd(QStringLiteral("The server did not make the folder %1: %2").arg(folder, result.Error));
+      OwnEnd(claPublishEvents::Reason("PublishReasonFolderNotMade", {folder, result.Error}));
       return;
     }
     CallProtocolMessage(LogTag() + QStringLiteral("made the folder %1").arg(folder));
@@ -710,7 +711,7 @@ void claFtpSocket::OwnSendEntry() {
   if (OwnReopenFor([this] { OwnSendEntry(); })) return;
   const QString remote = CurrentPath();
   if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(Uploads.Remote(FileListPos)));
+    EntryFailed(claPublishEvents::Reason("PublishReasonPathUnsendable", {Uploads.Remote(FileListPos)}));
     return;
   }
   // An entry of a batch on its way: its result is here already, or the batch tells it.
@@ -747,7 +748,7 @@ void claFtpSocket::OwnSendEntry() {
   if (entry.Append) {
     QFile in(entry.Source);
     if (!in.open(QIODevice::ReadOnly)) {
-      EntryFailed(QStringLiteral("Cannot read %1: %2").arg(entry.Source, in.errorString()));
+      EntryFailed(claPublishEvents::Reason("PublishReasonCannotRead", {entry.Source, in.errorString()}));
       return;
     }
     entry.Rows = in.readAll();
@@ -892,7 +893,7 @@ void claFtpSocket::OwnEntryEnded(const QString& remote, bool folder, bool append
       EntryFailed(result.Failed);
       return;
     }
-    const QString refused = QStringLiteral("The server refused %1: %2").arg(Uploads.Remote(FileListPos), result.Error);
+    const QString refused = claPublishEvents::Reason("PublishReasonRefusedEntry", {Uploads.Remote(FileListPos), result.Error});
     if (result.Denied && !RefuseFile(Uploads.Local(FileListPos), refused)) {
       if (!mOwn->Active() || Quitting()) return;
       FailRun(refused);

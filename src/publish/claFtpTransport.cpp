@@ -376,7 +376,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void CertificateAnswered(const CertificateQuestion& question, const QList<QSslError>& errors, KeyAnswer answer) {
     if (answer == KeyAnswer::Refuse) {
       if (!mLife.Quitting()) {
-        mLife.RecordError(QStringLiteral("The server's certificate was refused: %1").arg(question.Errors.join(QStringLiteral("; "))));
+        mLife.RecordError(claPublishEvents::Reason("PublishReasonCertificateRefusedErrors", {question.Errors.join(QStringLiteral("; "))}));
         SetPhase(Phase::Quitting, QStringLiteral("certificate refused"));
       }
       mSocket->resume();  // the handshake fails; SocketError ends the connection
@@ -416,7 +416,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   void PlainTextAnswered(const QString& refusal, bool handshakeFailed, bool goOn) {
     if (!goOn) {
-      mLife.RecordError(handshakeFailed ? refusal : QStringLiteral("The server refused TLS: %1").arg(refusal));
+      mLife.RecordError(handshakeFailed ? refusal : claPublishEvents::Reason("PublishReasonTlsRefusedWords", {refusal}));
       SetPhase(Phase::Quitting, handshakeFailed ? QStringLiteral("no TLS") : QStringLiteral("TLS refused"));
       if (handshakeFailed) {
         CloseSocket();
@@ -462,7 +462,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       }
       StopTimers();
       if (mLife.Reason().isEmpty() && !mLife.Canceled() && !mQuitSent)
-        mLife.RecordError(QStringLiteral("The connection ended: %1").arg(words));
+        mLife.RecordError(claPublishEvents::Reason("PublishReasonConnectionEndedWords", {words}));
       Closed();
       return;
     }
@@ -473,12 +473,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         return;
       }
       NoGreeting(mInitialConnected || error == QAbstractSocket::RemoteHostClosedError
-                     ? QStringLiteral("The server %1 ended the connection before it greeted: %2").arg(mAccount.Host, words)
-                     : QStringLiteral("Cannot connect to %1: %2").arg(mAccount.Host, words));
+                     ? claPublishEvents::Reason("PublishReasonEndedBeforeGreeting", {mAccount.Host, words})
+                     : claPublishEvents::Reason("PublishReasonCannotConnect", {mAccount.Host, words}));
       return;
     }
     if (mOp == Op::None) {
-      Lost(QStringLiteral("The connection ended: %1").arg(words), QStringLiteral("FTP: connection lost (%1)").arg(words));
+      Lost(claPublishEvents::Reason("PublishReasonConnectionEndedWords", {words}), QStringLiteral("FTP: connection lost (%1)").arg(words));
       return;
     }
     Message(QStringLiteral("FTP: connection lost (%1), reconnecting").arg(words));
@@ -490,32 +490,32 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QString Where() const {
     const QString item = mItem.Key.endsWith(u'/') ? mItem.Key.chopped(1) : mItem.Key;
     const Handler awaited = mAwaiting.empty() ? nullptr : mAwaiting.front().Then;
-    if (awaited == &Conversation::Greeted) return QStringLiteral("before the server greeted");
-    if (awaited == &Conversation::AuthReplied || awaited == &Conversation::UserReplied) return QStringLiteral("during the login");
+    if (awaited == &Conversation::Greeted) return claPublishEvents::Reason("PublishWhereBeforeGreeting");
+    if (awaited == &Conversation::AuthReplied || awaited == &Conversation::UserReplied) return claPublishEvents::Reason("PublishWhereDuringLogin");
     if (awaited == &Conversation::PbszReplied || awaited == &Conversation::ProtReplied || awaited == &Conversation::TypeReplied ||
         awaited == &Conversation::PwdReplied)
-      return QStringLiteral("right after the login");
+      return claPublishEvents::Reason("PublishWhereAfterLogin");
     if (awaited == &Conversation::BackIn || awaited == &Conversation::CwdReplied)
-      return QStringLiteral("while entering the folder %1").arg(mFolder);
+      return claPublishEvents::Reason("PublishWhereEnteringFolder", {mFolder});
     if (awaited == &Conversation::FetchWayReplied || awaited == &Conversation::FetchReplied)
-      return QStringLiteral("while listing the folder %1").arg(mFolder);
-    if (awaited == &Conversation::MkdReplied) return QStringLiteral("while making the folder %1").arg(item);
+      return claPublishEvents::Reason("PublishWhereListingFolder", {mFolder});
+    if (awaited == &Conversation::MkdReplied) return claPublishEvents::Reason("PublishWhereMakingFolder", {item});
     if (awaited == &Conversation::FolderReplied && mFoldersTold < mFolderPaths.size()) {
       QString folder = mFolderPaths.at(mFoldersTold);
       if (folder.endsWith(u'/')) folder.chop(1);
-      return QStringLiteral("while making the folder %1").arg(folder);
+      return claPublishEvents::Reason("PublishWhereMakingFolder", {folder});
     }
     if (awaited == &Conversation::StoreWayReplied || awaited == &Conversation::AheadReplied)
-      return QStringLiteral("when asked for the data connection of %1").arg(item);
-    if (awaited == &Conversation::StoreReplied) return QStringLiteral("while %1 was being stored").arg(item);
-    if (awaited == &Conversation::SizeReplied) return QStringLiteral("after %1 was stored, before its check").arg(item);
-    if (awaited == &Conversation::ChmodReplied) return QStringLiteral("while setting the mode of %1").arg(item);
+      return claPublishEvents::Reason("PublishWhereDataConnection", {item});
+    if (awaited == &Conversation::StoreReplied) return claPublishEvents::Reason("PublishWhereBeingStored", {item});
+    if (awaited == &Conversation::SizeReplied) return claPublishEvents::Reason("PublishWhereBeforeCheck", {item});
+    if (awaited == &Conversation::ChmodReplied) return claPublishEvents::Reason("PublishWhereSettingMode", {item});
     if (awaited == &Conversation::RemovalReplied && !mRemovals.isEmpty())
-      return QStringLiteral("while removing %1").arg(mRemovals.first().Name);
-    if (mOp == Op::Rename) return QStringLiteral("while renaming %1 to %2").arg(mRenameFrom, mRenameTo);
-    if (mOp == Op::Store) return QStringLiteral("while storing %1").arg(item);
-    if (mOp == Op::Login) return QStringLiteral("during the login");
-    return QStringLiteral("between two commands");
+      return claPublishEvents::Reason("PublishWhereRemoving", {mRemovals.first().Name});
+    if (mOp == Op::Rename) return claPublishEvents::Reason("PublishWhereRenaming", {mRenameFrom, mRenameTo});
+    if (mOp == Op::Store) return claPublishEvents::Reason("PublishWhereStoring", {item});
+    if (mOp == Op::Login) return claPublishEvents::Reason("PublishWhereDuringLogin");
+    return claPublishEvents::Reason("PublishWhereBetweenCommands");
   }
 
   // The first connection ended before the server greeted.
@@ -558,9 +558,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     const QString where = Where();
     CloseSocket();
     if (++mResumes > claFtpSocket::kMaxResumes) {
-      mLife.RecordError(QStringLiteral("The server closed the connection %1 times, the last one %2; its last reply was: %3")
-                            .arg(claFtpSocket::kMaxResumes)
-                            .arg(where, mLastReply));
+      mLife.RecordError(
+          claPublishEvents::Reason("PublishReasonClosedTimes", {QString::number(claFtpSocket::kMaxResumes), where, mLastReply}));
       SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
       StopTimers();
       Finish();
@@ -589,9 +588,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (mLife.Current() == Phase::Connecting) {
       if (mResuming) {
         if (!mTransport.mOwner.TransportTimedOut()) {
-          GiveUp(QStringLiteral("The server %1 stopped answering: no greeting within %2 ms")
-                     .arg(mAccount.Host)
-                     .arg(mReplyTimer.Period()));
+          GiveUp(claPublishEvents::Reason("PublishReasonNoGreetingMs", {mAccount.Host, QString::number(mReplyTimer.Period())}));
           return;
         }
         Message(QStringLiteral("FTP: no greeting within %1 ms, reconnecting").arg(mReplyTimer.Period()));
@@ -599,9 +596,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         return;
       }
       const QString seconds = QString::number(mReplyTimer.Period() / 1000.0, 'g', 3);
-      NoGreeting(IsConnected() ? QStringLiteral("The server %1 took the connection but sent no greeting within %2 s")
-                                     .arg(mAccount.Host, seconds)
-                               : QStringLiteral("Cannot connect to %1: no answer within %2 s").arg(mAccount.Host, seconds));
+      NoGreeting(claPublishEvents::Reason(IsConnected() ? "PublishReasonNoGreetingS" : "PublishReasonNoAnswerS", {mAccount.Host, seconds}));
       return;
     }
     if (mLife.Quitting()) {
@@ -613,12 +608,12 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     if (mHandshaking) {
       mHandshaking = false;
       mKeepAlive.Cancel();
-      AskPlainText(QStringLiteral("The server accepted TLS but the handshake did not complete"), true);
+      AskPlainText(claPublishEvents::Reason("PublishReasonTlsHandshakeIncomplete"), true);
       return;
     }
     Message(QStringLiteral("FTP: no reply within %1 ms").arg(mReplyTimer.Period()));
     mData->Disconnect();
-    const QString reason = QStringLiteral("The server stopped answering; its last reply was: %1").arg(mLastReply);
+    const QString reason = claPublishEvents::Reason("PublishReasonStoppedAnswering", {mLastReply});
     // Told whatever follows: an idle connection that times out is one the server failed too.
     const bool again = mTransport.mOwner.TransportTimedOut();
     if (mOp == Op::None) {
@@ -693,7 +688,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       if (!alive->Yes || !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState) return;
     }
     if (mReader.Overlong())
-      Broken(QStringLiteral("The server sent a reply line longer than %1 KB").arg(claFtpReplyReader::kMaxLineBytes / 1024));
+      Broken(claPublishEvents::Reason("PublishReasonReplyLineTooLong", {QString::number(claFtpReplyReader::kMaxLineBytes / 1024)}));
   }
 
   // What the server sends can no longer be read as replies (a line or a reply past its bound):
@@ -716,9 +711,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     const int code = mReader.Final(line);
     if (code == 0) {
       if (mReader.TooLong()) {
-        Broken(mReader.TooSlow() ? QStringLiteral("The server's reply did not end within %1 ms").arg(mSettings.ReplyTimeoutMs)
-                                 : QStringLiteral("The server sent a reply of more than %1 lines")
-                                       .arg(claFtpReplyReader::kMaxContinuationLines));
+        Broken(mReader.TooSlow() ? claPublishEvents::Reason("PublishReasonReplyTooSlow", {QString::number(mSettings.ReplyTimeoutMs)})
+                                 : claPublishEvents::Reason("PublishReasonReplyTooManyLines",
+                                                            {QString::number(claFtpReplyReader::kMaxContinuationLines)}));
         return;
       }
       if (mContinuation.size() < claFtpReplyReader::kMaxLineBytes * 4) mContinuation += line + u'\n';
@@ -773,7 +768,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code != 220) {
-      if (code >= 400) Fail(QStringLiteral("The server refused: %1").arg(claPublishTransport::Told(line)));
+      if (code >= 400) Fail(claPublishEvents::Reason("PublishReasonServerRefused", {claPublishTransport::Told(line)}));
       else Expect(&Conversation::Greeted);
       return;
     }
@@ -813,7 +808,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void UserReplied(int code, const QString& line) {
     if (code == 331) {
       if (TlsWished() && !mSocket->isEncrypted()) {
-        Fail(QStringLiteral("The password is not sent before TLS is up"));
+        Fail(claPublishEvents::Reason("PublishReasonPasswordBeforeTls"));
         return;
       }
       Send(QStringLiteral("PASS ") + mAccount.Password, &Conversation::UserReplied);
@@ -832,11 +827,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       // Whatever the code, a refused USER or PASS is a refused login, and a server that wants
       // TLS first is told apart from a wrong password.
       if (claFtpReplyReader::DemandsTls(code, line)) {
-        mLife.RecordError(QStringLiteral("The server accepts only encrypted connections (TLS): %1").arg(claPublishTransport::Told(line)));
+        mLife.RecordError(claPublishEvents::Reason("PublishReasonTlsOnly", {claPublishTransport::Told(line)}));
         SetPhase(Phase::Quitting, QStringLiteral("the server wants TLS"));
         mHowEnded = EndKind::TlsRequired;
       } else {
-        mLife.RecordError(QStringLiteral("The server refused the login: %1").arg(claPublishTransport::Told(line)));
+        mLife.RecordError(claPublishEvents::Reason("PublishReasonLoginRefused", {claPublishTransport::Told(line)}));
         SetPhase(Phase::Quitting, QStringLiteral("login refused"));
         mRefusedLogin = !mInRun;
         mHowEnded = EndKind::LoginRefused;
@@ -1011,7 +1006,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (mData->Overflowed()) {
-      Fail(QStringLiteral("The server sent more than %1 MB for one listing").arg(claFtpDataSocket::kMaxListingBytes / (1024 * 1024)));
+      Fail(claPublishEvents::Reason("PublishReasonListingTooLarge", {QString::number(claFtpDataSocket::kMaxListingBytes / (1024 * 1024))}));
       return;
     }
     if (what == Download::Names) {
@@ -1091,7 +1086,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     // Nothing may go up into another folder, least of all the login folder.
-    Fail(QStringLiteral("The folder %1 is no longer on the server: %2").arg(mFolder, claPublishTransport::Told(line)));
+    Fail(claPublishEvents::Reason("PublishReasonFolderGoneWords", {mFolder, claPublishTransport::Told(line)}));
   }
 
   // A reply that ends the connection: a 421 (the server closes it), or a refusal nothing follows.
@@ -1101,10 +1096,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (code >= 400) {
-      Fail(QStringLiteral("The server refused: %1").arg(claPublishTransport::Told(line)));
+      Fail(claPublishEvents::Reason("PublishReasonServerRefused", {claPublishTransport::Told(line)}));
       return;
     }
-    Fail(QStringLiteral("The server answered what was not asked: %1").arg(claPublishTransport::Told(line)));
+    Fail(claPublishEvents::Reason("PublishReasonAnsweredUnasked", {claPublishTransport::Told(line)}));
   }
 
   // A server that let the session in and now ends it has refused nothing: the connection ended.
@@ -1188,7 +1183,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mAppendPath = claFtpSocket::SafeRemotePath(mItem.Key);
     if (mAppendPath.isNull()) {
       Stored failed;
-      failed.Failed = QStringLiteral("The path %1 cannot be sent").arg(mItem.Key);
+      failed.Failed = claPublishEvents::Reason("PublishReasonPathUnsendable", {mItem.Key});
       EntryEnded(failed);
       return;
     }
@@ -1207,7 +1202,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       auto file = std::make_unique<QFile>(mItem.Local);
       if (!file->open(QIODevice::ReadOnly)) {
         Stored failed;
-        failed.Failed = QStringLiteral("Cannot read %1: %2").arg(mItem.Local, file->errorString());
+        failed.Failed = claPublishEvents::Reason("PublishReasonCannotRead", {mItem.Local, file->errorString()});
         EntryEnded(failed);
         return;
       }
@@ -1248,7 +1243,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     const QHostAddress local = mSocket->localAddress();
     const quint16 port = mData->Listen(local);
     if (port == 0) {
-      Fail(QStringLiteral("No port of this computer takes the server's data connection"));
+      Fail(claPublishEvents::Reason("PublishReasonNoDataPort"));
       return;
     }
     bool v4 = false;
@@ -1272,7 +1267,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     QString named;
     const std::optional<quint16> port = claFtpReplyReader::PassivePort(reply, &named);
     if (!port) {
-      Fail(QStringLiteral("The server's passive-mode reply cannot be read: %1").arg(claPublishTransport::Told(reply)));
+      Fail(claPublishEvents::Reason("PublishReasonPassiveUnreadable", {claPublishTransport::Told(reply)}));
       return false;
     }
     // The data connection goes to the control connection's peer: a 227 may name any host.
@@ -1379,7 +1374,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       // owner does next (the probe's removal, QUIT).
       Stored aborted;
       aborted.Aborted = true;
-      aborted.Error = QStringLiteral("The server aborted the upload: %1").arg(claPublishTransport::Told(line));
+      aborted.Error = claPublishEvents::Reason("PublishReasonUploadAborted", {claPublishTransport::Told(line)});
       EntryEnded(aborted);
       return;
     }
@@ -1456,7 +1451,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     Stored failed;
-    failed.Failed = QStringLiteral("The server does not confirm %1: %2").arg(mItem.Key, claPublishTransport::Told(line));
+    failed.Failed = claPublishEvents::Reason("PublishReasonNotConfirmed", {mItem.Key, claPublishTransport::Told(line)});
     EntryEnded(failed);
   }
 
@@ -1582,7 +1577,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         Send((removal.Folder ? QStringLiteral("RMD ") : QStringLiteral("DELE ")) + path, &Conversation::RemovalReplied);
         return;
       }
-      mRemoved.Refusals.append({removal.Name, QStringLiteral("The path %1 cannot be sent").arg(removal.Path)});
+      mRemoved.Refusals.append({removal.Name, claPublishEvents::Reason("PublishReasonPathUnsendable", {removal.Path})});
       mRemovals.removeFirst();
     }
     mOp = Op::None;
@@ -1934,7 +1929,7 @@ void claFtpTransport::Rename(const QString& from, const QString& to, std::functi
   if (source.isNull() || target.isNull()) {
     Status refused;
     refused.Connected = true;
-    refused.Error = QStringLiteral("The path %1 cannot be sent").arg(source.isNull() ? from : to);
+    refused.Error = claPublishEvents::Reason("PublishReasonPathUnsendable", {source.isNull() ? from : to});
     Renamed(refused);
     return;
   }

@@ -178,6 +178,162 @@ QString claPublishEvents::PageUrlNotFilled(const QStringList& files) {
   return Fact("PublishErrorPageUrlNotFilled", files.join(QStringLiteral(", ")));
 }
 
+const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
+  static const QList<ReasonText> kReasons{
+      {"PublishWhereBeforeGreeting", "The server ended the last connection before it greeted."},
+      {"PublishWhereDuringLogin", "The server ended the last connection during the login."},
+      {"PublishWhereAfterLogin", "The server ended the last connection right after the login."},
+      {"PublishWhereEnteringFolder", "The server ended the last connection while entering the folder %1."},
+      {"PublishWhereListingFolder", "The server ended the last connection while listing the folder %1."},
+      {"PublishWhereMakingFolder", "The server ended the last connection while making the folder %1."},
+      {"PublishWhereDataConnection", "The server ended the last connection when asked for the data connection of %1."},
+      {"PublishWhereBeingStored", "The server ended the last connection while %1 was being stored."},
+      {"PublishWhereBeforeCheck", "The server ended the last connection after %1 was stored, before its check."},
+      {"PublishWhereSettingMode", "The server ended the last connection while setting the mode of %1."},
+      {"PublishWhereRemoving", "The server ended the last connection while removing %1."},
+      {"PublishWhereRenaming", "The server ended the last connection while renaming %1 to %2."},
+      {"PublishWhereStoring", "The server ended the last connection while storing %1."},
+      {"PublishWhereBetweenCommands", "The server ended the last connection between two commands."},
+      {"PublishReasonClosedTimes", "The server closed the connection %1 times. %2 Its last reply was: %3"},
+      {"PublishReasonNoFileConfirmed", "No file was confirmed over %1 logins in a row."},
+      {"PublishReasonNoFileConfirmedWhere", "No file was confirmed over %1 logins in a row. %2"},
+      {"PublishReasonCutOffTimes", "%1 was cut off on %2 connections. %3"},
+      {"PublishReasonConnectionEndedWords", "The connection ended: %1"},
+      {"PublishReasonEndedBeforeGreeting", "The server %1 ended the connection before it greeted: %2"},
+      {"PublishReasonCannotConnect", "Cannot connect to %1: %2"},
+      {"PublishReasonNoGreetingMs", "The server %1 stopped answering: no greeting within %2 ms"},
+      {"PublishReasonNoGreetingS", "The server %1 took the connection but sent no greeting within %2 s"},
+      {"PublishReasonNoAnswerS", "Cannot connect to %1: no answer within %2 s"},
+      {"PublishReasonStoppedAnswering", "The server stopped answering; its last reply was: %1"},
+      {"PublishReasonReplyTooSlow", "The server's reply did not end within %1 ms"},
+      {"PublishReasonLoginRefused", "The server refused the login: %1"},
+      {"PublishReasonLoginOfRefused", "The server refused the login of %1: %2"},
+      {"PublishReasonTlsOnly", "The server accepts only encrypted connections (TLS): %1"},
+      {"PublishReasonSftpUserOrPassword", "The server refused the user name or password"},
+      {"PublishReasonSftpPasswordLoginFailed", "The login with the password failed"},
+      {"PublishReasonSftpKeyRefused", "The server refused the key"},
+      {"PublishReasonSftpNoKeyTaken", "The server took none of the keys"},
+      {"PublishReasonSftpKeyLoginFailed", "The login with the key %1 failed"},
+      {"PublishReasonRefusedEntry", "The server refused %1: %2"},
+      {"PublishReasonUploadAborted", "The server aborted the upload: %1"},
+      {"PublishReasonNotConfirmed", "The server does not confirm %1: %2"},
+      {"PublishReasonHoldsBytes", "The server holds %1 of the %2 bytes of %3"},
+      {"PublishReasonHoldsUnknownBytes", "The server holds an unknown number of the %1 bytes of %2"},
+      {"PublishReasonUploadFailed", "The upload failed: %1"},
+      {"PublishReasonNotWrittenWhole", "The file %1 was not written whole (%2)"},
+      {"PublishReasonFolderNotMadeWords", "The folder %1 cannot be made (%2)"},
+      {"PublishReasonUploadStopped", "The upload of %1 was stopped"},
+      {"PublishReasonPathUnsendable", "The path %1 cannot be sent"},
+      {"PublishReasonCannotRead", "Cannot read %1: %2"},
+      {"PublishReasonFolderRefused", "The server refused the folder %1: %2"},
+      {"PublishReasonFolderNotMade", "The server did not make the folder %1: %2"},
+      {"PublishReasonServerRefused", "The server refused: %1"},
+      {"PublishReasonAnsweredUnasked", "The server answered what was not asked: %1"},
+      {"PublishReasonPasswordBeforeTls", "The password is not sent before TLS is up"},
+      {"PublishReasonListingTooLarge", "The server sent more than %1 MB for one listing"},
+      {"PublishReasonListingOrManifestTooLarge", "The server sent more than %1 MB for one listing or manifest"},
+      {"PublishReasonFolderGoneWords", "The folder %1 is no longer on the server: %2"},
+      {"PublishReasonFolderGone", "The folder %1 is no longer on the server"},
+      {"PublishReasonNoDataPort", "No port of this computer takes the server's data connection"},
+      {"PublishReasonPassiveUnreadable", "The server's passive-mode reply cannot be read: %1"},
+      {"PublishReasonReplyLineTooLong", "The server sent a reply line longer than %1 KB"},
+      {"PublishReasonReplyTooManyLines", "The server sent a reply of more than %1 lines"},
+      {"PublishReasonTlsRefusedWords", "The server refused TLS: %1"},
+      {"PublishReasonTlsHandshakeIncomplete", "The server accepted TLS but the handshake did not complete"},
+      {"PublishReasonCertificateRefusedErrors", "The server's certificate was refused: %1"},
+      {"PublishReasonCertificateOfNotAccepted", "The certificate of %1 was not accepted"},
+      {"PublishReasonEndedWhileAsking", "The server ended the connection while the question was open"},
+      {"PublishReasonHostKeyOfRefused", "The host key of %1:%2 (%3) was not accepted; nothing was sent."},
+      {"PublishReasonPassphraseTries", "The passphrase given for the key %1 did not open it %2 times; the login ends."},
+      {"PublishReasonPassphraseNotGiven", "The key %1 needs its passphrase, and none was given: the login was cancelled."},
+      {"PublishReasonSftpHostKeyNotAccepted", "The host key was not accepted"},
+      {"PublishReasonSftpNoHostKey", "The server showed no host key"},
+      {"PublishReasonSftpNoSftp", "The server offers no SFTP"},
+      {"PublishReasonSftpSessionNotStarted", "The SFTP session did not start"},
+      {"PublishReasonSftpCannotConnect", "Cannot connect to %1:%2"},
+      {"PublishReasonSftpCannotConnectWords", "Cannot connect to %1:%2: %3"},
+      {"PublishReasonSftpHostKeyChanged", "The host key of %1:%2 is not the one on record (%3 now). Somebody may be intercepting the connection; nothing was sent."},
+      {"PublishReasonSftpKnownHostsUnreadable", "The known hosts cannot be read"},
+      {"PublishReasonSftpHostKeyNotAdded", "The host key cannot be added to the known hosts"},
+      {"PublishReasonSftpLoginFailed", "The login failed"},
+      {"PublishReasonSftpNoLockedKey", "No key waits for its passphrase"},
+      {"PublishReasonSftpPassphraseWrong", "The passphrase does not open the key %1"},
+      {"PublishReasonSftpKeyNeedsPassphrase", "The key %1 needs its passphrase"},
+      {"PublishReasonSftpKeyUnreadable", "The key %1 cannot be read"},
+      {"PublishReasonSftpNotLoggedIn", "Not logged in"},
+      {"PublishReasonSftpFolderNotListed", "The folder %1 cannot be listed"},
+      {"PublishReasonSftpFolderTooLong", "The folder %1 lists more than %2 entries"},
+      {"PublishReasonSftpFolderNotWhole", "The folder %1 was not listed whole"},
+      {"PublishReasonSftpModeNotSet", "The permissions of %1 cannot be set"},
+      {"PublishReasonSftpFolderNotRemoved", "The folder %1 cannot be removed"},
+      {"PublishReasonSftpFolderNotMade", "The folder %1 cannot be made"},
+      {"PublishReasonSftpNothingToAddTo", "The file %1 is not there to add to"},
+      {"PublishReasonSftpFileNotWritable", "The file %1 cannot be written"},
+      {"PublishReasonSftpBytesNotAdded", "The server did not add the bytes to %1: %2"},
+      {"PublishReasonSftpFileNotRemoved", "The file %1 cannot be removed"},
+      {"PublishReasonSftpRenameCode", "The file %1 cannot be renamed to %2: SFTP error %3"},
+      {"PublishReasonSftpNotRenamed", "The file %1 cannot be renamed to %2"},
+      {"PublishReasonSftpNotRemovedFor", "The file %1 cannot be removed for %2"},
+      {"PublishReasonSftpFileUnreadable", "The file %1 cannot be read"},
+      {"PublishReasonSftpFileTooLarge", "The file %1 is larger than %2 bytes"},
+      {"PublishReasonSftpConnectionEnded", "the connection ended"},
+      {"PublishReasonLaneKeyNeedsPassphrase", "The key %1 of an extra session needs a passphrase the run does not hold"},
+      {"PublishReasonConnectionEnded", "The connection ended"},
+      {"PublishReasonFolderNotEntered", "The folder %1 was not entered"},
+      {"PublishReasonServerEndedConnection", "The server ended the connection"},
+      {"PublishReasonConnectionLost", "The connection was lost"},
+      {"PublishReasonManifestGone", "The site's manifest is no longer on the server"},
+      {"PublishReasonFolderCannotBeEntered", "The folder %1 cannot be entered"},
+      {"PublishReasonFolderCannotBeEnteredAgain", "The folder %1 cannot be entered again"},
+      {"PublishReasonListingCut", "The listing of %1 was cut off by the client's limit"},
+      {"PublishReasonSftpNoSession", "No SSH session can be made"},
+      {"PublishReasonTempFolderMissing", "The program's temporary folder cannot be made."},
+      {"PublishReasonTempFolderNotMade", "Cannot make a temporary folder: %1"},
+      {"PublishReasonTempFileNotMade", "Cannot make a temporary file: %1"},
+      {"PublishReasonFileNotRead", "Cannot read the file %1: %2"},
+      {"PublishReasonFileNotWritten", "Cannot write the file %1: %2"},
+      {"PublishLinkRefused", "the server refused the connection"},
+      {"PublishLinkClosed", "the server closed the connection"},
+      {"PublishLinkNameNotFound", "the server's name was not found"},
+      {"PublishLinkTimedOut", "the server did not answer in time"},
+      {"PublishLinkNetwork", "the network cannot reach the server"},
+      {"PublishLinkNotAllowed", "this computer does not allow the connection"},
+      {"PublishLinkProxy", "the proxy server did not pass the connection on"},
+      {"PublishLinkTlsFailed", "the encrypted connection could not be set up"},
+      {"PublishLinkFailed", "the connection failed"},
+      {"PublishSftpSessionClosed", "the server closed the session"},
+      {"PublishSftpConnectionFailedWords", "the connection failed: %1"},
+      {"PublishSftpSendFailedWords", "the connection failed while sending: %1"},
+      {"PublishSftpAdditionOutOfProtocol", "the server answered an addition out of the protocol"},
+      {"PublishSftpUploadOutOfProtocol", "the server answered an upload out of the protocol"},
+      {"PublishSftpRenameOutOfProtocol", "the server answered a rename out of the protocol"},
+      {"PublishSftpWriteOutOfProtocol", "the server answered a write out of the protocol"},
+      {"PublishSftpNoSizeAfterAddition", "the server did not tell the size after the addition"},
+      {"PublishSftpBytesNotAtEnd", "the server did not add the bytes at its end"},
+      {"PublishSftpFileUnreadable", "the file cannot be read"},
+  };
+  return kReasons;
+}
+
+QString claPublishEvents::Reason(const char* key, const QStringList& args) {
+  const QString text = Multilingual::GetString(QString::fromLatin1(key), args.value(0), args.value(1), args.value(2), args.value(3));
+  if (!text.isEmpty()) return text;
+  QString english = QString::fromLatin1(key);
+  for (const ReasonText& reason : Reasons())
+    if (qstrcmp(reason.key, key) == 0) english = QString::fromUtf8(reason.english);
+  // In one pass, so that an argument holding "%2" (a server's words) stays as it came.
+  QString filled;
+  for (qsizetype i = 0; i < english.size(); ++i) {
+    const QChar c = english.at(i);
+    if (c == u'%' && i + 1 < english.size() && english.at(i + 1) >= u'1' && english.at(i + 1) <= u'4') {
+      filled += args.value(english.at(++i).unicode() - u'1');
+      continue;
+    }
+    filled += c;
+  }
+  return filled;
+}
+
 QString claPublishEvents::HostingError(int code, const QString& message, const Facts& f) {
   switch (code) {
     case 0:

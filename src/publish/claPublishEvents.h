@@ -74,6 +74,16 @@ class claPublishEvents {
   // site's address cannot be filled into `files`. Never empty, as above.
   static QString FolderMissing(const QString& folder);
   static QString PageUrlNotFilled(const QStringList& files);
+  // A failure reason the transports and the run build, by its key in the language table and its
+  // arguments, in the window's language. A table without `key` (a tool or a test that loaded none)
+  // gives the English of Reasons(): never empty, since the run reads an empty reason as none.
+  static QString Reason(const char* key, const QStringList& args = {});
+  struct ReasonText {
+    const char* key;
+    const char* english;  // the arguments as %1 to %4
+  };
+  // Every reason Reason() builds.
+  static const QList<ReasonText>& Reasons();
   // The hosting service's refusal by its code (-1 no connection, 0 the new password was not
   // given, 2 blocked, else the service's own error with its `message`); empty: nothing to tell.
   static QString HostingError(int code, const QString& message, const Facts& facts);

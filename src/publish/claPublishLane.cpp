@@ -1,4 +1,5 @@
 #include "claPublishLane.h"
+#include "claPublishEvents.h"
 
 #include <QPointer>
 #include <utility>
@@ -61,7 +62,7 @@ void claPublishLane::Connect() {
       Close(result.Error);
       return;
     }
-    mLife.RecordError(QStringLiteral("The server refused the login of %1: %2").arg(mClient.LaneAccount().User, result.Error));
+    mLife.RecordError(claPublishEvents::Reason("PublishReasonLoginOfRefused", {mClient.LaneAccount().User, result.Error}));
     Log(mName + QStringLiteral("login refused"));
     if (mTransport->Active() && !Quitting()) Close(QString());
   });
@@ -88,7 +89,7 @@ claPublishTransport::PassphraseAnswer claPublishLane::TransportKeyPassphrase(con
     answer.Given = true;
     answer.Passphrase = std::move(held);
   } else {
-    answer.Refusal = QStringLiteral("The key %1 of an extra session needs a passphrase the run does not hold").arg(keyFile);
+    answer.Refusal = claPublishEvents::Reason("PublishReasonLaneKeyNeedsPassphrase", {keyFile});
   }
   return answer;
 }
@@ -102,7 +103,7 @@ bool claPublishLane::TransportNextFollows() {
 void claPublishLane::TransportLost(const QString& reason) {
   if (Quitting()) return;
   mLost = true;
-  Close(reason.isEmpty() ? QStringLiteral("The connection ended") : reason);
+  Close(reason.isEmpty() ? claPublishEvents::Reason("PublishReasonConnectionEnded") : reason);
 }
 
 bool claPublishLane::TransportTimedOut() {
@@ -116,7 +117,7 @@ QString claPublishLane::TransportReconnects(const QString& where) {
   if (!std::exchange(mSilentBeforeReconnection, false) && mPos > 0 && !run.LaneFileCut(mNumber)) {
     // Its last cut: the lane's end gives the file up.
     const QString entry = mClient.LaneUploads().Has(mPos) ? mClient.LaneUploads().Remote(mPos) : QString();
-    return QStringLiteral("%1 was cut off on %2 connections, the last one %3").arg(entry).arg(claPublishRun::kMaxCuts).arg(where);
+    return claPublishEvents::Reason("PublishReasonCutOffTimes", {entry, QString::number(claPublishRun::kMaxCuts), where});
   }
   return run.LoginAgain(mNumber, where);
 }
@@ -144,7 +145,7 @@ void claPublishLane::GoIn() {
   // Into the run's folder, from where the run's connection names its files too; no listing.
   mTransport->EnterFolder(mFolder, QString(), QString(), [this](claPublishTransport::Listing result) {
     if (!result.Ok) {
-      Close(result.Error.isEmpty() ? QStringLiteral("The folder %1 was not entered").arg(mFolder) : result.Error);
+      Close(result.Error.isEmpty() ? claPublishEvents::Reason("PublishReasonFolderNotEntered", {mFolder}) : result.Error);
       return;
     }
     Ready();
@@ -167,7 +168,7 @@ void claPublishLane::SendEntry() {
   const claUploadList& uploads = mClient.LaneUploads();
   const QString remote = uploads.Has(mPos) ? claFtpSocket::SafeRemotePath(uploads.Remote(mPos)) : QString();
   if (remote.isNull()) {
-    EntryFailed(QStringLiteral("The path %1 cannot be sent").arg(uploads.Remote(mPos)));
+    EntryFailed(claPublishEvents::Reason("PublishReasonPathUnsendable", {uploads.Remote(mPos)}));
     return;
   }
   if (!mTransport->Active() || Quitting()) return;
@@ -193,7 +194,7 @@ void claPublishLane::SendEntry() {
         EntryFailed(result.Failed);
         return;
       }
-      const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(mPos), result.Error);
+      const QString refused = claPublishEvents::Reason("PublishReasonRefusedEntry", {uploads.Remote(mPos), result.Error});
       // A file denied is the run's question, as on its own connection: the lane goes on as
       // for a failed file, and the run takes no new work until the answer.
       if (result.Denied && !mClient.RefuseFile(uploads.Local(mPos), refused)) {
@@ -235,7 +236,7 @@ void claPublishLane::SendBatch() {
   for (const qsizetype pos : std::exchange(mQueued, {})) {
     const QString remote = uploads.Has(pos) ? claFtpSocket::SafeRemotePath(uploads.Remote(pos)) : QString();
     if (remote.isNull()) {
-      BatchEntryFailed(pos, QStringLiteral("The path %1 cannot be sent").arg(uploads.Remote(pos)));
+      BatchEntryFailed(pos, claPublishEvents::Reason("PublishReasonPathUnsendable", {uploads.Remote(pos)}));
       if (!mTransport->Active() || Quitting()) return;
       continue;
     }
@@ -270,7 +271,7 @@ void claPublishLane::BatchEntryEnded(qsizetype pos, const claPublishTransport::S
     if (!result.Failed.isEmpty()) {
       BatchEntryFailed(pos, result.Failed);
     } else {
-      const QString refused = QStringLiteral("The server refused %1: %2").arg(uploads.Remote(pos), result.Error);
+      const QString refused = claPublishEvents::Reason("PublishReasonRefusedEntry", {uploads.Remote(pos), result.Error});
       // A file denied is the run's question, as on its own connection.
       if (result.Denied && !mClient.RefuseFile(uploads.Local(pos), refused)) {
         if (!mTransport->Active() || Quitting()) return;

@@ -362,8 +362,9 @@ QString claPublishRun::LoginAgain(int connection, const QString& where) {
     LoginBegins(connection);
     return {};
   }
-  const QString told = QStringLiteral("No file was confirmed over %1 logins in a row").arg(LoginsInARow());
-  return mLastEnd.isEmpty() ? told : told + QStringLiteral(": the server ended the last connection ") + mLastEnd;
+  const QString logins = QString::number(LoginsInARow());
+  return mLastEnd.isEmpty() ? claPublishEvents::Reason("PublishReasonNoFileConfirmed", {logins})
+                            : claPublishEvents::Reason("PublishReasonNoFileConfirmedWhere", {logins, mLastEnd});
 }
 
 bool claPublishRun::LaneFileCut(int lane) {
@@ -591,7 +592,7 @@ claPublishRun::Decision claPublishRun::StepAt(qsizetype pos, claSolvantoInfoFile
     }
     for (const auto& [folder, reply] : TakeRefusedFolders()) {
       EntryFailed(folder);
-      step.EntryErrors.append(QStringLiteral("The server refused the folder %1: %2").arg(folder, reply));
+      step.EntryErrors.append(claPublishEvents::Reason("PublishReasonFolderRefused", {folder, reply}));
     }
     if (AnyFailed()) {
       // The server keeps the "updating" manifest: the next publish sends what is missing.

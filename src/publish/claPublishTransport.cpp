@@ -1,11 +1,10 @@
 #include "claPublishTransport.h"
+#include "claPublishEvents.h"
 
 QString claPublishTransport::SizeCheck(qint64 held, qint64 sent, const QString& entry) {
   if (held >= 0 && held == sent) return {};
-  return QStringLiteral("The server holds %1 of the %2 bytes of %3")
-      .arg(held < 0 ? QStringLiteral("an unknown number") : QString::number(held))
-      .arg(sent)
-      .arg(entry);
+  if (held < 0) return claPublishEvents::Reason("PublishReasonHoldsUnknownBytes", {QString::number(sent), entry});
+  return claPublishEvents::Reason("PublishReasonHoldsBytes", {QString::number(held), QString::number(sent), entry});
 }
 
 QString claPublishTransport::Shown(QStringView fromServer) {

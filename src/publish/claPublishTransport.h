@@ -105,8 +105,9 @@ class claPublishTransport {
     // connection again for the step under way; false: the owner has seen the server fail too
     // many connections in a row, and the step ends, not Connected, with no new connection.
     virtual bool TransportTimedOut() { return true; }
-    // The connection ended while a step was under way (`where` says at which point, in words:
-    // "right after the login", "after x.html was stored, before its check") and the transport
+    // The connection ended while a step was under way (`where` says at which point, as a whole
+    // sentence in the window's language, since a reason in another language holds it whole:
+    // "The server ended the last connection right after the login.") and the transport
     // would make it again for the step. An empty answer lets it; otherwise the step ends, not
     // Connected, with the answer as its reason: the owner has seen the server end too many
     // connections in a row with nothing confirmed, or the file under way cut too often.

@@ -1,4 +1,5 @@
 #include "claPublishUploadList.h"
+#include "claPublishEvents.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,7 +156,7 @@ void claPublishUploadList::SyncWebsite(claSolvantoInfoFile& local, const claSolv
 namespace {
 QString RunPattern(const QString& stem) {
   const QString parent = Host().TempFolder();
-  if (parent.isEmpty()) throw claIOException(QStringLiteral("The program's temporary folder cannot be made."));
+  if (parent.isEmpty()) throw claIOException(claPublishEvents::Reason("PublishReasonTempFolderMissing"));
   return QDir(parent).filePath(stem + QStringLiteral("-XXXXXX"));
 }
 }  // namespace
@@ -163,13 +164,13 @@ QString RunPattern(const QString& stem) {
 std::unique_ptr<QTemporaryDir> claPublishUploadList::MakeRunFolder(const QString& stem) {
   auto folder = std::make_unique<QTemporaryDir>(RunPattern(stem));
   if (!folder->isValid())
-    throw claIOException(QStringLiteral("Cannot make a temporary folder: %1").arg(folder->errorString()));
+    throw claIOException(claPublishEvents::Reason("PublishReasonTempFolderNotMade", {folder->errorString()}));
   return folder;
 }
 
 std::unique_ptr<QTemporaryFile> claPublishUploadList::MakeRunFile(const QString& stem) {
   auto file = std::make_unique<QTemporaryFile>(RunPattern(stem));
-  if (!file->open()) throw claIOException(QStringLiteral("Cannot make a temporary file: %1").arg(file->errorString()));
+  if (!file->open()) throw claIOException(claPublishEvents::Reason("PublishReasonTempFileNotMade", {file->errorString()}));
   return file;
 }
 
@@ -177,7 +178,7 @@ QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& 
   const QString templatePath = Host().DataFolder().filePath(claServerFileNames::kServerCheck);
   QFile in(templatePath);
   if (!in.open(QIODevice::ReadOnly))
-    throw claIOException(QStringLiteral("Cannot read the file %1: %2").arg(templatePath, in.errorString()));
+    throw claIOException(claPublishEvents::Reason("PublishReasonFileNotRead", {templatePath, in.errorString()}));
   QString text = QString::fromUtf8(in.readAll());
   in.close();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
@@ -191,6 +192,6 @@ QString claPublishUploadList::CreateSolvantoServerCheck(claPublishWindowServer& 
                                                  claServerFileNames::kServerCheckSuffix);
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(text.toUtf8()) < 0 || !out.commit())
-    throw claIOException(QStringLiteral("Cannot write the file %1: %2").arg(path, out.errorString()));
+    throw claIOException(claPublishEvents::Reason("PublishReasonFileNotWritten", {path, out.errorString()}));
   return path;
 }

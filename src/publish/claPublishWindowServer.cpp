@@ -166,13 +166,13 @@ void claPublishWindowServer::Event_SslStatusChanged(int state) {
 
 void claPublishWindowServer::Event_Error() {
   // The window tells a lost connection itself: the check just ends.
-  DropRepair(LastError().isEmpty() ? QStringLiteral("The connection was lost") : LastError());
+  DropRepair(LastError().isEmpty() ? claPublishEvents::Reason("PublishReasonConnectionLost") : LastError());
   if (Parent) Parent->tcpServer_Error();
 }
 
 void claPublishWindowServer::Event_PublishFinished(bool finished) {
   // A session that gave up reconnecting says why; the check's failure names that.
-  DropRepair(LastError().isEmpty() ? QStringLiteral("The connection ended") : LastError());
+  DropRepair(LastError().isEmpty() ? claPublishEvents::Reason("PublishReasonConnectionEnded") : LastError());
   if (Parent) Parent->tcpServer_PublishFinished(finished);
 }
 
@@ -231,7 +231,7 @@ void claPublishWindowServer::RepairWalked() {
     found.Error = mRepair->Error();
   } else if (!SolvantoInfoFile || !RemoteSolvantoInfoFile ||
              !claPublishDialogRules::SameWebsite(RemoteSolvantoInfoFile.get(), SolvantoInfoFile)) {
-    found.Error = QStringLiteral("The site's manifest is no longer on the server");
+    found.Error = claPublishEvents::Reason("PublishReasonManifestGone");
   } else {
     const bool walked = mRepair->Returned();
     // What the server should hold unchanged is what a publish would leave alone.

@@ -1,4 +1,5 @@
 #include "claServerRepair.h"
+#include "claPublishEvents.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -177,7 +178,7 @@ void claServerRepair::EnterNext() {
   QString name = mExpected;
   if (name.size() > 1) name.chop(1);
   if (name.size() > 1 && claFtpSocket::SafeRemotePath(name.mid(1)).isNull()) {
-    Fail(QStringLiteral("The folder %1 cannot be entered").arg(mExpected));
+    Fail(claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {mExpected}));
     return;
   }
   mClient.WorkingDirectoryChange(name);
@@ -189,7 +190,7 @@ bool claServerRepair::Listed(const QString& names, const QString& details, bool 
   if (mClient.WorkingDirectoryPath != mExpected) {
     // The client lists the folder it stayed in when it cannot enter the one asked for.
     if (returning) {
-      Fail(QStringLiteral("The folder %1 cannot be entered again").arg(mExpected));
+      Fail(claPublishEvents::Reason("PublishReasonFolderCannotBeEnteredAgain", {mExpected}));
       return false;
     }
     if (mUnlisted.contains(mExpected)) {
@@ -197,9 +198,9 @@ bool claServerRepair::Listed(const QString& names, const QString& details, bool 
       mNext.Start();
       return true;
     }
-    mError = QStringLiteral("The folder %1 cannot be entered").arg(mExpected);
+    mError = claPublishEvents::Reason("PublishReasonFolderCannotBeEntered", {mExpected});
   } else if (cut && !returning) {
-    mError = QStringLiteral("The listing of %1 was cut off by the client's limit").arg(mExpected);
+    mError = claPublishEvents::Reason("PublishReasonListingCut", {mExpected});
   }
   if (returning) {
     mState = State::Returned;
@@ -256,7 +257,7 @@ void claServerRepair::AskNext() {
       return;
     }
     if (!mClient.IsConnected()) {
-      Fail(QStringLiteral("The connection was lost"));
+      Fail(claPublishEvents::Reason("PublishReasonConnectionLost"));
       if (mConfirmed) mConfirmed();
       return;
     }

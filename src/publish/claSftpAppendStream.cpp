@@ -1,4 +1,5 @@
 #include "claSftpAppendStream.h"
+#include "claPublishEvents.h"
 
 #include "claSftpWire.h"
 
@@ -32,7 +33,7 @@ bool claSftpAppendStream::Send(const QByteArray& bytes, Told told) {
   Addition addition;
   addition.Tell = std::move(told);
   if (mConnectionFailed) {
-    addition.Tell(false, false, QStringLiteral("the connection failed"));
+    addition.Tell(false, false, claPublishEvents::Reason("PublishLinkFailed"));
     return false;
   }
   mAdditions.push_back(std::move(addition));
@@ -70,8 +71,8 @@ void claSftpAppendStream::Await(int socketFd, int wakeFd, const std::function<bo
     // Data libssh holds already, decrypted, shows in no poll of the socket.
     const int held = ssh_channel_poll(mSftp->channel, 0);
     if (held == SSH_ERROR || held == SSH_EOF) {
-      FailAll(held == SSH_EOF ? QStringLiteral("the server closed the session")
-                              : QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(mSftp->session))));
+      FailAll(held == SSH_EOF ? claPublishEvents::Reason("PublishSftpSessionClosed")
+                              : claPublishEvents::Reason("PublishSftpConnectionFailedWords", {QString::fromUtf8(ssh_get_error(mSftp->session))}));
       return;
     }
     if (held > 0) {
@@ -82,7 +83,7 @@ void claSftpAppendStream::Await(int socketFd, int wakeFd, const std::function<bo
     const int ready = ::poll(fds, 2, mTimeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) {
-      FailAll(QStringLiteral("the connection failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+      FailAll(claPublishEvents::Reason("PublishSftpConnectionFailedWords", {QString::fromLocal8Bit(std::strerror(errno))}));
       return;
     }
     if (ready == 0) {
@@ -113,7 +114,7 @@ bool claSftpAppendStream::ReadAnswer() {
   char head[4];
   if (!ReadExactly(head, 4)) return false;
   const quint32 length = qFromBigEndian<quint32>(head);
-  const QString outOfProtocol = QStringLiteral("the server answered an addition out of the protocol");
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpAdditionOutOfProtocol");
   if (length < 1 + 4 + 4 || length > kMaxAnswerBytes) {
     FailAll(outOfProtocol);
     return false;
@@ -165,8 +166,8 @@ void claSftpAppendStream::TellAnswered() {
     ++mFirstSerial;
     QString error = addition.Error;
     if (!addition.Refused && addition.SizeTold != addition.End)
-      error = addition.SizeTold < 0 ? QStringLiteral("the server did not tell the size after the addition")
-                                    : QStringLiteral("the server did not add the bytes at its end");
+      error = addition.SizeTold < 0 ? claPublishEvents::Reason("PublishSftpNoSizeAfterAddition")
+                                    : claPublishEvents::Reason("PublishSftpBytesNotAtEnd");
     if (!error.isEmpty()) mBroken = true;
     addition.Tell(error.isEmpty(), true, error);
   }

@@ -1,4 +1,5 @@
 #include "claSftpClient.h"
+#include "claPublishEvents.h"
 
 #include "claSftpAppendStream.h"
 #include "claSftpWire.h"
@@ -154,7 +155,7 @@ bool claSftpClient::OpenSocket() {
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
-  const QString where = QStringLiteral("Cannot connect to %1:%2").arg(Host).arg(Port);
+  const QString where = claPublishEvents::Reason("PublishReasonSftpCannotConnect", {Host, QString::number(Port)});
   if (const int rc = ::getaddrinfo(Host.toUtf8().constData(), QByteArray::number(Port).constData(), &hints, &found)) {
     mError = where + QStringLiteral(": ") + QString::fromLocal8Bit(::gai_strerror(rc));
     return false;
@@ -233,7 +234,7 @@ bool claSftpClient::Fail(const QString& what) {
     detail = QStringLiteral("SFTP error %1").arg(sftp_get_error(mSftp));
   else if (mSession)
     detail = QString::fromUtf8(ssh_get_error(mSession));
-  if (detail.isEmpty() && mSession && !connected) detail = QStringLiteral("the connection ended");
+  if (detail.isEmpty() && mSession && !connected) detail = claPublishEvents::Reason("PublishReasonSftpConnectionEnded");
   if (!mTimedOut && RequestLate()) {
     // A session that let a request wait that long is asked nothing more.
     mTimedOut = true;
@@ -250,7 +251,7 @@ claSftpClient::HostKey claSftpClient::Connect() {
   mAuthenticated = false;
   mSession = ssh_new();
   if (!mSession) {
-    Fail(QStringLiteral("No SSH session can be made"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNoSession"));
     return mHostKey = HostKey::Failed;
   }
   const QByteArray host = Host.toUtf8();
@@ -283,17 +284,17 @@ claSftpClient::HostKey claSftpClient::Connect() {
   int theirs = ::fcntl(mSocket, F_DUPFD_CLOEXEC, 0);
   mLibsshSocket = theirs;
   if (theirs < 0) {
-    mError = QStringLiteral("Cannot connect to %1:%2: %3").arg(Host).arg(Port).arg(QString::fromLocal8Bit(std::strerror(errno)));
+    mError = claPublishEvents::Reason("PublishReasonSftpCannotConnectWords", {Host, QString::number(Port), QString::fromLocal8Bit(std::strerror(errno))});
     return mHostKey = HostKey::Failed;
   }
   ssh_options_set(mSession, SSH_OPTIONS_FD, &theirs);
   if (ssh_connect(mSession) != SSH_OK) {
-    Fail(QStringLiteral("Cannot connect to %1:%2").arg(Host).arg(Port));
+    Fail(claPublishEvents::Reason("PublishReasonSftpCannotConnect", {Host, QString::number(Port)}));
     return mHostKey = HostKey::Failed;
   }
   ssh_key key = nullptr;
   if (ssh_get_server_publickey(mSession, &key) != SSH_OK) {
-    Fail(QStringLiteral("The server showed no host key"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNoHostKey"));
     return mHostKey = HostKey::Failed;
   }
   unsigned char* hash = nullptr;
@@ -313,14 +314,10 @@ claSftpClient::HostKey claSftpClient::Connect() {
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER:
       mHostKey = HostKey::Changed;
-      mError = QStringLiteral("The host key of %1:%2 is not the one on record (%3 now). Somebody may be "
-                              "intercepting the connection; nothing was sent.")
-                   .arg(Host)
-                   .arg(Port)
-                   .arg(mFingerprint);
+      mError = claPublishEvents::Reason("PublishReasonSftpHostKeyChanged", {Host, QString::number(Port), mFingerprint});
       break;
     default:
-      Fail(QStringLiteral("The known hosts cannot be read"));
+      Fail(claPublishEvents::Reason("PublishReasonSftpKnownHostsUnreadable"));
       mHostKey = HostKey::Failed;
   }
   return mHostKey;
@@ -329,13 +326,13 @@ claSftpClient::HostKey claSftpClient::Connect() {
 bool claSftpClient::AcceptHostKey(bool always) {
   if (mHostKey != HostKey::FirstSeen) return mHostKey == HostKey::Known;
   if (always && ssh_session_update_known_hosts(mSession) != SSH_OK)
-    return Fail(QStringLiteral("The host key cannot be added to the known hosts"));
+    return Fail(claPublishEvents::Reason("PublishReasonSftpHostKeyNotAdded"));
   mAccepted = true;
   return true;
 }
 
 bool claSftpClient::LoginPassword(const QString& password) {
-  if (!LoginAllowed()) return Fail(QStringLiteral("The host key was not accepted"));
+  if (!LoginAllowed()) return Fail(claPublishEvents::Reason("PublishReasonSftpHostKeyNotAccepted"));
   QByteArray secret = password.toUtf8();
   int result = SSH_AUTH_ERROR;
   if (!mAborted) {
@@ -343,8 +340,8 @@ bool claSftpClient::LoginPassword(const QString& password) {
     result = ssh_userauth_password(mSession, nullptr, secret.constData());
   }
   secret.fill('\0');
-  if (result == SSH_AUTH_ERROR || mAborted) return Fail(QStringLiteral("The login with the password failed"));
-  if (result != SSH_AUTH_SUCCESS) return Fail(QStringLiteral("The server refused the user name or password"));
+  if (result == SSH_AUTH_ERROR || mAborted) return Fail(claPublishEvents::Reason("PublishReasonSftpPasswordLoginFailed"));
+  if (result != SSH_AUTH_SUCCESS) return Fail(claPublishEvents::Reason("PublishReasonSftpUserOrPassword"));
   mAuthenticated = true;
   return StartSftp();
 }
@@ -357,7 +354,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKey(const QString& privateKeyFile) {
   mKeyFiles.clear();
   mNextKey = 0;
   if (!LoginAllowed()) {
-    Fail(QStringLiteral("The host key was not accepted"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpHostKeyNotAccepted"));
     return KeyLogin::Refused;
   }
   if (privateKeyFile.isEmpty()) {
@@ -372,7 +369,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKey(const QString& privateKeyFile) {
       return StartSftp() ? KeyLogin::LoggedIn : KeyLogin::Broken;
     }
     if (agent == SSH_AUTH_ERROR && !Connected()) {
-      Fail(QStringLiteral("The login failed"));
+      Fail(claPublishEvents::Reason("PublishReasonSftpLoginFailed"));
       return KeyLogin::Broken;
     }
     const QDir folder(KeyFolder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : KeyFolder);
@@ -415,7 +412,7 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
       }
       ssh_key_free(offered);
       if (answer == SSH_AUTH_ERROR || mAborted) {
-        Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+        Fail(claPublishEvents::Reason("PublishReasonSftpKeyLoginFailed", {file}));
         return KeyLogin::Broken;
       }
       if (answer != SSH_AUTH_SUCCESS) continue;
@@ -426,21 +423,21 @@ claSftpClient::KeyLogin claSftpClient::LoginKeyFiles() {
     if (ssh_pki_import_privkey_file(file.toLocal8Bit().constData(), nullptr, NoPrompt, &needsPassphrase, &key) != SSH_OK) {
       if (needsPassphrase) {
         mLockedKey = file;
-        mError = QStringLiteral("The key %1 needs its passphrase").arg(file);
+        mError = claPublishEvents::Reason("PublishReasonSftpKeyNeedsPassphrase", {file});
         return KeyLogin::Locked;
       }
-      mError = QStringLiteral("The key %1 cannot be read").arg(file);
+      mError = claPublishEvents::Reason("PublishReasonSftpKeyUnreadable", {file});
       continue;
     }
     if (const std::optional<KeyLogin> outcome = OfferKey(key, file)) return *outcome;
   }
-  Fail(tried ? QStringLiteral("The server refused the key") : QStringLiteral("The server took none of the keys"));
+  Fail(claPublishEvents::Reason(tried ? "PublishReasonSftpKeyRefused" : "PublishReasonSftpNoKeyTaken"));
   return KeyLogin::Refused;
 }
 
 claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
   if (mLockedKey.isEmpty() || !LoginAllowed()) {
-    Fail(QStringLiteral("No key waits for its passphrase"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNoLockedKey"));
     return KeyLogin::Refused;
   }
   QByteArray phrase = passphrase.toUtf8();
@@ -451,7 +448,7 @@ claSftpClient::KeyLogin claSftpClient::Unlock(const QString& passphrase) {
   phrase.fill('\0');
   if (imported != SSH_OK) {
     mWrongPassphrase = true;
-    mError = QStringLiteral("The passphrase does not open the key %1").arg(mLockedKey);
+    mError = claPublishEvents::Reason("PublishReasonSftpPassphraseWrong", {mLockedKey});
     return KeyLogin::Locked;
   }
   mWrongPassphrase = false;
@@ -476,7 +473,7 @@ std::optional<claSftpClient::KeyLogin> claSftpClient::OfferKey(ssh_key_struct* k
   }
   if (result == SSH_AUTH_ERROR) {
     // The connection failed under the login: the key was not refused.
-    Fail(QStringLiteral("The login with the key %1 failed").arg(file));
+    Fail(claPublishEvents::Reason("PublishReasonSftpKeyLoginFailed", {file}));
     return KeyLogin::Broken;
   }
   return std::nullopt;
@@ -485,9 +482,9 @@ std::optional<claSftpClient::KeyLogin> claSftpClient::OfferKey(ssh_key_struct* k
 bool claSftpClient::StartSftp() {
   Bounded bounded(*this);
   mSftp = sftp_new(mSession);
-  if (!mSftp) return Fail(Connected() ? QStringLiteral("The server offers no SFTP") : QStringLiteral("The SFTP session did not start"));
+  if (!mSftp) return Fail(claPublishEvents::Reason(Connected() ? "PublishReasonSftpNoSftp" : "PublishReasonSftpSessionNotStarted"));
   if (sftp_init(mSftp) != SSH_OK) {
-    Fail(Connected() ? QStringLiteral("The server offers no SFTP") : QStringLiteral("The SFTP session did not start"));
+    Fail(claPublishEvents::Reason(Connected() ? "PublishReasonSftpNoSftp" : "PublishReasonSftpSessionNotStarted"));
     sftp_free(mSftp);
     mSftp = nullptr;
     return false;
@@ -530,17 +527,17 @@ qint64 claSftpClient::FileSize(const QString& remote) {
 
 bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   DrainAppends();
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   entries->clear();
   Bounded bounded(*this);
   sftp_dir dir = sftp_opendir(mSftp, remote.toUtf8().constData());
-  if (!dir) return Fail(QStringLiteral("The folder %1 cannot be listed").arg(remote));
+  if (!dir) return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotListed", {remote}));
   while (sftp_attributes attributes = sftp_readdir(mSftp, dir)) {
     if (entries->size() >= kMaxListingEntries) {
       sftp_attributes_free(attributes);
       sftp_closedir(dir);
       entries->clear();
-      return Fail(QStringLiteral("The folder %1 lists more than %2 entries").arg(remote).arg(kMaxListingEntries));
+      return Fail(claPublishEvents::Reason("PublishReasonSftpFolderTooLong", {remote, QString::number(kMaxListingEntries)}));
     }
     Entry entry;
     entry.Name = QString::fromUtf8(attributes->name);
@@ -554,31 +551,31 @@ bool claSftpClient::List(const QString& remote, QList<Entry>* entries) {
   }
   const bool whole = sftp_dir_eof(dir);
   sftp_closedir(dir);
-  if (!whole) return Fail(QStringLiteral("The folder %1 was not listed whole").arg(remote));
+  if (!whole) return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotWhole", {remote}));
   return true;
 }
 
 bool claSftpClient::SetPermissions(const QString& remote, int permissions) {
   DrainAppends();
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   Bounded bounded(*this);
   if (sftp_chmod(mSftp, remote.toUtf8().constData(), mode_t(permissions)) != SSH_OK)
-    return Fail(QStringLiteral("The permissions of %1 cannot be set").arg(remote));
+    return Fail(claPublishEvents::Reason("PublishReasonSftpModeNotSet", {remote}));
   return true;
 }
 
 bool claSftpClient::RemoveFolder(const QString& remote) {
   DrainAppends();
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   Bounded bounded(*this);
   if (sftp_rmdir(mSftp, remote.toUtf8().constData()) != SSH_OK)
-    return Fail(QStringLiteral("The folder %1 cannot be removed").arg(remote));
+    return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotRemoved", {remote}));
   return true;
 }
 
 bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
   DrainAppends();
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   const QByteArray path = remote.toUtf8();
   Bounded bounded(*this);
   if (sftp_mkdir(mSftp, path.constData(), mode_t(permissions)) == SSH_OK) return true;
@@ -587,7 +584,7 @@ bool claSftpClient::MakeFolder(const QString& remote, int permissions) {
     sftp_attributes_free(attributes);
     if (folder) return true;
   }
-  return Fail(QStringLiteral("The folder %1 cannot be made").arg(remote));
+  return Fail(claPublishEvents::Reason("PublishReasonSftpFolderNotMade", {remote}));
 }
 
 bool claSftpClient::Upload(const QString& local, const QString& remote, int permissions) {
@@ -601,8 +598,8 @@ bool claSftpClient::Upload(const QString& local, const QString& remote, int perm
   switch (result.How) {
     case claSftpUploadBatch::End::Stored: mStoredBytes = result.Held; return true;
     case claSftpUploadBatch::End::Unreadable: return FailWith(0, result.Error);
-    case claSftpUploadBatch::End::Stopped: return FailWith(0, QStringLiteral("The upload of %1 was stopped").arg(remote));
-    default: return FailWith(result.Code, QStringLiteral("The file %1 was not written whole (%2)").arg(remote, result.Error));
+    case claSftpUploadBatch::End::Stopped: return FailWith(0, claPublishEvents::Reason("PublishReasonUploadStopped", {remote}));
+    default: return FailWith(result.Code, claPublishEvents::Reason("PublishReasonNotWrittenWhole", {remote, result.Error}));
   }
 }
 
@@ -614,7 +611,7 @@ bool claSftpClient::FailWith(quint32 code, const QString& what) {
 
 bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::function<void(qsizetype, const BatchResult&)>& told) {
   if (!mSftp) {
-    Fail(QStringLiteral("Not logged in"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
     BatchResult none;
     none.Error = mError;
     for (qsizetype i = 0; i < files.size(); ++i) told(i, none);
@@ -625,7 +622,7 @@ bool claSftpClient::UploadBatch(const QList<BatchFile>& files, const std::functi
   for (const BatchFile& file : files) CloseAppendHandle(file.Remote);
   claSftpUploadBatch batch(mSftp, TimeoutMs);
   if (batch.Run(files, [this] { return bool(mStopped); }, told)) return true;
-  mError = QStringLiteral("The upload failed: %1").arg(batch.ConnectionError());
+  mError = claPublishEvents::Reason("PublishReasonUploadFailed", {batch.ConnectionError()});
   if (claSftpWire::IsSilence(batch.ConnectionError())) mTimedOut = true;
   // Answers may still be on their way: nothing more may be asked of this session.
   Abort();
@@ -637,8 +634,8 @@ bool claSftpClient::Send(claSftpWriteWindow& window, sftp_file_struct* out, QIOD
   const bool ok = window.SendAndClose(in, [this] { return bool(mStopped); });
   if (!ok) {
     if (window.RefusedWith() != 0) mSftp->errnum = int(window.RefusedWith());
-    Fail(mStopped ? QStringLiteral("The upload of %1 was stopped").arg(remote)
-                  : QStringLiteral("The file %1 was not written whole (%2)").arg(remote, window.Error()));
+    Fail(mStopped ? claPublishEvents::Reason("PublishReasonUploadStopped", {remote})
+                  : claPublishEvents::Reason("PublishReasonNotWrittenWhole", {remote, window.Error()}));
   }
   if (window.Closed()) {
     // The server ended the handle: libssh frees its record without asking to close it again.
@@ -671,7 +668,7 @@ bool claSftpClient::Append(const QByteArray& bytes, const QString& remote) {
 
 void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote, AppendTold told) {
   if (!mSftp) {
-    Fail(QStringLiteral("Not logged in"));
+    Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
     told(false, false, mError);
     return;
   }
@@ -679,7 +676,7 @@ void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote,
   if (!mAppends) {
     const qint64 before = FileSize(remote);
     if (before < 0) {
-      Fail(QStringLiteral("The file %1 is not there to add to").arg(remote));
+      Fail(claPublishEvents::Reason("PublishReasonSftpNothingToAddTo", {remote}));
       told(false, Connected(), mError);
       return;
     }
@@ -692,14 +689,14 @@ void claSftpClient::AppendQueued(const QByteArray& bytes, const QString& remote,
       out = sftp_open(mSftp, remote.toUtf8().constData(), O_WRONLY, 0);
     }
     if (!out) {
-      Fail(QStringLiteral("The file %1 cannot be written").arg(remote));
+      Fail(claPublishEvents::Reason("PublishReasonSftpFileNotWritable", {remote}));
       told(false, Connected(), mError);
       return;
     }
     mAppends = std::make_unique<claSftpAppendStream>(mSftp, out, remote, before, TimeoutMs);
   }
   mAppends->Send(bytes, [told = std::move(told), remote](bool ok, bool connected, const QString& why) {
-    told(ok, connected, ok ? QString() : QStringLiteral("The server did not add the bytes to %1: %2").arg(remote, why));
+    told(ok, connected, ok ? QString() : claPublishEvents::Reason("PublishReasonSftpBytesNotAdded", {remote, why}));
   });
   AfterAppends();
 }
@@ -743,12 +740,12 @@ void claSftpClient::CloseAppendHandle(const QString& remote) {
 }
 
 bool claSftpClient::Remove(const QString& remote) {
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   DrainAppends();
   CloseAppendHandle(remote);
   Bounded bounded(*this);
   if (sftp_unlink(mSftp, remote.toUtf8().constData()) != SSH_OK)
-    return Fail(QStringLiteral("The file %1 cannot be removed").arg(remote));
+    return Fail(claPublishEvents::Reason("PublishReasonSftpFileNotRemoved", {remote}));
   return true;
 }
 
@@ -776,7 +773,7 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
   const quint32 length = qFromBigEndian<quint32>(head);
   constexpr quint32 kMaxStatus = 64 * 1024;
   if (length < 1 + 4 + 4 || length > kMaxStatus) {
-    mError = QStringLiteral("the server answered a rename out of the protocol");
+    mError = claPublishEvents::Reason("PublishSftpRenameOutOfProtocol");
     Abort();
     return false;
   }
@@ -786,18 +783,18 @@ bool claSftpClient::PosixRename(const QString& from, const QString& to, bool* an
     return false;
   }
   if (quint8(answer.at(0)) != SSH_FXP_STATUS || qFromBigEndian<quint32>(answer.constData() + 1) != id) {
-    mError = QStringLiteral("the server answered a rename out of the protocol");
+    mError = claPublishEvents::Reason("PublishSftpRenameOutOfProtocol");
     Abort();
     return false;
   }
   *answered = true;
   const quint32 code = qFromBigEndian<quint32>(answer.constData() + 5);
   if (code == SSH_FX_OK) return true;
-  return FailWith(code, QStringLiteral("The file %1 cannot be renamed to %2: SFTP error %3").arg(from, to).arg(code));
+  return FailWith(code, claPublishEvents::Reason("PublishReasonSftpRenameCode", {from, to, QString::number(code)}));
 }
 
 bool claSftpClient::Rename(const QString& from, const QString& to) {
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   DrainAppends();
   CloseAppendHandle();
   Bounded bounded(*this);
@@ -813,33 +810,33 @@ bool claSftpClient::Rename(const QString& from, const QString& to) {
   mError.clear();
   bounded.Again();
   if (sftp_rename(mSftp, from.toUtf8().constData(), to.toUtf8().constData()) == SSH_OK) return true;
-  if (!Connected()) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+  if (!Connected()) return Fail(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}));
   // Only a rename refused for want of renaming over a file goes on to remove that file: both
   // must be files, the one to rename whole where it is.
   for (const QString& path : {from, to}) {
     bounded.Again();
     sftp_attributes there = sftp_lstat(mSftp, path.toUtf8().constData());
-    if (!there) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+    if (!there) return Fail(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}));
     const bool file = there->type == SSH_FILEXFER_TYPE_REGULAR;
     sftp_attributes_free(there);
-    if (!file) return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+    if (!file) return Fail(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}));
   }
   bounded.Again();
   if (sftp_unlink(mSftp, to.toUtf8().constData()) != SSH_OK)
-    return Fail(QStringLiteral("The file %1 cannot be removed for %2").arg(to, from));
+    return Fail(claPublishEvents::Reason("PublishReasonSftpNotRemovedFor", {to, from}));
   bounded.Again();
   if (sftp_rename(mSftp, from.toUtf8().constData(), to.toUtf8().constData()) != SSH_OK)
-    return Fail(QStringLiteral("The file %1 cannot be renamed to %2").arg(from, to));
+    return Fail(claPublishEvents::Reason("PublishReasonSftpNotRenamed", {from, to}));
   return true;
 }
 
 bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes) {
-  if (!mSftp) return Fail(QStringLiteral("Not logged in"));
+  if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   DrainAppends();
   CloseAppendHandle(remote);
   Bounded bounded(*this);
   sftp_file in = sftp_open(mSftp, remote.toUtf8().constData(), O_RDONLY, 0);
-  if (!in) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
+  if (!in) return Fail(claPublishEvents::Reason("PublishReasonSftpFileUnreadable", {remote}));
   bytes->clear();
   char buffer[kChunk];
   ssize_t n = 0;
@@ -848,14 +845,14 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
     if (bytes->size() + n > maxBytes) {
       sftp_close(in);
       bytes->clear();
-      mError = QStringLiteral("The file %1 is larger than %2 bytes").arg(remote).arg(maxBytes);
+      mError = claPublishEvents::Reason("PublishReasonSftpFileTooLarge", {remote, QString::number(maxBytes)});
       return false;
     }
     bytes->append(buffer, qsizetype(n));
     bounded.Again();
   }
   sftp_close(in);
-  if (n < 0 || mStopped) return Fail(QStringLiteral("The file %1 cannot be read").arg(remote));
+  if (n < 0 || mStopped) return Fail(claPublishEvents::Reason("PublishReasonSftpFileUnreadable", {remote}));
   return true;
 }
 

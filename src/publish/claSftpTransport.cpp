@@ -1,4 +1,5 @@
 #include "claSftpTransport.h"
+#include "claPublishEvents.h"
 
 #include <QTimer>
 #include <libssh/sftp.h>
@@ -99,12 +100,12 @@ Stored FromBatch(const Send& entry, const claSftpClient::BatchResult& told) {
   switch (told.How) {
     case End::Stored: break;
     case End::Unreadable: result.Failed = told.Error; break;
-    case End::Stopped: result.Error = QStringLiteral("The upload of %1 was stopped").arg(entry.Target); break;
+    case End::Stopped: result.Error = claPublishEvents::Reason("PublishReasonUploadStopped", {entry.Target}); break;
     case End::Refused:
-      result.Error = entry.Folder ? QStringLiteral("The folder %1 cannot be made (%2)").arg(entry.Target, told.Error)
-                                  : QStringLiteral("The file %1 was not written whole (%2)").arg(entry.Target, told.Error);
+      result.Error = claPublishEvents::Reason(entry.Folder ? "PublishReasonFolderNotMadeWords" : "PublishReasonNotWrittenWhole",
+                                              {entry.Target, told.Error});
       break;
-    case End::NotConfirmed: result.Error = QStringLiteral("The upload failed: %1").arg(told.Error); break;
+    case End::NotConfirmed: result.Error = claPublishEvents::Reason("PublishReasonUploadFailed", {told.Error}); break;
   }
   return result;
 }
@@ -235,10 +236,7 @@ void claSftpTransport::Open(Account account, std::function<void(LoginResult)> do
         mOwner.TransportHostKeyAsked(result.Fingerprint, [this, alive, generation, fingerprint = result.Fingerprint](KeyAnswer answer) {
           if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
           if (answer == KeyAnswer::Refuse) {
-            LoginFails(QStringLiteral("The host key of %1:%2 (%3) was not accepted; nothing was sent.")
-                           .arg(mAccount.Host)
-                           .arg(mAccount.Port)
-                           .arg(fingerprint));
+            LoginFails(claPublishEvents::Reason("PublishReasonHostKeyOfRefused", {mAccount.Host, QString::number(mAccount.Port), fingerprint}));
             return;
           }
           // Only an answer that came later (a person was asked) can have outlasted the server's
@@ -301,9 +299,7 @@ void claSftpTransport::LoginAnswered(Result result) {
       return;
     }
     if (result.WrongPassphrase && ++mWrongPassphrases >= kPassphraseTries) {
-      LoginFails(QStringLiteral("The passphrase given for the key %1 did not open it %2 times; the login ends.")
-                     .arg(key)
-                     .arg(mWrongPassphrases));
+      LoginFails(claPublishEvents::Reason("PublishReasonPassphraseTries", {key, QString::number(mWrongPassphrases)}));
       return;
     }
     mOwner.TransportMessage(result.WrongPassphrase ? QStringLiteral("SFTP: the passphrase does not open the key %1").arg(key)
@@ -317,7 +313,7 @@ void claSftpTransport::LoginAnswered(Result result) {
       if (alive.expired() || generation != mGeneration || !mWorker || !mOwner.TransportGoesOn()) return;
       if (!answer.Given) {
         LoginFails(answer.Refusal.isEmpty()
-                       ? QStringLiteral("The key %1 needs its passphrase, and none was given: the login was cancelled.").arg(key)
+                       ? claPublishEvents::Reason("PublishReasonPassphraseNotGiven", {key})
                        : answer.Refusal);
         return;
       }

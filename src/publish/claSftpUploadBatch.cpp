@@ -138,7 +138,7 @@ bool claSftpUploadBatch::Open(Slot& slot, const File& file) {
   slot.In.setFileName(file.Local);
   if (!slot.In.open(QIODevice::ReadOnly)) {
     slot.R.How = End::Unreadable;
-    slot.R.Error = QStringLiteral("Cannot read %1: %2").arg(file.Local, slot.In.errorString());
+    slot.R.Error = claPublishEvents::Reason("PublishReasonCannotRead", {file.Local, slot.In.errorString()});
     slot.Done = true;
     return true;
   }
@@ -206,7 +206,7 @@ bool claSftpUploadBatch::Feed(Slot& slot, const std::function<bool()>& stopped) 
     if (n < 0) {
       slot.Failed = true;
       slot.R.How = End::Unreadable;
-      slot.R.Error = QStringLiteral("Cannot read %1: %2").arg(slot.In.fileName(), slot.In.errorString());
+      slot.R.Error = claPublishEvents::Reason("PublishReasonCannotRead", {slot.In.fileName(), slot.In.errorString()});
       break;
     }
     if (n == 0) {
@@ -251,7 +251,7 @@ bool claSftpUploadBatch::ReadAnswer() {
   char head[4];
   if (!ReadExactly(head, 4)) return false;
   const quint32 length = qFromBigEndian<quint32>(head);
-  const QString outOfProtocol = QStringLiteral("the server answered an upload out of the protocol");
+  const QString outOfProtocol = claPublishEvents::Reason("PublishSftpUploadOutOfProtocol");
   if (length < 1 + 4 + 4 || length > kMaxAnswerBytes) return Failed(outOfProtocol);
   QByteArray body(qsizetype(length), Qt::Uninitialized);
   if (!ReadExactly(body.data(), length)) return false;

@@ -1,4 +1,5 @@
 #include "claSftpWire.h"
+#include "claPublishEvents.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -13,9 +14,9 @@ QString claSftpWire::ReadExactly(sftp_session_struct* sftp, char* into, quint32 
       got += quint32(n);
       continue;
     }
-    if (n == 0 && ssh_channel_is_eof(sftp->channel)) return QStringLiteral("the server closed the session");
+    if (n == 0 && ssh_channel_is_eof(sftp->channel)) return claPublishEvents::Reason("PublishSftpSessionClosed");
     if (n == 0 || n == SSH_AGAIN) return Silence(timeoutMs);
-    return QStringLiteral("the connection failed: %1").arg(QString::fromUtf8(ssh_get_error(sftp->session)));
+    return claPublishEvents::Reason("PublishSftpConnectionFailedWords", {QString::fromUtf8(ssh_get_error(sftp->session))});
   }
   return {};
 }
@@ -41,7 +42,7 @@ QString claSftpWire::SendFailed(sftp_session_struct* sftp, int timeoutMs) {
   // A blocking write gives up without a word when the server opened no room for the bytes within
   // the session's time-out: it stopped taking data.
   if (words.isEmpty()) return Silence(timeoutMs);
-  return QStringLiteral("the connection failed while sending: %1").arg(words);
+  return claPublishEvents::Reason("PublishSftpSendFailedWords", {words});
 }
 
 QString claSftpWire::Send(sftp_session_struct* sftp, quint8 type, const QByteArray& body, quint32* id, int timeoutMs) {

@@ -1,4 +1,5 @@
 #include "claSftpWriteWindow.h"
+#include "claPublishEvents.h"
 
 #include "claSftpWire.h"
 
@@ -36,7 +37,7 @@ bool claSftpWriteWindow::SendAndClose(QIODevice& in, const std::function<bool()>
       }
       const qint64 n = in.read(chunk.data(), kRequestBytes);
       if (n < 0) {
-        mError = QStringLiteral("the file cannot be read");
+        mError = claPublishEvents::Reason("PublishSftpFileUnreadable");
         ok = false;
       } else if (n == 0) {
         more = false;
@@ -105,7 +106,7 @@ bool claSftpWriteWindow::ReadAnswer() {
   const quint32 length = qFromBigEndian<quint32>(head);
   const auto outOfProtocol = [this] {
     mConnectionFailed = true;
-    mError = QStringLiteral("the server answered a write out of the protocol");
+    mError = claPublishEvents::Reason("PublishSftpWriteOutOfProtocol");
     return false;
   };
   if (length < 1 + 4 + 4 || length > kMaxAnswerBytes) return outOfProtocol();

@@ -531,3 +531,36 @@ TEST_F(FtpClosingServer, ClosesOfALargeSiteFromItsEighthFileOnEndWithinTheBoundO
       EXPECT_LE(logins, claPublishRun::kLoginsPerConnection * (way.connections + 1) + 1) << told;
     }
 }
+
+// In a German window the run's end over a server that closes at one step of every file is German:
+// none of the run's own English sentences is in it, and where the server ended the last
+// connection is said as a German sentence of its own.
+TEST_F(FtpClosingServer, AServerClosingAtEveryFileEndsTheRunInTheWindowsLanguage) {
+  const struct {
+    const char* name;
+    QStringList faults;
+    const char* german;  // where the server ended the last connection, as the German table says it
+  } rows[] = {
+      {"at every SIZE", {QStringLiteral("--close-at"), QStringLiteral("SIZE")}, "noch vor dessen Prüfung"},
+      {"at every MKD", {QStringLiteral("--close-at"), QStringLiteral("MKD")}, "beim Anlegen des Ordners"},
+      {"after every login", {QStringLiteral("--close-at"), QStringLiteral("LOGIN")}, "gleich nach der Anmeldung"},
+  };
+  const QStringList english = {QStringLiteral("The server ended"),   QStringLiteral("closed the connection"),
+                               QStringLiteral("No file was confirmed"), QStringLiteral("logins in a row"),
+                               QStringLiteral("before its check"),   QStringLiteral("the last one"),
+                               QStringLiteral("The connection ended"), QStringLiteral("was cut off on")};
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString remote = mTemp.filePath(QStringLiteral("remote-de-%1").arg(&row - rows));
+    QDir().mkpath(remote);
+    const Run run = PublishOnce(remote, row.faults, 1, claScaled(60000));
+    const std::string told = Told(run);
+    ASSERT_TRUE(run.ended) << told;
+    EXPECT_FALSE(run.ok) << told;
+    const QString end = run.error.section(QStringLiteral("\n--- protocol"), 0, 0);
+    EXPECT_TRUE(end.contains(QString::fromUtf8(row.german))) << told;
+    for (const QString& sentence : english) EXPECT_FALSE(end.contains(sentence)) << sentence.toStdString() << "; " << told;
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+}

@@ -12,6 +12,7 @@
 #include "claProject.h"
 #include "claPublishDialogRules.h"
 #include "claPublishEvents.h"
+#include "claPublishTransport.h"
 
 namespace {
 
@@ -399,6 +400,74 @@ TEST_F(PublishEvents, EveryEndTextIsInTheWindowsLanguage) {
       EXPECT_TRUE(english.contains(told)) << english.toStdString();
       EXPECT_TRUE(german.contains(told)) << german.toStdString();
     }
+  }
+  load("01 en");
+}
+
+// Every reason the FTP and SFTP transports and the run end with is in the window's language: in
+// German no word of its English sentence is left, what it names is there as told, and a reason
+// that holds where the server ended the last connection holds that as a German sentence too.
+// Without a table each reason says what the English table says.
+TEST_F(PublishEvents, EveryReasonOfTheTransportsIsInTheWindowsLanguage) {
+  const auto load = [](const char* folder) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/%1/strings.txt").arg(QLatin1String(folder)));
+  };
+  const auto reason = [](const char* key, const QStringList& args) { return claPublishEvents::Reason(key, args); };
+  const QString file = QStringLiteral("media/a.png");
+  const QString reply = QStringLiteral("421 Bye.");
+  struct Row {
+    std::string name;
+    std::function<QString()> text;
+    QStringList told;  // what the text names, in every language
+  };
+  std::vector<Row> rows = {
+      {"the server closed the connection, the last time while storing",
+       [&] { return reason("PublishReasonClosedTimes", {QStringLiteral("3"), reason("PublishWhereBeingStored", {file}), reply}); },
+       {QStringLiteral("3"), file, reply}},
+      {"no file confirmed, the last end before a check",
+       [&] { return reason("PublishReasonNoFileConfirmedWhere", {QStringLiteral("6"), reason("PublishWhereBeforeCheck", {file})}); },
+       {QStringLiteral("6"), file}},
+      {"a file cut off on every connection, the last between two commands",
+       [&] { return reason("PublishReasonCutOffTimes", {file, QStringLiteral("3"), reason("PublishWhereBetweenCommands", {})}); },
+       {file, QStringLiteral("3")}},
+      {"the server holds part of a file",
+       [&] { return claPublishTransport::SizeCheck(35000, 70000, file); },
+       {QStringLiteral("35000"), QStringLiteral("70000"), file}},
+      {"the server holds an unknown part of a file",
+       [&] { return claPublishTransport::SizeCheck(-1, 70000, file); },
+       {QStringLiteral("70000"), file}},
+  };
+  for (const claPublishEvents::ReasonText& each : claPublishEvents::Reasons()) {
+    QStringList args;
+    for (int n = 1; n <= 4; ++n)
+      if (QString::fromUtf8(each.english).contains(QStringLiteral("%%1").arg(n))) args << QStringLiteral("#%1#").arg(n);
+    const char* key = each.key;
+    rows.push_back({key, [key, args] { return claPublishEvents::Reason(key, args); }, args});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Multilingual::LoadLanguageText(u"");
+    const QString bare = row.text();
+    load("01 en");
+    const QString english = row.text();
+    load("02 de");
+    const QString german = row.text();
+    EXPECT_EQ(bare, english) << "the English table and the reason without a table differ";
+    for (const QString& told : row.told) {
+      EXPECT_TRUE(english.contains(told)) << told.toStdString() << " not in " << english.toStdString();
+      EXPECT_TRUE(german.contains(told)) << told.toStdString() << " not in " << german.toStdString();
+    }
+    QString sentence = english;
+    for (const QString& told : row.told) sentence.replace(told, QStringLiteral(" "));
+    const QStringList englishWords = sentence.split(QRegularExpression(QStringLiteral("[^A-Za-z']+")), Qt::SkipEmptyParts);
+    ASSERT_GE(englishWords.size(), 2) << english.toStdString();
+    // Whole words: a German compound may hold an English one ("Benutzernamen"); a protocol's
+    // name ("SFTP") is the same in every language.
+    const QStringList germanWords = german.split(QRegularExpression(QStringLiteral("[^\\p{L}']+")), Qt::SkipEmptyParts);
+    QStringList kept;
+    for (const QString& word : englishWords)
+      if (word.size() > 3 && word != word.toUpper() && germanWords.contains(word)) kept << word;
+    EXPECT_TRUE(kept.isEmpty()) << "English (" << kept.join(u' ').toStdString() << ") in the German text: " << german.toStdString();
   }
   load("01 en");
 }
