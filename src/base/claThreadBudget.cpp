@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <pthread.h>
 #include <sched.h>
@@ -239,6 +241,7 @@ claThreadBudget::Helpers::Helpers(claThreadBudget& budget, size_t most, std::fun
           mFailures[t] = std::current_exception();
         }
       });
+      mBudget.mStarted.fetch_add(1, std::memory_order_relaxed);
     } catch (const std::system_error&) {
       // The system has no thread for it now: the threads there are share the work.
       mBudget.GiveBack(taken - t);
@@ -265,6 +268,40 @@ void claThreadBudget::Helpers::Join() {
 }
 
 size_t claThreadBudget::Run(size_t most, const std::function<void()>& work) {
+  if (most > 0)
+    if (Crew* crew = ClaimAnyCrew()) {
+      struct Release {
+        claThreadBudget& budget;
+        ~Release() { budget.ReleaseCrew(); }
+      } release{*this};
+      return crew->Round(most, work);
+    }
+  return RunHelpers(most, work);
+}
+
+bool claThreadBudget::ClaimCrew(Crew& crew) {
+  const std::lock_guard hold(mCrewLock);
+  if (mCrew != &crew || mCrewClaimed) return false;
+  mCrewClaimed = true;
+  return true;
+}
+
+claThreadBudget::Crew* claThreadBudget::ClaimAnyCrew() {
+  const std::lock_guard hold(mCrewLock);
+  if (!mCrew || mCrewClaimed) return nullptr;
+  mCrewClaimed = true;
+  return mCrew;
+}
+
+void claThreadBudget::ReleaseCrew() {
+  {
+    const std::lock_guard hold(mCrewLock);
+    mCrewClaimed = false;
+  }
+  mCrewIdle.notify_all();
+}
+
+size_t claThreadBudget::RunHelpers(size_t most, const std::function<void()>& work) {
   Helpers helpers(*this, most, work);
   // The helpers read what `work` reads until they are joined, whatever happens here.
   std::exception_ptr failure;
@@ -276,4 +313,109 @@ size_t claThreadBudget::Run(size_t most, const std::function<void()>& work) {
   helpers.Join();
   if (failure) std::rethrow_exception(failure);
   return helpers.Count();
+}
+
+struct claThreadBudget::Crew::Shared {
+  std::mutex lock;
+  std::condition_variable wake, done;
+  const std::function<void()>* work = nullptr;
+  size_t waiting = 0;  // shares of this round no thread has taken yet
+  size_t running = 0;  // shares of this round not yet returned
+  bool stop = false;
+  std::exception_ptr failure;
+};
+
+claThreadBudget::Crew::Crew(claThreadBudget& budget, size_t most)
+    : mBudget(budget), mShared(std::make_unique<Shared>()) {
+  mThreads.reserve(most);
+  for (size_t t = 0; t < most; ++t) {
+    try {
+      mThreads.emplace_back([shared = mShared.get()] {
+        // Without Qt's record of the thread it takes its shares and does none of their work: the
+        // round's counter leaves that to the others, as with a thread the system refused.
+        const bool ready = claOutOfMemory::ThreadReadyForQt();
+        std::unique_lock hold(shared->lock);
+        for (;;) {
+          shared->wake.wait(hold, [shared] { return shared->stop || shared->waiting > 0; });
+          if (shared->stop) return;
+          --shared->waiting;
+          const std::function<void()>* work = shared->work;
+          hold.unlock();
+          std::exception_ptr failure;
+          try {
+            if (ready) (*work)();
+          } catch (...) {
+            failure = std::current_exception();
+          }
+          hold.lock();
+          if (failure && !shared->failure) shared->failure = failure;
+          if (--shared->running == 0) shared->done.notify_all();
+        }
+      });
+      mBudget.mStarted.fetch_add(1, std::memory_order_relaxed);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  const std::lock_guard hold(mBudget.mCrewLock);
+  if (!mBudget.mCrew && !mThreads.empty()) mBudget.mCrew = this;
+}
+
+claThreadBudget::Crew::~Crew() {
+  {
+    std::unique_lock hold(mBudget.mCrewLock);
+    if (mBudget.mCrew == this) {
+      mBudget.mCrewIdle.wait(hold, [this] { return !mBudget.mCrewClaimed; });
+      mBudget.mCrew = nullptr;
+    }
+  }
+  {
+    const std::lock_guard hold(mShared->lock);
+    mShared->stop = true;
+  }
+  mShared->wake.notify_all();
+  for (std::thread& thread : mThreads) thread.join();
+}
+
+size_t claThreadBudget::Crew::Run(size_t most, const std::function<void()>& work) {
+  if (mThreads.empty() || most == 0) return mBudget.RunHelpers(most, work);
+  // Another thread's round of it under way (a crew is only ever asked for one at a time).
+  if (!mBudget.ClaimCrew(*this)) return mBudget.RunHelpers(most, work);
+  struct Release {
+    claThreadBudget& budget;
+    ~Release() { budget.ReleaseCrew(); }
+  } release{mBudget};
+  return Round(most, work);
+}
+
+size_t claThreadBudget::Crew::Round(size_t most, const std::function<void()>& work) {
+  const size_t taken = mBudget.Take(std::min(most, mThreads.size()));
+  if (taken > 0) {
+    {
+      const std::lock_guard hold(mShared->lock);
+      mShared->work = &work;
+      mShared->waiting = taken;
+      mShared->running = taken;
+      mShared->failure = nullptr;
+    }
+    mShared->wake.notify_all();
+  }
+  // The crew reads what `work` reads until its shares returned, whatever happens here.
+  std::exception_ptr failure;
+  try {
+    work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::exception_ptr theirs;
+  if (taken > 0) {
+    std::unique_lock hold(mShared->lock);
+    mShared->done.wait(hold, [this] { return mShared->running == 0; });
+    mShared->work = nullptr;
+    theirs = std::exchange(mShared->failure, nullptr);
+  }
+  mBudget.GiveBack(taken);
+  if (failure) std::rethrow_exception(failure);
+  if (theirs) std::rethrow_exception(theirs);
+  return taken;
 }

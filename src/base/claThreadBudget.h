@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -85,6 +88,37 @@ class claThreadBudget {
     std::unique_ptr<std::exception_ptr[]> mFailures;
   };
 
+  // Threads of the budget started once and kept for work that comes in rounds (a build's windows
+  // of pages, the texts and frames of each), so that a round costs no thread starts. Between rounds
+  // they sleep and hold none of the budget's room: each round takes what room there is then.
+  // Threads the system refused at the start are simply not there; the ones that started, and the
+  // asking thread, do every round. While it lives, the budget's Run asked while the crew is idle,
+  // from any thread, is a round of it; asked while it is busy, Run starts helpers as ever. The
+  // destructor wakes and joins its threads, whichever way the work ended.
+  class Crew {
+   public:
+    // Starts up to `most` threads.
+    Crew(claThreadBudget& budget, size_t most);
+    ~Crew();
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    size_t Count() const { return mThreads.size(); }
+    // As claThreadBudget::Run, on this thread and on up to `most` of the crew's threads. Only
+    // from the thread that made the crew, never from inside `work`.
+    size_t Run(size_t most, const std::function<void()>& work);
+
+   private:
+    friend class claThreadBudget;
+    struct Shared;
+    size_t Round(size_t most, const std::function<void()>& work);
+    claThreadBudget& mBudget;
+    std::unique_ptr<Shared> mShared;
+    std::vector<std::thread> mThreads;
+  };
+
+  // The threads the budget started so far, by Helpers, Run and crews alike (for tests).
+  quint64 Started() const { return mStarted.load(std::memory_order_relaxed); }
+
   // The room of one thread for a pool of its own whose threads run while work waits for them:
   // true when the budget had it (the thread then gives it back with GiveBackOne as it ends).
   bool TakeOne() { return Take(1) == 1; }
@@ -99,7 +133,18 @@ class claThreadBudget {
   size_t Take(size_t most);
   void GiveBack(size_t count);
 
+  size_t RunHelpers(size_t most, const std::function<void()>& work);
+  // The crew Run hands its work to, and whether a round of it is under way.
+  bool ClaimCrew(Crew& crew);
+  Crew* ClaimAnyCrew();
+  void ReleaseCrew();
+
   const int mFixed;
+  std::mutex mCrewLock;
+  std::condition_variable mCrewIdle;
+  Crew* mCrew = nullptr;
+  bool mCrewClaimed = false;
   std::atomic<int> mBusy{0};
   std::atomic<int> mPeak{0};
+  std::atomic<quint64> mStarted{0};
 };

@@ -687,6 +687,9 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
   // Pages held for their commit hold their whole files: a few per thread keep every thread busy
   // while a slow page is exported, and no more.
   const size_t ahead = size_t(std::max(claThreadBudget::Process().Threads(), 1)) * 4;
+  // The pages' threads, started once for every window: a window costs no thread starts, and they
+  // sleep, holding none of the budget, while the next window's frames are fitted.
+  claThreadBudget::Crew crew(claThreadBudget::Process(), size_t(std::max(claThreadBudget::Process().Threads(), 1)) - 1);
   for (size_t at = 0; at < pages.size();) {
     if (round.window == 0 || round.pagesBuilt == windows[round.window - 1].pageEnd) round.NextWindow({});
     size_t count = pages.size() - at;
@@ -731,7 +734,7 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     };
     // The pages' threads come from the budget the galleries' renderings share; `work` catches
     // what its pages throw, so the threads that started finish the pages between them.
-    claThreadBudget::Process().Run(count - 1, work);
+    crew.Run(count - 1, work);
     for (SpentPages& left : spent) left.Free();
     if (oneAfterTheOther) throw OneAfterTheOther{};
     if (const std::exception_ptr failure = turns.Failure()) {

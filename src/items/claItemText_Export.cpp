@@ -112,6 +112,12 @@ void claItemText::PrepareForExport(const std::vector<claItemText*>& items, const
   // this thread is busy, and this thread takes the place of that helper when it is done. The
   // threads that start, and this one, share the work.
   const size_t helperCount = threads - 1 - (meanwhile && threads > 2 ? 1 : 0);
+  // With nothing to run meanwhile, the budget's Run serves it: on a build's crew, when one stands
+  // idle, with no threads started for the window.
+  if (!meanwhile) {
+    budget.Run(helperCount, work);
+    return;
+  }
   claThreadBudget::Helpers helpers(budget, helperCount, work);
   // The helpers read the texts until they are joined, whatever happens here.
   std::exception_ptr failure;

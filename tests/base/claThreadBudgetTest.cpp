@@ -2,6 +2,7 @@
 // nested work taking only what the rest left, a refused thread's share done by the others, and
 // its size from the processors the process may use and the cgroup's quota.
 #include "claThreadBudget.h"
+#include "NoThreadStarts.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <set>
 #include <thread>
@@ -127,6 +129,77 @@ TEST(ThreadBudget, AFailureOnAHelperReachesTheAskingThreadAfterEveryThreadEnded)
                           }),
                std::runtime_error);
   EXPECT_EQ(ended.load(), budget.PeakBusy());
+}
+
+TEST(ThreadBudget, ACrewStartsItsThreadsOnceForEveryRound) {
+  claThreadBudget budget(4);
+  const quint64 before = budget.Started();
+  claThreadBudget::Crew crew(budget, 3);
+  ASSERT_EQ(budget.Started() - before, quint64(crew.Count()));
+  std::set<std::thread::id> seen;
+  for (int round = 0; round < 20; ++round) {
+    SharedWork work(200);
+    crew.Run(3, std::ref(work));
+    EXPECT_EQ(work.done.load(), size_t(200));
+    seen.insert(work.threads.begin(), work.threads.end());
+    // Between rounds the crew holds none of the budget's room.
+    EXPECT_EQ(budget.Busy(), 0);
+  }
+  // Work asked of the budget itself while the crew is idle is a round of it too.
+  SharedWork asked(200);
+  budget.Run(3, std::ref(asked));
+  EXPECT_EQ(asked.done.load(), size_t(200));
+  seen.insert(asked.threads.begin(), asked.threads.end());
+  EXPECT_EQ(budget.Started() - before, quint64(crew.Count()));
+  EXPECT_LE(seen.size(), crew.Count() + 1);
+  EXPECT_LE(budget.PeakBusy(), 3);
+}
+
+TEST(ThreadBudget, WorkNestedInACrewsRoundGetsHelpersOfItsOwn) {
+  claThreadBudget budget(4);
+  claThreadBudget::Crew crew(budget, 1);
+  SharedWork inner(100);
+  std::atomic<int> outer{0};
+  crew.Run(1, [&] {
+    if (outer.fetch_add(1) == 0) budget.Run(2, std::ref(inner));
+  });
+  EXPECT_EQ(inner.done.load(), size_t(100));
+}
+
+TEST(ThreadBudget, ACrewWhoseThreadsCannotStartLeavesTheWorkToTheAskingThread) {
+  SOLVANTO_REQUIRE_THREAD_REFUSAL();
+  claThreadBudget budget(8);
+  std::optional<claThreadBudget::Crew> crew;
+  {
+    const NoThreadStarts refused;
+    ASSERT_TRUE(refused.Set());
+    crew.emplace(budget, 7);
+  }
+  // (A thread may still start on a stack the C library kept from an ended one.)
+  EXPECT_LT(crew->Count(), size_t(7));
+  for (int round = 0; round < 3; ++round) {
+    SharedWork work(100);
+    crew->Run(7, std::ref(work));
+    EXPECT_EQ(work.done.load(), size_t(100));
+  }
+  crew.reset();
+  EXPECT_EQ(budget.Busy(), 0);
+}
+
+TEST(ThreadBudget, AFailureInACrewsRoundReachesTheAskingThreadAndTheCrewGoesOn) {
+  claThreadBudget budget(4);
+  claThreadBudget::Crew crew(budget, 3);
+  const std::thread::id asking = std::this_thread::get_id();
+  const size_t crewThreads = crew.Count();
+  if (crewThreads > 0)
+    EXPECT_THROW(crew.Run(3,
+                          [&] {
+                            if (std::this_thread::get_id() != asking) throw std::runtime_error("a crew thread's failure");
+                          }),
+                 std::runtime_error);
+  SharedWork after(100);
+  crew.Run(3, std::ref(after));
+  EXPECT_EQ(after.done.load(), size_t(100));
 }
 
 // Sized from the processors this thread may run on, which the threads it starts inherit.

@@ -405,6 +405,43 @@ TEST(SiteWorkers, ATemplateTextAndTheSearchIndexAreTheSameInSmallWindowsAsInOne)
   }
 }
 
+// Many windows of pages: the pages' threads, and those that build each window's texts and fit its
+// frames, are started once for the run, not again for every window, and the site stays the one a
+// single thread writes.
+TEST(SiteWorkers, ARunOfManyWindowsStartsItsThreadsOnce) {
+  claThreadBudget& budget = claThreadBudget::Process();
+  const quint64 threads = quint64(budget.Threads());
+  if (threads < 2) GTEST_SKIP() << "one processor: the run starts no threads";
+  QTemporaryDir temp;
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
+  constexpr size_t kWindowTexts = 60;
+  constexpr int kPages = 240;
+  QMap<QString, QByteArray> built[2];
+  quint64 started = 0;
+  const Workers ways[2] = {Workers::OneThread, Workers::Pool};
+  for (int w = 0; w < 2; ++w) {
+    SCOPED_TRACE(w == 0 ? "one thread" : "pool");
+    const OwnContentDates dates;
+    const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, kPages, 3);
+    const quint64 before = budget.Started();
+    const claSiteBuild::Result result = site.Run(ways[w], kWindowTexts);
+    if (w == 1) started = budget.Started() - before;
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    ASSERT_EQ(result.ending, claSiteBuild::Ending::Built)
+        << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
+    built[w] = FolderSnapshot(site.Out());
+    MaskDigests(built[w]);
+    MaskClock(built[w], began, ended);
+  }
+  // Twelve windows; a thread for each processor but the build's own, for the pages, once, and as
+  // many again for the first window's texts, built while the run's order is fixed; the galleries
+  // of two pages, rendered side by side inside a page, start a few of their own.
+  EXPECT_LE(started, 4 * (threads - 1)) << "threads started for every window";
+  ExpectSame(built[0], built[1]);
+}
+
 namespace {
 // An item whose export fails half-way through its page, after the page's head and the items
 // before it were written into the page.
