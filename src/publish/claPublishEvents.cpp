@@ -262,7 +262,7 @@ const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
       {"PublishReasonSftpKeyUnreadable", "The key %1 cannot be read"},
       {"PublishReasonSftpNotLoggedIn", "Not logged in"},
       {"PublishReasonSftpFolderNotListed", "The folder %1 cannot be listed"},
-      {"PublishReasonSftpFolderTooLong", "The folder %1 lists more than %2 entries"},
+      {"PublishReasonSftpFolderTooLong", "The folder %1 lists too many entries (more than %2)"},
       {"PublishReasonSftpFolderNotWhole", "The folder %1 was not listed whole"},
       {"PublishReasonSftpModeNotSet", "The permissions of %1 cannot be set"},
       {"PublishReasonSftpFolderNotRemoved", "The folder %1 cannot be removed"},
