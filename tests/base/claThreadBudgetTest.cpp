@@ -3,6 +3,7 @@
 // its size from the processors the process may use and the cgroup's quota.
 #include "claThreadBudget.h"
 #include "NoThreadStarts.h"
+#include "support/claAddressSpaceRoom.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,8 @@ int DeepWork(size_t bytes) {
 // Under a small stack limit the first thread of a run overran it with its own work. The work gets
 // a stack of the program's size, on the same thread, and its answer and its failure come back.
 TEST(ThreadBudget, WorkUnderASmallStackLimitHasTheProgramsStackOnItsOwnThread) {
+  // Its runtime follows a switch of stacks only in part and warns that reports may be false.
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer does not follow a stack switched to";
   rlimit before{};
   ASSERT_EQ(::getrlimit(RLIMIT_STACK, &before), 0);
   // Only the soft limit: the stack this thread has already stays mapped.
