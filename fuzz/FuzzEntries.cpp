@@ -1,4 +1,5 @@
 #include "FuzzEntries.h"
+#include "claSafeFile.h"
 
 #include "claBinaryStream.h"
 #include "claDynamicVariables.h"
@@ -18,9 +19,11 @@
 #include "claUndoManager.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QSize>
 #include <QTemporaryDir>
+#include <memory>
 #include <stdexcept>
 
 namespace claFuzz {
@@ -36,10 +39,14 @@ quint8 Flags(const QByteArray& bytes) { return bytes.isEmpty() ? 0 : quint8(byte
 QByteArray Body(const QByteArray& bytes) { return bytes.isEmpty() ? QByteArray() : bytes.mid(1); }
 
 // Every file a reader opens by path goes into one private folder per process, configuration and
-// data folders included, so that no input ever reaches the user's own files.
+// data folders included, so that no input ever reaches the user's own files. It goes with the
+// process's exit; one that a crash or a kill left (a fuzzer ends a crash with _Exit, a test's
+// time-out with SIGKILL) bears its process's id and mark, and the next process removes it.
 const QTemporaryDir& Scratch() {
-  static const QTemporaryDir* dir = [] {
-    auto* made = new QTemporaryDir;
+  static const std::unique_ptr<QTemporaryDir> dir = [] {
+    const QString prefix = QStringLiteral("solvanto-fuzz-");
+    claSafeFile::RemoveStaleFolders(QDir::tempPath(), prefix);
+    auto made = std::make_unique<QTemporaryDir>(claSafeFile::RunFolderTemplate(QDir::tempPath(), prefix));
     qputenv("XDG_CONFIG_HOME", made->filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", made->filePath(QStringLiteral("data")).toUtf8());
     return made;

@@ -14,7 +14,8 @@ namespace {
 int RunProgram(int argc, char** argv) {
   // Building or publishing from a script needs no window, nor the display a window needs.
   const claCommandLine::Request request = claCommandLine::Parse(claCommandLine::Arguments(argc, argv));
-  if (request.mode != claCommandLine::Request::Mode::Window) return claCommandLine::Run(argc, argv, request);
+  if (request.mode != claCommandLine::Request::Mode::Window)
+    return claThreadBudget::OnProgramStack([&] { return claCommandLine::Run(argc, argv, request); });
   // The preview pane's web engine shares the widgets' graphics contexts; it must be told so before
   // the application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

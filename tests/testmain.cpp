@@ -3,10 +3,10 @@
 #include "claApplication.h"
 #include "claHtmTextEdit.h"
 #include "claSftpWorker.h"
+#include "claTestHome.h"
 #include "claTestUserInterface.h"
 #include "claTestVerdict.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,13 +29,11 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   claHtmTextEdit::RegisterScheme();
   // Each test process is its own user session: a start-up run here must not find the program of
-  // another test process (or the user's own) and hand its files over.
-  QTemporaryDir runtime;
-  qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-  // What the program keeps in the user's cache folder (the dates of a build's files among it) goes
-  // to a folder of the test process, and every program it starts, instead of the user's.
-  QTemporaryDir cache;
-  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+  // another test process (or the user's own) and hand its files over. What the program keeps in
+  // the user's folders (settings, designs and clips, the dates of a build's files) goes to folders
+  // of the test process, and of every program it starts, instead of the user's.
+  const claTestHome home;
+  if (!home.IsValid()) return 1;
   claApplication app(argc, argv);
   auto ui = std::make_unique<claTestUserInterface>();
   gTestUi = ui.get();

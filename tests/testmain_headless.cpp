@@ -2,6 +2,7 @@
 // on the offscreen platform (pictures and fonts need one, widgets do not), and the default host
 // with a user interface that records messages instead of showing boxes.
 #include "claHost.h"
+#include "claTestHome.h"
 #include "claTestUserInterface.h"
 #include "claTestVerdict.h"
 #ifdef SOLVANTO_TESTMAIN_PUBLISH
@@ -9,7 +10,6 @@
 #endif
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,10 +20,11 @@ claTestUserInterface& TestUserInterface() { return *gTestUi; }
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  // What the program keeps in the user's cache folder (the dates of a build's files among it) goes
-  // to a folder of the test process, and every program it starts, instead of the user's.
-  QTemporaryDir cache;
-  qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+  // What the program keeps in the user's folders (settings, designs and clips, the dates of a
+  // build's files) goes to folders of the test process, and of every program it starts, instead
+  // of the user's.
+  const claTestHome home;
+  if (!home.IsValid()) return 1;
   QGuiApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Solvanto"));
   app.setApplicationVersion(QStringLiteral(SOLVANTO_VERSION_TEXT));

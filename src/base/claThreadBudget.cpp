@@ -14,6 +14,10 @@
 #include <optional>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <ucontext.h>
+#include <unistd.h>
 #include <system_error>
 
 namespace {
@@ -199,6 +203,54 @@ bool claThreadBudget::SettleThreadStacks() {
     return set;
   }();
   return settled;
+}
+
+namespace {
+// The call a stack of OnProgramStack's runs: makecontext passes its entry no pointer.
+struct StackCall {
+  const std::function<int()>& work;
+  int status = 0;
+  std::exception_ptr failure{};
+  ucontext_t caller{}, callee{};
+};
+thread_local StackCall* tStackCall = nullptr;
+
+void EnterStack() {
+  StackCall& call = *tStackCall;
+  // Nothing unwinds past this frame: it is the first of its stack.
+  try {
+    call.status = call.work();
+  } catch (...) {
+    call.failure = std::current_exception();
+  }
+}
+}  // namespace
+
+int claThreadBudget::OnProgramStack(const std::function<int()>& work) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kThreadStack)
+    return work();
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  const size_t bytes = kThreadStack + page;
+  void* const room = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (room == MAP_FAILED) return work();
+  // The lowest page stays unmapped for use: an overrun faults there, as at a thread's guard.
+  StackCall call{work};
+  if (::mprotect(room, page, PROT_NONE) != 0 || ::getcontext(&call.callee) != 0) {
+    ::munmap(room, bytes);
+    return work();
+  }
+  call.callee.uc_stack.ss_sp = static_cast<char*>(room) + page;
+  call.callee.uc_stack.ss_size = kThreadStack;
+  call.callee.uc_link = &call.caller;
+  ::makecontext(&call.callee, EnterStack, 0);
+  StackCall* const outer = std::exchange(tStackCall, &call);
+  const int switched = ::swapcontext(&call.caller, &call.callee);
+  tStackCall = outer;
+  ::munmap(room, bytes);
+  if (switched != 0) return work();
+  if (call.failure) std::rethrow_exception(call.failure);
+  return call.status;
 }
 
 int claThreadBudget::Threads() const { return mFixed > 0 ? mFixed : UsableProcessors(); }

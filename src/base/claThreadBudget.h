@@ -45,6 +45,14 @@ class claThreadBudget {
   // process, by main before any thread starts; later calls answer what the first did. False when
   // the system refused it: the threads then get the limit's size.
   static bool SettleThreadStacks();
+  // Runs `work` on this thread and answers what it answered; on a stack of kThreadStack of its
+  // own when the stack limit, which sizes the process's first thread, is below that. Under a
+  // limit of 64 KB the first thread's own work of a run (Qt's start, a regular expression, which
+  // takes 32 KB of the stack in its compiled form) overran it. The thread stays the one it is (Qt's
+  // main thread, its thread-local objects); what it runs meanwhile sees the stack it has then.
+  // Where that stack cannot be had (an address-space cap) the work meets the limit as it is. For
+  // the process's first thread, whose stack is the limit's; a failure of `work` is rethrown.
+  static int OnProgramStack(const std::function<int()>& work);
 
   // The processors the calling thread may run on (its affinity mask, which the threads it starts
   // inherit), no more than the cgroup's quota leaves (cgroup v2 cpu.max, v1 cpu.cfs_quota_us

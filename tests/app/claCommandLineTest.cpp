@@ -43,6 +43,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <grp.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QTemporaryDir>
@@ -1371,6 +1372,42 @@ TEST_F(CommandLine, ABuildUnderASmallStackLimitEndsWithTheSiteOrItsReason) {
     ExpectTheSiteOrItsReason(Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung")),
                              out);
   }
+}
+
+// The program's first thread did the run's own work on the stack the limit gave it (Qt's start, a
+// regular expression's 32 KB of stack as the site moved into place) and died by SIGSEGV under a
+// limit a few kilobytes above what the program needs to start: under 64 KB where the environment
+// and the stack's random placement took that much. With the placement fixed, the run gets the
+// least limit the program starts under, and a little for its longer arguments: it builds the site.
+TEST_F(CommandLine, ABuildUnderTheLeastStackTheProgramStartsWithBuildsTheSite) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's frames outgrow a first thread of a few dozen KB";
+  SaveEveryKindWithGalleries();
+  ASSERT_FALSE(HasFatalFailure());
+  constexpr int kNoFixedPlacement = 97;
+  const auto run = [this](rlim_t kilobytes, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessEnvironment(Environment({}));
+    process.setChildProcessModifier([bytes = kilobytes << 10] {
+      // The first thread's frames start where they fall, not up to 8 KB lower at random.
+      if (::personality(ADDR_NO_RANDOMIZE) == -1) ::_exit(kNoFixedPlacement);
+      const rlimit stack{bytes, bytes};
+      ::setrlimit(RLIMIT_STACK, &stack);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    return Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the run did not end: it hung"));
+  };
+  rlim_t least = 0;
+  for (rlim_t kilobytes = 16; kilobytes <= 256 && least == 0; kilobytes += 2) {
+    const Outcome help = run(kilobytes, {QStringLiteral("--help")});
+    if (help.status == kNoFixedPlacement) GTEST_SKIP() << "the system does not fix where a stack starts";
+    if (help.status == 0) least = kilobytes;
+  }
+  ASSERT_NE(least, rlim_t(0)) << "the program did not start under 256 KB of stack";
+  SCOPED_TRACE(std::to_string(least) + " KB of stack to start with");
+  const QString out = mTemp.filePath(QStringLiteral("least/site"));
+  const Outcome built = run(least + 4, {QStringLiteral("--build"), projectFile, out});
+  ExpectTheSiteOrItsReason(built, out);
+  EXPECT_EQ(built.status, 0) << built.errors.toStdString();
 }
 
 // A picture whose decoder warned of damage is built as it decoded and named, with its item and

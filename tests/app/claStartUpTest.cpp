@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -92,6 +93,8 @@ TEST(StartUp, ARefusedArgumentSaysWhatItIs) {
   const int rawFile = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0600);
   ASSERT_GE(rawFile, 0);
   ::close(rawFile);
+  // The folder's removal goes by names as Qt decodes them, which miss this one's bytes.
+  const auto removeRaw = qScopeGuard([&rawName] { ::unlink(rawName.constData()); });
   const QString notText = QString::fromLocal8Bit(rawName);
   const struct {
     const char* name;

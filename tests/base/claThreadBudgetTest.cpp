@@ -3,6 +3,7 @@
 // its size from the processors the process may use and the cgroup's quota.
 #include "claThreadBudget.h"
 #include "NoThreadStarts.h"
+#include "support/claAddressSpaceRoom.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <optional>
 #include <sched.h>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 namespace {
@@ -203,6 +206,44 @@ TEST(ThreadBudget, AFailureInACrewsRoundReachesTheAskingThreadAndTheCrewGoesOn) 
 }
 
 // Sized from the processors this thread may run on, which the threads it starts inherit.
+namespace {
+// Takes about `bytes` of the stack, in frames the compiler cannot fold away; answers their sum.
+int DeepWork(size_t bytes) {
+  volatile char frame[4096];
+  for (size_t i = 0; i < sizeof frame; i += 512) frame[i] = char(i);
+  return bytes <= sizeof frame ? frame[512] : frame[512] + DeepWork(bytes - sizeof frame);
+}
+}  // namespace
+
+// Under a small stack limit the first thread of a run overran it with its own work. The work gets
+// a stack of the program's size, on the same thread, and its answer and its failure come back.
+TEST(ThreadBudget, WorkUnderASmallStackLimitHasTheProgramsStackOnItsOwnThread) {
+  // Its runtime follows a switch of stacks only in part and warns that reports may be false.
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer does not follow a stack switched to";
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_STACK, &before), 0);
+  // Only the soft limit: the stack this thread has already stays mapped.
+  const rlimit small{rlim_t(64) << 10, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_STACK, &small), 0);
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id ranOn;
+  // 2 MB of frames, far past the limit, well inside the program's 8 MB.
+  const int answer = claThreadBudget::OnProgramStack([&] {
+    ranOn = std::this_thread::get_id();
+    return DeepWork(size_t(2) << 20) * 0 + 42;
+  });
+  bool rethrown = false;
+  try {
+    claThreadBudget::OnProgramStack([]() -> int { throw std::runtime_error("refused"); });
+  } catch (const std::runtime_error& e) {
+    rethrown = std::string(e.what()) == "refused";
+  }
+  ::setrlimit(RLIMIT_STACK, &before);
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(ranOn, self);
+  EXPECT_TRUE(rethrown);
+}
+
 TEST(ThreadBudget, TheProcessBudgetFollowsTheAffinityMask) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include "claServerPorts.h"
 #include "claTestTools.h"
+#include "claWaitFor.h"
 
 class PhpTestSite {
  public:
@@ -226,7 +227,8 @@ class PhpTestSite {
 
   // One plain HTTP/1.0 request to any web server on `port` of 127.0.0.1. `giveUp`, when given, is
   // asked while the answer is awaited: once it answers true the request is abandoned (the answer
-  // says so), and the wait is not cut at 15 s.
+  // says so), and the wait is not cut at the deadline of a reply (kEventTurn): a script that
+  // prunes thousands of files on a busy machine takes seconds.
   static Response RequestTo(quint16 port, const QHostAddress& from, const QByteArray& method, const QByteArray& path,
                             const Headers& headers = {}, const QByteArray& body = {},
                             const std::function<bool()>& giveUp = {}) {
@@ -234,7 +236,7 @@ class PhpTestSite {
     QTcpSocket socket;
     if (!from.isNull() && !socket.bind(from, 0)) return r;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000)) return r;
+    if (!socket.waitForConnected(claScaled(kEventTurn))) return r;
     QByteArray request = method + ' ' + path + " HTTP/1.0\r\n";
     bool host = false, type = false;
     for (const auto& h : headers) {
@@ -252,7 +254,8 @@ class PhpTestSite {
     QByteArray answer;
     QElapsedTimer timer;
     timer.start();
-    while (socket.state() != QAbstractSocket::UnconnectedState && (giveUp || timer.elapsed() < 15000)) {
+    const int deadline = claScaled(kEventTurn);
+    while (socket.state() != QAbstractSocket::UnconnectedState && (giveUp || timer.elapsed() < deadline)) {
       socket.waitForReadyRead(giveUp ? 100 : 1000);
       answer += socket.readAll();
       if (giveUp && socket.state() != QAbstractSocket::UnconnectedState && giveUp()) {

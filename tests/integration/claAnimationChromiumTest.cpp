@@ -14,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -109,6 +110,11 @@ TEST(AnimationInChromium, HiddenObjectsAppearAndStepsPlayInOrder) {
   site.StyleFile->Close();
 
   QProcess p;
+  // The browser's own temporary folders (its single-instance socket's, which the kill below
+  // leaves) go inside the test's folder, and with it.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), temp.path());
+  p.setProcessEnvironment(environment);
   p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                      QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),

@@ -482,7 +482,7 @@ TEST_F(BlogServed, ANewsletterReachesTheSignUpsByMailAndItsSignedCancelLinkWorks
                         QStringLiteral("news-user"), QStringLiteral("pa'ss\"w$rd")});
   ASSERT_TRUE(smtp.waitForStarted(10000));
   QByteArray ready;
-  while (!ready.contains('\n') && smtp.waitForReadyRead(15000)) ready += smtp.readAllStandardOutput();
+  while (!ready.contains('\n') && smtp.waitForReadyRead(claScaled(kServerStart))) ready += smtp.readAllStandardOutput();
   ASSERT_TRUE(ready.startsWith("ready ")) << ready.toStdString();
   const QByteArray port = ready.mid(6).trimmed();
   site.Stop();

@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -183,6 +184,11 @@ TEST(SlideShowInChromium, ButtonsDotsSwapAndTimerActOnTheExportedMarkup) {
   site.StyleFile->Close();
 
   QProcess p;
+  // The browser's own temporary folders (its single-instance socket's, which the kill below
+  // leaves) go inside the test's folder, and with it.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), temp.path());
+  p.setProcessEnvironment(environment);
   p.start(chromium, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
                      QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
                      QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),

@@ -174,7 +174,7 @@ TEST(StatsServed, VisitsAtTheSameTimeAreAllCountedAndADamagedRecordIsSetAside) {
   for (int i = 0; i < kVisits; ++i) {
     auto socket = std::make_unique<QTcpSocket>();
     socket->connectToHost(QHostAddress::LocalHost, quint16(s->site.Host().section(u':', 1).toUInt()));
-    ASSERT_TRUE(socket->waitForConnected(5000));
+    ASSERT_TRUE(socket->waitForConnected(claScaled(kEventTurn)));
     socket->write("POST " + kCounter + " HTTP/1.0\r\nHost: " + s->site.Host().toUtf8() +
                   "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                   QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -186,7 +186,7 @@ TEST(StatsServed, VisitsAtTheSameTimeAreAllCountedAndADamagedRecordIsSetAside) {
     QByteArray answer;
     QElapsedTimer timer;
     timer.start();
-    while (socket->state() != QAbstractSocket::UnconnectedState && timer.elapsed() < 15000) {
+    while (socket->state() != QAbstractSocket::UnconnectedState && timer.elapsed() < claScaled(kEventTurn)) {
       socket->waitForReadyRead(200);
       answer += socket->readAll();
     }

@@ -276,7 +276,17 @@ class claBrowserProbe::Session {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    // The browser's own temporary folders (its single-instance socket's among them, which it
+    // removes only on a clean exit) go inside the probe's folder, and with it.
+    const QByteArray temp = QFile::encodeName(mProfile.path() + QStringLiteral("/tmp"));
+    QDir().mkpath(mProfile.path() + QStringLiteral("/tmp"));
+    std::vector<QByteArray> environment{"TMPDIR=" + temp};
+    for (char** entry = environ; *entry; ++entry)
+      if (qstrncmp(*entry, "TMPDIR=", 7) != 0) environment.emplace_back(*entry);
+    std::vector<char*> envp;
+    for (QByteArray& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(childIn);
@@ -374,7 +384,7 @@ class claBrowserProbe::Session {
       Send(bytes, ignored);
       // Wait for the exit without reaping, so that the group id stays ours until the helpers that
       // may outlive the browser are ended with it.
-      QDeadlineTimer deadline(kCloseMs);
+      QDeadlineTimer deadline(claScaled(kCloseMs));
       siginfo_t info{};
       while (!deadline.hasExpired()) {
         info.si_pid = 0;
@@ -942,7 +952,7 @@ claBrowserProbe::Result claBrowserProbe::Open(const QUrl& url, const Options& op
   // The tab goes whatever happened; a browser that no longer answers is started afresh next time.
   QString ignored;
   if (!s.Call(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), targetId}}, {},
-              QDeadlineTimer(kCloseMs), reply, ignored))
+              QDeadlineTimer(claScaled(kCloseMs)), reply, ignored))
     mSession.reset();
   return result;
 }
