@@ -114,7 +114,8 @@ QString claCreateWebsite::UrlPath(const QString& item) {
   if (std::optional<QString> known = KnownUrlPath(item)) return *std::move(known);
   const QFileInfo info(item);
   const QString path = UrlPathOf(item, info.isDir());  // QFileInfo keeps what it read for exists()
-  if (info.exists() && info.isAbsolute()) KeepUrlPath(item, path);
+  // A file the build's target holds for it is there as a file, for the rest of the run.
+  if ((info.exists() || claHeldByTarget::IsHeld(item)) && info.isAbsolute()) KeepUrlPath(item, path);
   return path;
 }
 
@@ -830,17 +831,22 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
         const auto seen = held->constFind(QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName))));
         if ((known = seen != held->cend())) st = *seen;
       }
-      if (inTarget) {
+      QString digest;
+      bool kept = false;
+      bool dated = false;
+      if (inTarget && dates == ManifestDates::ByTheirBytes) {
+        // The look at the target's file that dates it tells the rest too.
+        known = dated = DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
+      } else if (inTarget) {
         const int file = claHeldByTarget::OpenHeld(pathOf());
         known = file >= 0 && ::fstat(file, &st) == 0;
         if (file >= 0) ::close(file);
       }
       if (known || (!inTarget && ::fstatat(fd, nativeName, &st, 0) == 0)) {
         const bool isFolder = S_ISDIR(st.st_mode);
-        QString digest;
-        bool kept = false;
-        const bool dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
-                           DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
+        if (!inTarget)
+          dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
+                  DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
         QString key;
         if (rootAddress) {
           key = isFolder ? field + QLatin1Char('/') : field;

@@ -230,6 +230,16 @@ bool claHeldByTarget::Active(const QString& path) {
   return Find(path, &rel) != nullptr;
 }
 
+bool claHeldByTarget::IsHeld(const QString& path) {
+  if (gCount.load(std::memory_order_acquire) == 0) return false;
+  const std::shared_lock registry(gBuildsLock);
+  QString rel;
+  claHeldByTarget* build = Find(path, &rel);
+  if (!build) return false;
+  const std::lock_guard lock(build->mLock);
+  return build->mHeld.contains(rel);
+}
+
 QStringList claHeldByTarget::HeldIn(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return {};
   const std::shared_lock registry(gBuildsLock);

@@ -51,6 +51,8 @@ class claHeldByTarget {
   static bool HoldsCopyOf(const QString& path, const QString& source);
   // Whether `path` lies below a build folder with a target; cheap when no build has one.
   static bool Active(const QString& path);
+  // Whether `path` is held (a file of the build that the target stands for).
+  static bool IsHeld(const QString& path);
   // The names of the held files directly in `folder` of a build folder.
   static QStringList HeldIn(const QString& folder);
   // The target's file held for `path`, open for reading, while it is still as it was compared;
