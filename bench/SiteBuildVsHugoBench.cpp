@@ -430,6 +430,33 @@ void Hugo(benchmark::State& state) {
   TimeHugo(state, HugoSite(pages), "Hugo/" + std::to_string(pages));
 }
 
+// hugo building the same site again into its existing output: public/ and its resource and
+// file caches (the resized photo) kept from its build before, hugo's fastest way to build a site
+// it built already. The peer of ProgramBuild/N/1.
+void HugoRebuild(benchmark::State& state) {
+  const int pages = int(state.range(0));
+  const QString site = HugoSite(pages);
+  const QString hugo = QStandardPaths::findExecutable(QStringLiteral("hugo"));
+  if (hugo.isEmpty()) {
+    state.SkipWithError("hugo is not installed (scripts/install.sh)");
+    return;
+  }
+  // The build before, from cold, that the rebuilds find.
+  for (const char* cache : {"/public", "/resources", "/cache"}) QDir(site + QLatin1String(cache)).removeRecursively();
+  if (!Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site}).ok) {
+    state.SkipWithError("hugo failed");
+    return;
+  }
+  for (auto _ : state) {
+    const ProcessRun run = Spawn({hugo, QStringLiteral("--quiet"), QStringLiteral("--source"), site});
+    if (!run.ok) {
+      state.SkipWithError("hugo failed");
+      break;
+    }
+    Record(state, "HugoRebuild/" + std::to_string(pages), run);
+  }
+}
+
 void PhotoBuild(benchmark::State& state) {
   TimeSiteBuildAndMemory(state, PhotoProject(), TempPath(QStringLiteral("photos_out")), "PhotoBuild");
 }
@@ -599,6 +626,12 @@ class Reporter : public MedianReporter {
       std::printf("MENU SCALING t(400 pages of 400 entries)/t(200) = %.2f (at most 4.4); hugo %.2f\n",
                   t("MenuSiteBuild/16/1") / t("MenuSiteBuild/8/1"),
                   t("MenuHugo/8") > 0 ? t("MenuHugo/16") / t("MenuHugo/8") : 0.0);
+    if (t("ProgramBuild/10000/0") > 0 && t("ProgramBuild/10000/1") > 0)
+      std::printf("REBUILD 10000 pages: --build into its last build %.2f s, into an empty folder %.2f s: %.2fx (at most 1.2)\n",
+                  t("ProgramBuild/10000/1"), t("ProgramBuild/10000/0"), t("ProgramBuild/10000/1") / t("ProgramBuild/10000/0"));
+    if (t("ProgramBuild/10000/1") > 0 && t("HugoRebuild/10000") > 0)
+      std::printf("REBUILD 10000 pages: hugo into its public/ %.2f s: %.2fx hugo's rebuild (at most 1.0)\n",
+                  t("HugoRebuild/10000"), t("ProgramBuild/10000/1") / t("HugoRebuild/10000"));
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/4000") > 0)
       std::printf("SCALING t(4000)/t(1000) = %.2f (at most 4.2)\n", t("SiteBuild/4000") / t("SiteBuild/1000"));
     if (t("SiteBuild/1000") > 0 && t("SiteBuild/10000") > 0)
@@ -616,6 +649,7 @@ BENCHMARK(PhotoBuild)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAgg
 BENCHMARK(PhotoConvert)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuSiteBuild)->Args({8, 1})->Args({16, 1})->Args({8, 0})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(MenuHugo)->Arg(8)->Arg(16)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(HugoRebuild)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProgramBuild)->Args({10000, 0})->Args({10000, 1})->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(SiteBuild_Baseline)->Arg(1000)->Arg(4000)->Arg(10000)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claMediaPictureCodec.h"
+#include "claHeldByTarget.h"
 #include "claOutputBackup.h"
 #include "claPageTurns.h"
 #include "claResources.h"
@@ -154,6 +155,7 @@ QString claMedia::ExportMedia(const QString& folder, qint64 key, claCreateWebsit
   const QString path = QDir(folder).filePath(name);
   const QString absolute = QFileInfo(path).absoluteFilePath();
   const auto write = [&]() -> bool {
+    if (claHeldByTarget::Holds(absolute, it->second.bytes)) return true;
     claOutputBackup::BeforeReplacing(absolute);
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);

@@ -5,6 +5,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFolderWalk.h"
+#include "claHeldByTarget.h"
 #include "claOutputBackup.h"
 #include "claPage.h"
 #include "claPageIndex.h"
@@ -210,6 +211,8 @@ QString claCreateWebsite::GetSavedFolder() const {
 }
 
 void claCreateWebsite::DeleteOwnOutput() {
+  // What the build's target held for this output was held for the output that goes.
+  claHeldByTarget::ForgetBelow(mProjectFolder);
   if (mRootWasOurs) {
     QDir(mProjectFolder).removeRecursively();
     return;
@@ -270,7 +273,16 @@ QString claCreateWebsite::RequireSupportResource(const QString& name) {
 const QStringList& claCreateWebsite::SupportFolderContent(const QString& folder) const {
   const std::lock_guard<std::mutex> locker(mFolderContentLock);
   auto it = mFolderContent.find(folder);
-  if (it == mFolderContent.end()) it = mFolderContent.emplace(folder, claHost::GetFolderContentSorted(folder)).first;
+  if (it == mFolderContent.end()) {
+    QStringList content = claHost::GetFolderContentSorted(folder);
+    // The files the build's target holds for the folder are its content as well.
+    if (const QStringList held = claHeldByTarget::HeldIn(folder); !held.isEmpty()) {
+      content += held;
+      content.sort();
+      content.removeDuplicates();
+    }
+    it = mFolderContent.emplace(folder, std::move(content)).first;
+  }
   return it->second;
 }
 

@@ -7,6 +7,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claFolderWalk.h"
+#include "claHeldByTarget.h"
 #include "claPageTurns.h"
 #include "claPage.h"
 #include "claPageIndex.h"
@@ -113,7 +114,8 @@ QString claCreateWebsite::UrlPath(const QString& item) {
   if (std::optional<QString> known = KnownUrlPath(item)) return *std::move(known);
   const QFileInfo info(item);
   const QString path = UrlPathOf(item, info.isDir());  // QFileInfo keeps what it read for exists()
-  if (info.exists() && info.isAbsolute()) KeepUrlPath(item, path);
+  // A file the build's target holds for it is there as a file, for the rest of the run.
+  if ((info.exists() || claHeldByTarget::IsHeld(item)) && info.isAbsolute()) KeepUrlPath(item, path);
   return path;
 }
 
@@ -666,6 +668,10 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
   do {
     fd = ::openat(folderFd, nativeName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  // A file the build's target holds is read there, and never changed there: new bytes go into
+  // the build folder, and the file's date is the target's business.
+  bool held = false;
+  if (fd < 0 && errno == ENOENT) held = (fd = claHeldByTarget::OpenHeld(path)) >= 0;
   if (fd < 0) return false;
   struct stat own {};
   if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
@@ -701,7 +707,18 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
   }
   if (restamp && bytes.contains(mCdateFrom)) {
     bytes.replace(mCdateFrom, mCdateTo);
-    if (!RewriteFile(folderFd, nativeName, bytes)) {
+    if (held) {
+      ::close(fd);
+      claHeldByTarget::Release(path);
+      held = false;
+      do {
+        fd = ::openat(folderFd, nativeName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0 || !RewriteFile(folderFd, nativeName, bytes)) {
+        if (fd >= 0) ::close(fd);
+        throw claIOException(QStringLiteral("Could not write the file \"%1\".").arg(path));
+      }
+    } else if (!RewriteFile(folderFd, nativeName, bytes)) {
       ::close(fd);
       throw claIOException(QStringLiteral("Could not write the file \"%1\".").arg(path));
     }
@@ -717,7 +734,7 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
   struct timespec times[2] {};
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = time_t(date.toSecsSinceEpoch());
-  if (own.st_mtim.tv_sec != times[1].tv_sec || own.st_mtim.tv_nsec != 0) ::futimens(fd, times);
+  if (!held && (own.st_mtim.tv_sec != times[1].tv_sec || own.st_mtim.tv_nsec != 0)) ::futimens(fd, times);
   ::close(fd);
   own.st_mtim = times[1];
   st = own;
@@ -800,7 +817,9 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
   const auto heldHere = mHeldFiles.find(folder);
   const QHash<QByteArray, struct stat>* held =
       heldHere == mHeldFiles.end() || heldHere->second.isEmpty() ? nullptr : &heldHere->second;
-  claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
+  // The files the build's target holds for this folder are listed from there (claHeldByTarget).
+  const QStringList heldByTarget = claHeldByTarget::HeldIn(folder);
+  const auto list = [&](const QString& name, const char* nativeName, unsigned char kind, int fd, bool inTarget) {
     const auto pathOf = [&]() -> QString { return folder + QLatin1Char('/') + name; };
     // The entry's address without the closing "/" of a folder.
     const QString field = rootAddress ? address + AddressForm(name) : QString();
@@ -812,12 +831,22 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
         const auto seen = held->constFind(QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName))));
         if ((known = seen != held->cend())) st = *seen;
       }
-      if (known || ::fstatat(fd, nativeName, &st, 0) == 0) {
+      QString digest;
+      bool kept = false;
+      bool dated = false;
+      if (inTarget && dates == ManifestDates::ByTheirBytes) {
+        // The look at the target's file that dates it tells the rest too.
+        known = dated = DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
+      } else if (inTarget) {
+        const int file = claHeldByTarget::OpenHeld(pathOf());
+        known = file >= 0 && ::fstat(file, &st) == 0;
+        if (file >= 0) ::close(file);
+      }
+      if (known || (!inTarget && ::fstatat(fd, nativeName, &st, 0) == 0)) {
         const bool isFolder = S_ISDIR(st.st_mode);
-        QString digest;
-        bool kept = false;
-        const bool dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
-                           DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
+        if (!inTarget)
+          dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
+                  DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
         QString key;
         if (rootAddress) {
           key = isFolder ? field + QLatin1Char('/') : field;
@@ -841,5 +870,13 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
     if (kind == DT_DIR && published)
       ListForManifest(claOpenSubfolder(fd, nativeName), pathOf(), rootAddress,
                       rootAddress ? field + QLatin1Char('/') : QString(), manifest, dates);
+  };
+  claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
+    list(name, nativeName, kind, fd, false);
   });
+  if (heldByTarget.isEmpty()) return;
+  const int again = claOpenFolder(QFile::encodeName(folder));
+  if (again < 0) return;
+  for (const QString& name : heldByTarget) list(name, QFile::encodeName(name).constData(), DT_REG, again, true);
+  ::close(again);
 }

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claException.h"
+#include "claHeldByTarget.h"
 #include "claHost.h"
 #include "claRunOwner.h"
 #include "claSafeFile.h"
@@ -1027,12 +1028,14 @@ QString claExportTarget::MakeStaging() {
   mStaging = MakeSibling(mFolder, kStagingTag, &mSlot);
   if (mStaging.isEmpty())
     throw claIOException(QStringLiteral("No folder for the build can be made beside %1.").arg(mFolder));
+  mHeld = std::make_unique<claHeldByTarget>(mStaging, mFolder);
   return mStaging;
 }
 
 void claExportTarget::DiscardStaging() {
   // Empty once the build folder itself became the target. With system calls alone, from the path
   // kept since the folder was made: a build that ran out of memory leaves none beside the target.
+  mHeld.reset();
   if (!mStaging.isEmpty()) {
     bool gone = false;
     if (mSlot >= 0) {
@@ -1054,11 +1057,17 @@ bool claExportTarget::Install() {
   Tree(mStaging, &files, &folders);
   const QDir target(mFolder);
   const QDir staging(mStaging);
+  // What the build left to the target; a file the build wrote after all stands for itself.
+  QHash<QString, claHeldByTarget::Identity> held = mHeld ? mHeld->Held() : QHash<QString, claHeldByTarget::Identity>();
+  for (const QString& rel : std::as_const(files)) held.remove(rel);
+  held.remove(ListingName);
+  QStringList heldFiles = held.keys();
+  heldFiles.sort();
 
   // Files in the way that no export of this site made and nobody agreed to replace.
   if (!mConsented) {
     QStringList foreign;
-    for (const QString& rel : std::as_const(files)) {
+    for (const QString& rel : std::as_const(files) + heldFiles) {
       const QString path = target.filePath(rel);
       if (Exists(path) && !QFileInfo(path).isDir() && !mOldListing.contains(rel) && rel != ListingName)
         foreign.append(QDir::toNativeSeparators(rel));
@@ -1081,17 +1090,30 @@ bool claExportTarget::Install() {
   };
 
   // What this export puts here, for the next one: written into the build first, so that it goes
-  // into place with the site, in the same step.
+  // into place with the site, in the same step. A listing the target holds already stays there.
   {
-    claSafeFile listing(staging.filePath(ListingName));
     QByteArray text = "Solvanto export\nWebsiteId\t" + QByteArray::number(mWebsiteId) + '\n';
     // Sorted, so that a build of what the target holds writes the listing it holds.
-    QStringList lines = folders + files;
+    QStringList lines = folders + files + heldFiles;
     lines.sort();
     for (const QString& rel : std::as_const(lines)) text += rel.toUtf8() + '\n';
-    QString why;
-    if (!listing.Open(&why) || listing.Device().write(text) != text.size() || !listing.Commit(&why))
-      return fail(why.isEmpty() ? ListingName : why);
+    const QString path = staging.filePath(ListingName);
+    if (claHeldByTarget::Holds(path, text)) {
+      if (mHeld) held.insert(ListingName, mHeld->Held().value(ListingName));
+    } else {
+      claSafeFile listing(path);
+      QString why;
+      if (!listing.Open(&why) || listing.Device().write(text) != text.size() || !listing.Commit(&why))
+        return fail(why.isEmpty() ? ListingName : why);
+    }
+  }
+  // A file left to the target must be the one the build compared: one changed since (by hand,
+  // by another program) holds bytes that are not the build's, and the build's are nowhere else.
+  if (!held.isEmpty()) {
+    const Handle targetFd(::open(QFile::encodeName(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+      if (!targetFd.Open() || !claHeldByTarget::StillHeld(targetFd.Fd(), it.key(), it.value()))
+        return fail(Multilingual::GetString(QStringLiteral("ProjectExportChangedDuringBuild"), QDir::toNativeSeparators(it.key())));
   }
   const int killAfter = KillAfterMoves();
   int moves = 0;
@@ -1126,8 +1148,10 @@ bool claExportTarget::Install() {
   const Handle stagingFd(::open(QFile::encodeName(mStaging).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!targetFd.Open() || !stagingFd.Open()) return fail(QString::fromLocal8Bit(std::strerror(errno)));
   QSet<QString> same;
+  for (auto it = held.cbegin(); it != held.cend(); ++it) same.insert(it.key());
   QHash<QString, Stamp> stamps;
   for (const QString& rel : std::as_const(files) + QStringList{ListingName}) {
+    if (same.contains(rel)) continue;
     const At built = Place(stagingFd.Fd(), rel, false);
     struct stat status {};
     if (!built.Open() || !StatAt(built.folder.Fd(), built.name, &status)) return fail(rel);

@@ -2,6 +2,9 @@
 
 #include <QSet>
 #include <QString>
+#include <memory>
+
+class claHeldByTarget;
 
 // The folder a site's export goes into, and the rules that keep it from destroying anything it
 // did not make: the site is built into a new folder beside the target and moved in only when the
@@ -36,7 +39,9 @@ class claExportTarget {
   void Consent() { mConsented = true; }
 
   // Makes the build folder beside the target, known to RemoveStagingsNow and recorded in the run's
-  // temporary folder before it exists; throws claIOException when none can be made.
+  // temporary folder before it exists; throws claIOException when none can be made. The build
+  // writes into it only the files whose bytes the target does not hold at their place
+  // (claHeldByTarget): Install keeps the others where they are.
   QString MakeStaging();
   const QString& Staging() const { return mStaging; }
   // Removes the build folder (a cancelled or failed build, or after Install); with system calls
@@ -83,7 +88,9 @@ class claExportTarget {
   static void RemoveEndedRuns();
   // Moves the built site, with its listing, into the target, asking before it replaces files that
   // no export of this site made (unless consented); every step is undone when one fails, which is
-  // told. Answers whether the target now holds the new export.
+  // told. A file the build left to the target is checked first to be still the one compared: one
+  // that changed since (or went) fails the install before anything moves, since the build's bytes
+  // for it are nowhere else. Answers whether the target now holds the new export.
   bool Install();
 
  private:
@@ -93,6 +100,7 @@ class claExportTarget {
   QSet<QString> mOldListing;  // what the site's previous export put into the target, relative
   QString mStaging;
   int mSlot = -1;  // where RemoveStagingsNow finds mStaging, -1 for nowhere
+  std::unique_ptr<claHeldByTarget> mHeld;  // what the build in mStaging left to the target
   QStringList mKeptAside;
   Left mLeft;
 

@@ -10,6 +10,7 @@
 #include "claException.h"
 #include "claFileWriter.h"
 #include "claHost.h"
+#include "claHeldByTarget.h"
 #include "claHtmlFile.h"
 #include "claItemGallery.h"
 #include "claItemGrowth.h"
@@ -67,6 +68,10 @@ namespace {
 // A manifest of a site of many thousand files is a few MiB: a larger file there is no manifest.
 constexpr qint64 kMostManifestBytes = 64 * 1024 * 1024;
 
+// The manifest's bytes written as a new file `ownFile`, so that the earlier one is not changed
+// under its second name; whatever the name named (a link included) goes.
+void WriteManifest(const QString& ownFile, const QByteArray& bytes);
+
 // Gives every folder of `top` (itself included) that has no index page an empty index.html, so
 // that a server that lists folders (a stock Apache, nginx with autoindex) shows no names there.
 // The file has the same bytes and date in every build, so a publish sends it once.
@@ -80,6 +85,10 @@ void GuardListings(const QString& top) {
   for (const QString& folder : std::as_const(folders)) {
     const QDir dir(folder);
     if (!dir.entryList({QStringLiteral("index.*")}, QDir::Files | QDir::Hidden).isEmpty()) continue;
+    // An index page the build's target holds is the folder's index as well.
+    const QStringList held = claHeldByTarget::HeldIn(folder);
+    if (std::any_of(held.cbegin(), held.cend(), [](const QString& name) { return name.startsWith(u"index.", Qt::CaseInsensitive); }))
+      continue;
     claSiteFileSync::WriteWhenChanged(dir.filePath(QStringLiteral("index.html")), QByteArray(), kDate);
   }
 }
@@ -897,10 +906,19 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   if (claSolvantoInfoFile::Entry* own = manifest.GetFileInfo(claServerFileNames::kManifest))
     own->Permissions = 0644;
 
-  // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding. A
-  // new file, so that the earlier one is not changed under its second name; whatever the name
-  // named (a link included) goes.
+  // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding.
   const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
+  if (!claHeldByTarget::Holds(ownFile, bytes)) WriteManifest(ownFile, bytes);
+
+  // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
+  // walk names folders with their closing "/".
+  const QString saved = mProject.GetSupportFolderName() + QStringLiteral("/saved");
+  for (const QString& key : {QString(saved + QLatin1Char('/')), saved})
+    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key)) entry->Permissions = 0777;
+}
+
+namespace {
+void WriteManifest(const QString& ownFile, const QByteArray& bytes) {
   const QByteArray native = QFile::encodeName(ownFile);
   const auto fail = [&ownFile](int error) {
     throw claFileSystemException::Of(QStringLiteral("Cannot write the file"), ownFile, error);
@@ -923,10 +941,5 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   }
   ::fchmod(fd, 0644);
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
-
-  // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
-  // walk names folders with their closing "/".
-  const QString saved = mProject.GetSupportFolderName() + QStringLiteral("/saved");
-  for (const QString& key : {QString(saved + QLatin1Char('/')), saved})
-    if (claSolvantoInfoFile::Entry* entry = manifest.GetFileInfo(key)) entry->Permissions = 0777;
 }
+}  // namespace

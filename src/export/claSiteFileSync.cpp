@@ -4,6 +4,7 @@
 #include "claCheckedFiles.h"
 #include "claException.h"
 #include "claFolderWalk.h"
+#include "claHeldByTarget.h"
 #include "claHost.h"
 #include "claOutputBackup.h"
 
@@ -166,7 +167,7 @@ bool HoldsExactlyAt(int folderFd, const QByteArray& name, const QByteArray& byte
 }
 
 bool WriteWhenChanged(const QString& path, const QByteArray& bytes, const QDateTime& date) {
-  if (HoldsExactly(path, bytes)) return false;
+  if (HoldsExactly(path, bytes) || claHeldByTarget::Holds(path, bytes)) return false;
   claOutputBackup::BeforeReplacing(path);
   QSaveFile file(path);
   const QString doing = QStringLiteral("Cannot write the file");
@@ -209,7 +210,7 @@ bool CopyFileWhenChanged(const QString& source, const QString& target) {
     return ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
   });
   ::close(in);
-  if (same) return false;
+  if (same || claHeldByTarget::HoldsCopyOf(target, source)) return false;
   CopyAs(source, target);
   return true;
 }
@@ -257,7 +258,8 @@ void CopyFolderWhenChanged(const QString& source, const QString& target, const Q
 
 void CopyWhenChanged(const QString& source, const QString& target, const QStringList& leave) {
   struct stat st {};
-  if (::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT) {
+  // Into a build folder whose target may hold the files, file by file: each is compared there.
+  if (::lstat(QFile::encodeName(target).constData(), &st) != 0 && errno == ENOENT && !claHeldByTarget::Active(target)) {
     CopyAs(source, target);
     return;
   }

@@ -3,6 +3,7 @@
 #include "claContentDates.h"
 #include "claException.h"
 #include "claFileWriter.h"
+#include "claHeldByTarget.h"
 #include "claOutputBackup.h"
 #include "claPlaceCodeSnippetEngineTextFile.h"
 #include "claSiteFileSync.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include <cerrno>
 
@@ -495,9 +497,11 @@ void claTextFile::WriteBytesWhenChanged(int folderFd, const QByteArray& name, co
 bool claTextFile::WriteBytesWhenChanged(int folderFd, const QByteArray& name, const QString& file,
                                         const QByteArray& bytes, const QDateTime& date, struct stat* held) {
   if (HoldsAlready(folderFd, name, bytes, date, held)) return true;
+  if (claHeldByTarget::Holds(file, bytes)) return false;
   // Encoded already: the file takes the bytes as they are.
   claTextFile out(file, date, QStringConverter::Utf8);
   out.mBytes = bytes;
+  out.mTargetAsked = true;
   out.Close();
   return false;
 }
@@ -521,8 +525,18 @@ void claTextFile::Close() {
     throw claFileSystemException::Of(QStringLiteral("Cannot write the file"), mOutputFile, error);
   };
   if (mFd < 0 && mOpenWhenClosed) {
+    if (TargetHolds()) {
+      mClosed = true;
+      return;
+    }
     mOpenWhenClosed = false;
     Open();
+  } else if (mFd >= 0 && TargetHolds()) {
+    // Made at once, empty, for the run's later documents: the target's copy stands for it now.
+    ::close(std::exchange(mFd, -1));
+    ::unlink(QFile::encodeName(mOutputFile).constData());
+    mClosed = true;
+    return;
   }
   if (mFd < 0) fail(EBADF);
   const auto put = [&](const char* at, qsizetype left) {
@@ -572,6 +586,26 @@ void claTextFile::Close() {
   // Some file systems report a failed write only when the file is closed.
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
   mClosed = true;
+}
+
+bool claTextFile::TargetHolds() {
+  if (std::exchange(mTargetAsked, true) || !claHeldByTarget::Active(mOutputFile)) return false;
+  if (!mBytesForm) {
+    // Encoded once, here: written from these bytes when the target's differ.
+    QByteArray bytes;
+    EncodeInBlocks(mText, mEnc, [&bytes](const char* at, qsizetype n) { bytes.append(at, n); });
+    if (claHeldByTarget::Holds(mOutputFile, bytes)) return true;
+    mText = QString();
+    mBytes = std::move(bytes);
+    mBytesForm = true;
+    return false;
+  }
+  // A half of a pair still waiting ends the file: the encoder drops it, and so does the comparison.
+  std::vector<QByteArrayView> pieces;
+  pieces.reserve(mChunks.size() + 1);
+  for (const QByteArray& chunk : mChunks) pieces.emplace_back(chunk);
+  pieces.emplace_back(mBytes);
+  return claHeldByTarget::Holds(mOutputFile, pieces);
 }
 
 void claTextFile::HandOver() {

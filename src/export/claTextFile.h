@@ -62,7 +62,8 @@ class claTextFile {
   // Lets the attached snippet engine place the page's code snippets into the text (when the page
   // has any), converts it to the file's encoding, writes it and sets the date. Throws
   // claFileSystemException on a failed write; the text stays in the file then. A second call does nothing.
-  // A file with a writer places the snippets here and leaves the rest to the writer.
+  // A file with a writer places the snippets here and leaves the rest to the writer. A file of a
+  // build whose target holds the same bytes at the same place is not written (claHeldByTarget).
   void Close();
   // A file with a writer: drops what was written, and no file is made (a page of a build that
   // stopped before the page's turn came). A file without one is closed as it stands.
@@ -137,6 +138,9 @@ class claTextFile {
   // The file as the writer's thread gets it: created by its Close.
   claTextFile(const QString& file, const QDateTime& date, QStringConverter::Encoding encoding, OpenWhenClosed);
   void Open();
+  // Whether the build's target holds the finished content already, so that nothing is written
+  // (claHeldByTarget); asked once. A file in another encoding is encoded for it, and keeps the bytes.
+  bool TargetHolds();
   // What was written and the date, moved into a file that the writer creates and writes.
   void HandOver();
 
@@ -151,6 +155,7 @@ class claTextFile {
   bool mClosed = false;
   bool mHold = false;      // see HoldUntilReleased
   bool mHeldReady = false; // closed, held until Release
+  bool mTargetAsked = false;  // see TargetHolds
   // What was written: the file's bytes while mBytesForm (with a waiting half of a pair in mPending),
   // else the text. Large blocks handed over whole (WriteUtf8) stay as they are, in mChunks, with the
   // bytes written before them; mBytes holds what came after.

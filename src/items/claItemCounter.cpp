@@ -19,7 +19,9 @@
 #include "claStylesheets.h"
 #include "claUsedMedia.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QTimeZone>
 #include <QPainter>
 #include <QUrl>
 #include <cmath>
@@ -203,8 +205,17 @@ void claItemCounter::Event_Export(claHtmlFile& html, claCreateWebsite& website, 
     pictureFile = QDir(website.GetMediaFolder()).filePath(QStringLiteral("counter_picture_%1.png").arg(id));
     // Every page that shows the counter (one of a template) has the same strip: written once a run.
     const bool saved = website.WrittenFiles.Once(pictureFile, [&] {
-      if (!claGraphicsLibrary().SaveAsPicture(pictureFile, QStringLiteral("png"), published, d.GetDate(u"ModificationDate"))) {
-        website.ReportError(Multilingual::GetString(QStringLiteral("AppFileSaveError"), pictureFile, QString()));
+      // Encoded first: the file is written only when its bytes are not there already.
+      QByteArray bytes;
+      try {
+        bytes = claGraphicsLibrary().PictureToBin(published, QStringLiteral("png"));
+      } catch (const claIOException&) {
+      }
+      const QDateTime when = QDateTime::fromMSecsSinceEpoch(
+          qint64(std::llround(d.GetDate(u"ModificationDate").seconds * 1000.0)), QTimeZone::utc());
+      QString reason;
+      if (bytes.isEmpty() || !claSiteFileSync::TryWriteWhenChanged(pictureFile, bytes, when, &reason)) {
+        website.ReportError(Multilingual::GetString(QStringLiteral("AppFileSaveError"), pictureFile, reason));
         return false;
       }
       return true;

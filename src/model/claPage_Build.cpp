@@ -7,6 +7,7 @@
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claGetAliasFolderItem.h"
+#include "claHeldByTarget.h"
 #include "claHost.h"
 #include "claPageArea.h"
 #include "claPageIndex.h"
@@ -49,7 +50,9 @@ void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
   const QFileInfo item(found.AliasFolderItem);
   // A link is not followed: it could lead anywhere on the disk, or round in a circle.
   if (!found.AliasFolderItem.isEmpty() && item.exists() && !item.isSymLink() && item.isReadable()) {
-    claHost::CopyFile(item.absoluteFilePath(), folder, name);
+    // A file whose bytes the build's target holds is not copied (claHeldByTarget).
+    if (!item.isFile() || !claHeldByTarget::HoldsCopyOf(QDir(folder).filePath(name), item.absoluteFilePath()))
+      claHost::CopyFile(item.absoluteFilePath(), folder, name);
     return;
   }
   website.BuildError(Multilingual::GetString(QStringLiteral("PageAliasError"), name), QString(), false);

@@ -1236,6 +1236,91 @@ QMap<QString, QByteArray> AsBuilt(const QString& root) {
 }
 }  // namespace
 
+namespace {
+struct Dated {
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const Dated& o) const {
+    return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+QMap<QString, Dated> Dates(const QString& root) {
+  QMap<QString, Dated> dates;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+      dates.insert(QDir(root).relativeFilePath(path), {status.st_ino, status.st_mtim});
+  }
+  return dates;
+}
+}  // namespace
+
+// A --build into the folder that holds its last build moves in only what changed: unchanged, every
+// file keeps its inode and its date (the manifest aside, which says when it was written), a changed
+// page alone gets a new one, and the folder is what a build into an empty folder makes, the user's
+// own file kept beside the site and nothing left beside the folder.
+TEST_F(CommandLine, ABuildIntoItsLastBuildKeepsEveryUnchangedFileAsItIs) {
+  SaveEveryKindWithGalleries();
+  ASSERT_FALSE(HasFatalFailure());
+  const QString first = projectFile;
+  projectFile = mTemp.filePath(QStringLiteral("project/Edited.svp"));
+  SaveEveryKindWithGalleries();
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    // The same site with one page's title changed.
+    std::unique_ptr<claProject> project = claProjectFile::Open(projectFile, false);
+    ASSERT_TRUE(project);
+    project->Page[2]->Dyn().Assign(u"Title", QStringLiteral("An edited title"));
+    ASSERT_EQ(claProjectFile::Save(*project, projectFile, false), claProjectFile::SaveResult::Saved);
+  }
+  const QString edited = projectFile;
+  const struct {
+    const char* name;
+    QString project;
+  } rows[] = {{"nothing changed", first}, {"one page's title changed", edited}};
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString out = mTemp.filePath(QStringLiteral("again%1/site").arg(++number));
+    const QString clean = mTemp.filePath(QStringLiteral("clean%1/site").arg(number));
+    const Outcome built = Run({QStringLiteral("--build"), first, out});
+    ASSERT_EQ(built.status, 0) << built.errors.toStdString();
+    {
+      QFile notes(out + QStringLiteral("/notes.txt"));
+      ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+      notes.write("the user's");
+    }
+    const auto before = Dates(out);
+    // Dates a clock tick later would tell a rewritten file from one left alone.
+    const timespec later{0, 20000000};
+    ::nanosleep(&later, nullptr);
+    const Outcome again = Run({QStringLiteral("--build"), row.project, out});
+    ASSERT_EQ(again.status, 0) << again.errors.toStdString();
+    const Outcome reference = Run({QStringLiteral("--build"), row.project, clean});
+    ASSERT_EQ(reference.status, 0) << reference.errors.toStdString();
+    QMap<QString, QByteArray> expected = AsBuilt(clean);
+    expected.insert(QStringLiteral("notes.txt"), "the user's");
+    const QMap<QString, QByteArray> found = AsBuilt(out);
+    EXPECT_EQ(found.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_TRUE(found.value(it.key()) == it.value()) << it.key().toStdString() << " differs from a build into an empty folder";
+    EXPECT_EQ(Stagings(out), QStringList());
+    const QMap<QString, QByteArray> old = AsBuilt(mTemp.filePath(QStringLiteral("clean1/site")));
+    const auto after = Dates(out);
+    int kept = 0;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      if (it.key() == QLatin1String(kManifest) || it.key() == QLatin1String("solvanto_export.txt")) continue;
+      // What the edit changed gets new bytes; everything else keeps its file.
+      if (old.value(it.key()) != expected.value(it.key())) continue;
+      EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " was moved, replaced or dated anew";
+      ++kept;
+    }
+    EXPECT_GT(kept, 10);
+  }
+}
+
 // SIGKILL (or a power cut, the OOM killer) while a built site is moved over the old one left a
 // folder with files missing or of both sites, and once its listing was gone every later build
 // refused it as somebody else's. The next build now puts things right: it ends 0, the folder is

@@ -6,8 +6,11 @@
 // site's files (this binary's own unlink and rmdir, below), and the signal comes at any moment.
 #include "Multilingual.h"
 #include "claExportTarget.h"
+#include "claFileWriter.h"
 #include "claHost.h"
 #include "claRunOwner.h"
+#include "claSiteFileSync.h"
+#include "claTextFile.h"
 #include "support/claAddressSpaceRoom.h"
 #include "support/claSmallDisk.h"
 
@@ -48,6 +51,8 @@
 namespace trace {
 std::atomic<int> gKillAt{-1};      // removals inside a trash folder let through before SIGKILL
 std::atomic<int> gRemovals{0};
+std::atomic<int> gStagingKillAt{-1};  // removals inside a build folder let through before SIGKILL
+std::atomic<int> gStagingRemovals{0};
 std::atomic<bool> gRecording{false};
 std::atomic<int> gRenamesLeft{-1};  // renames let through before every further one fails; -1 all
 std::mutex gLock;
@@ -78,9 +83,14 @@ dev_t DeviceOf(int fd) {
   return ::fstat(fd, &status) == 0 ? status.st_dev : dev_t(-1);
 }
 // Whether a test looks at removals now: otherwise they pass on asking for nothing.
-bool Watched() { return gRecording.load() || gKillAt.load() >= 0; }
+bool Watched() { return gRecording.load() || gKillAt.load() >= 0 || gStagingKillAt.load() >= 0; }
 void Removing(const std::string& path) {
   Record('u', path);
+  if (path.find(".solvanto-export-") != std::string::npos && path.find(".solvanto-export-old-") == std::string::npos) {
+    const int at = gStagingKillAt.load();
+    if (at >= 0 && gStagingRemovals.fetch_add(1) >= at) ::raise(SIGKILL);
+    return;
+  }
   if (path.find(".solvanto-export-old-") == std::string::npos) return;
   const int at = gKillAt.load();
   if (at >= 0 && gRemovals.load() >= at) ::raise(SIGKILL);
@@ -1053,48 +1063,270 @@ QMap<QString, Dated> Dates(const QString& root) {
 }
 }  // namespace
 
-// A rebuild installs only what changed: every file whose bytes the target holds keeps its inode
-// and its date, whether nothing changed, one page did, or a file went; the site is the new one.
+namespace {
+// Writes `site` into the build folder `staging` as the site build does: pages through claTextFile
+// on the writer's threads, the stylesheet through a claTextFile of its own, pictures as copies of
+// their files (kept below `sources`), every other file by its bytes (claSiteFileSync).
+// With `killAfter` >= 0, the process is killed once that many files are on the disk or held.
+void BuildInto(const QString& staging, const Tree& site, const QString& sources, int killAfter = -1) {
+  claFileWriter writer(2);
+  int files = 0;
+  for (auto it = site.cbegin(); it != site.cend(); ++it) {
+    if (!it.key().endsWith(u'/') && files++ == killAfter) {
+      writer.Finish();
+      ::raise(SIGKILL);
+    }
+    const QString path = QDir(staging).filePath(it.key());
+    if (it.key().endsWith(u'/')) {
+      ASSERT_TRUE(QDir().mkpath(path));
+      continue;
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    if (it.key().endsWith(u".html")) {
+      claTextFile page(path, QDateTime(), QStringConverter::Utf8, &writer);
+      page.WriteUtf8(it.value());
+      page.Close();
+    } else if (it.key().endsWith(u".css")) {
+      claTextFile style(path, QDateTime(), QStringConverter::Utf8);
+      style.WriteUtf8(it.value());
+      style.Close();
+    } else if (it.key().endsWith(u".png")) {
+      const QString source = QDir(sources).filePath(QString(it.key()).replace(u'/', u'_'));
+      QFile file(source);
+      ASSERT_TRUE(QDir().mkpath(sources) && file.open(QIODevice::WriteOnly) && file.write(it.value()) == it.value().size());
+      file.close();
+      claSiteFileSync::CopyFileWhenChanged(source, path);
+    } else {
+      claSiteFileSync::WriteWhenChanged(path, it.value(), QDateTime());
+    }
+  }
+  writer.Finish();
+}
+
+// The files (not folders) below `root`, relative.
+QSet<QString> FilesBelow(const QString& root) {
+  QSet<QString> files;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) files.insert(QDir(root).relativeFilePath(it.next()));
+  return files;
+}
+
+// One export of `site` into `target` through the build's own writers; `beforeInstall` runs
+// between the build and the move, with the build folder.
+bool ExportBuilt(const QString& target, const Tree& site, const QString& sources,
+                 const std::function<void(const QString&)>& beforeInstall = {}, bool consent = false, int killAfter = -1) {
+  claExportTarget export_(target, kSite);
+  if (!export_.HoldsOnlyThisSite() && !consent) return false;
+  if (consent) export_.Consent();
+  const QString staging = export_.MakeStaging();
+  BuildInto(staging, site, sources, killAfter);
+  if (beforeInstall) beforeInstall(staging);
+  return export_.Install();
+}
+}  // namespace
+
+// A rebuild writes into its build folder only the files whose bytes the target lacks, and
+// installs only what changed: every file whose bytes the target holds keeps its inode and its
+// date, and the site is the one an export into an empty folder gives. A target file that is no
+// plain file of the target (a link, a folder, a way through a link) is never taken for the
+// site's, and one that changes after the build compared it fails the install before anything
+// moves, since the build's bytes for it are nowhere.
 TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
   QTemporaryDir temp;
   ASSERT_TRUE(temp.isValid());
   ASSERT_FALSE(Host().TempFolder().isEmpty());
-  Tree changed = kOldSite, removed = kOldSite;
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString sources = temp.filePath(QStringLiteral("sources"));
+  const QString outside = temp.filePath(QStringLiteral("outside"));
+  Tree changed = kOldSite, removed = kOldSite, picture = kOldSite, added = kOldSite;
   changed.insert("index.html", "<p>the index, edited</p>");
   removed.remove("about.html");
+  picture.insert("media/a.png", "a picture, edited");
+  added.insert("contact.html", "<p>contact</p>");
+  const auto write = [](const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
   const struct {
     const char* name;
     Tree site;
-    QSet<QString> differs;  // what the rebuild changes, its listing aside
+    // What the user does to the target after its first export (the folder's path).
+    std::function<void(const QString&)> before;
+    // What changes in the target between the build and the move.
+    std::function<void(const QString&)> meanwhile;
+    QSet<QString> written;  // what the build writes into its folder
+    QSet<QString> differs;  // what the rebuild changes in the target, its listing aside
+    bool installs;
+    bool consent;
   } rows[] = {
-      {"nothing changed", kOldSite, {}},
-      {"one page changed", changed, {"index.html"}},
-      {"one file removed", removed, {"about.html"}},
+      {"nothing changed", kOldSite, {}, {}, {}, {}, true, false},
+      {"one page changed", changed, {}, {}, {"index.html"}, {"index.html"}, true, false},
+      {"one page removed", removed, {}, {}, {}, {"about.html"}, true, false},
+      {"a picture changed", picture, {}, {}, {"media/a.png"}, {"media/a.png"}, true, false},
+      {"the user's own file where the site adds the same",
+       added,
+       [&](const QString& t) { ASSERT_TRUE(write(t + "/contact.html", "<p>contact</p>")); },
+       {},
+       {},
+       {},
+       true,
+       true},
+      {"a target file changed between the build and the move",
+       kOldSite,
+       {},
+       [&](const QString& t) { ASSERT_TRUE(write(t + "/about.html", "<p>ABOUT</p>")); },
+       {},
+       {},
+       false,
+       false},
+      {"a target file that is a link",
+       kOldSite,
+       [&](const QString& t) {
+         ASSERT_TRUE(QDir().mkpath(outside) && write(outside + "/about.html", "<p>about</p>"));
+         ASSERT_TRUE(QFile::remove(t + "/about.html") && QFile::link(outside + "/about.html", t + "/about.html"));
+       },
+       {},
+       {"about.html"},
+       {"about.html"},
+       true,
+       false},
+      {"a target folder on the way that is a link",
+       kOldSite,
+       [&](const QString& t) {
+         ASSERT_TRUE(QDir(t + "/media").removeRecursively() && QDir().mkpath(outside + "/media/old"));
+         ASSERT_TRUE(write(outside + "/media/a.png", "old picture") && write(outside + "/media/old/only-old.png", "gone next time"));
+         ASSERT_TRUE(QFile::link(outside + "/media", t + "/media"));
+       },
+       {},
+       {"media/a.png", "media/old/only-old.png"},
+       {},
+       false,
+       false},
+      {"a target folder where the site has a file",
+       kOldSite,
+       [&](const QString& t) {
+         ASSERT_TRUE(QFile::remove(t + "/about.html") && QDir().mkpath(t + "/about.html") && write(t + "/about.html/x.txt", "mine"));
+       },
+       {},
+       {"about.html"},
+       {},
+       false,
+       false},
   };
   int number = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const QString target = temp.filePath(QStringLiteral("r%1/site").arg(++number));
-    ASSERT_TRUE(Export(target, kOldSite));
+    ++number;
+    QDir(outside).removeRecursively();
+    const QString target = temp.filePath(QStringLiteral("r%1/site").arg(number));
+    const QString clean = temp.filePath(QStringLiteral("r%1/clean").arg(number));
+    ASSERT_TRUE(ExportBuilt(target, kOldSite, sources));
     Write(target, kUsersFiles);
-    const auto before = Dates(target);
+    if (row.before) row.before(target);
+    ASSERT_FALSE(HasFatalFailure());
+    const Tree outsideBefore = Snapshot(outside);
     // Dates a clock tick later would tell a rewritten file from one left alone.
     const timespec later{0, 20000000};
     ::nanosleep(&later, nullptr);
-    ASSERT_TRUE(Export(target, row.site));
-    Tree expected = row.site;
-    for (auto it = kUsersFiles.cbegin(); it != kUsersFiles.cend(); ++it) expected.insert(it.key(), it.value());
-    Tree found = Snapshot(target);
-    found.remove(claExportTarget::ListingName);
-    EXPECT_EQ(found, expected);
+    auto before = Dates(target);
+    Tree atTheMove;
+    QSet<QString> written;
+    ToldHost host;
+    const bool installed = ExportBuilt(
+        target, row.site, sources,
+        [&](const QString& staging) {
+          written = FilesBelow(staging);
+          if (row.meanwhile) row.meanwhile(target);
+          atTheMove = Snapshot(target);
+          before = Dates(target);
+        },
+        row.consent);
+    ASSERT_EQ(installed, row.installs) << host.told.join(u'\n').toStdString();
+    EXPECT_EQ(written, row.written);
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    EXPECT_EQ(Snapshot(outside), outsideBefore) << "a file outside the target was changed";
     const auto after = Dates(target);
+    if (!row.installs) {
+      // Refused whole, and said why.
+      EXPECT_EQ(Snapshot(target), atTheMove);
+      EXPECT_EQ(after, before);
+      EXPECT_FALSE(host.told.isEmpty());
+      if (row.meanwhile) EXPECT_TRUE(host.told.join(u'\n').contains(u"about.html")) << host.told.join(u'\n').toStdString();
+      continue;
+    }
+    // The site an export into an empty folder gives, with the user's files beside it.
+    ASSERT_TRUE(ExportBuilt(clean, row.site, sources));
+    Tree expected = Snapshot(clean);
+    for (auto it = kUsersFiles.cbegin(); it != kUsersFiles.cend(); ++it)
+      if (!row.site.contains(it.key())) expected.insert(it.key(), it.value());
+    EXPECT_EQ(Snapshot(target), expected);
+    EXPECT_TRUE(QFileInfo(target + "/about.html").isSymLink() == false);
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
       if (row.differs.contains(it.key()) || it.key() == claExportTarget::ListingName) continue;
       EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " was moved, replaced or dated anew";
     }
-    if (row.differs.isEmpty())
+    if (row.differs.isEmpty() && !row.consent)
       EXPECT_TRUE(after.value(claExportTarget::ListingName) == before.value(claExportTarget::ListingName)) << "the listing was rewritten";
+  }
+}
+
+// A rebuild killed while it builds (some files left to the target, some written) or while its
+// build folder goes after the move leaves the target whole: the old site untouched, or the new
+// one in place. The next export removes what the killed one left beside the target and gives
+// the site an export into an empty folder gives, the unchanged files where they were.
+TEST(ExportTarget, AKillDuringARebuildOrItsCleanUpLeavesTheTargetWholeForTheNextExport) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  const QString sources = temp.filePath(QStringLiteral("sources"));
+  const QString clean = temp.filePath(QStringLiteral("clean/site"));
+  ASSERT_TRUE(ExportBuilt(clean, kNewSite, sources));
+  const Tree expected = Snapshot(clean);
+  // kNewSite shares two of its files with the old site, in bytes, the rest it changes or adds.
+  Tree old = kOldSite;
+  old.insert("media/new/b.png", "added");
+  old.insert("contact.html", "<p>contact</p>");
+  const struct {
+    const char* name;
+    int killAfterFiles;     // files the build makes or leaves to the target before the kill; -1 none
+    int killAtRemoval;      // removals inside the build folder before the kill, after the move; -1 none
+  } rows[] = {
+      {"killed before the build's first file", 0, -1},
+      {"killed with files held and written", 3, -1},
+      {"killed as the build's last file is due", 4, -1},
+      {"killed as the build folder starts to go", -1, 0},
+      {"killed as the build folder is half gone", -1, 2},
+  };
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("k%1/site").arg(++number));
+    ASSERT_TRUE(ExportBuilt(target, old, sources));
+    const Tree before = Snapshot(target);
+    const auto dated = Dates(target);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      trace::gStagingRemovals.store(0);
+      trace::gStagingKillAt.store(row.killAtRemoval);
+      ::_exit(ExportBuilt(target, kNewSite, sources, {}, false, row.killAfterFiles) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export was not killed: " << status;
+    if (row.killAtRemoval < 0) {
+      EXPECT_EQ(Snapshot(target), before);
+      EXPECT_EQ(Dates(target), dated);
+    } else {
+      EXPECT_EQ(Snapshot(target), expected);
+    }
+    ASSERT_TRUE(ExportBuilt(target, kNewSite, sources));
+    EXPECT_EQ(Snapshot(target), expected);
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+    const auto after = Dates(target);
+    for (const char* same : {"about.html", "support/global_style.css", "media/new/b.png", "contact.html"})
+      if (kNewSite.contains(same) && old.value(same) == kNewSite.value(same))
+        EXPECT_TRUE(after.value(same) == dated.value(same)) << same << " was moved, replaced or dated anew";
   }
 }
 
