@@ -750,20 +750,26 @@ bool claCreateWebsite::LinksTheStyleSheet(const QString& path) {
 }
 
 bool claCreateWebsite::RewriteFile(int folderFd, const char* nativeName, const QByteArray& bytes) {
+  // Over the old bytes, cut to the new length after: a file truncated to nothing is written out to
+  // the disk at its close by ext4 (its guard for a file replaced by truncating), and a cold build
+  // restamps every page, each then a wait on the disk.
   int fd;
   do {
-    fd = ::openat(folderFd, nativeName, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    fd = ::openat(folderFd, nativeName, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  struct stat before {};
+  bool written = ::fstat(fd, &before) == 0;
   qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+  while (written && done < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += qsizetype(n);
+    if (n <= 0) written = false;
+    else done += qsizetype(n);
   }
+  if (written && before.st_size > off_t(bytes.size()) && ::ftruncate(fd, off_t(bytes.size())) != 0) written = false;
   ::close(fd);
-  return done == bytes.size();
+  return written;
 }
 
 void claCreateWebsite::SettleCdateParam() {

@@ -34,6 +34,7 @@
 #include "claSiteFileSync.h"
 #include "claSolvantoInfoFile.h"
 #include "claSpace.h"
+#include "claStagedWork.h"
 #include "claStyle.h"
 #include "claStyledText.h"
 #include "claStyleJournal.h"
@@ -145,8 +146,11 @@ struct ItemsToPrepare {
 // fitted in the window of the first page that shows it.
 class FitFrames : public claMainThreadExecutor {
  public:
-  FitFrames(claProject& project, std::vector<claPageArea*> areas, claItemGrowth::Measure measure)
-      : mProject(project), mAreas(std::move(areas)), mMeasure(measure) {
+  // `ahead`: the items' needs measured before, while the pages before were exported; none when
+  // the fit measures as `measure` says.
+  FitFrames(claProject& project, std::vector<claPageArea*> areas, claItemGrowth::Measure measure,
+            const claItemGrowth::MeasuredSideBySide* ahead = nullptr)
+      : mProject(project), mAreas(std::move(areas)), mMeasure(measure), mAhead(ahead) {
     Run();
   }
 
@@ -155,13 +159,15 @@ class FitFrames : public claMainThreadExecutor {
     // What is measured here (the texts a build of one thread builds as its pages meet them, the
     // kinds measured by their drawing) mostly shares its words.
     const claStyledText::SharedWordWidths shared;
-    claItemGrowth::FitAreas(mProject, mAreas, mMeasure);
+    if (mAhead) claItemGrowth::FitAreas(mProject, mAreas, *mAhead);
+    else claItemGrowth::FitAreas(mProject, mAreas, mMeasure);
   }
 
  private:
   claProject& mProject;
   const std::vector<claPageArea*> mAreas;
   const claItemGrowth::Measure mMeasure;
+  const claItemGrowth::MeasuredSideBySide* const mAhead;
 };
 
 ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool preview) {
@@ -300,41 +306,118 @@ struct claSiteBuild::Round {
     return claItemText::TakeBuilt(own);
   }
 
+  // What the window at `at` prepares: its texts, those of its pages' own areas, and the areas whose
+  // frames it fits; none past the last window.
+  struct Parts {
+    std::vector<claItemText*> texts, own;
+    std::vector<claPageArea*> areas;
+  };
+  Parts PartsOf(size_t at) const {
+    Parts parts;
+    const ItemsToPrepare& prepared = tables->prepared;
+    if (at >= tables->windows.size()) return parts;
+    const claTextWindows::Window& w = tables->windows[at];
+    parts.texts.assign(prepared.texts.begin() + qsizetype(w.textBegin), prepared.texts.begin() + qsizetype(w.textEnd));
+    for (size_t t = w.textBegin; t < w.textEnd; ++t)
+      if (prepared.ownText[t]) parts.own.push_back(prepared.texts[t]);
+    const size_t areaBegin = w.pageBegin ? prepared.pageAreaEnd[w.pageBegin - 1] : 0;
+    const size_t areaEnd = w.pageEnd ? prepared.pageAreaEnd[w.pageEnd - 1] : 0;
+    parts.areas.assign(prepared.areas.begin() + qsizetype(areaBegin), prepared.areas.begin() + qsizetype(areaEnd));
+    return parts;
+  }
+
+  // Marks the texts of the window at `at` that its pages let go of as they are written (`own`, as
+  // NotBuilt named them). Only the window's own entries change: the pages of the window before may
+  // read theirs meanwhile.
+  void MarkReleasable(size_t at, const std::vector<claItemText*>& own) {
+    if (oneThread || singlePage || at >= tables->windows.size()) return;
+    const ItemsToPrepare& prepared = tables->prepared;
+    releasable.resize(prepared.texts.size(), 0);
+    const std::unordered_set<const claItemText*> unbuilt(own.begin(), own.end());
+    const claTextWindows::Window& w = tables->windows[at];
+    for (size_t t = w.textBegin; t < w.textEnd; ++t) releasable[t] = unbuilt.count(prepared.texts[t]) != 0;
+  }
+
   // Builds the next window's texts, with `meanwhile` on this thread while they are built, then
   // fits the frames of the window's areas to their content (FitFrames).
   void NextWindow(const std::function<void()>& meanwhile) {
     LetGo();
-    std::vector<claItemText*> texts, own;
-    std::vector<claPageArea*> areas;
-    const ItemsToPrepare& prepared = tables->prepared;
-    if (window < tables->windows.size()) {
-      const claTextWindows::Window& w = tables->windows[window++];
-      texts.assign(prepared.texts.begin() + qsizetype(w.textBegin), prepared.texts.begin() + qsizetype(w.textEnd));
-      for (size_t t = w.textBegin; t < w.textEnd; ++t)
-        if (prepared.ownText[t]) own.push_back(prepared.texts[t]);
-      const size_t areaBegin = w.pageBegin ? prepared.pageAreaEnd[w.pageBegin - 1] : 0;
-      const size_t areaEnd = w.pageEnd ? prepared.pageAreaEnd[w.pageEnd - 1] : 0;
-      areas.assign(prepared.areas.begin() + qsizetype(areaBegin), prepared.areas.begin() + qsizetype(areaEnd));
-    }
-    release = claItemText::NotBuilt(own);
-    if (!oneThread && !singlePage) {
-      releasable.assign(prepared.texts.size(), 0);
-      const std::unordered_set<const claItemText*> unbuilt(release.begin(), release.end());
-      for (size_t t = 0; t < prepared.texts.size(); ++t) releasable[t] = unbuilt.count(prepared.texts[t]) != 0;
-    }
+    Parts parts = PartsOf(window);
+    MarkReleasable(window, release = claItemText::NotBuilt(parts.own));
+    if (window < tables->windows.size()) ++window;
     if (!oneThread) {
-      claItemText::PrepareForExport(texts, meanwhile);
+      claItemText::PrepareForExport(parts.texts, meanwhile);
     } else if (meanwhile) {
       // Each text is built by its export, when its page meets it.
       meanwhile();
     }
+    Fit(std::move(parts.areas), nullptr);
+  }
+
+  // The next window prepared while the pages of the window before it are exported, so that no
+  // processor waits between the windows: its texts built and its items measured by the pages'
+  // threads between their pages (each share as PrepareForExport and MeasuredSideBySide do it,
+  // so the texts and needs are the ones those make), and its frames fitted by the build's thread
+  // (FitAhead) while the others export pages. None of the window before's pages reads what it
+  // touches: its own areas' texts and items, and the templates no page before it shows.
+  struct Ahead {
+    std::vector<claItemText*> release;  // as Round::release, for the window
+    std::vector<claItemText*> texts;    // the window's texts nobody has built yet
+    std::vector<claPageArea*> areas;
+    std::optional<claItemGrowth::MeasuredSideBySide> measured;
+    std::optional<claStagedWork> work;
+  };
+  // The work of the next window, for the pages' threads to share; none after the last window.
+  std::unique_ptr<Ahead> PrepareAhead() {
+    if (oneThread || singlePage || window >= tables->windows.size()) return nullptr;
+    auto ahead = std::make_unique<Ahead>();
+    Parts parts = PartsOf(window);
+    MarkReleasable(window, ahead->release = claItemText::NotBuilt(parts.own));
+    // Those PrepareForExport would build: the texts being edited are left to the build's thread.
+    ahead->texts = claItemText::NotBuilt(parts.texts);
+    ahead->areas = std::move(parts.areas);
+    ahead->measured.emplace(claItemGrowth::ItemsOf(ahead->areas), claItemGrowth::MeasuredSideBySide::Later{});
+    // Small shares: a page's thread that takes one keeps its page waiting no longer than that.
+    constexpr size_t kShare = 16;
+    Ahead& a = *ahead;
+    std::vector<claStagedWork::Stage> stages;
+    stages.push_back({a.texts.size(), kShare, [&a](size_t begin, size_t end) {
+                        // As the build's own thread reads the settings: their base values.
+                        const claVarSetScope baseValues(0);
+                        const claStyledText::SharedWordWidths shared;
+                        // A text that fails is tried again on the build's own thread before its page.
+                        for (size_t i = begin; i < end; ++i) a.texts[i]->PrepareExport();
+                      }});
+    // The needs are measured from the texts built.
+    stages.push_back({a.measured->Items(), kShare, [&a](size_t begin, size_t end) { a.measured->Measure(begin, end); }});
+    ahead->work.emplace(std::move(stages));
+    return ahead;
+  }
+  // On the build's thread, while the pages of the window before are exported: what no page's
+  // thread took of the work, then the fit of the frames.
+  void FitAhead(Ahead& ahead) {
+    ahead.work->Finish();
+    Fit(ahead.areas, &*ahead.measured);
+  }
+  // Once the pages of the window before are written: the window prepared ahead is the one whose
+  // pages come next.
+  void Adopt(Ahead& ahead) {
+    LetGo();
+    release = std::move(ahead.release);
+    ++window;
+  }
+
+  // The frames of `areas` fitted to their content where the document's readers allow it, with
+  // the needs measured `ahead`, or measured by the fit.
+  void Fit(std::vector<claPageArea*> areas, const claItemGrowth::MeasuredSideBySide* ahead) {
     const claItemGrowth::Measure measure = oneThread ? claItemGrowth::Measure::OnThisThread : claItemGrowth::Measure::SideBySide;
     if (areas.empty()) {
     } else if (readers == Readers::BuildOnly) {
       const claStyledText::SharedWordWidths shared;
-      claItemGrowth::FitAreas(project, areas, measure);
+      if (ahead) claItemGrowth::FitAreas(project, areas, *ahead);
+      else claItemGrowth::FitAreas(project, areas, measure);
     } else {
-      const FitFrames fitted(project, std::move(areas), measure);
+      const FitFrames fitted(project, std::move(areas), measure, ahead);
     }
   }
 };
@@ -699,13 +782,21 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
   // The pages' threads, started once for every window: a window costs no thread starts, and they
   // sleep, holding none of the budget, while the next window's frames are fitted.
   claThreadBudget::Crew crew(claThreadBudget::Process(), size_t(std::max(claThreadBudget::Process().Threads(), 1)) - 1);
+  const std::thread::id builder = std::this_thread::get_id();
   for (size_t at = 0; at < pages.size();) {
+    // A window not prepared while the pages before it were exported (the first window after the
+    // start page) is prepared now.
     if (round.window == 0 || round.pagesBuilt == windows[round.window - 1].pageEnd) round.NextWindow({});
     size_t count = pages.size() - at;
     if (round.window >= 1 && windows[round.window - 1].pageEnd > round.pagesBuilt)
       count = std::min(count, windows[round.window - 1].pageEnd - round.pagesBuilt);
     // What the window's texts left to the build's thread, before the pages read them side by side.
     for (size_t k = 0; k < count; ++k) PrepareTexts(round, round.pagesBuilt + k);
+    // The next window's texts and measures are shared out to this window's page threads, and its
+    // frames fitted by this thread, while the window's pages are exported. Ends with the round,
+    // whichever way it ends: its destructor waits for shares on their way.
+    const std::unique_ptr<Round::Ahead> nextWindow = at + count < pages.size() ? round.PrepareAhead() : nullptr;
+    std::exception_ptr aheadFailure;
 
     const size_t firstNumber = round.pagesBuilt;
     claPageTurns turns(firstNumber, ahead);
@@ -721,7 +812,21 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
       const claItemText::PreparedExportScope textsPrepared;
       // A thread takes its pages in page order, so what its memos hold came from pages before.
       const claRunCache::PageMemos memos;
+      if (nextWindow && std::this_thread::get_id() == builder) {
+        // The fit comes before this thread's pages: the next window's pages wait for it alone.
+        try {
+          round.FitAhead(*nextWindow);
+        } catch (...) {
+          aheadFailure = std::current_exception();
+          turns.Stop();
+          return;
+        }
+      }
       for (;;) {
+        // The next window's shares first: its fit, on the build's thread, waits for them.
+        if (nextWindow)
+          while (nextWindow->work->HelpOnce()) {
+          }
         const size_t k = next.fetch_add(1);
         if (k >= count) return;
         const size_t number = firstNumber + k;
@@ -745,6 +850,7 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     // what its pages throw, so the threads that started finish the pages between them.
     crew.Run(count - 1, work);
     for (SpentPages& left : spent) left.Free();
+    if (aheadFailure) std::rethrow_exception(aheadFailure);
     if (oneAfterTheOther) throw OneAfterTheOther{};
     if (const std::exception_ptr failure = turns.Failure()) {
       try {
@@ -754,6 +860,7 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
       }
     }
     if (w.CancelBuild) return false;
+    if (nextWindow) round.Adopt(*nextWindow);
     at += count;
   }
   return true;

@@ -209,47 +209,54 @@ void Neighbours(const std::vector<Items*>& lists, const claPageItem& item, std::
 
 }  // namespace
 
-MeasuredSideBySide::MeasuredSideBySide(const std::vector<claPageItem*>& items) {
-  std::vector<claPageItem*> todo;
-  todo.reserve(items.size());
-  std::unordered_set<const claPageItem*> named;
+MeasuredSideBySide::MeasuredSideBySide(const std::vector<claPageItem*>& items, Later) {
+  mItems.reserve(items.size());
+  mIndex.reserve(items.size());
   for (claPageItem* item : items)
-    if (item && named.insert(item).second) todo.push_back(item);
+    if (item && mIndex.emplace(item, mItems.size()).second) mItems.push_back(item);
+  mAnswers.resize(mItems.size());
+}
+
+MeasuredSideBySide::MeasuredSideBySide(const std::vector<claPageItem*>& items) : MeasuredSideBySide(items, Later{}) {
   // Items are taken in small batches: a thread's start costs a few dozen measures.
   constexpr size_t kBatch = 16;
-  const size_t batches = (todo.size() + kBatch - 1) / kBatch;
+  const size_t batches = (mItems.size() + kBatch - 1) / kBatch;
   claThreadBudget& budget = claThreadBudget::Process();
   const size_t threads = std::min<size_t>(size_t(std::max(budget.Threads(), 1)), batches);
   if (threads < 2) return;
-  std::vector<std::optional<Answer>> answers(todo.size());
   std::atomic<size_t> next{0};
-  const auto work = [&todo, &answers, &next] {
-    // As the fit reads the settings: their base values.
-    const claVarSetScope baseValues(0);
-    // The words of a site's texts mostly recur: measured once on each thread.
-    const claStyledText::SharedWordWidths shared;
-    for (size_t first = next.fetch_add(kBatch); first < todo.size(); first = next.fetch_add(kBatch))
-      for (size_t i = first; i < std::min(first + kBatch, todo.size()); ++i) {
-        claPageItem& item = *todo[i];
-        try {
-          if (item.MeasureAlone())
-            answers[i] = Answer{&item.Dyn(), item.Dyn().SettingsGeneration(), {item.MinWidth, item.MinHeight}};
-        } catch (...) {
-          // Measured again by the fit, on its own thread, where the failure is told (and where
-          // the font code, once memory ran out in it, is not entered again).
-        }
-      }
+  const auto work = [this, &next] {
+    for (size_t first = next.fetch_add(kBatch); first < mItems.size(); first = next.fetch_add(kBatch))
+      Measure(first, std::min(first + kBatch, mItems.size()));
   };
   budget.Run(threads - 1, work);
-  mAnswers.reserve(todo.size());
-  for (size_t i = 0; i < todo.size(); ++i)
-    if (answers[i]) mAnswers.emplace(todo[i], *answers[i]);
+}
+
+void MeasuredSideBySide::Measure(size_t begin, size_t end) {
+  // As the fit reads the settings: their base values.
+  const claVarSetScope baseValues(0);
+  // The words of a site's texts mostly recur: measured once on each thread.
+  const claStyledText::SharedWordWidths shared;
+  for (size_t i = begin; i < std::min(end, mItems.size()); ++i) {
+    claPageItem& item = *mItems[i];
+    try {
+      if (item.MeasureAlone())
+        mAnswers[i] = Answer{&item.Dyn(), item.Dyn().SettingsGeneration(), {item.MinWidth, item.MinHeight}};
+    } catch (...) {
+      // Measured again by the fit, on its own thread, where the failure is told (and where
+      // the font code, once memory ran out in it, is not entered again).
+    }
+  }
+}
+
+size_t MeasuredSideBySide::Count() const {
+  return size_t(std::count_if(mAnswers.begin(), mAnswers.end(), [](const auto& a) { return a.has_value(); }));
 }
 
 std::optional<claMeasureMemo::Needs> MeasuredSideBySide::For(const claPageItem& item) const {
-  const auto it = mAnswers.find(&item);
-  if (it == mAnswers.end() || claDynamicVariables::VarSet() != 0) return std::nullopt;
-  const Answer& a = it->second;
+  const auto it = mIndex.find(&item);
+  if (it == mIndex.end() || !mAnswers[it->second] || claDynamicVariables::VarSet() != 0) return std::nullopt;
+  const Answer& a = *mAnswers[it->second];
   if (a.store != &item.Dyn() || a.settings != item.Dyn().SettingsGeneration()) return std::nullopt;
   return a.needs;
 }
@@ -335,20 +342,24 @@ int FitAll(claProject& project, Measure measure) {
   return FitAreas(project, areas, measure);
 }
 
-namespace {
-int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep, Measure measure) {
-  claVarSetScope baseValues(0);
-  std::optional<claUndoWritingScope> unrecorded;
-  if (claUndoManager* journal = project.UndoManager(); journal && !inStep) unrecorded.emplace(*journal);
+std::vector<claPageItem*> ItemsOf(const std::vector<claPageArea*>& areas) {
   std::vector<claPageItem*> items;
   for (claPageArea* area : areas)
     for (const auto& space : area->Space)
       claItemWalk::Each(space->Item, [&](claPageItem& item) { items.push_back(&item); });
-  std::optional<const MeasuredSideBySide> ahead;
-  if (measure == Measure::SideBySide) ahead.emplace(items);
+  return items;
+}
+
+namespace {
+// `ahead`: what was measured of the items before, or none (the fit measures each itself).
+int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep, const std::vector<claPageItem*>& items,
+        const MeasuredSideBySide* ahead) {
+  claVarSetScope baseValues(0);
+  std::optional<claUndoWritingScope> unrecorded;
+  if (claUndoManager* journal = project.UndoManager(); journal && !inStep) unrecorded.emplace(*journal);
   int grown = 0;
   {
-    const Pass pass(project, areas, ahead ? &*ahead : nullptr);
+    const Pass pass(project, areas, ahead);
     for (claPageItem* item : items)
       if (item->GrowToContent()) ++grown;
   }
@@ -356,10 +367,21 @@ int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep
   if (grown > 0 && unrecorded) project.UndoManager()->FramesFittedOutside();
   return Told(project, grown);
 }
+
+int Fit(claProject& project, const std::vector<claPageArea*>& areas, bool inStep, Measure measure) {
+  const std::vector<claPageItem*> items = ItemsOf(areas);
+  std::optional<const MeasuredSideBySide> ahead;
+  if (measure == Measure::SideBySide) ahead.emplace(items);
+  return Fit(project, areas, inStep, items, ahead ? &*ahead : nullptr);
+}
 }  // namespace
 
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas, Measure measure) {
   return Fit(project, areas, false, measure);
+}
+
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas, const MeasuredSideBySide& ahead) {
+  return Fit(project, areas, false, ItemsOf(areas), &ahead);
 }
 
 int FitAreasInStep(claProject& project, const std::vector<claPageArea*>& areas) {

@@ -92,11 +92,20 @@ enum class Measure {
 class MeasuredSideBySide {
  public:
   explicit MeasuredSideBySide(const std::vector<claPageItem*>& items);
+  // The items named, measured later by Measure: by threads that share the work out themselves
+  // (a build measuring the next window while it exports this one's pages).
+  struct Later {};
+  MeasuredSideBySide(const std::vector<claPageItem*>& items, Later);
+  // The items to measure, each once.
+  size_t Items() const { return mItems.size(); }
+  // Measures the items [begin, end) of Items(), on any thread, in the base values; each item by
+  // one call only, and every call returned before For is asked or the fit begins.
+  void Measure(size_t begin, size_t end);
   // The answer measured for `item`, while its settings are those it was measured with and the
   // base values are read; none otherwise.
   std::optional<claMeasureMemo::Needs> For(const claPageItem& item) const;
   // How many items were measured here.
-  size_t Count() const { return mAnswers.size(); }
+  size_t Count() const;
 
  private:
   struct Answer {
@@ -104,7 +113,9 @@ class MeasuredSideBySide {
     quint64 settings;
     claMeasureMemo::Needs needs;
   };
-  std::unordered_map<const claPageItem*, Answer> mAnswers;
+  std::vector<claPageItem*> mItems;                // each once
+  std::vector<std::optional<Answer>> mAnswers;     // by item
+  std::unordered_map<const claPageItem*, size_t> mIndex;
 };
 
 // What the fit of many frames that runs on this thread measured of `item` side by side
@@ -121,6 +132,10 @@ std::optional<claMeasureMemo::Needs> MeasuredAhead(const claPageItem& item);
 int FitAll(claProject& project, Measure measure = Measure::SideBySide);
 // The same for the items of `areas` alone (every slide of each), which must be areas of `project`.
 int FitAreas(claProject& project, const std::vector<claPageArea*>& areas, Measure measure = Measure::SideBySide);
+// The same with the answers `ahead` measured of their items before (ItemsOf), as SideBySide.
+int FitAreas(claProject& project, const std::vector<claPageArea*>& areas, const MeasuredSideBySide& ahead);
+// The items a fit of `areas` measures, in the order it meets them (groups' members after them).
+std::vector<claPageItem*> ItemsOf(const std::vector<claPageArea*>& areas);
 // The same fit with its writes going through the journal into the step it records at the moment
 // (a paste's, or the step a replay brings back, claUndoManager): what comes back into the
 // document is fitted as part of the step that brings it, so one Undo takes both back.

@@ -637,3 +637,164 @@ TEST(SiteWorkers, TenGalleriesPinnedToOneProcessorBuildWithAFewThreadsBesideTheB
   // The file writer's thread, the pool's picture thread, the texts let go on a thread of their own.
   EXPECT_LE(peak.load() - before, 4) << "threads beside the " << before << " before the build";
 }
+
+namespace {
+// On its page: whether the texts of `later` (pages of the window after its own) are built, and
+// how tall the frame of `grows` (a text of those pages) is, when the page is exported.
+class NextWindowProbe : public claPageItem {
+ public:
+  std::vector<const claPage*> later;
+  const claPageItem* grows = nullptr;
+  int built = -1, texts = 0;
+  qint64 height = 0;
+
+ protected:
+  void Event_Construct() override { SetType(QStringLiteral("Shape")); }
+  // The run's every round exports the page: what the last one saw counts.
+  void Event_Export(claHtmlFile&, claCreateWebsite&, qint64, qint64) override {
+    built = 0;
+    texts = 0;
+    for (const claPage* page : later)
+      for (size_t a = 1; a < page->Area.size(); ++a)
+        for (const auto& space : page->Area[a]->Space)
+          claItemWalk::Each(space->Item, [this](claPageItem& item) {
+            // Text items only: kinds built on texts (a button's caption) make their own when exported.
+            if (auto* text = dynamic_cast<claItemText*>(&item); text && item.Type() == u"Text") {
+              ++texts;
+              built += text->Text().Initialized;
+            }
+          });
+    height = grows->Dyn().GetInt(u"Height");
+  }
+};
+
+constexpr size_t kSmallWindow = 12;  // four pages of three texts
+
+// A text of page `n` far too long for its frame, with a picture below it that its growth pushes.
+claPageItem* AddGrowingText(Site& site, int n) {
+  claPage* page = site.project->Page[size_t(n + 1)].get();
+  QString words;
+  for (int w = 0; w < 60; ++w) words += QStringLiteral("word%1 ").arg(w);
+  claPageItem* text = site.Add<claPageItem>("Text", page, 10, 400, 120, 12);
+  text->Dyn().Assign(u"Text", (words + QStringLiteral("|d~1|f~Arial|x~0|c~000000000|s~14|z~5|t~0~20~0|\\")).toUtf8());
+  site.Add<claPageItem>("Shape", page, 10, 420, 100, 30)->Dyn().Assign(u"FillColor", claColor(0x10, 0x20, 0x30));
+  return text;
+}
+}  // namespace
+
+// The next window's texts are built and its frames fitted while this window's pages are exported,
+// not after them with every processor but one idle: on a single processor the build's thread does
+// all of it before the window's first page. Whatever the processors, the site (the growths and
+// the pushes of the fitted frames included) is the one-thread run's.
+TEST(SiteWorkers, TheNextWindowIsPreparedWhileThePagesOfThisOneAreExported) {
+  QTemporaryDir temp;
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
+  constexpr int kPages = 40;
+  struct Seen {
+    int built = -1, texts = 0;
+    qint64 height = 0;
+  };
+  const auto build = [&](Workers workers, int processors, Seen* seen) {
+    const Processors pinned(processors);
+    EXPECT_TRUE(pinned.Set());
+    const OwnContentDates dates;
+    const qint64 began = QDateTime::currentSecsSinceEpoch();
+    Site site(brochure, kPages, 3);
+    // Windows of the start page and p1 to p4, then p5 to p8, then p9 to p12.
+    const claPageItem* grows = AddGrowingText(site, 10);
+    AddGrowingText(site, 25);
+    auto probe = claPageItem::New<NextWindowProbe>(site.project.get(), nullptr, site.project->GetId());
+    NextWindowProbe& own = *probe;
+    for (int n = 9; n <= 12; ++n) own.later.push_back(site.project->Page[size_t(n + 1)].get());
+    own.grows = grows;
+    site.AreaOf(site.project->Page[6].get()).Space[0]->Item.push_back(std::move(probe));
+    const claSiteBuild::Result result = site.Run(workers, kSmallWindow);
+    const qint64 ended = QDateTime::currentSecsSinceEpoch();
+    EXPECT_EQ(result.ending, claSiteBuild::Ending::Built)
+        << result.failure.toStdString() << site.host.programErrors.join(u'\n').toStdString();
+    EXPECT_GT(grows->Dyn().GetInt(u"Height"), 12) << "the long text's frame did not grow";
+    if (seen) *seen = Seen{own.built, own.texts, own.height};
+    QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    MaskDigests(files);
+    MaskClock(files, began, ended);
+    return files;
+  };
+  const QMap<QString, QByteArray> one = build(Workers::OneThread, CPU_SETSIZE, nullptr);
+  ASSERT_TRUE(one.contains(QStringLiteral("p%1.html").arg(kPages)));
+  {
+    SCOPED_TRACE("1 processor");
+    Seen seen;
+    ExpectSame(one, build(Workers::Pool, 1, &seen));
+    EXPECT_GE(seen.texts, 13);
+    EXPECT_EQ(seen.built, seen.texts) << "p5 was exported before the texts of p9 to p12 were built";
+    EXPECT_GT(seen.height, 12) << "p5 was exported before the frames of p9 to p12 were fitted";
+  }
+  for (const int processors : {4, 15}) {
+    SCOPED_TRACE(testing::Message() << processors << " processors");
+    ExpectSame(one, build(Workers::Pool, processors, nullptr));
+  }
+}
+
+namespace {
+// Cancels the run when its page is exported, as a blog area does when the user cancels its sheet.
+class CancellingItem : public claPageItem {
+ protected:
+  void Event_Construct() override { SetType(QStringLiteral("Shape")); }
+  void Event_Export(claHtmlFile&, claCreateWebsite& website, qint64, qint64) override { website.CancelBuild = true; }
+};
+}  // namespace
+
+// A run that ends in the middle of its pages, while the next window is being prepared beside
+// them, ends as it always did (cancelled: nothing kept; a page's failure: one program error, the
+// pages before it whole) and leaves no thread of its own running.
+TEST(SiteWorkers, ARunEndedMidWayWhileTheNextWindowIsPreparedEndsAsBeforeAndLeavesNoThread) {
+  QTemporaryDir temp;
+  const QString brochure = WriteBrochure(temp);
+  ASSERT_FALSE(brochure.isEmpty());
+  {
+    // The pool's own threads, which outlive a run, are there before the rows are counted.
+    const OwnContentDates dates;
+    Site warm(brochure, 20, 3);
+    ASSERT_EQ(warm.Run(Workers::Pool, kSmallWindow).ending, claSiteBuild::Ending::Built);
+  }
+  const struct {
+    const char* name;
+    bool cancels;
+    int page;
+    claSiteBuild::Ending ending;
+  } rows[] = {
+      {"cancelled in the second window", true, 6, claSiteBuild::Ending::Cancelled},
+      {"cancelled on the first page of a window", true, 9, claSiteBuild::Ending::Cancelled},
+      {"a page fails in the third window", false, 11, claSiteBuild::Ending::Failed},
+      {"a page fails on the last page before a window", false, 8, claSiteBuild::Ending::Failed},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const OwnContentDates dates;
+    Site site(brochure, 40, 3);
+    std::unique_ptr<claPageItem> item;
+    if (row.cancels) item = claPageItem::New<CancellingItem>(site.project.get(), nullptr, site.project->GetId());
+    else item = claPageItem::New<FailingItem>(site.project.get(), nullptr, site.project->GetId());
+    item->Dyn().Assign(u"Width", qint64(50));
+    item->Dyn().Assign(u"Height", qint64(50));
+    claPage* page = site.project->Page[size_t(row.page + 1)].get();
+    site.AreaOf(page).Space[0]->Item.push_back(std::move(item));
+    const int before = ThreadsNow();
+    const claSiteBuild::Result result = site.Run(Workers::Pool, kSmallWindow);
+    EXPECT_LE(ThreadsNow(), before) << "threads of the run still running";
+    EXPECT_EQ(claThreadBudget::Process().Busy(), 0);
+    EXPECT_EQ(result.ending, row.ending) << result.failure.toStdString();
+    const QMap<QString, QByteArray> files = FolderSnapshot(site.Out());
+    if (row.cancels) {
+      EXPECT_TRUE(site.host.programErrors.isEmpty()) << site.host.programErrors.join(u'\n').toStdString();
+      EXPECT_FALSE(files.contains(QStringLiteral("p1.html"))) << "a cancelled run kept its pages";
+    } else {
+      EXPECT_EQ(site.host.programErrors.size(), 1);
+      for (int n = 1; n < row.page; ++n)
+        EXPECT_TRUE(files.value(QStringLiteral("p%1.html").arg(n)).trimmed().endsWith("</html>")) << n;
+      EXPECT_TRUE(files.value(QStringLiteral("p%1.html").arg(row.page)).isEmpty());
+      EXPECT_FALSE(files.contains(QStringLiteral("p%1.html").arg(row.page + 1)));
+    }
+  }
+}
