@@ -31,6 +31,14 @@ bool claAllocator::ForManyThreads() {
 #endif
 }
 
+bool claAllocator::GiveBackFreed() {
+#if defined(CLA_ALLOCATOR_GLIBC)
+  return malloc_trim(0) == 1;
+#else
+  return false;
+#endif
+}
+
 namespace {
 std::mutex heavyMutex;
 int heavyThreads = 0;  // guarded by heavyMutex

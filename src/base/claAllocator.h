@@ -22,6 +22,14 @@ inline constexpr size_t kTopPad = size_t(8) << 20;
 // allocator took the setting (false with a C library that has no such setting). Any thread.
 bool ForManyThreads();
 
+// Gives the system back the memory the allocator's arenas hold free: glibc gives back only what
+// lies free at the top of an arena, so what a burst of work on many threads (a project read on
+// every processor, the fonts and shaders of a first paint) freed below blocks still in use stays
+// resident. Walks every arena, page by page: for the end of such work, not inside it. Answers
+// whether the allocator had anything to give back (false with a C library that cannot). Any
+// thread.
+bool GiveBackFreed();
+
 // glibc grows a heap of another thread than the main one by what each request lacks, page by page
 // past the pad it starts with, and the pad is not added there; heaps are 64 MB, so a thread that
 // builds a whole project (some 500 MB of entries for 10,000 pages) made 135,000 changes of the

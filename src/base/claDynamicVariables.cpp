@@ -11,6 +11,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 thread_local qint64 tVarSet = 0;
@@ -153,6 +155,53 @@ void claDynamicVariables::RebuildIndex(size_t size) {
   }
   mSlots = std::move(slots);
 }
+
+namespace {
+// The indexes stores share (claDynamicVariables::ShareIndex). An index handed out is never written
+// again: the pool's own reference makes a store that gains a key copy it first (OwnSlots). The
+// pool alone can hand an index to a store, so one that only the pool holds is held by no store
+// and goes at the next sweep, which comes whenever the pool has doubled since the last.
+class SharedIndexes {
+ public:
+  using Index = std::shared_ptr<const std::vector<qint32>>;
+  // Never destroyed: stores of static objects may go after it.
+  static SharedIndexes& Process() {
+    static SharedIndexes* pool = new SharedIndexes;
+    return *pool;
+  }
+  Index Share(Index index) {
+    const size_t hash = qHashBits(index->data(), index->size() * sizeof(qint32));
+    std::lock_guard<std::mutex> lock(mLock);
+    const auto [first, last] = mIndexes.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+      if (*it->second == *index) return it->second;
+    if (mIndexes.size() >= mSweepAt) Sweep();
+    mIndexes.emplace(hash, index);
+    return index;
+  }
+  qsizetype Count() {
+    std::lock_guard<std::mutex> lock(mLock);
+    Sweep();
+    return qsizetype(mIndexes.size());
+  }
+
+ private:
+  void Sweep() {
+    std::erase_if(mIndexes, [](const auto& held) { return held.second.use_count() == 1; });
+    mSweepAt = std::max<size_t>(kFirstSweep, 2 * mIndexes.size());
+  }
+  static constexpr size_t kFirstSweep = 256;
+  std::mutex mLock;
+  std::unordered_multimap<size_t, Index> mIndexes;  // by the hash of the slots; under mLock
+  size_t mSweepAt = kFirstSweep;                     // under mLock
+};
+}  // namespace
+
+void claDynamicVariables::ShareIndex() {
+  if (mSlots && mSlots.use_count() == 1) mSlots = SharedIndexes::Process().Share(std::move(mSlots));
+}
+
+qsizetype claDynamicVariables::SharedIndexCount() { return SharedIndexes::Process().Count(); }
 
 void claDynamicVariables::ShareTableEntries(const std::shared_ptr<const std::vector<Entry>>& table, size_t room) {
   mBase = table;

@@ -126,6 +126,9 @@ class claDynamicVariables {
   // journal records the value before a change this way). The key must be present.
   void SaveValue(claBinaryStream& stream, QStringView key, const claValue& value, bool design) const;
   void LoadValue(claBinaryStream& stream, bool design);
+  // Load leaves the store with one index shared by every store whose records held the same keys in
+  // the same order (a site's items of one kind mostly do, the keys of their table and a few more):
+  // the index follows from the keys alone, and each such store would otherwise hold a copy.
   // Notes the entry count of the record that `stream` holds next, read nothing of it, so that an
   // owner made now and filled with its kind's defaults before Load reads the record allocates its
   // entries once, with room for the record's own keys too. A count the stream cannot hold is
@@ -175,6 +178,9 @@ class claDynamicVariables {
                       TagBoolean = 11, TagColor = 16, TagColorAlpha = 99 };
 
   static QString FoldKey(QStringView key);
+  // How many indexes the process keeps to share between stores that read records of the same keys
+  // (see Load); an index no store holds any more is let go.
+  static qsizetype SharedIndexCount();
   // How many key names the process holds: those of code, and those of records a store still holds.
   static qsizetype KeyNameCount();
 
@@ -248,6 +254,7 @@ class claDynamicVariables {
   void ShareTableEntries(const std::shared_ptr<const std::vector<Entry>>& table, size_t room);
   std::vector<qint32>& OwnSlots();  // the index, made the store's own before it changes
   void RebuildIndex(size_t slots);
+  void ShareIndex();  // the index of the store's own, exchanged for an identical one held already
   void AssignAt(qsizetype i, const claValue& v);
   // The record reader.
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);

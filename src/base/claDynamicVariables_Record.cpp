@@ -422,6 +422,7 @@ void claDynamicVariables::Load(claBinaryStream& stream, bool design) {
   // The values a record wrote over the shared defaults grew their list by doubling; a project's
   // stores keep them as read, and each would hold up to as much again unused.
   if (mWrittenValues.capacity() > mWrittenValues.size() + mWrittenValues.size() / 4 + 4) mWrittenValues.shrink_to_fit();
+  ShareIndex();
 }
 
 QByteArray claDynamicVariables::Serialize(bool design) const {

@@ -1,5 +1,6 @@
 #include "claFitFrames.h"
 
+#include "claAllocator.h"
 #include "claDynamicVariables.h"
 #include "claItemGrowth.h"
 #include "claItemText.h"
@@ -151,6 +152,8 @@ void Later::End() {
   mEnded = true;
   mTimer.stop();
   claMeasureMemo::Process().Write();
+  // The open is over: what its read and its fit freed on their threads goes back to the system.
+  claAllocator::GiveBackFreed();
   if (mFinished) mFinished(mGrown);
 }
 

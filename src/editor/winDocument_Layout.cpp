@@ -305,6 +305,9 @@ class winDocumentLayoutReport : public QObject {
                                    {"square", Box(palette, square)}});
     QJsonObject report{{"palette", Box(palette, palette->rect())}, {"entries", entries}, {"clips", clips},
                        {"canvas", Box(mWindow->canEditor, mWindow->canEditor->rect())}};
+    // Whether the frames of the pages not shown are still being fitted (a measure of the open
+    // waits for its end).
+    report.insert("fitting", mWindow->FittingOpenedFrames());
     if (const claProject* project = mWindow->Project()) {
       QJsonArray pages;
       for (size_t i = 1; i < project->Page.size(); ++i) {

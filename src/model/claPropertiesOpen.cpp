@@ -1,21 +1,30 @@
 #include "claPropertiesOpen.h"
 
-claPropertiesOpen::claPropertiesOpen(qint64 defaultSection) : mDefault(defaultSection) {
-  mOpen.resize(11, false);
-  SetOpen(defaultSection, true);
-}
+claPropertiesOpen::claPropertiesOpen(qint64 defaultSection) : mDefault(defaultSection) { SetOpen(defaultSection, true); }
 
 bool claPropertiesOpen::IsOpen(qint64 section) const {
-  return section >= 1 && section < mOpen.size() && mOpen[section];
+  if (section < 1) return false;
+  if (section < kInWord) return (mOpen >> section) & 1;
+  const auto at = quint64(section - kInWord);
+  return at < mBeyond.size() && mBeyond[at];
 }
 
 void claPropertiesOpen::SetOpen(qint64 section, bool open) {
   if (section < 1) return;
-  if (section >= mOpen.size()) {
-    if (!open) return;
-    mOpen.resize(section + 1, false);
+  if (section < kInWord) {
+    const quint64 bit = quint64(1) << section;
+    mOpen = open ? mOpen | bit : mOpen & ~bit;
+    return;
   }
-  mOpen[section] = open;
+  const auto at = quint64(section - kInWord);
+  if (at >= mBeyond.size()) {
+    if (!open) return;
+    mBeyond.resize(at + 1, false);
+  }
+  mBeyond[at] = open;
 }
 
-void claPropertiesOpen::CloseAll() { mOpen.fill(false); }
+void claPropertiesOpen::CloseAll() {
+  mOpen = 0;
+  mBeyond.clear();
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -139,5 +140,46 @@ TEST(Allocator, AHeavyThreadsArenaGivesBackWhatItFreedWhenItEnds) {
   // that was freed; without the trim nothing at all goes back.
   EXPECT_LE(left + kFreed / 8, held) << "the arenas held " << held / 1024 << " KB and still hold " << left / 1024
                                      << " KB";
+#endif
+}
+
+namespace {
+// The process's resident anonymous memory, in KiB.
+long ResidentAnonKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+  return -1;
+}
+}  // namespace
+
+// What a burst of work on another thread freed below a block it still holds stays resident until
+// it is given back; given back, it no longer counts against the program.
+TEST(Allocator, WhatWorkOnAnotherThreadFreedGoesBackToTheSystem) {
+#if !defined(__GLIBC__)
+  GTEST_SKIP() << "the arenas are glibc's";
+#elif defined(SOLVANTO_OWN_MALLOC)
+  GTEST_SKIP() << "the sanitizer brings an allocator of its own";
+#else
+  constexpr size_t kBlocks = 64 * 1024, kBlock = 1024;  // 64 MiB in blocks below the trim size
+  void* kept = nullptr;
+  long held = 0;
+  std::thread([&] {
+    std::vector<void*> blocks(kBlocks);
+    for (void*& b : blocks) {
+      b = std::malloc(kBlock);
+      std::memset(b, 1, kBlock);
+    }
+    kept = std::malloc(kBlock);  // above them: the arena cannot give them back from its top
+    std::memset(kept, 1, kBlock);
+    for (void* b : blocks) std::free(b);
+    held = ResidentAnonKiB();
+  }).join();
+  ASSERT_GT(held, 0);
+  EXPECT_TRUE(claAllocator::GiveBackFreed());
+  const long after = ResidentAnonKiB();
+  EXPECT_LT(after, held - long(kBlocks * kBlock / 1024) / 2) << "resident " << held << " KiB, after " << after;
+  std::free(kept);
 #endif
 }

@@ -997,3 +997,61 @@ TEST(PropertyStore, AStoreKeepsItsDefaultsWhenItsKindIsDeclaredAnew) {
   EXPECT_EQ(earlier.GetBytes(u"KindCaption"), QByteArray("First"));
   EXPECT_EQ(claDynamicVariables(nullptr, kind.Table()).GetBytes(u"KindCaption"), QByteArray("Second"));
 }
+
+// Stores that read records of the same keys share one index, and every change to one of them
+// (a key added, removed, a store let go) leaves what the others find as it was: a store that
+// found another's key, or lost one of its own, would read or write the wrong setting.
+TEST(PropertyStore, StoresReadFromRecordsOfTheSameKeysShareOneIndex) {
+  static const claOwnerKind kind([](claPropertyTable& t) {
+    t.Add(u"Id", qint64(0));
+    for (int i = 0; i < 30; ++i) t.Add(QStringLiteral("Row%1").arg(i), qint64(i));
+  });
+  // The table's keys and `extra` more, each valued by `seed`.
+  const auto record = [](const QString& extra, int count, qint64 seed) {
+    claDynamicVariables d(nullptr, kind.Table());
+    d.Assign(u"Id", seed);
+    for (int i = 0; i < count; ++i) d.Assign(QString(extra + QString::number(i)), seed + i);
+    return d.Serialize(false);
+  };
+  const auto read = [](const QByteArray& bytes) {
+    auto d = std::make_unique<claDynamicVariables>(nullptr, kind.Table());
+    d->DeSerialize(bytes, false);
+    return d;
+  };
+  const qsizetype before = claDynamicVariables::SharedIndexCount();
+  {
+    std::vector<std::unique_ptr<claDynamicVariables>> same, other;
+    for (int s = 0; s < 200; ++s) same.push_back(read(record(QStringLiteral("Setting"), 12, s)));
+    EXPECT_EQ(claDynamicVariables::SharedIndexCount(), before + 1) << "200 stores of one set of keys";
+    for (int s = 0; s < 50; ++s) other.push_back(read(record(QStringLiteral("Other%1_").arg(s), 5, s)));
+    EXPECT_LE(claDynamicVariables::SharedIndexCount(), before + 51);
+    // A table's store with no key of its own shares the table's index, not the pool's.
+    const auto plain = read(record(QString(), 0, 3));
+    EXPECT_LE(claDynamicVariables::SharedIndexCount(), before + 51);
+
+    same[0]->Assign(u"Late", qint64(99));
+    same[1]->Remove(u"Setting5");
+    for (int s = 0; s < 200; ++s) {
+      SCOPED_TRACE(s);
+      const claDynamicVariables& d = *same[size_t(s)];
+      EXPECT_EQ(d.HasKey(u"late"), s == 0);
+      EXPECT_EQ(d.HasKey(u"SETTING5"), s != 1);
+      EXPECT_EQ(d.GetInt(u"setting11"), s + 11);
+      EXPECT_EQ(d.GetInt(u"Row29"), 29);
+      EXPECT_FALSE(d.HasKey(u"Other0_0"));
+    }
+    for (int s = 0; s < 50; ++s) {
+      EXPECT_EQ(other[size_t(s)]->GetInt(QStringLiteral("other%1_4").arg(s)), s + 4) << s;
+      EXPECT_FALSE(other[size_t(s)]->HasKey(u"Setting0")) << s;
+    }
+    EXPECT_EQ(plain->Count(), 31);
+    // A copy reads as its source, and grows apart from it.
+    auto copy = same[2]->Duplicate(nullptr);
+    copy->Assign(u"Setting12", qint64(1));
+    EXPECT_FALSE(same[2]->HasKey(u"Setting12"));
+    EXPECT_FALSE(same[3]->HasKey(u"Setting12"));
+    // The same bytes again, from stores that shared their index.
+    EXPECT_EQ(same[7]->Serialize(false), record(QStringLiteral("Setting"), 12, 7));
+  }
+  EXPECT_EQ(claDynamicVariables::SharedIndexCount(), before) << "an index no store holds is kept";
+}

@@ -3,6 +3,7 @@
 #include "claProject.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 // A part with one width setting and a handler that records the project it was moved to.
@@ -55,4 +56,25 @@ TEST(ItemPart, SetBaseReplacesTheProjectBeforeTheHandlerAndWithoutOne) {
   plain.CallUseMedia(nullptr);
   plain.CallBuildProperties(nullptr, true);
   EXPECT_EQ(d.Count(), before);
+}
+
+// Every owner of a kind makes its parts under the same prefixes, most joined from two texts: the
+// parts keep one copy of each prefix between them, on any thread, and each reads its own.
+TEST(ItemPart, PartsOfOnePrefixHoldOneCopyOfIt) {
+  claDynamicVariables d;
+  const QString blog = QStringLiteral("Blog");
+  const auto joined = [&](const char* state) { return QString(blog + QLatin1String(state)); };
+  PlainPart first(&d, joined("LinkHover"), nullptr), second(&d, joined("LinkHover"), nullptr),
+      other(&d, joined("LinkActive"), nullptr), none(&d, QString(), nullptr);
+  const QChar* onAnotherThread = nullptr;
+  std::thread([&] {
+    PlainPart there(&d, joined("LinkHover"), nullptr);
+    onAnotherThread = there.Prefix().constData();
+  }).join();
+  EXPECT_EQ(first.Prefix(), QStringLiteral("BlogLinkHover"));
+  EXPECT_EQ(second.Prefix().constData(), first.Prefix().constData());
+  EXPECT_EQ(onAnotherThread, first.Prefix().constData());
+  EXPECT_EQ(other.Prefix(), QStringLiteral("BlogLinkActive"));
+  EXPECT_EQ(other.KeyOf(u"Size"), QStringLiteral("BlogLinkActiveSize"));
+  EXPECT_TRUE(none.Prefix().isEmpty());
 }
