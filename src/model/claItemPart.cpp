@@ -1,5 +1,7 @@
 #include "claItemPart.h"
 
+#include "claThreadLocals.h"
+
 #include <QSet>
 #include <mutex>
 
@@ -12,9 +14,12 @@ namespace {
 // process's set only for a prefix it meets first.
 constexpr qsizetype kMostPrefixes = 4096;
 
+thread_local QSet<QString> tMet;  // the copies this thread met
+const claThreadLocals::Known kMet([] { claThreadLocals::Meet(&tMet); });
+
 QString SharedPrefix(const QString& prefix) {
   if (prefix.isEmpty()) return prefix;
-  thread_local QSet<QString> met;
+  QSet<QString>& met = tMet;
   if (const auto it = met.constFind(prefix); it != met.cend()) return *it;
   QString shared = prefix;
   {
