@@ -1,5 +1,7 @@
 #include "claHeldByTarget.h"
 
+#include "claSiteFileSync.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,19 +67,6 @@ bool ReadMatches(int fd, qint64 size, Matches&& matches) {
     at += n;
     if (at == size && n < wanted) return true;
   }
-}
-
-// Reads `n` bytes at `to`, fewer only at the end of the file; -1 on an error.
-qint64 ReadFully(int fd, char* to, qint64 n) {
-  qint64 done = 0;
-  while (done < n) {
-    const ssize_t got = ::read(fd, to + done, size_t(n - done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
 }
 
 // Compares the target's file `rel` with what `matches` expects of `size` bytes: the identity of a
@@ -216,7 +205,7 @@ bool claHeldByTarget::HoldsCopyOf(const QString& path, const QString& source) {
   if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
     std::unique_ptr<char[]> expected(new char[size_t(std::min<qint64>(st.st_size, 65536) + 1)]);
     found = Compare(build->mTargetFd, rel, qint64(st.st_size), [&](qint64, const char* piece, qint64 n) {
-      return ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
+      return claSiteFileSync::ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
     });
   }
   if (in >= 0) ::close(in);

@@ -30,10 +30,6 @@
 
 namespace claSiteFileSync {
 
-namespace {
-constexpr qint64 kPiece = 65536;
-
-// Reads up to `n` bytes at `to`, fewer only at the end of the file; -1 on an error.
 qint64 ReadFully(int fd, char* to, qint64 n) {
   qint64 done = 0;
   while (done < n) {
@@ -45,6 +41,9 @@ qint64 ReadFully(int fd, char* to, qint64 n) {
   }
   return done;
 }
+
+namespace {
+constexpr qint64 kPiece = 65536;
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;

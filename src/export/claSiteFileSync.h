@@ -16,6 +16,9 @@ struct timespec;
 // can put the earlier ones back (claCreateWebsite::DeleteOwnOutput).
 namespace claSiteFileSync {
 
+// Reads up to `n` bytes of `fd` at `to`, fewer only at the end of the file; -1 on an error.
+qint64 ReadFully(int fd, char* to, qint64 n);
+
 // Whether `path` names a regular file that holds exactly `bytes`: one open, the size of the open
 // file, then its bytes. No link is followed and no pipe waited on; what cannot be read differs.
 bool HoldsExactly(const QString& path, const QByteArray& bytes);

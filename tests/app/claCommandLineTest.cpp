@@ -1236,27 +1236,6 @@ QMap<QString, QByteArray> AsBuilt(const QString& root) {
 }
 }  // namespace
 
-namespace {
-struct Dated {
-  ino_t inode = 0;
-  timespec modified{};
-  bool operator==(const Dated& o) const {
-    return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-QMap<QString, Dated> Dates(const QString& root) {
-  QMap<QString, Dated> dates;
-  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
-      dates.insert(QDir(root).relativeFilePath(path), {status.st_ino, status.st_mtim});
-  }
-  return dates;
-}
-}  // namespace
-
 // A --build into the folder that holds its last build moves in only what changed: unchanged, every
 // file keeps its inode and its date (the manifest aside, which says when it was written), a changed
 // page alone gets a new one, and the folder is what a build into an empty folder makes, the user's
@@ -1292,7 +1271,7 @@ TEST_F(CommandLine, ABuildIntoItsLastBuildKeepsEveryUnchangedFileAsItIs) {
       ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
       notes.write("the user's");
     }
-    const auto before = Dates(out);
+    const auto before = FolderDates(out);
     // Dates a clock tick later would tell a rewritten file from one left alone.
     const timespec later{0, 20000000};
     ::nanosleep(&later, nullptr);
@@ -1308,7 +1287,7 @@ TEST_F(CommandLine, ABuildIntoItsLastBuildKeepsEveryUnchangedFileAsItIs) {
       EXPECT_TRUE(found.value(it.key()) == it.value()) << it.key().toStdString() << " differs from a build into an empty folder";
     EXPECT_EQ(Stagings(out), QStringList());
     const QMap<QString, QByteArray> old = AsBuilt(mTemp.filePath(QStringLiteral("clean1/site")));
-    const auto after = Dates(out);
+    const auto after = FolderDates(out);
     int kept = 0;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
       if (it.key() == QLatin1String(kManifest) || it.key() == QLatin1String("solvanto_export.txt")) continue;

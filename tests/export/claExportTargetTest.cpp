@@ -13,6 +13,7 @@
 #include "claTextFile.h"
 #include "support/claAddressSpaceRoom.h"
 #include "support/claSmallDisk.h"
+#include "claFolderSnapshot.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -1043,27 +1044,6 @@ TEST(ExportTarget, ARollbackThatCannotFinishSaysWhereTheOldFilesAre) {
 }
 
 namespace {
-struct Dated {
-  ino_t inode = 0;
-  timespec modified{};
-  bool operator==(const Dated& o) const {
-    return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-QMap<QString, Dated> Dates(const QString& root) {
-  QMap<QString, Dated> dates;
-  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
-      dates.insert(QDir(root).relativeFilePath(path), {status.st_ino, status.st_mtim});
-  }
-  return dates;
-}
-}  // namespace
-
-namespace {
 // Writes `site` into the build folder `staging` as the site build does: pages through claTextFile
 // on the writer's threads, the stylesheet through a claTextFile of its own, pictures as copies of
 // their files (kept below `sources`), every other file by its bytes (claSiteFileSync).
@@ -1228,7 +1208,7 @@ TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
     // Dates a clock tick later would tell a rewritten file from one left alone.
     const timespec later{0, 20000000};
     ::nanosleep(&later, nullptr);
-    auto before = Dates(target);
+    auto before = FolderDates(target);
     Tree atTheMove;
     QSet<QString> written;
     ToldHost host;
@@ -1238,14 +1218,14 @@ TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
           written = FilesBelow(staging);
           if (row.meanwhile) row.meanwhile(target);
           atTheMove = Snapshot(target);
-          before = Dates(target);
+          before = FolderDates(target);
         },
         row.consent);
     ASSERT_EQ(installed, row.installs) << host.told.join(u'\n').toStdString();
     EXPECT_EQ(written, row.written);
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
     EXPECT_EQ(Snapshot(outside), outsideBefore) << "a file outside the target was changed";
-    const auto after = Dates(target);
+    const auto after = FolderDates(target);
     if (!row.installs) {
       // Refused whole, and said why.
       EXPECT_EQ(Snapshot(target), atTheMove);
@@ -1303,7 +1283,7 @@ TEST(ExportTarget, AKillDuringARebuildOrItsCleanUpLeavesTheTargetWholeForTheNext
     const QString target = temp.filePath(QStringLiteral("k%1/site").arg(++number));
     ASSERT_TRUE(ExportBuilt(target, old, sources));
     const Tree before = Snapshot(target);
-    const auto dated = Dates(target);
+    const auto dated = FolderDates(target);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -1316,14 +1296,14 @@ TEST(ExportTarget, AKillDuringARebuildOrItsCleanUpLeavesTheTargetWholeForTheNext
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the export was not killed: " << status;
     if (row.killAtRemoval < 0) {
       EXPECT_EQ(Snapshot(target), before);
-      EXPECT_EQ(Dates(target), dated);
+      EXPECT_EQ(FolderDates(target), dated);
     } else {
       EXPECT_EQ(Snapshot(target), expected);
     }
     ASSERT_TRUE(ExportBuilt(target, kNewSite, sources));
     EXPECT_EQ(Snapshot(target), expected);
     EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
-    const auto after = Dates(target);
+    const auto after = FolderDates(target);
     for (const char* same : {"about.html", "support/global_style.css", "media/new/b.png", "contact.html"})
       if (kNewSite.contains(same) && old.value(same) == kNewSite.value(same))
         EXPECT_TRUE(after.value(same) == dated.value(same)) << same << " was moved, replaced or dated anew";

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 // Every file below `root`, hidden ones too, by its path relative to `root`, with its bytes: what
 // two builds are compared by. A file that cannot be read fails the test.
 inline QMap<QString, QByteArray> FolderSnapshot(const QString& root) {
@@ -22,6 +24,28 @@ inline QMap<QString, QByteArray> FolderSnapshot(const QString& root) {
     files.insert(QDir(root).relativeFilePath(path), f.readAll());
   }
   return files;
+}
+
+// A file's inode and date: what a rebuild leaves alone on a file it did not change.
+struct FileDated {
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const FileDated& o) const {
+    return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+// Every file below `root`, hidden ones too, by its path relative to `root`, with its inode and date.
+inline QMap<QString, FileDated> FolderDates(const QString& root) {
+  QMap<QString, FileDated> dates;
+  QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
+      dates.insert(QDir(root).relativeFilePath(path), {status.st_ino, status.st_mtim});
+  }
+  return dates;
 }
 
 // The manifest `manifestName` of a snapshot names each file's digest, which is that of the file's
