@@ -78,6 +78,8 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   };
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
   settings.Lists = lists;
+  // The run's own connection adds the confirmations, over a second connection of its own too.
+  settings.Journal = lists;
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
   settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
   return std::make_unique<claFtpTransport>(owner, std::move(settings));

@@ -866,6 +866,72 @@ TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
   EXPECT_TRUE(Stored().contains(cut.first().mid(4))) << cut.first().toStdString() << " went over another connection";
 }
 
+// The manifest's additions go in turns over the run's own connection and the journal's second
+// one. Whatever ends either in the middle of an addition (a 421 to the APPE, the rows cut half-way
+// with no 226, a close right after the 226), the run ends complete, no error told, the server
+// byte for byte the build; and a run killed at the next addition after it leaves a manifest that
+// names no file the server lacks, from which the next publish ends complete.
+TEST_P(FtpPublish, AnAdditionCutOnEitherConnectionLeavesTheManifestTrue) {
+  MakeSite();
+  for (int i = 0; i < 240; ++i) site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 6).arg(i), QByteArray(900 + 37 * i, char('a' + i % 26)));
+  site.Finish();
+  struct Case {
+    const char* who;   // whose APPE: the run's own connection's, or the journal's
+    const char* nth;
+    const char* kind;  // ftp_server.py --fault-appe
+  };
+  const Case cases[] = {{"journal", "2", "421"}, {"journal", "2", "cut"}, {"journal", "2", "close-226"},
+                        {"run", "3", "421"},     {"run", "3", "cut"},     {"run", "3", "close-226"}};
+  for (const Case& c : cases) {
+    for (const bool killedAfter : {false, true}) {
+      SCOPED_TRACE(std::string(c.who) + " " + c.kind + (killedAfter ? ", killed at the next addition" : ""));
+      server.reset();
+      QDir(remote).removeRecursively();
+      QDir().mkpath(remote);
+      QFile::resize(log, 0);
+      for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
+      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                           QStringList{"--fault-appe", c.who, c.nth, c.kind});
+      claRecordingWindow window = TrustingWindow();
+      bool killed = false;
+      if (killedAfter)
+        window.onProtocol = [&](const QString& line) {
+          if (killed || !UnmarkedLine(line).startsWith(QLatin1String("-> APPE "))) return;
+          if (!ReadAll(log).contains("APPE FAULT")) return;
+          killed = true;
+          server->mProcess.Process()->kill();
+        };
+      const bool ok = Publish(window);
+      ASSERT_TRUE(QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("APPE FAULT %1 %2").arg(c.kind, c.who)))
+          << "the fault was not met; " << Protocol(window);
+      if (!killedAfter) {
+        ASSERT_TRUE(ok) << lastError.toStdString() << Protocol(window);
+        EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+        ExpectRemoteIsTheBuild();
+        continue;
+      }
+      ASSERT_TRUE(killed) << "no addition after the fault; " << Protocol(window);
+      EXPECT_FALSE(ok);
+      claSolvantoInfoFile left;
+      left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+      ASSERT_TRUE(left.Updating);
+      const QMap<QString, QByteArray> built = Tree(site.folder);
+      int confirmed = 0;
+      for (auto it = built.cbegin(); it != built.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("media/")) || !left.OnServer(it.key())) continue;
+        ++confirmed;
+        EXPECT_TRUE(ReadAll(remote + u'/' + it.key()) == it.value()) << it.key().toStdString() << " is confirmed but not whole";
+      }
+      EXPECT_GT(confirmed, 0);
+      server->mProcess.Stop();
+      server = std::make_unique<claPyFtpd>(remote, log, pem);
+      claRecordingWindow next = TrustingWindow();
+      ASSERT_TRUE(Publish(next)) << lastError.toStdString() << Protocol(next);
+      ExpectRemoteIsTheBuild();
+    }
+  }
+}
+
 // A client asked to publish into a folder the server lacks sends nothing, whoever asks it: not
 // into the login folder it lists instead, and the run ends as failed, naming the folder.
 TEST_P(FtpPublish, AFolderTheServerLacksGetsNothingWhoeverAsks) {
@@ -983,16 +1049,26 @@ TEST_P(FtpResume, ABrokenPublishOverSeveralConnectionsResumesWithTheFilesInFligh
 TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
   for (int i = 0; i < 1000; ++i) site.Write(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i), QByteArray(300 + i % 7, 'x'));
   site.Finish();
-  for (const int runConnections : {1, claFtpSocket::kDefaultConnections}) {
-    SCOPED_TRACE(std::to_string(runConnections) + " connections");
+  // Over several connections the cut comes at an addition of the run's own connection, or at
+  // one of its second connection's for the manifest.
+  const struct Row {
+    int connections;
+    const char* cutAt;
+  } rows[] = {{1, "-> APPE "}, {claFtpSocket::kDefaultConnections, "-> APPE "},
+              {claFtpSocket::kDefaultConnections, "[journal] -> APPE "}};
+  for (const Row& row : rows) {
+    const int runConnections = row.connections;
+    SCOPED_TRACE(std::to_string(runConnections) + " connections, cut at " + row.cutAt);
     connections = runConnections;
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
     claRecordingWindow whole = TrustingWindow();
     ASSERT_TRUE(Publish(whole, nullptr, 300000)) << lastError.toStdString();
-    EXPECT_LE(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size(),
-              runConnections == 1 ? 101 : 201);
+    const auto additions = [](const claRecordingWindow& w, const char* cutAt) {
+      return int(std::count_if(w.protocol.cbegin(), w.protocol.cend(), [&](const QString& line) { return line.startsWith(QLatin1String(cutAt)); }));
+    };
+    EXPECT_LE(additions(whole, "-> APPE ") + additions(whole, "[journal] -> APPE "), runConnections == 1 ? 101 : 201);
     ExpectRemoteIsTheBuild();
 
     // Again from an empty server, cut while a late addition goes up (the last one over a single
@@ -1001,12 +1077,13 @@ TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
-    const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
-    const int cutAt = runConnections == 1 ? additions : std::max(1, additions * 3 / 4);
+    const int over = additions(whole, row.cutAt);
+    ASSERT_GT(over, 0) << "no addition went where the cut is";
+    const int cutAt = runConnections == 1 ? over : std::max(1, over * 3 / 4);
     claRecordingWindow broken = TrustingWindow();
     int seen = 0;
     broken.onProtocol = [&](const QString& line) {
-      if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == cutAt) server->mProcess.Process()->kill();
+      if (line.startsWith(QLatin1String(row.cutAt)) && ++seen == cutAt) server->mProcess.Process()->kill();
     };
     EXPECT_FALSE(Publish(broken, nullptr, 300000));
     ASSERT_GE(seen, cutAt) << "the run reached the addition it is cut at";

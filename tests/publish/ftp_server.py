@@ -11,6 +11,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
               [--log-sessions] [--close-at POINT] [--close-from N] [--close-after POINT]
               [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
+              [--fault-appe WHO N KIND]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -108,6 +109,13 @@ that does not, as on a real link, where the 150 and the handshake's answer come 
 numbers the control connections in the order they came, WAITED is 1 when every reply to the
 commands before had left when the command came (the client waited a round trip for it) and 0 when
 it came with or before them (sent ahead).
+--fault-appe meets the N-th APPE (counted from 1) of the connections WHO names: "journal", those
+whose first upload was an APPE (a publish's second connection for its manifest), or "run", those
+whose first upload was a STOR and that add rows too (a publish's own connection). KIND: "421"
+answers the APPE "421 Service not available, closing control connection." and closes; "cut" takes
+it, writes half of the first bytes that arrive and closes the control connection, so that no 226
+comes (an addition failed mid-way); "close-226" closes the connection right after its 226. Each
+appends "APPE FAULT KIND WHO CONNECTION" to LOGFILE.
 """
 import argparse
 import logging
@@ -161,6 +169,7 @@ p.add_argument("--close-after", choices=["MKD", "CHMOD", "APPE", "LIST", "RETR",
 p.add_argument("--close-times", type=int, default=0)
 p.add_argument("--endless-reply-to")
 p.add_argument("--refuse-chmod")
+p.add_argument("--fault-appe", nargs=3)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -219,6 +228,7 @@ def close_here(point):
 
 
 after_points = [0, 0]  # met, closed
+appe_faults = [0]  # APPEs of the connections --fault-appe names
 
 
 def close_after_here(point):
@@ -377,7 +387,35 @@ class Handler(base):
         # Not from inside the data connection's own close, which called on_file_received.
         self.ioloop.call_later(0, lambda: None if self._closed else self.close_when_done())
 
+    _first_upload = None  # "STOR" or "APPE", the first this connection sent
+    _appe_cut = False  # the data of this connection's APPE is cut (--fault-appe ... cut)
+
+    def _appe_fault(self, mode):
+        """The --fault-appe KIND this APPE meets, or None."""
+        if self._first_upload is None:
+            self._first_upload = "APPE" if mode == "a" else "STOR"
+        if not a.fault_appe or mode != "a":
+            return None
+        who, n, kind = a.fault_appe
+        if who != ("journal" if self._first_upload == "APPE" else "run"):
+            return None
+        appe_faults[0] += 1
+        if appe_faults[0] != int(n):
+            return None
+        if log:
+            log.write("APPE FAULT %s %s %d\n" % (kind, who, self._counted))
+        return kind
+
     def ftp_STOR(self, file, mode="w"):
+        fault = self._appe_fault(mode)
+        if fault == "421":
+            self.respond("421 Service not available, closing control connection.")
+            self.close_when_done()
+            return
+        if fault == "cut":
+            self._appe_cut = True
+        if fault == "close-226":
+            self._close_after_appe = True
         # Rows added at the end of a file (APPE: the manifest's confirmations) are no state of the
         # site a visitor sees, and no turn.
         if a.hold_stor_for_rounds and not self._releasing and mode != "a":
@@ -483,9 +521,12 @@ class Handler(base):
         if close_here("LOGIN"):
             self.close_after_reply()
 
+    _close_after_appe = False
+
     def on_file_received(self, file):
         # The 226 is on its way already: the close follows it.
-        if close_here("226"):
+        if close_here("226") or self._close_after_appe:
+            self._close_after_appe = False
             self.close_after_reply()
         if a.truncate_once and a.truncate_once not in truncated and \
                 os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.truncate_once)):
@@ -564,6 +605,24 @@ if a.delay_ms:
 
     FarHandler.dtp_handler = FarDTP
     Handler = FarHandler
+if a.fault_appe:
+    class CuttingDTP(Handler.dtp_handler):
+        """The data of an APPE that --fault-appe cuts: half of its first bytes, then no 226."""
+
+        def handle_read(self):
+            if not self.cmd_channel._appe_cut:
+                return super().handle_read()
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except Exception:
+                return
+            if chunk:
+                self.file_obj.write(chunk[:len(chunk) // 2])
+                self.file_obj.flush()
+            self.cmd_channel._appe_cut = False
+            self.cmd_channel.close()
+
+    Handler.dtp_handler = CuttingDTP
 Handler.authorizer = auth
 if a.idle_close:
     Handler.timeout = a.idle_close
