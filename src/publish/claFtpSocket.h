@@ -224,9 +224,14 @@ class claFtpSocket : public QObject,
   // How many passphrases that do not open the key the login takes before it ends.
   static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
-  // How many FTP transfers a run keeps going at once: 1 is this connection alone.
+  // How many FTP transfers a run keeps going at once: 1 is this connection alone. The bound is
+  // what a far link of small files needs: at a 30 ms round trip a file costs a connection about
+  // 70 ms of waiting for the server, so 32 connections keep a link of some 10 MB/s busy with
+  // 20 KB files (lftp's best there is 32 transfers too). The default stays at 8: the same count
+  // sets the SFTP sessions, and OpenSSH's default MaxStartups (10:30:100) drops logins past ten.
+  // A server that takes fewer refuses the rest, and the run goes on over what it has.
   static constexpr int kDefaultConnections = 8;
-  static constexpr int kMaxConnections = 16;
+  static constexpr int kMaxConnections = 32;
   static constexpr int kAheadKeptMs = 10000;
 
   claFtpSocket();

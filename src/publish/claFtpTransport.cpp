@@ -2019,8 +2019,9 @@ void claFtpTransport::StartAddition() {
   next.Started = true;
   // Turns: the connection that did not send the last one has asked for its data connection
   // meanwhile.
+  // Once no more follow (the lanes are through), the last ones go over the run's own connection.
   const bool journal = mJournalState == Journal::Ready && mJournal && mJournal->Connected() &&
-                       (!mLastOnJournal || !mConversation || mConversation->Ended());
+                       (!mLastOnJournal || !mConversation || mConversation->Ended()) && mOwner.TransportAdditionFollows();
   mLastOnJournal = journal;
   if (journal) {
     mJournal->AppendNow(next.Target, next.Rows);

@@ -800,11 +800,15 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     const char* name;
     int perAddress;  // 0: no limit
     int lanes;       // the extra connections that store files
+    int asked = claFtpSocket::kDefaultConnections;
   };
-  // The run's own connection and as many more as its bound.
+  // The run's own connection and as many more as its bound; at the largest bound the host's
+  // limit comes before the manifest's second connection logs in, which it refuses too.
   for (const Case& c : {Case{"every connection taken", 0, claFtpSocket::kDefaultConnections},
-                        Case{"the fourth refused", 3, 2}}) {
+                        Case{"the fourth refused", 3, 2},
+                        Case{"the largest bound, twelve taken", 12, 11, claFtpSocket::kMaxConnections}}) {
     SCOPED_TRACE(c.name);
+    connections = c.asked;
     server.reset();
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
@@ -843,7 +847,9 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     }
     EXPECT_GE(stores.size(), 40 + 7);
     EXPECT_GE(passive, transfers);
-    EXPECT_LE(passive, transfers + 1 + c.lanes) << "a PASV that served no transfer";
+    // The run's own connection and its second one for the manifest may each have asked for one
+    // that the lanes' end left unused, and each lane one for a file that went elsewhere.
+    EXPECT_LE(passive, transfers + 2 + c.lanes) << "a PASV that served no transfer";
   }
 }
 

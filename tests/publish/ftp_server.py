@@ -634,14 +634,20 @@ if a.tls:
     Handler.tls_data_required = False
 
 server = FTPServer(("127.0.0.1", a.port), Handler)
-server.max_cons = 64
+# pyftpdlib counts every socket (control, data, passive listener) against max_cons: room for 32
+# transfers of either client beside their control connections.
+server.max_cons = 512
 server.max_cons_per_ip = a.max_cons_per_ip
 with open(a.portfile + ".tmp", "w") as f:
     f.write(str(server.address[1]))
 os.rename(a.portfile + ".tmp", a.portfile)
 try:
     # The loop wakes for its timers (the idle limit, the throttle) only with a bound on each wait.
-    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds or a.login_delay_ms or a.hold_retr_for_logins
-                                 else None, handle_exit=True)
+    # The delayed replies too: pyftpdlib's idle timers, reset in place on every command, can stand
+    # at the head of its scheduler's heap with a far deadline, and a loop that waits for that one
+    # leaves every reply due meanwhile unsent until a socket wakes it (seconds, at a lull).
+    server.serve_forever(timeout=0.002 if a.delay_ms else
+                         0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds or a.login_delay_ms or a.hold_retr_for_logins
+                         else None, handle_exit=True)
 except KeyboardInterrupt:
     pass
