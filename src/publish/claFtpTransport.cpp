@@ -1227,7 +1227,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mAhead = Ahead::None;
       const QString reply = std::exchange(mAheadReply, QString());
       if (!mAheadSince.hasExpired(claFtpSocket::kAheadKeptMs)) {
-        StoreWayReplied(227, reply);
+        StoreWayReplied(mAheadCode, reply);
         return;
       }
       // Kept too long: servers close a passive port nobody connects to.
@@ -1292,14 +1292,18 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       StoreWayReplied(code, line);
       return;
     }
-    if (code != 227) return;  // the store asks anew
+    // The store asks anew, but for a connection of several refused its data connection: that
+    // is the store's answer too (asked again, a host at its cap says it once more).
+    if (code != 227 && (code != 425 || mSettings.Lists)) return;
     mAhead = Ahead::Ready;
+    mAheadCode = code;
     mAheadReply = line;
   }
 
   void StoreWayReplied(int code, const QString& line) {
     if (!DataWayOffered(code)) {
       mData->Disconnect();
+      if (NoDataConnection(code, line, false)) return;
       StoreRefused(code, line);
       return;
     }
@@ -1308,17 +1312,25 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Send((mItem.Append ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + mAppendPath, &Conversation::StoreReplied, true);
   }
 
+  // A 425 says the server has no data connection for this one: one connection too many, ended as
+  // such (Refused) so that its owner goes on over fewer. A connection that lists nothing is one
+  // of several (a lane, the manifest's second one): whenever the server says it, the others take
+  // the file, as a retry here would meet the same cap. The run's own connection, which may be
+  // the only one, ends so only at the store of its first file; otherwise its 425 is retried as
+  // any refusal for now.
+  bool NoDataConnection(int code, const QString& line, bool atStore) {
+    if (code != 425 || (mSettings.Lists && (mStoredOk > 0 || !atStore))) return false;
+    if (mData->IsOpen()) mData->Disconnect();
+    mRefusedTransfer = true;
+    mLife.RecordError(line);
+    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
+    mOp = Op::None;
+    SendQuit();
+    return true;
+  }
+
   void StoreReplied(int code, const QString& line) {
-    if (code == 425 && mStoredOk == 0) {
-      // The server gives this connection no data connection at all: one connection too many.
-      if (mData->IsOpen()) mData->Disconnect();
-      mRefusedTransfer = true;
-      mLife.RecordError(line);
-      SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
-      mOp = Op::None;
-      SendQuit();
-      return;
-    }
+    if (NoDataConnection(code, line, true)) return;
     if (code != 226) {
       if (mData->IsOpen()) mData->Disconnect();
       StoreRefused(code, line);
@@ -1713,6 +1725,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QList<Removal> mRemovals;  // the one under way first
   Removals mRemoved;
   Ahead mAhead = Ahead::None;
+  int mAheadCode = 227;  // of the reply kept (Ahead::Ready)
   QString mAheadReply;
   QElapsedTimer mAheadSince;
   bool mStoreTakesAhead = false;

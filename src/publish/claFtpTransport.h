@@ -47,8 +47,9 @@
 // Aborted, the connection going on. A folder with a mode to set that MKD refuses as there already
 // (550, 521) gets its SITE CHMOD all the same: stored when the server takes the mode, else the
 // refusal stands, with PermissionsError saying the mode was not set.
-// A connection the server refuses the data connection of its first transfer (425) ends as one
-// too many (Refused).
+// A connection the server refuses a data connection (425) ends as one too many (Refused): one
+// that lists nothing whenever it comes, at the PASV or at the store; the run's own connection
+// only at the store of its first file.
 //
 // An idle connection lost (the server's 421, a close or silence while no operation is under way)
 // is told once as TransportLost, and not reconnected: whether another is worth having is the

@@ -279,7 +279,7 @@ class claPublishRun {
     qsizetype Reserved = 0;  // the run's index of the entry reserved to follow it
     int HoldUntil = 0;       // the addition (by number) its last file waits for
     bool LoggedIn = false;   // in the run's folder at least once
-    bool Refused = false;    // the server refused it a data connection before any file
+    bool Refused = false;    // the server refused it a data connection: one too many
     bool Ended = false;      // its end reached the run
     int Reopened = 0;        // how often its connection was made again after a loss
     int AtOnce = 1;          // the entries it takes at once

@@ -785,9 +785,10 @@ TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce
 }
 
 // As many connections as the run's bound, or as many as a host allows one address (the others
-// refused at their greeting with 421, pyftpdlib's own "too many connections"): the run ends well
-// over what it has, says so once where it got fewer, and leaves the server byte for byte the
-// build. Each file costs the commands the protocol needs and no more: one PASV, one STOR and
+// refused at their greeting with 421, pyftpdlib's own "too many connections"), or one fewer
+// where the host has no more data connections for a lane that stored already (425, at its PASV
+// or at its STOR): the run ends well over what it has, says so once where it got fewer, and
+// leaves the server byte for byte the build. Each file costs the commands the protocol needs and no more: one PASV, one STOR and
 // its one SIZE check, and every PASV serves a transfer, but for the one a connection may have
 // asked for a next file that went elsewhere.
 TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCostsItsCommands) {
@@ -801,12 +802,17 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     int perAddress;  // 0: no limit
     int lanes;       // the extra connections that store files
     int asked = claFtpSocket::kDefaultConnections;
+    QStringList noData;  // --no-data-for: the connection, from which of its commands, which
   };
   // The run's own connection and as many more as its bound; at the largest bound the host's
-  // limit comes before the manifest's second connection logs in, which it refuses too.
-  for (const Case& c : {Case{"every connection taken", 0, claFtpSocket::kDefaultConnections},
+  // limit comes before the manifest's second connection logs in, which it refuses too. The
+  // second connection is the first lane.
+  const int all = claFtpSocket::kDefaultConnections;
+  for (const Case& c : {Case{"every connection taken", 0, all},
                         Case{"the fourth refused", 3, 2},
-                        Case{"the largest bound, twelve taken", 12, 11, claFtpSocket::kMaxConnections}}) {
+                        Case{"the largest bound, twelve taken", 12, 11, claFtpSocket::kMaxConnections},
+                        Case{"a lane's second PASV refused 425", 0, all, all, {"2", "2", "PASV"}},
+                        Case{"a lane's second STOR refused 425", 0, all, all, {"2", "2", "STOR"}}}) {
     SCOPED_TRACE(c.name);
     connections = c.asked;
     server.reset();
@@ -815,11 +821,13 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     QFile::resize(log, 0);
     QStringList faults;
     if (c.perAddress) faults << QStringLiteral("--max-cons-per-ip") << QString::number(c.perAddress);
+    if (!c.noData.isEmpty()) faults << QStringLiteral("--no-data-for") << c.noData;
     server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
     claRecordingWindow window = TrustingWindow();
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
     ExpectRemoteIsTheBuild();
-    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), c.perAddress ? 1 : 0)
+    const bool fewer = c.perAddress || !c.noData.isEmpty();
+    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), fewer ? 1 : 0)
         << Protocol(window);
 
     QSet<QString> lanes;
@@ -830,7 +838,7 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     EXPECT_EQ(lanes.size(), c.lanes);
 
     QHash<QString, int> stores, sizes;
-    int passive = 0, transfers = 0;
+    int passive = 0, transfers = 0, noData = 0;
     for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts)) {
       const QString verb = line.section(u' ', 0, 0);
       if (verb == u"PASV") ++passive;
@@ -838,7 +846,20 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
         ++transfers;
       if (verb == u"STOR") ++stores[line.mid(5)];
       if (verb == u"SIZE") ++sizes[line.mid(5)];
+      if (line.startsWith(QStringLiteral("NO DATA "))) {
+        // Refused its data connection, the command moved nothing.
+        ++noData;
+        const QString refused = line.mid(8);
+        if (refused.startsWith(QStringLiteral("STOR "))) {
+          --stores[refused.mid(5)];
+          --transfers;
+        } else {
+          --passive;
+        }
+      }
     }
+    // The lane refused stops at the first refusal: its file goes over another connection.
+    EXPECT_EQ(noData, c.noData.isEmpty() ? 0 : 1);
     for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
       // The manifest goes twice (the updating twin, then the final one), and so does its copy aside.
       if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
@@ -874,7 +895,7 @@ TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
 
 // The manifest's additions go in turns over the run's own connection and the journal's second
 // one. Whatever ends either in the middle of an addition (a 421 to the APPE, the rows cut half-way
-// with no 226, a close right after the 226), the run ends complete, no error told, the server
+// with no 226, a close right after the 226, the journal refused its data connection), the run ends complete, no error told, the server
 // byte for byte the build; and a run killed at the next addition after it leaves a manifest that
 // names no file the server lacks, from which the next publish ends complete.
 TEST_P(FtpPublish, AnAdditionCutOnEitherConnectionLeavesTheManifestTrue) {
@@ -887,7 +908,8 @@ TEST_P(FtpPublish, AnAdditionCutOnEitherConnectionLeavesTheManifestTrue) {
     const char* kind;  // ftp_server.py --fault-appe
   };
   const Case cases[] = {{"journal", "2", "421"}, {"journal", "2", "cut"}, {"journal", "2", "close-226"},
-                        {"run", "3", "421"},     {"run", "3", "cut"},     {"run", "3", "close-226"}};
+                        {"journal", "2", "425"}, {"run", "3", "421"},     {"run", "3", "cut"},
+                        {"run", "3", "close-226"}};
   for (const Case& c : cases) {
     for (const bool killedAfter : {false, true}) {
       SCOPED_TRACE(std::string(c.who) + " " + c.kind + (killedAfter ? ", killed at the next addition" : ""));

@@ -11,7 +11,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
               [--log-sessions] [--close-at POINT] [--close-from N] [--close-after POINT]
               [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
-              [--fault-appe WHO N KIND]
+              [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -114,8 +114,14 @@ whose first upload was an APPE (a publish's second connection for its manifest),
 whose first upload was a STOR and that add rows too (a publish's own connection). KIND: "421"
 answers the APPE "421 Service not available, closing control connection." and closes; "cut" takes
 it, writes half of the first bytes that arrive and closes the control connection, so that no 226
-comes (an addition failed mid-way); "close-226" closes the connection right after its 226. Each
+comes (an addition failed mid-way); "close-226" closes the connection right after its 226; "425"
+answers it "425 Can't open data connection." and keeps the connection (no data connection for it). Each
 appends "APPE FAULT KIND WHO CONNECTION" to LOGFILE.
+
+--no-data-for answers the N-th control connection (counted from 1 as they come), from its FROM-th
+PASV or STOR on (POINT: "PASV" or "STOR", counted on that connection), with "425 Can't open data
+connection.", as a host does that has no more data connections for it: every later one is
+refused as well. Each appends "NO DATA POINT ARG" to LOGFILE.
 """
 import argparse
 import logging
@@ -170,6 +176,7 @@ p.add_argument("--close-times", type=int, default=0)
 p.add_argument("--endless-reply-to")
 p.add_argument("--refuse-chmod")
 p.add_argument("--fault-appe", nargs=3)
+p.add_argument("--no-data-for", nargs=3)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -323,6 +330,8 @@ class Handler(base):
         if cmd in ("RNFR", "RNTO") and cut_manifest(cmd, arg):
             self.close()
             return
+        if a.no_data_for and self._no_data(cmd, arg):
+            return
         point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
         if point in ("SIZE", "CHMOD", "PASV", "MKD") and close_here(point):
             self.close()
@@ -334,6 +343,25 @@ class Handler(base):
                     log.write("SILENT PASV\n")
                 return
         return super().pre_process_command(line, cmd, arg)
+
+    _no_data_asked = 0  # this connection's commands that --no-data-for counts
+
+    def _no_data(self, cmd, arg):
+        """True when --no-data-for refuses this command its data connection (answered already)."""
+        number, first, point = a.no_data_for
+        if self._counted != int(number) or cmd != point:
+            return False
+        self._no_data_asked += 1
+        if self._no_data_asked < int(first):
+            return False
+        if log:
+            log.write("NO DATA %s %s\n" % (cmd, arg))
+        # A passive listener opened for the STOR is the server's no longer.
+        if self._dtp_acceptor is not None:
+            self._dtp_acceptor.close()
+            self._dtp_acceptor = None
+        self.respond("425 Can't open data connection.")
+        return True
 
     _releasing = False
     _closes_after_reply = False
@@ -411,6 +439,12 @@ class Handler(base):
         if fault == "421":
             self.respond("421 Service not available, closing control connection.")
             self.close_when_done()
+            return
+        if fault == "425":
+            if self._dtp_acceptor is not None:
+                self._dtp_acceptor.close()
+                self._dtp_acceptor = None
+            self.respond("425 Can't open data connection.")
             return
         if fault == "cut":
             self._appe_cut = True
