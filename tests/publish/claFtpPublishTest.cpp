@@ -804,13 +804,13 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     int asked = claFtpSocket::kDefaultConnections;
     QStringList noData;  // --no-data-for: the connection, from which of its commands, which
   };
-  // The run's own connection and as many more as its bound; at the largest bound the host's
-  // limit comes before the manifest's second connection logs in, which it refuses too. The
-  // second connection is the first lane.
+  // The run's own connection and as many more as its bound; at the largest bound the lanes past
+  // the first open one at a time until the host refuses one. The second connection is the first
+  // lane.
   const int all = claFtpSocket::kDefaultConnections;
   for (const Case& c : {Case{"every connection taken", 0, all},
                         Case{"the fourth refused", 3, 2},
-                        Case{"the largest bound, twelve taken", 12, 11, claFtpSocket::kMaxConnections},
+                        Case{"the largest bound, twelve taken", 12, 10, claFtpSocket::kMaxConnections},
                         Case{"a lane's second PASV refused 425", 0, all, all, {"2", "2", "PASV"}},
                         Case{"a lane's second STOR refused 425", 0, all, all, {"2", "2", "STOR"}}}) {
     SCOPED_TRACE(c.name);
@@ -827,15 +827,26 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
     ExpectRemoteIsTheBuild();
     const bool fewer = c.perAddress || !c.noData.isEmpty();
-    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), fewer ? 1 : 0)
-        << Protocol(window);
+    // Past the first lanes more open one at a time: the site may be up before the host's limit
+    // is reached (MoreConnectionsOpenOneAtATimeUntilTheHostRefusesOne reaches it).
+    const bool ramps = c.asked > claFtpSocket::kFirstFtpConnections && c.perAddress;
+    const qsizetype saidFewer = window.protocol.filter(QStringLiteral("the upload goes over fewer")).size();
+    if (ramps) EXPECT_LE(saidFewer, 1) << Protocol(window);
+    else EXPECT_EQ(saidFewer, fewer ? 1 : 0) << Protocol(window);
 
     QSet<QString> lanes;
     for (const QString& line : std::as_const(window.protocol)) {
       QString lane;
       if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
     }
-    EXPECT_EQ(lanes.size(), c.lanes);
+    // The manifest's second connection may log in before the host's limit or be the one it
+    // refuses; at most the limit is reached.
+    if (ramps) {
+      EXPECT_GE(lanes.size(), claFtpSocket::kFirstFtpConnections);
+      EXPECT_LE(lanes.size(), c.lanes + 1);
+    } else {
+      EXPECT_EQ(lanes.size(), c.lanes);
+    }
 
     QHash<QString, int> stores, sizes;
     int passive = 0, transfers = 0, noData = 0;
@@ -871,6 +882,64 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     // The run's own connection and its second one for the manifest may each have asked for one
     // that the lanes' end left unused, and each lane one for a file that went elsewhere.
     EXPECT_LE(passive, transfers + 2 + c.lanes) << "a PASV that served no transfer";
+  }
+}
+
+// Asked for more connections than FTP opens at first, the run opens one more at a time, each once
+// the last has logged in, while every lane is busy with the server, until a host that takes
+// twelve from one address refuses one: only that one is refused, the run goes on over what the
+// server took, says so once, and the server is byte for byte the build, each file stored once.
+TEST_P(FtpPublish, MoreConnectionsOpenOneAtATimeUntilTheHostRefusesOne) {
+  MakeSite();
+  // Enough files that the lanes are still busy when the host's limit is reached.
+  for (int i = 0; i < 400; ++i)
+    site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * i, char('a' + i % 26)));
+  site.Finish();
+  connections = claFtpSocket::kMaxConnections;
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "12", "--log-sessions"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
+
+  QSet<QString> lanes;
+  for (const QString& line : std::as_const(window.protocol)) {
+    QString lane;
+    if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
+  }
+  const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+  // Numbered as they came (the log may begin after the run's own connection's).
+  qsizetype opened = 0;
+  for (const QString& line : served)
+    if (line.startsWith(QStringLiteral("OPENED "))) opened = std::max<qsizetype>(opened, line.mid(7).toInt());
+  EXPECT_EQ(served.filter(QRegularExpression(QStringLiteral("^REFUSED$"))).size(), 1) << "the ramp stops at a refusal";
+  // Every connection made was taken, up to the host's limit: the run's own, the manifest's
+  // second one when it got in, and the lanes; each lane taken stored files.
+  EXPECT_EQ(opened, 12) << served.filter(QRegularExpression(QStringLiteral("^(OPENED|REFUSED|LOGGED)"))).join(u' ').toStdString();
+  EXPECT_GE(lanes.size(), opened - 2);
+  EXPECT_LE(lanes.size(), opened - 1);
+  // The lanes past the first were opened one by one: each taken, and the one refused.
+  const qsizetype added = window.protocol.filter(QStringLiteral("every connection waits for the server")).size();
+  EXPECT_EQ(added, lanes.size() - claFtpSocket::kFirstFtpConnections + 1) << Protocol(window);
+  // One at a time: once the first lanes are in, no lane comes while the one before it has not
+  // logged in yet. The manifest's second connection opens on its own, in the midst of them: at
+  // most its login may be under way beside.
+  int notIn = 0;
+  for (const QString& line : served) {
+    const bool comes = line.startsWith(QStringLiteral("OPENED ")) || line == u"REFUSED";
+    if (comes && line.mid(7).toInt() > claFtpSocket::kFirstFtpConnections + 2)
+      EXPECT_LE(notIn, 1) << line.toStdString() << " came before the one before it logged in";
+    if (line.startsWith(QStringLiteral("OPENED "))) ++notIn;
+    if (line == u"LOGGED IN") notIn = std::max(0, notIn - 1);
+  }
+
+  QHash<QString, int> stores;
+  for (const QString& line : served)
+    if (line.startsWith(QStringLiteral("STOR "))) ++stores[line.mid(5)];
+  for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
+    if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
+    EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored more than once";
   }
 }
 

@@ -62,7 +62,8 @@ more than when the STOR came: a whole round of the visitor began and ended while
 "HELD PATH" and "RELEASED PATH" go to LOGFILE.
 
 --log-sessions appends "OPENED N" when control connection N comes (counted from 1), "IDLE CLOSE N"
-when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, to LOGFILE: a test
+when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, and "REFUSED" for
+one --max-cons-per-ip refuses (it is counted as none), to LOGFILE: a test
 sees when the server has ended a session instead of guessing how long that takes.
 
 --login-delay-ms answers every PASS only MS milliseconds after it came: a server whose every login
@@ -267,6 +268,11 @@ class Handler(base):
         self._counted = connections_seen[0]
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
+
+    def handle_max_cons_per_ip(self):
+        if log and a.log_sessions:
+            log.write("REFUSED\n")
+        return super().handle_max_cons_per_ip()
 
     def handle_timeout(self):
         if log and a.log_sessions:
