@@ -16,7 +16,7 @@
 //     ours prints, as WAITS, how often each connection waited for the server per file it stored.
 //
 // Ours goes over the program's default count of connections; SOLVANTO_BENCH_FTP_CONNECTIONS=N sets
-// another (N of 1 to 16), to compare with lftp at the same count.
+// another (N of 1 to claFtpSocket::kMaxConnections), to compare with lftp at the same count.
 //
 // Prints the ratio to lftp's best throughput, t(10,000 files)/t(1,000) (at most 11), and an
 // unchanged re-publish of the 1,000 files (login to QUIT, the probe checked against php -S): at

@@ -31,9 +31,9 @@ class claPreferences {
   static constexpr qint64 kFtpPortMin = 1;
   static constexpr qint64 kFtpPortMax = 65535;
   static constexpr qint64 kFtpPortDefault = 21;
-  // FTP transfers at once: 1 is one connection.
+  // FTP transfers at once: 1 is one connection. Up to claFtpSocket::kMaxConnections.
   static constexpr qint64 kFtpConnectionsMin = 1;
-  static constexpr qint64 kFtpConnectionsMax = 16;
+  static constexpr qint64 kFtpConnectionsMax = 32;
   static constexpr qint64 kFtpConnectionsDefault = 8;
 
   // Program name and long version name the settings file; without them the application's.

@@ -224,9 +224,18 @@ class claFtpSocket : public QObject,
   // How many passphrases that do not open the key the login takes before it ends.
   static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
-  // How many FTP transfers a run keeps going at once: 1 is this connection alone.
+  // How many FTP transfers a run keeps going at once: 1 is this connection alone. The bound is
+  // what a far link of small files needs: at a 30 ms round trip a file costs a connection about
+  // 70 ms of waiting for the server, so 32 connections keep a link of some 10 MB/s busy with
+  // 20 KB files (lftp's best there is 32 transfers too). The default stays at 8: the same count
+  // sets the SFTP sessions, and OpenSSH's default MaxStartups (10:30:100) drops logins past ten.
+  // A server that takes fewer refuses the rest, and the run goes on over what it has.
   static constexpr int kDefaultConnections = 8;
-  static constexpr int kMaxConnections = 16;
+  static constexpr int kMaxConnections = 32;
+  // The FTP lanes a run opens at first: the count every host of ours has taken, so that a run
+  // at the default opens them at once as before. Past them one more at a time, each once the
+  // last has logged in and while every lane waits for the server, up to Connections.
+  static constexpr int kFirstFtpConnections = kDefaultConnections;
   static constexpr int kAheadKeptMs = 10000;
 
   claFtpSocket();
@@ -564,6 +573,8 @@ class claFtpSocket : public QObject,
   // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
   // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
+  // The lanes a run opens at first (0: all of Connections).
+  int FirstLanes() const;
   // The run's own login is through: the walk learns how many entries this connection sends at
   // once, and with OpenLanesAtLogin the extra connections log in now (OpenLanesEarly), ahead of
   // the walk (mLanesAhead), which takes them when it begins.

@@ -30,7 +30,15 @@ void claFtpSocket::PrepareLanes() {
   }
   EndOpenLanes();
   mLanes.clear();
-  mRun.PlanLanes(Connections, SolvantoInfoFile);
+  mRun.PlanLanes(Connections, SolvantoInfoFile, FirstLanes());
+}
+
+int claFtpSocket::FirstLanes() const {
+  // SFTP opens its sessions at once, as many as asked. FTP opens the count every host of ours
+  // has taken, and more one at a time while the server keeps every lane waiting (a far link):
+  // a host that caps connections per address then refuses only the last one tried, not a burst,
+  // and a near server that keeps up is asked for no logins it does not need.
+  return UseSftp ? 0 : kFirstFtpConnections;
 }
 
 const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
@@ -46,7 +54,8 @@ void claFtpSocket::OpenLanesEarly() {
   if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || !mLanesAhead.empty() || mRun.LanesOpen()) return;
   // As many as the run can have before it knows which files are unchanged; those it finds it
   // needs no longer go once it does.
-  const int count = mRun.MostLanes(Connections);
+  const int first = FirstLanes();
+  const int count = mRun.MostLanes(first > 0 ? std::min(Connections, first) : Connections);
   for (int n = 1; n <= count; ++n) {
     mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanesAhead.back()->ConnectAhead();
@@ -78,6 +87,8 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   };
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
   settings.Lists = lists;
+  // The run's own connection adds the confirmations, over a second connection of its own too.
+  settings.Journal = lists;
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
   settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
   return std::make_unique<claFtpTransport>(owner, std::move(settings));
@@ -85,7 +96,7 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
 
 void claFtpSocket::OpenLanes() {
   std::vector<std::unique_ptr<claPublishLane>> ahead = std::exchange(mLanesAhead, {});
-  for (int n = 1; n <= mRun.LaneCount(); ++n) {
+  for (int n = 1; n <= mRun.LanesStarted(); ++n) {
     if (size_t(n) <= ahead.size()) {
       mLanes.push_back(std::move(ahead[size_t(n - 1)]));
       claPublishLane* lane = mLanes.back().get();
@@ -122,6 +133,15 @@ void claFtpSocket::HandOut() {
   // A connection with nothing left to store goes: idle, it would only wait for the server (or a
   // router) to close it.
   for (const int number : mRun.TakeIdleLanesWithoutWork(SolvantoInfoFile)) mLanes[size_t(number - 1)]->End();
+  // The lanes are numbered in the order they opened: the one added is the next.
+  if (const int number = mRun.AnotherLane(SolvantoInfoFile); number > 0) {
+    CallProtocolMessage(LogTag() + QStringLiteral("every connection waits for the server: one more is made (%1 of at most %2)")
+                                       .arg(number)
+                                       .arg(mRun.LaneCount()));
+    mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number));
+    mRun.LoginBegins(number);
+    mLanes.back()->Connect();
+  }
   if (mRun.LanesDone()) ResumeParked();
 }
 

@@ -217,6 +217,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   // In the run's folder from the start: a login from now on is a reconnection's.
   void InRun() { mInRun = true; }
+  // An idle connection asks for the data connection of an addition to come, as it does after
+  // an addition's 226 (when the owner has one coming).
+  void WayForAddition() {
+    if (mOp == Op::None) AdditionWayAhead();
+  }
 
   bool Gone() const { return !mSocket || mSocket->state() == QAbstractSocket::UnconnectedState; }
   bool Secure() const { return IsConnected() && mSocket->isEncrypted(); }
@@ -1222,7 +1227,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       mAhead = Ahead::None;
       const QString reply = std::exchange(mAheadReply, QString());
       if (!mAheadSince.hasExpired(claFtpSocket::kAheadKeptMs)) {
-        StoreWayReplied(227, reply);
+        StoreWayReplied(mAheadCode, reply);
         return;
       }
       // Kept too long: servers close a passive port nobody connects to.
@@ -1287,14 +1292,18 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       StoreWayReplied(code, line);
       return;
     }
-    if (code != 227) return;  // the store asks anew
+    // The store asks anew, but for a connection of several refused its data connection: that
+    // is the store's answer too (asked again, a host at its cap says it once more).
+    if (code != 227 && (code != 425 || mSettings.Lists)) return;
     mAhead = Ahead::Ready;
+    mAheadCode = code;
     mAheadReply = line;
   }
 
   void StoreWayReplied(int code, const QString& line) {
     if (!DataWayOffered(code)) {
       mData->Disconnect();
+      if (NoDataConnection(code, line, false)) return;
       StoreRefused(code, line);
       return;
     }
@@ -1303,17 +1312,25 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Send((mItem.Append ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + mAppendPath, &Conversation::StoreReplied, true);
   }
 
+  // A 425 says the server has no data connection for this one: one connection too many, ended as
+  // such (Refused) so that its owner goes on over fewer. A connection that lists nothing is one
+  // of several (a lane, the manifest's second one): whenever the server says it, the others take
+  // the file, as a retry here would meet the same cap. The run's own connection, which may be
+  // the only one, ends so only at the store of its first file; otherwise its 425 is retried as
+  // any refusal for now.
+  bool NoDataConnection(int code, const QString& line, bool atStore) {
+    if (code != 425 || (mSettings.Lists && (mStoredOk > 0 || !atStore))) return false;
+    if (mData->IsOpen()) mData->Disconnect();
+    mRefusedTransfer = true;
+    mLife.RecordError(line);
+    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
+    mOp = Op::None;
+    SendQuit();
+    return true;
+  }
+
   void StoreReplied(int code, const QString& line) {
-    if (code == 425 && mStoredOk == 0) {
-      // The server gives this connection no data connection at all: one connection too many.
-      if (mData->IsOpen()) mData->Disconnect();
-      mRefusedTransfer = true;
-      mLife.RecordError(line);
-      SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
-      mOp = Op::None;
-      SendQuit();
-      return;
-    }
+    if (NoDataConnection(code, line, true)) return;
     if (code != 226) {
       if (mData->IsOpen()) mData->Disconnect();
       StoreRefused(code, line);
@@ -1708,6 +1725,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   QList<Removal> mRemovals;  // the one under way first
   Removals mRemoved;
   Ahead mAhead = Ahead::None;
+  int mAheadCode = 227;  // of the reply kept (Ahead::Ready)
   QString mAheadReply;
   QElapsedTimer mAheadSince;
   bool mStoreTakesAhead = false;
@@ -1774,6 +1792,7 @@ void claFtpTransport::Connect(const Account& account, std::function<void(LoginRe
   mActive = true;
   mEnding = false;
   mFolder = QStringLiteral("/");
+  mAccount = account;
   mConversation = std::make_unique<Conversation>(*this, account);
   mConnectDone = std::move(done);
   mConversation->Open();
@@ -1970,10 +1989,63 @@ bool claFtpTransport::SendRaw(const QString& line) {
   return mConversation->Raw(line);
 }
 
+// What the journal's connection tells, as the run's own connection's transport sees it: its lines
+// go to the run's log marked as its own, the run's answers to whether more follow and whether it
+// goes on are the run's, and it asks nobody anything.
+class claFtpTransport::JournalOwner final : public claPublishTransport::Owner {
+ public:
+  explicit JournalOwner(claFtpTransport& transport) : mTransport(transport) {}
+  void TransportMessage(const QString& line) override { mTransport.mOwner.TransportMessage(QStringLiteral("[journal] ") + line); }
+  void TransportConnected(const QString&) override {}
+  void TransportLoggingIn() override {}
+  KeyAnswer TransportHostKeyQuestion(const QString&) override { return KeyAnswer::Refuse; }
+  PassphraseAnswer TransportKeyPassphrase(const QString&, bool) override { return {}; }
+  bool TransportGoesOn() const override { return mTransport.mOwner.TransportGoesOn(); }
+  bool TransportAdditionFollows() override { return mTransport.mOwner.TransportAdditionFollows(); }
+  void TransportLost(const QString& reason) override { mTransport.JournalGone(reason); }
+  // A silent server counts against the run whichever connection it let wait; this one is not
+  // made again either way.
+  bool TransportTimedOut() override {
+    mTransport.mOwner.TransportTimedOut();
+    return false;
+  }
+  QString TransportReconnects(const QString&) override {
+    return QStringLiteral("the journal's connection is not made again; the run's own takes its additions");
+  }
+  void TransportWrites() override { mTransport.mOwner.TransportWrites(); }
+
+ private:
+  claFtpTransport& mTransport;
+};
+
 void claFtpTransport::Confirm(const QString& target, const QByteArray& rows, std::function<void(Status)> done) {
   if (!mActive || mEnding) return;
-  mSendDone = [done = std::move(done)](Stored result) { done(result); };
-  if (mConversation->Ended()) {
+  mAdditions.push_back({target, rows, std::move(done)});
+  // Passive only: the turns rest on asking for the next data connection ahead.
+  if (mSettings.Journal && mJournalState == Journal::None && mSettings.Passive && mOwner.TransportAdditionFollows()) OpenJournal();
+  StartAddition();
+}
+
+void claFtpTransport::StartAddition() {
+  if (mAdditions.empty() || mAdditions.front().Started || !mActive || mEnding) return;
+  Addition& next = mAdditions.front();
+  next.Started = true;
+  // Turns: the connection that did not send the last one has asked for its data connection
+  // meanwhile.
+  // Once no more follow (the lanes are through), the last ones go over the run's own connection.
+  const bool journal = mJournalState == Journal::Ready && mJournal && mJournal->Connected() &&
+                       (!mLastOnJournal || !mConversation || mConversation->Ended()) && mOwner.TransportAdditionFollows();
+  mLastOnJournal = journal;
+  if (journal) {
+    mJournal->AppendNow(next.Target, next.Rows);
+    return;
+  }
+  AppendNow(next.Target, next.Rows);
+}
+
+void claFtpTransport::AppendNow(const QString& target, const QByteArray& rows) {
+  mAppending = true;
+  if (!mConversation || mConversation->Ended()) {
     ConnectionEnded();
     return;
   }
@@ -1985,8 +2057,85 @@ void claFtpTransport::Confirm(const QString& target, const QByteArray& rows, std
   mConversation->Store(std::move(item));
 }
 
+void claFtpTransport::Appended(const Stored& result) {
+  if (mAppendedTo) {
+    // The journal's transport: its owner's transport decides, now.
+    const std::function<void(const Stored&)> to = mAppendedTo;
+    to(result);
+    return;
+  }
+  AdditionEnded(result, false);
+}
+
+void claFtpTransport::AdditionEnded(const Stored& result, bool onJournal) {
+  if (mAdditions.empty() || !mActive || mEnding) return;
+  if (onJournal && !result.Ok) {
+    // Whatever the journal's connection met, the run's own sends the addition again, whole; a
+    // refusal there is the run's to weigh.
+    JournalGone(result.Error.isEmpty() ? result.Failed : result.Error);
+    mAdditions.front().Started = false;
+    StartAddition();
+    return;
+  }
+  Addition done = std::move(mAdditions.front());
+  mAdditions.pop_front();
+  const Status told = result;
+  Post([done = std::move(done.Done), told] { done(told); });
+  // A connection gone ends the run's additions with it: the owner ends the transport.
+  if (result.Ok || result.Connected) StartAddition();
+}
+
+void claFtpTransport::OpenJournal() {
+  Settings settings = mSettings;
+  settings.Lists = false;
+  settings.Journal = false;
+  // What this connection settled, taken over without asking.
+  settings.AcceptedFingerprint = mAccepted;
+  settings.TlsSupported = !mPlainChosen;
+  mJournalOwner = std::make_unique<JournalOwner>(*this);
+  mJournal = std::make_unique<claFtpTransport>(*mJournalOwner, std::move(settings));
+  mJournal->mAppendedTo = [this](const Stored& result) { AdditionEnded(result, true); };
+  mJournalState = Journal::Opening;
+  mJournal->Connect(mAccount, [this](const LoginResult& login) {
+    if (mJournalState != Journal::Opening) return;
+    if (!login.Ok) {
+      JournalGone(login.Error);
+      return;
+    }
+    mJournal->EnterFolder(mFolder, {}, {}, [this](const Listing& entered) {
+      if (mJournalState != Journal::Opening) return;
+      if (!entered.Ok) {
+        JournalGone(entered.Error);
+        return;
+      }
+      mJournalState = Journal::Ready;
+      mOwner.TransportMessage(QStringLiteral("FTP: the journal's connection takes turns with this one"));
+      if (mJournal->mConversation) mJournal->mConversation->WayForAddition();
+    });
+  });
+}
+
+void claFtpTransport::JournalGone(const QString& why) {
+  if (mJournalState == Journal::Gone || mJournalState == Journal::None) return;
+  const bool wasReady = mJournalState == Journal::Ready;
+  mJournalState = Journal::Gone;
+  mOwner.TransportMessage(QStringLiteral("FTP: the additions go over this connection alone (%1)")
+                              .arg(why.isEmpty() ? QStringLiteral("the journal's connection ended") : why));
+  if (!mJournal) return;
+  // Told from inside the journal's own event: its conversation goes in an event of its own.
+  QTimer::singleShot(0, this, [this, wasReady, gone = mJournal.get()] {
+    if (mJournal.get() != gone || !mJournal->Active() || mJournal->Ending()) return;
+    if (wasReady && mJournal->Connected()) mJournal->End(QString(), mSettings.ReplyTimeoutMs, [](bool) {});
+    else mJournal->Drop();
+  });
+}
+
 void claFtpTransport::Finish(const Stored& result) {
   mDeniedLast = result.Denied;
+  if (std::exchange(mAppending, false)) {
+    Appended(result);
+    return;
+  }
   auto done = std::exchange(mSendDone, nullptr);
   if (!done) return;
   Post([done = std::move(done), result] { done(result); });
@@ -1998,6 +2147,12 @@ void claFtpTransport::ConnectionEnded() {
     return;
   }
   const QString reason = mConversation ? mConversation->LastError() : QString();
+  if (std::exchange(mAppending, false)) {
+    Stored result;
+    result.Error = reason;
+    Appended(result);
+    return;
+  }
   if (auto done = std::exchange(mConnectDone, nullptr)) {
     LoginResult result;
     result.Reached = mConversation && mConversation->Reached();
@@ -2070,6 +2225,7 @@ void claFtpTransport::End(const QString& probe, int graceMs, std::function<void(
   mSizeDone = nullptr;
   mFoldersDone = nullptr;
   mEnding = true;
+  EndJournal(graceMs);
   if (!mConversation || mConversation->Ended() || mConversation->Gone()) {
     if (mConversation && !mConversation->Ended()) mConversation->LetGo();
     mActive = mEnding = false;
@@ -2099,6 +2255,21 @@ void claFtpTransport::Drop(int /*waitMs*/) {
   mFoldersDone = nullptr;
   mEndDone = nullptr;
   mActive = mEnding = false;
+  mAdditions.clear();
+  mAppending = false;
+  if (mJournal) mJournal->Drop();
+  mJournalState = Journal::None;
+  mLastOnJournal = false;
   if (mConversation && !mConversation->Ended()) mConversation->LetGo();
   mConversation.reset();
+}
+
+void claFtpTransport::EndJournal(int graceMs) {
+  mAdditions.clear();
+  mAppending = false;
+  if (mJournal && mJournal->Active() && !mJournal->Ending()) {
+    if (mJournal->Connected()) mJournal->End(QString(), graceMs, [](bool) {});
+    else mJournal->Drop();
+  }
+  if (mJournalState != Journal::None) mJournalState = Journal::Gone;
 }

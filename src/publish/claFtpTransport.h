@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -46,8 +47,9 @@
 // Aborted, the connection going on. A folder with a mode to set that MKD refuses as there already
 // (550, 521) gets its SITE CHMOD all the same: stored when the server takes the mode, else the
 // refusal stands, with PermissionsError saying the mode was not set.
-// A connection the server refuses the data connection of its first transfer (425) ends as one
-// too many (Refused).
+// A connection the server refuses a data connection (425) ends as one too many (Refused): one
+// that lists nothing whenever it comes, at the PASV or at the store; the run's own connection
+// only at the store of its first file.
 //
 // An idle connection lost (the server's 421, a close or silence while no operation is under way)
 // is told once as TransportLost, and not reconnected: whether another is worth having is the
@@ -65,12 +67,28 @@
 // next SendEntry takes the passive connection already open (a reply that came before it is kept
 // for kAheadKeptMs; servers close a passive port nobody connects to).
 //
+// Confirm adds rows at the end of the manifest with APPE, from memory. With Settings.Journal, while
+// its owner says more additions follow (TransportAdditionFollows: the lanes still store), the transport logs in a
+// second connection of its own for them, once, into the folder entered, and the additions take
+// turns over the two: each connection asks for its next data connection right after its own
+// last 226 (never before it: a server may close the data connection of a transfer it is still
+// reading) or its login, so its PASV is answered while the other's APPE goes, and an addition
+// waits for the server twice, not three times. Only one APPE is on its way at any moment: the
+// next goes only once the last one's 226 has come, so the server appends them whole and in the
+// order given, and each `done` comes in that order. It logs in after the lanes have (the first
+// addition comes once files are stored): a server that caps connections refuses it before a lane. That connection is the journal's alone and stands for
+// nothing the owner counts: it is never made again, and whatever ends it (a refusal at its
+// login, a 421, a cut, a refused or failed APPE) puts the addition it carried back in front of
+// the run's own connection, which sends it again whole (each confirmation line begins a line of
+// its own, so a line the cut left half-written names nothing), and every later one; the owner
+// hears nothing of it but a line in the log. Its time-outs count as the run's.
+//
 // End: the transfer under way is cut, the server's answer to it awaited, then the DELE of
 // `probe` when one is given (`done` says whether the server answered it with 2xx; a connection
-// on its way back in logs in first), then QUIT; a connection already gone ends at once, and
+// on its way back in logs in first), then QUIT (the journal's connection QUITs beside it); a connection already gone ends at once, and
 // `done` says false. MakeFolder is a SendEntry of the folder (MKD); Remove sends DELE or
-// RMD for each removal in order (a refusal leaves that entry, the rest go on); Confirm adds the
-// rows at the end of the file with APPE, from memory; Rename sends RNFR and RNTO. Every command
+// RMD for each removal in order (a refusal leaves that entry, the rest go on); Rename sends RNFR
+// and RNTO. Every command
 // line that may change what the server holds is told to the owner as it goes (TransportWrites).
 //
 // Main thread only; every `done` runs in an event of its own, never after Drop or after End began
@@ -90,6 +108,8 @@ class claFtpTransport final : public QObject, public claPublishTransport {
     bool Lists = false;
     // Common servers and NATs close a session idle for 60 s or less.
     int KeepAliveMs = 30000;
+    // Confirm may log in the journal's second connection (the run's own connection's transport).
+    bool Journal = false;
   };
 
   static const Rules& ProtocolRules();
@@ -135,6 +155,29 @@ class claFtpTransport final : public QObject, public claPublishTransport {
 
  private:
   class Conversation;
+  class JournalOwner;
+
+  // An addition given to Confirm and not yet told: the oldest is the one under way, if any.
+  struct Addition {
+    QString Target;
+    QByteArray Rows;
+    std::function<void(Status)> Done;
+    bool Started = false;
+  };
+  enum class Journal { None, Opening, Ready, Gone };
+  // The oldest addition goes, over the connection whose turn it is, unless one is on its way.
+  void StartAddition();
+  // APPE of `rows` over this transport's own conversation; its end goes to Appended at once.
+  void AppendNow(const QString& target, const QByteArray& rows);
+  void Appended(const Stored& result);
+  // The addition under way ended, over the journal's connection or the run's own.
+  void AdditionEnded(const Stored& result, bool onJournal);
+  void OpenJournal();
+  // The journal's connection is of no more use (`why` for the log): the run's own takes every
+  // addition from now on.
+  void JournalGone(const QString& why);
+  // The transport ends: no addition goes any more, and the journal's connection QUITs.
+  void EndJournal(int graceMs);
 
   // The step under way is over with `result`: its `done` follows in an event of its own.
   void Finish(const Stored& result);
@@ -174,4 +217,15 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   std::function<void(qint64)> mSizeDone;
   std::function<void(qsizetype, Stored)> mFoldersDone;
   std::function<void(bool)> mEndDone;
+  Account mAccount;
+  std::deque<Addition> mAdditions;
+  // This transport's own conversation carries an addition: its end goes to Appended.
+  bool mAppending = false;
+  // Of a journal's transport: where the end of its addition goes, at once, inside the event that
+  // brought it, so that the other connection's APPE leaves on the 226 itself.
+  std::function<void(const Stored&)> mAppendedTo;
+  Journal mJournalState = Journal::None;
+  bool mLastOnJournal = false;  // the addition sent last went over the journal's connection
+  std::unique_ptr<JournalOwner> mJournalOwner;
+  std::unique_ptr<claFtpTransport> mJournal;
 };

@@ -182,7 +182,7 @@ void claPublishLane::SendEntry() {
     const claUploadList& uploads = mClient.LaneUploads();
     if (!result.Ok) {
       if (!result.Connected || result.Aborted) {
-        // The server gave the first transfer no data connection: one connection too many.
+        // The server gave the transfer no data connection: one connection too many.
         if (result.Refused) mClient.LaneBook().LaneRefused(mNumber);
         // Otherwise the connection went with the transfer (cut, or aborted by the server): the
         // file goes over another one.

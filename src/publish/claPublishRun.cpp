@@ -415,8 +415,10 @@ bool claPublishRun::PassesOver(qsizetype pos, claSolvantoInfoFile* local) const 
   return elsewhere || Unchanged(mUploads, pos, local);
 }
 
-void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
+void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int firstLanes) {
   mLanes.clear();
+  mFirstLanes = mLanesStarted = mLaneAdded = 0;
+  mLanesCapped = false;
   mIdleLanes.clear();
   mHeldLanes.clear();
   mAdditionsBegun = mAdditionsDone = 0;
@@ -457,6 +459,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local) {
     return;
   }
   mLaneCount = std::min({connections, claFtpSocket::kMaxConnections, files});
+  mFirstLanes = firstLanes > 0 ? std::min(firstLanes, mLaneCount) : mLaneCount;
   mLanes.assign(size_t(mLaneCount), Lane());
   mLogins.resize(size_t(mLaneCount + 1), 0);
   mConfirmedInLogin.resize(mLogins.size(), 0);
@@ -531,7 +534,7 @@ claPublishRun::Walk claPublishRun::WalkOn(qsizetype pos, bool next, claSolvantoI
     // the span's end.
     if (!mLanesOpened) {
       mLanesOpened = true;
-      mLanesAlive = mLaneCount;
+      mLanesAlive = mLanesStarted = mFirstLanes;
       walk.OpenLanes = true;
     }
     if (walk.Pos >= mSpanEnd && !mParked) {
@@ -751,9 +754,20 @@ void claPublishRun::LaneEntryThrough(int lane, qsizetype pos, bool stored, claSo
   book->HoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
 }
 
+int claPublishRun::AnotherLane(claSolvantoInfoFile* local) {
+  if (!mLanesOpened || !mParked || mHandingOut || mLaneAdded != 0 || mLanesCapped || mFewerSaid ||
+      mLanesStarted >= mLaneCount || mLanesAlive == 0 || !mIdleLanes.empty() || !mHeldLanes.empty())
+    return 0;
+  if (mRequeued.isEmpty() && !SeekHandOut(local)) return 0;
+  ++mLanesAlive;
+  mLaneAdded = ++mLanesStarted;
+  return mLaneAdded;
+}
+
 void claPublishRun::LaneReady(int lane) {
   Lane* book = Book(lane);
   if (!book) return;
+  if (lane == mLaneAdded) mLaneAdded = 0;
   book->LoggedIn = true;
   mLaneInFolder = true;
   // A batch's entries not told through count as done, as a single entry does here.
@@ -866,6 +880,9 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   if (!book || book->Ended) return end;
   const Out out = TakeOut(lane);
   const bool lost = how == LaneExit::Lost || how == LaneExit::TimedOut;
+  if (lane == mLaneAdded) mLaneAdded = 0;
+  // A host that refuses one more connection takes no more this run: the count stays lowered.
+  if (!book->LoggedIn || book->Refused) mLanesCapped = true;
   if (lost && ServerStoppedAnswering()) {
     // No connection is made again: what the lane had begun is not on the server.
     for (const qsizetype pos : out.Begun) {

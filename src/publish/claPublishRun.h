@@ -217,8 +217,9 @@ class claPublishRun {
 
   // A new walk over `connections` transfers at once (1: the run's connection alone): the span,
   // its tiers and the lane count, an empty lanes' book. No lanes when the span holds fewer than
-  // two files to send (`local` marks the unchanged ones).
-  void PlanLanes(int connections, claSolvantoInfoFile* local);
+  // two files to send (`local` marks the unchanged ones). The walk opens `firstLanes` of them
+  // (all of them when 0); AnotherLane tells when one more is worth its login.
+  void PlanLanes(int connections, claSolvantoInfoFile* local, int firstLanes = 0);
   // The lanes PlanLanes can give the upload list over `connections` before the marks of the
   // unchanged files are known (every file counting as sent): as many lanes log in ahead of a run.
   int MostLanes(int connections) const;
@@ -241,6 +242,12 @@ class claPublishRun {
   // The run's connection, parked at the span's end, would take files now (StepAt would send it).
   bool RunMayClaim(claSolvantoInfoFile* local);
   int LaneCount() const { return mLaneCount; }
+  // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLane added.
+  int LanesStarted() const { return mLanesStarted; }
+  // The number of a lane to open now, 0 for none, one at a time: the last one added has logged in
+  // and no host has refused one, files wait for a lane and every lane is busy with the server
+  // (none idle, none held for the confirmations), and the count is below LaneCount.
+  int AnotherLane(claSolvantoInfoFile* local);
   qsizetype SpanBegin() const { return mSpanBegin; }
   qsizetype SpanEnd() const { return mSpanEnd; }
   bool InLaneSpan(qsizetype pos) const;
@@ -279,7 +286,7 @@ class claPublishRun {
     qsizetype Reserved = 0;  // the run's index of the entry reserved to follow it
     int HoldUntil = 0;       // the addition (by number) its last file waits for
     bool LoggedIn = false;   // in the run's folder at least once
-    bool Refused = false;    // the server refused it a data connection before any file
+    bool Refused = false;    // the server refused it a data connection: one too many
     bool Ended = false;      // its end reached the run
     int Reopened = 0;        // how often its connection was made again after a loss
     int AtOnce = 1;          // the entries it takes at once
@@ -462,6 +469,10 @@ class claPublishRun {
   int mHandTier = -1;           // the tier being handed out
   qsizetype mLastPage = -1;     // the start page: a tier of its own
   int mLaneCount = 0;
+  int mFirstLanes = 0;          // the lanes the walk opens at first
+  int mLanesStarted = 0;        // opened so far: the first ones and those added since
+  int mLaneAdded = 0;           // the lane added last, until it has logged in (or ended)
+  bool mLanesCapped = false;    // a lane was refused: the host takes no more
   std::vector<Lane> mLanes;     // lane n at n - 1
   std::vector<int> mIdleLanes;
   // The lane files of each tier not handed out (for a lane's share of a tier).

@@ -244,8 +244,8 @@ class claPublishTransport {
   // the file may have changed since the upload list was made; PermissionsError: the server kept
   // its own mode. Failed: the entry failed before it reached the server or in the
   // transport's own check of it (why; the connection goes on). Aborted: the server aborted the
-  // upload. Refused: the server gave the connection's first transfer no data connection, one
-  // connection too many (the connection is gone).
+  // upload. Refused: the server gave the connection no data connection (425), one connection
+  // too many (the connection is gone).
   struct Stored : Status {
     qint64 Held = -1;
     // The bytes of the file this run read and sent for the entry (-1 for a folder or rows added):

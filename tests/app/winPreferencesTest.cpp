@@ -176,21 +176,21 @@ TEST_F(PreferencesWindow, NumberFieldsTakeOnlyNumbersInRange) {
   EXPECT_EQ(mTimer1.interval(), 90000);
 }
 
-// The transfers a publish keeps going at once: 1 to 16 are taken, the rest leave the value in
+// The transfers a publish keeps going at once: 1 to 32 are taken, the rest leave the value in
 // force, and what the field took is in the saved preferences. Its caption fits its row in English
 // and in German.
 TEST_F(PreferencesWindow, FtpConnectionsFieldReachesTheSavedPreferences) {
   mPrefs->FtpConnections = 40;  // out of range in a file: shown as the nearest
   winPreferences* w = Open();
   QLineEdit* field = w->txtFtpConnections();
-  EXPECT_EQ(field->text(), QStringLiteral("16"));
+  EXPECT_EQ(field->text(), QStringLiteral("32"));
   EXPECT_EQ(field->geometry().top(), 233);
   EXPECT_LE(field->geometry().bottom(), w->txtFtpPort()->geometry().top());
   const struct {
     const char* text;
     qint64 stored;
-  } rows[] = {{"1", 1}, {"abc", 1}, {"", 1}, {"0", 1}, {"17", 1}, {"-2", 1}, {" 8 ", 8}, {"2.9", 2}, {"16", 16},
-              {"99999999999999999999999", 16}, {"3", 3}};
+  } rows[] = {{"1", 1}, {"abc", 1}, {"", 1}, {"0", 1}, {"33", 1}, {"-2", 1}, {" 8 ", 8}, {"2.9", 2}, {"32", 32},
+              {"99999999999999999999999", 32}, {"3", 3}};
   for (const auto& row : rows) {
     field->setText(QString::fromLatin1(row.text));
     EXPECT_EQ(mPrefs->FtpConnections, row.stored) << row.text;

@@ -785,9 +785,10 @@ TEST_P(FtpPublish, AServerTakingOneConnectionGetsTheWholeSiteOverItAndSaysSoOnce
 }
 
 // As many connections as the run's bound, or as many as a host allows one address (the others
-// refused at their greeting with 421, pyftpdlib's own "too many connections"): the run ends well
-// over what it has, says so once where it got fewer, and leaves the server byte for byte the
-// build. Each file costs the commands the protocol needs and no more: one PASV, one STOR and
+// refused at their greeting with 421, pyftpdlib's own "too many connections"), or one fewer
+// where the host has no more data connections for a lane that stored already (425, at its PASV
+// or at its STOR): the run ends well over what it has, says so once where it got fewer, and
+// leaves the server byte for byte the build. Each file costs the commands the protocol needs and no more: one PASV, one STOR and
 // its one SIZE check, and every PASV serves a transfer, but for the one a connection may have
 // asked for a next file that went elsewhere.
 TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCostsItsCommands) {
@@ -800,33 +801,55 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     const char* name;
     int perAddress;  // 0: no limit
     int lanes;       // the extra connections that store files
+    int asked = claFtpSocket::kDefaultConnections;
+    QStringList noData;  // --no-data-for: the connection, from which of its commands, which
   };
-  // The run's own connection and as many more as its bound.
-  for (const Case& c : {Case{"every connection taken", 0, claFtpSocket::kDefaultConnections},
-                        Case{"the fourth refused", 3, 2}}) {
+  // The run's own connection and as many more as its bound; at the largest bound the lanes past
+  // the first open one at a time until the host refuses one. The second connection is the first
+  // lane.
+  const int all = claFtpSocket::kDefaultConnections;
+  for (const Case& c : {Case{"every connection taken", 0, all},
+                        Case{"the fourth refused", 3, 2},
+                        Case{"the largest bound, twelve taken", 12, 10, claFtpSocket::kMaxConnections},
+                        Case{"a lane's second PASV refused 425", 0, all, all, {"2", "2", "PASV"}},
+                        Case{"a lane's second STOR refused 425", 0, all, all, {"2", "2", "STOR"}}}) {
     SCOPED_TRACE(c.name);
+    connections = c.asked;
     server.reset();
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     QFile::resize(log, 0);
     QStringList faults;
     if (c.perAddress) faults << QStringLiteral("--max-cons-per-ip") << QString::number(c.perAddress);
+    if (!c.noData.isEmpty()) faults << QStringLiteral("--no-data-for") << c.noData;
     server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
     claRecordingWindow window = TrustingWindow();
     ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
     ExpectRemoteIsTheBuild();
-    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), c.perAddress ? 1 : 0)
-        << Protocol(window);
+    const bool fewer = c.perAddress || !c.noData.isEmpty();
+    // Past the first lanes more open one at a time: the site may be up before the host's limit
+    // is reached (MoreConnectionsOpenOneAtATimeUntilTheHostRefusesOne reaches it).
+    const bool ramps = c.asked > claFtpSocket::kFirstFtpConnections && c.perAddress;
+    const qsizetype saidFewer = window.protocol.filter(QStringLiteral("the upload goes over fewer")).size();
+    if (ramps) EXPECT_LE(saidFewer, 1) << Protocol(window);
+    else EXPECT_EQ(saidFewer, fewer ? 1 : 0) << Protocol(window);
 
     QSet<QString> lanes;
     for (const QString& line : std::as_const(window.protocol)) {
       QString lane;
       if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
     }
-    EXPECT_EQ(lanes.size(), c.lanes);
+    // The manifest's second connection may log in before the host's limit or be the one it
+    // refuses; at most the limit is reached.
+    if (ramps) {
+      EXPECT_GE(lanes.size(), claFtpSocket::kFirstFtpConnections);
+      EXPECT_LE(lanes.size(), c.lanes + 1);
+    } else {
+      EXPECT_EQ(lanes.size(), c.lanes);
+    }
 
     QHash<QString, int> stores, sizes;
-    int passive = 0, transfers = 0;
+    int passive = 0, transfers = 0, noData = 0;
     for (const QString& line : QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts)) {
       const QString verb = line.section(u' ', 0, 0);
       if (verb == u"PASV") ++passive;
@@ -834,7 +857,20 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
         ++transfers;
       if (verb == u"STOR") ++stores[line.mid(5)];
       if (verb == u"SIZE") ++sizes[line.mid(5)];
+      if (line.startsWith(QStringLiteral("NO DATA "))) {
+        // Refused its data connection, the command moved nothing.
+        ++noData;
+        const QString refused = line.mid(8);
+        if (refused.startsWith(QStringLiteral("STOR "))) {
+          --stores[refused.mid(5)];
+          --transfers;
+        } else {
+          --passive;
+        }
+      }
     }
+    // The lane refused stops at the first refusal: its file goes over another connection.
+    EXPECT_EQ(noData, c.noData.isEmpty() ? 0 : 1);
     for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
       // The manifest goes twice (the updating twin, then the final one), and so does its copy aside.
       if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
@@ -843,7 +879,67 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     }
     EXPECT_GE(stores.size(), 40 + 7);
     EXPECT_GE(passive, transfers);
-    EXPECT_LE(passive, transfers + 1 + c.lanes) << "a PASV that served no transfer";
+    // The run's own connection and its second one for the manifest may each have asked for one
+    // that the lanes' end left unused, and each lane one for a file that went elsewhere.
+    EXPECT_LE(passive, transfers + 2 + c.lanes) << "a PASV that served no transfer";
+  }
+}
+
+// Asked for more connections than FTP opens at first, the run opens one more at a time, each once
+// the last has logged in, while every lane is busy with the server, until a host that takes
+// twelve from one address refuses one: only that one is refused, the run goes on over what the
+// server took, says so once, and the server is byte for byte the build, each file stored once.
+TEST_P(FtpPublish, MoreConnectionsOpenOneAtATimeUntilTheHostRefusesOne) {
+  MakeSite();
+  // Enough files that the lanes are still busy when the host's limit is reached.
+  for (int i = 0; i < 400; ++i)
+    site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * i, char('a' + i % 26)));
+  site.Finish();
+  connections = claFtpSocket::kMaxConnections;
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "12", "--log-sessions"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
+  EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
+
+  QSet<QString> lanes;
+  for (const QString& line : std::as_const(window.protocol)) {
+    QString lane;
+    if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
+  }
+  const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+  // Numbered as they came (the log may begin after the run's own connection's).
+  qsizetype opened = 0;
+  for (const QString& line : served)
+    if (line.startsWith(QStringLiteral("OPENED "))) opened = std::max<qsizetype>(opened, line.mid(7).toInt());
+  EXPECT_EQ(served.filter(QRegularExpression(QStringLiteral("^REFUSED$"))).size(), 1) << "the ramp stops at a refusal";
+  // Every connection made was taken, up to the host's limit: the run's own, the manifest's
+  // second one when it got in, and the lanes; each lane taken stored files.
+  EXPECT_EQ(opened, 12) << served.filter(QRegularExpression(QStringLiteral("^(OPENED|REFUSED|LOGGED)"))).join(u' ').toStdString();
+  EXPECT_GE(lanes.size(), opened - 2);
+  EXPECT_LE(lanes.size(), opened - 1);
+  // The lanes past the first were opened one by one: each taken, and the one refused.
+  const qsizetype added = window.protocol.filter(QStringLiteral("every connection waits for the server")).size();
+  EXPECT_EQ(added, lanes.size() - claFtpSocket::kFirstFtpConnections + 1) << Protocol(window);
+  // One at a time: once the first lanes are in, no lane comes while the one before it has not
+  // logged in yet. The manifest's second connection opens on its own, in the midst of them: at
+  // most its login may be under way beside.
+  int notIn = 0;
+  for (const QString& line : served) {
+    const bool comes = line.startsWith(QStringLiteral("OPENED ")) || line == u"REFUSED";
+    if (comes && line.mid(7).toInt() > claFtpSocket::kFirstFtpConnections + 2)
+      EXPECT_LE(notIn, 1) << line.toStdString() << " came before the one before it logged in";
+    if (line.startsWith(QStringLiteral("OPENED "))) ++notIn;
+    if (line == u"LOGGED IN") notIn = std::max(0, notIn - 1);
+  }
+
+  QHash<QString, int> stores;
+  for (const QString& line : served)
+    if (line.startsWith(QStringLiteral("STOR "))) ++stores[line.mid(5)];
+  for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
+    if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
+    EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored more than once";
   }
 }
 
@@ -864,6 +960,73 @@ TEST_P(FtpPublish, AConnectionWhoseEveryTransferIsCutHandsItsFileOn) {
   const QStringList cut = QString::fromUtf8(ReadAll(log)).split(u'\n').filter(QRegularExpression(QStringLiteral("^CUT ")));
   ASSERT_FALSE(cut.isEmpty()) << "the second connection stored nothing";
   EXPECT_TRUE(Stored().contains(cut.first().mid(4))) << cut.first().toStdString() << " went over another connection";
+}
+
+// The manifest's additions go in turns over the run's own connection and the journal's second
+// one. Whatever ends either in the middle of an addition (a 421 to the APPE, the rows cut half-way
+// with no 226, a close right after the 226, the journal refused its data connection), the run ends complete, no error told, the server
+// byte for byte the build; and a run killed at the next addition after it leaves a manifest that
+// names no file the server lacks, from which the next publish ends complete.
+TEST_P(FtpPublish, AnAdditionCutOnEitherConnectionLeavesTheManifestTrue) {
+  MakeSite();
+  for (int i = 0; i < 240; ++i) site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 6).arg(i), QByteArray(900 + 37 * i, char('a' + i % 26)));
+  site.Finish();
+  struct Case {
+    const char* who;   // whose APPE: the run's own connection's, or the journal's
+    const char* nth;
+    const char* kind;  // ftp_server.py --fault-appe
+  };
+  const Case cases[] = {{"journal", "2", "421"}, {"journal", "2", "cut"}, {"journal", "2", "close-226"},
+                        {"journal", "2", "425"}, {"run", "3", "421"},     {"run", "3", "cut"},
+                        {"run", "3", "close-226"}};
+  for (const Case& c : cases) {
+    for (const bool killedAfter : {false, true}) {
+      SCOPED_TRACE(std::string(c.who) + " " + c.kind + (killedAfter ? ", killed at the next addition" : ""));
+      server.reset();
+      QDir(remote).removeRecursively();
+      QDir().mkpath(remote);
+      QFile::resize(log, 0);
+      for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
+      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                           QStringList{"--fault-appe", c.who, c.nth, c.kind});
+      claRecordingWindow window = TrustingWindow();
+      bool killed = false;
+      if (killedAfter)
+        window.onProtocol = [&](const QString& line) {
+          if (killed || !UnmarkedLine(line).startsWith(QLatin1String("-> APPE "))) return;
+          if (!ReadAll(log).contains("APPE FAULT")) return;
+          killed = true;
+          server->mProcess.Process()->kill();
+        };
+      const bool ok = Publish(window);
+      ASSERT_TRUE(QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("APPE FAULT %1 %2").arg(c.kind, c.who)))
+          << "the fault was not met; " << Protocol(window);
+      if (!killedAfter) {
+        ASSERT_TRUE(ok) << lastError.toStdString() << Protocol(window);
+        EXPECT_TRUE(failed.isEmpty()) << failed.join(u' ').toStdString();
+        ExpectRemoteIsTheBuild();
+        continue;
+      }
+      ASSERT_TRUE(killed) << "no addition after the fault; " << Protocol(window);
+      EXPECT_FALSE(ok);
+      claSolvantoInfoFile left;
+      left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
+      ASSERT_TRUE(left.Updating);
+      const QMap<QString, QByteArray> built = Tree(site.folder);
+      int confirmed = 0;
+      for (auto it = built.cbegin(); it != built.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("media/")) || !left.OnServer(it.key())) continue;
+        ++confirmed;
+        EXPECT_TRUE(ReadAll(remote + u'/' + it.key()) == it.value()) << it.key().toStdString() << " is confirmed but not whole";
+      }
+      EXPECT_GT(confirmed, 0);
+      server->mProcess.Stop();
+      server = std::make_unique<claPyFtpd>(remote, log, pem);
+      claRecordingWindow next = TrustingWindow();
+      ASSERT_TRUE(Publish(next)) << lastError.toStdString() << Protocol(next);
+      ExpectRemoteIsTheBuild();
+    }
+  }
 }
 
 // A client asked to publish into a folder the server lacks sends nothing, whoever asks it: not
@@ -983,16 +1146,26 @@ TEST_P(FtpResume, ABrokenPublishOverSeveralConnectionsResumesWithTheFilesInFligh
 TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
   for (int i = 0; i < 1000; ++i) site.Write(QStringLiteral("d%1/f%2.jpg").arg(i % 10).arg(i), QByteArray(300 + i % 7, 'x'));
   site.Finish();
-  for (const int runConnections : {1, claFtpSocket::kDefaultConnections}) {
-    SCOPED_TRACE(std::to_string(runConnections) + " connections");
+  // Over several connections the cut comes at an addition of the run's own connection, or at
+  // one of its second connection's for the manifest.
+  const struct Row {
+    int connections;
+    const char* cutAt;
+  } rows[] = {{1, "-> APPE "}, {claFtpSocket::kDefaultConnections, "-> APPE "},
+              {claFtpSocket::kDefaultConnections, "[journal] -> APPE "}};
+  for (const Row& row : rows) {
+    const int runConnections = row.connections;
+    SCOPED_TRACE(std::to_string(runConnections) + " connections, cut at " + row.cutAt);
     connections = runConnections;
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
     claRecordingWindow whole = TrustingWindow();
     ASSERT_TRUE(Publish(whole, nullptr, 300000)) << lastError.toStdString();
-    EXPECT_LE(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size(),
-              runConnections == 1 ? 101 : 201);
+    const auto additions = [](const claRecordingWindow& w, const char* cutAt) {
+      return int(std::count_if(w.protocol.cbegin(), w.protocol.cend(), [&](const QString& line) { return line.startsWith(QLatin1String(cutAt)); }));
+    };
+    EXPECT_LE(additions(whole, "-> APPE ") + additions(whole, "[journal] -> APPE "), runConnections == 1 ? 101 : 201);
     ExpectRemoteIsTheBuild();
 
     // Again from an empty server, cut while a late addition goes up (the last one over a single
@@ -1001,12 +1174,13 @@ TEST_P(FtpResume, ManySmallFilesAreConfirmedInAdditionsOfTheBudget) {
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     for (const QString& key : site.manifest.Entries().keys()) site.manifest.GetFileInfo(key)->DoNotOverwrite = false;
-    const int additions = int(whole.protocol.filter(QRegularExpression(QStringLiteral("^-> APPE "))).size());
-    const int cutAt = runConnections == 1 ? additions : std::max(1, additions * 3 / 4);
+    const int over = additions(whole, row.cutAt);
+    ASSERT_GT(over, 0) << "no addition went where the cut is";
+    const int cutAt = runConnections == 1 ? over : std::max(1, over * 3 / 4);
     claRecordingWindow broken = TrustingWindow();
     int seen = 0;
     broken.onProtocol = [&](const QString& line) {
-      if (line.startsWith(QLatin1String("-> APPE ")) && ++seen == cutAt) server->mProcess.Process()->kill();
+      if (line.startsWith(QLatin1String(row.cutAt)) && ++seen == cutAt) server->mProcess.Process()->kill();
     };
     EXPECT_FALSE(Publish(broken, nullptr, 300000));
     ASSERT_GE(seen, cutAt) << "the run reached the addition it is cut at";

@@ -527,6 +527,76 @@ TEST_F(FtpTransport, TheNextAdditionsPasvGoesAfterTheLastOnesReplyWhenOneFollows
   }
 }
 
+// With a journal of its own the run's connection sends the additions in turns over two
+// connections, and never an APPE before the last one's 226 has come, whichever connection sent
+// it: every row lands once, whole and in order. A journal refused at its login (a host taking one
+// connection per address) leaves the additions to the run's own connection, and nothing fails.
+TEST_F(FtpTransport, AdditionsTakeTurnsOverTheJournalsConnectionOneAppeAtATime) {
+  struct Case {
+    const char* name;
+    QStringList faults;
+    bool journalServes;
+  };
+  const Case cases[] = {
+      {"the journal takes turns", {}, true},
+      {"the journal refused at its greeting", {QStringLiteral("--max-cons-per-ip"), QStringLiteral("1")}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(c.faults);
+    WriteAll(remote + QStringLiteral("/www/list.txt"), "head\r");
+    owner = Owner{};
+    owner.additionFollows = true;
+    claFtpTransport::Settings journal = settings;
+    journal.Journal = true;
+    claFtpTransport transport(owner, journal);
+    ASSERT_TRUE(Login(transport).Ok) << Protocol();
+    ASSERT_TRUE(Enter(transport, QStringLiteral("/www/")));
+    QByteArray expected = "head\r";
+    for (int i = 0; i < 12; ++i) {
+      const QByteArray rows = "\rConfirmed\t" + QByteArray::number(i) + "\r";
+      expected += rows;
+      std::optional<claPublishTransport::Status> result;
+      transport.Confirm(QStringLiteral("/www/list.txt"), rows, [&](claPublishTransport::Status s) { result = s; });
+      ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, kEventTurn, "the addition's end")) << Protocol();
+      ASSERT_TRUE(result->Ok) << result->Error.toStdString() << Protocol();
+      // The journal logs in while the first additions go: the later ones find it in.
+      if (i == 1 && c.journalServes)
+        ASSERT_TRUE(WaitFor([&] { return owner.protocol.contains(QStringLiteral("FTP: the journal's connection takes turns with this one")); },
+                            kEventTurn, "the journal in the folder"))
+            << Protocol();
+    }
+    EXPECT_TRUE(ReadAll(remote + QStringLiteral("/www/list.txt")) == expected) << ReadAll(remote + QStringLiteral("/www/list.txt")).toStdString();
+    // The client's own order of lines: an APPE goes only once the one before has its 226.
+    bool appending = false;
+    QString on;
+    int overJournal = 0, overOwn = 0;
+    for (const QString& line : std::as_const(owner.protocol)) {
+      QString mark;
+      const QString text = UnmarkedLine(line, &mark);
+      if (text.startsWith(QLatin1String("-> APPE "))) {
+        EXPECT_FALSE(appending) << "an APPE while another's 226 was due: " << Protocol();
+        appending = true;
+        on = mark;
+        (mark.isEmpty() ? overOwn : overJournal) += 1;
+      } else if (appending && mark == on && text.startsWith(QLatin1String("<- 226"))) {
+        appending = false;
+      }
+    }
+    EXPECT_EQ(overOwn + overJournal, 12);
+    if (c.journalServes) {
+      EXPECT_GE(overJournal, 4) << Protocol();
+      EXPECT_GE(overOwn, 4) << Protocol();
+    } else {
+      EXPECT_EQ(overJournal, 0) << Protocol();
+      EXPECT_TRUE(owner.protocol.filter(QStringLiteral("the additions go over this connection alone")).size() == 1) << Protocol();
+    }
+    EXPECT_TRUE(EndConnection(transport));
+    server.reset();
+    QFile::remove(log);
+  }
+}
+
 // An idle connection lost is told lost once, with why, and not reconnected by the transport
 // (whether another is worth having is its owner's question): a server gone, one that closes
 // the connection at the keep-alive, one that answers it with 421.

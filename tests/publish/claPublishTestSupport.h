@@ -128,7 +128,8 @@ inline QStringList StoredInServerLog(const QString& log) {
 // A client protocol line without the mark of the connection it came from ("[2] -> STOR x" is
 // "-> STOR x"); `lane` gets the mark's number, empty for the run's own connection.
 inline QString UnmarkedLine(const QString& line, QString* lane = nullptr) {
-  static const QRegularExpression mark(QStringLiteral("^\\[(\\d+)\\] "));
+  // A lane's number, or the run's own connection's second one for the manifest ("journal").
+  static const QRegularExpression mark(QStringLiteral("^\\[(\\d+|journal)\\] "));
   const QRegularExpressionMatch m = mark.match(line);
   if (lane) *lane = m.hasMatch() ? m.captured(1) : QString();
   return m.hasMatch() ? line.mid(m.capturedLength()) : line;

@@ -37,8 +37,9 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
     int mostLogins;
   } rows[] = {
       {"one connection", 1, {}, 1, 1},
+      // The lanes, and the run's own connection's second one for the manifest's additions.
       {"several connections", claFtpSocket::kDefaultConnections, {}, 1 + claFtpSocket::kDefaultConnections,
-       1 + claFtpSocket::kDefaultConnections},
+       2 + claFtpSocket::kDefaultConnections},
       {"two sessions per address", claFtpSocket::kDefaultConnections, "max_per_ip=2\n", 1, 2},
   };
   for (const Row& row : rows) {

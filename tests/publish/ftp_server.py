@@ -11,6 +11,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--hold-stor-for-rounds ROUNDSFILE] [--login-delay-ms MS] [--hold-retr-for-logins N]
               [--log-sessions] [--close-at POINT] [--close-from N] [--close-after POINT]
               [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
+              [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -61,7 +62,8 @@ more than when the STOR came: a whole round of the visitor began and ended while
 "HELD PATH" and "RELEASED PATH" go to LOGFILE.
 
 --log-sessions appends "OPENED N" when control connection N comes (counted from 1), "IDLE CLOSE N"
-when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, to LOGFILE: a test
+when the idle limit ends it and "CLOSED N" once it is gone, whoever closed it, and "REFUSED" for
+one --max-cons-per-ip refuses (it is counted as none), to LOGFILE: a test
 sees when the server has ended a session instead of guessing how long that takes.
 
 --login-delay-ms answers every PASS only MS milliseconds after it came: a server whose every login
@@ -108,6 +110,19 @@ that does not, as on a real link, where the 150 and the handshake's answer come 
 numbers the control connections in the order they came, WAITED is 1 when every reply to the
 commands before had left when the command came (the client waited a round trip for it) and 0 when
 it came with or before them (sent ahead).
+--fault-appe meets the N-th APPE (counted from 1) of the connections WHO names: "journal", those
+whose first upload was an APPE (a publish's second connection for its manifest), or "run", those
+whose first upload was a STOR and that add rows too (a publish's own connection). KIND: "421"
+answers the APPE "421 Service not available, closing control connection." and closes; "cut" takes
+it, writes half of the first bytes that arrive and closes the control connection, so that no 226
+comes (an addition failed mid-way); "close-226" closes the connection right after its 226; "425"
+answers it "425 Can't open data connection." and keeps the connection (no data connection for it). Each
+appends "APPE FAULT KIND WHO CONNECTION" to LOGFILE.
+
+--no-data-for answers the N-th control connection (counted from 1 as they come), from its FROM-th
+PASV or STOR on (POINT: "PASV" or "STOR", counted on that connection), with "425 Can't open data
+connection.", as a host does that has no more data connections for it: every later one is
+refused as well. Each appends "NO DATA POINT ARG" to LOGFILE.
 """
 import argparse
 import logging
@@ -161,6 +176,8 @@ p.add_argument("--close-after", choices=["MKD", "CHMOD", "APPE", "LIST", "RETR",
 p.add_argument("--close-times", type=int, default=0)
 p.add_argument("--endless-reply-to")
 p.add_argument("--refuse-chmod")
+p.add_argument("--fault-appe", nargs=3)
+p.add_argument("--no-data-for", nargs=3)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -219,6 +236,7 @@ def close_here(point):
 
 
 after_points = [0, 0]  # met, closed
+appe_faults = [0]  # APPEs of the connections --fault-appe names
 
 
 def close_after_here(point):
@@ -250,6 +268,11 @@ class Handler(base):
         self._counted = connections_seen[0]
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
+
+    def handle_max_cons_per_ip(self):
+        if log and a.log_sessions:
+            log.write("REFUSED\n")
+        return super().handle_max_cons_per_ip()
 
     def handle_timeout(self):
         if log and a.log_sessions:
@@ -313,6 +336,8 @@ class Handler(base):
         if cmd in ("RNFR", "RNTO") and cut_manifest(cmd, arg):
             self.close()
             return
+        if a.no_data_for and self._no_data(cmd, arg):
+            return
         point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
         if point in ("SIZE", "CHMOD", "PASV", "MKD") and close_here(point):
             self.close()
@@ -324,6 +349,25 @@ class Handler(base):
                     log.write("SILENT PASV\n")
                 return
         return super().pre_process_command(line, cmd, arg)
+
+    _no_data_asked = 0  # this connection's commands that --no-data-for counts
+
+    def _no_data(self, cmd, arg):
+        """True when --no-data-for refuses this command its data connection (answered already)."""
+        number, first, point = a.no_data_for
+        if self._counted != int(number) or cmd != point:
+            return False
+        self._no_data_asked += 1
+        if self._no_data_asked < int(first):
+            return False
+        if log:
+            log.write("NO DATA %s %s\n" % (cmd, arg))
+        # A passive listener opened for the STOR is the server's no longer.
+        if self._dtp_acceptor is not None:
+            self._dtp_acceptor.close()
+            self._dtp_acceptor = None
+        self.respond("425 Can't open data connection.")
+        return True
 
     _releasing = False
     _closes_after_reply = False
@@ -377,7 +421,41 @@ class Handler(base):
         # Not from inside the data connection's own close, which called on_file_received.
         self.ioloop.call_later(0, lambda: None if self._closed else self.close_when_done())
 
+    _first_upload = None  # "STOR" or "APPE", the first this connection sent
+    _appe_cut = False  # the data of this connection's APPE is cut (--fault-appe ... cut)
+
+    def _appe_fault(self, mode):
+        """The --fault-appe KIND this APPE meets, or None."""
+        if self._first_upload is None:
+            self._first_upload = "APPE" if mode == "a" else "STOR"
+        if not a.fault_appe or mode != "a":
+            return None
+        who, n, kind = a.fault_appe
+        if who != ("journal" if self._first_upload == "APPE" else "run"):
+            return None
+        appe_faults[0] += 1
+        if appe_faults[0] != int(n):
+            return None
+        if log:
+            log.write("APPE FAULT %s %s %d\n" % (kind, who, self._counted))
+        return kind
+
     def ftp_STOR(self, file, mode="w"):
+        fault = self._appe_fault(mode)
+        if fault == "421":
+            self.respond("421 Service not available, closing control connection.")
+            self.close_when_done()
+            return
+        if fault == "425":
+            if self._dtp_acceptor is not None:
+                self._dtp_acceptor.close()
+                self._dtp_acceptor = None
+            self.respond("425 Can't open data connection.")
+            return
+        if fault == "cut":
+            self._appe_cut = True
+        if fault == "close-226":
+            self._close_after_appe = True
         # Rows added at the end of a file (APPE: the manifest's confirmations) are no state of the
         # site a visitor sees, and no turn.
         if a.hold_stor_for_rounds and not self._releasing and mode != "a":
@@ -483,9 +561,12 @@ class Handler(base):
         if close_here("LOGIN"):
             self.close_after_reply()
 
+    _close_after_appe = False
+
     def on_file_received(self, file):
         # The 226 is on its way already: the close follows it.
-        if close_here("226"):
+        if close_here("226") or self._close_after_appe:
+            self._close_after_appe = False
             self.close_after_reply()
         if a.truncate_once and a.truncate_once not in truncated and \
                 os.path.realpath(file) == os.path.realpath(os.path.join(a.root, a.truncate_once)):
@@ -564,6 +645,24 @@ if a.delay_ms:
 
     FarHandler.dtp_handler = FarDTP
     Handler = FarHandler
+if a.fault_appe:
+    class CuttingDTP(Handler.dtp_handler):
+        """The data of an APPE that --fault-appe cuts: half of its first bytes, then no 226."""
+
+        def handle_read(self):
+            if not self.cmd_channel._appe_cut:
+                return super().handle_read()
+            try:
+                chunk = self.recv(self.ac_in_buffer_size)
+            except Exception:
+                return
+            if chunk:
+                self.file_obj.write(chunk[:len(chunk) // 2])
+                self.file_obj.flush()
+            self.cmd_channel._appe_cut = False
+            self.cmd_channel.close()
+
+    Handler.dtp_handler = CuttingDTP
 Handler.authorizer = auth
 if a.idle_close:
     Handler.timeout = a.idle_close
@@ -575,14 +674,20 @@ if a.tls:
     Handler.tls_data_required = False
 
 server = FTPServer(("127.0.0.1", a.port), Handler)
-server.max_cons = 64
+# pyftpdlib counts every socket (control, data, passive listener) against max_cons: room for 32
+# transfers of either client beside their control connections.
+server.max_cons = 512
 server.max_cons_per_ip = a.max_cons_per_ip
 with open(a.portfile + ".tmp", "w") as f:
     f.write(str(server.address[1]))
 os.rename(a.portfile + ".tmp", a.portfile)
 try:
     # The loop wakes for its timers (the idle limit, the throttle) only with a bound on each wait.
-    server.serve_forever(timeout=0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds or a.login_delay_ms or a.hold_retr_for_logins
-                                 else None, handle_exit=True)
+    # The delayed replies too: pyftpdlib's idle timers, reset in place on every command, can stand
+    # at the head of its scheduler's heap with a far deadline, and a loop that waits for that one
+    # leaves every reply due meanwhile unsent until a socket wakes it (seconds, at a lull).
+    server.serve_forever(timeout=0.002 if a.delay_ms else
+                         0.2 if a.idle_close or a.throttle or a.hold_stor_for_rounds or a.login_delay_ms or a.hold_retr_for_logins
+                         else None, handle_exit=True)
 except KeyboardInterrupt:
     pass
