@@ -516,8 +516,11 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   for (auto it = build.cbegin(); it != build.cend(); ++it)
     EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs on the server";
   const QString log = ftp.Protocol();
-  // The run's connection and one for each further transfer at once, none of them made again.
-  EXPECT_EQ(log.count(QStringLiteral("OK LOGIN")), 1 + claPreferences::kFtpConnectionsDefault);
+  // The run's connection, one for each further transfer at once and perhaps one for the
+  // manifest's additions, none of them made again.
+  const qsizetype logins = log.count(QStringLiteral("OK LOGIN"));
+  EXPECT_TRUE(logins == 1 + claPreferences::kFtpConnectionsDefault || logins == 2 + claPreferences::kFtpConnectionsDefault)
+      << logins;
   EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "a data connection was refused for a fresh TLS session";
   EXPECT_FALSE(log.contains(kPassword));
   ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs)) << "no notification of the upload came";

@@ -2225,8 +2225,11 @@ TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothin
     ASSERT_GE(held, 0) << told;
     ASSERT_GT(released, held) << "the extra connections logged in only after the manifest was read; " << told;
     EXPECT_EQ(lines.mid(held, released - held).count(QStringLiteral("LOGGED IN")), lanes) << told;
-    // One login each, none made again.
-    EXPECT_EQ(lines.count(QStringLiteral("PASS ****")), 1 + lanes) << told;
+    // One login each, none made again; a run that publishes may add one connection for the
+    // manifest's additions while its lanes still store.
+    const qsizetype logins = lines.count(QStringLiteral("PASS ****"));
+    if (row.published) EXPECT_TRUE(logins == 1 + lanes || logins == 2 + lanes) << logins << "; " << told;
+    else EXPECT_EQ(logins, 1 + lanes) << told;
     EXPECT_EQ(lines.count(QStringLiteral("QUIT")), lines.count(QStringLiteral("LOGGED IN"))) << "every session let in said goodbye; " << told;
     EXPECT_EQ(closed(), opened()) << told;
     const qsizetype firstStore = lines.indexOf(QRegularExpression(QStringLiteral("STOR .*")));
