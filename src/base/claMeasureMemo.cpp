@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
@@ -262,8 +261,7 @@ bool claMeasureMemo::Write() {
   }
   if (!claCacheFile::Writable(file)) return false;
   QDir().mkpath(QFileInfo(file).absolutePath());
-  QSaveFile save(file);
-  if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) return false;
+  if (!claCacheFile::Write(file, out)) return false;
   const std::lock_guard lock(mLock);
   mDirty = false;
   return true;

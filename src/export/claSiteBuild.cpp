@@ -1015,7 +1015,7 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
 
   // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding.
   const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
-  if (!claHeldByTarget::Holds(ownFile, bytes)) WriteManifest(ownFile, bytes);
+  if (!claHeldByTarget::Holds(ownFile, bytes, 0644)) WriteManifest(ownFile, bytes);
 
   // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
   // walk names folders with their closing "/".
