@@ -101,8 +101,7 @@ void claMeasureMemo::Inputs::AddStore(const claDynamicVariables& store, std::ini
 }
 
 namespace {
-thread_local FontsDigest tKnownFonts;
-const claThreadLocals::Known kKnownFonts([] { claThreadLocals::Meet(&tKnownFonts); });
+claThreadLocal<FontsDigest> tKnownFonts;
 }  // namespace
 
 void claMeasureMemo::Inputs::AddFonts() {
@@ -110,7 +109,7 @@ void claMeasureMemo::Inputs::AddFonts() {
   // thread that measures.
   static std::mutex lock;
   static FontsDigest shared;
-  FontsDigest& known = tKnownFonts;
+  FontsDigest& known = *tKnownFonts;
   const quint64 generation = gFontsGeneration.load();
   if (known.generation != generation) {
     const std::lock_guard guard(lock);

@@ -406,7 +406,8 @@ claThreadBudget::Crew::Crew(claThreadBudget& budget, size_t most)
         }
       });
       mBudget.mStarted.fetch_add(1, std::memory_order_relaxed);
-    } catch (const std::system_error&) {
+    } catch (...) {
+      // Refused, or no memory for its start: the threads there are do the rounds.
       break;
     }
   }

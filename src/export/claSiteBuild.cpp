@@ -288,8 +288,9 @@ struct claSiteBuild::Round {
       auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
       try {
         freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
-      } catch (const std::system_error&) {
-        // No thread to be had now: the texts went here, with the task that was to free them.
+      } catch (...) {
+        // No thread to be had now (refused, or no memory for its start): the texts went here,
+        // with the task that was to free them.
       }
     }
     release.clear();

@@ -1620,11 +1620,18 @@ TEST(ExportTarget, AJournalSpeaksOnlyUntilALaterMovePutsAWholeSiteInPlace) {
       ASSERT_TRUE(page.open(QIODevice::WriteOnly));
       page.write("<p>changed by hand</p>");
     }
-    // The next export settles (in the space of the cut-off move where it can: here it is left).
+    // The next export settles (in the space of the cut-off move where it can: here it is left). It
+    // cannot put the old page back, and names every folder it leaves, once.
+    const QStringList cutOffFolders = Beside(target);
+    EXPECT_EQ(cutOffFolders.size(), 2) << cutOffFolders.join(u' ').toStdString();
     bool held = false;
     const QString first = told(target, kSite + 1, &held);
     EXPECT_FALSE(held);
-    if (!row.otherSpace) EXPECT_TRUE(first.contains(u"index.html")) << first.toStdString();
+    if (!row.otherSpace) {
+      EXPECT_TRUE(first.contains(u"index.html")) << first.toStdString();
+      for (const QString& name : cutOffFolders)
+        EXPECT_EQ(first.count(QDir(QFileInfo(target).absolutePath()).filePath(name)), 1) << first.toStdString();
+    }
     EXPECT_EQ(Snapshot(target).value("index.html"), "<p>changed by hand</p>");
     // Then the new site goes in whole.
     ASSERT_TRUE(ExportDated(target, kNewSite));
