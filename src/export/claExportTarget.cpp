@@ -250,11 +250,16 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
 // whatever ends the process part way (SIGKILL, a power cut) the next export of the target finds
 // what it did and puts the old site back: each move is a rename, and whether it was made is seen
 // from which of its two places holds the item. The journal ends with the count of its steps, so
-// that a journal cut short is told from a whole one. A file the move placed carries the size and
-// modification time it had in the build: a rollback takes back only a file that still has them,
-// so that nothing written into the target since (by hand, by another machine) goes with the build.
-// It lists only what the move changes: a built file whose bytes equal the target's stays out of it,
-// and out of the move.
+// that a journal cut short is told from a whole one. A file the move placed carries what it was in
+// the build (Stamp: the file itself, its mode and the digest of its bytes): a rollback takes back
+// only that very file, so that nothing written into the target since (by hand, by another machine,
+// by a later build) goes with the build. It lists only what the move changes: a built file whose
+// bytes and mode equal the target's stays out of it, and out of the move.
+//
+// A journal speaks only until a later move puts a whole site into the target: a move names in its
+// own journal the earlier ones that are not settled (Journal::Ends) and ends them once it is done,
+// so that none of them is replayed over the site it put in place, whatever process space or
+// machine later finds them.
 //
 // When every move is made, the journal is written again whole with the mark "done" as its last
 // line (a new file renamed over it, on the disk before anything goes): from then on the trash
