@@ -1,11 +1,13 @@
 #include "claCacheFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QMutex>
 #include <QSet>
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,4 +65,45 @@ bool claCacheFile::Writable(const QString& path) {
   if (S_ISREG(status.st_mode)) return true;
   TellOnce(path, status.st_mode);
   return false;
+}
+
+bool claCacheFile::Write(const QString& path, const QByteArray& bytes, QString* error) {
+  const auto fail = [&](int code) {
+    if (error) *error = QStringLiteral("\"%1\" could not be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+    return false;
+  };
+  if (path.isEmpty()) return fail(ENOENT);
+  const QByteArray native = QFile::encodeName(path);
+  QByteArray part;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    part = native + ".new-" + QByteArray::number(qint64(::getpid())) + '-' +
+           QByteArray::number(QRandomGenerator::global()->bounded(1000000));
+    fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(errno);
+  }
+  if (fd < 0) return fail(EEXIST);
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(part.constData());
+      return fail(code);
+    }
+    at += n;
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(part.constData());
+    return fail(code);
+  }
+  // The rename takes the place of whatever name stands there, a link included.
+  if (::rename(part.constData(), native.constData()) != 0) {
+    const int code = errno;
+    ::unlink(part.constData());
+    return fail(code);
+  }
+  return true;
 }

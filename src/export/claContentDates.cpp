@@ -216,12 +216,5 @@ bool claContentDates::Save(QString* error) {
     if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(mStore);
     return false;
   }
-  claSafeFile out(mStore);
-  if (!out.Open(error)) return false;
-  if (out.Device().write(bytes) != bytes.size()) {
-    if (error) *error = out.Device().errorString();
-    out.Cancel();
-    return false;
-  }
-  return out.Commit(error);
+  return claCacheFile::Write(mStore, bytes, error);
 }
