@@ -115,6 +115,26 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   static const Rules& ProtocolRules();
   static constexpr int kFoldersAtOnce = 65;
 
+  // What a server's answer means for the connection it came on, at the steps where a host's
+  // limits answer: one table (AnswerMeans) for every connection of a run, lanes and the run's own.
+  enum class Step {
+    Greeting,  // the greeting, before the login
+    DataWay,   // PASV, EPSV, PORT or EPRT: the way of the next data connection
+    Store,     // STOR or APPE, with its data connection
+    Check,     // the SIZE check of a file stored
+  };
+  enum class Meaning {
+    Through,         // the step went through
+    TryAgain,        // refused for now, the connection kept: the same step after a pause
+    RefusedIfKept,   // a refusal of the file where the connection stays; else one connection fewer
+    EndsConnection,  // the connection is one too many for the host: the file goes over another
+    Other,           // none of the above: the step's own handling decides
+  };
+  static Meaning AnswerMeans(Step step, int code);
+  // The connection ended on an answer that makes it one connection too many (EndsConnection, or
+  // RefusedIfKept followed by a close): the host takes fewer, and nothing of the file was its fault.
+  bool OneTooMany() const override;
+
   claFtpTransport(Owner& owner, Settings settings);
   ~claFtpTransport() override;
 
