@@ -644,6 +644,7 @@ class claFtpSocket : public QObject,
   // Counted with the lanes' logins (claPublishRun::LoginAgain).
   QString TransportReconnects(const QString& where) override;
   int TransportLoginWaitMs() override { return mRun.LoginWait(); }
+  void TransportHostTakesFewer() override;
   void TransportProgress(qint64 percent) override;
   void TransportReconnecting() override;
   // The run's log tells its own phases; those of its FTP transport's connection it follows where

@@ -265,6 +265,16 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
   }
 }
 
+void claFtpSocket::TransportHostTakesFewer() {
+  if (!mRun.LanesOpen() || Quitting()) return;
+  const int number = mRun.IdleLaneRefused();
+  if (number <= 0) return;
+  CallProtocolMessage(LogTag() + QStringLiteral("the server has no data connection for this one: connection %1, idle, goes").arg(number));
+  if (TakenConnections && mRun.HostTook() > 0)
+    claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
+  mLanes[size_t(number - 1)]->End();
+}
+
 void claFtpSocket::ResumeParked() {
   if (Holding()) return;  // the answer takes the walk up
   // A session that keeps several additions on its way sends the next one now.

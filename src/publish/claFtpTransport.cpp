@@ -1405,6 +1405,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return true;
     }
     mEndedByAnswer = true;
+    // The connection stays the run's, so another goes in its place: one that holds a passive port
+    // idle may be what the host lacks.
+    Ask([this] { mTransport.HostTakesFewer(); });
     if (code == 421 || !IsConnected()) {
       ClosedAfterAnswer();
       return true;
@@ -1448,6 +1451,9 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Closed();
       return;
     }
+    // A try after a pause was counted for the answer: the close says it was the connection's, not
+    // the file's, and the new connection tries the file as at first.
+    if (mRetryPause.Running() && mFileRetries > 0) --mFileRetries;
     Message(QStringLiteral("FTP: the server ended the connection after its refusal, reconnecting"));
     Resume();
   }
@@ -2264,6 +2270,14 @@ void claFtpTransport::OpenJournal() {
       if (mJournal->mConversation) mJournal->mConversation->WayForAddition();
     });
   });
+}
+
+void claFtpTransport::HostTakesFewer() {
+  // An addition on its way over the journal's connection comes back as its end tells; only an idle
+  // one goes here.
+  const bool carrying = !mAdditions.empty() && mAdditions.front().Started && !mAppending;
+  if (mJournal && mJournalState == Journal::Ready && !carrying) JournalGone(QStringLiteral("the host takes fewer connections"));
+  mOwner.TransportHostTakesFewer();
 }
 
 void claFtpTransport::JournalGone(const QString& why) {

@@ -848,6 +848,16 @@ bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
   return true;
 }
 
+int claPublishRun::IdleLaneRefused() {
+  if (!mLanesOpened || mIdleLanes.empty()) return 0;
+  const int lane = mIdleLanes.back();
+  TakeOut(lane);
+  mLanesCapped = true;
+  const int took = mLanesAlive + mLanesLeftIdle + 1;
+  mHostTook = mHostTook > 0 ? std::min(mHostTook, took) : took;
+  return lane;
+}
+
 void claPublishRun::LaneRefused(int lane) {
   if (Lane* book = Book(lane)) book->Refused = true;
 }

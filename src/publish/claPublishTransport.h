@@ -115,6 +115,10 @@ class claPublishTransport {
     // How long the connection about to log in waits first, in ms: the run's logins go at a
     // pace (claPublishRun::LoginWait). Asked before each login, the first one too.
     virtual int TransportLoginWaitMs() { return 0; }
+    // The host refused this connection, which stays, as one connection too many (every data
+    // connection it has is taken): the owner lets another of its connections go, an idle one, so
+    // that the count is one fewer all the same. Told in an event of its own.
+    virtual void TransportHostTakesFewer() {}
     // How much of the file under way has gone, in percent, as its bytes leave.
     virtual void TransportProgress(qint64 /*percent*/) {}
     // The connection was lost while a step was under way and is being made again for it (the

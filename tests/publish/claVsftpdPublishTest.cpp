@@ -305,6 +305,9 @@ TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
       EXPECT_TRUE(client.FailedEntries().isEmpty()) << client.FailedEntries().join(u' ').toStdString();
       QMap<QString, QByteArray> expected = Tree(site.folder);
       expected.remove(QString(kUpdatingManifest));
-      EXPECT_EQ(Tree(remote), expected);
+      const QMap<QString, QByteArray> actual = Tree(remote);
+      EXPECT_EQ(actual.keys(), expected.keys());
+      for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
     }
 }
