@@ -815,7 +815,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mAwaiting.pop_front();
     if (!mAwaiting.empty()) StartReplyTimeout();
     // A close after this answer follows whatever the answer says, not the one before.
-    mEndedByAnswer = false;
+    mEndedByAnswer = mFewerTold = false;
     if (mQuitAfterReplies) {
       if (!mAwaiting.empty()) return;
       mQuitAfterReplies = false;
@@ -1405,9 +1405,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return true;
     }
     mEndedByAnswer = true;
-    // The connection stays the run's, so another goes in its place: one that holds a passive port
-    // idle may be what the host lacks.
-    Ask([this] { mTransport.HostTakesFewer(); });
+    TellFewer();
     if (code == 421 || !IsConnected()) {
       ClosedAfterAnswer();
       return true;
@@ -1435,6 +1433,13 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     SendQuit();
   }
 
+  // The run's own connection stays the run's, so another goes in its place, once an answer: one
+  // that holds a passive port idle may be what the host lacks.
+  void TellFewer() {
+    if (std::exchange(mFewerTold, true)) return;
+    Ask([this] { mTransport.HostTakesFewer(); });
+  }
+
   // The server ended the connection right after an answer that makes it one too many.
   void ClosedAfterAnswer() {
     if (!mSettings.Lists) {
@@ -1454,6 +1459,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     // A try after a pause was counted for the answer: the close says it was the connection's, not
     // the file's, and the new connection tries the file as at first.
     if (mRetryPause.Running() && mFileRetries > 0) --mFileRetries;
+    TellFewer();
     Message(QStringLiteral("FTP: the server ended the connection after its refusal, reconnecting"));
     Resume();
   }
@@ -1892,6 +1898,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // The last answer makes this connection one too many, should the server close it now.
   bool mEndedByAnswer = false;
   bool mOneTooMany = false;  // the connection ended as one too many
+  bool mFewerTold = false;   // the owner heard of the last answer's one connection fewer
   std::pair<int, QString> mHeldRefusal;  // a 5xx to a store, until the NOOP after it is answered
   QString mHeldContinuation;             // its continuation lines
   int mStoredOk = 0;
