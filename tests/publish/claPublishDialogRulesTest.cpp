@@ -578,3 +578,34 @@ TEST(claPublishDialogRules, AServerIsNamedWithItsProtocolAndPort) {
   client.UseSftp = true;
   EXPECT_EQ(client.TransportKind(), Kind::Sftp);
 }
+
+// What a server took is kept per account, one entry each, and read back only as a count a run can
+// use: the settings file may be edited by hand.
+TEST(claPublishDialogRules, TheConnectionsAServerTookAreKeptPerAccountAndReadSafely) {
+  const QString host = QStringLiteral("example.com");
+  const struct {
+    const char* name;
+    const char* entry;
+    int read;
+  } rows[] = {
+      {"a count", "example.com 21 site\t5", 5},
+      {"the largest", "example.com 21 site\t32", 32},
+      {"past the largest", "example.com 21 site\t99", 0},
+      {"none", "example.com 21 site\t0", 0},
+      {"not a number", "example.com 21 site\tfive", 0},
+      {"another user's", "example.com 21 other\t3", 0},
+      {"another port's", "example.com 2121 site\t3", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(claPublishDialogRules::ConnectionsTaken({QString::fromUtf8(row.entry)}, host, 21, QStringLiteral("site")), row.read);
+  }
+  QStringList taken{QStringLiteral("example.com 21 other\t3")};
+  claPublishDialogRules::RememberConnectionsTaken(taken, host, 21, QStringLiteral("site"), 6);
+  claPublishDialogRules::RememberConnectionsTaken(taken, host, 21, QStringLiteral("site"), 4);
+  EXPECT_EQ(taken.size(), 2) << taken.join(u'|').toStdString();
+  EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(taken, host, 21, QStringLiteral("site")), 4);
+  EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(taken, host, 21, QStringLiteral("other")), 3);
+  claPublishDialogRules::RememberConnectionsTaken(taken, host, 21, QStringLiteral("site"), 0);
+  EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(taken, host, 21, QStringLiteral("site")), 4) << "nothing learnt, nothing kept";
+}
