@@ -757,7 +757,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
         return result;
       });
   if (signals.Signal()) {
-    Print(QStringLiteral("Stopped by %1 before the upload: nothing was sent.").arg(SignalName(signals.Signal())));
+    Print(Multilingual::GetString(QStringLiteral("PublishCommandLineStoppedBeforeUpload"), SignalName(signals.Signal())));
     return 128 + signals.Signal();
   }
   std::unique_ptr<claCreateWebsite> website = std::move(built.website);
@@ -765,11 +765,15 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
-  for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
+  // Every line from here on ends the run or tells of it: in the user's language.
+  const auto said = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+  };
+  for (const QString& warning : website->Warnings()) Print(said("PublishCommandLineWarning", warning));
   // A site short of what the build could not do is not sent: the server keeps the last whole one.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
     for (const QString& error : errors) Print(error);
-    Print(QStringLiteral("The website of %1 was not published: its build did not succeed.").arg(QDir::toNativeSeparators(file)));
+    Print(said("PublishCommandLineBuildFailed", QDir::toNativeSeparators(file)));
     return claCommandLine::kFailed;
   }
   website->ApplyToProject();
@@ -781,7 +785,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
   // "updating" manifest naming what is up, all within the reply time-out.
   signals.SetStop([&run](int number) {
-    Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
+    Print(Multilingual::GetString(QStringLiteral("PublishCommandLineStopping"), SignalName(number)));
     run.Stop();
   });
   run.CreateWebsite = website.get();
@@ -806,37 +810,34 @@ int Publish(ConsoleApplication& app, const QString& file) {
   run.LoginPassword.fill(QChar(0));
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
-  for (const QString& warning : client.Warnings()) Print(QStringLiteral("Warning: ") + warning);
+  for (const QString& warning : client.Warnings()) Print(said("PublishCommandLineWarning", warning));
+  // The server as the window names it, its protocol first: a stopped run tells where it left a part.
+  const QString named = server.isEmpty() ? claPublishTransport::Told(user)
+                                         : claPublishDialogRules::ServerNamed(server, client.TransportKind());
   if (signals.Signal()) {
     if (!client.WriteSent() && !client.ProbeOnServer()) {
       // Stopped while connecting or browsing: the server is as it was.
-      Print(QStringLiteral("Stopped by %1 before anything was sent to the server.").arg(SignalName(signals.Signal())));
+      Print(said("PublishCommandLineStoppedNothingSent", SignalName(signals.Signal()), named));
       return 128 + signals.Signal();
     }
-    Print(QStringLiteral("Stopped by %1. The server holds a part of the website; the next publish sends the rest.")
-              .arg(SignalName(signals.Signal())));
-    Print(client.ProbeOnServer() ? Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft"))
-                                 : QStringLiteral("The server check file was removed."));
+    Print(said("PublishCommandLineStoppedPart", SignalName(signals.Signal()), named));
+    Print(client.ProbeOnServer() ? said("PublishErrorProbeLeft") : said("PublishCommandLineProbeRemoved"));
     return 128 + signals.Signal();
   }
-  if (!published && run.CertificateAsked())
-    Print(QStringLiteral("To trust this server's certificate for --publish, publish once from the program's window and "
-                         "choose \"%1\" there (the program keeps the certificate's fingerprint, which --publish reads), or "
-                         "add the certificate to the system's certificate authorities (update-ca-certificates).")
-              .arg(Multilingual::GetString(QStringLiteral("ButtonAcceptAlways"))));
+  if (!published && run.CertificateAsked()) Print(said("PublishCommandLineTrustCertificate", said("ButtonAcceptAlways")));
   if (!published) {
     // The reason was told; whether the probe, which tells anyone the server's PHP version, went
     // with the run is told too (its being left is part of the reason).
-    if (client.ProbeRemoved() && !client.ProbeOnServer()) Print(QStringLiteral("The server check file was removed."));
+    if (client.ProbeRemoved() && !client.ProbeOnServer()) Print(said("PublishCommandLineProbeRemoved"));
     return claCommandLine::kFailed;
   }
   const QString shownServer = server.isEmpty() ? user : server;
   const QString shownPath = server.isEmpty() ? QString() : path;
-  Print(QStringLiteral("Published to %1").arg(shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
+  Print(said("PublishCommandLinePublished", shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
   if (client.ProbeOnServer()) {
     // The site is up, but the server refused to remove the probe, which tells anyone the PHP
     // version: the run is not clean.
-    Print(QStringLiteral("Warning: ") + Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft")));
+    Print(said("PublishCommandLineWarning", said("PublishErrorProbeLeft")));
     return claCommandLine::kProbeLeft;
   }
   return 0;

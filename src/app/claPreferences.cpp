@@ -87,6 +87,7 @@ const Entry kEntries[] = {
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
     {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
     {u"FtpLeftProbes", &claPreferences::FtpLeftProbes},
+    {u"FtpConnectionsTaken", &claPreferences::FtpConnectionsTaken},
     {u"FtpConnections", &claPreferences::FtpConnections},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
     {u"VideoEmbedAddresses", &claPreferences::VideoEmbedAddresses},

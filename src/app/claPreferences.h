@@ -125,6 +125,9 @@ class claPreferences {
   // Server probes a run could not remove, deleted at the account's next login (see
   // claPublishDialogRules::LeftProbe).
   QStringList FtpLeftProbes;
+  // The connections each server took when it refused one more (see
+  // claPublishDialogRules::ConnectionsTaken): the next publish there starts with no more.
+  QStringList FtpConnectionsTaken;
   // The maker's services (update check, news pages): scheme and host, no path. Its default is the
   // environment's SOLVANTO_SERVICES_ADDRESS when set (a test or a private deployment), else the
   // maker's site.

@@ -36,6 +36,7 @@ claPublishUpdateRun::claPublishUpdateRun(claPreferences& preferences, claPasswor
       mHosting(std::make_unique<claPublishHostingLogin>(dialogParent, this)) {
   mServer->Parent = this;
   mServer->LeftProbes = &mPreferences.FtpLeftProbes;
+  mServer->TakenConnections = &mPreferences.FtpConnectionsTaken;
   mServer->Initalize();
   // The run publishes as soon as the remembered folder's listing is read: its extra connections
   // log in meanwhile, not after it.

@@ -80,8 +80,12 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   bool SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root);
   bool Ready() const { return mReady; }
   void Start();
-  // The user's Stop: the probe removed, the connection closed, nothing counts as published.
-  void Stop() { EndCancelled(QString()); }
+  // The user's Stop: the probe removed, the connection closed, nothing counts as published. One
+  // during the upload tells, as the run's end, what it left: nothing sent, or what is not published.
+  void Stop() {
+    if (!mEnded && mUploading) mEndTellsRun = true;
+    EndCancelled(QString());
+  }
   // RunEnded was told: the server answered the probe's removal and the QUIT, or the wait for
   // them is over.
   bool Ended() const { return mOver; }

@@ -272,6 +272,7 @@ void winPublish::Open() {
   setWindowTitle(Text("PublishTitle"));
   mServer->Parent = this;
   mServer->LeftProbes = &mPreferences.FtpLeftProbes;
+  mServer->TakenConnections = &mPreferences.FtpConnectionsTaken;
   mServer->Initalize();
   rules::EvenLists(mPreferences.FtpRecentServer, mPreferences.FtpRecentUser, mPreferences.FtpRecentWorkingDirectoryPath);
   rules::EvenLists(mPreferences.PublishedServer, mPreferences.PublishedUser, mPreferences.PublishedWorkingDirectoryPath);

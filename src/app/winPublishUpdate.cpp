@@ -75,7 +75,8 @@ void winPublishUpdate::Start() {
   // The server is named as the run's end names it: a stopped run elsewhere may have left a
   // half-sent site on another server, which this publish does not finish.
   mStaServer->setText(LoginServer.isEmpty() ? ServerText
-                                            : claPublishDialogRules::ServerNamed(LoginServer, claPublishDialogRules::IsSftp(LoginProtocol)));
+                                            : claPublishDialogRules::ServerNamed(
+                                                  LoginServer, claPublishDialogRules::KindOf(LoginProtocol, mPreferences.FtpSsl)));
   // The hosting target names no server: its folder is the path to show.
   mStaPath->setText(PathText.isEmpty() && LoginServer.isEmpty() ? LoginPath : PathText);
   claPublishUpdateRun& run = *mRun;

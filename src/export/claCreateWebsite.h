@@ -230,7 +230,12 @@ class claCreateWebsite {
   // Rewrites every file that holds address tokens; answers the recorded files that could not be
   // rewritten (vanished or no longer writable), so the caller can tell the user. Called by the
   // publish once the run is over; FillSolvantoInfoFile by the manifest step (closing steps).
+  // A file the build dated by its bytes is dated again by what the fill wrote (the address may be
+  // one typed at the server check, not the project's at the build): its date on the disk and its
+  // entry's date and digest in the manifest name the bytes that go to the server.
   virtual QStringList PageUrlPlaceHolderReplace();
+  // The last PageUrlPlaceHolderReplace changed entries of the manifest: its file is to be written again.
+  bool ManifestRedated() const { return mManifestRedated; }
   // How the manifest's walk dates the files it lists: as the disk holds them, or each by its
   // bytes (the site build's manifest step): every regular file gets the date the run's
   // claContentDates gives the digest of what the server will hold (a file of address tokens as
@@ -452,6 +457,8 @@ class claCreateWebsite {
   QStringList mWarnings;  // under mErrorsMutex
   mutable std::mutex mPlaceholderLock;  // over the three placeholder tables
   QStringList mPlaceholderFiles;        // in the order first recorded
+  bool mManifestRedated = false;
+  void RedateFilled(const QString& path, const QByteArray& bytes);
   std::optional<bool> mProjectUsesCookies;  // asked once per run
   QSet<QString> mPlaceholderFileSet;
   QSet<QString> mSiteRootPlaceholderFiles;

@@ -623,6 +623,8 @@ QString claCreateWebsite::GetPageUrlPath(const QString& file, bool required) {
 
 QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
   QStringList failed;
+  mManifestRedated = false;
+  const QString address = GetPageUrl(QString(), true, false);
   for (const QString& path : std::as_const(mPlaceholderFiles)) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isReadable() || !info.isWritable()) {
@@ -640,15 +642,37 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
     // should be).
     QByteArray bytes = in.readAll();
     in.close();
-    FillAddressTokens(path, bytes, GetPageUrl(QString(), true, false));
+    FillAddressTokens(path, bytes, address);
     ForgetHeld(path);
     try {
       claTextFile::WriteBytesWhenChanged(path, bytes, info.lastModified());
     } catch (const claException&) {
       failed.append(path);
+      continue;
     }
+    RedateFilled(path, bytes);
   }
   return failed;
+}
+
+void claCreateWebsite::RedateFilled(const QString& path, const QByteArray& bytes) {
+  // A site-root file's entry is named by its address, not its path: it keeps what the build gave.
+  if (!SolvantoInfoFile || mSiteRootPlaceholderFiles.contains(path)) return;
+  claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(GetPathToFile(GetProjectFolder(), path, false, false));
+  // Only what the build dated by its bytes carries a digest to keep true.
+  if (!e || e->IsFolder || e->Content.isEmpty()) return;
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  hash.addData(bytes);
+  bool kept = false;
+  const QDateTime date = ContentDates().DateOf(path, hash.result(), &kept);
+  const QString digest = QString::fromLatin1(ContentDates().DigestOf(path));
+  if (digest.isEmpty() || digest == e->Content) return;
+  QFile file(path);
+  if (file.open(QIODevice::ReadWrite)) file.setFileTime(date, QFileDevice::FileModificationTime);
+  e->Content = digest;
+  e->ModificationDate = QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  e->DateKept = kept;
+  mManifestRedated = true;
 }
 
 void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes, const QString& pageUrl) const {

@@ -115,8 +115,25 @@ const claSolvantoInfoFile::Entry* claSolvantoInfoFile::OnServer(const QString& p
 }
 
 QByteArray claSolvantoInfoFile::ConfirmedLine(const QString& path, const Entry& e) {
-  return "\rConfirmed\t" + QByteArray(e.IsFolder ? "Folder" : "File") + '\t' + path.toUtf8() + '\t' +
+  // The digest goes before the date: a line cut inside it has no date and never reads.
+  const QByteArray digest = !e.IsFolder && !e.Content.isEmpty() ? e.Content.toLatin1() + '\t' : QByteArray();
+  return "\rConfirmed\t" + QByteArray(e.IsFolder ? "Folder" : "File") + '\t' + path.toUtf8() + '\t' + digest +
          e.ModificationDate.toUtf8() + '\r';
+}
+
+QByteArray claSolvantoInfoFile::EntryLine(const QString& path, const Entry& e) {
+  QByteArray line = (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + path.toUtf8() + '\t' +
+                    e.ModificationDate.toUtf8() + '\t' + QByteArray::number(e.Permissions, 8);
+  if (!e.IsFolder && !e.Content.isEmpty()) line += '\t' + e.Content.toLatin1();
+  return line + '\r';
+}
+
+bool claSolvantoInfoFile::SameEntry(const Entry& a, const Entry& b) {
+  if (a.IsFolder != b.IsFolder || a.Permissions != b.Permissions) return false;
+  if (a.IsFolder) return a.ModificationDate == b.ModificationDate;
+  // Where both carry a digest it alone tells the bytes; a digest one of them lacks is news.
+  if (!a.Content.isEmpty() && !b.Content.isEmpty()) return a.Content == b.Content;
+  return a.Content == b.Content && a.ModificationDate == b.ModificationDate;
 }
 
 namespace {
@@ -175,12 +192,15 @@ void claSolvantoInfoFile::SetData(const QString& text) {
                            : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
   for (qsizetype i = 4; i < lines.size(); ++i) {
     const QList<QStringView> fields = lines[i].split(u'\t');
-    if (fields.size() == 4 && fields[0] == u"Confirmed") {
+    if ((fields.size() == 4 || fields.size() == 5) && fields[0] == u"Confirmed") {
       const bool folder = fields[1] == u"Folder";
-      if ((!folder && fields[1] != u"File") || fields[2].isEmpty() || !IsSqlDateTime(fields[3])) continue;
+      const QStringView date = fields.last();
+      if ((!folder && fields[1] != u"File") || fields[2].isEmpty() || !IsSqlDateTime(date)) continue;
+      if (fields.size() == 5 && (folder || !IsContentDigest(fields[3]))) continue;
       Entry e;
       e.IsFolder = folder;
-      e.ModificationDate = fields[3].toString();
+      e.ModificationDate = date.toString();
+      if (fields.size() == 5) e.Content = fields[3].toString();
       mConfirmed.insert(fields[2].toString(), e);
       continue;
     }

@@ -74,7 +74,13 @@ class claSolvantoInfoFile {
   const Entry* OnServer(const QString& path) const;
   // The line that confirms `e` under `path`, CR first: an earlier line cut off by a broken
   // connection spoils no more than itself. The date goes last, so a cut line never reads.
+  // A file's digest goes with it, before the date.
   static QByteArray ConfirmedLine(const QString& path, const Entry& e);
+  // The entry's line as GetData writes it, CR last.
+  static QByteArray EntryLine(const QString& path, const Entry& e);
+  // Two entries name the same item on the server: kind and mode, and of a file its digest where
+  // both carry one, else its date (and neither carries one).
+  static bool SameEntry(const Entry& a, const Entry& b);
   qint64 WebsiteId = 0;
   QString WebsiteName;
   bool Updating = false;

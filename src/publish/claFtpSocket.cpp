@@ -134,7 +134,7 @@ void claFtpSocket::Initalize() {
   mRemovalsDone = false;
   mSslSupported = PassiveMode = true;
   FileListPos = 0;
-  mPublishing = mProbeOnServer = false;
+  mPublishing = mProbeOnServer = mProbeUnderWay = false;
   mRun.Begin();
   mLastErrorText.clear();
   mResuming = false;

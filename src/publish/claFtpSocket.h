@@ -257,6 +257,18 @@ class claFtpSocket : public QObject,
   // The transfers at once, FTP connections or SFTP sessions (1 to kMaxConnections). Kept by
   // Initalize.
   int Connections = kDefaultConnections;
+  // The protocol of the run's connections, as UseSftp and UseSsl set it: the one thing every part
+  // that tells the protocols apart (or names the server) reads.
+  claPublishTransport::Kind TransportKind() const {
+    return UseSftp ? claPublishTransport::Kind::Sftp : UseSsl ? claPublishTransport::Kind::Ftps : claPublishTransport::Kind::Ftp;
+  }
+  bool OverSsh() const { return TransportKind() == claPublishTransport::Kind::Sftp; }
+  // The preferences' counts of connections servers took (not owned; see
+  // claPublishDialogRules::ConnectionsTaken): a run opens no more than this account's, and one
+  // that a server refuses one more connection remembers what it took.
+  QStringList* TakenConnections = nullptr;
+  // What the run opens at most: Connections, or fewer where the server took fewer last time.
+  int ConnectionsToOpen() const;
   // Set by an owner that publishes into the folder the connection is made for as soon as its
   // listing is read (the quick re-publish, the command line): the run's extra connections then
   // log in while this one reads the listing and the manifest, with what its login settled (the
@@ -631,6 +643,8 @@ class claFtpSocket : public QObject,
   bool TransportTimedOut() override;
   // Counted with the lanes' logins (claPublishRun::LoginAgain).
   QString TransportReconnects(const QString& where) override;
+  int TransportLoginWaitMs() override { return mRun.LoginWait(); }
+  void TransportHostTakesFewer() override;
   void TransportProgress(qint64 percent) override;
   void TransportReconnecting() override;
   // The run's log tells its own phases; those of its FTP transport's connection it follows where
@@ -684,7 +698,11 @@ class claFtpSocket : public QObject,
   // The current entry's copy aside is whole: it takes the live manifest's place. A server that
   // renames nothing gets the manifest over the live one, the copy aside removed only after that.
   void OwnPlaceManifest(std::function<void()> then);
-  void TransportWrites() override { mWriteSent = true; }
+  void TransportWrites() override {
+    mWriteSent = true;
+    // The probe's store went: from now on it may be on the server, whatever its answer.
+    if (mProbeUnderWay) mProbeOnServer = true;
+  }
   void LaneWrites() override { mWriteSent = true; }
   void OwnConfirm();
   // Another addition while others are on their way, when one is due.
@@ -711,6 +729,7 @@ class claFtpSocket : public QObject,
   bool mSslSupported = true;
   bool mPublishing = false;
   bool mProbeOnServer = false;
+  bool mProbeUnderWay = false;  // the probe's entry is the run's connection's step
   bool mLeftProbeTried = false;  // one DELE of LeftProbe per client, not one per reconnection
   bool mListingCut = false;
   int mReplyTimeoutMs = kReplyTimeoutMs;

@@ -17,6 +17,8 @@
 
 #include "claFtpSocket.h"
 #include "claFtpTransport.h"
+#include "claPublishDialogRules.h"
+#include "claPublishEvents.h"
 #include "claPublishLane.h"
 #include "claSftpTransport.h"
 #include "claSolvantoInfoFile.h"
@@ -30,7 +32,12 @@ void claFtpSocket::PrepareLanes() {
   }
   EndOpenLanes();
   mLanes.clear();
-  mRun.PlanLanes(Connections, SolvantoInfoFile, FirstLanes());
+  mRun.PlanLanes(ConnectionsToOpen(), SolvantoInfoFile, FirstLanes());
+}
+
+int claFtpSocket::ConnectionsToOpen() const {
+  const int taken = TakenConnections ? claPublishDialogRules::ConnectionsTaken(*TakenConnections, Address, Port, User) : 0;
+  return taken > 0 ? std::min(Connections, taken) : Connections;
 }
 
 int claFtpSocket::FirstLanes() const {
@@ -38,11 +45,11 @@ int claFtpSocket::FirstLanes() const {
   // has taken, and more one at a time while the server keeps every lane waiting (a far link):
   // a host that caps connections per address then refuses only the last one tried, not a burst,
   // and a near server that keeps up is asked for no logins it does not need.
-  return UseSftp ? 0 : kFirstFtpConnections;
+  return OverSsh() ? 0 : kFirstFtpConnections;
 }
 
 const claPublishTransport::Rules& claFtpSocket::ProtocolRules() const {
-  return UseSftp ? claSftpTransport::ProtocolRules() : claFtpTransport::ProtocolRules();
+  return OverSsh() ? claSftpTransport::ProtocolRules() : claFtpTransport::ProtocolRules();
 }
 
 void claFtpSocket::RunLoggedIn() {
@@ -55,7 +62,7 @@ void claFtpSocket::OpenLanesEarly() {
   // As many as the run can have before it knows which files are unchanged; those it finds it
   // needs no longer go once it does.
   const int first = FirstLanes();
-  const int count = mRun.MostLanes(first > 0 ? std::min(Connections, first) : Connections);
+  const int count = mRun.MostLanes(first > 0 ? std::min(ConnectionsToOpen(), first) : ConnectionsToOpen());
   for (int n = 1; n <= count; ++n) {
     mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanesAhead.back()->ConnectAhead();
@@ -68,7 +75,7 @@ void claFtpSocket::EndLanesAhead() {
 }
 
 std::unique_ptr<claPublishTransport> claFtpSocket::MakeLaneTransport(claPublishTransport::Owner& lane) {
-  if (UseSftp) return mMakeTransport ? mMakeTransport(lane) : std::make_unique<claSftpTransport>(lane);
+  if (OverSsh()) return mMakeTransport ? mMakeTransport(lane) : std::make_unique<claSftpTransport>(lane);
   if (mMakeFtpTransport) return mMakeFtpTransport(lane);
   return MakeFtpTransport(lane, false);
 }
@@ -212,12 +219,16 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
                                                 : claPublishRun::LaneExit::Lost);
   for (const QString& entry : end.GaveUp) {
     // The lane's own reason tells where the last cut came, when it gave the file up itself.
-    QString why = QStringLiteral("%1 was cut off on %2 connections").arg(entry).arg(claPublishRun::kMaxCuts);
+    // In the window's language: the window shows it as the run's end.
+    QString why = claPublishEvents::Reason("PublishReasonCutOff", {entry, QString::number(claPublishRun::kMaxCuts)});
     if (reason.startsWith(why)) why = reason;
     else if (!reason.isEmpty()) why += QStringLiteral(" (%1)").arg(reason);
     mLife.RecordEntryError(why);
     CallProtocolMessage(LogTag() + why);
   }
+  // The next run to this server starts with what it took.
+  if (TakenConnections && mRun.HostTook() > 0)
+    claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
   if (end.SayFewer) {
     const QString one = ProtocolRules().Ssh ? QStringLiteral("session") : QStringLiteral("connection");
     // A server that let the login wait refused nothing: it did not answer in time.
@@ -252,6 +263,16 @@ void claFtpSocket::LaneEnded(claPublishLane* lane) {
       if (IsConnected()) SendNextFile(false);
       return;
   }
+}
+
+void claFtpSocket::TransportHostTakesFewer() {
+  if (!mRun.LanesOpen() || Quitting()) return;
+  const int number = mRun.IdleLaneRefused();
+  if (number <= 0) return;
+  CallProtocolMessage(LogTag() + QStringLiteral("the server has no data connection for this one: connection %1, idle, goes").arg(number));
+  if (TakenConnections && mRun.HostTook() > 0)
+    claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
+  mLanes[size_t(number - 1)]->End();
 }
 
 void claFtpSocket::ResumeParked() {

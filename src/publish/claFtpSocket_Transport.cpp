@@ -39,9 +39,9 @@ void claFtpSocket::SetSftpTransport(const TransportMaker& make) {
 }
 
 void claFtpSocket::MakeOwnTransport() {
-  if (!std::exchange(mOwnStale, false) && (mOwnFtp != nullptr) == !UseSftp) return;
+  if (!std::exchange(mOwnStale, false) && (mOwnFtp != nullptr) == !OverSsh()) return;
   if (mOwn) mOwn->Drop();
-  if (UseSftp) {
+  if (OverSsh()) {
     if (mOwnFtp == nullptr && mOwn) return;  // the SFTP transport, or a test's, made already
     std::unique_ptr<claPublishTransport> sftp;
     if (mMakeTransport) sftp = mMakeTransport(*this);
@@ -329,9 +329,12 @@ void claFtpSocket::ForgetPassphrase() {
   mPassphraseKey.clear();
 }
 
-void claFtpSocket::ProbeUploadBegins() { mProbeOnServer = true; }
+// Only a store that went may have left the probe: one never sent (refused its data connection, cut
+// before its STOR) left nothing, and the check file is not named as perhaps there.
+void claFtpSocket::ProbeUploadBegins() { mProbeUnderWay = true; }
 
 void claFtpSocket::ProbeUploadEnded(const claPublishTransport::Stored& result) {
+  mProbeUnderWay = false;
   // Only a server that answered, and refused the file before it took any of it, says the probe
   // is not there; a cut, a time-out or an abort may have left it whole or in part.
   if (!result.Ok && result.Connected && result.Denied && !result.Aborted) mProbeOnServer = false;

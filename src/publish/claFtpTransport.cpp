@@ -28,6 +28,39 @@ using Transfer = claFtpDataSocket::Transfer;
 
 bool Transient(int code) { return code == 421 || code == 425 || code == 426 || code == 450 || code == 451; }
 
+// What an answer means at each step, the first row that holds the code deciding. A 421 says the
+// server closes the connection, a 425 that the host has no data connection for it: at any step
+// one connection too many. A PASV has nothing of the file in it, so no refusal of it is the
+// file's: vsftpd answers one it cannot bind a port for "500 OOPS: vsf_sysutil_bind" and closes.
+// A 5xx to the store is the file's refusal only where the connection stays.
+struct AnswerRow {
+  claFtpTransport::Step Step;
+  int From;
+  int To;
+  claFtpTransport::Meaning Meaning;
+};
+using Step = claFtpTransport::Step;
+using Meaning = claFtpTransport::Meaning;
+constexpr AnswerRow kAnswers[] = {
+    {Step::Greeting, 220, 220, Meaning::Through},
+    {Step::Greeting, 421, 421, Meaning::EndsConnection},
+    {Step::DataWay, 200, 200, Meaning::Through},
+    {Step::DataWay, 227, 229, Meaning::Through},
+    {Step::DataWay, 421, 421, Meaning::EndsConnection},
+    {Step::DataWay, 425, 425, Meaning::EndsConnection},
+    {Step::DataWay, 400, 499, Meaning::TryAgain},
+    {Step::DataWay, 500, 599, Meaning::EndsConnection},
+    {Step::Store, 226, 226, Meaning::Through},
+    {Step::Store, 250, 250, Meaning::Through},
+    {Step::Store, 421, 421, Meaning::EndsConnection},
+    {Step::Store, 425, 425, Meaning::EndsConnection},
+    {Step::Store, 400, 499, Meaning::TryAgain},
+    {Step::Store, 500, 599, Meaning::RefusedIfKept},
+    {Step::Check, 213, 213, Meaning::Through},
+    {Step::Check, 421, 421, Meaning::EndsConnection},
+    {Step::Check, 400, 499, Meaning::TryAgain},
+};
+
 // MLSD's "modify" fact, YYYYMMDDHHMMSS in UTC (RFC 3659), fractions left out; invalid unless
 // whole. Read by hand: a folder may list hundreds of thousands of entries, and a format string
 // is parsed again for each.
@@ -55,6 +88,12 @@ QDateTime ModifyFact(QStringView fact) {
 // that reply has come. An operation under way when the connection is lost, or the server goes
 // silent, is resumed on a new connection (the login again, back into the folder, then the
 // operation from its start); an idle connection lost ends and the transport tells so.
+claFtpTransport::Meaning claFtpTransport::AnswerMeans(Step step, int code) {
+  for (const AnswerRow& row : kAnswers)
+    if (row.Step == step && code >= row.From && code <= row.To) return row.Meaning;
+  return Meaning::Other;
+}
+
 class claFtpTransport::Conversation final : public QObject, private claFtpDataSocket::Owner {
  public:
   // One entry to store: a folder to make, a file, or rows to add at the end of a file.
@@ -78,6 +117,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
         mKeepAlive(mSettings.KeepAliveMs, [this] { KeepAlive(); }),
         mRetryPause(int(qint64(claFtpSocket::kRetryPauseMs) * mSettings.ReplyTimeoutMs / claFtpSocket::kReplyTimeoutMs),
                     [this] { RetryNow(); }),
+        mLoginPause(0, [this] { DialNow(); }),
         mData(std::make_unique<claFtpDataSocket>(static_cast<claFtpDataSocket::Owner&>(*this))),
         mAcceptedFingerprint(transport.mAccepted) {
     mReader.SetReplyTimeLimit(mSettings.ReplyTimeoutMs);
@@ -238,6 +278,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool Reached() const { return mReached; }
   bool RefusedLogin() const { return mRefusedLogin; }
   bool RefusedTransfer() const { return mRefusedTransfer; }
+  bool OneTooMany() const { return mOneTooMany; }
   // The server answered the end's DELE of the probe with 2xx.
   bool ProbeRemoved() const { return mProbeRemoved; }
   QString LastError() const { return mLife.Reason(); }
@@ -288,6 +329,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     mReplyTimer.Start();
   }
   void StopTimers() {
+    mLoginPause.Cancel();
     mReplyTimer.Cancel();
     mKeepAlive.Cancel();
     mRetryPause.Cancel();
@@ -295,8 +337,21 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
 
   // ---- the control connection
 
-  // Every connection gets a socket of its own: nothing of the last one's TLS or bytes carries over.
+  // Every login waits its turn (TransportLoginWaitMs): a server that ends one connection after
+  // another meets logins at a pace, not a burst.
   void Dial() {
+    CloseSocket();
+    mLoginPause.Cancel();
+    if (const int wait = mTransport.mOwner.TransportLoginWaitMs(); wait > 0) {
+      mLoginPause.SetPeriod(wait);
+      mLoginPause.Start();
+      return;
+    }
+    DialNow();
+  }
+
+  // Every connection gets a socket of its own: nothing of the last one's TLS or bytes carries over.
+  void DialNow() {
     CloseSocket();
     mSocket = std::make_unique<QSslSocket>();
     QSslSocket* s = mSocket.get();
@@ -483,7 +538,13 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       return;
     }
     if (mOp == Op::None) {
+      // A lane whose last answer made it one too many (a PASV sent ahead refused) is not just gone.
+      if (mEndedByAnswer && !mSettings.Lists) mOneTooMany = true;
       Lost(claPublishEvents::Reason("PublishReasonConnectionEndedWords", {words}), QStringLiteral("FTP: connection lost (%1)").arg(words));
+      return;
+    }
+    if (mEndedByAnswer) {
+      ClosedAfterAnswer();
       return;
     }
     Message(QStringLiteral("FTP: connection lost (%1), reconnecting").arg(words));
@@ -562,7 +623,11 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void Resume() {
     const QString where = Where();
     CloseSocket();
-    if (++mResumes > claFtpSocket::kMaxResumes) {
+    // One made again after the server's answer that it takes no more is no loss of the file's:
+    // the owner's count of logins bounds those, and a wide bound here any server besides.
+    const bool answered = std::exchange(mEndedByAnswer, false);
+    mHeldRefusal = {};
+    if (answered ? ++mAnswerResumes > kMaxAnswerResumes : ++mResumes > claFtpSocket::kMaxResumes) {
       mLife.RecordError(
           claPublishEvents::Reason("PublishReasonClosedTimes", {QString::number(claFtpSocket::kMaxResumes), where, mLastReply}));
       SetPhase(Phase::Quitting, QStringLiteral("no more reconnections"));
@@ -749,6 +814,8 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     const Awaited awaited = mAwaiting.front();
     mAwaiting.pop_front();
     if (!mAwaiting.empty()) StartReplyTimeout();
+    // A close after this answer follows whatever the answer says, not the one before.
+    mEndedByAnswer = mFewerTold = false;
     if (mQuitAfterReplies) {
       if (!mAwaiting.empty()) return;
       mQuitAfterReplies = false;
@@ -768,7 +835,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   // ---- the login
 
   void Greeted(int code, const QString& line) {
-    if (code == 421) {
+    if (AnswerMeans(Step::Greeting, code) == Meaning::EndsConnection) {
       ServerCloses(line);
       return;
     }
@@ -1294,7 +1361,10 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     }
     // The store asks anew, but for a connection of several refused its data connection: that
     // is the store's answer too (asked again, a host at its cap says it once more).
-    if (code != 227 && (code != 425 || mSettings.Lists)) return;
+    const bool fewer = AnswerMeans(Step::DataWay, code) == Meaning::EndsConnection;
+    if (!DataWayOffered(code) && (!fewer || mSettings.Lists)) return;
+    // Idle when the server closes after it, the connection is one too many all the same.
+    if (fewer) mEndedByAnswer = true;
     mAhead = Ahead::Ready;
     mAheadCode = code;
     mAheadReply = line;
@@ -1303,7 +1373,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   void StoreWayReplied(int code, const QString& line) {
     if (!DataWayOffered(code)) {
       mData->Disconnect();
-      if (NoDataConnection(code, line, false)) return;
+      if (AnswerEndsLane(Step::DataWay, code, line)) return;
       StoreRefused(code, line);
       return;
     }
@@ -1312,27 +1382,107 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     Send((mItem.Append ? QStringLiteral("APPE ") : QStringLiteral("STOR ")) + mAppendPath, &Conversation::StoreReplied, true);
   }
 
-  // A 425 says the server has no data connection for this one: one connection too many, ended as
-  // such (Refused) so that its owner goes on over fewer. A connection that lists nothing is one
-  // of several (a lane, the manifest's second one): whenever the server says it, the others take
-  // the file, as a retry here would meet the same cap. The run's own connection, which may be
-  // the only one, ends so only at the store of its first file; otherwise its 425 is retried as
-  // any refusal for now.
-  bool NoDataConnection(int code, const QString& line, bool atStore) {
-    if (code != 425 || (mSettings.Lists && (mStoredOk > 0 || !atStore))) return false;
+  // An answer at a step of the entry under way that may make this connection one too many for
+  // the host (AnswerMeans): true when it took the conversation on. A connection that lists
+  // nothing is one of several (a lane, the manifest's second one): it ends, and the others take
+  // the file, as a retry here would meet the same cap. The run's own connection, which may be the
+  // only one, ends so only at a 425 to the store of its first file; otherwise a server that
+  // closes it gets a new one for the same file and one that keeps it is asked again after a
+  // pause, neither counted as a fault of the file (the owner counts the logins).
+  bool AnswerEndsLane(Step step, int code, const QString& line) {
+    const Meaning meaning = AnswerMeans(step, code);
+    if (meaning == Meaning::RefusedIfKept) {
+      // Whether a close follows tells: the NOOP's answer, or the close.
+      mHeldRefusal = {code, line};
+      mHeldContinuation = mContinuation;
+      mEndedByAnswer = true;
+      Send(QStringLiteral("NOOP"), &Conversation::KeptAfterRefusal);
+      return true;
+    }
+    if (meaning != Meaning::EndsConnection) return false;
+    if (!mSettings.Lists || (code == 425 && step == Step::Store && mStoredOk == 0)) {
+      OneConnectionFewer(line);
+      return true;
+    }
+    mEndedByAnswer = true;
+    TellFewer();
+    if (code == 421 || !IsConnected()) {
+      ClosedAfterAnswer();
+      return true;
+    }
+    if (++mFileRetries > claFtpSocket::kMaxFileRetries) {
+      Fail(claPublishEvents::Reason("PublishReasonServerRefused", {claPublishTransport::Told(line)}));
+      return true;
+    }
+    Message(QStringLiteral("FTP: %1 refused for now (%2), try %3 of %4")
+                .arg(mItem.Key, claPublishTransport::Told(line))
+                .arg(mFileRetries)
+                .arg(claFtpSocket::kMaxFileRetries));
     if (mData->IsOpen()) mData->Disconnect();
-    mRefusedTransfer = true;
-    mLife.RecordError(line);
-    SetPhase(Phase::Quitting, QStringLiteral("no data connection for a lane"));
-    mOp = Op::None;
-    SendQuit();
+    mRetryPause.Start();
     return true;
   }
 
+  // This connection is one too many: it says goodbye, and its owner goes on over fewer.
+  void OneConnectionFewer(const QString& line) {
+    if (mData->IsOpen()) mData->Disconnect();
+    mRefusedTransfer = mOneTooMany = true;
+    mLife.RecordError(line);
+    SetPhase(Phase::Quitting, QStringLiteral("one connection too many for the host"));
+    mOp = Op::None;
+    SendQuit();
+  }
+
+  // The run's own connection stays the run's, so another goes in its place, once an answer: one
+  // that holds a passive port idle may be what the host lacks.
+  void TellFewer() {
+    if (std::exchange(mFewerTold, true)) return;
+    Ask([this] { mTransport.HostTakesFewer(); });
+  }
+
+  // The server ended the connection right after an answer that makes it one too many.
+  void ClosedAfterAnswer() {
+    if (!mSettings.Lists) {
+      mRefusedTransfer = mOneTooMany = true;
+      mLife.RecordError(claPublishEvents::Reason("PublishReasonServerRefused", {mLastReply}));
+      SetPhase(Phase::Quitting, QStringLiteral("one connection too many for the host"));
+      mOp = Op::None;
+      mRetryPause.Cancel();
+      if (IsConnected()) {
+        SendQuit();
+        return;
+      }
+      CloseSocket();
+      Closed();
+      return;
+    }
+    // A try after a pause was counted for the answer: the close says it was the connection's, not
+    // the file's, and the new connection tries the file as at first.
+    if (mRetryPause.Running() && mFileRetries > 0) --mFileRetries;
+    TellFewer();
+    Message(QStringLiteral("FTP: the server ended the connection after its refusal, reconnecting"));
+    Resume();
+  }
+
+  void KeptAfterRefusal(int code, const QString& line) {
+    const auto [refusedCode, refusal] = std::exchange(mHeldRefusal, {});
+    if (code == 421) {
+      mLastReply = claPublishTransport::Told(refusal);
+      mEndedByAnswer = true;
+      ClosedAfterAnswer();
+      return;
+    }
+    (void)line;
+    mEndedByAnswer = false;
+    // The refusal's own lines say whether it is for want of permission.
+    mContinuation = std::exchange(mHeldContinuation, QString());
+    StoreRefused(refusedCode, refusal);
+  }
+
   void StoreReplied(int code, const QString& line) {
-    if (NoDataConnection(code, line, true)) return;
     if (code != 226) {
       if (mData->IsOpen()) mData->Disconnect();
+      if (AnswerEndsLane(Step::Store, code, line)) return;
       StoreRefused(code, line);
       return;
     }
@@ -1463,6 +1613,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
       Checked();
       return;
     }
+    if (AnswerEndsLane(Step::Check, code, line)) return;
     if (Transient(code)) {
       StoreRefused(code, line);
       return;
@@ -1545,7 +1696,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
     ++mStoredOk;
     // Checked (and its mode set): only now is the entry through, and a loss from here on costs
     // the next one.
-    mResumes = 0;
+    mResumes = mAnswerResumes = 0;
     Stored stored;
     stored.Ok = true;
     // Checked with SIZE where the server tells sizes.
@@ -1675,6 +1826,7 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   claFtpTimer mReplyTimer;
   claFtpTimer mKeepAlive;
   claFtpTimer mRetryPause;
+  claFtpTimer mLoginPause;  // a login waiting its turn
   std::unique_ptr<QSslSocket> mSocket;
   std::unique_ptr<claFtpDataSocket> mData;
   claFtpReplyReader mReader;
@@ -1740,6 +1892,15 @@ class claFtpTransport::Conversation final : public QObject, private claFtpDataSo
   bool mSizeSupported = true;
   int mFileRetries = 0;
   int mResumes = 0;
+  // Connections made again after answers that the host takes no more (AnswerEndsLane), per file.
+  static constexpr int kMaxAnswerResumes = 3 * (claFtpSocket::kMaxConnections + 1);
+  int mAnswerResumes = 0;
+  // The last answer makes this connection one too many, should the server close it now.
+  bool mEndedByAnswer = false;
+  bool mOneTooMany = false;  // the connection ended as one too many
+  bool mFewerTold = false;   // the owner heard of the last answer's one connection fewer
+  std::pair<int, QString> mHeldRefusal;  // a 5xx to a store, until the NOOP after it is answered
+  QString mHeldContinuation;             // its continuation lines
   int mStoredOk = 0;
   bool mReached = false;
   bool mRefusedLogin = false;
@@ -1769,6 +1930,8 @@ claFtpTransport::~claFtpTransport() { Drop(); }
 claPublishTransport::EndKind claFtpTransport::LastEnding() const {
   return mConversation ? mConversation->HowEnded() : EndKind::None;
 }
+
+bool claFtpTransport::OneTooMany() const { return mConversation && mConversation->OneTooMany(); }
 
 bool claFtpTransport::Secure() const { return Connected() && mConversation->Secure(); }
 
@@ -2002,6 +2165,7 @@ class claFtpTransport::JournalOwner final : public claPublishTransport::Owner {
   PassphraseAnswer TransportKeyPassphrase(const QString&, bool) override { return {}; }
   bool TransportGoesOn() const override { return mTransport.mOwner.TransportGoesOn(); }
   bool TransportAdditionFollows() override { return mTransport.mOwner.TransportAdditionFollows(); }
+  int TransportLoginWaitMs() override { return mTransport.mOwner.TransportLoginWaitMs(); }
   void TransportLost(const QString& reason) override { mTransport.JournalGone(reason); }
   // A silent server counts against the run whichever connection it let wait; this one is not
   // made again either way.
@@ -2113,6 +2277,14 @@ void claFtpTransport::OpenJournal() {
       if (mJournal->mConversation) mJournal->mConversation->WayForAddition();
     });
   });
+}
+
+void claFtpTransport::HostTakesFewer() {
+  // An addition on its way over the journal's connection comes back as its end tells; only an idle
+  // one goes here.
+  const bool carrying = !mAdditions.empty() && mAdditions.front().Started && !mAppending;
+  if (mJournal && mJournalState == Journal::Ready && !carrying) JournalGone(QStringLiteral("the host takes fewer connections"));
+  mOwner.TransportHostTakesFewer();
 }
 
 void claFtpTransport::JournalGone(const QString& why) {

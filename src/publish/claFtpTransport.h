@@ -13,8 +13,8 @@
 // conversation of its own, one operation at a time. It talks as the run's connection does: the
 // greeting within the reply time-out, TLS before USER and PASS when wished (AUTH TLS, PBSZ 0,
 // PROT P), every data connection going to the control connection's peer (the 227's address is
-// ignored) and resuming the control connection's TLS session, the transient refusals (421, 425,
-// 426, 450, 451) tried again after a pause up to claFtpSocket::kMaxFileRetries times, the SIZE
+// ignored) and resuming the control connection's TLS session, the transient refusals (426, 450,
+// 451, and the run's own 425) tried again after a pause up to claFtpSocket::kMaxFileRetries times, the SIZE
 // check of every file where the server tells sizes, and the keep-alive NOOP of an idle
 // connection. A connection lost, or a server gone silent, while an operation is under way is
 // resumed a few times (claFtpSocket::kMaxResumes, counted per file until its check is through:
@@ -47,9 +47,14 @@
 // Aborted, the connection going on. A folder with a mode to set that MKD refuses as there already
 // (550, 521) gets its SITE CHMOD all the same: stored when the server takes the mode, else the
 // refusal stands, with PermissionsError saying the mode was not set.
-// A connection the server refuses a data connection (425) ends as one too many (Refused): one
-// that lists nothing whenever it comes, at the PASV or at the store; the run's own connection
-// only at the store of its first file.
+// What an answer at a file's steps means for the connection is AnswerMeans's table alone: an
+// answer that makes it one too many (a 421, a 425, a 5xx to PASV, a 5xx to the store that a close
+// follows, which a NOOP after it tells) ends a connection that lists nothing as Refused
+// (OneTooMany), its file going over another, counted neither as refused nor as cut; the run's own
+// connection, which may be the only one, ends so only at a 425 to the store of its first file,
+// and otherwise is made again for the file (a close) or asks again after a pause (the connection
+// kept), while its owner lets another connection go (TransportHostTakesFewer). Only a refusal of
+// the store with the connection kept is the file's.
 //
 // An idle connection lost (the server's 421, a close or silence while no operation is under way)
 // is told once as TransportLost, and not reconnected: whether another is worth having is the
@@ -115,6 +120,26 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   static const Rules& ProtocolRules();
   static constexpr int kFoldersAtOnce = 65;
 
+  // What a server's answer means for the connection it came on, at the steps where a host's
+  // limits answer: one table (AnswerMeans) for every connection of a run, lanes and the run's own.
+  enum class Step {
+    Greeting,  // the greeting, before the login
+    DataWay,   // PASV, EPSV, PORT or EPRT: the way of the next data connection
+    Store,     // STOR or APPE, with its data connection
+    Check,     // the SIZE check of a file stored
+  };
+  enum class Meaning {
+    Through,         // the step went through
+    TryAgain,        // refused for now, the connection kept: the same step after a pause
+    RefusedIfKept,   // a refusal of the file where the connection stays; else one connection fewer
+    EndsConnection,  // the connection is one too many for the host: the file goes over another
+    Other,           // none of the above: the step's own handling decides
+  };
+  static Meaning AnswerMeans(Step step, int code);
+  // The connection ended on an answer that makes it one connection too many (EndsConnection, or
+  // RefusedIfKept followed by a close): the host takes fewer, and nothing of the file was its fault.
+  bool OneTooMany() const override;
+
   claFtpTransport(Owner& owner, Settings settings);
   ~claFtpTransport() override;
 
@@ -176,6 +201,9 @@ class claFtpTransport final : public QObject, public claPublishTransport {
   // The journal's connection is of no more use (`why` for the log): the run's own takes every
   // addition from now on.
   void JournalGone(const QString& why);
+  // The host refused the run's own connection what it needs of it as one connection too many
+  // (AnswerMeans): the journal's connection, idle, goes, and the owner lets another one go.
+  void HostTakesFewer();
   // The transport ends: no addition goes any more, and the journal's connection QUITs.
   void EndJournal(int graceMs);
 

@@ -377,6 +377,26 @@ void ForgetLeftProbe(QStringList& left, const QString& host, quint16 port, const
   left.removeAll(LeftProbeKey(host, port, user) + path);
 }
 
+int ConnectionsTaken(const QStringList& taken, const QString& host, quint16 port, const QString& user) {
+  const QString key = LeftProbeKey(host, port, user);
+  for (const QString& entry : taken) {
+    if (!entry.startsWith(key)) continue;
+    // Edited by hand, the count may be anything: what is not one a run could use names none.
+    bool ok = false;
+    const int count = entry.mid(key.size()).toInt(&ok);
+    return ok && count >= 1 && count <= claFtpSocket::kMaxConnections ? count : 0;
+  }
+  return 0;
+}
+
+void RememberConnectionsTaken(QStringList& taken, const QString& host, quint16 port, const QString& user, int count) {
+  if (count < 1) return;
+  const QString key = LeftProbeKey(host, port, user);
+  taken.erase(std::remove_if(taken.begin(), taken.end(), [&key](const QString& entry) { return entry.startsWith(key); }),
+              taken.end());
+  taken.append(key + QString::number(count));
+}
+
 bool CertificateTrusted(const QStringList& trusted, const QString& host, quint16 port, const QByteArray& sha256) {
   return trusted.contains(CertificateKey(host, port, sha256));
 }
@@ -421,14 +441,22 @@ bool UsableFolderName(const QString& name) {
   return UsableName(name) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-QString ServerNamed(const QString& text, bool sftp) {
-  const ServerText server = ParseServerText(text);
-  if (!server.Error.isEmpty() || server.Host.isEmpty()) return claPublishTransport::Told(text);
-  return ServerNamed(server.Host, server.Port, server.Sftp || sftp);
+claPublishTransport::Kind KindOf(const QString& protocol, bool tlsPreference) {
+  if (IsSftp(protocol)) return claPublishTransport::Kind::Sftp;
+  return WantsTls(protocol, tlsPreference) ? claPublishTransport::Kind::Ftps : claPublishTransport::Kind::Ftp;
 }
 
-QString ServerNamed(const QString& host, quint16 port, bool sftp) {
-  const QString named = (sftp ? QStringLiteral("sftp://") : QStringLiteral("ftp://")) + claPublishTransport::Told(host);
+QString ServerNamed(const QString& text, claPublishTransport::Kind kind) {
+  const ServerText server = ParseServerText(text);
+  if (!server.Error.isEmpty() || server.Host.isEmpty()) return claPublishTransport::Told(text);
+  return ServerNamed(server.Host, server.Port, server.Scheme.isEmpty() ? kind : KindOf(server.Scheme, false));
+}
+
+QString ServerNamed(const QString& host, quint16 port, claPublishTransport::Kind kind) {
+  const QString scheme = kind == claPublishTransport::Kind::Sftp   ? QStringLiteral("sftp://")
+                         : kind == claPublishTransport::Kind::Ftps ? QStringLiteral("ftps://")
+                                                                   : QStringLiteral("ftp://");
+  const QString named = scheme + claPublishTransport::Told(host);
   return port ? named + u':' + QString::number(port) : named;
 }
 

@@ -142,6 +142,11 @@ void TrustCertificate(QStringList& trusted, const QString& host, quint16 port, c
 QString LeftProbe(const QStringList& left, const QString& host, quint16 port, const QString& user);
 void AddLeftProbe(QStringList& left, const QString& host, quint16 port, const QString& user, const QString& path);
 void ForgetLeftProbe(QStringList& left, const QString& host, quint16 port, const QString& user, const QString& path);
+// The connections an account's server took at once when it last refused one more, 0 when none is
+// known ("host port user" TAB count each); a publish there starts with at most that many, and a
+// refusal below it lowers it again.
+int ConnectionsTaken(const QStringList& taken, const QString& host, quint16 port, const QString& user);
+void RememberConnectionsTaken(QStringList& taken, const QString& host, quint16 port, const QString& user, int count);
 // Asks the user about a certificate that does not verify: accept once, accept always, or refuse
 // (the cancel button, and whatever closes the box).
 claFtpSocket::CertificateAnswer AskCertificate(const QString& host, quint16 port, const QByteArray& sha256,
@@ -166,12 +171,15 @@ constexpr quint16 kSftpPort = 22;
 
 // "host:port" as a message names a server, told as a server's text is.
 QString HostAndPort(const QString& host, quint16 port);
+// The protocol of a target remembered with `protocol` ("sftp", "ftps", "ftp", or none: FTP, with
+// TLS as `tlsPreference` says).
+claPublishTransport::Kind KindOf(const QString& protocol, bool tlsPreference);
 // A server as the publish windows and the ends of a run name it, so that the user can tell one
-// from another: "sftp://" or "ftp://" (FTPS is FTP's own setting), the host, and the port when
-// one is given. `text` as the server box or the quick re-publish's target holds it; `sftp` when
-// the target's protocol is SFTP and the text names no scheme. A text that cannot be read stays.
-QString ServerNamed(const QString& text, bool sftp);
-QString ServerNamed(const QString& host, quint16 port, bool sftp);
+// from another: "sftp://", "ftps://" or "ftp://", the host, and the port when one is given.
+// `text` as the server box or the quick re-publish's target holds it, a scheme it begins with
+// before `kind`. A text that cannot be read stays.
+QString ServerNamed(const QString& text, claPublishTransport::Kind kind);
+QString ServerNamed(const QString& host, quint16 port, claPublishTransport::Kind kind);
 // Entries a message names (files not published, refused): each as a server's text is told, a
 // few to a line, at most kEntriesNamed of them, then how many more there are.
 inline constexpr qsizetype kEntriesNamed = 20;

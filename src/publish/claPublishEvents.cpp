@@ -74,7 +74,7 @@ claPublishEvents::Facts claPublishEvents::Read(const claPublishWindowServer& cli
   f.certificateRefused = client.CertificateRefused();
   f.hostAndPort = rules::HostAndPort(client.Address, client.Port);
   if (!client.Address.isEmpty())
-    f.server = rules::ServerNamed(client.Address, client.Port, client.UseSftp) + claPublishTransport::Told(client.WorkingDirectoryPath);
+    f.server = rules::ServerNamed(client.Address, client.Port, client.TransportKind()) + claPublishTransport::Told(client.WorkingDirectoryPath);
   f.notPublished = client.FailedEntries();
   f.left = client.LeftEntries();
   f.writeSent = client.WriteSent();
@@ -198,6 +198,7 @@ const QList<claPublishEvents::ReasonText>& claPublishEvents::Reasons() {
       {"PublishReasonNoFileConfirmed", "No file was confirmed over %1 logins in a row."},
       {"PublishReasonNoFileConfirmedWhere", "No file was confirmed over %1 logins in a row. %2"},
       {"PublishReasonCutOffTimes", "%1 was cut off on %2 connections. %3"},
+      {"PublishReasonCutOff", "%1 was cut off on %2 connections"},
       {"PublishReasonConnectionEndedWords", "The connection ended: %1"},
       {"PublishReasonEndedBeforeGreeting", "The server %1 ended the connection before it greeted: %2"},
       {"PublishReasonCannotConnect", "Cannot connect to %1: %2"},
@@ -351,8 +352,9 @@ QString claPublishEvents::HostingError(int code, const QString& message, const F
 }
 
 bool claPublishEvents::ProbeMayBeLeft(const claPublishWindowServer& client) {
-  // A probe whose store was cut is on the server as far as anybody knows.
-  return client.ProbeOnServer() || client.FailedEntries().contains(QString(claServerFileNames::kServerCheck));
+  // A probe whose store went and was cut is on the server as far as anybody knows; one whose
+  // store never went (ProbeOnServer follows the STOR) is not, however its entry failed.
+  return client.ProbeOnServer();
 }
 
 bool claPublishEvents::SiteAddressMissing(claCreateWebsite* build, const QHash<QString, QString>& aliases,

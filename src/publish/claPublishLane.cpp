@@ -102,6 +102,12 @@ bool claPublishLane::TransportNextFollows() {
 // An idle connection that ends is just gone: servers and routers close quiet sessions.
 void claPublishLane::TransportLost(const QString& reason) {
   if (Quitting()) return;
+  // Closed after the server's answer that it takes no more: one connection fewer, not a loss.
+  if (mTransport->OneTooMany()) {
+    mClient.LaneBook().LaneRefused(mNumber);
+    Close(reason.isEmpty() ? claPublishEvents::Reason("PublishReasonConnectionEnded") : reason);
+    return;
+  }
   mLost = true;
   Close(reason.isEmpty() ? claPublishEvents::Reason("PublishReasonConnectionEnded") : reason);
 }
@@ -121,6 +127,8 @@ QString claPublishLane::TransportReconnects(const QString& where) {
   }
   return run.LoginAgain(mNumber, where);
 }
+
+int claPublishLane::TransportLoginWaitMs() { return mClient.LaneBook().LoginWait(); }
 
 void claPublishLane::LoggedIn() {
   mLoggedIn = true;

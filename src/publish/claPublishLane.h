@@ -131,6 +131,7 @@ class claPublishLane final : public QObject, private claPublishTransport::Owner 
   // A connection made again costs the run a login, and the file it was storing a cut unless the
   // server only went silent.
   QString TransportReconnects(const QString& where) override;
+  int TransportLoginWaitMs() override;
   void TransportWrites() override { mClient.LaneWrites(); }
 
   void Log(const QString& line);

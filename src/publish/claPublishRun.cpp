@@ -223,21 +223,20 @@ void claPublishRun::MergeIntoTwin(claSolvantoInfoFile* local, const claSolvantoI
   QFile twin(mUploads.Local(1));
   if (!twin.open(QIODevice::ReadOnly)) return;  // the upload names the error
   QByteArray text = twin.readAll();
-  const auto row = [](const QString& key, const claSolvantoInfoFile::Entry& e) -> QByteArray {
-    return (e.IsFolder ? QByteArray("Folder\t") : QByteArray("File\t")) + key.toUtf8() + '\t' + e.ModificationDate.toUtf8() +
-           '\t' + QByteArray::number(e.Permissions, 8) + '\r';
-  };
+  const auto row = &claSolvantoInfoFile::EntryLine;
   if (mayAppend && remote && remote->Updating && !remote->Interrupted) {
     claSolvantoInfoFile fresh;
     fresh.SetData(QString::fromUtf8(text));
-    if (fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion) {
-      QByteArray rows = "\r";  // ends a line the broken run left cut
-      for (auto it = fresh.Entries().cbegin(); it != fresh.Entries().cend(); ++it) {
-        const auto there = remote->Entries().constFind(it.key());
-        if (there == remote->Entries().cend() || there->ModificationDate != it->ModificationDate ||
-            there->IsFolder != it->IsFolder || there->Permissions != it->Permissions)
-          rows += row(it.key(), *it);
-      }
+    // Rows go only for what the server's text lacks: a row for a key it holds would name the key
+    // twice. An entry it holds otherwise sends the whole twin instead.
+    QByteArray rows = "\r";  // ends a line the broken run left cut
+    bool appends = fresh.Updating && fresh.WebsiteId == remote->WebsiteId && fresh.SolvantoVersion == remote->SolvantoVersion;
+    for (auto it = fresh.Entries().cbegin(); appends && it != fresh.Entries().cend(); ++it) {
+      const auto there = remote->Entries().constFind(it.key());
+      if (there == remote->Entries().cend()) rows += row(it.key(), *it);
+      else appends = claSolvantoInfoFile::SameEntry(*there, *it);
+    }
+    if (appends) {
       std::unique_ptr<QTemporaryFile> appended;
       try {
         appended = claPublishUploadList::MakeRunFile(QStringLiteral("manifest"));
@@ -367,6 +366,15 @@ QString claPublishRun::LoginAgain(int connection, const QString& where) {
                             : claPublishEvents::Reason("PublishReasonNoFileConfirmedWhere", {logins, mLastEnd});
 }
 
+int claPublishRun::LoginWait() {
+  if (!mLoginClock.isValid()) mLoginClock.start();
+  const qint64 now = mLoginClock.elapsed();
+  mLoginTurn = std::max(mLoginTurn, now);
+  const qint64 wait = std::max<qint64>(0, mLoginTurn - now - qint64(kLoginBurst - 1) * kLoginGapMs);
+  mLoginTurn += kLoginGapMs;
+  return int(wait);
+}
+
 bool claPublishRun::LaneFileCut(int lane) {
   const Lane* book = Book(lane);
   if (!book || book->Ended || book->Entry <= 0) return true;
@@ -419,6 +427,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
   mLanes.clear();
   mFirstLanes = mLanesStarted = mLaneAdded = 0;
   mLanesCapped = false;
+  mHostTook = mLanesLeftIdle = 0;
   mIdleLanes.clear();
   mHeldLanes.clear();
   mAdditionsBegun = mAdditionsDone = 0;
@@ -839,6 +848,16 @@ bool claPublishRun::LaneStored(int lane, claSolvantoInfoFile* local) {
   return true;
 }
 
+int claPublishRun::IdleLaneRefused() {
+  if (!mLanesOpened || mIdleLanes.empty()) return 0;
+  const int lane = mIdleLanes.back();
+  TakeOut(lane);
+  mLanesCapped = true;
+  const int took = mLanesAlive + mLanesLeftIdle + 1;
+  mHostTook = mHostTook > 0 ? std::min(mHostTook, took) : took;
+  return lane;
+}
+
 void claPublishRun::LaneRefused(int lane) {
   if (Lane* book = Book(lane)) book->Refused = true;
 }
@@ -893,6 +912,9 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     return end;
   }
   if (!book->LoggedIn || book->Refused) {
+    // The lanes still up and the run's own connection: what the host takes.
+    const int took = mLanesAlive + mLanesLeftIdle + 1;
+    mHostTook = mHostTook > 0 ? std::min(mHostTook, took) : took;
     // Refused, not failed: its files go over another connection.
     for (const qsizetype pos : out.Begun) {
       Unhand(pos);
@@ -954,6 +976,7 @@ std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* lo
   if (!mLanesOpened || !mParked || mHandingOut || !mRequeued.isEmpty() || SeekHandOut(local)) return quitting;
   quitting = std::exchange(mIdleLanes, {});
   for (const int lane : quitting) TakeOut(lane);
+  mLanesLeftIdle += int(quitting.size());
   return quitting;
 }
 

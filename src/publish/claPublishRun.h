@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -189,6 +190,14 @@ class claPublishRun {
   // connection before a file's check, however it does it, gets a few logins per connection,
   // never a run that goes on for ever.
   static constexpr int kLoginsPerConnection = 3;
+  // The pace of the logins over every connection: a burst of the first ones at once (the run's
+  // own, the first lanes, the manifest's second connection), then one every kLoginGapMs, however
+  // many connections end at once. A server that ends connection after connection so meets a
+  // login every so often, never dozens within a second (which login guards take for an attack).
+  static constexpr int kLoginBurst = 10;
+  static constexpr int kLoginGapMs = 100;
+  // How long the login about to be made waits for its turn, in ms; it counts as made then.
+  int LoginWait();
   int LoginsAllowed() const { return kLoginsPerConnection * (mLaneCount + 1); }
   // The connection logs in for the first time in this run.
   void LoginBegins(int connection);
@@ -242,6 +251,9 @@ class claPublishRun {
   // The run's connection, parked at the span's end, would take files now (StepAt would send it).
   bool RunMayClaim(claSolvantoInfoFile* local);
   int LaneCount() const { return mLaneCount; }
+  // The connections the host took at once, the run's own among them, when it last refused one
+  // more in this walk (the fewest of such); 0 when it refused none.
+  int HostTook() const { return mHostTook; }
   // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLane added.
   int LanesStarted() const { return mLanesStarted; }
   // The number of a lane to open now, 0 for none, one at a time: the last one added has logged in
@@ -346,6 +358,10 @@ class claPublishRun {
   bool LaneStored(int lane, claSolvantoInfoFile* local);
   // The server refused the lane a data connection before any file: one connection too many.
   void LaneRefused(int lane);
+  // The server refused the run's own connection as one too many: an idle lane leaves the book in
+  // its place (the count stays lowered, as for a lane refused), its number answered for the client
+  // to end it; 0 when no lane is idle.
+  int IdleLaneRefused();
   // How a lane that was in the run's folder ended. Failed: as the same failure on the run's
   // connection would fail the run (a file refused for good, the user's stop). Lost: its
   // connection went, idle (a server or a router that closes quiet sessions) or mid-file (a
@@ -469,10 +485,14 @@ class claPublishRun {
   int mHandTier = -1;           // the tier being handed out
   qsizetype mLastPage = -1;     // the start page: a tier of its own
   int mLaneCount = 0;
+  QElapsedTimer mLoginClock;
+  qint64 mLoginTurn = 0;  // on mLoginClock: when the pace has the next login due without a burst
   int mFirstLanes = 0;          // the lanes the walk opens at first
   int mLanesStarted = 0;        // opened so far: the first ones and those added since
   int mLaneAdded = 0;           // the lane added last, until it has logged in (or ended)
   bool mLanesCapped = false;    // a lane was refused: the host takes no more
+  int mHostTook = 0;
+  int mLanesLeftIdle = 0;  // lanes the host took that went for want of work
   std::vector<Lane> mLanes;     // lane n at n - 1
   std::vector<int> mIdleLanes;
   // The lane files of each tier not handed out (for a lane's share of a tier).

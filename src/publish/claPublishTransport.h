@@ -112,6 +112,13 @@ class claPublishTransport {
     // Connected, with the answer as its reason: the owner has seen the server end too many
     // connections in a row with nothing confirmed, or the file under way cut too often.
     virtual QString TransportReconnects(const QString& /*where*/) { return {}; }
+    // How long the connection about to log in waits first, in ms: the run's logins go at a
+    // pace (claPublishRun::LoginWait). Asked before each login, the first one too.
+    virtual int TransportLoginWaitMs() { return 0; }
+    // The host refused this connection, which stays, as one connection too many (every data
+    // connection it has is taken): the owner lets another of its connections go, an idle one, so
+    // that the count is one fewer all the same. Told in an event of its own.
+    virtual void TransportHostTakesFewer() {}
     // How much of the file under way has gone, in percent, as its bytes leave.
     virtual void TransportProgress(qint64 /*percent*/) {}
     // The connection was lost while a step was under way and is being made again for it (the
@@ -156,6 +163,10 @@ class claPublishTransport {
     // MKD): the run goes on and makes no folder its manifests show as made.
     bool RefusedFolderMayExist = false;
   };
+
+  // The protocol of a run's connections: the run hands it out (claFtpSocket::TransportKind), and
+  // whatever tells the protocols apart, or names a server, reads it there.
+  enum class Kind { Ftp, Ftps, Sftp };
 
   // How the server ended or refused a connection, where the user is told one from another.
   enum class EndKind {
@@ -347,6 +358,9 @@ class claPublishTransport {
 
   // How the server ended the last connection, as far as the protocol tells it.
   virtual EndKind LastEnding() const { return EndKind::None; }
+  // The last connection ended on the server's answer that it is one connection too many (its
+  // host takes no more data connections or sessions): the owner goes on over fewer.
+  virtual bool OneTooMany() const { return false; }
 
   // A connection is made or being made and not yet dropped.
   virtual bool Active() const = 0;

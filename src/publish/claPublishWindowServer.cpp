@@ -1,10 +1,15 @@
 #include "claPublishWindowServer.h"
 
+#include <QSaveFile>
+#include <utility>
+
 #include "claCreateWebsite.h"
+#include "claHost.h"
 #include "claPublishEvents.h"
 #include "claPublishDialogRules.h"
 #include "claPublishUploadList.h"
 #include "claServerCheck.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 
 claPublishWindowServer::claPublishWindowServer() = default;
@@ -32,8 +37,27 @@ void claPublishWindowServer::ContinuePublish() {
     }
     // The address is in those files now, which so changed their sizes.
     Uploads.ForgetFacts(build->PageUrlPlaceholderFiles());
+    // Their dates and digests in the final manifest follow what they now hold.
+    if (build->ManifestRedated() && !RewriteFinalManifest()) return;
   }
   SendNextFile(true);
+}
+
+bool claPublishWindowServer::RewriteFinalManifest() {
+  const qsizetype last = Uploads.Count();
+  if (!SolvantoInfoFile || last < 2 || Uploads.Remote(last) != QLatin1String(claServerFileNames::kManifest)) return true;
+  const QString path = Uploads.Local(last);
+  // The upload's copy is the final one: not the twin's "updating" mark.
+  const bool updating = std::exchange(SolvantoInfoFile->Updating, false);
+  const QByteArray bytes = SolvantoInfoFile->GetData(Host().LongVersion()).toUtf8();
+  SolvantoInfoFile->Updating = updating;
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    FailRun(claPublishEvents::Reason("PublishReasonFileNotWritten", {path, out.errorString()}));
+    return false;
+  }
+  Uploads.ForgetFacts({path});
+  return true;
 }
 
 void claPublishWindowServer::SelectProtocol(bool sftp, quint16 port, quint16 ftpPort) {

@@ -114,6 +114,9 @@ class claPublishWindowServer : public claFtpSocket {
   // Ends the check: fills the page addresses into the output files and resumes the upload; a file
   // that cannot be rewritten ends the run, named, since its pages would go online with tokens.
   void ContinuePublish();
+  // The final manifest written again from the run's manifest (its entries changed by the fill);
+  // false, and the run failed with the reason, when it cannot be written.
+  bool RewriteFinalManifest();
   // The check's route to end the run as failed (no page address was given), the probe removed.
   void FailFromCheck(const QString& reason) { FailRun(reason); }
   // Connect after naming the account's left probe, if any, to the client.

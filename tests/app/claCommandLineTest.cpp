@@ -2360,6 +2360,64 @@ TEST_F(CommandLine, ASignalDuringTheUploadStopsCleanlyAndTheNextPublishCompletes
   }
 }
 
+// Under a German locale every end of --publish is German, as the window's are: the published
+// line, the warning's mark, the signal's stop, the part it left (on the server it names) and the
+// check file's removal; none of them in English.
+TEST_F(CommandLine, ThePublishsEndsSpeakTheLocalesLanguage) {
+  const auto german = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+    const QString text = Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+    return text;
+  };
+  QProcessEnvironment de = FtpEnvironment(false);
+  for (const char* variable : {"LANG", "LC_ALL", "LC_MESSAGES"}) de.insert(QString::fromLatin1(variable), QStringLiteral("de_DE.UTF-8"));
+  de.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  claPhpServer web(remote + QStringLiteral("/site"));
+  const struct {
+    const char* name;
+    bool stopped;
+  } rows[] = {{"published", false}, {"stopped by SIGTERM", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QDir(remote + QStringLiteral("/site")).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    QFile::resize(log, 0);
+    QStringList faults;
+    if (row.stopped) faults << QStringLiteral("--throttle") << QStringLiteral("3000") << QStringLiteral("--rcvbuf") << QStringLiteral("4096");
+    claPyFtpd server(remote, log, {}, 0, faults);
+    SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
+    ASSERT_FALSE(HasFatalFailure());
+    const QString named = QStringLiteral("ftp://127.0.0.1:%1").arg(server.Port);
+    QStringList expected, english;
+    Outcome outcome;
+    if (row.stopped) {
+      outcome = RunAndSignal({QStringLiteral("--publish"), projectFile}, de, [&] {
+        const QStringList stored = StoredInServerLog(log);
+        const qsizetype probe = stored.indexOf(QString(kServerCheck));
+        return probe >= 0 && stored.size() > probe + 1;
+      }, SIGTERM);
+      EXPECT_EQ(outcome.status, 128 + SIGTERM) << outcome.errors.toStdString();
+      expected << german("PublishCommandLineStopping", QStringLiteral("SIGTERM"))
+               << german("PublishCommandLineStoppedPart", QStringLiteral("SIGTERM"), named)
+               << german("PublishCommandLineProbeRemoved");
+      english << QStringLiteral("stopping the upload") << QStringLiteral("Stopped by") << QStringLiteral("check file was removed");
+    } else {
+      outcome = Run({QStringLiteral("--publish"), projectFile}, de);
+      EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+      expected << german("PublishCommandLinePublished", QStringLiteral("127.0.0.1:%1 /site/").arg(server.Port));
+      english << QStringLiteral("Published to") << QStringLiteral("Warning: ");
+    }
+    for (const QString& line : std::as_const(expected))
+      EXPECT_TRUE(outcome.errors.contains(line)) << line.toStdString() << " missing in: " << outcome.errors.toStdString();
+    for (const QString& words : std::as_const(english))
+      EXPECT_FALSE(outcome.errors.contains(words)) << words.toStdString() << " in: " << outcome.errors.toStdString();
+  }
+}
+
 // A --publish killed (SIGKILL: nothing of it runs) while its server check file and its copy of
 // the manifest are in use leaves them only inside its own temporary folder, which the next run
 // removes whole: the user's TMPDIR keeps nothing of either run.

@@ -966,6 +966,30 @@ TEST_F(PublishDialog, QuickRepublishCloseBoxIsNotPublished) {
   EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
 }
 
+// A Stop while the quick re-publish uploads tells what it left: one message, that the upload was
+// stopped and the next publish sends the rest.
+TEST_F(PublishDialog, AStopDuringTheQuickRepublishTellsWhatItLeft) {
+  prefs.FtpSsl = false;
+  for (int i = 0; i < 6; ++i) site.Write(QStringLiteral("media/big%1.bin").arg(i), QByteArray(200000, char('a' + i)));
+  site.Finish();
+  server.reset();
+  // Slow: the Stop comes while the files after the server check go up.
+  server = std::make_unique<claPyFtpd>(remote, log, QString(), 0,
+                                       QStringList{QStringLiteral("--throttle"), QStringLiteral("20000"),
+                                                   QStringLiteral("--rcvbuf"), QStringLiteral("4096")});
+  const qsizetype messages = TestUserInterface().Messages().size();
+  auto w = Quick(QStringLiteral("/existing/"));
+  ASSERT_TRUE(WaitFor([&] { return QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("STOR media/")); }, 60000));
+  w->pusCancel_Action();
+  ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, 60000)) << w->staStatus()->text().toStdString();
+  EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Cancelled);
+  ASSERT_TRUE(WaitFor([&] { return TestUserInterface().Messages().size() > messages; }, kEventTurn));
+  ASSERT_EQ(TestUserInterface().Messages().size(), messages + 1) << "one message at the end";
+  const QString told = TestUserInterface().Messages().last();
+  EXPECT_TRUE(told.contains(Multilingual::GetString(QStringLiteral("PublishErrorPublishStopped")))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("media/big"))) << told.toStdString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The hosting service: the HTTPS stub hands out the FTP account of the test's pyftpdlib.
 

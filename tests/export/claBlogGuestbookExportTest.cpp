@@ -14,7 +14,9 @@
 #include "claFont.h"
 #include "claFontTemplates.h"
 #include "claHtmlFile.h"
+#include "claContentDates.h"
 #include "claPageArea.h"
+#include "claSolvantoInfoFile.h"
 #include "claStylesheets.h"
 #include "claTextFile.h"
 
@@ -335,6 +337,35 @@ TEST_F(BlogExport, SecretsStayInTheScriptsAndThePasswordOnlyAsAHashPhpAccepts) {
   for (const QString& place : places)
     for (const char* secret : {"Owner-Secret-9", "Smtp-Pa", "6LeCaptchaSecret", "$2y$"})
       EXPECT_FALSE(place.contains(QString::fromLatin1(secret))) << secret << " in\n" << place.left(300).toStdString();
+}
+
+// The address the publish fills in (one typed at the server check, say) is the one the manifest's
+// digest and date of the script name: the fill dates the script again by the bytes it wrote, on
+// the disk and in its entry, and says the manifest changed; a fill that leaves the bytes as the
+// build dated them changes nothing.
+TEST_F(BlogExport, TheFilledScriptsDigestAndDateAreThoseOfItsFilledBytes) {
+  NewRun(BuildKind::Publish);
+  blog->Export(*html, *site);
+  const QString script = site->GetSupportFolder() + QStringLiteral("/blog/blog17.php");
+  ASSERT_TRUE(site->PageUrlPlaceholderFiles().contains(script));
+  site->SolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
+  const QString key = site->GetPathToFile(site->GetProjectFolder(), script, false, false);
+  site->SolvantoInfoFile->AddFile(script, key);
+  // As the build dated it, with the address it knew then (none).
+  claSolvantoInfoFile::Entry* entry = site->SolvantoInfoFile->GetFileInfo(key);
+  ASSERT_TRUE(entry);
+  entry->Content = QStringLiteral("0123456789abcdef0123456789abcdef");
+  EXPECT_TRUE(site->PageUrlPlaceHolderReplace().isEmpty());
+  EXPECT_TRUE(site->ManifestRedated());
+  EXPECT_TRUE(Support(QStringLiteral("blog/blog17.php")).contains(QStringLiteral("https://example.com/")));
+  EXPECT_EQ(entry->Content, QString::fromLatin1(site->ContentDates().DigestOf(script)));
+  EXPECT_NE(entry->Content, QStringLiteral("0123456789abcdef0123456789abcdef"));
+  EXPECT_EQ(entry->ModificationDate, QFileInfo(script).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+  // Filled already: the same bytes, the same digest, nothing changed.
+  const QString digest = entry->Content;
+  EXPECT_TRUE(site->PageUrlPlaceHolderReplace().isEmpty());
+  EXPECT_FALSE(site->ManifestRedated());
+  EXPECT_EQ(entry->Content, digest);
 }
 
 TEST_F(BlogExport, ALatinOneProjectKeepsEveryCharacterInItsScripts) {

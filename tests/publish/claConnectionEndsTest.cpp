@@ -6,11 +6,13 @@
 // site. A server that closes a connection once between two commands costs the run a login, and
 // one whose reply never ends costs it the run, at once.
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QTimer>
 #include <sys/stat.h>
 
 #include "Multilingual.h"
+#include "claPublishRun.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 #include "claSftpTransport.h"
@@ -243,6 +245,34 @@ TEST_F(FtpClosingServer, AServerClosingAtOneStepOfEveryFileEndsTheRunSoonWithFew
         EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString();
     }
   EXPECT_TRUE(anyConfirmed) << "no run confirmed a file before the server's closes began";
+}
+
+// A server that ends every connection right after each upload's 226, met with the largest count:
+// however many connections end at once, the logins come at the run's pace, a few at first and then
+// one after another, never dozens within half a second; and the run still ends.
+TEST_F(FtpClosingServer, LoginsComeAtAPaceHoweverManyConnectionsTheServerEnds) {
+  for (int n = 0; n < 60; ++n) site.Write(QStringLiteral("media/more%1.png").arg(n), QByteArray(3000 + n, char('a' + n % 26)));
+  site.Finish();
+  const QString remote = mTemp.filePath(QStringLiteral("remote-paced"));
+  QDir().mkpath(remote);
+  const Run run = PublishOnce(remote,
+                              {QStringLiteral("--close-at"), QStringLiteral("226"), QStringLiteral("--close-from"),
+                               QStringLiteral("3"), QStringLiteral("--log-login-times")},
+                              claFtpSocket::kMaxConnections, claScaled(kPublishRun));
+  ASSERT_TRUE(run.ended) << Told(run);
+  QList<qint64> logins;
+  for (const QString& line : run.log)
+    if (line.startsWith(QStringLiteral("LOGIN AT "))) logins.append(line.mid(9).toLongLong());
+  ASSERT_GE(logins.size(), 2 * claPublishRun::kLoginBurst) << "too few logins to show their pace; " << Told(run);
+  std::sort(logins.begin(), logins.end());
+  // The burst, and what the pace lets through in half a second, with room for a busy machine
+  // that runs two turns' timers at once.
+  const qsizetype most = claPublishRun::kLoginBurst + 2 * (500 / claPublishRun::kLoginGapMs);
+  for (qsizetype i = 0; i < logins.size(); ++i) {
+    const qsizetype within = std::upper_bound(logins.cbegin() + i, logins.cend(), logins[i] + 499) - (logins.cbegin() + i);
+    EXPECT_LE(within, most) << within << " logins within half a second from the " << i + 1 << "th on; " << Told(run);
+    if (within > most) break;
+  }
 }
 
 namespace {

@@ -9,6 +9,8 @@
 // servers in its own tests and in the publish tests.
 #include <QTimer>
 
+#include "Multilingual.h"
+#include "claPublishEvents.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 
@@ -279,6 +281,23 @@ TEST_F(FtpLanesOverTransport, AFileEveryConnectionLosesFailsTheRunNamed) {
   claSolvantoInfoFile left;
   left.SetData(QString::fromUtf8(ReadAll(remote + u'/' + kManifest)));
   EXPECT_TRUE(left.Updating) << "the final manifest went up";
+}
+
+// The same end under a German window: the run's end names the file cut off in German, no word of
+// it in English.
+TEST_F(FtpLanesOverTransport, AFileEveryConnectionLosesIsToldInTheWindowsLanguage) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  const QString cutOff = claPublishEvents::Reason("PublishReasonCutOff", {QStringLiteral("\x01"), QString::number(claPublishRun::kMaxCuts)})
+                             .section(u'\x01', 1);
+  MakeSite();
+  lanes.failFirstStore = true;
+  const bool published = Publish(4);
+  // As the other tests here have it: no table.
+  Multilingual::LoadLanguageText(u"");
+  EXPECT_FALSE(published);
+  ASSERT_FALSE(cutOff.isEmpty());
+  EXPECT_TRUE(lastError.contains(cutOff)) << lastError.toStdString();
+  EXPECT_FALSE(lastError.contains(QStringLiteral("was cut off"))) << lastError.toStdString();
 }
 
 // Many small files and one large one in the same group over three extra connections: the large

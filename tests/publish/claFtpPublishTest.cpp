@@ -9,6 +9,8 @@
 #include <ctime>
 #include <utime.h>
 
+#include "claPublishDialogRules.h"
+#include "claPublishEvents.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 
@@ -883,6 +885,93 @@ TEST_P(FtpPublish, AHostsRefusalOfOneMoreConnectionLowersTheCountAndEveryFileCos
     // that the lanes' end left unused, and each lane one for a file that went elsewhere.
     EXPECT_LE(passive, transfers + 2 + c.lanes) << "a PASV that served no transfer";
   }
+}
+
+// A host whose limits answer store after store, or PASV after PASV, in a row (20 of them, over
+// every connection): a 421, or vsftpd's "500 OOPS" followed by the close, makes each connection
+// that meets it one fewer, and its file goes over another connection; no file counts as refused
+// or cut, the run ends well with the build on the server, says once that it goes over fewer, and
+// remembers for the server the connections it took. Only a refusal of the file with the
+// connection kept (550) is the file refused, with the count left as it was.
+TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
+  MakeSite();
+  for (int i = 0; i < 40; ++i) site.Write(QStringLiteral("media/pic%1.png").arg(i), QByteArray(400 + 300 * i, char('a' + i % 26)));
+  site.Finish();
+  struct Case {
+    const char* name;
+    const char* point;
+    const char* kind;
+    int count;
+    bool fileRefused;
+  };
+  for (const int asked : {claFtpSocket::kDefaultConnections, claFtpSocket::kMaxConnections})
+    for (const Case& c : {Case{"421 to the store", "STOR", "421", 20, false}, Case{"500 and a close to the store", "STOR", "500", 20, false},
+                          Case{"421 to the PASV", "PASV", "421", 20, false}, Case{"500 and a close to the PASV", "PASV", "500", 20, false},
+                          Case{"550 to the store, the connection kept", "STOR", "550", 1, true}}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(asked) + " connections");
+      connections = asked;
+      server.reset();
+      QDir(remote).removeRecursively();
+      QDir().mkpath(remote);
+      QFile::resize(log, 0);
+      // Past the listing's and the twin's and the probe's: the files of the lanes.
+      server = std::make_unique<claPyFtpd>(remote, log, pem, 0,
+                                           QStringList{"--refuse-in-a-row", c.point, "4", QString::number(c.count), c.kind});
+      QStringList taken;
+      claRecordingWindow window = TrustingWindow();
+      auto client = Connect(window);
+      client->TakenConnections = &taken;
+      ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+      ASSERT_FALSE(window.finished) << Protocol(window);
+      window.protocol.clear();
+      client->PublishWebsite();
+      ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+      const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n');
+      EXPECT_EQ(served.filter(QStringLiteral("REFUSED IN A ROW")).size(), c.count) << "the server's refusals were not all met";
+      const int remembered = claPublishDialogRules::ConnectionsTaken(taken, client->Address, client->Port, client->User);
+      const QString said = window.protocol.join(u'\n');
+      if (c.fileRefused) {
+        EXPECT_FALSE(window.finishedOk);
+        EXPECT_EQ(client->FailedEntries().size(), 1) << client->FailedEntries().join(u' ').toStdString();
+        EXPECT_EQ(remembered, 0);
+        EXPECT_FALSE(said.contains(QStringLiteral("the upload goes over fewer"))) << Protocol(window);
+        continue;
+      }
+      EXPECT_TRUE(window.finishedOk) << client->LastError().toStdString() << "\n" << Protocol(window);
+      EXPECT_TRUE(client->FailedEntries().isEmpty()) << client->FailedEntries().join(u' ').toStdString();
+      ExpectRemoteIsTheBuild();
+      EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
+      EXPECT_FALSE(said.contains(QStringLiteral("was cut off"))) << Protocol(window);
+      EXPECT_GE(remembered, 1);
+      EXPECT_LT(remembered, asked);
+      // The next run to the server starts with what it took.
+      claPublishWindowServer next;
+      next.Address = client->Address;
+      next.Port = client->Port;
+      next.User = client->User;
+      next.Connections = asked;
+      next.TakenConnections = &taken;
+      EXPECT_EQ(next.ConnectionsToOpen(), remembered);
+    }
+}
+
+// A run that ends before the server check file's STOR went (every data connection refused from
+// the probe's on, over the run's only connection) left no check file: its end does not name one
+// as perhaps still on the server.
+TEST_P(FtpPublish, ACheckFileNeverSentIsNotNamedAsLeft) {
+  MakeSite();
+  connections = 1;
+  server.reset();
+  // The listing's PASV, the twin's, then the probe's and every one after it: 425, kept.
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--no-data-for", "1", "3", "PASV"});
+  claRecordingWindow window = TrustingWindow();
+  std::unique_ptr<claPublishWindowServer> client;
+  EXPECT_FALSE(Publish(window, &client));
+  ASSERT_TRUE(client);
+  EXPECT_FALSE(StoredInServerLog(log).contains(QString(kServerCheck))) << "the probe went after all";
+  EXPECT_FALSE(QString::fromUtf8(ReadAll(log)).contains(QStringLiteral("STOR ") + kServerCheck));
+  EXPECT_FALSE(client->ProbeOnServer());
+  EXPECT_FALSE(claPublishEvents::Read(*client, claPublishEvents::Owner::Window, false, true).probeLeft);
 }
 
 // Asked for more connections than FTP opens at first, the run opens one more at a time, each once

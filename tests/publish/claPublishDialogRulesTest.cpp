@@ -6,6 +6,7 @@
 
 #include "Multilingual.h"
 #include "claPublishDialogRules.h"
+#include "claPublishWindowServer.h"
 #include "claSolvantoInfoFile.h"
 
 namespace rules = claPublishDialogRules;
@@ -537,28 +538,74 @@ TEST(claPublishDialogRules, SameWebsiteTakesAnInterruptedManifestForThisWebsite)
 }
 
 // The publish windows and the ends of a run name a server alike, so that a user can tell the FTP
-// server a stopped run left half-sent from the SFTP server the quick re-publish goes to.
+// server a stopped run left half-sent from the SFTP server the quick re-publish goes to, and an
+// FTPS server from a plain one.
 TEST(claPublishDialogRules, AServerIsNamedWithItsProtocolAndPort) {
+  using Kind = claPublishTransport::Kind;
   const struct {
     const char* name;
     const char* text;
-    bool sftp;
+    Kind kind;
     const char* named;
   } rows[] = {
-      {"FTP, the preference's port", "example.com", false, "ftp://example.com"},
-      {"FTP with a port", "example.com:2121", false, "ftp://example.com:2121"},
-      {"SFTP by the target's protocol", "example.com", true, "sftp://example.com"},
-      {"SFTP by the text's scheme", "sftp://example.com:2222", false, "sftp://example.com:2222"},
-      {"FTPS is FTP", "ftps://example.com", false, "ftp://example.com"},
-      {"a line end in the text is told, not kept", "exa\nmple.com", false, nullptr},
+      {"FTP, the preference's port", "example.com", Kind::Ftp, "ftp://example.com"},
+      {"FTP with a port", "example.com:2121", Kind::Ftp, "ftp://example.com:2121"},
+      {"SFTP by the target's protocol", "example.com", Kind::Sftp, "sftp://example.com"},
+      {"SFTP by the text's scheme", "sftp://example.com:2222", Kind::Ftp, "sftp://example.com:2222"},
+      {"FTPS by the target's protocol", "example.com", Kind::Ftps, "ftps://example.com"},
+      {"FTPS by the text's scheme", "ftps://example.com", Kind::Ftp, "ftps://example.com"},
+      {"FTP by the text's scheme before the target's", "ftp://example.com", Kind::Ftps, "ftp://example.com"},
+      {"a line end in the text is told, not kept", "exa\nmple.com", Kind::Ftp, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const QString named = claPublishDialogRules::ServerNamed(QString::fromLatin1(row.text), row.sftp);
+    const QString named = claPublishDialogRules::ServerNamed(QString::fromLatin1(row.text), row.kind);
     if (row.named) EXPECT_EQ(named, QString::fromLatin1(row.named));
     EXPECT_FALSE(named.contains(u'\n')) << named.toStdString();
   }
-  EXPECT_EQ(claPublishDialogRules::ServerNamed(QStringLiteral("127.0.0.1"), 22, true), QStringLiteral("sftp://127.0.0.1:22"));
-  EXPECT_NE(claPublishDialogRules::ServerNamed(QStringLiteral("example.com"), false),
-            claPublishDialogRules::ServerNamed(QStringLiteral("example.com"), true));
+  EXPECT_EQ(claPublishDialogRules::ServerNamed(QStringLiteral("127.0.0.1"), 22, Kind::Sftp), QStringLiteral("sftp://127.0.0.1:22"));
+  EXPECT_EQ(claPublishDialogRules::ServerNamed(QStringLiteral("127.0.0.1"), 21, Kind::Ftps), QStringLiteral("ftps://127.0.0.1:21"));
+  // A remembered target's protocol, and without one the TLS preference.
+  EXPECT_EQ(claPublishDialogRules::KindOf(QStringLiteral("sftp"), true), Kind::Sftp);
+  EXPECT_EQ(claPublishDialogRules::KindOf(QStringLiteral("ftps"), false), Kind::Ftps);
+  EXPECT_EQ(claPublishDialogRules::KindOf(QStringLiteral("ftp"), true), Kind::Ftp);
+  EXPECT_EQ(claPublishDialogRules::KindOf(QString(), true), Kind::Ftps);
+  EXPECT_EQ(claPublishDialogRules::KindOf(QString(), false), Kind::Ftp);
+  // The run names its own server by the kind it hands out.
+  claPublishWindowServer client;
+  client.UseSsl = true;
+  EXPECT_EQ(client.TransportKind(), Kind::Ftps);
+  client.UseSftp = true;
+  EXPECT_EQ(client.TransportKind(), Kind::Sftp);
+}
+
+// What a server took is kept per account, one entry each, and read back only as a count a run can
+// use: the settings file may be edited by hand.
+TEST(claPublishDialogRules, TheConnectionsAServerTookAreKeptPerAccountAndReadSafely) {
+  const QString host = QStringLiteral("example.com");
+  const struct {
+    const char* name;
+    const char* entry;
+    int read;
+  } rows[] = {
+      {"a count", "example.com 21 site\t5", 5},
+      {"the largest", "example.com 21 site\t32", 32},
+      {"past the largest", "example.com 21 site\t99", 0},
+      {"none", "example.com 21 site\t0", 0},
+      {"not a number", "example.com 21 site\tfive", 0},
+      {"another user's", "example.com 21 other\t3", 0},
+      {"another port's", "example.com 2121 site\t3", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(claPublishDialogRules::ConnectionsTaken({QString::fromUtf8(row.entry)}, host, 21, QStringLiteral("site")), row.read);
+  }
+  QStringList taken{QStringLiteral("example.com 21 other\t3")};
+  claPublishDialogRules::RememberConnectionsTaken(taken, host, 21, QStringLiteral("site"), 6);
+  claPublishDialogRules::RememberConnectionsTaken(taken, host, 21, QStringLiteral("site"), 4);
+  EXPECT_EQ(taken.size(), 2) << taken.join(u'|').toStdString();
+  EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(taken, host, 21, QStringLiteral("site")), 4);
+  EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(taken, host, 21, QStringLiteral("other")), 3);
+  claPublishDialogRules::RememberConnectionsTaken(taken, host, 21, QStringLiteral("site"), 0);
+  EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(taken, host, 21, QStringLiteral("site")), 4) << "nothing learnt, nothing kept";
 }

@@ -3,6 +3,7 @@
 // the marks it drops, the removals it names, its journal of confirmations, its book of failed
 // entries, and its walk over the upload list: the files the lanes get, in tiers, held and
 // reserved, and what becomes of a lane's entries when it ends.
+#include <QCryptographicHash>
 #include <algorithm>
 #include <optional>
 
@@ -77,7 +78,8 @@ TEST_F(PublishRun, TheUpdatingManifestTellsTheNextRunWhatThisOneLeaves) {
       {"a first publish has nothing to merge", Remote::None, false, true, false, false, false},
       {"an unchanged file is confirmed", Remote::None, true, true, false, true, false},
       {"a removal is named", Remote::Final, false, true, false, true, false},
-      {"a broken run's copy is added to", Remote::UpdatingSameSite, false, true, false, true, true},
+      // A row for a key the copy holds would name it twice: the whole twin goes instead.
+      {"a broken run's copy holding a changed row is replaced", Remote::UpdatingSameSite, false, true, false, true, false},
       {"a copy that takes no additions is replaced", Remote::UpdatingSameSite, false, false, false, true, false},
       {"another site's broken run is replaced", Remote::UpdatingOtherSite, false, true, false, true, false},
       {"an unsafe row is never named", Remote::FinalWithUnsafeRow, false, true, false, true, false},
@@ -127,6 +129,88 @@ TEST_F(PublishRun, TheUpdatingManifestTellsTheNextRunWhatThisOneLeaves) {
       EXPECT_FALSE(sent.contains("keep.css")) << "a row the server's copy holds goes again";
     }
   }
+}
+
+// Every file's digest survives the merge of a broken run's updating manifest, whichever way the
+// merge goes (rows added to the server's copy, or the whole twin in its place): the server then
+// holds one File line per key, each with the digest of this build's bytes, and the confirmations
+// carry the digests too, so that the next run from another machine tells the files by their bytes.
+TEST_F(PublishRun, TheMergedUpdatingManifestKeepsEveryDigestAndNamesNoKeyTwice) {
+  const auto digestAll = [](claTestSite& s) {
+    for (const QString& key : s.manifest.Entries().keys()) {
+      claSolvantoInfoFile::Entry* e = s.manifest.GetFileInfo(key);
+      if (e->IsFolder || key == QLatin1String(kManifest)) continue;
+      e->Content = QString::fromLatin1(QCryptographicHash::hash(ReadAll(s.folder + u'/' + key), QCryptographicHash::Md5).toHex());
+    }
+  };
+  struct Case {
+    const char* name;
+    bool otherDates;      // the broken run dated the same bytes otherwise (another machine's build)
+    bool remoteDigests;   // the broken run's copy carries digests (not an earlier version's)
+    bool indexChanged;    // index.html holds other bytes than the broken run sent
+    bool newFile;         // the build has a file the broken run never named
+    bool appends;
+  };
+  const Case cases[] = {
+      {"a new file only: its row is added, with its digest", false, true, false, true, true},
+      {"the same bytes dated otherwise: nothing to add", true, true, false, false, true},
+      {"a changed file: the whole twin, no key twice", true, true, true, true, false},
+      {"a copy without digests: the whole twin keeps them", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    site.Write(QStringLiteral("index.html"), c.indexChanged ? "<html>home, changed</html>" : "<html>home</html>");
+    QFile::remove(site.folder + QStringLiteral("/new.png"));
+    if (c.newFile) site.Write(QStringLiteral("new.png"), "png");
+    old.Finish();
+    site.Finish();
+    if (c.remoteDigests) digestAll(old);
+    digestAll(site);
+    if (c.otherDates)
+      for (const QString& key : old.manifest.Entries().keys())
+        if (!old.manifest.GetFileInfo(key)->IsFolder) old.manifest.GetFileInfo(key)->ModificationDate = QStringLiteral("2001-02-03 04:05:06");
+    // The broken run's copy names every file of this build but the new one, as its twin did.
+    old.manifest.GetFileInfo(QStringLiteral("old.html"))->Content.clear();
+    old.WriteManifests();
+    site.WriteManifests();
+    ListUploads();
+    const QByteArray remoteText = ReadAll(old.folder + u'/' + kUpdatingManifest);
+    const claSolvantoInfoFile remote = Parsed(remoteText);
+    claPublishRun run(uploads);
+    run.Begin();
+    run.MergeIntoTwin(&site.manifest, &remote, true);
+    ASSERT_NE(run.UploadSource(1), uploads.Local(1));
+    EXPECT_EQ(run.AppendsTwin(), c.appends);
+    const QByteArray sent = ReadAll(run.UploadSource(1));
+    const QByteArray held = c.appends ? remoteText + sent : sent;
+    QHash<QString, int> lines;
+    for (const QByteArray& line : held.split('\r')) {
+      const QList<QByteArray> fields = line.split('\t');
+      if (fields.value(0) != "File") continue;
+      const QString key = QString::fromUtf8(fields.value(1));
+      ++lines[key];
+      const claSolvantoInfoFile::Entry* built = site.manifest.GetFileInfo(key);
+      if (built && (c.remoteDigests || !c.appends)) EXPECT_EQ(fields.value(4), built->Content.toLatin1()) << line.toStdString();
+    }
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " named twice";
+    const claSolvantoInfoFile next = Parsed(held);
+    for (const QString& key : site.manifest.Entries().keys()) {
+      const claSolvantoInfoFile::Entry* built = site.manifest.GetFileInfo(key);
+      if (built->IsFolder || key == QLatin1String(kManifest)) continue;
+      EXPECT_EQ(next.Entries().value(key).Content, built->Content) << key.toStdString();
+    }
+  }
+
+  // A confirmation names the digest before the date; one cut inside it confirms nothing.
+  claSolvantoInfoFile::Entry file;
+  file.ModificationDate = QStringLiteral("2024-01-01 10:00:00");
+  file.Content = QStringLiteral("0123456789abcdef0123456789abcdef");
+  const QByteArray line = claSolvantoInfoFile::ConfirmedLine(QStringLiteral("a.png"), file);
+  const QByteArray heading = ReadAll(site.folder + u'/' + kUpdatingManifest).left(200);
+  const QByteArray head = heading.left(heading.indexOf("File\t"));
+  EXPECT_EQ(Parsed(head + line).Confirmed().value(QStringLiteral("a.png")).Content, file.Content);
+  EXPECT_FALSE(Parsed(head + line.left(line.indexOf(file.Content.toLatin1()) + 10)).Confirmed().contains(QStringLiteral("a.png")));
+  EXPECT_FALSE(Parsed(head + line.left(line.size() - 4)).Confirmed().contains(QStringLiteral("a.png")));
 }
 
 TEST_F(PublishRun, AMarkStaysOnlyWhereTheServersManifestBacksIt) {

@@ -1,5 +1,8 @@
 // A publish to vsftpd over FTPS that requires every data connection to resume the control
 // connection's TLS session (TLS 1.3 tickets are good for one resumption each).
+#include <QRandomGenerator>
+#include <QTcpServer>
+
 #include "claPublishDialogRules.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
@@ -243,4 +246,68 @@ TEST(Vsftpd, AStartOnATakenPortEndsWithOurServerGreeting) {
   ASSERT_TRUE(greeting.waitForConnected(5000));
   ASSERT_TRUE(WaitFor([&] { return greeting.canReadLine(); }, kServerStart, "the server's greeting"));
   EXPECT_TRUE(greeting.readLine().startsWith("220 solvanto test server "));
+}
+
+namespace {
+// The first of `count` ports in a row of 127.0.0.1 that were free a moment ago, below the
+// ephemeral range the system hands out to outgoing connections; 0 when none was found.
+quint16 FreePortsInARow(int count) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const quint16 first = quint16(20000 + QRandomGenerator::global()->bounded(10000));
+    bool free = true;
+    for (int i = 0; i < count && free; ++i) {
+      QTcpServer probe;
+      free = probe.listen(QHostAddress::LocalHost, quint16(first + i));
+    }
+    if (free) return first;
+  }
+  return 0;
+}
+}  // namespace
+
+// A vsftpd whose passive range holds a few ports answers a PASV it has no port for with
+// "500 OOPS: vsf_sysutil_bind" and closes the session: each such answer costs the run one
+// connection and its file goes over another one. At the default count and at the largest, with
+// 2, 4, 9 and 12 passive ports, the run ends well and the server holds the build.
+TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
+  for (const int ports : {2, 4, 9, 12})
+    for (const int connections : {claFtpSocket::kDefaultConnections, claFtpSocket::kMaxConnections}) {
+      SCOPED_TRACE(QStringLiteral("%1 passive ports, %2 connections").arg(ports).arg(connections).toStdString());
+      QTemporaryDir temp;
+      const QString remote = temp.filePath(QStringLiteral("remote"));
+      QDir().mkpath(remote);
+      claTestSite site;
+      site.folder = temp.filePath(QStringLiteral("build"));
+      for (int i = 0; i < 160; ++i)
+        site.Write(QStringLiteral("media/pic%1.png").arg(i), QByteArray(200 + 37 * i, char('a' + i % 26)));
+      for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("page%1.html").arg(i), QByteArray(900 + i, 'h'));
+      site.Write(QStringLiteral("index.html"), "<html>home</html>");
+      site.Finish();
+      const quint16 first = FreePortsInARow(ports);
+      ASSERT_NE(first, 0);
+      claVsftpd server(remote, temp.path(), 0,
+                       QStringLiteral("ssl_enable=NO\npasv_min_port=%1\npasv_max_port=%2\n").arg(first).arg(first + ports - 1).toUtf8());
+      claRecordingWindow window;
+      claPublishWindowServer client;
+      PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), false);
+      client.Connections = connections;
+      client.SolvantoInfoFile = &site.manifest;
+      claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
+                                             claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
+      client.Connect();
+      ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000));
+      ASSERT_FALSE(window.finished) << client.LastError().toStdString();
+      client.PublishWebsite();
+      ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end"))
+          << window.protocol.join('\n').right(3000).toStdString();
+      EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << "\n"
+                                     << window.protocol.join('\n').right(4000).toStdString();
+      EXPECT_TRUE(client.FailedEntries().isEmpty()) << client.FailedEntries().join(u' ').toStdString();
+      QMap<QString, QByteArray> expected = Tree(site.folder);
+      expected.remove(QString(kUpdatingManifest));
+      const QMap<QString, QByteArray> actual = Tree(remote);
+      EXPECT_EQ(actual.keys(), expected.keys());
+      for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_TRUE(actual.value(it.key()) == it.value()) << it.key().toStdString() << " differs";
+    }
 }

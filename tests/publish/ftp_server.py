@@ -12,6 +12,7 @@ ftp_server.py ROOT PORTFILE USER PASSWORD [--tls CERTFILE] [--log LOGFILE] [--po
               [--log-sessions] [--close-at POINT] [--close-from N] [--close-after POINT]
               [--close-times N] [--endless-reply-to COMMAND] [--refuse-chmod PATH]
               [--fault-appe WHO N KIND] [--no-data-for N FROM POINT]
+              [--refuse-in-a-row POINT FROM COUNT KIND] [--log-login-times]
 Binds PORT (a free one by default), writes it to PORTFILE, serves ROOT to USER. With --tls, explicit TLS
 (AUTH TLS) with CERTFILE (key and certificate in one file). Every command is appended to LOGFILE
 ("CMD ARG" per line, PASS masked) so that tests can tell what was stored.
@@ -123,6 +124,16 @@ appends "APPE FAULT KIND WHO CONNECTION" to LOGFILE.
 PASV or STOR on (POINT: "PASV" or "STOR", counted on that connection), with "425 Can't open data
 connection.", as a host does that has no more data connections for it: every later one is
 refused as well. Each appends "NO DATA POINT ARG" to LOGFILE.
+
+--refuse-in-a-row answers COUNT commands POINT ("PASV" or "STOR") in a row, from the FROM-th one
+on (counted from 1 over every control connection; an APPE is none), with KIND: "421" ("421 Busy,
+closing control connection.") or "500" (vsftpd's "500 OOPS: vsf_sysutil_bind", as it answers a
+PASV it has no port for), each followed by the close of the control connection, or "550"
+("550 Refused.", the connection kept). Each appends "REFUSED IN A ROW POINT ARG" to LOGFILE: a host
+whose limits answer connection after connection.
+
+--log-login-times appends "LOGIN AT MS" for every login let in, MS the server's monotonic clock in
+milliseconds: how close together the logins came.
 """
 import argparse
 import logging
@@ -178,6 +189,8 @@ p.add_argument("--endless-reply-to")
 p.add_argument("--refuse-chmod")
 p.add_argument("--fault-appe", nargs=3)
 p.add_argument("--no-data-for", nargs=3)
+p.add_argument("--refuse-in-a-row", nargs=4)
+p.add_argument("--log-login-times", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -195,6 +208,7 @@ connections = [0]
 connections_seen = [0]
 passive_requests = [0]
 held = {"suffix": None, "stors": 0}
+in_a_row = {"seen": 0}
 retr_hold = {"done": False, "logins": 0}
 
 
@@ -338,6 +352,8 @@ class Handler(base):
             return
         if a.no_data_for and self._no_data(cmd, arg):
             return
+        if a.refuse_in_a_row and self._refused_in_a_row(cmd, arg):
+            return
         point = "CHMOD" if cmd == "SITE" and arg.upper().startswith("CHMOD") else cmd
         if point in ("SIZE", "CHMOD", "PASV", "MKD") and close_here(point):
             self.close()
@@ -367,6 +383,26 @@ class Handler(base):
             self._dtp_acceptor.close()
             self._dtp_acceptor = None
         self.respond("425 Can't open data connection.")
+        return True
+
+    def _refused_in_a_row(self, cmd, arg):
+        """True when --refuse-in-a-row answers this command (answered already)."""
+        point, first, count, kind = a.refuse_in_a_row
+        if cmd != point:
+            return False
+        in_a_row["seen"] += 1
+        if not int(first) <= in_a_row["seen"] < int(first) + int(count):
+            return False
+        if log:
+            log.write("REFUSED IN A ROW %s %s\n" % (cmd, arg))
+        if self._dtp_acceptor is not None:
+            self._dtp_acceptor.close()
+            self._dtp_acceptor = None
+        if kind == "550":
+            self.respond("550 Refused.")
+            return True
+        self.respond("421 Busy, closing control connection." if kind == "421" else "500 OOPS: vsf_sysutil_bind")
+        self.close_when_done()
         return True
 
     _releasing = False
@@ -556,6 +592,8 @@ class Handler(base):
             retr_hold["logins"] += 1
         if log and a.log_sessions:
             log.write("LOGGED IN\n")
+        if log and a.log_login_times:
+            log.write("LOGIN AT %d\n" % int(time.monotonic() * 1000))
         if a.stray_226:
             self.respond("226 Transfer complete.")
         if close_here("LOGIN"):
