@@ -302,6 +302,20 @@ void claHeldByTarget::Release(const QString& path) {
   if (claHeldByTarget* build = Find(path, &rel)) build->Decide(rel, false, {});
 }
 
+void claHeldByTarget::FolderMade(const QString& folder) {
+  if (gCount.load(std::memory_order_acquire) == 0) return;
+  const std::shared_lock registry(gBuildsLock);
+  QString rel;
+  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', &rel);
+  if (!build) return;
+  if (rel.endsWith(u'/')) rel.chop(1);
+  if (!Plain(rel)) return;
+  const std::lock_guard lock(build->mLock);
+  // A folder is made with its parents.
+  for (qsizetype slash = rel.indexOf(u'/'); slash >= 0; slash = rel.indexOf(u'/', slash + 1)) build->mFolders.insert(rel.left(slash));
+  build->mFolders.insert(rel);
+}
+
 void claHeldByTarget::ForgetBelow(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return;
   const std::shared_lock registry(gBuildsLock);

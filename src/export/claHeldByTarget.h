@@ -92,6 +92,8 @@ class claHeldByTarget {
   static int OpenHeld(const QString& path);
   // `path` is written into the build folder after all (its bytes differ from the held ones).
   static void Release(const QString& path);
+  // The build made the folder `folder` in its build folder: a file held there needs none made.
+  static void FolderMade(const QString& folder);
   // Nothing below `folder` is held any more, nor counted written: a round whose output is thrown away.
   static void ForgetBelow(const QString& folder);
 
