@@ -14,6 +14,7 @@
 #include "claProject.h"
 #include "claSolvantoInfoFile.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,7 +24,13 @@
 #include <QStringEncoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -661,16 +668,15 @@ void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes,
 }
 
 bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st,
-                                   QString& digest, bool& kept) {
+                                   QString& digest, bool& kept, bool held) {
   // Through no link: a link's target may lie outside the output, and its date is not the run's.
-  int fd;
-  do {
-    fd = ::openat(folderFd, nativeName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = -1;
+  if (!held) do {
+      fd = ::openat(folderFd, nativeName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
   // A file the build's target holds is read there, and never changed there: new bytes go into
   // the build folder, and the file's date is the target's business.
-  bool held = false;
-  if (fd < 0 && errno == ENOENT) held = (fd = claHeldByTarget::OpenHeld(path)) >= 0;
+  if (held || (fd < 0 && errno == ENOENT)) held = (fd = claHeldByTarget::OpenHeld(path)) >= 0;
   if (fd < 0) return false;
   struct stat own {};
   if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
@@ -799,6 +805,106 @@ void claCreateWebsite::ForgetHeld(const QString& file) const {
   if (folder != mHeldFiles.end()) folder->second.remove(QFile::encodeName(file.sliced(slash + 1)));
 }
 
+// The files of the walk, dated by their bytes as the walk meets them: each read, digested and
+// dated (DateByBytes) on the budget's threads while the walk lists the folders after it, and
+// entered into the manifest by the walk's thread once every one is done, so that the manifest is
+// the one a walk of one thread makes. A folder's descriptor stays open while its files wait; the
+// walk's thread dates files itself rather than keep more folders open than kMostFolders.
+struct claCreateWebsite::ManifestDating {
+  struct Folder {
+    const int fd;
+    explicit Folder(int f) : fd(f) {}
+    ~Folder() { ::close(fd); }
+  };
+  struct File {
+    std::shared_ptr<const Folder> folder;  // let go once the file is dated
+    QByteArray nativeName;
+    QString path, key;
+    struct stat st {};
+    bool inTarget = false;
+    // What DateByBytes answered.
+    bool dated = false;
+    QString digest;
+    bool kept = false;
+  };
+  static constexpr size_t kMostFolders = 64;
+
+  claCreateWebsite& website;
+  std::atomic<size_t> openFolders{0};  // the files' folders still open
+  std::mutex lock;
+  std::condition_variable added;
+  std::deque<File> files;  // under lock; an element is its taker's alone once taken
+  size_t next = 0;         // under lock
+  bool walked = false;     // under lock
+  std::mutex failureLock;
+  std::exception_ptr failure;  // the first, under failureLock
+
+  explicit ManifestDating(claCreateWebsite& w) : website(w) {}
+
+  // A descriptor of the folder open as `fd`, for files that are dated after the walk left it.
+  std::shared_ptr<const Folder> Keep(int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return nullptr;
+    openFolders.fetch_add(1);
+    return std::shared_ptr<const Folder>(new Folder(own), [this](const Folder* f) {
+      delete f;
+      openFolders.fetch_sub(1);
+    });
+  }
+  void Add(File file) {
+    {
+      const std::lock_guard guard(lock);
+      files.push_back(std::move(file));
+    }
+    added.notify_one();
+    while (openFolders.load() > kMostFolders && DateOne(false)) {
+    }
+  }
+  // Dates the next file; false when none is waiting (and, with `wait`, the walk is over).
+  bool DateOne(bool wait) {
+    File* file;
+    {
+      std::unique_lock guard(lock);
+      if (wait) added.wait(guard, [this] { return next < files.size() || walked; });
+      if (next == files.size()) return false;
+      file = &files[next++];
+    }
+    try {
+      file->dated = website.DateByBytes(file->folder->fd, file->nativeName.constData(), file->path, file->st, file->digest,
+                                        file->kept, file->inTarget);
+    } catch (...) {
+      const std::lock_guard guard(failureLock);
+      if (!failure) failure = std::current_exception();
+    }
+    file->folder.reset();
+    return true;
+  }
+  void Walked() {
+    {
+      const std::lock_guard guard(lock);
+      walked = true;
+    }
+    added.notify_all();
+  }
+  // On the walk's thread, once every file is dated: the entries as the walk of one thread makes them.
+  void Enter(claSolvantoInfoFile& manifest) {
+    if (failure) std::rethrow_exception(failure);
+    for (File& file : files) {
+      if (!file.dated && file.inTarget) {
+        // Not there to be read (gone meanwhile): as a walk lists what it cannot stat.
+        manifest.AddFile(file.path, file.key);
+        continue;
+      }
+      manifest.AddFile(file.st, file.key);
+      if (file.dated)
+        if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(file.key)) {
+          e->Content = file.digest;
+          e->DateKept = file.kept;
+        }
+    }
+  }
+};
+
 void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest, ManifestDates dates) {
   // An entry's address in the manifest is GetPathToFile(root, entry). Below a root whose own
   // address is its path's, that is the addresses of the names below the root joined by "/": the
@@ -808,12 +914,34 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   const QString rootAddress = UrlPath(root);
   const bool byName = folder == root && rootAddress.size() > 1 && rootAddress.endsWith(u'/') &&
                       UrlPathOf(root + QStringLiteral("/var/x"), false) == rootAddress + QStringLiteral("var/x");
-  ListForManifest(claOpenFolder(QFile::encodeName(folder)), folder, byName ? &rootAddress : nullptr, QString(), manifest,
-                  dates);
+  const int top = claOpenFolder(QFile::encodeName(folder));
+  if (dates != ManifestDates::ByTheirBytes) {
+    ListForManifest(top, folder, byName ? &rootAddress : nullptr, QString(), manifest, nullptr);
+    return;
+  }
+  ManifestDating dating(*this);
+  {
+    claThreadBudget& budget = claThreadBudget::Process();
+    claThreadBudget::Helpers helpers(budget, size_t(std::max(budget.Threads(), 1)) - 1, [&dating] {
+      while (dating.DateOne(true)) {
+      }
+    });
+    try {
+      ListForManifest(top, folder, byName ? &rootAddress : nullptr, QString(), manifest, &dating);
+    } catch (...) {
+      dating.Walked();
+      throw;
+    }
+    dating.Walked();
+    while (dating.DateOne(false)) {
+    }
+    helpers.Join();
+  }
+  dating.Enter(manifest);
 }
 
 void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, const QString* rootAddress,
-                                       const QString& address, claSolvantoInfoFile& manifest, ManifestDates dates) {
+                                       const QString& address, claSolvantoInfoFile& manifest, ManifestDating* dating) {
   // One stat per item (links followed), which tells the manifest its date, kind and permissions;
   // the listing itself tells what to walk into. The manifest is a map by address, so the order of
   // the listing does not matter. Links to folders are not followed, so a link to a folder above
@@ -824,57 +952,76 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
       heldHere == mHeldFiles.end() || heldHere->second.isEmpty() ? nullptr : &heldHere->second;
   // The files the build's target holds for this folder are listed from there (claHeldByTarget).
   const QStringList heldByTarget = claHeldByTarget::HeldIn(folder);
+  // This folder's descriptor kept for its files dated after the walk has left it.
+  std::shared_ptr<const ManifestDating::Folder> keptFolder;
   const auto list = [&](const QString& name, const char* nativeName, unsigned char kind, int fd, bool inTarget) {
     const auto pathOf = [&]() -> QString { return folder + QLatin1Char('/') + name; };
     // The entry's address without the closing "/" of a folder.
     const QString field = rootAddress ? address + AddressForm(name) : QString();
-    const bool published = claSolvantoInfoFile::IsPublishedName(name);
-    if (published) {
+    const auto keyOf = [&](bool isFolder) -> QString {
+      if (rootAddress) return isFolder ? field + QLatin1Char('/') : field;
+      const QString path = pathOf();
+      if (!KnownUrlPath(path)) KeepUrlPath(path, UrlPathOf(path, isFolder));
+      return GetPathToFile(GetProjectFolder(), path, false, false);
+    };
+    const auto enter = [&](const struct stat& st, const QString& key, bool dated, const QString& digest, bool keptDate) {
+      manifest.AddFile(st, key);
+      if (dated)
+        if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(key)) {
+          e->Content = digest;
+          e->DateKept = keptDate;
+        }
+    };
+    // A regular file dated by its bytes: by the dating's threads, or here when no descriptor of
+    // the folder can be kept for them.
+    const auto date = [&](struct stat st, bool held) {
+      if (!keptFolder) keptFolder = dating->Keep(fd);
+      if (keptFolder) {
+        ManifestDating::File file;
+        file.folder = keptFolder;
+        file.nativeName = nativeName;
+        file.path = pathOf();
+        file.key = keyOf(false);
+        file.st = st;
+        file.inTarget = held;
+        dating->Add(std::move(file));
+        return;
+      }
+      QString digest;
+      bool keptDate = false;
+      const bool dated = DateByBytes(fd, nativeName, pathOf(), st, digest, keptDate, held);
+      if (dated || !held) enter(st, keyOf(false), dated, digest, keptDate);
+      else manifest.AddFile(pathOf(), keyOf(false));
+    };
+    if (claSolvantoInfoFile::IsPublishedName(name)) {
       struct stat st {};
       bool known = false;
       if (held && kind == DT_REG) {
         const auto seen = held->constFind(QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName))));
         if ((known = seen != held->cend())) st = *seen;
       }
-      QString digest;
-      bool kept = false;
-      bool dated = false;
-      if (inTarget && dates == ManifestDates::ByTheirBytes) {
+      if (inTarget && dating) {
         // The look at the target's file that dates it tells the rest too.
-        known = dated = DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
-      } else if (inTarget) {
-        const int file = claHeldByTarget::OpenHeld(pathOf());
-        known = file >= 0 && ::fstat(file, &st) == 0;
-        if (file >= 0) ::close(file);
-      }
-      if (known || (!inTarget && ::fstatat(fd, nativeName, &st, 0) == 0)) {
-        const bool isFolder = S_ISDIR(st.st_mode);
-        if (!inTarget)
-          dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
-                  DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
-        QString key;
-        if (rootAddress) {
-          key = isFolder ? field + QLatin1Char('/') : field;
-        } else {
-          const QString path = pathOf();
-          if (!KnownUrlPath(path)) KeepUrlPath(path, UrlPathOf(path, isFolder));
-          key = GetPathToFile(GetProjectFolder(), path, false, false);
-        }
-        manifest.AddFile(st, key);
-        if (dated)
-          if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(key)) {
-            e->Content = digest;
-            e->DateKept = kept;
-          }
+        date(st, true);
       } else {
-        // Not there for a stat (a dangling link): neither a folder nor remembered.
-        const QString path = pathOf();
-        manifest.AddFile(path, rootAddress ? field : GetPathToFile(GetProjectFolder(), path, false, false));
+        if (inTarget) {
+          const int file = claHeldByTarget::OpenHeld(pathOf());
+          known = file >= 0 && ::fstat(file, &st) == 0;
+          if (file >= 0) ::close(file);
+        }
+        if (known || (!inTarget && ::fstatat(fd, nativeName, &st, 0) == 0)) {
+          if (!inTarget && dating && S_ISREG(st.st_mode)) date(st, false);
+          else enter(st, keyOf(S_ISDIR(st.st_mode)), false, QString(), false);
+        } else {
+          // Not there for a stat (a dangling link): neither a folder nor remembered.
+          const QString path = pathOf();
+          manifest.AddFile(path, rootAddress ? field : GetPathToFile(GetProjectFolder(), path, false, false));
+        }
       }
     }
-    if (kind == DT_DIR && published)
+    if (kind == DT_DIR && claSolvantoInfoFile::IsPublishedName(name))
       ListForManifest(claOpenSubfolder(fd, nativeName), pathOf(), rootAddress,
-                      rootAddress ? field + QLatin1Char('/') : QString(), manifest, dates);
+                      rootAddress ? field + QLatin1Char('/') : QString(), manifest, dating);
   };
   claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
     list(name, nativeName, kind, fd, false);
