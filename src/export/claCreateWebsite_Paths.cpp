@@ -669,6 +669,26 @@ void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes,
 
 bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st,
                                    QString& digest, bool& kept, bool held) {
+  bool placeholder;
+  {
+    const std::lock_guard<std::mutex> locker(mPlaceholderLock);
+    placeholder = mPlaceholderFileSet.contains(path);
+  }
+  const bool restamp = !mCdateFrom.isEmpty() && LinksTheStyleSheet(path);
+  // A file the target holds as the build would have written it was read whole when it was
+  // compared: what it holds is known, and the look then is the one the move checks again.
+  if (held && !placeholder && !restamp) {
+    struct stat seen {};
+    QByteArray sum;
+    if (claHeldByTarget::Seen(path, &seen, &sum)) {
+      const QDateTime date = ContentDates().DateOf(path, sum, &kept);
+      seen.st_mtim.tv_sec = time_t(date.toSecsSinceEpoch());
+      seen.st_mtim.tv_nsec = 0;
+      st = seen;
+      digest = QString::fromLatin1(ContentDates().DigestOf(path));
+      return true;
+    }
+  }
   // Through no link: a link's target may lie outside the output, and its date is not the run's.
   int fd = -1;
   if (!held) do {
@@ -683,14 +703,9 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
     ::close(fd);
     return false;
   }
-  // BLAKE2b: a digest of every byte of the site on each build, at several times SHA-256's speed.
+  // BLAKE2b: a digest of every byte of the site on each build, at several times SHA-256's speed
+  // (claHeldByTarget digests the bytes it holds the same way).
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
-  bool placeholder;
-  {
-    const std::lock_guard<std::mutex> locker(mPlaceholderLock);
-    placeholder = mPlaceholderFileSet.contains(path);
-  }
-  const bool restamp = !mCdateFrom.isEmpty() && LinksTheStyleSheet(path);
   QByteArray bytes;
   bool read = true;
   constexpr qsizetype kBlock = 256 * 1024;
@@ -835,6 +850,7 @@ struct claCreateWebsite::ManifestDating {
   std::condition_variable added;
   std::deque<File> files;  // under lock; an element is its taker's alone once taken
   size_t next = 0;         // under lock
+  size_t waiting = 0;      // helpers waiting for files, under lock
   bool walked = false;     // under lock
   std::mutex failureLock;
   std::exception_ptr failure;  // the first, under failureLock
@@ -852,31 +868,45 @@ struct claCreateWebsite::ManifestDating {
     });
   }
   void Add(File file) {
+    bool wake;
     {
       const std::lock_guard guard(lock);
       files.push_back(std::move(file));
+      wake = waiting > 0;
     }
-    added.notify_one();
-    while (openFolders.load() > kMostFolders && DateOne(false)) {
+    if (wake) added.notify_one();
+    while (openFolders.load() > kMostFolders && DateSome(false)) {
     }
   }
-  // Dates the next file; false when none is waiting (and, with `wait`, the walk is over).
-  bool DateOne(bool wait) {
-    File* file;
+  // Dates the next few files; false when none is waiting (and, with `wait`, the walk is over).
+  bool DateSome(bool wait) {
+    // A few at a time: one take of the lock for each, by every thread, would keep them waiting
+    // on it.
+    constexpr size_t kShare = 4;
+    std::array<File*, kShare> taken{};
+    size_t count = 0;
     {
       std::unique_lock guard(lock);
-      if (wait) added.wait(guard, [this] { return next < files.size() || walked; });
-      if (next == files.size()) return false;
-      file = &files[next++];
+      if (wait && next == files.size() && !walked) {
+        ++waiting;
+        added.wait(guard, [this] { return next < files.size() || walked; });
+        --waiting;
+      }
+      // Taken by address: the deque's elements stay where they are while the walk adds more.
+      while (count < kShare && next < files.size()) taken[count++] = &files[next++];
     }
-    try {
-      file->dated = website.DateByBytes(file->folder->fd, file->nativeName.constData(), file->path, file->st, file->digest,
-                                        file->kept, file->inTarget);
-    } catch (...) {
-      const std::lock_guard guard(failureLock);
-      if (!failure) failure = std::current_exception();
+    if (count == 0) return false;
+    for (size_t i = 0; i < count; ++i) {
+      File& file = *taken[i];
+      try {
+        file.dated = website.DateByBytes(file.folder->fd, file.nativeName.constData(), file.path, file.st, file.digest,
+                                         file.kept, file.inTarget);
+      } catch (...) {
+        const std::lock_guard guard(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+      file.folder.reset();
     }
-    file->folder.reset();
     return true;
   }
   void Walked() {
@@ -923,7 +953,7 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   {
     claThreadBudget& budget = claThreadBudget::Process();
     claThreadBudget::Helpers helpers(budget, size_t(std::max(budget.Threads(), 1)) - 1, [&dating] {
-      while (dating.DateOne(true)) {
+      while (dating.DateSome(true)) {
       }
     });
     try {
@@ -933,7 +963,7 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
       throw;
     }
     dating.Walked();
-    while (dating.DateOne(false)) {
+    while (dating.DateSome(false)) {
     }
     helpers.Join();
   }
