@@ -235,8 +235,10 @@ class claCreateWebsite {
   // bytes (the site build's manifest step): every regular file gets the date the run's
   // claContentDates gives the digest of what the server will hold (a file of address tokens as
   // the fill makes it with the project's address), on the disk and in its entry, with the digest
-  // and DateKept. Whatever wrote a file, its date then follows its bytes.
-  enum class ManifestDates { AsTheDiskHolds, ByTheirBytes };
+  // and DateKept. Whatever wrote a file, its date then follows its bytes. The files are read on
+  // the thread budget's threads while the walk goes on; ByTheirBytesOnThisThread reads them all
+  // on the calling thread, for a run that keeps its work there. The manifest is the same.
+  enum class ManifestDates { AsTheDiskHolds, ByTheirBytes, ByTheirBytesOnThisThread };
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest,
                                     ManifestDates dates = ManifestDates::AsTheDiskHolds);
   // Records that `file` holds address tokens and must be rewritten once the address is known.

@@ -945,14 +945,15 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   const bool byName = folder == root && rootAddress.size() > 1 && rootAddress.endsWith(u'/') &&
                       UrlPathOf(root + QStringLiteral("/var/x"), false) == rootAddress + QStringLiteral("var/x");
   const int top = claOpenFolder(QFile::encodeName(folder));
-  if (dates != ManifestDates::ByTheirBytes) {
+  if (dates == ManifestDates::AsTheDiskHolds) {
     ListForManifest(top, folder, byName ? &rootAddress : nullptr, QString(), manifest, nullptr);
     return;
   }
   ManifestDating dating(*this);
   {
     claThreadBudget& budget = claThreadBudget::Process();
-    claThreadBudget::Helpers helpers(budget, size_t(std::max(budget.Threads(), 1)) - 1, [&dating] {
+    const size_t helping = dates == ManifestDates::ByTheirBytes ? size_t(std::max(budget.Threads(), 1)) - 1 : 0;
+    claThreadBudget::Helpers helpers(budget, helping, [&dating] {
       while (dating.DateSome(true)) {
       }
     });

@@ -165,6 +165,13 @@ claHeldByTarget* claHeldByTarget::Find(const QString& path, QString* rel) {
 
 quint32 claHeldByTarget::ModeOf(quint32 mode) const { return mode && mModesKept ? mode : mDefaultMode; }
 
+// Under gBuildsLock, shared.
+claHeldByTarget* claHeldByTarget::FindFolder(const QString& folder, QString* rel) {
+  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', rel);
+  if (build && rel->endsWith(u'/')) rel->chop(1);
+  return build;
+}
+
 bool claHeldByTarget::Decide(const QString& rel, bool held, const Identity& identity, const QByteArray& content) {
   const std::lock_guard lock(mLock);
   const QString folder = FolderOf(rel);
@@ -277,9 +284,8 @@ QStringList claHeldByTarget::HeldIn(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return {};
   const std::shared_lock registry(gBuildsLock);
   QString rel;
-  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', &rel);
+  claHeldByTarget* build = FindFolder(folder, &rel);
   if (!build) return {};
-  if (rel.endsWith(u'/')) rel.chop(1);
   QStringList names;
   const std::lock_guard lock(build->mLock);
   const auto here = build->mByFolder.constFind(rel);
@@ -337,10 +343,8 @@ void claHeldByTarget::FolderMade(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return;
   const std::shared_lock registry(gBuildsLock);
   QString rel;
-  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', &rel);
-  if (!build) return;
-  if (rel.endsWith(u'/')) rel.chop(1);
-  if (!Plain(rel)) return;
+  claHeldByTarget* build = FindFolder(folder, &rel);
+  if (!build || !Plain(rel)) return;
   const std::lock_guard lock(build->mLock);
   // A folder is made with its parents.
   for (qsizetype slash = rel.indexOf(u'/'); slash >= 0; slash = rel.indexOf(u'/', slash + 1)) build->mFolders.insert(rel.left(slash));
@@ -351,9 +355,9 @@ void claHeldByTarget::ForgetBelow(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return;
   const std::shared_lock registry(gBuildsLock);
   QString rel;
-  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', &rel);
+  claHeldByTarget* build = FindFolder(folder, &rel);
   if (!build) return;
-  if (!rel.isEmpty() && !rel.endsWith(u'/')) rel += u'/';
+  if (!rel.isEmpty()) rel += u'/';
   const std::lock_guard lock(build->mLock);
   build->mHeld.removeIf([&](const auto& it) { return it.key().startsWith(rel); });
   build->mContent.removeIf([&](const auto& it) { return it.key().startsWith(rel); });

@@ -113,6 +113,8 @@ class claHeldByTarget {
   // The mode a file the build writes with `mode` (0: BuildMode) has in the build folder.
   quint32 ModeOf(quint32 mode) const;
   static claHeldByTarget* Find(const QString& path, QString* rel);
+  // The build folder `folder` lies in (or is), and `rel`, its place there without a closing "/".
+  static claHeldByTarget* FindFolder(const QString& folder, QString* rel);
 
   QString mPrefix;     // the build folder, clean, with a closing "/"
   int mStagingFd = -1;
