@@ -1182,9 +1182,10 @@ bool claExportTarget::Install() {
   if (!mConsented) {
     QStringList foreign;
     for (const QString& rel : std::as_const(files) + heldFiles) {
+      // What the last export listed is its own, whatever the disk holds there: no look at it.
+      if (mOldListing.contains(rel) || rel == ListingName) continue;
       const QString path = target.filePath(rel);
-      if (Exists(path) && !QFileInfo(path).isDir() && !mOldListing.contains(rel) && rel != ListingName)
-        foreign.append(QDir::toNativeSeparators(rel));
+      if (Exists(path) && !QFileInfo(path).isDir()) foreign.append(QDir::toNativeSeparators(rel));
     }
     if (!foreign.isEmpty()) {
       const QStringList shown = foreign.mid(0, 10);
