@@ -3,6 +3,7 @@
 #include "claCacheFile.h"
 #include "claSafeFile.h"
 #include "claSolvantoInfoFile.h"
+#include "claSqlDateTime.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -107,13 +108,15 @@ QString claContentDates::PlaceOf(const QString& file) const {
 QByteArray claContentDates::KeyOf(const QString& file) const { return Digest16(mSite + '\0' + PlaceOf(file).toUtf8()); }
 
 void claContentDates::UseTarget(const claSolvantoInfoFile& manifest) {
+  // The manifest's dates are local times: read with the time zone resolved once for them all.
+  claSqlDateTime dates;
   for (auto it = manifest.Entries().cbegin(); it != manifest.Entries().cend(); ++it) {
     if (it->IsFolder || it->Content.size() != 2 * kDigestBytes) continue;
-    const QDateTime date = QDateTime::fromString(it->ModificationDate, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!date.isValid()) continue;
+    const std::optional<qint64> date = dates.Read(it->ModificationDate);
+    if (!date) continue;
     Entry e;
     e.digest = QByteArray::fromHex(it->Content.toLatin1());
-    e.date = date.toSecsSinceEpoch();
+    e.date = *date;
     if (e.digest.size() != kDigestBytes || e.date < kEarliest || e.date > mRunTime + kMostAhead) continue;
     mTarget.insert(Digest16(mSite + '\0' + QDir::cleanPath(it.key()).toUtf8()), e);
   }

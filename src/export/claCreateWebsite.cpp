@@ -183,7 +183,7 @@ QString claCreateWebsite::EnsureFolder(const QString& parent, const QString& nam
   const QString path = parent + QLatin1Char('/') + name;
   // A folder that cannot be made shows up as a failed write of the file that goes into it.
   mEnsuredFolders.Once(path, [&] {
-    QDir().mkpath(path);
+    if (QDir().mkpath(path)) claHeldByTarget::FolderMade(path);
     return true;
   });
   return path;

@@ -240,8 +240,10 @@ class claCreateWebsite {
   // bytes (the site build's manifest step): every regular file gets the date the run's
   // claContentDates gives the digest of what the server will hold (a file of address tokens as
   // the fill makes it with the project's address), on the disk and in its entry, with the digest
-  // and DateKept. Whatever wrote a file, its date then follows its bytes.
-  enum class ManifestDates { AsTheDiskHolds, ByTheirBytes };
+  // and DateKept. Whatever wrote a file, its date then follows its bytes. The files are read on
+  // the thread budget's threads while the walk goes on; ByTheirBytesOnThisThread reads them all
+  // on the calling thread, for a run that keeps its work there. The manifest is the same.
+  enum class ManifestDates { AsTheDiskHolds, ByTheirBytes, ByTheirBytesOnThisThread };
   virtual void FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest,
                                     ManifestDates dates = ManifestDates::AsTheDiskHolds);
   // Records that `file` holds address tokens and must be rewritten once the address is known.
@@ -407,15 +409,20 @@ class claCreateWebsite {
   mutable std::mutex mRenderedLock;
   QHash<QByteArray, RenderedPicture> mRenderedPictures;  // under mRenderedLock
   QString EnsureFolder(const QString& parent, const QString& name) const;
+  // The files of a manifest's walk dated by their bytes on the budget's threads while the walk
+  // goes on (FillSolvantoInfoFile).
+  struct ManifestDating;
   // FillSolvantoInfoFile's walk of the folder open as `folderFd` (closed by the walk), `folder` by
   // name; with `rootAddress`, entries are addressed as `address` and their names' address forms.
+  // With `dating`, the files are dated by their bytes there.
   void ListForManifest(int folderFd, const QString& folder, const QString* rootAddress, const QString& address,
-                       claSolvantoInfoFile& manifest, ManifestDates dates);
-  // ByTheirBytes for the file `nativeName` of the folder open as `folderFd`, `path` by name: its
-  // date set on the disk and into `st`; false (nothing changed) for what is no regular file
-  // reached without a link, or cannot be read.
+                       claSolvantoInfoFile& manifest, ManifestDating* dating);
+  // ByTheirBytes for the file `nativeName` of the folder open as `folderFd`, `path` by name (one
+  // the build's target holds for it when `held`): its date set on the disk and into `st`; false
+  // (nothing changed) for what is no regular file reached without a link, or cannot be read. From
+  // any thread.
   bool DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st, QString& digest,
-                   bool& kept);
+                   bool& kept, bool held = false);
   // Whether the output file `path` is a page or script that may link the stylesheet.
   static bool LinksTheStyleSheet(const QString& path);
   // `bytes` as the whole new content of the file `nativeName` of the folder open as `folderFd`,

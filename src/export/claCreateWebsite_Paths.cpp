@@ -14,6 +14,7 @@
 #include "claProject.h"
 #include "claSolvantoInfoFile.h"
 #include "claTextFile.h"
+#include "claThreadBudget.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,7 +24,13 @@
 #include <QStringEncoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -685,30 +692,44 @@ void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes,
 }
 
 bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const QString& path, struct stat& st,
-                                   QString& digest, bool& kept) {
-  // Through no link: a link's target may lie outside the output, and its date is not the run's.
-  int fd;
-  do {
-    fd = ::openat(folderFd, nativeName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  // A file the build's target holds is read there, and never changed there: new bytes go into
-  // the build folder, and the file's date is the target's business.
-  bool held = false;
-  if (fd < 0 && errno == ENOENT) held = (fd = claHeldByTarget::OpenHeld(path)) >= 0;
-  if (fd < 0) return false;
-  struct stat own {};
-  if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  // BLAKE2b: a digest of every byte of the site on each build, at several times SHA-256's speed.
-  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+                                   QString& digest, bool& kept, bool held) {
   bool placeholder;
   {
     const std::lock_guard<std::mutex> locker(mPlaceholderLock);
     placeholder = mPlaceholderFileSet.contains(path);
   }
   const bool restamp = !mCdateFrom.isEmpty() && LinksTheStyleSheet(path);
+  // A file the target holds as the build would have written it was read whole when it was
+  // compared: what it holds is known, and the look then is the one the move checks again.
+  if (held && !placeholder && !restamp) {
+    struct stat seen {};
+    QByteArray sum;
+    if (claHeldByTarget::Seen(path, &seen, &sum)) {
+      const QDateTime date = ContentDates().DateOf(path, sum, &kept);
+      seen.st_mtim.tv_sec = time_t(date.toSecsSinceEpoch());
+      seen.st_mtim.tv_nsec = 0;
+      st = seen;
+      digest = QString::fromLatin1(ContentDates().DigestOf(path));
+      return true;
+    }
+  }
+  // Through no link: a link's target may lie outside the output, and its date is not the run's.
+  int fd = -1;
+  if (!held) do {
+      fd = ::openat(folderFd, nativeName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+  // A file the build's target holds is read there, and never changed there: new bytes go into
+  // the build folder, and the file's date is the target's business.
+  if (held || (fd < 0 && errno == ENOENT)) held = (fd = claHeldByTarget::OpenHeld(path)) >= 0;
+  if (fd < 0) return false;
+  struct stat own {};
+  if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // BLAKE2b: a digest of every byte of the site on each build, at several times SHA-256's speed
+  // (claHeldByTarget digests the bytes it holds the same way).
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   QByteArray bytes;
   bool read = true;
   constexpr qsizetype kBlock = 256 * 1024;
@@ -823,6 +844,121 @@ void claCreateWebsite::ForgetHeld(const QString& file) const {
   if (folder != mHeldFiles.end()) folder->second.remove(QFile::encodeName(file.sliced(slash + 1)));
 }
 
+// The files of the walk, dated by their bytes as the walk meets them: each read, digested and
+// dated (DateByBytes) on the budget's threads while the walk lists the folders after it, and
+// entered into the manifest by the walk's thread once every one is done, so that the manifest is
+// the one a walk of one thread makes. A folder's descriptor stays open while its files wait; the
+// walk's thread dates files itself rather than keep more folders open than kMostFolders.
+struct claCreateWebsite::ManifestDating {
+  struct Folder {
+    const int fd;
+    explicit Folder(int f) : fd(f) {}
+    ~Folder() { ::close(fd); }
+  };
+  struct File {
+    std::shared_ptr<const Folder> folder;  // let go once the file is dated
+    QByteArray nativeName;
+    QString path, key;
+    struct stat st {};
+    bool inTarget = false;
+    // What DateByBytes answered.
+    bool dated = false;
+    QString digest;
+    bool kept = false;
+  };
+  static constexpr size_t kMostFolders = 64;
+
+  claCreateWebsite& website;
+  std::atomic<size_t> openFolders{0};  // the files' folders still open
+  std::mutex lock;
+  std::condition_variable added;
+  std::deque<File> files;  // under lock; an element is its taker's alone once taken
+  size_t next = 0;         // under lock
+  size_t waiting = 0;      // helpers waiting for files, under lock
+  bool walked = false;     // under lock
+  std::mutex failureLock;
+  std::exception_ptr failure;  // the first, under failureLock
+
+  explicit ManifestDating(claCreateWebsite& w) : website(w) {}
+
+  // A descriptor of the folder open as `fd`, for files that are dated after the walk left it.
+  std::shared_ptr<const Folder> Keep(int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return nullptr;
+    openFolders.fetch_add(1);
+    return std::shared_ptr<const Folder>(new Folder(own), [this](const Folder* f) {
+      delete f;
+      openFolders.fetch_sub(1);
+    });
+  }
+  void Add(File file) {
+    bool wake;
+    {
+      const std::lock_guard guard(lock);
+      files.push_back(std::move(file));
+      wake = waiting > 0;
+    }
+    if (wake) added.notify_one();
+    while (openFolders.load() > kMostFolders && DateSome(false)) {
+    }
+  }
+  // Dates the next few files; false when none is waiting (and, with `wait`, the walk is over).
+  bool DateSome(bool wait) {
+    // A few at a time: one take of the lock for each, by every thread, would keep them waiting
+    // on it.
+    constexpr size_t kShare = 4;
+    std::array<File*, kShare> taken{};
+    size_t count = 0;
+    {
+      std::unique_lock guard(lock);
+      if (wait && next == files.size() && !walked) {
+        ++waiting;
+        added.wait(guard, [this] { return next < files.size() || walked; });
+        --waiting;
+      }
+      // Taken by address: the deque's elements stay where they are while the walk adds more.
+      while (count < kShare && next < files.size()) taken[count++] = &files[next++];
+    }
+    if (count == 0) return false;
+    for (size_t i = 0; i < count; ++i) {
+      File& file = *taken[i];
+      try {
+        file.dated = website.DateByBytes(file.folder->fd, file.nativeName.constData(), file.path, file.st, file.digest,
+                                         file.kept, file.inTarget);
+      } catch (...) {
+        const std::lock_guard guard(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+      file.folder.reset();
+    }
+    return true;
+  }
+  void Walked() {
+    {
+      const std::lock_guard guard(lock);
+      walked = true;
+    }
+    added.notify_all();
+  }
+  // On the walk's thread, once every file is dated: the entries as the walk of one thread makes them.
+  void Enter(claSolvantoInfoFile& manifest) {
+    if (failure) std::rethrow_exception(failure);
+    for (File& file : files) {
+      if (!file.dated && file.inTarget) {
+        // Not there to be read (gone meanwhile): as a walk lists what it cannot stat.
+        manifest.AddFile(file.path, file.key);
+        continue;
+      }
+      manifest.AddFile(file.st, file.key);
+      if (file.dated)
+        if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(file.key)) {
+          e->Content = file.digest;
+          e->DateKept = file.kept;
+        }
+    }
+  }
+};
+
 void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoInfoFile& manifest, ManifestDates dates) {
   // An entry's address in the manifest is GetPathToFile(root, entry). Below a root whose own
   // address is its path's, that is the addresses of the names below the root joined by "/": the
@@ -832,12 +968,35 @@ void claCreateWebsite::FillSolvantoInfoFile(const QString& folder, claSolvantoIn
   const QString rootAddress = UrlPath(root);
   const bool byName = folder == root && rootAddress.size() > 1 && rootAddress.endsWith(u'/') &&
                       UrlPathOf(root + QStringLiteral("/var/x"), false) == rootAddress + QStringLiteral("var/x");
-  ListForManifest(claOpenFolder(QFile::encodeName(folder)), folder, byName ? &rootAddress : nullptr, QString(), manifest,
-                  dates);
+  const int top = claOpenFolder(QFile::encodeName(folder));
+  if (dates == ManifestDates::AsTheDiskHolds) {
+    ListForManifest(top, folder, byName ? &rootAddress : nullptr, QString(), manifest, nullptr);
+    return;
+  }
+  ManifestDating dating(*this);
+  {
+    claThreadBudget& budget = claThreadBudget::Process();
+    const size_t helping = dates == ManifestDates::ByTheirBytes ? size_t(std::max(budget.Threads(), 1)) - 1 : 0;
+    claThreadBudget::Helpers helpers(budget, helping, [&dating] {
+      while (dating.DateSome(true)) {
+      }
+    });
+    try {
+      ListForManifest(top, folder, byName ? &rootAddress : nullptr, QString(), manifest, &dating);
+    } catch (...) {
+      dating.Walked();
+      throw;
+    }
+    dating.Walked();
+    while (dating.DateSome(false)) {
+    }
+    helpers.Join();
+  }
+  dating.Enter(manifest);
 }
 
 void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, const QString* rootAddress,
-                                       const QString& address, claSolvantoInfoFile& manifest, ManifestDates dates) {
+                                       const QString& address, claSolvantoInfoFile& manifest, ManifestDating* dating) {
   // One stat per item (links followed), which tells the manifest its date, kind and permissions;
   // the listing itself tells what to walk into. The manifest is a map by address, so the order of
   // the listing does not matter. Links to folders are not followed, so a link to a folder above
@@ -848,57 +1007,76 @@ void claCreateWebsite::ListForManifest(int folderFd, const QString& folder, cons
       heldHere == mHeldFiles.end() || heldHere->second.isEmpty() ? nullptr : &heldHere->second;
   // The files the build's target holds for this folder are listed from there (claHeldByTarget).
   const QStringList heldByTarget = claHeldByTarget::HeldIn(folder);
+  // This folder's descriptor kept for its files dated after the walk has left it.
+  std::shared_ptr<const ManifestDating::Folder> keptFolder;
   const auto list = [&](const QString& name, const char* nativeName, unsigned char kind, int fd, bool inTarget) {
     const auto pathOf = [&]() -> QString { return folder + QLatin1Char('/') + name; };
     // The entry's address without the closing "/" of a folder.
     const QString field = rootAddress ? address + AddressForm(name) : QString();
-    const bool published = claSolvantoInfoFile::IsPublishedName(name);
-    if (published) {
+    const auto keyOf = [&](bool isFolder) -> QString {
+      if (rootAddress) return isFolder ? field + QLatin1Char('/') : field;
+      const QString path = pathOf();
+      if (!KnownUrlPath(path)) KeepUrlPath(path, UrlPathOf(path, isFolder));
+      return GetPathToFile(GetProjectFolder(), path, false, false);
+    };
+    const auto enter = [&](const struct stat& st, const QString& key, bool dated, const QString& digest, bool keptDate) {
+      manifest.AddFile(st, key);
+      if (dated)
+        if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(key)) {
+          e->Content = digest;
+          e->DateKept = keptDate;
+        }
+    };
+    // A regular file dated by its bytes: by the dating's threads, or here when no descriptor of
+    // the folder can be kept for them.
+    const auto date = [&](struct stat st, bool held) {
+      if (!keptFolder) keptFolder = dating->Keep(fd);
+      if (keptFolder) {
+        ManifestDating::File file;
+        file.folder = keptFolder;
+        file.nativeName = nativeName;
+        file.path = pathOf();
+        file.key = keyOf(false);
+        file.st = st;
+        file.inTarget = held;
+        dating->Add(std::move(file));
+        return;
+      }
+      QString digest;
+      bool keptDate = false;
+      const bool dated = DateByBytes(fd, nativeName, pathOf(), st, digest, keptDate, held);
+      if (dated || !held) enter(st, keyOf(false), dated, digest, keptDate);
+      else manifest.AddFile(pathOf(), keyOf(false));
+    };
+    if (claSolvantoInfoFile::IsPublishedName(name)) {
       struct stat st {};
       bool known = false;
       if (held && kind == DT_REG) {
         const auto seen = held->constFind(QByteArray::fromRawData(nativeName, qsizetype(std::strlen(nativeName))));
         if ((known = seen != held->cend())) st = *seen;
       }
-      QString digest;
-      bool kept = false;
-      bool dated = false;
-      if (inTarget && dates == ManifestDates::ByTheirBytes) {
+      if (inTarget && dating) {
         // The look at the target's file that dates it tells the rest too.
-        known = dated = DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
-      } else if (inTarget) {
-        const int file = claHeldByTarget::OpenHeld(pathOf());
-        known = file >= 0 && ::fstat(file, &st) == 0;
-        if (file >= 0) ::close(file);
-      }
-      if (known || (!inTarget && ::fstatat(fd, nativeName, &st, 0) == 0)) {
-        const bool isFolder = S_ISDIR(st.st_mode);
-        if (!inTarget)
-          dated = dates == ManifestDates::ByTheirBytes && S_ISREG(st.st_mode) &&
-                  DateByBytes(fd, nativeName, pathOf(), st, digest, kept);
-        QString key;
-        if (rootAddress) {
-          key = isFolder ? field + QLatin1Char('/') : field;
-        } else {
-          const QString path = pathOf();
-          if (!KnownUrlPath(path)) KeepUrlPath(path, UrlPathOf(path, isFolder));
-          key = GetPathToFile(GetProjectFolder(), path, false, false);
-        }
-        manifest.AddFile(st, key);
-        if (dated)
-          if (claSolvantoInfoFile::Entry* e = manifest.GetFileInfo(key)) {
-            e->Content = digest;
-            e->DateKept = kept;
-          }
+        date(st, true);
       } else {
-        // Not there for a stat (a dangling link): neither a folder nor remembered.
-        const QString path = pathOf();
-        manifest.AddFile(path, rootAddress ? field : GetPathToFile(GetProjectFolder(), path, false, false));
+        if (inTarget) {
+          const int file = claHeldByTarget::OpenHeld(pathOf());
+          known = file >= 0 && ::fstat(file, &st) == 0;
+          if (file >= 0) ::close(file);
+        }
+        if (known || (!inTarget && ::fstatat(fd, nativeName, &st, 0) == 0)) {
+          if (!inTarget && dating && S_ISREG(st.st_mode)) date(st, false);
+          else enter(st, keyOf(S_ISDIR(st.st_mode)), false, QString(), false);
+        } else {
+          // Not there for a stat (a dangling link): neither a folder nor remembered.
+          const QString path = pathOf();
+          manifest.AddFile(path, rootAddress ? field : GetPathToFile(GetProjectFolder(), path, false, false));
+        }
       }
     }
-    if (kind == DT_DIR && published)
+    if (kind == DT_DIR && claSolvantoInfoFile::IsPublishedName(name))
       ListForManifest(claOpenSubfolder(fd, nativeName), pathOf(), rootAddress,
-                      rootAddress ? field + QLatin1Char('/') : QString(), manifest, dates);
+                      rootAddress ? field + QLatin1Char('/') : QString(), manifest, dating);
   };
   claListFolderFd(folderFd, [&](const QString& name, const char* nativeName, unsigned char kind, int fd) {
     list(name, nativeName, kind, fd, false);

@@ -155,9 +155,11 @@ struct Slot {
 Slot gStagings[8];
 
 // `name` in the folder open as `folderFd`, and all it holds, removed with system calls alone.
-// Entries another thread adds meanwhile are looked for again, a few rounds.
-void RemoveAt(int folderFd, const char* name, int depth) {
-  if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT || depth > 48) return;
+// Entries another thread adds meanwhile are looked for again, a few rounds. A folder its listing
+// names as one (`kind`) is not tried as a file first.
+void RemoveAt(int folderFd, const char* name, int depth, unsigned char kind = DT_UNKNOWN) {
+  if (kind != DT_DIR && (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT)) return;
+  if (depth > 48) return;
   const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   alignas(8) char room[2048];
@@ -171,7 +173,7 @@ void RemoveAt(int folderFd, const char* name, int depth) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         any = true;
-        RemoveAt(fd, n, depth + 1);
+        RemoveAt(fd, n, depth + 1, e->d_type);
       }
     if (!any) break;
   }
@@ -1180,9 +1182,10 @@ bool claExportTarget::Install() {
   if (!mConsented) {
     QStringList foreign;
     for (const QString& rel : std::as_const(files) + heldFiles) {
+      // What the last export listed is its own, whatever the disk holds there: no look at it.
+      if (mOldListing.contains(rel) || rel == ListingName) continue;
       const QString path = target.filePath(rel);
-      if (Exists(path) && !QFileInfo(path).isDir() && !mOldListing.contains(rel) && rel != ListingName)
-        foreign.append(QDir::toNativeSeparators(rel));
+      if (Exists(path) && !QFileInfo(path).isDir()) foreign.append(QDir::toNativeSeparators(rel));
     }
     if (!foreign.isEmpty()) {
       const QStringList shown = foreign.mid(0, 10);

@@ -165,15 +165,24 @@ claHeldByTarget* claHeldByTarget::Find(const QString& path, QString* rel) {
 
 quint32 claHeldByTarget::ModeOf(quint32 mode) const { return mode && mModesKept ? mode : mDefaultMode; }
 
-bool claHeldByTarget::Decide(const QString& rel, bool held, const Identity& identity) {
+// Under gBuildsLock, shared.
+claHeldByTarget* claHeldByTarget::FindFolder(const QString& folder, QString* rel) {
+  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', rel);
+  if (build && rel->endsWith(u'/')) rel->chop(1);
+  return build;
+}
+
+bool claHeldByTarget::Decide(const QString& rel, bool held, const Identity& identity, const QByteArray& content) {
   const std::lock_guard lock(mLock);
   const QString folder = FolderOf(rel);
   if (!held) {
     if (mHeld.remove(rel)) mByFolder[folder].remove(rel);
+    mContent.remove(rel);
     mWritten.insert(rel);
     return false;
   }
   mHeld.insert(rel, identity);
+  mContent.insert(rel, content);
   mByFolder[folder].insert(rel);
   if (mWritten.remove(rel)) ::unlinkat(mStagingFd, QFile::encodeName(rel).constData(), 0);
   if (!folder.isEmpty() && !mFolders.contains(folder)) {
@@ -222,7 +231,12 @@ bool claHeldByTarget::Holds(const QString& path, const std::vector<QByteArrayVie
     return true;
   };
   const std::optional<Identity> found = Compare(build->mTargetFd, rel, size, build->ModeOf(mode), matches);
-  return build->Decide(rel, found.has_value(), found.value_or(Identity{}));
+  if (!found) return build->Decide(rel, false, Identity{});
+  // The bytes the target's file holds are these: their digest for the manifest, taken here on the
+  // writer's thread rather than by reading the file again.
+  QCryptographicHash content(QCryptographicHash::Blake2b_256);
+  for (const QByteArrayView piece : pieces) content.addData(piece);
+  return build->Decide(rel, true, *found, content.result());
 }
 
 bool claHeldByTarget::HoldsCopyOf(const QString& path, const QString& source) {
@@ -232,16 +246,21 @@ bool claHeldByTarget::HoldsCopyOf(const QString& path, const QString& source) {
   claHeldByTarget* build = Find(path, &rel);
   if (!build || !Plain(rel)) return false;
   std::optional<Identity> found;
+  QCryptographicHash content(QCryptographicHash::Blake2b_256);
   const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
   if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
     std::unique_ptr<char[]> expected(new char[size_t(std::min<qint64>(st.st_size, 65536) + 1)]);
     found = Compare(build->mTargetFd, rel, qint64(st.st_size), build->ModeOf(0), [&](qint64, const char* piece, qint64 n) {
-      return claSiteFileSync::ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
+      if (claSiteFileSync::ReadFully(in, expected.get(), n) != n || std::memcmp(piece, expected.get(), size_t(n)) != 0)
+        return false;
+      content.addData(QByteArrayView(piece, n));
+      return true;
     });
   }
   if (in >= 0) ::close(in);
-  return build->Decide(rel, found.has_value(), found.value_or(Identity{}));
+  if (!found) return build->Decide(rel, false, Identity{});
+  return build->Decide(rel, true, *found, content.result());
 }
 
 bool claHeldByTarget::Active(const QString& path) {
@@ -265,9 +284,8 @@ QStringList claHeldByTarget::HeldIn(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return {};
   const std::shared_lock registry(gBuildsLock);
   QString rel;
-  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', &rel);
+  claHeldByTarget* build = FindFolder(folder, &rel);
   if (!build) return {};
-  if (rel.endsWith(u'/')) rel.chop(1);
   QStringList names;
   const std::lock_guard lock(build->mLock);
   const auto here = build->mByFolder.constFind(rel);
@@ -295,6 +313,25 @@ int claHeldByTarget::OpenHeld(const QString& path) {
   return -1;
 }
 
+bool claHeldByTarget::Seen(const QString& path, struct stat* status, QByteArray* content) {
+  if (gCount.load(std::memory_order_acquire) == 0) return false;
+  const std::shared_lock registry(gBuildsLock);
+  QString rel;
+  claHeldByTarget* build = Find(path, &rel);
+  if (!build) return false;
+  const std::lock_guard lock(build->mLock);
+  const auto held = build->mHeld.constFind(rel);
+  const auto digest = build->mContent.constFind(rel);
+  if (held == build->mHeld.cend() || digest == build->mContent.cend() || digest->isEmpty()) return false;
+  *status = {};
+  status->st_mode = S_IFREG | mode_t(held->mode);
+  status->st_size = off_t(held->size);
+  status->st_mtim.tv_sec = time_t(held->modified / 1000000000);
+  status->st_mtim.tv_nsec = long(held->modified % 1000000000);
+  *content = *digest;
+  return true;
+}
+
 void claHeldByTarget::Release(const QString& path) {
   if (gCount.load(std::memory_order_acquire) == 0) return;
   const std::shared_lock registry(gBuildsLock);
@@ -302,15 +339,28 @@ void claHeldByTarget::Release(const QString& path) {
   if (claHeldByTarget* build = Find(path, &rel)) build->Decide(rel, false, {});
 }
 
+void claHeldByTarget::FolderMade(const QString& folder) {
+  if (gCount.load(std::memory_order_acquire) == 0) return;
+  const std::shared_lock registry(gBuildsLock);
+  QString rel;
+  claHeldByTarget* build = FindFolder(folder, &rel);
+  if (!build || !Plain(rel)) return;
+  const std::lock_guard lock(build->mLock);
+  // A folder is made with its parents.
+  for (qsizetype slash = rel.indexOf(u'/'); slash >= 0; slash = rel.indexOf(u'/', slash + 1)) build->mFolders.insert(rel.left(slash));
+  build->mFolders.insert(rel);
+}
+
 void claHeldByTarget::ForgetBelow(const QString& folder) {
   if (gCount.load(std::memory_order_acquire) == 0) return;
   const std::shared_lock registry(gBuildsLock);
   QString rel;
-  claHeldByTarget* build = Find(QDir::cleanPath(folder) + u'/', &rel);
+  claHeldByTarget* build = FindFolder(folder, &rel);
   if (!build) return;
-  if (!rel.isEmpty() && !rel.endsWith(u'/')) rel += u'/';
+  if (!rel.isEmpty()) rel += u'/';
   const std::lock_guard lock(build->mLock);
   build->mHeld.removeIf([&](const auto& it) { return it.key().startsWith(rel); });
+  build->mContent.removeIf([&](const auto& it) { return it.key().startsWith(rel); });
   for (QSet<QString>& names : build->mByFolder) names.removeIf([&](const QString& item) { return item.startsWith(rel); });
   build->mWritten.removeIf([&](const QString& item) { return item.startsWith(rel); });
   build->mFolders.removeIf([&](const QString& item) { return QString(item + u'/').startsWith(rel); });

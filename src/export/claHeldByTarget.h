@@ -90,8 +90,15 @@ class claHeldByTarget {
   // The target's file held for `path`, open for reading, while it is still as it was compared;
   // -1 otherwise. The caller closes it.
   static int OpenHeld(const QString& path);
+  // What the comparison saw of the target's file held for `path`: its kind, mode, size and date
+  // (in `status`) and the BLAKE2b-256 digest of the bytes it held, which were the build's; false
+  // for a path not held. The move checks the file against what was seen before it counts it
+  // unchanged.
+  static bool Seen(const QString& path, struct stat* status, QByteArray* content);
   // `path` is written into the build folder after all (its bytes differ from the held ones).
   static void Release(const QString& path);
+  // The build made the folder `folder` in its build folder: a file held there needs none made.
+  static void FolderMade(const QString& folder);
   // Nothing below `folder` is held any more, nor counted written: a round whose output is thrown away.
   static void ForgetBelow(const QString& folder);
 
@@ -101,10 +108,13 @@ class claHeldByTarget {
   static bool StillHeld(int targetFd, const QString& rel, const Identity& held);
 
  private:
-  bool Decide(const QString& rel, bool held, const Identity& identity);
+  // `content`: the BLAKE2b-256 digest of a held file's bytes.
+  bool Decide(const QString& rel, bool held, const Identity& identity, const QByteArray& content = {});
   // The mode a file the build writes with `mode` (0: BuildMode) has in the build folder.
   quint32 ModeOf(quint32 mode) const;
   static claHeldByTarget* Find(const QString& path, QString* rel);
+  // The build folder `folder` lies in (or is), and `rel`, its place there without a closing "/".
+  static claHeldByTarget* FindFolder(const QString& folder, QString* rel);
 
   QString mPrefix;     // the build folder, clean, with a closing "/"
   int mStagingFd = -1;
@@ -113,6 +123,7 @@ class claHeldByTarget {
   bool mModesKept = true;    // whether the build folder's file system keeps a mode given to a file
   mutable std::mutex mLock;
   QHash<QString, Identity> mHeld;   // under mLock
+  QHash<QString, QByteArray> mContent;  // of mHeld's paths, the digest Seen answers; under mLock
   QSet<QString> mWritten;           // paths whose write went ahead, under mLock
   QHash<QString, QSet<QString>> mByFolder;  // mHeld's paths by their folder, under mLock
   QSet<QString> mFolders;           // folders made in the build folder for held files, under mLock

@@ -996,7 +996,9 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
   website.SettleCdateParam();
   // Every file the run wrote is dated by its bytes here, whatever wrote it: a publish sends a file
   // exactly when its bytes changed.
-  website.FillSolvantoInfoFile(root, manifest, claCreateWebsite::ManifestDates::ByTheirBytes);
+  website.FillSolvantoInfoFile(root, manifest,
+                               mRequest.workers == Workers::OneThread ? claCreateWebsite::ManifestDates::ByTheirBytesOnThisThread
+                                                                      : claCreateWebsite::ManifestDates::ByTheirBytes);
   // A folder's own date is the moment the run made it; it carries the site's date instead, so that
   // an unchanged site's folders compare equal with the server's and are not made again.
   const QString siteDate =

@@ -1,6 +1,7 @@
 #include "claSolvantoInfoFile.h"
 
 #include "claServerFileNames.h"
+#include "claSqlDateTime.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -77,18 +78,6 @@ QString claSolvantoInfoFile::GetData(const QString& programVersion) const {
 }
 
 namespace {
-// The SQL date-time form the manifest writes; nothing else is read, so that two dates compare
-// equal exactly when their texts do.
-bool IsSqlDateTime(QStringView text) {
-  if (text.size() != 19) return false;
-  for (qsizetype i = 0; i < 19; ++i) {
-    const QChar c = text[i];
-    const bool ok = (i == 4 || i == 7) ? c == u'-' : i == 10 ? c == u' ' : (i == 13 || i == 16) ? c == u':' : c.isDigit();
-    if (!ok) return false;
-  }
-  return QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid();
-}
-
 // A content digest as GetData writes it: 32 lower-case hex digits.
 bool IsContentDigest(QStringView text) {
   if (text.size() != 32) return false;
@@ -187,7 +176,11 @@ void claSolvantoInfoFile::SetData(const QString& text) {
   }
   WebsiteId = id;
   WebsiteName = line(2).toString();
-  WebsitePublishDate = IsSqlDateTime(line(3))
+  // The SQL date-time form the manifest writes, of a time this machine's clock shows; nothing
+  // else is read, so that two dates compare equal exactly when their texts do.
+  claSqlDateTime dates;
+  const auto isDate = [&dates](QStringView date) { return dates.Read(date).has_value(); };
+  WebsitePublishDate = isDate(line(3))
                            ? QDateTime::fromString(line(3).toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                            : QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
   for (qsizetype i = 4; i < lines.size(); ++i) {
@@ -195,7 +188,7 @@ void claSolvantoInfoFile::SetData(const QString& text) {
     if ((fields.size() == 4 || fields.size() == 5) && fields[0] == u"Confirmed") {
       const bool folder = fields[1] == u"Folder";
       const QStringView date = fields.last();
-      if ((!folder && fields[1] != u"File") || fields[2].isEmpty() || !IsSqlDateTime(date)) continue;
+      if ((!folder && fields[1] != u"File") || fields[2].isEmpty() || !isDate(date)) continue;
       if (fields.size() == 5 && (folder || !IsContentDigest(fields[3]))) continue;
       Entry e;
       e.IsFolder = folder;
@@ -207,7 +200,7 @@ void claSolvantoInfoFile::SetData(const QString& text) {
     if (fields.size() < 3) continue;
     const bool folder = fields[0] == u"Folder";
     if (!folder && fields[0] != u"File") continue;
-    if (fields[1].isEmpty() || !IsSqlDateTime(fields[2])) continue;
+    if (fields[1].isEmpty() || !isDate(fields[2])) continue;
     Entry e;
     e.IsFolder = folder;
     e.ModificationDate = fields[2].toString();
