@@ -438,3 +438,29 @@ TEST_F(Landing, EveryWayAnItemAppearsOrGrowsLandsClearAtItsFinalSize) {
       EXPECT_EQ(now.count(id), grows ? 1u : 0u);
     }
 }
+
+// Regression: an area template edited on its own is drawn under the own items of every area that
+// shows it; a drop into it landed on them. It lands clear of them too.
+TEST_F(Landing, ADropIntoASharedAreaLandsClearOfWhatTheAreasShowingItHold) {
+  NewSite();
+  claPageArea& shared = *project->TemplateArea.back();
+  claPageItem* own = claSiteFixtures::AddItem(*project, *header, 0, 905, 10, 70, 40, claColor(0, 120, 0));
+  canvas.page = nullptr;
+  canvas.area = &shared;
+  shared.DrawContentX = 0;
+  shared.DrawContentY = 0;
+  shared.DrawContentWidth = 980;
+  shared.DrawContentHeight = 110;
+  canvas.at = QPoint(940, 30);
+  std::unique_ptr<claTool> tool = PaletteTool(QStringLiteral("Button"));
+  ASSERT_NE(tool, nullptr);
+  claToolDrag drag = tool->PrepareDrag(canvas.at, false);
+  ASSERT_NE(drag.data, nullptr);
+  shared.CallDropObject(drag.data.get(), 0);
+  ASSERT_EQ(shared.Selected.size(), 2u);
+  const Box dropped = FrameOf(*shared.Selected[1]);
+  EXPECT_FALSE(dropped.Overlaps(FrameOf(*own))) << "the page's own item in the header stays uncovered";
+  EXPECT_FALSE(dropped.Overlaps(FrameOf(*menu)));
+  EXPECT_FALSE(dropped.Overlaps(FrameOf(*title)));
+  EXPECT_EQ(FrameOf(*own), Box({905, 10, 70, 40})) << "a drop moves nothing that is there";
+}
