@@ -17,7 +17,10 @@ class claProject;
 // given lines) moves the items that lie below it in its area down by exactly as much as it grew;
 // an item that is pushed pushes in turn what lies below it. Nothing moves sideways or up: items
 // beside the grown one, above it, or overlapping it already stay where they are, so nothing is
-// pushed out of its column or off the page, and the area grows with its lowest item.
+// pushed out of its column or off the page, and the area grows with its lowest item. A frame that
+// a command gives its size (Original size, its file's size) may reach over an item beside it:
+// that item moves down below it as well (Settle), so that nothing it did not cover before is
+// covered after.
 //
 // A frame whose content asks for more width (a button's label, a form's row) widens only into
 // the room it has (Room): up to its area's content width, and never into an item beside it, so

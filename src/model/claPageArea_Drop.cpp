@@ -309,6 +309,9 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
     claStyledText& text = item->Text();
     text.SetSelection(0, text.GetCharCount());
     text.InsertText(drag->text());
+    // The runs go into the item's key: a measure of a text that is not being edited reads the
+    // text there, and would otherwise take the answer of another text for this one.
+    item->CallClearBuffer();
     Land({item.get()});
     InsertDropped(std::move(item), closing);
   }
