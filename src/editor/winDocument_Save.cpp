@@ -1,6 +1,8 @@
 // Saving, the title and changed state, the close guard and the design export of the document window.
 #include "winDocument.h"
 
+#include "claMenuBar.h"
+
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
@@ -338,8 +340,14 @@ void winDocument::Event_Close() {
 }
 
 void winDocument::closeEvent(QCloseEvent* event) {
-  // The job's finish hands its result to this window and the sheet hangs on it: the window stays.
-  if (claPerformThread::Busy(this) || Event_CancelClose()) {
+  // The job's finish hands its result to this window and the sheet hangs on it: the window stays
+  // until the job has ended, and the close (or the quit it is part of) is carried out then.
+  if (claPerformThread::Busy(this)) {
+    if (mMainMenu) mMainMenu->Defer(claMenuBar::Quitting() ? QStringLiteral("FileQuit") : QStringLiteral("FileClose"));
+    event->ignore();
+    return;
+  }
+  if (Event_CancelClose()) {
     event->ignore();
     return;
   }

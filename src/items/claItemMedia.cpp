@@ -1,6 +1,7 @@
 // The audio and video item's settings, copies, media use, contextual menu and search text.
 #include "claItemMedia.h"
 #include "claHost.h"
+#include "claItemGrowth.h"
 #include "claPropertyTable.h"
 
 #include "Multilingual.h"
@@ -121,11 +122,13 @@ void claItemMedia::Event_ConstructContexualMenu(claContextMenu* menu, int, int) 
         claDynamicVariables& s = Dyn();
         const qint64 w = s.GetInt(u"OrgWidth"), h = s.GetInt(u"OrgHeight");
         if (w < 1 || h < 1) return;
-        // One undo step for both sides.
+        // One undo step for both sides and what the new size moves.
         if (claProject* project = Base(); project && project->UndoManager())
           project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+        const FrameBox before = OuterFrame();
         s.SetValue(u"Width", OuterWidth(s, w));
         s.SetValue(u"Height", OuterHeight(s, h));
+        claItemGrowth::Settle(*this, {before.left, before.top, before.width, before.height});
         SetModified();
         CallClearBuffer();
         if (Base() && Base()->Editor) {
@@ -226,6 +229,7 @@ bool claItemMedia::SetPreviewPicture(const QByteArray& bytes) {
   if (project->UndoManager())
     project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
   claDynamicVariables& d = Dyn();
+  const FrameBox before = OuterFrame();
   const qint64 key = project->Media().InsertMedia(bytes, QStringLiteral("youtubePreview"), QImage(), QString());
   d.SetValue(u"PreviewImage", key);
   const qint64 left = d.GetInt(u"BorderLeftWidth") + d.GetInt(u"PaddingLeft");
@@ -243,6 +247,7 @@ bool claItemMedia::SetPreviewPicture(const QByteArray& bytes) {
   d.SetValue(u"OrgWidth", width - left - right);
   d.SetValue(u"Height", height);
   d.SetValue(u"OrgHeight", height - top - bottom);
+  claItemGrowth::Settle(*this, {before.left, before.top, before.width, before.height});
   SetModified();
   CallClearBuffer();
   if (project->Editor) {

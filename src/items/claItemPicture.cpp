@@ -14,6 +14,7 @@
 #include "claPage.h"
 #include "claPageArea.h"
 #include "claDropFit.h"
+#include "claItemGrowth.h"
 #include "claProject.h"
 #include "claPropertySections.h"
 #include "claUndoManager.h"
@@ -214,11 +215,13 @@ void claItemPicture::ResetToOriginalSize() {
   if (width < 1 || height < 1) return;
   if (claProject* project = Base(); project && project->UndoManager())
     project->UndoManager()->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+  const FrameBox before = OuterFrame();
   d.SetValue(u"Width", width + d.GetInt(u"BorderLeftWidth") + d.GetInt(u"PaddingLeft") + d.GetInt(u"PaddingRight") +
                            d.GetInt(u"BorderRightWidth"));
   d.SetValue(u"Height", height + d.GetInt(u"BorderTopWidth") + d.GetInt(u"PaddingTop") + d.GetInt(u"PaddingBottom") +
                             d.GetInt(u"BorderBottomWidth"));
   for (const char16_t* key : {u"SourceLeft", u"SourceTop", u"SourceWidth", u"SourceHeight"}) d.SetValue(key, qint64(0));
+  claItemGrowth::Settle(*this, {before.left, before.top, before.width, before.height});
   SetModified();
   CallClearBuffer();
   if (Base() && Base()->Editor) {
@@ -278,8 +281,9 @@ void claItemPicture::FitIntoShownArea() {
                         d.GetInt(u"BorderBottomWidth")));
   const claDropFit before{d.GetInt(u"Left"), d.GetInt(u"Top"), d.GetInt(u"Width"), d.GetInt(u"Height")};
   const claDropFit fitted = claDropFit::Inside(*area, before, claDropFit::Ratio::Kept, frame);
+  // The frame keeps its top where it landed clear: moved up into its area it would cover what it
+  // landed below. It grows down, and the row that brought the file settles it (claItemGrowth::Settle).
   if (fitted.left != before.left) d.SetValue(u"Left", fitted.left);
-  if (fitted.top != before.top) d.SetValue(u"Top", fitted.top);
   if (fitted.width != before.width) d.SetValue(u"Width", fitted.width);
   if (fitted.height != before.height) d.SetValue(u"Height", fitted.height);
 }

@@ -50,10 +50,12 @@ class claItemPicture : public claPageItem {
   // SVG (the library rasterises it at twice its declared size), cut toward zero. Every write goes
   // through the journaled SetValue, so it joins the undo step the caller opened. A key the library
   // does not hold, or a file that does not decode as a picture, leaves every size as it was.
-  // Drops the canvas cache either way.
+  // Drops the canvas cache either way. The caller settles the new frame among its neighbours
+  // (the file's panel row does, as every row: claItemGrowth::Settle).
   void FitToPicture();
-  // Placed by a drop without its file: the first file that arrives fits, besides, inside the
-  // content box of the area the canvas shows for editing, by the drop's rule. Not stored.
+  // Placed by a drop without its file: the first file that arrives narrows it, besides, to the
+  // content box of the area the canvas shows for editing, by the drop's rule; its top stays where
+  // it landed clear. Not stored.
   bool AwaitsFile = false;
 
   // The calculated main pictures of a build's picture items, decoded, scaled and encoded on a

@@ -24,22 +24,25 @@ claDropFit claDropFit::Inside(const claPageArea& area, claDropFit box, Ratio rat
   return box;
 }
 
-claDropFit claDropFit::Clear(claDropFit box, const std::vector<claDropFit>& others) {
-  const auto covers = [&box](const claDropFit& o) {
-    return box.left < o.left + o.width && o.left < box.left + box.width && box.top < o.top + o.height &&
-           o.top < box.top + box.height;
+qint64 claDropFit::ClearDown(const std::vector<claDropFit>& boxes, const std::vector<claDropFit>& others) {
+  const auto covers = [](const claDropFit& b, qint64 dy, const claDropFit& o) {
+    return b.left < o.left + o.width && o.left < b.left + b.width && b.top + dy < o.top + o.height &&
+           o.top < b.top + dy + b.height;
   };
-  // Each pass moves the box below a box it covers, which it can then never cover again.
-  for (size_t pass = 0; pass <= others.size(); ++pass) {
+  // Each pass moves the boxes on until the one that covered something lies below it; a box once
+  // passed is never covered again, so there are at most as many passes as pairs.
+  qint64 dy = 0;
+  for (size_t pass = 0; pass <= boxes.size() * others.size(); ++pass) {
     bool moved = false;
-    for (const claDropFit& o : others)
-      if (covers(o)) {
-        box.top = o.top + o.height;
-        moved = true;
-      }
+    for (const claDropFit& b : boxes)
+      for (const claDropFit& o : others)
+        if (covers(b, dy, o)) {
+          dy = o.top + o.height - b.top;
+          moved = true;
+        }
     if (!moved) break;
   }
-  return box;
+  return dy;
 }
 
 bool claDropFit::Holds(const claPageArea& area, const claPageItem* item) {

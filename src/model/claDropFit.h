@@ -18,10 +18,11 @@ struct claDropFit {
   enum class Ratio { Free, Kept };
   // The box fitted into `area`'s content box as the canvas last drew it (its stored size before).
   static claDropFit Inside(const claPageArea& area, claDropFit box, Ratio ratio, QSize frame = {});
-  // The box moved straight down, as little as it takes to cover none of `others`: below each box
-  // it would cover, and again below those it meets there. What lies there is the owner's; a new
-  // item never lands over it. Its left edge and size stay.
-  static claDropFit Clear(claDropFit box, const std::vector<claDropFit>& others);
+  // How far `boxes`, moved together straight down, go so that none of them covers any of
+  // `others`: below each box one would cover, and again below those met there. What lies there is
+  // the owner's; a new item never lands over it. The items of a paste or of a drag out of another
+  // canvas keep their places to one another; left edges and sizes stay. 0 when none covers anything.
+  static qint64 ClearDown(const std::vector<claDropFit>& boxes, const std::vector<claDropFit>& others);
   // Whether `item` lies in one of the area's spaces.
   static bool Holds(const claPageArea& area, const claPageItem* item);
 };

@@ -1,6 +1,7 @@
 #include "claItemGrowth.h"
 
 #include "claCanvasView.h"
+#include "claDropFit.h"
 #include "claDynamicVariables.h"
 #include "claItemWalk.h"
 #include "claPage.h"
@@ -30,13 +31,18 @@ thread_local quint64 tAreasLookedAt = 0;
 // shares their span across; each box moved is a pusher in turn. All of them move down by the same
 // step, so those that moved keep their places among themselves, and a box that stays lies above
 // them, beside them, or overlapped one of them already.
-void PushDown(const Box& grown, qint64 grownBottom, qint64 step, std::vector<Box>& boxes, std::vector<Move>& moves) {
+// `moved` may name boxes that move whatever lies where (those the grown frame newly covers); they
+// push in turn.
+void PushDown(const Box& grown, qint64 grownBottom, qint64 step, std::vector<Box>& boxes, std::vector<Move>& moves,
+              std::vector<bool> moved = {}) {
   if (step <= 0) return;
   struct Pusher {
     qint64 bottom, spanFrom, spanTo;
   };
   std::vector<Pusher> pushers{{grownBottom, grown.left, grown.Right()}};
-  std::vector<bool> moved(boxes.size(), false);
+  moved.resize(boxes.size(), false);
+  for (size_t i = 0; i < boxes.size(); ++i)
+    if (moved[i]) pushers.push_back({boxes[i].Bottom(), boxes[i].left, std::max(boxes[i].Right(), boxes[i].left + 1)});
   for (size_t next = 0; next < pushers.size(); ++next) {
     const Pusher p = pushers[next];
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -275,6 +281,20 @@ std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<
   return moves;
 }
 
+std::vector<Move> PushesClear(const Box& before, const Box& after, const std::vector<Box>& others) {
+  std::vector<Box> boxes = others;
+  std::vector<Move> moves(others.size());
+  std::vector<bool> covered(others.size(), false);
+  qint64 step = after.Bottom() - before.Bottom();
+  for (size_t i = 0; i < others.size(); ++i)
+    if (others[i].Overlaps(after) && !others[i].Overlaps(before)) {
+      covered[i] = true;
+      step = std::max(step, after.Bottom() - others[i].top);
+    }
+  PushDown(after, before.Bottom(), step, boxes, moves, std::move(covered));
+  return moves;
+}
+
 qint64 Room(const Box& before, qint64 areaWidth, const std::vector<Box>& others) {
   qint64 right = std::max(areaWidth, before.Right());
   for (const Box& o : others)
@@ -318,6 +338,76 @@ bool Push(claPageItem& item, const Box& before) {
     any = true;
   }
   return any;
+}
+
+namespace {
+// The frames of the items the areas of `area`'s template chain draw under its own.
+std::vector<Box> TemplateFrames(claPageArea& area) {
+  std::vector<Box> boxes;
+  const std::vector<claPageArea*> chain = area.TemplateChain();
+  for (size_t i = 1; i < chain.size(); ++i)
+    claItemWalk::Each(chain[i]->Item(), [&](claPageItem& other) {
+      const claPageItem::FrameBox o = other.OuterFrame();
+      boxes.push_back(Box{o.left, o.top, o.width, o.height});
+    });
+  return boxes;
+}
+}  // namespace
+
+bool Settle(claPageItem& item, const Box& before) {
+  claProject* project = item.Base();
+  if (!project) return false;
+  const claPageItem::FrameBox f = item.OuterFrame();
+  Box after{f.left, f.top, f.width, f.height};
+  // A frame only moved was placed where the user put it, over whatever lies there.
+  if (after.width <= before.width && after.height <= before.height) return Push(item, before);
+  const std::optional<Place> place = Locate(*project, item);
+  if (!place) return false;
+  bool any = false;
+  // What a template draws here is every page's: the frame goes below what of it it newly covers.
+  if (place->topLevel) {
+    std::vector<claDropFit> fixed;
+    for (const Box& t : TemplateFrames(*place->area))
+      if (!t.Overlaps(before)) fixed.push_back({t.left, t.top, t.width, t.height});
+    after.top += claDropFit::ClearDown({{after.left, after.top, after.width, after.height}}, fixed);
+    if (after.top != f.top) {
+      item.Dyn().SetValue(u"Top", after.top);
+      any = true;
+    }
+  }
+  std::vector<claPageItem*> neighbours;
+  std::vector<Box> boxes;
+  Neighbours(ListsBeside(*project, item), item, neighbours, boxes);
+  const std::vector<Move> moves = PushesClear(before, after, boxes);
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (moves[i].dy == 0) continue;
+    neighbours[i]->Dyn().SetValue(u"Top", boxes[i].top + moves[i].dy);
+    any = true;
+  }
+  return any;
+}
+
+std::vector<Box> DrawnWith(claPageArea& area) {
+  std::vector<Box> boxes;
+  const auto add = [&boxes](const Items& list) {
+    claItemWalk::Each(list, [&](claPageItem& other) {
+      const claPageItem::FrameBox o = other.OuterFrame();
+      boxes.push_back(Box{o.left, o.top, o.width, o.height});
+    });
+  };
+  add(area.Item());
+  for (const Box& t : TemplateFrames(area)) boxes.push_back(t);
+  claProject* project = area.Base();
+  if (!project || !IsTemplateArea(*project, &area)) return boxes;
+  // A shared area is drawn under the own items of every area that shows it.
+  EachArea(*project, [&](claPageArea& other) {
+    if (&other == &area) return;
+    const std::vector<claPageArea*> chain = other.TemplateChain();
+    if (std::find(chain.begin() + 1, chain.end(), &area) == chain.end()) return;
+    ++tAreasLookedAt;
+    for (const auto& space : other.Space) add(space->Item);
+  });
+  return boxes;
 }
 
 quint64 AreasLookedAt() { return tAreasLookedAt; }

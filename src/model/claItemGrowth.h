@@ -17,7 +17,10 @@ class claProject;
 // given lines) moves the items that lie below it in its area down by exactly as much as it grew;
 // an item that is pushed pushes in turn what lies below it. Nothing moves sideways or up: items
 // beside the grown one, above it, or overlapping it already stay where they are, so nothing is
-// pushed out of its column or off the page, and the area grows with its lowest item.
+// pushed out of its column or off the page, and the area grows with its lowest item. A frame that
+// a command gives its size (Original size, its file's size) may reach over an item beside it:
+// that item moves down below it as well (Settle), so that nothing it did not cover before is
+// covered after.
 //
 // A frame whose content asks for more width (a button's label, a form's row) widens only into
 // the room it has (Room): up to its area's content width, and never into an item beside it, so
@@ -56,6 +59,14 @@ struct Move {
 // moves nothing.
 std::vector<Move> Pushes(const Box& before, const Box& after, const std::vector<Box>& others);
 
+// The moves of `others` for an item given its final size by a command (Original size, the file
+// that gives a picture its size, a width typed in): those of Pushes, and a box that the new frame
+// covers and the old one did not (one beside it, reached by a widening) moves below the new frame
+// too, pushing what lies below it in turn. Every box that moves moves by one step, the larger of
+// the growth and what the lowest cover takes, so the moved ones keep their places among
+// themselves. For a growth that covers nothing new, exactly Pushes.
+std::vector<Move> PushesClear(const Box& before, const Box& after, const std::vector<Box>& others);
+
 // The widest the item framed by `before` may become: up to `areaWidth` (its area's content
 // width, from the area's left edge) and up to the left edge of the nearest box of `others` that
 // lies wholly to its right and shares some of its height; never narrower than it is.
@@ -68,6 +79,18 @@ qint64 RoomFor(claPageItem& item);
 // Moves the neighbours of `item`, whose frame has just gone from `before` to its present one
 // (Pushes). Answers whether any item moved.
 bool Push(claPageItem& item, const Box& before);
+
+// An item whose frame a command has just given its final size (from `before`), in the caller's
+// undo step: the frame moves down below what of its area's templates it newly covers (those items
+// are every page's and do not move for one), then its neighbours move as PushesClear says.
+// A frame that did not grow (only moved) is placed where the user put it: Push alone. Answers
+// whether anything moved.
+bool Settle(claPageItem& item, const Box& before);
+
+// The frames drawn in the place of `area`'s shown items: those items, the items of its template
+// chain under them and, for an area template, the own items of every area that shows it. What a
+// new item of the area must not land on (claPageArea::Land).
+std::vector<Box> DrawnWith(claPageArea& area);
 
 // How a fit of many frames (FitAreas, FitAll) measures what their contents need.
 enum class Measure {

@@ -521,6 +521,13 @@ class claPageArea : public claEditorPart {
   std::vector<std::unique_ptr<claPageItem>> TakeSelection();
   // Journals and appends new items on top and selects them (after the selection was emptied).
   void InsertOnTop(std::vector<std::unique_ptr<claPageItem>> items);
+  // Where new items of the shown space land, the one rule for every way an item appears (a drop,
+  // a paste, a duplicate): each frame is first raised to what its content needs (FitNewFrame),
+  // then the items move down together, as little as it takes for none of them to cover anything
+  // drawn there (claItemGrowth::DrawnWith: the shown items, those of the templates under them, and
+  // for an area template the items of the areas that show it). The area grows down to them as
+  // for every item. Plain writes of items not yet in the area: their insertion records them.
+  void Land(const std::vector<claPageItem*>& items);
   // The clipboard's items made new for this area's project; empty when it holds none.
   std::vector<std::unique_ptr<claPageItem>> MakePasteCopies();
   // Closes a keyboard move under way, then opens the command's undo step.

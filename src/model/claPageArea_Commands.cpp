@@ -350,9 +350,6 @@ ItemList claPageArea::MakePasteCopies() {
       }
       entry.CallSetBase(nullptr);
       copy->CallSetBase(mProject);
-      // The copy may have been made under other fonts and templates (before a template's change,
-      // in another project): it lands holding its content, as a dropped item does.
-      copy->FitNewFrame();
       made.push_back(std::move(copy));
     }
   } catch (...) {
@@ -365,9 +362,24 @@ ItemList claPageArea::MakePasteCopies() {
   return made;
 }
 
+namespace {
+
+std::vector<claPageItem*> ItemsOf(const ItemList& list) {
+  std::vector<claPageItem*> items;
+  items.reserve(list.size());
+  for (const auto& item : list) items.push_back(item.get());
+  return items;
+}
+
+}  // namespace
+
 bool claPageArea::PasteFromClipBoard() {
   ItemList copies = MakePasteCopies();
   if (copies.empty()) return false;
+  // The copies may have been made under other fonts and templates (before a template's change,
+  // in another project), and where they were copied from something may lie now (their originals):
+  // they land holding their content, clear of what is there, as dropped items do.
+  Land(ItemsOf(copies));
   DeselectAll();
   InsertOnTop(std::move(copies));
   CommandDone(false, true);
@@ -406,6 +418,7 @@ bool claPageArea::Event_MenuEditPaste() {
   ItemList copies = MakePasteCopies();
   if (copies.empty()) return false;
   OpenStep("UndoPaste");
+  Land(ItemsOf(copies));
   DeselectAll();
   InsertOnTop(std::move(copies));
   CommandDone(false, true);
@@ -426,6 +439,8 @@ bool claPageArea::Event_MenuEditDuplicate() {
     copies.push_back(std::move(copy));
   }
   OpenStep("UndoDuplicate");
+  // Beside its original a duplicate would lie on it: it lands below, as a paste does.
+  Land(ItemsOf(copies));
   DeselectAll();
   InsertOnTop(std::move(copies));
   CommandDone(false, true);

@@ -10,6 +10,7 @@
 #include "claDropFit.h"
 #include "claDynamicVariables.h"
 #include "claHost.h"
+#include "claItemGrowth.h"
 #include "claItemPicture.h"
 #include "claItemText.h"
 #include "claMedia.h"
@@ -156,21 +157,26 @@ void claPageArea::FitDropped(claDynamicVariables& d) const {
   d.Assign(u"Top", fitted.top);
 }
 
-void claPageArea::InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing) {
+void claPageArea::Land(const std::vector<claPageItem*>& items) {
+  if (items.empty()) return;
   // The canvas draws a frame at least as large as its content; the area's height follows the
   // stored frames. A new frame takes its content's size before it lands, or its lowest lines would
-  // hang out of the area until something else fits it.
-  item->FitNewFrame();
-  // Nor does it land over what is there: it goes down below what it would cover (the area grows
-  // down to it as for every item).
-  std::vector<claDropFit> others;
-  for (size_t i = 1; i < Item().size(); ++i) {
-    const claPageItem::FrameBox f = Item()[i]->OuterFrame();
-    others.push_back({f.left, f.top, f.width, f.height});
+  // hang out of the area until something else fits it, and it would land by a size it does not have.
+  std::vector<claDropFit> boxes;
+  boxes.reserve(items.size());
+  for (claPageItem* item : items) {
+    item->FitNewFrame();
+    const claPageItem::FrameBox f = item->OuterFrame();
+    boxes.push_back({f.left, f.top, f.width, f.height});
   }
-  const claPageItem::FrameBox frame = item->OuterFrame();
-  const claDropFit clear = claDropFit::Clear({frame.left, frame.top, frame.width, frame.height}, others);
-  if (clear.top != frame.top) item->Dyn().Assign(u"Top", clear.top);
+  std::vector<claDropFit> others;
+  for (const claItemGrowth::Box& o : claItemGrowth::DrawnWith(*this)) others.push_back({o.left, o.top, o.width, o.height});
+  const qint64 down = claDropFit::ClearDown(boxes, others);
+  if (down == 0) return;
+  for (size_t i = 0; i < items.size(); ++i) items[i]->Dyn().Assign(u"Top", boxes[i].top + down);
+}
+
+void claPageArea::InsertDropped(std::unique_ptr<claPageItem> item, DropClosing& closing) {
   if (claUndoManager* journal = mProject->UndoManager()) {
     journal->StopStep(Multilingual::GetString(QStringLiteral("UndoInsert")));
     journal->ChangeAddItem(*item, *this, qint64(Item().size()));
@@ -196,7 +202,12 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
   const QStringList keys = claDragItemStore::Keys(*drag);
   const QList<QRect> boxes = claDragItemStore::ItemRects(*drag);
   const QSize toolSize = claDragItemStore::DropSize(*drag);
-  bool parked = false;
+  struct Copy {
+    std::unique_ptr<claPageItem> item;
+    QString key;
+    bool fromCanvas;
+  };
+  std::vector<Copy> copies;
   for (qsizetype i = 0; i < keys.size(); ++i) {
     const std::any value = store.GetItem(keys[i]);
     const auto* holder = std::any_cast<claParkedItem>(&value);
@@ -223,11 +234,19 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
       if (auto* picture = dynamic_cast<claItemPicture*>(copy.get()); picture && d.GetInt(u"FileId") < 1)
         picture->AwaitsFile = true;
     }
-    InsertDropped(std::move(copy), closing);
-    store.RemoveItem(keys[i]);
-    parked = true;
+    copies.push_back({std::move(copy), keys[i], fromCanvas});
   }
-  if (parked) return;
+  // Items dragged out of a canvas land together, as their outlines showed them to one another.
+  std::vector<claPageItem*> together;
+  for (const Copy& c : copies)
+    if (c.fromCanvas) together.push_back(c.item.get());
+  Land(together);
+  for (Copy& c : copies) {
+    if (!c.fromCanvas) Land({c.item.get()});
+    InsertDropped(std::move(c.item), closing);
+    store.RemoveItem(c.key);
+  }
+  if (!copies.empty()) return;
 
   // Files: pictures by their content, whatever their names say. Addresses of other machines are
   // never fetched.
@@ -290,6 +309,10 @@ void claPageArea::Event_DropObject(const QMimeData* drag, int action) {
     claStyledText& text = item->Text();
     text.SetSelection(0, text.GetCharCount());
     text.InsertText(drag->text());
+    // The runs go into the item's key: a measure of a text that is not being edited reads the
+    // text there, and would otherwise take the answer of another text for this one.
+    item->CallClearBuffer();
+    Land({item.get()});
     InsertDropped(std::move(item), closing);
   }
 }
@@ -322,6 +345,7 @@ qint64 claPageArea::DropPicture(const QString& path, QPoint at, DropClosing& clo
   if (svg || type == QLatin1String("gif")) d.Assign(u"CalculatePicture", false);
   d.Assign(u"KeepAspectRatio", true);
   FitDropped(d);
+  Land({item.get()});
   InsertDropped(std::move(item), closing);
   return 1;
 }

@@ -76,7 +76,9 @@ void claPageItem::CallBuildPropertiesSelected(claPropertySections* properties) {
 // an item saved too small never grows into a step that is not its own. A width or height typed
 // smaller than the content needs is raised to what it needs, as the canvas would show it. A row
 // that takes the frame's bottom down (a larger height, a lower top, a wider padding that grows the
-// frame) pushes what lies below by as much, measured from the frame as the row found it.
+// frame) pushes what lies below by as much, measured from the frame as the row found it; one that
+// widens the frame over a neighbour beside it moves that neighbour below it too (a width typed in,
+// the file that gives a picture or a video its size: claItemGrowth::Settle).
 void claPageItem::GrowAfterRows(claPropertySections& properties, qsizetype first) {
   claUndoManager* journal = mBase ? mBase->UndoManager() : nullptr;
   if (!journal) return;
@@ -92,7 +94,7 @@ void claPageItem::GrowAfterRows(claPropertySections& properties, qsizetype first
     const std::optional<claItemGrowth::Box> before = std::exchange(*found, std::nullopt);
     claUndoManager* now = project->UndoManager();
     if (!now || now->ChangeCount() == *seen) return;
-    if (before) claItemGrowth::Push(*this, *before);
+    if (before) claItemGrowth::Settle(*this, *before);
     GrowToContent();
     *seen = now->ChangeCount();
   };

@@ -2,7 +2,9 @@
 
 #include "Multilingual.h"
 #include "claException.h"
+#include "claHost.h"
 #include "claMenuCommandTarget.h"
+#include "claPerformThread.h"
 #include "claUndoManager.h"
 #include "claWindowMenuWindow.h"
 
@@ -13,6 +15,7 @@
 #include <QPointer>
 #include <QShortcut>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <iterator>
 
@@ -39,7 +42,13 @@ QVariant& CurrentClickData() {
 
 // The quit command is the platform's: every window is asked to close first, so each document can
 // ask about unsaved changes, and the program ends when none refused.
+bool gQuitting = false;
+
 bool Quit() {
+  gQuitting = true;
+  struct Done {
+    ~Done() { gQuitting = false; }
+  } done;
   QApplication::closeAllWindows();
   QApplication::quit();
   return true;
@@ -327,6 +336,51 @@ bool claMenuBar::Route(const QString& name, const QVariant& clickData) {
 QVariant claMenuBar::ClickData() { return CurrentClickData(); }
 
 // ---------------------------------------------------------------------------------------------
+// Commands given during a job.
+
+bool claMenuBar::Quitting() { return gQuitting; }
+
+QString claMenuBar::ItemOfShortcut(const QKeySequence& key) const {
+  if (key.isEmpty()) return {};
+  for (const Entry& e : Entries()) {
+    if (e.kind != Kind::Item || !*e.shortcut) continue;
+    if (ShortcutFromTable(QString::fromLatin1(e.shortcut)).matches(key) == QKeySequence::ExactMatch)
+      return QString::fromLatin1(e.name);
+  }
+  return {};
+}
+
+QString claMenuBar::CaptionOf(const QString& name) const {
+  const QAction* item = mItems.value(name);
+  if (!item) return name;
+  QString caption = item->text();
+  caption.remove(QLatin1Char('&'));
+  return caption;
+}
+
+bool claMenuBar::Defer(const QString& name) {
+  if (!mItems.contains(name) || mDeferred.contains(name)) return false;
+  mDeferred << name;
+  return true;
+}
+
+void claMenuBar::RunDeferred() {
+  while (!mDeferred.isEmpty()) {
+    // A command before this one started a job of its own: the rest waits for its end.
+    if (claPerformThread::Busy(window())) return;
+    const QString name = mDeferred.takeFirst();
+    RunEnablingPass();
+    QAction* item = mItems.value(name);
+    // A hidden item's shortcut acts while a handler is there (see the constructor).
+    const bool enabled = item && (item->isVisible() ? item->isEnabled() : HasHandler(name));
+    if (enabled)
+      Route(name);
+    else
+      Host().Error(Multilingual::GetString(QStringLiteral("AppJobCommandRefused"), CaptionOf(name)));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Enabling.
 
 void claMenuBar::RunEnablingPass() {
@@ -403,6 +457,14 @@ void claMenuBar::EnableMenuItems(const QString& languageCode) {
 }
 
 bool claMenuBar::eventFilter(QObject* watched, QEvent* event) {
+  // After the finish of the window's job: the commands that waited for it, once the finish's
+  // call has returned and the window is no longer busy.
+  if (event->type() == claPerformThread::EndedEvent() && watched == window() && !mDeferred.isEmpty()) {
+    QPointer<claMenuBar> guard(this);
+    QTimer::singleShot(0, this, [guard] {
+      if (guard) guard->RunDeferred();
+    });
+  }
   if (event->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const auto* widget = qobject_cast<QWidget*>(watched);

@@ -1,6 +1,10 @@
 #include "winPerform.h"
 
+#include "Multilingual.h"
+#include "claMenuBar.h"
 #include "claPerformProgress.h"
+
+#include <QKeyEvent>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -27,6 +31,12 @@ winPerform::winPerform(QWidget* document, const QString& caption, const claPerfo
   mBar->setValue(0);
   mBar->setTextVisible(false);
 
+  mLater = new QLabel(this);
+  mLater->setObjectName(QStringLiteral("staLater"));
+  mLater->setGeometry(20, 74, 344, 20);
+  mLater->setTextInteractionFlags(Qt::NoTextInteraction);
+  mLater->hide();
+
   mTimer.setInterval(50);
   connect(&mTimer, &QTimer::timeout, this, &winPerform::timProgress_Action);
   mTimer.start();
@@ -35,6 +45,7 @@ winPerform::winPerform(QWidget* document, const QString& caption, const claPerfo
 winPerform::~winPerform() { mTimer.stop(); }
 
 void winPerform::timProgress_Action() {
+  ShowWaiting();
   if (!mProgress) return;
   const qint64 maximum = mProgress->Maximum.load(std::memory_order_relaxed);
   const qint64 value = mProgress->Value.load(std::memory_order_relaxed);
@@ -48,4 +59,41 @@ void winPerform::timProgress_Action() {
   const qint64 divisor = maximum > kLimit ? maximum / kLimit + 1 : 1;
   mBar->setRange(0, static_cast<int>(maximum / divisor));
   mBar->setValue(static_cast<int>(std::clamp<qint64>(value, 0, maximum) / divisor));
+}
+
+claMenuBar* winPerform::DocumentBar() const {
+  QWidget* document = parentWidget();
+  return document ? document->findChild<claMenuBar*>() : nullptr;
+}
+
+void winPerform::keyPressEvent(QKeyEvent* event) {
+  claMenuBar* bar = DocumentBar();
+  const int key = event->key();
+  const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                            key == Qt::Key_Meta || key == Qt::Key_unknown;
+  const QString name = bar && !modifierOnly ? bar->ItemOfShortcut(QKeySequence(event->keyCombination())) : QString();
+  if (name.isEmpty()) {
+    QDialog::keyPressEvent(event);
+    return;
+  }
+  bar->Defer(name);
+  ShowWaiting();
+  event->accept();
+}
+
+void winPerform::ShowWaiting() {
+  claMenuBar* bar = DocumentBar();
+  const QStringList waiting = bar ? bar->Deferred() : QStringList();
+  if (waiting == mShownWaiting) return;
+  mShownWaiting = waiting;
+  if (waiting.isEmpty()) {
+    mLater->hide();
+    setFixedSize(384, 86);
+    return;
+  }
+  QStringList captions;
+  for (const QString& name : waiting) captions << bar->CaptionOf(name);
+  mLater->setText(Multilingual::GetString(QStringLiteral("AppJobCommandLater"), captions.join(QStringLiteral(", "))));
+  setFixedSize(384, 104);
+  mLater->show();
 }

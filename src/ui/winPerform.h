@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 
+class QKeyEvent;
 class QLabel;
+class claMenuBar;
 class QProgressBar;
 struct claPerformProgress;
 
@@ -11,6 +14,10 @@ struct claPerformProgress;
 // job's caption and a bar that follows the job's progress record, read every 50 ms. A Maximum of 0
 // shows a busy bar without a level. The sheet has no button: a job cannot be cancelled from here,
 // and Escape does not close it; it closes when the job's owner destroys it.
+//
+// The sheet holds the document window's input, its shortcuts included: a shortcut of the window's
+// menu bar pressed here is kept by the bar for after the job (claMenuBar::Defer), and the sheet
+// names what waits, so that no command is lost without a word.
 class winPerform : public QDialog {
   Q_OBJECT
  public:
@@ -19,17 +26,27 @@ class winPerform : public QDialog {
   ~winPerform() override;
 
   QLabel* staMessage() const { return mMessage; }
+  // What waits for the end of the job; hidden while nothing does.
+  QLabel* staLater() const { return mLater; }
   QProgressBar* proPerform() const { return mBar; }
   QTimer* timProgress() { return &mTimer; }
 
-  // The poll: copies the record into the bar.
+  // The poll: copies the record into the bar and names the commands that wait.
   void timProgress_Action();
 
  public Q_SLOTS:
   void reject() override {}
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  claMenuBar* DocumentBar() const;
+  void ShowWaiting();
+
   QLabel* mMessage;
+  QLabel* mLater;
+  QStringList mShownWaiting;
   QProgressBar* mBar;
   QTimer mTimer;
   const claPerformProgress* mProgress;

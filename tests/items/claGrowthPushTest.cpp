@@ -19,6 +19,7 @@
 #include "claImportConfirmed.h"
 #include "claItemForm.h"
 #include "claItemGallery.h"
+#include "claDropFit.h"
 #include "claItemGrowth.h"
 #include "claItemMenu.h"
 #include "claItemText.h"
@@ -110,6 +111,77 @@ TEST(GrowthRule, APushedItemPushesWhatLiesBelowIt) {
   for (size_t i = 0; i < placed.size(); ++i)
     for (size_t j = i + 1; j < placed.size(); ++j)
       if (!was[i].Overlaps(was[j])) EXPECT_FALSE(placed[i].Overlaps(placed[j])) << i << " and " << j;
+}
+
+// A frame given its size by a command (Original size, its file's size) may widen over an item
+// beside it: that item moves below the new frame, with what lies below it; for a growth that
+// covers nothing new the moves are the plain growth's.
+TEST(GrowthRule, AGivenSizeMovesWhatItNewlyCoversBelowIt) {
+  const Box before{100, 100, 200, 100};
+  const struct Case {
+    const char* name;
+    Box after;
+    std::vector<Box> others;
+    std::vector<Move> moves;
+  } cases[] = {
+      {"taller only: as a growth", {100, 100, 200, 160}, {{120, 220, 50, 50}, {320, 150, 50, 50}}, {{0, 60}, {0, 0}}},
+      {"wider over the item beside", {100, 100, 260, 100}, {{320, 150, 50, 20}}, {{0, 50}}},
+      {"wider and taller over the item beside and what lies below both",
+       {100, 100, 400, 300},
+       {{320, 150, 50, 20}, {320, 250, 50, 20}, {600, 175, 50, 20}, {100, 20, 100, 50}},
+       {{0, 250}, {0, 250}, {0, 0}, {0, 0}}},
+      {"overlapping it already stays", {100, 100, 260, 100}, {{250, 150, 50, 20}}, {{0, 0}}},
+      {"smaller: nothing moves", {100, 100, 100, 50}, {{120, 220, 50, 50}}, {{0, 0}}},
+      {"nothing around it", {100, 100, 400, 300}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Move> moves = claItemGrowth::PushesClear(before, c.after, c.others);
+    EXPECT_EQ(moves, c.moves);
+    std::vector<Box> placed = c.others;
+    for (size_t i = 0; i < placed.size() && i < moves.size(); ++i) placed[i].top += moves[i].dy;
+    for (size_t i = 0; i < placed.size(); ++i) {
+      if (!c.others[i].Overlaps(before)) {
+        EXPECT_FALSE(placed[i].Overlaps(c.after)) << i;
+      }
+      for (size_t j = i + 1; j < placed.size(); ++j) {
+        if (!c.others[i].Overlaps(c.others[j])) {
+          EXPECT_FALSE(placed[i].Overlaps(placed[j])) << i << " and " << j;
+        }
+      }
+    }
+  }
+}
+
+// New items move straight down together, as little as it takes for none of them to cover what
+// lies there, and keep their places to one another.
+TEST(GrowthRule, NewItemsLandTogetherBelowWhatTheyWouldCover) {
+  const struct Case {
+    const char* name;
+    std::vector<claDropFit> boxes, others;
+    qint64 down;
+  } cases[] = {
+      {"on an empty spot", {{0, 0, 100, 100}}, {{200, 0, 50, 50}}, 0},
+      {"over one item", {{0, 0, 100, 100}}, {{50, 50, 100, 30}}, 80},
+      {"over one item and onto the next below it", {{0, 0, 100, 100}}, {{50, 50, 100, 30}, {0, 120, 40, 40}}, 160},
+      {"touching an item's bottom", {{0, 80, 100, 100}}, {{50, 50, 100, 30}}, 0},
+      {"two together, the second over an item",
+       {{0, 0, 100, 40}, {0, 60, 100, 40}},
+       {{300, 0, 50, 50}, {20, 90, 20, 20}},
+       50},
+      {"beside an item", {{0, 0, 100, 100}}, {{100, 0, 50, 200}}, 0},
+      {"nothing there", {{0, 0, 100, 100}}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 down = claDropFit::ClearDown(c.boxes, c.others);
+    EXPECT_EQ(down, c.down);
+    for (claDropFit b : c.boxes) {
+      b.top += down;
+      for (const claDropFit& o : c.others)
+        EXPECT_FALSE(Box({b.left, b.top, b.width, b.height}).Overlaps({o.left, o.top, o.width, o.height}));
+    }
+  }
 }
 
 // Each row: the widest the item may become beside the others of its area.
