@@ -2,6 +2,7 @@
 // template "formsSv/form.php" with its markers filled from the form's settings, its field lists
 // and a second copy of the form whose controls refill the visitor's posted values.
 #include "claItemForm.h"
+#include "claLabelLines.h"
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
@@ -179,7 +180,7 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   const QString text = Dyn().GetString(u"PrivacyOptInText");
   const qsizetype at = text.indexOf(QStringLiteral("%s"));
   const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor + Html(text.mid(at + 2)));
-  const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
+  const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true) + claLabelLines::WrapCss());
   // The label is in the text style alone, as the editor draws it: with the fields' label class
   // too, whichever of the two the style sheet lists last would win, and a bold label breaks into
   // other lines than the editor's.
@@ -293,7 +294,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   file.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
                            claShopExport::PageAddress(file, website, support + QStringLiteral("/style.css")) +
                            QStringLiteral("\" type=\"text/css\">"));
-  const QString labelClass = website.Style->AddStyle(id, QStringLiteral("formLabel"), DisplayFont->Export(true));
+  const QString labelClass = website.Style->AddStyle(id, QStringLiteral("formLabel"), DisplayFont->Export(true) + claLabelLines::WrapCss());
   const QString breakClass =
       website.Style->AddStyle(id, QStringLiteral("flexBoxBr"), QStringLiteral("flex-basis:100%;\nwidth:0;\nheight:0;\noverflow:hidden;\n"));
   claFormFieldLists lists;
