@@ -12,15 +12,12 @@ QString Shown(const QString& line) {
 }
 }  // namespace
 
-std::vector<claLabelLines::Line> claLabelLines::Wrap(const QString& text, double width, const Measure& measure) {
-  // The page's lines fit within a sixty-fourth of a pixel; doubles measured here differ below that.
-  constexpr double kSlack = 1e-6;
-  const auto fits = [&](const QString& line) { return measure(Shown(line)) <= width + kSlack; };
-  std::vector<Line> lines;
+QStringList claLabelLines::Break(const QString& text, const std::function<bool(const QString&)>& fit) {
+  const auto fits = [&](const QString& line) { return fit(Shown(line)); };
+  QStringList lines;
   QString line;
   const auto close = [&] {
-    const QString shown = Shown(line);
-    lines.push_back({shown, measure(shown)});
+    lines << Shown(line);
     line.clear();
   };
   QString blanks = text;
@@ -54,6 +51,15 @@ std::vector<claLabelLines::Line> claLabelLines::Wrap(const QString& text, double
       }
     }
   }
-  if (!line.isEmpty() || lines.empty()) close();
+  if (!line.isEmpty() || lines.isEmpty()) close();
+  return lines;
+}
+
+std::vector<claLabelLines::Line> claLabelLines::Wrap(const QString& text, double width, const Measure& measure) {
+  // The page's lines fit within a sixty-fourth of a pixel; doubles measured here differ below that.
+  constexpr double kSlack = 1e-6;
+  std::vector<Line> lines;
+  for (const QString& line : Break(text, [&](const QString& shown) { return measure(shown) <= width + kSlack; }))
+    lines.push_back({line, measure(line)});
   return lines;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -22,6 +23,9 @@ using Measure = std::function<double(const QString&)>;
 
 // At least one line; an empty text gives one empty line.
 std::vector<Line> Wrap(const QString& text, double width, const Measure& measure);
+// The same breaking for a line that must pass `fits` (given the line as drawn), such as a
+// button's caption with its paddings: the lines as drawn.
+QStringList Break(const QString& text, const std::function<bool(const QString&)>& fits);
 
 // The declaration every such label's class carries on the site, so that the page breaks a word no
 // line holds as Wrap does (and a flex row's label can be narrower than that word).

@@ -103,6 +103,28 @@ class FormInBrowser : public ::testing::Test {
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
   }
+  // The built pages, their preview and the script's own pages, fresh and answering `faultyPost`
+  // with its error marks, as files for the checker (which fetches nothing from 127.0.0.1).
+  QStringList PagesToCheck(const char* faultyPost) {
+    QStringList files = pages.files;
+    files << claExportPages(project, site.Temp() + QStringLiteral("/preview"), {}, BuildKind::Preview).files;
+    const auto keep = [&](const char* name, const QByteArray& body) {
+      const QString path = site.Temp() + u'/' + QString::fromLatin1(name);
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(body);
+      files << path;
+    };
+    const PhpTestSite::Response fresh = site.Request("GET", "/support/forms/form_7.php");
+    EXPECT_EQ(fresh.status, 200);
+    keep("script_fresh.html", fresh.body);
+    const PhpTestSite::Response faulty = site.Request(
+        "POST", "/support/forms/form_7.php", {{"Content-Type", "application/x-www-form-urlencoded"}}, faultyPost);
+    EXPECT_EQ(faulty.status, 200);
+    EXPECT_TRUE(faulty.body.contains("! </span>"));
+    keep("script_errors.html", faulty.body);
+    return files;
+  }
   QUrl PageUrl() const { return QUrl(QStringLiteral("http://") + site.Host() + QStringLiteral("/index.html")); }
   QStringList Mails() const {
     QStringList mails;
@@ -295,27 +317,8 @@ TEST_F(FormInBrowser, PagesAndTheScriptsHtmlPassTheChecker) {
   SOLVANTO_REQUIRE_PHP();
   SOLVANTO_REQUIRE_CHECKER();
   BuildAndServe();
-  QStringList files = pages.files;
-  const QString preview = site.Temp() + QStringLiteral("/preview");
-  const claExportedPages previewPages = claExportPages(project, preview, {}, BuildKind::Preview);
-  files << previewPages.files;
-  const auto keep = [&](const char* name, const QByteArray& body) {
-    const QString path = site.Temp() + u'/' + QString::fromLatin1(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(body);
-    files << path;
-  };
-  const PhpTestSite::Response fresh = site.Request("GET", "/support/forms/form_7.php");
-  EXPECT_EQ(fresh.status, 200);
-  keep("script_fresh.html", fresh.body);
-  const PhpTestSite::Response faulty =
-      site.Request("POST", "/support/forms/form_7.php", {{"Content-Type", "application/x-www-form-urlencoded"}},
-                   "name=&email=x&phone=call+me&message=%3Cb%3E");
-  EXPECT_EQ(faulty.status, 200);
-  EXPECT_TRUE(faulty.body.contains("! </span>"));
-  keep("script_errors.html", faulty.body);
-  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(files));
+  const auto errors =
+      claHtmlChecker::Errors(claHtmlChecker::Check(PagesToCheck("name=&email=x&phone=call+me&message=%3Cb%3E")));
   EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
@@ -343,22 +346,7 @@ TEST_F(FormInBrowser, EveryFieldKindPassesTheCheckerAndARadioRowIsAGroupWithItsQ
   privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(page->Dyn().GetInt(u"Id")).toUtf8());
   form->Dyn().Assign(u"HasPrivacyOptIn", true);
   BuildAndServe();
-  QStringList files = pages.files;
-  const QString preview = site.Temp() + QStringLiteral("/preview");
-  files << claExportPages(project, preview, {}, BuildKind::Preview).files;
-  const auto keep = [&](const char* name, const QByteArray& body) {
-    const QString path = site.Temp() + u'/' + QString::fromLatin1(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(body);
-    files << path;
-  };
-  keep("script_fresh.html", site.Request("GET", "/support/forms/form_7.php").body);
-  const PhpTestSite::Response faulty = site.Request(
-      "POST", "/support/forms/form_7.php", {{"Content-Type", "application/x-www-form-urlencoded"}}, "name=&email=x");
-  EXPECT_TRUE(faulty.body.contains("! </span>"));
-  keep("script_errors.html", faulty.body);
-  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(files));
+  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(PagesToCheck("name=&email=x")));
   EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 

@@ -32,20 +32,6 @@
 
 namespace {
 
-std::unique_ptr<claProject> ReadDesign(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  claProjectFile::ReadResult read = claProjectFile::Read(file, true, QFileInfo(path).fileName());
-  return std::move(read.project);
-}
-
-QString PageFileOf(PhpTestSite& server, const claPage& page) {
-  const QString name = page.Dyn().GetString(u"Name");
-  for (const QString& ext : {QStringLiteral(".php"), QStringLiteral(".html")})
-    if (QFile::exists(server.Root() + u'/' + name + ext)) return name + ext;
-  return name + QStringLiteral(".html");
-}
-
 // The width items of the area may take: its template's, inside margins and side borders.
 qint64 ColumnOf(claPageArea& area) {
   const claDynamicVariables& a = area.TemplateChain().back()->Dyn();
@@ -185,7 +171,7 @@ void ExpectFramesHoldTheirForms(claBrowserProbe& probe, PhpTestSite& server, con
   o.height = 900;
   o.script = ExtentsScript(ids);
   const claBrowserProbe::Result r =
-      probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, page))), o);
+      probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), page))), o);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   const QJsonArray measured = r.value.toArray();
   ASSERT_EQ(measured.size(), qsizetype(placed.size()));
@@ -212,6 +198,33 @@ void ExpectFramesHoldTheirForms(claBrowserProbe& probe, PhpTestSite& server, con
   }
 }
 
+// The shipped designs' files.
+QStringList DesignFiles() {
+  return QDir(QStringLiteral(SOLVANTO_DESIGNS_FOLDER)).entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+}
+
+// A new site of the design `file`: in the window's language, with its address and its privacy
+// page linked; null when the design cannot be read.
+std::unique_ptr<claProject> NewSite(const QString& file) {
+  std::unique_ptr<claProject> project = claReadDesign(QDir(QStringLiteral(SOLVANTO_DESIGNS_FOLDER)).filePath(file));
+  if (!project) return nullptr;
+  claMetaTags::SetNewSiteLanguage(*project);
+  project->Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.com/"));
+  claPrivacy& privacy = project->Privacy();
+  privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+  privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"),
+                        QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
+  return project;
+}
+
+// A page added to the site as the owner adds one, and its main area (null when it has none).
+claPageArea* NewPage(claProject& project, claPage*& page) {
+  claSelectedStartPage view;
+  if (!claProjectPageCommands(project, view).Add(claProjectPageCommands::AddPage)) return nullptr;
+  page = project.Page.back().get();
+  return claMainArea(project, *page);
+}
+
 }  // namespace
 
 // Regression: the editor drew every field label on one line, cut at the column's edge, and fitted
@@ -225,25 +238,20 @@ TEST(FormLabelsInBrowser, EveryFieldLabelWrapsInsideItsFrameAsTheBrowserWrapsIt)
   SOLVANTO_REQUIRE_PHP();
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("02 de"));
   for (const Label& l : kLabels) ASSERT_EQ(QString::fromUtf8(l.text).size(), l.length) << l.name;
-  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
-  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  const QStringList files = DesignFiles();
   ASSERT_GE(files.size(), 3);
   claBrowserProbe probe;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = NewSite(name);
     ASSERT_TRUE(project);
-    claMetaTags::SetNewSiteLanguage(*project);
-    project->Dyn().Assign(u"PageUrl", QStringLiteral("https://www.example.com/"));
     // One page a kind, with its forms one below the other: each label in a new frame of each
     // width, typed into a placed form, and in a new frame fitted without a width.
     std::vector<std::pair<claPage*, std::vector<Placed>>> pages;
     qint64 column = 0;
     for (const Kind& kind : kKinds) {
-      claSelectedStartPage view;
-      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-      claPage& added = *project->Page.back();
-      claPageArea* main = claMainArea(*project, added);
+      claPage* added = nullptr;
+      claPageArea* main = NewPage(*project, added);
       ASSERT_NE(main, nullptr);
       column = ColumnOf(*main);
       ASSERT_GE(column, 360) << "a column that holds both widths";
@@ -262,7 +270,7 @@ TEST(FormLabelsInBrowser, EveryFieldLabelWrapsInsideItsFrameAsTheBrowserWrapsIt)
           placed.push_back({&form, std::string(kind.name) + ", " + label.name + ", " + mode.name, mode.width});
           top += form.Dyn().GetInt(u"Height") + 40;
         }
-      pages.push_back({&added, std::move(placed)});
+      pages.push_back({added, std::move(placed)});
     }
     claItemGrowth::FitAll(*project);
 
@@ -293,23 +301,15 @@ TEST(FormLabelsInBrowser, AConsentOrNoteBreaksInsideAPieceNoLineHolds) {
       {"right-to-left word", "والمستشفياتوالمستوصفاتوالصيدلياتالحكومية"},
   };
   const Kind note{"note", "Note", nullptr, 0};
-  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
-  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  const QStringList files = DesignFiles();
   ASSERT_GE(files.size(), 3);
   claBrowserProbe probe;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = NewSite(name);
     ASSERT_TRUE(project);
-    claMetaTags::SetNewSiteLanguage(*project);
-    claPrivacy& privacy = project->Privacy();
-    privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
-    privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"),
-                          QStringLiteral("0\t0\t%1\t0").arg(project->Page[1]->Dyn().GetInt(u"Id")).toUtf8());
-    claSelectedStartPage view;
-    ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-    claPage& added = *project->Page.back();
-    claPageArea* main = claMainArea(*project, added);
+    claPage* added = nullptr;
+    claPageArea* main = NewPage(*project, added);
     ASSERT_NE(main, nullptr);
     const qint64 column = ColumnOf(*main);
     std::vector<Placed> placed;
@@ -332,7 +332,7 @@ TEST(FormLabelsInBrowser, AConsentOrNoteBreaksInsideAPieceNoLineHolds) {
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    ExpectFramesHoldTheirForms(probe, server, added, placed, column);
+    ExpectFramesHoldTheirForms(probe, server, *added, placed, column);
   }
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
