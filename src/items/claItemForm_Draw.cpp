@@ -122,7 +122,12 @@ void claItemForm::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
     DrawPrivacy(g, x, y, width, elementsHeight);
     height += PrivacyHeight;
   }
-  height += Captcha->DrawPreview(g, x, y + height, d.GetInt(u"MarginHorizontal"), *DisplayFont);
+  {
+    DisplayFont->SetGraphics(g);
+    claStyledText::PageMeasure measure(g);
+    height += Captcha->DrawPreview(g, x, y + height, d.GetInt(u"MarginHorizontal"), *DisplayFont, width,
+                                   [&measure](const QString& s) { return measure.Width(s); });
+  }
 
   if (d.GetBool(u"HasSendButton")) {
     QImage picture;

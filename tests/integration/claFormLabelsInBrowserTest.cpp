@@ -8,6 +8,8 @@
 #include "claBrowserProbe.h"
 #include "claDesignSite.h"
 #include "claDynamicVariables.h"
+#include "claCreateWebsite.h"
+#include "claExportPages.h"
 #include "claFormElement.h"
 #include "claFormElementSelect.h"
 #include "claItemFactory.h"
@@ -27,6 +29,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -156,22 +159,25 @@ void AddField(claItemForm& form, const Kind& kind, const QString& label) {
     r.Assign(u"Options", QString(QStringLiteral("a\t") + label + QStringLiteral("\t1\rb\tNein\t0")));
 }
 
+QUrl PageUrl(PhpTestSite& server, const claPage& page) {
+  return QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), page)));
+}
+
 // Each form of a page measured in the browser and held against its frame.
 struct Placed {
   claPageItem* form;
   std::string name;
   qint64 width;  // the width the owner gave; 0: fitted without one
 };
-void ExpectFramesHoldTheirForms(claBrowserProbe& probe, PhpTestSite& server, const claPage& page,
-                                const std::vector<Placed>& placed, qint64 column) {
+void ExpectFramesHoldTheirForms(claBrowserProbe& probe, const QUrl& page, const std::vector<Placed>& placed,
+                                qint64 column) {
   QList<qint64> ids;
   for (const Placed& p : placed) ids << p.form->Dyn().GetInt(u"Id");
   claBrowserProbe::Options o;
   o.width = 1280;
   o.height = 900;
   o.script = ExtentsScript(ids);
-  const claBrowserProbe::Result r =
-      probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), page))), o);
+  const claBrowserProbe::Result r = probe.Open(page, o);
   ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
   const QJsonArray measured = r.value.toArray();
   ASSERT_EQ(measured.size(), qsizetype(placed.size()));
@@ -277,7 +283,7 @@ TEST(FormLabelsInBrowser, EveryFieldLabelWrapsInsideItsFrameAsTheBrowserWrapsIt)
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    for (const auto& [page, placed] : pages) ExpectFramesHoldTheirForms(probe, server, *page, placed, column);
+    for (const auto& [page, placed] : pages) ExpectFramesHoldTheirForms(probe, PageUrl(server, *page), placed, column);
   }
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
@@ -332,7 +338,47 @@ TEST(FormLabelsInBrowser, AConsentOrNoteBreaksInsideAPieceNoLineHolds) {
     PhpTestSite server;
     QString why;
     ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    ExpectFramesHoldTheirForms(probe, server, *added, placed, column);
+    ExpectFramesHoldTheirForms(probe, PageUrl(server, *added), placed, column);
+  }
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
+
+// The captcha's caption is a label of the form too: in a form as narrow as the captcha, a German
+// caption wraps on the preview's page and the frame holds it.
+TEST(FormLabelsInBrowser, TheCaptchasCaptionWrapsInsideTheFrame) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("02 de"));
+  const QStringList files = DesignFiles();
+  ASSERT_GE(files.size(), 3);
+  claBrowserProbe probe;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<claProject> project = NewSite(name);
+    ASSERT_TRUE(project);
+    claPage* added = nullptr;
+    claPageArea* main = NewPage(*project, added);
+    ASSERT_NE(main, nullptr);
+    std::vector<Placed> placed;
+    qint64 top = 80;
+    for (const qint64 width : {qint64(0), qint64(330)})
+      for (const char* caption : {"Bitte bestätigen Sie, dass Sie kein Roboter sind und diese Nachricht selbst schreiben",
+                                  "Donaudampfschifffahrtsgesellschaftskapitänsmützenaufbewahrungsort"}) {
+        claPageItem& form = AddForm(
+            *project, *main,
+            [&](claItemForm& f) {
+              f.Dyn().Assign(u"UseCaptcha", true);
+              f.Dyn().Assign(u"CaptchaCaption", QString::fromUtf8(caption));
+            },
+            top, width);
+        placed.push_back({&form, caption, width});
+        top += form.Dyn().GetInt(u"Height") + 40;
+      }
+    claItemGrowth::FitAll(*project);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const claExportedPages pages = claExportPages(*project, folder.path(), {added}, BuildKind::Preview);
+    ASSERT_EQ(pages.files.size(), 1);
+    ExpectFramesHoldTheirForms(probe, QUrl::fromLocalFile(pages.files.front()), placed, ColumnOf(*main));
   }
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
