@@ -231,6 +231,21 @@ claPageArea* NewPage(claProject& project, claPage*& page) {
   return claMainArea(project, *page);
 }
 
+// `test` on a new page of a new site of each shipped design, with its main area.
+void OnEachDesign(const std::function<void(claProject&, claPage&, claPageArea&)>& test) {
+  const QStringList files = DesignFiles();
+  ASSERT_GE(files.size(), 3);
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<claProject> project = NewSite(name);
+    ASSERT_TRUE(project);
+    claPage* added = nullptr;
+    claPageArea* main = NewPage(*project, added);
+    ASSERT_NE(main, nullptr);
+    test(*project, *added, *main);
+  }
+}
+
 }  // namespace
 
 // Regression: the editor drew every field label on one line, cut at the column's edge, and fitted
@@ -307,24 +322,16 @@ TEST(FormLabelsInBrowser, AConsentOrNoteBreaksInsideAPieceNoLineHolds) {
       {"right-to-left word", "والمستشفياتوالمستوصفاتوالصيدلياتالحكومية"},
   };
   const Kind note{"note", "Note", nullptr, 0};
-  const QStringList files = DesignFiles();
-  ASSERT_GE(files.size(), 3);
   claBrowserProbe probe;
-  for (const QString& name : files) {
-    SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = NewSite(name);
-    ASSERT_TRUE(project);
-    claPage* added = nullptr;
-    claPageArea* main = NewPage(*project, added);
-    ASSERT_NE(main, nullptr);
-    const qint64 column = ColumnOf(*main);
+  OnEachDesign([&](claProject& project, claPage& added, claPageArea& main) {
+    const qint64 column = ColumnOf(main);
     std::vector<Placed> placed;
     qint64 top = 80;
     for (const qint64 width : {qint64(200), qint64(260)})
       for (const auto& p : pieces) {
         const QString piece = QString::fromUtf8(p.piece);
         claPageItem& form = AddForm(
-            *project, *main,
+            project, main,
             [&](claItemForm& f) {
               AddField(f, note, QStringLiteral("Hinweis: ") + piece + QStringLiteral(" bitte beachten."));
               f.Dyn().Assign(u"HasPrivacyOptIn", true);
@@ -334,12 +341,12 @@ TEST(FormLabelsInBrowser, AConsentOrNoteBreaksInsideAPieceNoLineHolds) {
         placed.push_back({&form, p.name, width});
         top += form.Dyn().GetInt(u"Height") + 40;
       }
-    claItemGrowth::FitAll(*project);
+    claItemGrowth::FitAll(project);
     PhpTestSite server;
     QString why;
-    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
-    ExpectFramesHoldTheirForms(probe, PageUrl(server, *added), placed, column);
-  }
+    ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
+    ExpectFramesHoldTheirForms(probe, PageUrl(server, added), placed, column);
+  });
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
 
@@ -348,23 +355,15 @@ TEST(FormLabelsInBrowser, AConsentOrNoteBreaksInsideAPieceNoLineHolds) {
 TEST(FormLabelsInBrowser, TheCaptchasCaptionWrapsInsideTheFrame) {
   SOLVANTO_REQUIRE_CHROMIUM();
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("02 de"));
-  const QStringList files = DesignFiles();
-  ASSERT_GE(files.size(), 3);
   claBrowserProbe probe;
-  for (const QString& name : files) {
-    SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = NewSite(name);
-    ASSERT_TRUE(project);
-    claPage* added = nullptr;
-    claPageArea* main = NewPage(*project, added);
-    ASSERT_NE(main, nullptr);
+  OnEachDesign([&](claProject& project, claPage& added, claPageArea& main) {
     std::vector<Placed> placed;
     qint64 top = 80;
     for (const qint64 width : {qint64(0), qint64(330)})
       for (const char* caption : {"Bitte bestätigen Sie, dass Sie kein Roboter sind und diese Nachricht selbst schreiben",
                                   "Donaudampfschifffahrtsgesellschaftskapitänsmützenaufbewahrungsort"}) {
         claPageItem& form = AddForm(
-            *project, *main,
+            project, main,
             [&](claItemForm& f) {
               f.Dyn().Assign(u"UseCaptcha", true);
               f.Dyn().Assign(u"CaptchaCaption", QString::fromUtf8(caption));
@@ -373,12 +372,12 @@ TEST(FormLabelsInBrowser, TheCaptchasCaptionWrapsInsideTheFrame) {
         placed.push_back({&form, caption, width});
         top += form.Dyn().GetInt(u"Height") + 40;
       }
-    claItemGrowth::FitAll(*project);
+    claItemGrowth::FitAll(project);
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const claExportedPages pages = claExportPages(*project, folder.path(), {added}, BuildKind::Preview);
+    const claExportedPages pages = claExportPages(project, folder.path(), {&added}, BuildKind::Preview);
     ASSERT_EQ(pages.files.size(), 1);
-    ExpectFramesHoldTheirForms(probe, QUrl::fromLocalFile(pages.files.front()), placed, ColumnOf(*main));
-  }
+    ExpectFramesHoldTheirForms(probe, QUrl::fromLocalFile(pages.files.front()), placed, ColumnOf(main));
+  });
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
