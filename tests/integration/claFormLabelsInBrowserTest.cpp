@@ -87,6 +87,7 @@ struct Kind {
   const char* type;
   const char* key;  // a setting of the kind, or nullptr
   qint64 value;
+  int beside = 1;  // fields of the kind side by side in a row, the second with a short label
 };
 
 // Every field kind; the label is the caption (and a radio row's options, a check box's caption
@@ -96,6 +97,7 @@ const Kind kKinds[] = {
     {"selection list", "Select", "Kind", 0},     {"selection popup", "Select", "Kind", 1},
     {"radio buttons", "Select", "Kind", 2},      {"check box", "Checkbox", nullptr, 0},
     {"file upload", "File", nullptr, 0},         {"note", "Note", nullptr, 0},
+    {"text fields side by side", "Text", nullptr, 0, 2}, {"check boxes side by side", "Checkbox", nullptr, 0, 2},
 };
 
 struct Label {
@@ -148,15 +150,19 @@ claPageItem& AddForm(claProject& project, claPageArea& area, const std::function
 
 // One field of `kind` labelled `label`.
 void AddField(claItemForm& form, const Kind& kind, const QString& label) {
-  claFormElement* e = form.Append(claFormElement::Create(QString::fromLatin1(kind.type), nullptr, nullptr));
-  claDynamicVariables& r = e->Record();
-  r.Assign(u"Name", QStringLiteral("field%1").arg(form.Count()));
-  r.Assign(u"DisplayName", label);
-  r.Assign(u"Required", true);
-  if (kind.key) r.Assign(QString::fromLatin1(kind.key), kind.value);
-  if (QLatin1String(kind.type) == u"Note") r.Assign(u"Text", label);
-  if (kind.key && QLatin1String(kind.key) == u"Kind" && kind.value == 2)
-    r.Assign(u"Options", QString(QStringLiteral("a\t") + label + QStringLiteral("\t1\rb\tNein\t0")));
+  for (int i = 0; i < kind.beside; ++i) {
+    const QString text = i == 0 ? label : QStringLiteral("Ort");
+    claFormElement* e = form.Append(claFormElement::Create(QString::fromLatin1(kind.type), nullptr, nullptr));
+    claDynamicVariables& r = e->Record();
+    r.Assign(u"Name", QStringLiteral("field%1").arg(form.Count()));
+    r.Assign(u"DisplayName", text);
+    r.Assign(u"Required", true);
+    r.Assign(u"Width", qint64(100 / kind.beside));
+    if (kind.key) r.Assign(QString::fromLatin1(kind.key), kind.value);
+    if (QLatin1String(kind.type) == u"Note") r.Assign(u"Text", text);
+    if (kind.key && QLatin1String(kind.key) == u"Kind" && kind.value == 2)
+      r.Assign(u"Options", QString(QStringLiteral("a\t") + text + QStringLiteral("\t1\rb\tNein\t0")));
+  }
 }
 
 QUrl PageUrl(PhpTestSite& server, const claPage& page) {
