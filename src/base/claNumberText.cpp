@@ -63,12 +63,12 @@ std::optional<double> claNumberText::Read(const QString& typed, QChar decimal) {
   } else if (points + commas == 1) {
     const QChar found = points ? QChar(u'.') : QChar(u',');
     decimalSign = found;
-    if (found == u',' && decimal != u',') {
-      const qsizetype at = body.indexOf(u',');
+    if (found == GroupSeparator(decimal)) {
+      const qsizetype at = body.indexOf(found);
       const bool thousands = at >= 1 && at <= 3 && body[0] != u'0' && body.size() - at - 1 == 3;
       if (thousands) {
         decimalSign = QChar();
-        group = u',';
+        group = found;
       }
     }
   }

@@ -11,10 +11,11 @@
 // most two kinds of separator ("." and ","), an optional exponent.
 // - Both kinds: the last separator is the decimal sign and occurs once; the other kind groups.
 // - One kind, more than once: it groups ("1.234.567", "1,234,567").
-// - One kind, once: the window's decimal sign and the point are decimal signs ("12,50" in a German
-//   window, "12.50" in any). A comma in a window whose decimal sign is the point is a decimal sign
-//   too, unless it can be a thousands separator: one to three digits before it, none a leading 0,
-//   and exactly three after it ("13,75" is 13.75, "1,250" is 1250 in an English window).
+// - One kind, once: the window's decimal sign is a decimal sign ("12,50" in a German window,
+//   "12.50" in an English one). The window's thousands separator is one where it can be, as the
+//   window's language writes numbers: one to three digits before it, none a leading 0, and exactly
+//   three after it ("1,250" is 1250 in an English window, "1.250" in a German one); anywhere else
+//   it is a decimal sign too ("13,75" is 13.75 in an English window, "12.50" 12.5 in a German one).
 // Grouped digits come in threes after a first group of one to three. Anything else (letters, a
 // separator with no digit, groups of another size, a number beyond the double's range) is no
 // number. Any thread.

@@ -15,6 +15,7 @@
 #include "claGraphics.h"
 #include "claItemForm.h"
 #include "claPropertyTable.h"
+#include "claStyledText.h"
 
 #include <QImage>
 #include <QPainter>
@@ -123,9 +124,14 @@ void claFormElement::CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width
     DrawHeight = 0;
     Event_Update(g, x, y, width);
   } else {
+    // The caption wraps within the element's width as the site's label does, each line as tall
+    // as the label's line height.
     form.DisplayFont->SetGraphics(g);
-    g.DrawString(GetCaption(), x, y + g.TextSize, 0, false);
-    DrawHeight = g.TextSize + form.DisplayFont->LineSpace();
+    const qint64 lineHeight = g.TextSize + form.DisplayFont->LineSpace();
+    const std::vector<claLabelLines::Line> lines = LabelLines(g, GetCaption(), double(width));
+    for (size_t i = 0; i < lines.size(); ++i)
+      g.DrawString(lines[i].text, x, y + qint64(i) * lineHeight + g.TextSize, 0, false);
+    DrawHeight = qint64(lines.size()) * lineHeight;
     Event_Update(g, x, y + DrawHeight, width);
   }
   DrawHeight += form.Dyn().GetInt(u"MarginHorizontal");
@@ -153,6 +159,41 @@ qint64 claFormElement::GetMinWidth() const {
   const double caption = MeasureWidth(*Form().DisplayFont, Record().GetString(u"DisplayName") + QStringLiteral(" *"));
   return qint64(std::max(caption, double(Event_CalculateMinWidth())) + 5);
 }
+
+qint64 claFormElement::GetNarrowestWidth() const { return std::max<qint64>(1, Event_CalculateControlWidth()); }
+
+std::vector<claLabelLines::Line> claFormElement::LabelLines(claGraphics& g, const QString& text, double width) {
+  claStyledText::PageMeasure measure(g);
+  return claLabelLines::Wrap(text, width, [&measure](const QString& s) { return measure.Width(s); });
+}
+
+qint64 claFormElement::DrawLabel(claGraphics& g, const std::vector<claLabelLines::Line>& lines, qint64 x, qint64 top,
+                                 qint64 width, qint64 lineHeight, qint64 alignment) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const claLabelLines::Line& line = lines[i];
+    const qint64 w = qint64(line.width);
+    qint64 left = x;
+    if (alignment == 1)
+      left = qint64(double(x) + double(width - w) * 0.5);
+    else if (alignment == 2)
+      left = x + width - w;
+    else if (alignment != 0)
+      continue;
+    const qint64 lineTop = top + qint64(i) * lineHeight;
+    g.DrawString(line.text, left, lineTop + (lineHeight - g.TextHeight()) / 2 + g.TextAscent(), 0, false);
+  }
+  return qint64(lines.size()) * lineHeight;
+}
+
+qint64 claFormElement::DrawToggleLabel(claGraphics& g, const claFont& font, const QString& text, qint64 x, qint64 top,
+                                       qint64 width) const {
+  const qint64 beside = ToggleWidth();
+  font.SetGraphics(g);
+  const qint64 room = std::max<qint64>(1, width - beside);
+  return DrawLabel(g, LabelLines(g, text, double(room)), x + beside, top, room, g.TextSize + font.LineSpace());
+}
+
+qint64 claFormElement::ToggleWidth() const { return Form().Fields->ToggleSize() + kToggleGap; }
 
 qint64 claFormElement::GetWidth(qint64 available) const {
   const qint64 m = Form().Dyn().GetInt(u"MarginVertical");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claItemPart.h"
+#include "claLabelLines.h"
 #include "claPropertyRows.h"
 
 #include <QString>
@@ -88,7 +89,11 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   // with the form's spacing below in DrawHeight.
   void CallUpdate(claGraphics& g, qint64 x, qint64 y, qint64 width);
   qint64 GetHeight() const;
+  // The caption on one line beside the control's own need: the width a palette preview takes.
   qint64 GetMinWidth() const;
+  // The least width the element can be laid out in: its control's, since every label wraps
+  // (claLabelLines) and breaks inside a word no line holds. What the form's frame needs.
+  qint64 GetNarrowestWidth() const;
   // The element's width in a row `available` wide; never below 1.
   qint64 GetWidth(qint64 available) const;
 
@@ -131,6 +136,23 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   // `font` applied.
   static double MeasureWidth(const claFont& font, const QString& text);
 
+  // The lines of a label `width` wide in the font `g` is set to, as the site breaks them.
+  static std::vector<claLabelLines::Line> LabelLines(claGraphics& g, const QString& text, double width);
+  // Draws `lines` from `top` down, each in a line box `lineHeight` tall with its text set in it
+  // as the page sets it (centred between the box's half-leadings), aligned in `width` (0 left,
+  // 1 centred, 2 right; other values draw nothing, as the page has no rule the editor follows).
+  // Answers the lines' height.
+  static qint64 DrawLabel(claGraphics& g, const std::vector<claLabelLines::Line>& lines, qint64 x, qint64 top,
+                          qint64 width, qint64 lineHeight, qint64 alignment = 0);
+  // The blank between a check box or radio button and its label, as the forms' style sheet sets it.
+  static constexpr qint64 kToggleGap = 6;
+  // The label of a check box or radio button whose box stands at (x, top): beside the box after
+  // kToggleGap, wrapping in what is left of `width`, in `font`'s line height. Answers its height.
+  qint64 DrawToggleLabel(claGraphics& g, const claFont& font, const QString& text, qint64 x, qint64 top,
+                         qint64 width) const;
+  // The box and the gap beside it: what a check box or radio button needs of its width.
+  qint64 ToggleWidth() const;
+
  protected:
   claFormElement(std::unique_ptr<claDynamicVariables> record, claProject* project, const QString& kind);
 
@@ -145,12 +167,19 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   virtual std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const = 0;
   virtual qint64 Event_CalculateHeight() const { return 0; }
   virtual qint64 Event_CalculateMinWidth() const { return 0; }
+  // The control's own least width, its labels wrapped (GetNarrowestWidth).
+  virtual qint64 Event_CalculateControlWidth() const { return 0; }
   virtual QString Event_GetSearchIndexContent() const { return {}; }
   virtual void Event_KindBuildProperties(claPropertyRows& rows) {}
   // Appends the kind's control; the frame has written the label line unless HasOwnLabel.
   virtual void Event_Export(QString& markup, const ExportArgs& args) const {}
   // The script's error mark for the element, in the mail script's copy only.
   static QString ErrorMark(const ExportArgs& args);
+  // Whether the caption asks the question of a group of controls (a radio row), which the group
+  // names as its label, rather than naming one control.
+  virtual bool AsksForAGroup() const { return false; }
+  // The id of that caption.
+  static QString QuestionId(const ExportArgs& args);
   virtual bool HasOwnLabel() const { return !HasCaptionLine(); }
 
   void Event_BuildProperties(claPropertyRows* rows, bool flag) override;

@@ -26,9 +26,12 @@ claFormElementCheckbox::claFormElementCheckbox(std::unique_ptr<claDynamicVariabl
 
 claFormElementCheckbox::~claFormElementCheckbox() = default;
 
-void claFormElementCheckbox::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64) {
+void claFormElementCheckbox::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) {
   claItemForm& form = Form();
-  DrawHeight += form.Fields->DrawCheckbox(g, x, y, *form.DisplayFont, GetCaption(), Record().GetBool(u"Checked"));
+  // As the site's row: the box, and the caption beside it at the row's top; the row is as tall as
+  // the box or the caption's lines, whichever is taller.
+  form.Fields->DrawCheckbox(g, x, y, *form.DisplayFont, QString(), Record().GetBool(u"Checked"));
+  DrawHeight += std::max(form.Fields->ToggleSize(), DrawToggleLabel(g, *form.DisplayFont, GetCaption(), x, y, width));
 }
 
 qint64 claFormElementCheckbox::Event_CalculateHeight() const {
@@ -40,6 +43,8 @@ qint64 claFormElementCheckbox::Event_CalculateMinWidth() const {
   const double caption = MeasureWidth(*Form().DisplayFont, Record().GetString(u"DisplayName") + QStringLiteral(" *"));
   return qint64(caption + claFormFields::picFormCheckbox().width() / 2.0);
 }
+
+qint64 claFormElementCheckbox::Event_CalculateControlWidth() const { return ToggleWidth(); }
 
 std::unique_ptr<claFormElement> claFormElementCheckbox::Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const {
   return New<claFormElementCheckbox>(std::move(record), Base());

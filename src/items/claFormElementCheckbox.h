@@ -19,6 +19,7 @@ class claFormElementCheckbox final : public claFormElement {
   void Event_OldImport(const QString& kindData) override;
   qint64 Event_CalculateHeight() const override;
   qint64 Event_CalculateMinWidth() const override;
+  qint64 Event_CalculateControlWidth() const override;
   void Event_KindBuildProperties(claPropertyRows& rows) override;
 
  private:

@@ -61,6 +61,9 @@ qint64 claFormElementFile::Event_CalculateMinWidth() const {
   return qint64(form.Dyn().GetInt(u"FieldPaddingLeft") + (text + double(GetHeight())));
 }
 
+// The button keeps its text on one line, as the site's does.
+qint64 claFormElementFile::Event_CalculateControlWidth() const { return Event_CalculateMinWidth(); }
+
 std::unique_ptr<claFormElement> claFormElementFile::Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const {
   return New<claFormElementFile>(std::move(record), Base());
 }

@@ -17,6 +17,7 @@ class claFormElementFile final : public claFormElement {
   std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;
   qint64 Event_CalculateHeight() const override;
   qint64 Event_CalculateMinWidth() const override;
+  qint64 Event_CalculateControlWidth() const override;
   void Event_KindBuildProperties(claPropertyRows& rows) override;
 
  private:

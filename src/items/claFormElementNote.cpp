@@ -39,25 +39,17 @@ void claFormElementNote::FollowForm() const { mTextFont->ParentFont = Form().Tex
 void claFormElementNote::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) {
   FollowForm();
   mTextFont->SetGraphics(g);
-  // A typed line break starts a new line; each paragraph wraps on its own.
-  QStringList lines;
-  for (const QString& paragraph : Paragraphs(Record().GetString(u"Text")))
-    lines << claItemForm::CalculateTextLines(paragraph, width, 0, g);
+  // The site writes a typed line end as a line break: each paragraph wraps on its own, and one
+  // that a line end closes at the very end of the text opens no line of its own, as on the page.
+  // An empty note shows no line.
+  QStringList paragraphs = Paragraphs(Record().GetString(u"Text"));
+  if (paragraphs.size() > 1 && paragraphs.back().isEmpty()) paragraphs.removeLast();
+  if (paragraphs.size() == 1 && paragraphs.front().isEmpty()) paragraphs.clear();
+  std::vector<claLabelLines::Line> lines;
+  for (const QString& paragraph : paragraphs)
+    for (claLabelLines::Line& line : LabelLines(g, paragraph, double(width))) lines.push_back(std::move(line));
   const qint64 l = g.TextSize + mTextFont->LineSpace();
-  const qint64 alignment = mTextFont->GetAttribute(claFont::kAlignment).ToInt64();
-  qint64 line = 0;
-  for (const QString& text : lines) {
-    const qint64 w = qint64(g.StringWidth(text));
-    qint64 left = x;
-    if (alignment == 1)
-      left = qint64(x + (width - w) * 0.5);
-    else if (alignment == 2)
-      left = x + width - w;
-    // The line box of height l holds the text centred, as the style draws its lines.
-    if (alignment >= 0 && alignment <= 2) g.DrawString(text, left, y + line * l + (l - g.TextHeight()) / 2 + g.TextAscent(), 0, false);
-    ++line;
-  }
-  DrawHeight = qint64(lines.size()) * l;
+  DrawHeight = DrawLabel(g, lines, x, y, width, l, mTextFont->GetAttribute(claFont::kAlignment).ToInt64());
 }
 
 qint64 claFormElementNote::Event_CalculateHeight() const {

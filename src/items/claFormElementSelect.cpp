@@ -84,12 +84,17 @@ void claFormElementSelect::Event_Update(claGraphics& g, qint64 x, qint64 y, qint
       break;
     }
     default: {
-      const qint64 ls = form.TextFont->LineSpace();
+      // As the site's rows: each button a line spacing below its row's top, in the labels' style,
+      // its label beside it from the top; a row is as tall as the button with that spacing or
+      // the label's lines, whichever is taller.
+      const claFont& font = *form.DisplayFont;
+      const qint64 ls = font.LineSpace();
+      const qint64 side = form.Fields->ToggleSize();
       for (const Option& o : options) {
-        y += ls;
-        const qint64 h = form.Fields->DrawRadio(g, x, y, *form.TextFont, o.text, o.selected);
-        DrawHeight += ls + h;
-        y += h;
+        form.Fields->DrawRadio(g, x, y + ls, font, QString(), o.selected);
+        const qint64 row = std::max(ls + side, DrawToggleLabel(g, font, o.text, x, y, width));
+        DrawHeight += row;
+        y += row;
       }
       break;
     }
@@ -122,6 +127,8 @@ qint64 claFormElementSelect::Event_CalculateMinWidth() const {
     result = qint64(std::max(double(result), MeasureWidth(font, o.text) + half));
   return result;
 }
+
+qint64 claFormElementSelect::Event_CalculateControlWidth() const { return Kind() == 2 ? ToggleWidth() : 0; }
 
 QString claFormElementSelect::Event_GetSearchIndexContent() const {
   QString text;

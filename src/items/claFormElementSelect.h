@@ -25,11 +25,13 @@ class claFormElementSelect final : public claFormElement {
  protected:
   void Event_Export(QString& markup, const ExportArgs& args) const override;
   QString ExportKindWord() const override;
+  bool AsksForAGroup() const override { return Kind() == 2; }
   void Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width) override;
   std::unique_ptr<claFormElement> Event_Duplicate(std::unique_ptr<claDynamicVariables> record) const override;
   void Event_OldImport(const QString& kindData) override;
   qint64 Event_CalculateHeight() const override;
   qint64 Event_CalculateMinWidth() const override;
+  qint64 Event_CalculateControlWidth() const override;
   QString Event_GetSearchIndexContent() const override;
   void Event_KindBuildProperties(claPropertyRows& rows) override;
 

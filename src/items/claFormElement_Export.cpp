@@ -15,6 +15,7 @@
 #include "claFormElementTextarea.h"
 #include "claFormFields.h"
 #include "claItemForm.h"
+#include "claLabelLines.h"
 #include "Multilingual.h"
 #include "claStylesheets.h"
 
@@ -41,6 +42,8 @@ QString TextWithBreaks(const QString& text) {
 }
 }  // namespace
 
+QString claFormElement::QuestionId(const ExportArgs& a) { return a.id + QStringLiteral("_question"); }
+
 QString claFormElement::ErrorMark(const ExportArgs& a) { return a.scriptCopy ? PhpEcho("sv_error", a.name) : QString(); }
 
 void claFormElement::CallExport(QString& markup, const ExportArgs& a) const {
@@ -51,7 +54,12 @@ void claFormElement::CallExport(QString& markup, const ExportArgs& a) const {
                           QString::number(a.width) + QStringLiteral("px;\n");
   markup += QStringLiteral("<div class=\"") + a.build.Style->AddStyle(a.formId, QStringLiteral("formElementDiv"), wrapper) +
             QStringLiteral("\">");
-  if (!HasOwnLabel())
+  // The caption of a group of controls (a radio row) names the group, which names it back by its
+  // id: a label names one control only. Both stand in the same line box, so they look alike.
+  if (!HasOwnLabel() && AsksForAGroup())
+    markup += QStringLiteral("<span id=\"") + QuestionId(a) + QStringLiteral("\" class=\"") + a.labelClass +
+              QStringLiteral("\">") + ErrorMark(a) + Html(GetCaption()) + QStringLiteral("</span><br>\n");
+  else if (!HasOwnLabel())
     markup += QStringLiteral("<label for=\"") + a.id + QStringLiteral("\" class=\"") + a.labelClass +
               QStringLiteral("\">") + ErrorMark(a) + Html(GetCaption()) + QStringLiteral("</label><br>\n");
   const QString kind = ExportKindWord();
@@ -136,7 +144,8 @@ QString claFormElementNote::ExportKindWord() const { return {}; }
 
 void claFormElementNote::Event_Export(QString& markup, const ExportArgs& a) const {
   const QString cls = a.build.Style->AddStyle(a.formId, QStringLiteral("formElementNote"),
-                                              TextFont().Export(true) + TextFont().ExportParagraph(true));
+                                              TextFont().Export(true) + TextFont().ExportParagraph(true) +
+                                                  claLabelLines::WrapCss());
   markup += QStringLiteral("<div class=\"") + cls + QStringLiteral("\">") + TextWithBreaks(Record().GetString(u"Text")) +
             QStringLiteral("</div>");
 }
@@ -208,7 +217,8 @@ void claFormElementSelect::Event_Export(QString& markup, const ExportArgs& a) co
   };
   if (kind == 2) {
     const QString cls = fields.ExportRadioStyle(a.html, a.build, a.formId, *Form().DisplayFont);
-    markup += QStringLiteral("<div class=\"formRadioGroup\">");
+    markup += QStringLiteral("<div class=\"formRadioGroup\" role=\"radiogroup\" aria-labelledby=\"") + QuestionId(a) +
+              QStringLiteral("\">");
     for (size_t i = 0; i < options.size(); ++i) {
       const QString id = a.id + u'_' + QString::number(i);
       markup += QStringLiteral("<div><input type=\"radio\" name=\"") + a.name + QStringLiteral("[]\" id=\"") + id +

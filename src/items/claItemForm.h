@@ -191,6 +191,8 @@ class claItemForm : public claPageItem {
   QString ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& labelClass,
                        const QString& breakClass, bool scriptCopy, claFormFieldLists* lists = nullptr);
   QString ExportSendButton(claHtmlFile& html, claCreateWebsite& website);
+  // The class of a row of the form's width (the consent's, the captcha's).
+  QString WholeRowClass(claCreateWebsite& website) const;
   QString MailScript(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, const QString& scriptFile,
                      const QString& formMarkup, const QString& labelClass, const QString& breakClass,
                      const claFormFieldLists& lists);

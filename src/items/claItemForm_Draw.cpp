@@ -16,12 +16,14 @@
 #include "claStyledText.h"
 
 #include <QImage>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-// The blank between a check box and its label, as the forms' style sheet sets it.
-constexpr qint64 kToggleGap = 6;
+constexpr qint64 kToggleGap = claFormElement::kToggleGap;
+// The page's lines fit within a sixty-fourth of a pixel; doubles measured here differ below that.
+constexpr double kSlack = 1e-6;
 
 // Elements flow in rows from left to right with `gap` before every element but a row's first; a
 // box that would pass the right edge (strictly) starts the next row.
@@ -120,7 +122,12 @@ void claItemForm::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64 width,
     DrawPrivacy(g, x, y, width, elementsHeight);
     height += PrivacyHeight;
   }
-  height += Captcha->DrawPreview(g, x, y + height, d.GetInt(u"MarginHorizontal"), *DisplayFont);
+  {
+    DisplayFont->SetGraphics(g);
+    claStyledText::PageMeasure measure(g);
+    height += Captcha->DrawPreview(g, x, y + height, d.GetInt(u"MarginHorizontal"), *DisplayFont, width,
+                                   [&measure](const QString& s) { return measure.Width(s); });
+  }
 
   if (d.GetBool(u"HasSendButton")) {
     QImage picture;
@@ -236,23 +243,58 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
     }
   }
   words = std::move(broken);
-  for (Word& w : words) {
+  const auto measure = [&](Word& w) {
     w.width = 0;
     for (Segment& s : w.segments) {
       s.width = (s.link ? linkMeasure : textMeasure).Width(s.text);
       w.width += s.width;
     }
+  };
+  for (Word& w : words) measure(w);
+  // A piece that no line holds breaks between two characters (graphemes), as late as fits, as
+  // the site's label breaks it (overflow-wrap: anywhere): the label is never wider than its room.
+  room = std::max(room, 1.0);
+  broken.clear();
+  for (Word& w : words) {
+    if (w.width <= room + kSlack) {
+      broken.push_back(std::move(w));
+      continue;
+    }
+    Word chunk;
+    chunk.spaceBefore = w.spaceBefore;
+    chunk.linkBlank = w.linkBlank;
+    chunk.joined = w.joined;
+    for (const Segment& s : w.segments) {
+      QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, s.text);
+      qsizetype from = 0;
+      for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
+        const QString character = s.text.mid(from, to - from);
+        from = to;
+        Word longer = chunk;
+        if (longer.segments.empty() || longer.segments.back().link != s.link) longer.segments.push_back({QString(), s.link, 0});
+        longer.segments.back().text += character;
+        measure(longer);
+        if (!chunk.segments.empty() && longer.width > room + kSlack) {
+          broken.push_back(std::move(chunk));
+          chunk = Word{};
+          chunk.joined = true;
+          chunk.segments.push_back({character, s.link, 0});
+          measure(chunk);
+        } else {
+          chunk = std::move(longer);
+        }
+      }
+    }
+    broken.push_back(std::move(chunk));
   }
-  // The site's label is a flex item, never narrower than its widest piece: when one is wider than
-  // the room, all the label's lines are filled to that width.
-  for (const Word& w : words) room = std::max(room, w.width);
+  words = std::move(broken);
   // Greedy lines, as a browser fills them.
   std::vector<std::vector<std::pair<const Word*, double>>> lines(1);
   double pen = 0;
   for (const Word& w : words) {
     if (w.segments.empty()) continue;
     const double at = lines.back().empty() ? 0 : pen + w.spaceBefore;
-    if (!lines.back().empty() && at + w.width > room + 1e-6) {
+    if (!lines.back().empty() && at + w.width > room + kSlack) {
       lines.emplace_back();
       lines.back().push_back({&w, 0});
       pen = w.width;
@@ -304,7 +346,7 @@ void claItemForm::Event_CalculateMinMax() {
   FollowRecord();
   const claDynamicVariables& d = Dyn();
   double minWidth = 110;
-  for (size_t i = 1; i < Element.size(); ++i) minWidth = std::max(minWidth, double(Element[i]->GetMinWidth()));
+  for (size_t i = 1; i < Element.size(); ++i) minWidth = std::max(minWidth, double(Element[i]->GetNarrowestWidth()));
   if (d.GetBool(u"HasSendButton")) minWidth = std::max(minWidth, double(d.GetInt(u"ButtonWidth")));
   if (d.GetBool(u"UseCaptcha")) minWidth = std::max(minWidth, double(Captcha->GetWidth()));
   MinWidth = qint64(minWidth);

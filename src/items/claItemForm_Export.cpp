@@ -2,6 +2,7 @@
 // template "formsSv/form.php" with its markers filled from the form's settings, its field lists
 // and a second copy of the form whose controls refill the visitor's posted values.
 #include "claItemForm.h"
+#include "claLabelLines.h"
 
 #include "ColorLibrary.h"
 #include "Multilingual.h"
@@ -179,14 +180,11 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   const QString text = Dyn().GetString(u"PrivacyOptInText");
   const qsizetype at = text.indexOf(QStringLiteral("%s"));
   const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor + Html(text.mid(at + 2)));
-  const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true));
+  const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true) + claLabelLines::WrapCss());
   // The label is in the text style alone, as the editor draws it: with the fields' label class
   // too, whichever of the two the style sheet lists last would win, and a bold label breaks into
   // other lines than the editor's.
-  // The form's box reaches past its frame by the gap after each field; the row gives that back, so
-  // that its label breaks within the form's width, as the editor breaks it.
-  const QString rowClass = website.Style->AddStyle(
-      id, QStringLiteral("formPrivacyRow"), QStringLiteral("margin-right:%1px;\n").arg(Dyn().GetInt(u"MarginVertical")));
+  const QString rowClass = WholeRowClass(website);
   const QString checked = scriptCopy ? QStringLiteral("<?php echo sv_checked('privacyOptIn'); ?>") : QString();
   const QString error = scriptCopy ? QStringLiteral("<?php echo sv_error('privacyOptIn'); ?>") : QString();
   return QStringLiteral("<div class=\"formCheckboxRow ") + rowClass +
@@ -195,6 +193,14 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
          QStringLiteral(" formCheckbox\"") + checked +
          QStringLiteral(" required><label for=\"") + boxId + QStringLiteral("\" class=\"") + textClass +
          QStringLiteral("\">") + error + body + QStringLiteral("</label></div>\n");
+}
+
+// The form's box reaches past its frame by the gap after each field; a row of its own (the
+// consent, the captcha) gives that back, so that its label breaks within the form's width, as the
+// editor breaks it.
+QString claItemForm::WholeRowClass(claCreateWebsite& website) const {
+  return website.Style->AddStyle(Dyn().GetInt(u"Id"), QStringLiteral("formWholeRow"),
+                                 QStringLiteral("margin-right:%1px;\n").arg(Dyn().GetInt(u"MarginVertical")));
 }
 
 QString claItemForm::ExportFields(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth,
@@ -213,9 +219,9 @@ QString claItemForm::ExportFields(claHtmlFile& html, claCreateWebsite& website, 
   fields += rowBreak;
   if (Dyn().GetBool(u"HasPrivacyOptIn") && Privacy->HasPrivacyLink())
     fields += ExportPrivacy(html, website, scriptCopy);
-  fields += QStringLiteral("<div>") +
-            Captcha->Export(html, website, Dyn().GetInt(u"MarginHorizontal"), labelClass, scriptCopy) +
-            QStringLiteral("</div>\n");
+  const QString captcha = Captcha->Export(html, website, Dyn().GetInt(u"MarginHorizontal"), labelClass, scriptCopy);
+  fields += (captcha.isEmpty() ? QStringLiteral("<div>") : QStringLiteral("<div class=\"") + WholeRowClass(website) + QStringLiteral("\">")) +
+            captcha + QStringLiteral("</div>\n");
   fields += rowBreak;
   return fields;
 }
@@ -293,7 +299,7 @@ void claItemForm::Event_Export(claHtmlFile& file, claCreateWebsite& website, qin
   file.WriteHeaderLineOnce(QStringLiteral("<link rel=\"stylesheet\" href=\"") +
                            claShopExport::PageAddress(file, website, support + QStringLiteral("/style.css")) +
                            QStringLiteral("\" type=\"text/css\">"));
-  const QString labelClass = website.Style->AddStyle(id, QStringLiteral("formLabel"), DisplayFont->Export(true));
+  const QString labelClass = website.Style->AddStyle(id, QStringLiteral("formLabel"), DisplayFont->Export(true) + claLabelLines::WrapCss());
   const QString breakClass =
       website.Style->AddStyle(id, QStringLiteral("flexBoxBr"), QStringLiteral("flex-basis:100%;\nwidth:0;\nheight:0;\noverflow:hidden;\n"));
   claFormFieldLists lists;

@@ -1,5 +1,6 @@
 // The product item: its settings and parts, product ids, copies, media use, drawing and export.
 #include "claItemProduct.h"
+#include "claLabelLines.h"
 #include "claThreadLocals.h"
 #include "claPropertyTable.h"
 
@@ -15,7 +16,6 @@
 #include "claGraphics.h"
 #include "claHost.h"
 #include "claHtmlFile.h"
-#include "claLineBreaks.h"
 #include "claMainThreadExecutor.h"
 #include "claMedia.h"
 #include "claPadding.h"
@@ -35,7 +35,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 #include <cmath>
 #include <functional>
 
@@ -154,52 +153,6 @@ QStringList CaptionLines(const QString& label) {
 }
 }  // namespace
 
-namespace {
-// `given` (the label's own lines) broken so that each line passes `fits`: where a page's lines
-// break (claLineBreaks: between words, inside a word after a hyphen, say), and a piece that no
-// line holds alone between its characters, at least one on each line.
-QStringList Wrapped(const QStringList& given, const std::function<bool(const QString&)>& fits) {
-  QStringList lines;
-  for (const QString& own : given) {
-    QString line;
-    const QStringList words = own.split(u' ', Qt::SkipEmptyParts);
-    for (const QString& word : words) {
-      std::vector<qsizetype> ends = claLineBreaks::Inside(word);
-      ends.push_back(word.size());
-      qsizetype start = 0;
-      for (const qsizetype end : ends) {
-        const QString piece = word.mid(start, end - start);
-        const QString joint = start == 0 && !line.isEmpty() ? QStringLiteral(" ") : QString();
-        start = end;
-        if (fits(line + joint + piece)) {
-          line += joint + piece;
-          continue;
-        }
-        if (!line.isEmpty()) lines << line;
-        line.clear();
-        if (fits(piece)) {
-          line = piece;
-          continue;
-        }
-        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, piece);
-        qsizetype from = 0;
-        for (qsizetype to = characters.toNextBoundary(); to > 0; to = characters.toNextBoundary()) {
-          const QString character = piece.mid(from, to - from);
-          from = to;
-          if (!line.isEmpty() && !fits(line + character)) {
-            lines << line;
-            line.clear();
-          }
-          line += character;
-        }
-      }
-    }
-    if (!line.isEmpty() || words.isEmpty()) lines << line;
-  }
-  return lines;
-}
-}  // namespace
-
 claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize(qint64 room) const {
   const claDynamicVariables& d = Dyn();
   // One measuring picture per thread: a build measures on its own thread.
@@ -223,7 +176,11 @@ claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize(qint64 room) const 
   const qint64 frame = side(room, kBuiltInWidth);
   bool wrapped = false;
   if (width > frame) {
-    lines = Wrapped(lines, [&](const QString& line) { return around(g.StringWidth(line)) <= frame; });
+    // Each of the label's own lines broken where the page breaks it (claLabelLines).
+    QStringList broken;
+    for (const QString& own : lines)
+      broken << claLabelLines::Break(own, [&](const QString& line) { return around(g.StringWidth(line)) <= frame; });
+    lines = broken;
     width = frame;
     wrapped = true;
   }

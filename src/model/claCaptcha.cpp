@@ -1,4 +1,5 @@
 #include "claCaptcha.h"
+#include "claLabelLines.h"
 #include "claPropertyTable.h"
 #include "claBuiltInPicture.h"
 
@@ -133,14 +134,22 @@ qint64 claCaptcha::GetHeight(qint64 bottomMargin, const claFont& font) const {
 
 qint64 claCaptcha::GetWidth() const { return picCaptchaLight().width() / 2; }
 
-qint64 claCaptcha::DrawPreview(claGraphics& g, qint64 left, qint64 top, qint64 bottomMargin, const claFont& font) {
+qint64 claCaptcha::DrawPreview(claGraphics& g, qint64 left, qint64 top, qint64 bottomMargin, const claFont& font,
+                               qint64 width, const std::function<double(const QString&)>& measure) {
   const claDynamicVariables& d = *Dyn();
   if (!d.GetBool(kUseCaptcha)) return 0;
   font.SetGraphics(g);
-  g.DrawString(d.GetString(kCaptchaCaption) + QStringLiteral(" *"), left, top + g.TextSize, 0, false);
   const double size = font.GetAttribute(claFont::kSize).ToDouble();
   const qint64 lineSpace = font.GetAttribute(claFont::kLineSpace).ToInt64();
-  const qint64 pictureTop = qint64(top + size) + lineSpace;
+  const QString caption = d.GetString(kCaptchaCaption) + QStringLiteral(" *");
+  QStringList lines{caption};
+  if (width > 0)
+    lines = claLabelLines::Break(caption, [&](const QString& line) {
+      return (measure ? measure(line) : g.StringWidth(line)) <= double(width) + 1e-6;
+    });
+  const qint64 lineHeight = qint64(size) + lineSpace;
+  for (qsizetype i = 0; i < lines.size(); ++i) g.DrawString(lines[i], left, top + i * lineHeight + g.TextSize, 0, false);
+  const qint64 pictureTop = qint64(top + size) + lineSpace + (lines.size() - 1) * lineHeight;
   const bool light = d.GetInt(kReCaptchaStyle) == 0;
   const QImage picture = light ? picCaptchaLight() : picCaptchaDark();
   g.ForeColor = light ? claColor(0, 0, 0) : claColor(255, 255, 255);
@@ -153,7 +162,7 @@ qint64 claCaptcha::DrawPreview(claGraphics& g, qint64 left, qint64 top, qint64 b
   g.TextFont = QStringLiteral("Arial");
   g.Bold = g.Italic = g.Strike = g.Underline = false;
   g.DrawString(Multilingual::GetString(QStringLiteral("CaptchaImNotARobot")), left + 54, pictureTop + 43, 0, false);
-  return qint64(picture.height() / 2.0 + size + double(lineSpace) + double(bottomMargin));
+  return qint64(picture.height() / 2.0 + size + double(lineSpace) + double(bottomMargin)) + (lines.size() - 1) * lineHeight;
 }
 
 QString claCaptcha::RequireKey(claHtmlFile& html, claCreateWebsite& build, const char16_t* key, const char* messageKey,

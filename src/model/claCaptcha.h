@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 class claCreateWebsite;
 class claFont;
@@ -33,8 +34,11 @@ class claCaptcha : public claItemPart, public claPropertyRowSource {
   void BuildPropertyRows(claPropertyRows& rows, bool flag) override;
 
   // The captcha block at (left, top) in the label style `font`; answers its height (0 when the
-  // owner does not use the captcha).
-  virtual qint64 DrawPreview(claGraphics& g, qint64 left, qint64 top, qint64 bottomMargin, const claFont& font);
+  // owner does not use the captcha). Its caption breaks as the site's label does
+  // (claLabelLines) within `width`, measured by `measure` (the site's page measure of `font`, which
+  // the caller owns); with no width it stands on one line.
+  virtual qint64 DrawPreview(claGraphics& g, qint64 left, qint64 top, qint64 bottomMargin, const claFont& font,
+                             qint64 width = 0, const std::function<double(const QString&)>& measure = {});
   virtual qint64 GetHeight(qint64 bottomMargin, const claFont& font) const;
   virtual qint64 GetWidth() const;
   // "light" or "dark".

@@ -37,23 +37,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-namespace {
-
-std::unique_ptr<claProject> ReadDesign(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  claProjectFile::ReadResult read = claProjectFile::Read(file, true, QFileInfo(path).fileName());
-  return std::move(read.project);
-}
-
-QString PageFileOf(PhpTestSite& server, const claPage& page) {
-  const QString name = page.Dyn().GetString(u"Name");
-  for (const QString& ext : {QStringLiteral(".php"), QStringLiteral(".html")})
-    if (QFile::exists(server.Root() + u'/' + name + ext)) return name + ext;
-  return name + QStringLiteral(".html");
-}
-
-}  // namespace
 
 // Regression: a contact form on a design's page was fitted to 468 px while the browser drew it 474
 // px tall: its send button hung out of the area and its lowest pixels took no clicks.
@@ -85,7 +68,7 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
       for (const qint64 width : {200, 260, 300, 340, 400})
         for (const Consent& consent : consents) {
           SCOPED_TRACE(std::string(language) + " " + name.toStdString() + " " + std::to_string(width) + " " + consent.name);
-          std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+          std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
           ASSERT_TRUE(project);
           claMetaTags::SetNewSiteLanguage(*project);
           claSelectedStartPage view;
@@ -127,7 +110,7 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
           o.height = 900;
           o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
           const claBrowserProbe::Result r =
-              probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, added))), o);
+              probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), added))), o);
           ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
           const QJsonObject v = r.value.toObject();
           ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
@@ -182,7 +165,7 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
   for (const QString& name : files)
     for (const qint64 narrowed : {qint64(0), qint64(110)}) {
     SCOPED_TRACE(name.toStdString() + (narrowed ? " narrowed" : " as designed"));
-    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
     ASSERT_TRUE(project);
     claMetaTags::SetNewSiteLanguage(*project);
     claSelectedStartPage view;
@@ -275,7 +258,7 @@ TEST(DesignFramesInBrowser, EveryFieldKindIsAsTallInTheBrowserAsTheFormsFrame) {
   claBrowserProbe probe;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
     ASSERT_TRUE(project);
     claMetaTags::SetNewSiteLanguage(*project);
     // A form that takes files needs the site's address.
@@ -330,7 +313,7 @@ TEST(DesignFramesInBrowser, EveryFieldKindIsAsTallInTheBrowserAsTheFormsFrame) {
       o.height = 900;
       o.script = claFormExtentScript(form.Dyn().GetInt(u"Id"));
       const claBrowserProbe::Result r =
-          probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), PageFileOf(server, *forms[i].first))), o);
+          probe.Open(QUrl(QStringLiteral("http://%1/%2").arg(server.Host(), claPageFileOf(server.Root(), *forms[i].first))), o);
       ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
       const QJsonObject v = r.value.toObject();
       ASSERT_TRUE(v.value(QStringLiteral("found")).toBool());
@@ -360,7 +343,7 @@ TEST(DesignFramesInBrowser, ASharedMenuHoldsItsTallestPage) {
   int opening = 0;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = ReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
     ASSERT_TRUE(project);
     claMetaTags::SetNewSiteLanguage(*project);
     claItemMenu* const menu = claSharedMenu(*project);

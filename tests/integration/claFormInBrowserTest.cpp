@@ -18,6 +18,7 @@
 #include "claItemForm.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claPrivacy.h"
 #include "claPageArea.h"
 #include "claProject.h"
 #include "claSiteFixtures.h"
@@ -101,6 +102,28 @@ class FormInBrowser : public ::testing::Test {
     site.WriteLimits("<?php return array('minSeconds' => 0);");
     QString why;
     ASSERT_TRUE(site.Start(&why)) << why.toStdString();
+  }
+  // The built pages, their preview and the script's own pages, fresh and answering `faultyPost`
+  // with its error marks, as files for the checker (which fetches nothing from 127.0.0.1).
+  QStringList PagesToCheck(const char* faultyPost) {
+    QStringList files = pages.files;
+    files << claExportPages(project, site.Temp() + QStringLiteral("/preview"), {}, BuildKind::Preview).files;
+    const auto keep = [&](const char* name, const QByteArray& body) {
+      const QString path = site.Temp() + u'/' + QString::fromLatin1(name);
+      QFile f(path);
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(body);
+      files << path;
+    };
+    const PhpTestSite::Response fresh = site.Request("GET", "/support/forms/form_7.php");
+    EXPECT_EQ(fresh.status, 200);
+    keep("script_fresh.html", fresh.body);
+    const PhpTestSite::Response faulty = site.Request(
+        "POST", "/support/forms/form_7.php", {{"Content-Type", "application/x-www-form-urlencoded"}}, faultyPost);
+    EXPECT_EQ(faulty.status, 200);
+    EXPECT_TRUE(faulty.body.contains("! </span>"));
+    keep("script_errors.html", faulty.body);
+    return files;
   }
   QUrl PageUrl() const { return QUrl(QStringLiteral("http://") + site.Host() + QStringLiteral("/index.html")); }
   QStringList Mails() const {
@@ -294,29 +317,66 @@ TEST_F(FormInBrowser, PagesAndTheScriptsHtmlPassTheChecker) {
   SOLVANTO_REQUIRE_PHP();
   SOLVANTO_REQUIRE_CHECKER();
   BuildAndServe();
-  QStringList files = pages.files;
-  const QString preview = site.Temp() + QStringLiteral("/preview");
-  const claExportedPages previewPages = claExportPages(project, preview, {}, BuildKind::Preview);
-  files << previewPages.files;
-  const auto keep = [&](const char* name, const QByteArray& body) {
-    const QString path = site.Temp() + u'/' + QString::fromLatin1(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(body);
-    files << path;
-  };
-  const PhpTestSite::Response fresh = site.Request("GET", "/support/forms/form_7.php");
-  EXPECT_EQ(fresh.status, 200);
-  keep("script_fresh.html", fresh.body);
-  const PhpTestSite::Response faulty =
-      site.Request("POST", "/support/forms/form_7.php", {{"Content-Type", "application/x-www-form-urlencoded"}},
-                   "name=&email=x&phone=call+me&message=%3Cb%3E");
-  EXPECT_EQ(faulty.status, 200);
-  EXPECT_TRUE(faulty.body.contains("! </span>"));
-  keep("script_errors.html", faulty.body);
-  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(files));
+  const auto errors =
+      claHtmlChecker::Errors(claHtmlChecker::Check(PagesToCheck("name=&email=x&phone=call+me&message=%3Cb%3E")));
   EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// Regression: a radio row's question was a label for an id no element had ("form7_radio"): the
+// checker refused every form with a radio row, and nothing tied the question to its buttons, so a
+// screen reader did not say it. Every field kind (each text type, each selection kind, a note)
+// with the consent: the page, its preview and the script's pages pass the checker, every label
+// names a control, and the radio row is a group that the browser names by its question.
+TEST_F(FormInBrowser, EveryFieldKindPassesTheCheckerAndARadioRowIsAGroupWithItsQuestion) {
+  SOLVANTO_REQUIRE_PHP();
+  SOLVANTO_REQUIRE_CHECKER();
+  SOLVANTO_REQUIRE_CHROMIUM();
+  for (qint64 type = 0; type < 8; ++type)
+    Add("Text", ("type" + std::to_string(type)).c_str(), 50).Record().Assign(u"Type", type);
+  for (qint64 kind = 0; kind < 3; ++kind) {
+    claFormElement& choice = Add("Select", ("choice" + std::to_string(kind)).c_str(), 100);
+    choice.Record().Assign(u"Kind", kind);
+    choice.Record().Assign(u"Required", true);
+  }
+  Add("Select", "several", 100).Record().Assign(u"Multiple", true);
+  Add("Note", "note", 100);
+  claPrivacy& privacy = project.Privacy();
+  privacy.Dyn()->Assign(privacy.KeyOf(u"HasPrivacyLink"), true);
+  privacy.Dyn()->Assign(privacy.KeyOf(u"PrivacyLink"), QStringLiteral("0\t0\t%1\t0").arg(page->Dyn().GetInt(u"Id")).toUtf8());
+  form->Dyn().Assign(u"HasPrivacyOptIn", true);
+  BuildAndServe();
+  const auto errors = claHtmlChecker::Errors(claHtmlChecker::Check(PagesToCheck("name=&email=x")));
+  EXPECT_TRUE(errors.isEmpty()) << claHtmlChecker::Text(errors).toStdString();
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+
+  // What the browser makes of them: each label names an element, and the radio group is named.
+  claBrowserProbe browser;
+  claBrowserProbe::Options options;
+  options.script = QStringLiteral(
+      "const orphans = [...document.querySelectorAll('label[for]')]"
+      "  .filter(l => !document.getElementById(l.htmlFor)).map(l => l.htmlFor);"
+      "const group = document.querySelector('#form7_choice2_question');"
+      "const radios = document.querySelector('[role=radiogroup]');"
+      "return {orphans, question: group ? group.textContent : null,"
+      "        labelledBy: radios ? radios.getAttribute('aria-labelledby') : null,"
+      "        buttons: radios ? radios.querySelectorAll('input[type=radio]').length : 0};");
+  options.devtools = {QStringLiteral("Accessibility.getFullAXTree")};
+  const claBrowserProbe::Result r = browser.Open(PageUrl(), options);
+  ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+  const QJsonObject v = r.value.toObject();
+  EXPECT_EQ(v.value(QStringLiteral("orphans")).toArray(), QJsonArray()) << "every label names an element";
+  EXPECT_EQ(v.value(QStringLiteral("question")).toString(), QStringLiteral("CHOICE2 *"));
+  EXPECT_EQ(v.value(QStringLiteral("labelledBy")).toString(), QStringLiteral("form7_choice2_question"));
+  EXPECT_GE(v.value(QStringLiteral("buttons")).toInt(), 2);
+  bool named = false;
+  for (const QJsonValue& node : r.devtools.value(QStringLiteral("Accessibility.getFullAXTree")).toObject()
+                                    .value(QStringLiteral("nodes")).toArray()) {
+    const QJsonObject n = node.toObject();
+    if (n.value(QStringLiteral("role")).toObject().value(QStringLiteral("value")).toString() == u"radiogroup")
+      named = n.value(QStringLiteral("name")).toObject().value(QStringLiteral("value")).toString() == u"CHOICE2 *";
+  }
+  EXPECT_TRUE(named) << "the browser names the radio group by its question";
 }
 
 // A picture send button at its picture's size shows its mouse-over and press pictures, and a

@@ -7,10 +7,26 @@
 #include "claPageArea.h"
 #include "claPerformProgress.h"
 #include "claProject.h"
+#include "claProjectFile.h"
 #include "claSiteBuild.h"
 #include "claSpace.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+std::unique_ptr<claProject> claReadDesign(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  claProjectFile::ReadResult read = claProjectFile::Read(file, true, QFileInfo(path).fileName());
+  return std::move(read.project);
+}
+
+QString claPageFileOf(const QString& root, const claPage& page) {
+  const QString name = page.Dyn().GetString(u"Name");
+  for (const QString& ext : {QStringLiteral(".php"), QStringLiteral(".html")})
+    if (QFile::exists(root + u'/' + name + ext)) return name + ext;
+  return name + QStringLiteral(".html");
+}
 
 claPageArea* claMainArea(claProject& project, claPage& page) {
   for (size_t a = 1; a < page.Area.size(); ++a) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 class claItemMenu;
 class claPage;
@@ -23,6 +24,12 @@ struct claSelectedStartPage : claPageCommandView {
   QString ProjectFile() const override { return {}; }
   QString ChooseAliasItem(bool) override { return {}; }
 };
+
+// The design file at `path` read as the design chooser reads it; null when it cannot be read.
+std::unique_ptr<claProject> claReadDesign(const QString& path);
+
+// The file name `page` was exported under in the site folder `root` (".php" or ".html").
+QString claPageFileOf(const QString& root, const claPage& page);
 
 // The area of `page` that is the page's main content, by its template's landmark; null if none is.
 claPageArea* claMainArea(claProject& project, claPage& page);

@@ -49,7 +49,8 @@ TEST(TextEditor, NumberParsingTakesThePointAndTheCommaAndRefusesBadInput) {
 }
 
 // Every number row takes the window language's decimal sign and the plain point; a text that is
-// no number writes nothing, is told in the row and opens again as typed.
+// no number writes nothing, is told in the row and opens again as typed. Regression: in a German
+// window a price typed "1.250" read 1.25 (and "2.500" 2.5), where German writes 1250.
 TEST(TextEditor, NumberRowsTakeTheOwnersDecimalSignOrTellTheFault) {
   struct Window {
     const char* language;
@@ -65,7 +66,10 @@ TEST(TextEditor, NumberRowsTakeTheOwnersDecimalSignOrTellTheFault) {
       {"12,50", 12.5, 12.5},       {"12.50", 12.5, 12.5},         {"13,75", 13.75, 13.75},
       {"7,5", 7.5, 7.5},           {"-0,5", -0.5, -0.5},          {" 2 ", 2, 2},
       {"1.234,5", 1234.5, 1234.5}, {"1,234.5", 1234.5, 1234.5},   {"1.234.567", 1234567, 1234567},
-      {"1,250", 1.25, 1250},       {"1.250", 1.25, 1.25},         {"0,500", 0.5, 0.5},
+      {"1,250", 1.25, 1250},       {"1.250", 1250, 1.25},         {"0,500", 0.5, 0.5},
+      // The window's thousands separator groups where it can, as its language writes numbers.
+      {"2.500", 2500, 2.5},        {"12.345", 12345, 12.345},     {"0.250", 0.25, 0.25},
+      {"1.2345", 1.2345, 1.2345},  {"1.250,75", 1250.75, 1250.75}, {"1,250.75", 1250.75, 1250.75},
       {"abc", NAN, NAN},           {"12 EUR", NAN, NAN},          {"12,5,0", NAN, NAN},
       {"1.2.3", NAN, NAN},         {"1,23.4", NAN, NAN},          {"", NAN, NAN},
       {",", NAN, NAN},
