@@ -310,7 +310,7 @@ TEST_F(Preferences, FileHoldsTheFiftySevenEntriesInTheirOrder) {
       "ImportMediaRotateValue AppStoreVoted LastNewsDate ShowDistanceMeasurements DesignMobile "
       "SecurytyScopedBookmarks FtpPort PublishedServer PublishedUser PublishedWorkingDirectoryPath "
       "PublishSavePassword PublishTab PublishTrevaluxUser PathLastProject PathLastComponent MetaTagsTab "
-      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes FtpConnections "
+      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes FtpConnectionsTaken FtpConnections "
       "ServicesAddress VideoEmbedAddresses VideoPreviewAddresses").split(u' ');
   EXPECT_EQ(keys, expected);
 
