@@ -307,7 +307,8 @@ function shop_encoded_subject($subject) {
   return '=?UTF-8?B?' . base64_encode($subject) . '?=';
 }
 
-// $why tells why nothing went, as sv_smtp_send tells it ('unreached' for mail()).
+// $why tells why nothing went, as sv_smtp_send tells it, or 'local' when mail() did not take it
+// (the host's own mail system refused it; why is not known).
 function shop_send($to, $subject, $body, $replyTo, &$why = null) {
   global $shop;
   $why = 'unreached';
@@ -326,7 +327,7 @@ function shop_send($to, $subject, $body, $replyTo, &$why = null) {
                         $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
   }
   $sent = @mail($to, $subject, $body, $headers);
-  if ($sent) $why = '';
+  $why = $sent ? '' : 'local';
   return $sent;
 }
 
@@ -1083,7 +1084,7 @@ function shop_cart_waiting($lines, $mail) {
   foreach (sv_read(shop_unpaid_store(), array()) as $o) {
     if (!shop_unpaid_valid($o) || !isset($o['values']['mail']) || strcasecmp((string)$o['values']['mail'], $mail) !== 0) continue;
     $state = shop_unpaid_state($o);
-    if ($state !== 'pending' && !($state === 'unpaid' && !empty($o['unsure'])) && $state !== 'capturing') continue;
+    if ($state !== 'pending' && !($state === 'unpaid' && !empty($o['unsure']))) continue;
     $error = '';
     $kept = shop_read_cart($o['cart'], $error);
     if ($error === '' && shop_cart_key($kept) === $key) return $o;
@@ -1973,8 +1974,7 @@ function shop_main() {
   // The copy is told as what happened to it: a refusal (the address, or its full mailbox), a mail
   // server that did not answer in time or dropped the connection, or one busy with others' mails.
   $copied = $withCopy && shop_send($values['mail'], $subject, $copy, '', $copyWhy);
-  $copyHow = $copied ? 'sent' : (!$withCopy ? 'capped' : ($copyWhy === 'busy' ? 'busy'
-      : (in_array($copyWhy, array('refused', 'full'), true) ? 'refused' : 'unreached')));
+  $copyHow = $copied ? 'sent' : (!$withCopy ? 'capped' : ($copyWhy === 'busy' ? 'busy' : ($copyWhy === 'unreached' ? 'unreached' : 'refused')));
   if ($paypal) {
     // The order is kept as unpaid until PayPal's payment comes, so that the customer can pay
     // again or choose another payment without ordering twice.

@@ -1930,7 +1930,9 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
       SCOPED_TRACE(std::string(p.place) + (bySmtp ? ", SMTP" : ", mail()"));
       paypalLog.Goes("COMPLETED");
       From = PhpTestSite::Visitor(++visitor);
-      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+      // A cart of its own: the same cart ordered again while a payment of it may still be taken
+      // would be told first.
+      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor + 1), QStringLiteral("0"), QStringLiteral("2")));
       ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
       const QByteArray order = placed.Header("Location").split('=').last();
       const auto text = [&](const char* t) { return QString::fromUtf8(t).replace(QStringLiteral("%1"), QString::fromUtf8(order)).toUtf8(); };
@@ -1972,7 +1974,7 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
              "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);");
   paypalLog.Goes("COMPLETED");
   From = PhpTestSite::Visitor(++visitor);
-  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"POT":2})"), QStringLiteral("0"), QStringLiteral("2")));
   ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
   const QByteArray order = placed.Header("Location").split('=').last();
   refuse(true);
