@@ -49,20 +49,16 @@ parser.add_argument("--refuse-content-file")
 args = parser.parse_args()
 
 
-def listed(path):
-    try:
-        with open(path) as f:
-            return f.read().split()
-    except (FileNotFoundError, TypeError):
-        return []
-
-
 def lines_of(path):
     try:
         with open(path) as f:
             return f.read().splitlines()
     except (FileNotFoundError, TypeError):
         return []
+
+
+def listed(path):
+    return " ".join(lines_of(path)).split()
 
 
 def refused():
