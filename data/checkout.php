@@ -1968,6 +1968,8 @@ function shop_main() {
     shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;
   }
+  // A note that the owner's mailbox was full goes as soon as a mail reaches the owner again.
+  sv_matter_hasten(shop_matters_store(), 'nmailboxFull');
   // From here on the shop has the order: a copy that the mail server does not take for the
   // customer's address is told on the customer's page, never as an order not sent, which the
   // customer would send again as a new order.

@@ -557,6 +557,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       }
       sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormNotSent'));
     }
+    // A note that the owner's mailbox was full goes as soon as a mail reaches the owner again.
+    sv_matter_hasten(sv_form_matters(), 'nmailboxFull');
     // Stored once the mail went, so a visitor who sends again after a failure is kept once.
     if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
       $sv_undo();

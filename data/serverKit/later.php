@@ -115,6 +115,17 @@ function sv_matter_touched($key = null) {
   if ($key !== null) $touched[(string)$key] = true;
   return $touched;
 }
+// Makes the open matter `key` due now, when what it waits for has come (a mail went: the owner's
+// mailbox has room again).
+function sv_matter_hasten($store, $key) {
+  $listed = sv_read($store, array());
+  if (!isset($listed[$key]['next']) || !is_numeric($listed[$key]['next']) || $listed[$key]['next'] <= microtime(true)) return;
+  sv_update($store, array(), function (&$data) use ($key) {
+    if (!isset($data[$key]) || !is_array($data[$key])) return 'gone';
+    $data[$key]['next'] = microtime(true);
+    return true;
+  });
+}
 // Closes the matter `key`: settled or told.
 function sv_matter_close($store, $key) {
   $listed = sv_read($store, array());

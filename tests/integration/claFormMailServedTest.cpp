@@ -1377,7 +1377,7 @@ TEST_F(FormServed, AFullOwnersMailboxIsToldToTheOwnerOnceMailGoesAgain) {
                                                           QStringLiteral("--full-file"), full}))
       << sink.Errors().toStdString();
   UseSmtp(QStringLiteral("127.0.0.1:%1").arg(sink.Port()), QStringLiteral("mailer"), QStringLiteral("pw"));
-  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000, 'matterRetrySeconds' => 0);";
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);";
   BuildAndServe();
   // What the site does after a page is done once no follower of its open matters is noted.
   const auto quiet = [&] {

@@ -2277,7 +2277,7 @@ TEST_F(ShopServed, AFullOwnersMailboxCostsTheCustomerNothingAndIsToldOnceItCanBe
   RefusingSmtp smtp;
   ASSERT_TRUE(smtp.Start(site.Temp(), "--full-file")) << smtp.server.Errors().toStdString();
   ShopAnewMailingBy(smtp.server.Port(), {});
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'matterRetrySeconds' => 0);";
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2);";
   BuildAndServe();
   From = PhpTestSite::Visitor(63);
   const auto told = [&] { return int(smtp.Kept().count(QStringLiteral("Subject: Your mailbox refused the shop's orders"))); };
