@@ -14,6 +14,7 @@ if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILE
   exit;
 }
 require_once __DIR__ . '/store.php';
+require_once __DIR__ . '/mail.php';
 
 // Holds the request's output from here on, so that its length is known when it is finished.
 function sv_answer_begin() {
@@ -144,8 +145,11 @@ function sv_matter_wait($tries) {
   return min($most, $base * pow(2, min(30, max(0, $tries - 1))));
 }
 // A try of a matter holds it this long at most, so that one whose request was killed is taken
-// up again by another.
-const SV_MATTER_LEASE = 180;
+// up again by another: a follower's whole work ends within its request's own time
+// (`requestSeconds` from its page's end), and a margin covers the name lookups and the locks.
+function sv_matter_lease() {
+  return max(1, sv_limit('requestSeconds')) + 60;
+}
 
 // Whether `store` has a matter due now (a plain read: most requests find none).
 function sv_matters_due($store) {
@@ -179,7 +183,8 @@ function sv_matters_follower($store, $run) {
 function sv_matters_follow($store, $run) {
   $tried = sv_matter_touched();
   for ($n = 0; $n < max(1, sv_limit('mattersPerRequest')); $n++) {
-    if (sv_outside_seconds(SV_SMTP_SECONDS_AFTER) < 2) return;
+    // What is left of the request's own time bounds each try; too little left, none begins.
+    if (sv_outside_seconds(SV_SMTP_SECONDS) < 2) return;
     $claimed = null;
     sv_update($store, array(), function (&$data) use (&$claimed, $tried) {
       $now = microtime(true);
@@ -195,7 +200,7 @@ function sv_matters_follow($store, $run) {
       }
       if ($best === null) return 'none';
       $claimed = array($best, $data[$best]);
-      $data[$best]['next'] = $now + SV_MATTER_LEASE;
+      $data[$best]['next'] = $now + sv_matter_lease();
       return true;
     });
     if ($claimed === null) return;
@@ -217,5 +222,3 @@ function sv_matters_follow($store, $run) {
     });
   }
 }
-// The longest one try of a matter waits on the mail server, for the time check before a try.
-const SV_SMTP_SECONDS_AFTER = 12;

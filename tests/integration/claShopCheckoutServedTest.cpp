@@ -2750,7 +2750,7 @@ TEST_F(ShopServed, ACopyTheMailServerDidNotAnswerInTimeSaysSo) {
     d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
     d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
     // A request's whole time with outside services is short here, so the copy's wait ends soon.
-    Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'requestSeconds' => 4);";
+    Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'requestSeconds' => 6);";
     BuildAndServe();
     const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
     EXPECT_EQ(r.status, 200) << r.body.toStdString();
