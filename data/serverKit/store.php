@@ -547,8 +547,28 @@ function sv_admit_refusal($kind, $gate, &$wait, $bytes = 0) {
   return $window;
 }
 // Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)
-// at most once a day however many visitors meet it; $send mails and answers whether it went.
+// at most once a day however many visitors meet it; $send mails and answers whether it went. The
+// notice is the site's, not the visitor's who met the condition: where the script answers first
+// (later.php), it is mailed once the visitor's page is finished, in one of the places of the
+// site's own followers when one is free (once a day per kind, it needs no other bound).
 function sv_tell_owner_once($kind, $send) {
+  if (function_exists('sv_after_answer') && !sv_answered()) {
+    sv_after_answer(function ($step) use ($kind, $send) {
+      if ($step === 'begin') {
+        $claim = sv_outside_claim('later', sv_limit('requestSeconds'));
+        return $claim[0] === 'ok' ? $claim[1] : '';
+      }
+      try {
+        sv_tell_owner_once_now($kind, $send);
+      } finally {
+        if ($step !== '') sv_outside_release('later', $step);
+      }
+    });
+    return;
+  }
+  sv_tell_owner_once_now($kind, $send);
+}
+function sv_tell_owner_once_now($kind, $send) {
   $now = time();
   $due = sv_update('owner_told', array(), function (&$data) use ($kind, $now) {
     if (isset($data[$kind]) && is_int($data[$kind]) && $data[$kind] > $now - 86400) return 'told';

@@ -140,6 +140,12 @@ class FormServed : public ::testing::Test {
     }
     return mails;
   }
+  // Waits till no request of the site does work of its own after its page (a notice to the owner,
+  // an open matter): each takes a follower's place before its page is finished.
+  ::testing::AssertionResult Quiet() {
+    return WaitFor([&] { return !site.ReadFile(QStringLiteral("support/saved/outside_waits.php")).contains("\"later|"); }, kEventTurn,
+                   "the site's work after its pages");
+  }
   QString Mails() const {
     QFile f(mails);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -859,6 +865,7 @@ TEST_F(FormServed, AddressesReachingTheSitesCapTellTheOwnerOnce) {
     }
   EXPECT_EQ(sent, 100);
   EXPECT_EQ(refused, 100);
+  EXPECT_TRUE(Quiet());  // the owner's notice goes after the page
   const QString mail = Mails();
   EXPECT_EQ(mail.count(QStringLiteral("NAME: ")), 100);
   EXPECT_EQ(mail.count(QStringLiteral("Subject: The site takes no more form messages this hour")), 1) << mail.right(3000).toStdString();
@@ -1379,11 +1386,6 @@ TEST_F(FormServed, AFullOwnersMailboxIsToldToTheOwnerOnceMailGoesAgain) {
   UseSmtp(QStringLiteral("127.0.0.1:%1").arg(sink.Port()), QStringLiteral("mailer"), QStringLiteral("pw"));
   Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);";
   BuildAndServe();
-  // What the site does after a page is done once no follower of its open matters is noted.
-  const auto quiet = [&] {
-    return WaitFor([&] { return !site.ReadFile(QStringLiteral("support/saved/outside_waits.php")).contains("\"later|"); }, kEventTurn,
-                   "the site's followers of its open matters");
-  };
   const auto told = [&] {
     return int(SmtpMails(folder).filter(QStringLiteral("Subject: Your mailbox refused the site's form messages")).size());
   };
@@ -1398,13 +1400,13 @@ TEST_F(FormServed, AFullOwnersMailboxIsToldToTheOwnerOnceMailGoesAgain) {
     EXPECT_TRUE(r.body.contains("The site owner&#039;s mailbox is full just now, so your message could not be delivered: nothing was sent."))
         << r.body.left(2000).toStdString();
     EXPECT_EQ(r.Header("Retry-After"), "3600");
-    EXPECT_TRUE(quiet());
+    EXPECT_TRUE(Quiet());
   }
   EXPECT_EQ(told(), 0);
   QFile::remove(full);
   for (int post = 0; post < 2; ++post) {
     EXPECT_EQ(Post(Valid()).status, 200);
-    EXPECT_TRUE(quiet());
+    EXPECT_TRUE(Quiet());
   }
   EXPECT_EQ(told(), 1) << SmtpMails(folder).join(u'\n').toStdString();
   EXPECT_EQ(SmtpMails(folder).filter(QStringLiteral("because the mailbox was full")).size(), 1);

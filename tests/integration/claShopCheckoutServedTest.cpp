@@ -464,6 +464,7 @@ TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
     EXPECT_TRUE(refused.body.contains("PayPal cannot be used")) << refused.body.toStdString();
   }
   EXPECT_EQ(Read(paypalLog.path).count('\n'), asked);
+  ASSERT_TRUE(Quiet());  // the owner's notice goes after the page
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed + 1) << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("Subject: PayPal cannot be used in your shop")), 1) << Mails().toStdString();
   // Other payments go on.
@@ -626,6 +627,7 @@ TEST_F(ShopServed, CustomerCopiesOfManyAddressesStopAtTheSitesLimit) {
   }
   EXPECT_EQ(takenV6, 5);
   EXPECT_EQ(refusedV6, 95);
+  ASSERT_TRUE(Quiet());  // the owner's notice goes after the page
   const QString mail = Mails();
   int copies = 0;
   for (const QString& one : mail.split(QStringLiteral("===END===\n"), Qt::SkipEmptyParts)) {
@@ -655,6 +657,7 @@ TEST_F(ShopServed, OrdersOfManyAddressesStopAtTheSitesLimit) {
   }
   EXPECT_EQ(taken, 10);
   EXPECT_EQ(refused, 20);
+  ASSERT_TRUE(Quiet());  // the owner's notice goes after the page
   // The shop's and the customer's mail of each order, and the shop told once of the cap.
   EXPECT_EQ(Mails().count(QStringLiteral("Subject: The shop takes no more orders this hour")), 1) << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 21);
@@ -1449,7 +1452,9 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   site.Write(QStringLiteral("support/store/checkout0.php"), script);
   keep("PayPal without the site's address", Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice)));
 
-  // The mails as they read: subjects beyond ASCII are encoded words.
+  // The mails as they read (the owner's notices go after the pages): subjects beyond ASCII are
+  // encoded words.
+  ASSERT_TRUE(Quiet());
   QString mails = Mails();
   const QRegularExpression encoded(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]+)\\?="));
   for (auto it = encoded.globalMatch(Mails()); it.hasNext();)
