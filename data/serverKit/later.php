@@ -60,9 +60,10 @@ function sv_answer_finish() {
   sv_answered(true);
 }
 
-// Work for after the answer: run once the page is finished, in the order given. $ready, when
-// given, is asked before the page is finished, so that whatever marks the site's work as begun
-// (a follower's place) is noted while the visitor still waits for nothing but bytes.
+// Work for after the answer, in the order given: each $work is called with 'begin' while the page
+// is still held, so that whatever marks the site's work as begun (a follower's place) is noted
+// before the visitor has the page, and, once the page is finished, with what it answered then
+// (false: nothing to do).
 function &sv_after_list() {
   static $list = array();
   return $list;
