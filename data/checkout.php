@@ -309,7 +309,7 @@ function shop_encoded_subject($subject) {
 
 // $why tells why nothing went, as sv_smtp_send tells it, or 'local' when mail() did not take it
 // (the host's own mail system refused it; why is not known).
-function shop_send($to, $subject, $body, $replyTo, &$why = null) {
+function shop_send($to, $subject, $body, $replyTo, &$why = null, $most = SV_SMTP_SECONDS) {
   global $shop;
   $why = 'unreached';
   if (!shop_valid_address($to) || !shop_valid_address($shop['mail'])) return false;
@@ -324,7 +324,7 @@ function shop_send($to, $subject, $body, $replyTo, &$why = null) {
     // Every line end becomes CR LF, so that no text of the order can end the message early.
     $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
     return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
-                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
+                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why, $most);
   }
   $sent = @mail($to, $subject, $body, $headers);
   $why = $sent ? '' : 'local';
@@ -1212,7 +1212,9 @@ function shop_tell_owner($unpaid, $key, $due, $compose, $queued = false, &$state
   if ($record === null) return $state === 'told';
   if (!$queued) shop_owner_mail_tried(true);
   list($subject, $body, $replyTo) = $compose($record);
-  $sent = shop_send($shop['mail'], $subject, $body, $replyTo, $why);
+  // A try for a page waits on the mail server only briefly: a server that does not answer soon
+  // leaves the mail to the site's follower after the page, which has its own time.
+  $sent = shop_send($shop['mail'], $subject, $body, $replyTo, $why, $queued ? SV_SMTP_SECONDS : sv_limit('ownerMailPageSeconds'));
   $gaveUp = false;
   shop_unpaid_change($unpaid, function (&$r) use ($key, $sent, $why, &$gaveUp) {
     unset($r['telling'][$key]);
@@ -1247,10 +1249,12 @@ function shop_tell_owner($unpaid, $key, $due, $compose, $queued = false, &$state
     sv_matter_open(shop_matters_store(), 'r' . $unpaid . '|' . $key);
   } else {
     $state = 'failed';
-    // A try for a page counts here; the follower counts its own (and lists one it met first, such
-    // as the "paid" mail of a pending payment that completed).
-    if (!$queued) sv_matter_failed(shop_matters_store(), $matter);
-    else sv_matter_open(shop_matters_store(), $matter, sv_matter_wait(1));
+    // A try for a page counts here, except one whose server did not answer in the page's brief
+    // time: that one is the follower's at once. The follower counts its own (and lists one it met
+    // first, such as the "paid" mail of a pending payment that completed).
+    if ($queued) sv_matter_open(shop_matters_store(), $matter, sv_matter_wait(1));
+    elseif ($why === 'unreached') sv_matter_open(shop_matters_store(), $matter);
+    else sv_matter_failed(shop_matters_store(), $matter);
   }
   return $sent;
 }

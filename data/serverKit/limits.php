@@ -54,9 +54,10 @@ return array(
   // after each try, up to 'matterRetryMostSeconds'; one request tries 'mattersPerRequest' of them
   // at most, and 'mattersAtOnce' requests of the whole site do so at once. A mail the owner's mail
   // server refuses is tried 'ownerMailRefusals' times, then the owner is told of it by a short
-  // notice instead, and the order keeps it.
+  // notice instead, and the order keeps it. A customer's own page (a return from PayPal) tries
+  // the owner's mail of it first, waiting on the mail server 'ownerMailPageSeconds' at most.
   'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
-  'ownerMailRefusals' => 5,
+  'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4,
   // Returns from PayPal per address.
   'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
   // The seconds one request to PayPal may take in all, however slowly PayPal answers; the

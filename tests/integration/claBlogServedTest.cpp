@@ -882,7 +882,8 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
                             "ownerLoginWindow", "ownerMailRetries", "ownerMailRetriesDay", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
                             "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
                             "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce",
-                            "matterRetrySeconds", "matterRetryMostSeconds", "mattersPerRequest", "mattersAtOnce", "ownerMailRefusals"})
+                            "matterRetrySeconds", "matterRetryMostSeconds", "mattersPerRequest", "mattersAtOnce", "ownerMailRefusals",
+                            "ownerMailPageSeconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);
