@@ -10,6 +10,10 @@ $badge = array(
 );
 $badgeId = preg_match('/^badge(\d+)\.php$/D', basename(__FILE__), $m) ? $m[1] : '0';
 require __DIR__ . '/checkout' . $badgeId . '.php';
+// The badge comes with the pages of the site: once it is answered, its request follows a few of
+// the shop's open matters that are due, as every request of the checkout does.
+sv_answer_begin();
+sv_after_answer(sv_matters_follower(shop_matters_store(), 'shop_matter_run'));
 
 // "%s" stands for the count first, then for the total; further ones stay.
 function badge_caption($caption, $count, $total) {

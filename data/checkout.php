@@ -14,6 +14,7 @@ ini_set('display_errors', '0');
 require_once dirname(__DIR__) . '/serverKit/store.php';
 require_once dirname(__DIR__) . '/serverKit/mail.php';
 require_once dirname(__DIR__) . '/serverKit/http.php';
+require_once dirname(__DIR__) . '/serverKit/later.php';
 
 $shop = array(
   'mail' => "<!%PLACEHOLDER#2%!>",
@@ -306,8 +307,9 @@ function shop_encoded_subject($subject) {
   return '=?UTF-8?B?' . base64_encode($subject) . '?=';
 }
 
-// $why tells why nothing went, as sv_smtp_send tells it ('unreached' for mail()).
-function shop_send($to, $subject, $body, $replyTo, &$why = null) {
+// $why tells why nothing went, as sv_smtp_send tells it, or 'local' when mail() did not take it
+// (the host's own mail system refused it; why is not known).
+function shop_send($to, $subject, $body, $replyTo, &$why = null, $most = SV_SMTP_SECONDS) {
   global $shop;
   $why = 'unreached';
   if (!shop_valid_address($to) || !shop_valid_address($shop['mail'])) return false;
@@ -322,10 +324,10 @@ function shop_send($to, $subject, $body, $replyTo, &$why = null) {
     // Every line end becomes CR LF, so that no text of the order can end the message early.
     $body = preg_replace('/\r\n|\r|\n/', "\r\n", $body);
     return sv_smtp_send($server, $shop['smtpUser'], $shop['smtpPassword'], $shop['mail'], $to,
-                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why);
+                        $headers . "\r\nTo: " . $to . "\r\nSubject: " . $subject, $body, $why, $most);
   }
   $sent = @mail($to, $subject, $body, $headers);
-  if ($sent) $why = '';
+  $why = $sent ? '' : 'local';
   return $sent;
 }
 
@@ -440,13 +442,23 @@ function shop_paypal_token() {
 
 // The PayPal orders this checkout made, with the shop's order number and the unpaid order they
 // pay (keys "o" and PayPal's id, so that no id is taken for a list index); a return names one of
-// them or is not taken. Kept for a day, at most 5,000.
+// them or is not taken. Kept for a day, and beyond it as long as the order they pay is kept (its
+// payment or a mail of it still open: shop_unpaid_open); of at most 5,000, the oldest that pay
+// no kept order go first.
 const SHOP_PAYPAL_KEPT = 86400;
 function shop_paypal_keep($id, $number, $unpaid) {
   return sv_update('shop' . shop_cart_id() . '_paypal_orders', array(), function (&$data) use ($id, $number, $unpaid) {
     $now = time();
-    foreach ($data as $k => $o) if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || $o['time'] < $now - SHOP_PAYPAL_KEPT) unset($data[$k]);
-    while (count($data) >= 5000) array_shift($data);
+    $kept = sv_read(shop_unpaid_store(), array());
+    $pays = function ($o) use ($kept) {
+      return is_array($o) && isset($o['unpaid']) && is_string($o['unpaid']) && isset($kept['u' . $o['unpaid']]) && shop_unpaid_valid($kept['u' . $o['unpaid']]);
+    };
+    foreach ($data as $k => $o)
+      if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || ($o['time'] < $now - SHOP_PAYPAL_KEPT && !$pays($o))) unset($data[$k]);
+    foreach ($data as $k => $o) {
+      if (count($data) < 5000) break;
+      if (!$pays($o) || !shop_unpaid_open($kept['u' . $o['unpaid']])) unset($data[$k]);
+    }
     $data['o' . $id] = array('number' => $number, 'unpaid' => $unpaid, 'time' => $now);
     return true;
   }) === true;
@@ -455,13 +467,19 @@ function shop_paypal_keep($id, $number, $unpaid) {
 function shop_paypal_known($id) {
   $data = sv_read('shop' . shop_cart_id() . '_paypal_orders', array());
   $key = 'o' . $id;
-  return isset($data[$key]['time']) && is_int($data[$key]['time']) && $data[$key]['time'] >= time() - SHOP_PAYPAL_KEPT ? $data[$key] : null;
+  if (!isset($data[$key]['time']) || !is_int($data[$key]['time'])) return null;
+  if ($data[$key]['time'] >= time() - SHOP_PAYPAL_KEPT) return $data[$key];
+  return isset($data[$key]['unpaid']) && is_string($data[$key]['unpaid']) && shop_unpaid($data[$key]['unpaid']) !== null ? $data[$key] : null;
 }
 
 // The orders to be paid with PayPal that the shop has (its mails went out): the cart, what the
 // customer typed, the number and whether a copy went, under an id of 128 random bits that only
 // the customer's page holds, so that they can pay again or choose another payment without
-// ordering twice. Kept for a day, at most 5,000.
+// ordering twice. Kept for a day after it was made or last settled, and beyond it while any
+// matter of it is open (shop_unpaid_open): a payment PayPal holds as pending is followed until
+// PayPal decides, and a mail due of it until it went or the owner was told otherwise. Of at most
+// 5,000 the oldest with nothing open go first; those with something open are bounded by the
+// site's orders.
 //
 // A record says how its payment stands ('state'): 'unpaid'; 'capturing' or 'changing' while one
 // request, holding the claim 'claim' since 'since', asks PayPal for the payment or mails the shop
@@ -495,8 +513,11 @@ function shop_unpaid_keep($record) {
   $id = bin2hex(random_bytes(16));
   $kept = sv_update(shop_unpaid_store(), array(), function (&$data) use ($id, $record) {
     $now = time();
-    foreach ($data as $k => $o) if (!is_array($o) || !isset($o['time']) || !is_int($o['time']) || $o['time'] < $now - SHOP_PAYPAL_KEPT) unset($data[$k]);
-    while (count($data) >= 5000) array_shift($data);
+    foreach ($data as $k => $o) if (!shop_unpaid_valid($o)) unset($data[$k]);
+    foreach ($data as $k => $o) {
+      if (count($data) < 5000) break;
+      if (!shop_unpaid_open($o)) unset($data[$k]);
+    }
     $record['time'] = $now;
     $record['state'] = 'unpaid';
     $record['paypal'] = array();
@@ -506,8 +527,22 @@ function shop_unpaid_keep($record) {
   return $kept === true ? $id : '';
 }
 function shop_unpaid_valid($o) {
-  return is_array($o) && isset($o['time'], $o['cart'], $o['values']) && is_int($o['time']) && $o['time'] >= time() - SHOP_PAYPAL_KEPT
-      && is_string($o['cart']) && is_array($o['values']);
+  if (!is_array($o) || !isset($o['time'], $o['cart'], $o['values']) || !is_int($o['time']) || !is_string($o['cart']) || !is_array($o['values']))
+    return false;
+  $last = isset($o['settledAt']) && is_int($o['settledAt']) ? max($o['time'], $o['settledAt']) : $o['time'];
+  return $last >= time() - SHOP_PAYPAL_KEPT || shop_unpaid_open($o);
+}
+// Whether the kept order `o` has a matter open: a payment not decided (pending at PayPal, being
+// taken, or unsure), or a mail to the owner or a notice of one that did not go yet.
+function shop_unpaid_open($o) {
+  if (!is_array($o)) return false;
+  $state = shop_unpaid_state($o);
+  if (in_array($state, array('pending', 'capturing', 'changing'), true)) return true;
+  if (!empty($o['unsure']) && $state === 'unpaid') return true;
+  if (!empty($o['untold']) || !empty($o['noticeDue'])) return true;
+  foreach (isset($o['told']) && is_array($o['told']) ? $o['told'] : array() as $key => $told)
+    if ($told === false && empty($o['gaveUp'][$key])) return true;
+  return false;
 }
 function shop_unpaid_state($o) {
   return isset($o['state']) && in_array($o['state'], array('unpaid', 'capturing', 'changing', 'pending', 'paid', 'changed', 'held'), true) ? $o['state'] : 'unpaid';
@@ -797,7 +832,7 @@ function shop_review($figures, $form = false) {
   return $out;
 }
 
-function shop_order_form($figures, $cartJson, $values, $message) {
+function shop_order_form($figures, $cartJson, $values, $message, $hidden = array()) {
   global $text, $shop;
   $v = function ($name) use ($values) { return isset($values[$name]) ? (string)$values[$name] : ''; };
   $out = ($message !== '' ? '<p class="shopError">' . $message . "</p>\n" : '') . shop_review($figures, true)
@@ -805,6 +840,9 @@ function shop_order_form($figures, $cartJson, $values, $message) {
       . '<form method="post" action="' . shop_h(basename(isset($_SERVER['SCRIPT_NAME']) ? $_SERVER['SCRIPT_NAME'] : 'checkout' . shop_cart_id() . '.php')) . "\">\n<input type=\"hidden\" name=\"action\" value=\"order\">\n"
       . '<input type="hidden" name="cart" value="' . shop_h($cartJson) . "\">\n"
       . '<input type="hidden" name="shownTotal" value="' . $figures['total'] . "\">\n"
+      . implode('', array_map(function ($name) use ($hidden) {
+          return '<input type="hidden" name="' . shop_h($name) . '" value="' . shop_h($hidden[$name]) . "\">\n";
+        }, array_keys($hidden)))
       . '<input type="hidden" name="svStamp" value="' . shop_h(sv_stamp('checkout' . shop_cart_id()) !== '' ? sv_stamp('checkout' . shop_cart_id()) : SV_NO_STAMP) . "\">\n"
       . '<div class="formTrap" aria-hidden="true" style="position:absolute;left:-10000px;width:1px;height:1px;overflow:hidden;">'
       . '<input type="text" name="svWebsite" value="" tabindex="-1" autocomplete="off"></div>' . "\n"
@@ -855,13 +893,15 @@ function shop_customer($values, $figures) {
 }
 
 // What the confirmation says of the customer's copy, once: that it went, and where, or that none
-// went and why (`how`: 'sent', 'refused' by the mail server for `address`, 'busy' when the mail
+// went and why (`how`: 'sent', 'refused' by the mail server for `address`, 'unreached' when the
+// mail server did not answer in time or the connection to it was lost, 'busy' when the mail
 // server was not asked as others waited on it as long as the site lets them, or 'capped' by the
 // site's limit of copies in `window`), so that the customer keeps the page instead of waiting for
 // a mail. The shop's own thanks go with the copy itself.
 function shop_copy_lines($how, $address, $window) {
   if ($how === 'sent') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopySent', $address)) . "</p>\n";
   if ($how === 'refused') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopyRefused', $address)) . "</p>\n";
+  if ($how === 'unreached') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopyUnreached', $address)) . "</p>\n";
   if ($how === 'busy') return "<p class=\"shopCopy\">" . shop_h(sv_text('ShopCopyBusy', $address)) . "</p>\n";
   return '<p class="shopCopy">' . shop_h(sv_text('ShopNoCopy', sv_window_within($window))) . "</p>\n";
 }
@@ -869,12 +909,13 @@ function shop_copy_lines($how, $address, $window) {
 function shop_copy_how($record) {
   if (!empty($record['copy'])) return 'sent';
   if (!empty($record['copyBusy'])) return 'busy';
+  if (!empty($record['copyUnreached'])) return 'unreached';
   return !empty($record['copyRefused']) ? 'refused' : 'capped';
 }
 // On a page of a kept order that does not confirm it: that its copy could not be mailed, since
 // only this page holds the order then.
 function shop_copy_note($record) {
-  return $record !== null && in_array(shop_copy_how($record), array('refused', 'busy'), true)
+  return $record !== null && in_array(shop_copy_how($record), array('refused', 'unreached', 'busy'), true)
       ? shop_copy_lines(shop_copy_how($record), (string)$record['values']['mail'], '') : '';
 }
 
@@ -967,8 +1008,9 @@ function shop_settled_page($unpaid, $record, $order) {
     $same = $order !== '' && isset($record['paidBy']) && $record['paidBy'] === $order;
     // The mail that the payment came is tried again while it did not go.
     $paidBy = isset($record['paidBy']) ? (string)$record['paidBy'] : '';
-    $told = !isset($record['told']['paid:' . $paidBy]) || shop_tell_owner_paid($unpaid, $paidBy);
-    $lead = '<p>' . shop_h(sv_text($same ? 'ShopAlreadyPaid' : 'ShopPaidBefore')) . "</p>\n" . shop_paid_untold_line($told);
+    $state = '';
+    $told = !isset($record['told']['paid:' . $paidBy]) || shop_tell_owner_paid($unpaid, $paidBy, false, $state);
+    $lead = '<p>' . shop_h(sv_text($same ? 'ShopAlreadyPaid' : 'ShopPaidBefore')) . "</p>\n" . shop_paid_untold_line($told, $state);
     $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
     if ($figures === null) {
       shop_page(shop_h(sv_text('ShopThanks')), $lead . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . '</p>' : ''), $same ? 200 : 409);
@@ -1027,6 +1069,29 @@ function shop_claim_refused($why, $unpaid, $record, $order) {
   shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownUnpaid')) . '</p>', 404);
 }
 
+// The cart `lines` as one key, whatever the order of its products.
+function shop_cart_key($lines) {
+  $cart = array();
+  foreach ($lines as $line) $cart[(string)$line['id']] = (isset($cart[(string)$line['id']]) ? $cart[(string)$line['id']] : 0) + $line['quantity'];
+  ksort($cart, SORT_STRING);
+  return json_encode($cart);
+}
+// The kept order of the same cart for the same address whose PayPal payment is not decided yet
+// (PayPal holds it as pending, or a capture of it may have been taken), or null: ordering the
+// cart again would pay it twice once PayPal takes the first.
+function shop_cart_waiting($lines, $mail) {
+  $key = shop_cart_key($lines);
+  foreach (sv_read(shop_unpaid_store(), array()) as $o) {
+    if (!shop_unpaid_valid($o) || !isset($o['values']['mail']) || strcasecmp((string)$o['values']['mail'], $mail) !== 0) continue;
+    $state = shop_unpaid_state($o);
+    if ($state !== 'pending' && !($state === 'unpaid' && !empty($o['unsure']))) continue;
+    $error = '';
+    $kept = shop_read_cart($o['cart'], $error);
+    if ($error === '' && shop_cart_key($kept) === $key) return $o;
+  }
+  return null;
+}
+
 // A refusal of the order form that keeps what the customer typed: the form again, with the
 // reason above it.
 function shop_refuse_order($status, $figures, $cartJson, $values, $message) {
@@ -1063,6 +1128,7 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
       // others are marked done, and an order paid or held captures none of them.
       $r['done'] = array_values(array_diff(array_map('strval', array_keys($r['paypal'])), array($order)));
       $r['unsure'] = array();
+      $r['settledAt'] = time();
       if ($outcome === 'completed') {
         $r['state'] = 'paid';
         $r['paidBy'] = $order;
@@ -1088,6 +1154,8 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
     return true;
   });
   if (!$settled) return 'taken over';
+  // A payment PayPal holds as pending is the site's to follow until PayPal decides, whoever comes.
+  if ($outcome === 'pending') sv_matter_open(shop_matters_store(), 'p' . $unpaid, sv_matter_wait(1));
   // A capture still unsure (also one PayPal could not be asked about now) or held tells the
   // owner, or tries again to tell them.
   if (isset($after['unsure'][$order]) || $after['state'] === 'held') shop_tell_owner_check($unpaid, $order);
@@ -1097,133 +1165,205 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
 // Mails the shop's owner of the kept order `unpaid` once: `key` names the mail in the record's
 // lists, $due (the record) says whether it is due, $compose (the record) gives its subject, body
 // and Reply-To. It counts as told only once the mail went, so that no page says the owner was
-// told while nobody was: one that did not go is listed as due (shop_owner_due) and tried again by
-// the site on later requests of any visitor (shop_owner_mails_due), or by the customer's reload.
-// Of requests at once one mails, and one that died mailing is given up after
-// shop_claim_seconds(). The tries after a failed one are the site's, not the visitor's: they
-// spend nothing of anyone's allowance, and all of the site's together are bounded by
-// 'ownerMailRetries' in the site's hour and day, so that the shop's account is not made to try
-// without end; one request tries one owner's mail at most, and the mail server itself is waited
-// on within sv_outside's bounds. Answers whether the owner has been told, by this request or
-// before.
-function shop_tell_owner($unpaid, $key, $due, $compose) {
+// told while nobody was. A mail that did not go is an open matter of the site ('m', with the
+// order and the key): it is tried again on its own schedule after the pages of any visitor's
+// requests (shop_matter_run, `queued`), or by the customer's own reload, and never holds another
+// mail. Of requests at once one mails, and one that died mailing is given up after
+// shop_claim_seconds(). A visitor's request makes one first try of the owner's mails at most;
+// the tries after a failed one are the site's: they spend nothing of anyone's allowance, and all
+// of the site's together are bounded by 'ownerMailRetries' in the site's hour and day. A mail the
+// server refuses (by what it holds: the address is the owner's own) is tried 'ownerMailRefusals'
+// times; then the owner is told of it by a short notice instead ('r'), and the order keeps it.
+// Answers whether the owner has been told, by this request or before; $state says how it went:
+// 'told', 'failed', 'gaveUp' (refused too often: told by the notice), 'notDue', 'later' (left to
+// the site), 'busy' (another request is at it), 'limit' (past the site's bound) or 'store'.
+function shop_tell_owner($unpaid, $key, $due, $compose, $queued = false, &$state = null) {
   global $shop;
   $record = null;
-  $left = false;
-  $mine = shop_unpaid_change($unpaid, function (&$r) use ($key, $due, &$record, &$left) {
+  $state = 'store';
+  $mine = shop_unpaid_change($unpaid, function (&$r) use ($key, $due, $queued, &$record, &$state) {
     if (!empty($r['told'][$key])) return 'told';
+    if (!empty($r['gaveUp'][$key])) return 'gaveUp';
     if (!$due($r)) {
       // A mail no longer due (a pending payment since settled) is not tried again.
-      if (!isset($r['untold'][$key])) return 'no';
+      $state = 'notDue';
+      if (!isset($r['untold'][$key])) return 'notDue';
       unset($r['untold'][$key]);
       if (empty($r['untold'])) unset($r['untold']);
-      $left = !empty($r['untold']);
       return true;
     }
-    // This request has tried another owner's mail: this one is listed as due, for a later one.
-    if (shop_owner_mail_tried()) {
+    // This request has made its first try of another owner's mail: this one is the site's.
+    if (!$queued && shop_owner_mail_tried()) {
+      $state = 'later';
       if (isset($r['untold'][$key])) return 'later';
       $r['untold'][$key] = 0;
-      $left = true;
       return true;
     }
-    if (isset($r['telling'][$key]) && is_int($r['telling'][$key]) && $r['telling'][$key] >= time() - shop_claim_seconds()) return 'telling';
+    if (isset($r['telling'][$key]) && is_int($r['telling'][$key]) && $r['telling'][$key] >= time() - shop_claim_seconds()) return 'busy';
     if (!empty($r['untold'][$key]) && !sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return 'limit';
     $r['telling'][$key] = time();
     $record = $r;
     return true;
   });
-  if ($mine === true && $record === null) shop_owner_due($unpaid, $left);
-  if ($mine !== true || $record === null) return $mine === 'told';
-  shop_owner_mail_tried(true);
+  $matter = 'm' . $unpaid . '|' . $key;
+  if ($mine !== true) $state = $mine === 'gone' ? 'notDue' : $mine;
+  if (in_array($state, array('told', 'notDue', 'gaveUp'), true)) sv_matter_close(shop_matters_store(), $matter);
+  if (in_array($state, array('later', 'limit'), true)) sv_matter_open(shop_matters_store(), $matter);
+  if ($record === null) return $state === 'told';
+  if (!$queued) shop_owner_mail_tried(true);
   list($subject, $body, $replyTo) = $compose($record);
-  $sent = shop_send($shop['mail'], $subject, $body, $replyTo, $why);
-  shop_unpaid_change($unpaid, function (&$r) use ($key, $sent, &$left) {
+  // A try for a page waits on the mail server only briefly: a server that does not answer soon
+  // leaves the mail to the site's follower after the page, which has its own time.
+  $sent = shop_send($shop['mail'], $subject, $body, $replyTo, $why, $queued ? SV_SMTP_SECONDS : sv_limit('ownerMailPageSeconds'));
+  $gaveUp = false;
+  shop_unpaid_change($unpaid, function (&$r) use ($key, $sent, $why, &$gaveUp) {
     unset($r['telling'][$key]);
     if (empty($r['telling'])) unset($r['telling']);
     if ($sent) {
+      // The order is kept a day from its last matter's end, so that the customer's page still
+      // answers after a late mail.
       $r['told'][$key] = true;
-      unset($r['untold'][$key]);
-      if (empty($r['untold'])) unset($r['untold']);
+      $r['settledAt'] = time();
+      unset($r['untold'][$key], $r['refusals'][$key]);
     } else {
       $r['untold'][$key] = (isset($r['untold'][$key]) && is_int($r['untold'][$key]) ? $r['untold'][$key] : 0) + 1;
+      if ($why === 'refused') {
+        $r['refusals'][$key] = (isset($r['refusals'][$key]) && is_int($r['refusals'][$key]) ? $r['refusals'][$key] : 0) + 1;
+        if ($r['refusals'][$key] >= max(1, sv_limit('ownerMailRefusals'))) {
+          $gaveUp = true;
+          $r['gaveUp'][$key] = true;
+          $r['noticeDue'][$key] = 0;
+          unset($r['untold'][$key]);
+        }
+      }
     }
-    $left = !empty($r['untold']);
+    if (empty($r['untold'])) unset($r['untold']);
     return true;
   });
-  shop_owner_due($unpaid, $left);
+  if ($sent) {
+    $state = 'told';
+    sv_matter_close(shop_matters_store(), $matter);
+  } elseif ($gaveUp) {
+    $state = 'gaveUp';
+    sv_matter_close(shop_matters_store(), $matter);
+    sv_matter_open(shop_matters_store(), 'r' . $unpaid . '|' . $key);
+  } else {
+    $state = 'failed';
+    // A try for a page counts here, except one whose server did not answer in the page's brief
+    // time: that one is the follower's at once. The follower counts its own (and lists one it met
+    // first, such as the "paid" mail of a pending payment that completed).
+    if ($queued) sv_matter_open(shop_matters_store(), $matter, sv_matter_wait(1));
+    elseif ($why === 'unreached') sv_matter_open(shop_matters_store(), $matter);
+    else sv_matter_failed(shop_matters_store(), $matter);
+  }
   return $sent;
 }
 
-// Whether this request has tried to mail the shop's owner; with $set, notes that it has.
+// Whether this request has made its first try of a mail to the shop's owner; with $set, notes it.
 function shop_owner_mail_tried($set = false) {
   static $tried = false;
   if ($set) $tried = true;
   return $tried;
 }
-// The kept orders with an owner's mail due: listed ($due) or no longer listed, in a small list of
-// their own, so that a request finds what is due without reading every kept order.
-function shop_owner_due_store() { return 'shop' . shop_cart_id() . '_owner_due'; }
-function shop_owner_due($unpaid, $due) {
-  $key = 'u' . $unpaid;
-  $listed = sv_read(shop_owner_due_store(), array());
-  if (isset($listed[$key]) === $due) return;
-  sv_update(shop_owner_due_store(), array(), function (&$data) use ($key, $due) {
-    if (isset($data[$key]) === $due) return 'kept';
-    if ($due) $data[$key] = time();
-    else unset($data[$key]);
-    // As many as the kept orders, which are kept for a day.
-    foreach ($data as $k => $since) if (strncmp((string)$k, 'u', 1) === 0 && (!is_int($since) || $since < time() - SHOP_PAYPAL_KEPT)) unset($data[$k]);
-    return true;
-  });
+
+// The shop's open matters, each under a key of its own: 'p' and the kept order (a payment PayPal
+// holds as pending, looked at again), 'm' the kept order, "|" and the mail's key (an owner's mail
+// that did not go), 'r' likewise (a short notice that such a mail was refused), 'n' and a kind (a
+// note of a condition of the site, such as 'mailboxFull').
+function shop_matters_store() { return 'shop' . shop_cart_id() . '_matters'; }
+
+// Tries the open matter `key` (sv_matters_follow): 'done', 'again' or 'wait'.
+function shop_matter_run($key, $entry) {
+  $kind = substr($key, 0, 1);
+  $rest = (string)substr($key, 1);
+  if ($kind === 'n') return shop_owner_note($rest, $entry['since']);
+  if ($kind === 'p') return shop_pending_follow($rest);
+  $bar = strpos($rest, '|');
+  if ($bar === false) return 'done';
+  $unpaid = substr($rest, 0, $bar);
+  $mail = (string)substr($rest, $bar + 1);
+  if ($kind === 'r') return shop_owner_notice($unpaid, $mail);
+  if ($kind !== 'm' || shop_unpaid($unpaid) === null) return 'done';
+  $state = 'failed';
+  if (strncmp($mail, 'paid:', 5) === 0) shop_tell_owner_paid($unpaid, substr($mail, 5), true, $state);
+  elseif (strncmp($mail, 'pending:', 8) === 0) shop_tell_owner_pending($unpaid, substr($mail, 8), true, $state);
+  elseif (strncmp($mail, 'declined:', 9) === 0) shop_tell_owner_declined($unpaid, substr($mail, 9), true, $state);
+  else shop_tell_owner_check($unpaid, $mail, true, $state);
+  if (in_array($state, array('told', 'notDue', 'gaveUp'), true)) return 'done';
+  if ($state === 'limit') return array('wait', 600);
+  if ($state === 'busy') return array('wait', 60);
+  return 'again';
 }
-// A note for the shop's owner of a condition of the site (`kind`: 'mailboxFull'), listed among
-// the owner's mails that are due, with the time it was first met, until a mail of it goes.
-function shop_owner_note_due($kind) {
-  sv_update(shop_owner_due_store(), array(), function (&$data) use ($kind) {
-    if (isset($data['n' . $kind])) return 'kept';
-    $data['n' . $kind] = time();
+
+// The matters listed before each had its own schedule (a list of kept orders with a mail due,
+// and the owner's notes) become matters of their own, once.
+function shop_matters_from_before() {
+  $before = 'shop' . shop_cart_id() . '_owner_due';
+  if (!is_file(sv_saved_folder() . '/' . $before . '.php')) return;
+  $listed = sv_read($before, array());
+  foreach (is_array($listed) ? $listed : array() as $k => $since) {
+    $k = (string)$k;
+    if ($k === 'nmailboxFull') sv_matter_open(shop_matters_store(), $k);
+    if (strncmp($k, 'u', 1) !== 0) continue;
+    $record = shop_unpaid(substr($k, 1));
+    foreach ($record !== null && isset($record['untold']) && is_array($record['untold']) ? array_keys($record['untold']) : array() as $mail)
+      sv_matter_open(shop_matters_store(), 'm' . substr($k, 1) . '|' . $mail);
+  }
+  @unlink(sv_saved_folder() . '/' . $before . '.php');
+}
+
+// What the owner's mail `key` of an order was about, in a few words of the site's language.
+function shop_owner_mail_what($key) {
+  if (strncmp($key, 'paid:', 5) === 0) return sv_text('ShopMailPaid', substr($key, 5));
+  if (strncmp($key, 'pending:', 8) === 0) return sv_text('ShopMailPaypalPendingSubject') . ' (PayPal, ' . substr($key, 8) . ')';
+  if (strncmp($key, 'declined:', 9) === 0) return sv_text('ShopMailPaypalDeclinedSubject') . ' (PayPal, ' . substr($key, 9) . ')';
+  return sv_text('ShopMailPaypalCheckSubject') . ' (PayPal, ' . $key . ')';
+}
+// The short notice that the owner's mail `key` of the kept order `unpaid` was refused by the mail
+// server as often as the site tries it: it names the order and what the mail was about, and
+// holds nothing else of it, so that what the server refused is not sent again. A notice refused
+// as often is given up; the order keeps both ('gaveUp', 'unnoticed').
+function shop_owner_notice($unpaid, $key) {
+  global $shop;
+  $record = shop_unpaid($unpaid);
+  if ($record === null || !isset($record['noticeDue'][$key])) return 'done';
+  if (!sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return array('wait', 600);
+  $number = (string)$record['number'];
+  $sent = shop_send($shop['mail'], $shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopOwnerMailRefusedSubject'),
+                    sv_text('ShopOwnerMailRefused', $number !== '' ? $number : '-', shop_owner_mail_what($key), max(1, sv_limit('ownerMailRefusals'))) . "\n", '', $why);
+  $ended = $sent;
+  shop_unpaid_change($unpaid, function (&$r) use ($key, $sent, $why, &$ended) {
+    if (!isset($r['noticeDue'][$key])) return 'gone';
+    if ($sent) {
+      unset($r['noticeDue'][$key]);
+      $r['noticed'][$key] = true;
+      $r['settledAt'] = time();
+    } else {
+      $r['noticeDue'][$key] = (is_int($r['noticeDue'][$key]) ? $r['noticeDue'][$key] : 0) + ($why === 'refused' ? 1 : 0);
+      if ($r['noticeDue'][$key] >= max(1, sv_limit('ownerMailRefusals'))) {
+        unset($r['noticeDue'][$key]);
+        $r['unnoticed'][$key] = true;
+        $ended = true;
+      }
+    }
+    if (empty($r['noticeDue'])) unset($r['noticeDue']);
     return true;
   });
+  return $ended ? 'done' : 'again';
+}
+
+// A note for the shop's owner of a condition of the site (`kind`: 'mailboxFull'), an open matter
+// with the time it was first met, until a mail of it goes.
+function shop_owner_note_due($kind) {
+  sv_matter_open(shop_matters_store(), 'n' . $kind);
 }
 // Mails the owner's note `kind` that is due since `since`, within the site's bound of tries.
 function shop_owner_note($kind, $since) {
   global $shop;
-  if (shop_owner_mail_tried() || !sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return;
-  shop_owner_mail_tried(true);
-  if (!shop_send($shop['mail'], sv_text('ShopOwnerMailboxFullSubject'), sv_text('ShopOwnerMailboxFull', date('Y-m-d H:i', (int)$since)) . "\n", '')) return;
-  sv_update(shop_owner_due_store(), array(), function (&$data) use ($kind) {
-    unset($data['n' . $kind]);
-    return true;
-  });
-}
-
-// Tries again, on a request of any visitor, the first owner's mail that is due (a payment that
-// came, a payment to check, a payment pending or declined) and did not go before: the shop hears
-// of it as soon as its mail goes, whoever comes by, within the site's bound of tries.
-function shop_owner_mails_due() {
-  $listed = sv_read(shop_owner_due_store(), array());
-  if (!is_array($listed) || count($listed) === 0) return;
-  foreach ($listed as $k => $since) {
-    if ((string)$k === 'nmailboxFull') {
-      shop_owner_note('mailboxFull', $since);
-      return;
-    }
-    if (strncmp((string)$k, 'u', 1) !== 0) continue;
-    $unpaid = substr((string)$k, 1);
-    $record = shop_unpaid($unpaid);
-    $keys = $record !== null && isset($record['untold']) && is_array($record['untold']) ? array_keys($record['untold']) : array();
-    if (count($keys) === 0) {
-      shop_owner_due($unpaid, false);
-      continue;
-    }
-    $key = (string)$keys[0];
-    if (strncmp($key, 'paid:', 5) === 0) shop_tell_owner_paid($unpaid, substr($key, 5));
-    elseif (strncmp($key, 'pending:', 8) === 0) shop_tell_owner_pending($unpaid, substr($key, 8));
-    elseif (strncmp($key, 'declined:', 9) === 0) shop_tell_owner_declined($unpaid, substr($key, 9));
-    else shop_tell_owner_check($unpaid, $key);
-    return;
-  }
+  if ($kind !== 'mailboxFull') return 'done';
+  if (!sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return array('wait', 600);
+  return shop_send($shop['mail'], sv_text('ShopOwnerMailboxFullSubject'), sv_text('ShopOwnerMailboxFull', date('Y-m-d H:i', (int)$since)) . "\n", '')
+      ? 'done' : 'again';
 }
 
 // Whether the payment of the kept order `record` by the PayPal order `order` is the owner's to
@@ -1242,8 +1382,9 @@ function shop_told($record, $key) {
 
 // Tells the shop's owner, once, that the payment of the kept order `unpaid` by the PayPal order
 // `order` is to be checked by hand (shop_check_due); answers whether the owner has been told.
-function shop_tell_owner_check($unpaid, $order) {
+function shop_tell_owner_check($unpaid, $order, $queued = false, &$state = null) {
   global $shop;
+  $state = 'notDue';
   if ($order === '') return false;
   return shop_tell_owner($unpaid, $order, function ($r) use ($order) { return shop_check_due($r, $order); }, function ($record) use ($order, $shop) {
     $number = (string)$record['number'];
@@ -1255,14 +1396,14 @@ function shop_tell_owner_check($unpaid, $order) {
     }
     return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalCheckSubject'),
                  ($number !== '' ? $number . "\n" : '') . $body . "\n", (string)$record['values']['mail']);
-  });
+  }, $queued, $state);
 }
 
 // Tells the shop's owner, once, that the kept order `unpaid` was paid by the PayPal order `order`:
 // the order mail said it awaits its payment; this one says it came, under the same number. An
 // order paid before this mail was listed is never told again. Answers whether the owner has been
 // told.
-function shop_tell_owner_paid($unpaid, $order) {
+function shop_tell_owner_paid($unpaid, $order, $queued = false, &$state = null) {
   global $shop, $text;
   return shop_tell_owner($unpaid, 'paid:' . $order, function ($r) use ($order) {
     return $r['state'] === 'paid' && isset($r['paidBy']) && $r['paidBy'] === $order && isset($r['told']['paid:' . $order]);
@@ -1270,13 +1411,14 @@ function shop_tell_owner_paid($unpaid, $order) {
     $number = (string)$record['number'];
     return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaidSubject'),
                  ($number !== '' ? $number . "\n" : '') . shop_plain($text['payment']) . ': ' . sv_text('ShopMailPaid', $order) . "\n", '');
-  });
+  }, $queued, $state);
 }
 
 // Tells the shop's owner, once, that PayPal holds the payment of the kept order `unpaid` by the
 // PayPal order `order` as pending: not paid yet.
-function shop_tell_owner_pending($unpaid, $order) {
+function shop_tell_owner_pending($unpaid, $order, $queued = false, &$state = null) {
   global $shop;
+  $state = 'notDue';
   if ($order === '') return false;
   return shop_tell_owner($unpaid, 'pending:' . $order, function ($r) use ($order) {
     return $r['state'] === 'pending' && isset($r['pendingBy']) && $r['pendingBy'] === $order;
@@ -1284,11 +1426,11 @@ function shop_tell_owner_pending($unpaid, $order) {
     $number = (string)$record['number'];
     return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalPendingSubject'),
                  ($number !== '' ? $number . "\n" : '') . sv_text('ShopMailPaypalPending', $order) . "\n", '');
-  });
+  }, $queued, $state);
 }
 // Tells the shop's owner, once, that PayPal declined the pending payment of the kept order
 // `unpaid` by the PayPal order `order`.
-function shop_tell_owner_declined($unpaid, $order) {
+function shop_tell_owner_declined($unpaid, $order, $queued = false, &$state = null) {
   global $shop;
   return shop_tell_owner($unpaid, 'declined:' . $order, function ($r) use ($order) {
     return !empty($r['declined'][$order]) && !empty($r['told']['pending:' . $order]);
@@ -1296,19 +1438,22 @@ function shop_tell_owner_declined($unpaid, $order) {
     $number = (string)$record['number'];
     return array($shop['subject'] . ($number !== '' ? ' ' . $number : '') . ' - ' . sv_text('ShopMailPaypalDeclinedSubject'),
                  ($number !== '' ? $number . "\n" : '') . sv_text('ShopMailPaypalDeclined', $order) . "\n", '');
-  });
+  }, $queued, $state);
 }
 
-// What a page of a paid order says when the shop's owner could not be told of its payment yet.
-function shop_paid_untold_line($told) {
-  return $told ? '' : '<p class="shopCheck">' . shop_h(sv_text('ShopPaidNotTold')) . "</p>\n";
+// What a page of a paid order says when the shop's owner could not be told of its payment yet,
+// or was told by a notice as the mail server refused the mail itself (`state` of shop_tell_owner).
+function shop_paid_untold_line($told, $state = '') {
+  if ($told) return '';
+  return '<p class="shopCheck">' . shop_h(sv_text($state === 'gaveUp' ? 'ShopPaidToldByNotice' : 'ShopPaidNotTold')) . "</p>\n";
 }
 
 // The answer to the capture that paid the kept order `unpaid` (as `record`) with the PayPal order
 // `order`: the shop's mail that the payment came, and the customer's page.
 function shop_paid($unpaid, $record, $order) {
   $number = (string)$record['number'];
-  $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n" . shop_paid_untold_line(shop_tell_owner_paid($unpaid, $order))
+  $told = shop_tell_owner_paid($unpaid, $order, false, $state);
+  $lead = '<p>' . shop_h(sv_text('ShopPaid')) . "</p>\n" . shop_paid_untold_line($told, $state)
       . shop_copy_lines(shop_copy_how($record), (string)$record['values']['mail'], (string)$record['copyWindow']);
   $figures = shop_unpaid_figures($record, intval($record['values']['payment']));
   if ($figures === null) {
@@ -1362,29 +1507,12 @@ function shop_settle_unsure($unpaid, $except = '') {
 // pending records what PayPal answered; the others tell what it recorded.
 function shop_pending_asked($unpaid, $record) {
   $order = isset($record['pendingBy']) ? (string)$record['pendingBy'] : '';
-  $outcome = shop_paypal_look($order, shop_paypal_expected($record, $order), $why);
+  $expected = shop_paypal_expected($record, $order);
+  $outcome = shop_paypal_look($order, $expected, $why);
   $after = $record;
   if (in_array($outcome, array('completed', 'declined', 'mismatch'), true)) {
-    $expected = shop_paypal_expected($record, $order);
-    $changed = shop_unpaid_change($unpaid, function (&$r) use ($order, $outcome, $why, $expected, &$after) {
-      $after = $r;
-      if ($r['state'] !== 'pending' || !isset($r['pendingBy']) || $r['pendingBy'] !== $order) return 'moved';
-      unset($r['pendingBy']);
-      if ($outcome === 'completed') {
-        $r['state'] = 'paid';
-        $r['paidBy'] = $order;
-        $r['told']['paid:' . $order] = false;
-      } elseif ($outcome === 'declined') {
-        $r['state'] = 'unpaid';
-        $r['declined'][$order] = true;
-      } else {
-        $r['state'] = 'held';
-        $r['held'] = array('order' => $order, 'reported' => $why, 'asked' => shop_paypal_value($expected['cents']) . ' ' . $expected['currency']);
-      }
-      $after = $r;
-      return true;
-    });
-    if ($changed === 'store') { sv_cannot_store_page('utf-8', '', ''); return; }
+    $after = shop_pending_settle($unpaid, $order, $outcome, $why, $expected);
+    if ($after === null) { sv_cannot_store_page('utf-8', '', ''); return; }
   }
   $state = $after['state'];
   if ($state === 'paid' && isset($after['paidBy']) && $after['paidBy'] === $order) { shop_paid($unpaid, $after, $order); return; }
@@ -1400,6 +1528,54 @@ function shop_pending_asked($unpaid, $record) {
   }
   if ($state === 'pending') { shop_pending_page($unpaid, $after); return; }
   shop_claim_refused($state, $unpaid, $after, $order);
+}
+
+// Records what PayPal decided of the pending payment of the kept order `unpaid` by the PayPal
+// order `order` (`outcome` 'completed', 'declined' or 'mismatch' of shop_paypal_look): paid, with
+// its "paid" mail due; unpaid again; or held for the owner. Only a record still pending by that
+// order changes, so that of requests at once one records it; answers the record as it stands
+// then, or null when the records could not be written.
+function shop_pending_settle($unpaid, $order, $outcome, $why, $expected) {
+  $after = null;
+  $changed = shop_unpaid_change($unpaid, function (&$r) use ($order, $outcome, $why, $expected, &$after) {
+    $after = $r;
+    if ($r['state'] !== 'pending' || !isset($r['pendingBy']) || $r['pendingBy'] !== $order) return 'moved';
+    unset($r['pendingBy']);
+    $r['settledAt'] = time();
+    if ($outcome === 'completed') {
+      $r['state'] = 'paid';
+      $r['paidBy'] = $order;
+      $r['told']['paid:' . $order] = false;
+    } elseif ($outcome === 'declined') {
+      $r['state'] = 'unpaid';
+      $r['declined'][$order] = true;
+    } else {
+      $r['state'] = 'held';
+      $r['held'] = array('order' => $order, 'reported' => $why, 'asked' => shop_paypal_value($expected['cents']) . ' ' . $expected['currency']);
+    }
+    $after = $r;
+    return true;
+  });
+  return $changed === 'store' || $after === null ? null : $after;
+}
+
+// Follows the payment of the kept order `unpaid` that PayPal holds as pending, for nobody's page:
+// PayPal is asked what it holds (by GET: nothing is captured), and once it decided, the order is
+// paid, unpaid or held as on the customer's own reload, and the owner's mail of it goes (or is a
+// matter of its own). Answers 'done' once the payment is decided, 'again' while it is not.
+function shop_pending_follow($unpaid) {
+  $record = shop_unpaid($unpaid);
+  if ($record === null || shop_unpaid_state($record) !== 'pending' || !isset($record['pendingBy'])) return 'done';
+  $order = (string)$record['pendingBy'];
+  $expected = shop_paypal_expected($record, $order);
+  $outcome = shop_paypal_look($order, $expected, $why);
+  if (!in_array($outcome, array('completed', 'declined', 'mismatch'), true)) return 'again';
+  $after = shop_pending_settle($unpaid, $order, $outcome, $why, $expected);
+  if ($after === null) return 'again';
+  if ($after['state'] === 'paid' && isset($after['paidBy']) && $after['paidBy'] === $order) shop_tell_owner_paid($unpaid, $order, true);
+  elseif ($after['state'] === 'held') shop_tell_owner_check($unpaid, $order, true);
+  elseif ($after['state'] === 'unpaid' && !empty($after['declined'][$order])) shop_tell_owner_declined($unpaid, $order, true);
+  return 'done';
 }
 
 // The page of a kept order whose PayPal payment is pending: not paid, kept, and to be looked at
@@ -1466,7 +1642,14 @@ function shop_main() {
   $action = shop_param('action', 64);
   $cartJson = shop_param('cart', 100000);
   $error = '';
-  shop_owner_mails_due();
+  // Every request of the site, once its page is answered, follows a few of the shop's open
+  // matters that are due, whoever's they are.
+  sv_answer_begin();
+  sv_after_answer(sv_matters_follower(shop_matters_store(), 'shop_matter_run'));
+  if (is_file(sv_saved_folder() . '/shop' . shop_cart_id() . '_owner_due.php')) sv_after_answer(function ($step) {
+    if ($step !== 'begin') shop_matters_from_before();
+    return true;
+  });
   if ($action === null || $cartJson === null) {
     shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('Malformed')) . '</p>', 400);
     return;
@@ -1476,14 +1659,21 @@ function shop_main() {
     $lines = shop_read_cart($cartJson, $error);
     if ($error !== '') { shop_json(array('error' => shop_plain($error)), 400); return; }
     // The order form asks with the customer's choices, the cart window without: the first country
-    // and payment then.
-    $choice = function ($name) {
+    // and payment then. A choice that is none of the shop's is refused, as an order with it is:
+    // no figures of another country or payment stand for it.
+    $lists = array('country' => shop_countries(), 'payment' => shop_payments());
+    $chosen = array();
+    foreach ($lists as $name => $list) {
+      $given = isset($_POST[$name]);
       $value = shop_param($name, 16);
-      return $value !== null && preg_match('/^\d{1,4}$/D', $value) ? intval($value) : 0;
-    };
+      if (!$given) { $chosen[$name] = 0; continue; }
+      $index = $value !== null && preg_match('/^\d{1,4}$/D', $value) ? intval($value) : -1;
+      if (!isset($list[$index])) { shop_json(array('error' => sv_text('ShopNoSuchChoice')), 400); return; }
+      $chosen[$name] = $index;
+    }
     $vatId = shop_param('vatid', 10000);
     $withVatId = $text['vatId'] !== '' && $vatId !== null && trim($vatId) !== '';
-    shop_json(shop_summary_json(shop_figures($lines, $choice('country'), $choice('payment'), $withVatId)));
+    shop_json(shop_summary_json(shop_figures($lines, $chosen['country'], $chosen['payment'], $withVatId)));
     return;
   }
   if ($action === 'paypalReturn' || $action === 'paypalAgain' || $action === 'otherPayment') {
@@ -1703,6 +1893,16 @@ function shop_main() {
     shop_refuse_order(503, $figures, $cartJson, $values, sv_text('ShopPaypalNotOwn'));
     return;
   }
+  // The same cart ordered again while PayPal has not decided the payment of the first order is
+  // told before anything is ordered or paid: the customer sends it once more only to buy twice.
+  if ($message === '' && shop_param('despitePending', 8) !== '1') {
+    $waiting = shop_cart_waiting($lines, $values['mail']);
+    if ($waiting !== null) {
+      shop_page($text['checkout'], shop_order_form($figures, $cartJson, $values,
+          shop_h(sv_text('ShopCartPaymentOpen', $waiting['number'] !== '' ? (string)$waiting['number'] : '-')), array('despitePending' => '1')), 409);
+      return;
+    }
+  }
   // One order per order that passes the limit of its address and the site's limit of orders of
   // all addresses together, asked before its stamp is taken.
   $gate = sv_admit('checkout' . shop_cart_id(), isset($_POST['svStamp']) ? $_POST['svStamp'] : '', 'order');
@@ -1772,20 +1972,25 @@ function shop_main() {
     shop_refuse_order(500, $figures, $cartJson, $values, $shop['mailerError'] !== '' ? $shop['mailerError'] : sv_text('ShopMailFailed'));
     return;
   }
+  // A note that the owner's mailbox was full goes as soon as a mail reaches the owner again.
+  sv_matter_hasten(shop_matters_store(), 'nmailboxFull');
   // From here on the shop has the order: a copy that the mail server does not take for the
   // customer's address is told on the customer's page, never as an order not sent, which the
   // customer would send again as a new order.
+  // The copy is told as what happened to it: a refusal (the address, or its full mailbox), a mail
+  // server that did not answer in time or dropped the connection, or one busy with others' mails.
   $copied = $withCopy && shop_send($values['mail'], $subject, $copy, '', $copyWhy);
-  $copyBusy = $withCopy && !$copied && $copyWhy === 'busy';
+  $copyHow = $copied ? 'sent' : (!$withCopy ? 'capped' : ($copyWhy === 'busy' ? 'busy' : ($copyWhy === 'unreached' ? 'unreached' : 'refused')));
   if ($paypal) {
     // The order is kept as unpaid until PayPal's payment comes, so that the customer can pay
     // again or choose another payment without ordering twice.
     $record = array('number' => $number, 'cart' => $cartJson, 'values' => $values, 'copy' => $copied,
-                    'copyRefused' => $withCopy && !$copied && !$copyBusy, 'copyBusy' => $copyBusy, 'copyWindow' => $copyWindow);
+                    'copyRefused' => $copyHow === 'refused', 'copyBusy' => $copyHow === 'busy',
+                    'copyUnreached' => $copyHow === 'unreached', 'copyWindow' => $copyWindow);
     shop_to_paypal($figures, $number, shop_unpaid_keep($record), $record);
     return;
   }
-  shop_confirmation($figures, $number, shop_copy_lines($copied ? 'sent' : ($copyBusy ? 'busy' : ($withCopy ? 'refused' : 'capped')), $values['mail'], $copyWindow));
+  shop_confirmation($figures, $number, shop_copy_lines($copyHow, $values['mail'], $copyWindow));
 }
 
 if (!defined('SHOP_INCLUDED')) shop_main();

@@ -48,6 +48,16 @@ return array(
   // Tries the site makes again, for any visitor, of mails to the shop's owner that did not go (a
   // payment that came, a full mailbox), in the site's hour and day, whoever's request tries them.
   'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
+  // The site's open matters (a payment PayPal holds as pending, a mail to the owner that did not
+  // go, a notice the owner is due) are each tried again on their own schedule, after the page of
+  // whichever visitor's request comes by: first after 'matterRetrySeconds', then twice as long
+  // after each try, up to 'matterRetryMostSeconds'; one request tries 'mattersPerRequest' of them
+  // at most, and 'mattersAtOnce' requests of the whole site do so at once. A mail the owner's mail
+  // server refuses is tried 'ownerMailRefusals' times, then the owner is told of it by a short
+  // notice instead, and the order keeps it. A customer's own page (a return from PayPal) tries
+  // the owner's mail of it first, waiting on the mail server 'ownerMailPageSeconds' at most.
+  'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
+  'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4,
   // Returns from PayPal per address.
   'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
   // The seconds one request to PayPal may take in all, however slowly PayPal answers; the

@@ -87,12 +87,13 @@ function sv_smtp_tls(&$smtp) {
 // content with a refusal: the owner's account submitted it), 'full' (the server had no room for
 // it: 452 or 552, a full mailbox or a full server, which no visitor caused), 'busy' (the server was not asked:
 // as many requests wait on it as may; sv_outside_refusal says when to ask again) or 'unreached'
-// (no connection, no TLS, no login, no answer in time).
-function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body, &$why = null) {
+// (no connection, no TLS, no login, no answer in time). `most` (seconds) bounds the conversation
+// more tightly where a page need not wait on it.
+function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body, &$why = null, $most = SV_SMTP_SECONDS) {
   require_once __DIR__ . '/http.php';
   require_once __DIR__ . '/store.php';
   $why = 'unreached';
-  $sent = sv_outside('mail', SV_SMTP_SECONDS, function ($seconds) use ($server, $user, $password, $from, $to, $headers, $body, &$why) {
+  $sent = sv_outside('mail', min(SV_SMTP_SECONDS, max(1, $most)), function ($seconds) use ($server, $user, $password, $from, $to, $headers, $body, &$why) {
     return sv_smtp_session($server, $user, $password, $from, $to, $headers, $body, $seconds, $why);
   }, $refusal);
   if ($refusal !== null) {

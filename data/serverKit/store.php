@@ -139,6 +139,8 @@ function sv_limit($key) {
       'loginTries' => 5, 'loginWindow' => 900,
       'ownerLoginTries' => 10, 'ownerLoginWindow' => 900,
       'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
+      'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
+      'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
       'paypalSeconds' => 15,
       'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,
@@ -545,8 +547,28 @@ function sv_admit_refusal($kind, $gate, &$wait, $bytes = 0) {
   return $window;
 }
 // Tells the site's owner of a condition (`kind`: a full budget, a store that cannot be written)
-// at most once a day however many visitors meet it; $send mails and answers whether it went.
+// at most once a day however many visitors meet it; $send mails and answers whether it went. The
+// notice is the site's, not the visitor's who met the condition: where the script answers first
+// (later.php), it is mailed once the visitor's page is finished, in one of the places of the
+// site's own followers when one is free (once a day per kind, it needs no other bound).
 function sv_tell_owner_once($kind, $send) {
+  if (function_exists('sv_after_answer') && !sv_answered()) {
+    sv_after_answer(function ($step) use ($kind, $send) {
+      if ($step === 'begin') {
+        $claim = sv_outside_claim('later', sv_limit('requestSeconds'));
+        return $claim[0] === 'ok' ? $claim[1] : '';
+      }
+      try {
+        sv_tell_owner_once_now($kind, $send);
+      } finally {
+        if ($step !== '') sv_outside_release('later', $step);
+      }
+    });
+    return;
+  }
+  sv_tell_owner_once_now($kind, $send);
+}
+function sv_tell_owner_once_now($kind, $send) {
   $now = time();
   $due = sv_update('owner_told', array(), function (&$data) use ($kind, $now) {
     if (isset($data[$kind]) && is_int($data[$kind]) && $data[$kind] > $now - 86400) return 'told';
@@ -799,8 +821,9 @@ function sv_store_picture($tmp, $prefix, $maxWidth, $maxHeight, $quality) {
 // seconds after which hosts end a PHP request and its answer is lost: each outside wait takes at
 // most what is left of it, less a moment to write the page.
 const SV_ANSWER_SECONDS = 1.0;
-function sv_request_deadline() {
+function sv_request_deadline($restart = false) {
   static $deadline = null;
+  if ($restart) $deadline = microtime(true) + max(1, sv_limit('requestSeconds'));
   if ($deadline === null) {
     $now = microtime(true);
     $start = isset($_SERVER['REQUEST_TIME_FLOAT']) && is_numeric($_SERVER['REQUEST_TIME_FLOAT']) ? (float)$_SERVER['REQUEST_TIME_FLOAT'] : $now;
@@ -827,7 +850,8 @@ function sv_outside_seconds($most) {
 // the system's resolver bounds) is one whose request was killed, and is dropped.
 const SV_OUTSIDE_STORE = 'outside_waits';
 const SV_OUTSIDE_MARGIN = 2;
-const SV_OUTSIDE_SERVICES = array('captcha' => 'captchaAtOnce', 'mail' => 'mailAtOnce', 'paypal' => 'paypalAtOnce');
+const SV_OUTSIDE_SERVICES = array('captcha' => 'captchaAtOnce', 'mail' => 'mailAtOnce', 'paypal' => 'paypalAtOnce',
+                                  'later' => 'mattersAtOnce');
 
 // Claims a wait of at most $most seconds on `service`: array('ok', id, seconds the wait may
 // take), array('busy', seconds until a wait of the service ends), or array('late', 1) when the
@@ -851,12 +875,16 @@ function sv_outside_claim($service, $most) {
         unset($waits[$key]);
         continue;
       }
+      // The site's own followers of its open matters (after their pages) wait apart from the
+      // visitors: they take none of the visitors' places, and only their own bound holds them.
+      if (($parts[0] === 'later') !== ($service === 'later')) continue;
       $all[] = (float)$end;
       if ($parts[0] === $service) $mine[] = (float)$end;
       if ($parts[2] === $who) $own[] = (float)$end;
     }
     $full = array();
-    if (count($own) > 0) $full = $own;
+    if ($service === 'later') $full = count($mine) >= max(1, sv_limit('mattersAtOnce')) ? $mine : array();
+    elseif (count($own) > 0) $full = $own;
     elseif (count($mine) >= max(1, sv_limit(SV_OUTSIDE_SERVICES[$service]))) $full = $mine;
     elseif (count($all) >= max(1, sv_limit('outsideAtOnce'))) $full = $all;
     if (count($full) > 0) {
@@ -882,6 +910,15 @@ function sv_outside_release($service, $id) {
 // sv_outside_refusal also keeps for the rest of the request.
 function sv_outside($service, $most, $work, &$refusal = null) {
   $refusal = null;
+  // After the page, the request follows the site's matters in a follower's place of its own
+  // (sv_matters_follower), which bounds it: it takes no visitor's place.
+  if (function_exists('sv_answered') && sv_answered()) {
+    $seconds = sv_outside_seconds($most);
+    if ($seconds >= 1) return $work($seconds);
+    $refusal = array('late', 1);
+    sv_outside_refusal($refusal);
+    return null;
+  }
   if (!sv_prepare_saved()) return sv_outside_unkept($service, $most, $work, $refusal);
   $claim = sv_outside_claim($service, $most);
   if ($claim[0] !== 'ok') {

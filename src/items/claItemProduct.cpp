@@ -433,6 +433,19 @@ void claItemProduct::Event_Export(claHtmlFile& file, claCreateWebsite& website, 
   if (products.HeldByOtherItem(d.GetString(u"ProductId"), d.GetInt(u"Id"))) ShowDoubleProductKeyWarning(file, website);
   products.NoteModificationDate(d.GetDate(u"ModificationDate"));
   products.Add(d.GetString(u"ProductId"), d.GetInt(u"Id"), ProductRecord(), d.GetString(u"Name"));
+  WarnOfUntaxedCountries(file, website);
+}
+
+void claItemProduct::WarnOfUntaxedCountries(claHtmlFile& file, claCreateWebsite& website) const {
+  // A product's own table takes the place of the shop's for its lines: a country of the cart's
+  // list that it lacks pays no tax on this product, whatever the shop's table says.
+  const claDynamicVariables& d = Dyn();
+  if (!d.GetBool(u"HasTax") || !Base()) return;
+  const QStringList untaxed = claShopCountries::WithoutTaxRow(
+      d.GetString(u"Tax"), claShopCountries::Parse(Base()->GlobalCartProperties().Text(u"Countries")));
+  if (untaxed.isEmpty()) return;
+  website.ReportWarning(Multilingual::GetString(QStringLiteral("ProductCountryWithoutTaxWarning"), d.GetString(u"Name"),
+                                                PageLabel(file), untaxed.join(QStringLiteral(", "))));
 }
 
 void claItemProduct::Event_BuildPropertiesSelected(claPropertySections* properties) {

@@ -67,6 +67,7 @@ class claItemProduct : public claPageItem {
   // Asks on the main thread what to do about the product id that an earlier product of the build
   // holds: another id, keep it, or cancel the build.
   void ShowDoubleProductKeyWarning(claHtmlFile& file, claCreateWebsite& website);
+  void WarnOfUntaxedCountries(claHtmlFile& file, claCreateWebsite& website) const;
 
   // Room on either side of the caption of the built-in button, beyond the caption's paddings.
   static constexpr qint64 kButtonInset = 6;

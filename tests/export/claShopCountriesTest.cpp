@@ -8,6 +8,7 @@
 #include "claShopCountries.h"
 
 #include <QBuffer>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,31 @@ TEST(ShopCountries, AnOlderProjectsTaxRowsAreNamedAfterItsCountryList) {
   }
 }
 
+namespace {
+// Builds a shop of one product made by `shop`, and checks the build's warnings of tax tables:
+// none when `untaxed` is empty, else one that ends with it, names the page and, when given, the
+// product `product`.
+void ExpectTaxWarning(const std::function<void(claShopFixture&, claItemProduct&)>& shop, const char* untaxed, const char* product = "") {
+  claShopFixture f;
+  claPage* page = f.AddPage(QStringLiteral("index"));
+  f.AddCart(page);
+  claItemProduct* item = f.AddProduct(page, QStringLiteral("TEA"), QStringLiteral("Green tea"), 4.5);
+  f.Shop().Dyn()->Assign(f.Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
+  shop(f, *item);
+  const std::unique_ptr<claCreateWebsite> website = f.Build();
+  ASSERT_TRUE(website) << f.host.reports.join(u'\n').toStdString();
+  const QStringList warnings = website->Warnings().filter(QStringLiteral("tax table"));
+  if (*untaxed == 0) {
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    return;
+  }
+  ASSERT_EQ(warnings.size(), 1) << website->Warnings().join(u'\n').toStdString();
+  EXPECT_TRUE(warnings[0].endsWith(QString::fromUtf8(untaxed))) << warnings[0].toStdString();
+  if (*product) EXPECT_TRUE(warnings[0].contains(u'"' + QString::fromUtf8(product) + u'"')) << warnings[0].toStdString();
+  EXPECT_TRUE(warnings[0].contains(u'"' + f.project->GetListPageName(page->Dyn().GetInt(u"Id")) + u'"')) << warnings[0].toStdString();
+}
+}  // namespace
+
 TEST(ShopCountries, TheBuildNamesEveryCountryWithoutATaxRow) {
   const struct {
     const char* name;
@@ -136,24 +162,41 @@ TEST(ShopCountries, TheBuildNamesEveryCountryWithoutATaxRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    claShopFixture f;
-    claPage* page = f.AddPage(QStringLiteral("index"));
-    f.AddCart(page);
-    f.AddProduct(page, QStringLiteral("TEA"), QStringLiteral("Tea"), 4.5);
-    claDynamicVariables& d = *f.Shop().Dyn();
-    d.Assign(f.Shop().KeyOf(u"StoreMail"), QStringLiteral("shop@example.com"));
-    d.Assign(f.Shop().KeyOf(u"HasTax"), c.hasTax);
-    d.Assign(f.Shop().KeyOf(u"Tax"), QString::fromUtf8(c.tax));
-    const std::unique_ptr<claCreateWebsite> website = f.Build();
-    ASSERT_TRUE(website) << f.host.reports.join(u'\n').toStdString();
-    const QStringList warnings = website->Warnings().filter(QStringLiteral("tax table"));
-    if (*c.untaxed == 0) {
-      EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
-      continue;
-    }
-    ASSERT_EQ(warnings.size(), 1) << website->Warnings().join(u'\n').toStdString();
-    EXPECT_TRUE(warnings[0].endsWith(QString::fromUtf8(c.untaxed))) << warnings[0].toStdString();
-    EXPECT_TRUE(warnings[0].contains(u'"' + f.project->GetListPageName(page->Dyn().GetInt(u"Id")) + u'"'))
-        << warnings[0].toStdString();
+    ExpectTaxWarning(
+        [&](claShopFixture& f, claItemProduct&) {
+          claDynamicVariables& d = *f.Shop().Dyn();
+          d.Assign(f.Shop().KeyOf(u"HasTax"), c.hasTax);
+          d.Assign(f.Shop().KeyOf(u"Tax"), QString::fromUtf8(c.tax));
+        },
+        c.untaxed);
+  }
+}
+
+// A product's own tax table stands in for the shop's on its lines: a country of the shop's list
+// that it lacks pays no tax on that product, which the build names, whatever the shop's table says.
+TEST(ShopCountries, TheBuildNamesEveryCountryAProductsOwnTableLacks) {
+  const struct {
+    const char* name;
+    bool ownTax;
+    const char* tax;
+    const char* untaxed;  // empty: no warning
+  } cases[] = {
+      {"the product's table has every country", true, "Germany\t7\t0\rAustria\t10\t0\rSwitzerland\t2.6\t0", ""},
+      {"a row in another language counts", true, "Deutschland\t7\t0\rÖsterreich\t10\t0\rSchweiz\t2.6\t0", ""},
+      {"one country without a row", true, "Germany\t7\t0\rSwitzerland\t2.6\t0", "Austria"},
+      {"an empty table", true, "", "Germany, Austria, Switzerland"},
+      {"no table of its own", false, "Germany\t7\t0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectTaxWarning(
+        [&](claShopFixture& f, claItemProduct& product) {
+          claDynamicVariables& d = *f.Shop().Dyn();
+          d.Assign(f.Shop().KeyOf(u"HasTax"), true);
+          d.Assign(f.Shop().KeyOf(u"Tax"), QStringLiteral("Germany\t19\t0\rAustria\t20\t0\rSwitzerland\t8.1\t0"));
+          product.Dyn().Assign(u"HasTax", c.ownTax);
+          product.Dyn().Assign(u"Tax", QString::fromUtf8(c.tax));
+        },
+        c.untaxed, "Green tea");
   }
 }

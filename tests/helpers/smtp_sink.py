@@ -13,7 +13,11 @@ while it exists, so that a test can make the server refuse and take again withou
 --full-file PATH answers RCPT TO each address PATH lists with 452, as a full mailbox, while it
 exists, and writes "full <address>" into <folder>/refused.log for each. --pause-for ADDRESS DIR
 holds the conversation at RCPT TO that address: it makes DIR/paused, then goes on once DIR/go
-exists, so that a test can act while a script waits on the mail server.
+exists, so that a test can act while a script waits on the mail server. --pause-content TEXT DIR
+holds every message whose content holds TEXT at the end of its DATA the same way, and makes
+DIR/resumed once it goes on. --refuse-content-file PATH answers the end of DATA with 554 for every
+message whose content holds a line PATH lists (whole, spaces included), as a server's content filter does, and writes
+"refused-content <line>" into <folder>/refused.log for each.
 Each kept message begins with the envelope's X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
@@ -40,15 +44,21 @@ parser.add_argument("--refuse", action="append", default=[])
 parser.add_argument("--refuse-file")
 parser.add_argument("--full-file")
 parser.add_argument("--pause-for", nargs=2, metavar=("ADDRESS", "DIR"))
+parser.add_argument("--pause-content", nargs=2, metavar=("TEXT", "DIR"))
+parser.add_argument("--refuse-content-file")
 args = parser.parse_args()
 
 
-def listed(path):
+def lines_of(path):
     try:
         with open(path) as f:
-            return f.read().split()
+            return f.read().splitlines()
     except (FileNotFoundError, TypeError):
         return []
+
+
+def listed(path):
+    return " ".join(lines_of(path)).split()
 
 
 def refused():
@@ -77,6 +87,22 @@ class Sink:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        content = envelope.original_content or envelope.content
+        if isinstance(content, str):
+            content = content.encode()
+        if args.pause_content and args.pause_content[0].encode() in content:
+            folder = args.pause_content[1]
+            open(os.path.join(folder, "paused"), "w").close()
+            for _ in range(600):
+                if os.path.exists(os.path.join(folder, "go")):
+                    break
+                await asyncio.sleep(0.1)
+            open(os.path.join(folder, "resumed"), "w").close()
+        for line in lines_of(args.refuse_content_file):
+            if line and line.encode() in content:
+                with open(os.path.join(args.folder, "refused.log"), "a") as log:
+                    log.write("refused-content %s\n" % line)
+                return "554 5.7.1 Message rejected by content filter"
         Sink.count += 1
         path = os.path.join(args.folder, "mail%03d.eml" % Sink.count)
         with open(path + ".part", "wb") as f:

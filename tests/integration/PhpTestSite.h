@@ -14,6 +14,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <functional>
 #include <signal.h>
@@ -255,7 +256,17 @@ class PhpTestSite {
     QElapsedTimer timer;
     timer.start();
     const int deadline = claScaled(kEventTurn);
-    while (socket.state() != QAbstractSocket::UnconnectedState && (giveUp || timer.elapsed() < deadline)) {
+    // An answer is whole once its Content-Length is there, as a browser shows it: a script may go
+    // on with work of its own after its answer, the connection still open.
+    const auto whole = [&answer] {
+      const qsizetype end = answer.indexOf("\r\n\r\n");
+      if (end < 0) return false;
+      static const QRegularExpression length(QStringLiteral("(?:^|\r\n)Content-Length:[ \t]*([0-9]{1,12})\r\n"),
+                                             QRegularExpression::CaseInsensitiveOption);
+      const QRegularExpressionMatch m = length.match(QString::fromLatin1(answer.left(end + 2)));
+      return m.hasMatch() && answer.size() - (end + 4) >= m.captured(1).toLongLong();
+    };
+    while (socket.state() != QAbstractSocket::UnconnectedState && (giveUp || timer.elapsed() < deadline) && !whole()) {
       socket.waitForReadyRead(giveUp ? 100 : 1000);
       answer += socket.readAll();
       if (giveUp && socket.state() != QAbstractSocket::UnconnectedState && giveUp()) {

@@ -326,7 +326,8 @@ TEST_F(BlogServed, StoredMarkupStaysInertAndDataFilesAnswerNothing) {
     EXPECT_EQ(r.status, 404) << name.toStdString();
     EXPECT_TRUE(r.body.isEmpty()) << name.toStdString();
   }
-  for (const QByteArray& path : {QByteArray("/support/serverKit/store.php"), QByteArray("/support/serverKit/mail.php"), BlogScript(),
+  for (const QByteArray& path : {QByteArray("/support/serverKit/store.php"), QByteArray("/support/serverKit/mail.php"),
+                                 QByteArray("/support/serverKit/later.php"), BlogScript(),
                                  GuestbookScript()}) {
     const auto r = site.Request("GET", path);
     EXPECT_EQ(r.status, 404) << path.toStdString();
@@ -880,7 +881,9 @@ TEST_F(BlogServedLimits, EveryAddressLimitOfTheBuiltSiteIsAtMostAFifthOfItsCap) 
   for (const char* other : {"hourSeconds", "daySeconds", "siteUploadBytes", "formUploads", "blogEntryBytes", "loginTries", "loginWindow", "ownerLoginTries",
                             "ownerLoginWindow", "ownerMailRetries", "ownerMailRetriesDay", "paypalReturns", "paypalReturnWindow", "paypalSeconds", "minSeconds", "stampSeconds",
                             "shareMissesAtOnce", "shareMissSeconds", "shareRetrySeconds", "shareWaitersAtOnce", "shareWaitMilliseconds",
-                            "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce"})
+                            "requestSeconds", "captchaAtOnce", "mailAtOnce", "paypalAtOnce", "outsideAtOnce",
+                            "matterRetrySeconds", "matterRetryMostSeconds", "mattersPerRequest", "mattersAtOnce", "ownerMailRefusals",
+                            "ownerMailPageSeconds"})
     paired << QLatin1String(other);
   EXPECT_EQ(shipped.value(QStringLiteral("hourSeconds")).toInteger(), 3600);
   EXPECT_EQ(shipped.value(QStringLiteral("daySeconds")).toInteger(), 86400);

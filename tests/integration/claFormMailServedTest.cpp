@@ -140,6 +140,12 @@ class FormServed : public ::testing::Test {
     }
     return mails;
   }
+  // Waits till no request of the site does work of its own after its page (a notice to the owner,
+  // an open matter): each takes a follower's place before its page is finished.
+  ::testing::AssertionResult Quiet() {
+    return WaitFor([&] { return !site.ReadFile(QStringLiteral("support/saved/outside_waits.php")).contains("\"later|"); }, kEventTurn,
+                   "the site's work after its pages");
+  }
   QString Mails() const {
     QFile f(mails);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -859,6 +865,7 @@ TEST_F(FormServed, AddressesReachingTheSitesCapTellTheOwnerOnce) {
     }
   EXPECT_EQ(sent, 100);
   EXPECT_EQ(refused, 100);
+  EXPECT_TRUE(Quiet());  // the owner's notice goes after the page
   const QString mail = Mails();
   EXPECT_EQ(mail.count(QStringLiteral("NAME: ")), 100);
   EXPECT_EQ(mail.count(QStringLiteral("Subject: The site takes no more form messages this hour")), 1) << mail.right(3000).toStdString();
@@ -1364,4 +1371,44 @@ TEST_F(FormServed, APostWithoutTheSitesStampSaysWhenToSendAgain) {
   EXPECT_GE(r.Header("Retry-After").toInt(), 1) << "no Retry-After";
   EXPECT_TRUE(r.body.contains("value=\"j@example.org\"")) << r.body.toStdString();
   EXPECT_TRUE(Mails().isEmpty());
+}
+
+// The owner's full mailbox (SMTP's 452) is not the visitor's doing: the post is refused as that,
+// with when to send again, and once a mail reaches the owner again, the owner is told of it once.
+TEST_F(FormServed, AFullOwnersMailboxIsToldToTheOwnerOnceMailGoesAgain) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString folder = site.Temp() + QStringLiteral("/smtp"), full = site.Temp() + QStringLiteral("/full");
+  QDir().mkpath(folder);
+  HelperServer sink;
+  ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), folder, QStringLiteral("mailer"), QStringLiteral("pw"),
+                                                          QStringLiteral("--full-file"), full}))
+      << sink.Errors().toStdString();
+  UseSmtp(QStringLiteral("127.0.0.1:%1").arg(sink.Port()), QStringLiteral("mailer"), QStringLiteral("pw"));
+  Limits = "<?php return array('minSeconds' => 0, 'formPosts' => 1000, 'formPostsDay' => 1000);";
+  BuildAndServe();
+  const auto told = [&] {
+    return int(SmtpMails(folder).filter(QStringLiteral("Subject: Your mailbox refused the site's form messages")).size());
+  };
+  {
+    QFile f(full);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("owner@example.com\n");
+  }
+  for (int post = 0; post < 2; ++post) {
+    const PhpTestSite::Response r = Post(Valid());
+    EXPECT_EQ(r.status, 503) << r.body.left(2000).toStdString();
+    EXPECT_TRUE(r.body.contains("The site owner&#039;s mailbox is full just now, so your message could not be delivered: nothing was sent."))
+        << r.body.left(2000).toStdString();
+    EXPECT_EQ(r.Header("Retry-After"), "3600");
+    EXPECT_TRUE(Quiet());
+  }
+  EXPECT_EQ(told(), 0);
+  QFile::remove(full);
+  for (int post = 0; post < 2; ++post) {
+    EXPECT_EQ(Post(Valid()).status, 200);
+    EXPECT_TRUE(Quiet());
+  }
+  EXPECT_EQ(told(), 1) << SmtpMails(folder).join(u'\n').toStdString();
+  EXPECT_EQ(SmtpMails(folder).filter(QStringLiteral("because the mailbox was full")).size(), 1);
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }

@@ -338,3 +338,93 @@ TEST_F(OutsideServicesOnAHost, OneAddressFloodingTheCaptchaLeavesOtherVisitorsSe
     EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
   }
 }
+
+// On nginx with PHP-FPM, the site's retry of an owner's mail runs once the page is finished and its
+// connection let go (fastcgi_finish_request): the page of the request that sets off a retry the
+// mail server holds is whole before the retry reaches the server, another visitor's page comes
+// whole while the server still holds it, and the mail goes once the server goes on.
+TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinished) {
+  const HostSetup setup{"nginx with PHP-FPM", Server::Nginx, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  ServedFolder folder;
+  const QString box = folder.path() + QStringLiteral("/smtp"), pause = folder.path() + QStringLiteral("/pause"),
+                refusing = folder.path() + QStringLiteral("/refusing");
+  QDir().mkpath(box);
+  QDir().mkpath(pause);
+  HelperServer smtp, paypal;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                          QStringLiteral("--refuse-file"), refusing, QStringLiteral("--pause-content"),
+                                                          QStringLiteral(" - paid\r\n"), pause}))
+      << smtp.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
+      << paypal.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  outFolder = folder.path() + QStringLiteral("/site");
+  ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+  PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
+  ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+  OpenUp(outFolder);
+  GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+  WebServer served(setup, outFolder);
+  served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  QString why;
+  ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+  const auto ask = [&](const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
+                       const std::function<bool()>& giveUp = {}) {
+    return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(40), method, path, {}, body, giveUp);
+  };
+  const auto quiet = [&] {
+    return WaitFor([&] { return !Read(outFolder + QStringLiteral("/support/saved/outside_waits.php")).contains("\"later|"); },
+                   kEventTurn, "the site's followers of its open matters");
+  };
+  const auto quote = [&](const std::function<bool()>& giveUp) {
+    return ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}), giveUp);
+  };
+  const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+  const QByteArray cart = R"({"TEA":1})";
+  const QByteArray stamp =
+      stampIn.match(QString::fromUtf8(ask("POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body)).captured(1).toUtf8();
+  const PhpTestSite::Response placed =
+      ask("POST", "/support/store/checkout0.php",
+          UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                   {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                   {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << served.PhpLog().toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  {
+    QFile f(refusing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("shop@example.com\n");
+  }
+  const PhpTestSite::Response paid = ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  EXPECT_TRUE(paid.body.contains("The shop could not be told of your payment yet")) << paid.body.toStdString();
+  ASSERT_TRUE(quiet());
+  QFile::remove(refusing);
+  const auto held = [&] { return QFile::exists(pause + QStringLiteral("/paused")); };
+  const auto resumed = [&] { return QFile::exists(pause + QStringLiteral("/resumed")); };
+  const PhpTestSite::Response first = quote(held);
+  EXPECT_FALSE(first.abandoned) << "the page waited on the owner's mail";
+  EXPECT_EQ(first.status, 200) << first.body.toStdString();
+  ASSERT_WAIT_FOR(held(), kEventTurn, "the retry of the owner's mail at the server");
+  const PhpTestSite::Response other = quote(resumed);
+  EXPECT_FALSE(other.abandoned) << "the page waited on the owner's mail";
+  EXPECT_EQ(other.status, 200) << other.body.toStdString();
+  EXPECT_FALSE(resumed());
+  ASSERT_TRUE(QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly));
+  const auto paidMails = [&] {
+    int n = 0;
+    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+      n += int(Read(box + u'/' + file).count(" - paid\r\n"));
+    return n;
+  };
+  EXPECT_WAIT_FOR(paidMails() == 1, kEventTurn, "the owner's mail once the server goes on");
+  EXPECT_TRUE(quiet());
+  EXPECT_EQ(paidMails(), 1);
+  EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+}

@@ -161,6 +161,30 @@ class ShopServed : public ::testing::Test, public claShopFixture {
     }
   }
 
+  // Waits till no request of the site follows its open matters after its page: each request
+  // takes a follower's place before its page is finished, so once an answer is in the test's
+  // hands, what it set off is done when no follower's place is noted.
+  ::testing::AssertionResult Quiet() {
+    return WaitFor([&] { return !site.ReadFile(QStringLiteral("support/saved/outside_waits.php")).contains("\"later|"); }, kEventTurn,
+                   "the site's followers of its open matters");
+  }
+  // Puts every kept order and PayPal order of the shop `seconds` back in time.
+  void AgeKept(qint64 seconds) {
+    const QByteArray guard = "<?php http_response_code(404); exit; ?>\n";
+    for (const char* store : {"support/saved/shop0_unpaid.php", "support/saved/shop0_paypal_orders.php"}) {
+      const QByteArray text = site.ReadFile(QString::fromLatin1(store));
+      ASSERT_TRUE(text.startsWith(guard)) << store;
+      QJsonObject all = QJsonDocument::fromJson(text.mid(guard.size())).object();
+      for (auto it = all.begin(); it != all.end(); ++it) {
+        QJsonObject record = it.value().toObject();
+        for (const char* field : {"time", "settledAt"})
+          if (record.contains(QLatin1String(field))) record[QLatin1String(field)] = record.value(QLatin1String(field)).toInteger() - seconds;
+        it.value() = record;
+      }
+      site.Write(QString::fromLatin1(store), guard + QJsonDocument(all).toJson(QJsonDocument::Compact));
+    }
+  }
+
   QString Mails() const { return QString::fromUtf8(Read(mails)); }
   // The customer's way back from PayPal, with the token PayPal gave the order.
   PhpTestSite::Response ReturnFromPaypal(const QByteArray& token) {
@@ -440,6 +464,7 @@ TEST_F(ShopServed, PayPalReturnsToTheSitesOwnAddressWhateverTheHost) {
     EXPECT_TRUE(refused.body.contains("PayPal cannot be used")) << refused.body.toStdString();
   }
   EXPECT_EQ(Read(paypalLog.path).count('\n'), asked);
+  ASSERT_TRUE(Quiet());  // the owner's notice goes after the page
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), mailed + 1) << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("Subject: PayPal cannot be used in your shop")), 1) << Mails().toStdString();
   // Other payments go on.
@@ -602,6 +627,7 @@ TEST_F(ShopServed, CustomerCopiesOfManyAddressesStopAtTheSitesLimit) {
   }
   EXPECT_EQ(takenV6, 5);
   EXPECT_EQ(refusedV6, 95);
+  ASSERT_TRUE(Quiet());  // the owner's notice goes after the page
   const QString mail = Mails();
   int copies = 0;
   for (const QString& one : mail.split(QStringLiteral("===END===\n"), Qt::SkipEmptyParts)) {
@@ -631,6 +657,7 @@ TEST_F(ShopServed, OrdersOfManyAddressesStopAtTheSitesLimit) {
   }
   EXPECT_EQ(taken, 10);
   EXPECT_EQ(refused, 20);
+  ASSERT_TRUE(Quiet());  // the owner's notice goes after the page
   // The shop's and the customer's mail of each order, and the shop told once of the cap.
   EXPECT_EQ(Mails().count(QStringLiteral("Subject: The shop takes no more orders this hour")), 1) << Mails().toStdString();
   EXPECT_EQ(Mails().count(QStringLiteral("===END===")), 21);
@@ -1425,7 +1452,9 @@ TEST_F(ShopServed, AGermanSitesCheckoutPagesAndMailsHoldNoEnglish) {
   site.Write(QStringLiteral("support/store/checkout0.php"), script);
   keep("PayPal without the site's address", Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), paypalChoice)));
 
-  // The mails as they read: subjects beyond ASCII are encoded words.
+  // The mails as they read (the owner's notices go after the pages): subjects beyond ASCII are
+  // encoded words.
+  ASSERT_TRUE(Quiet());
   QString mails = Mails();
   const QRegularExpression encoded(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]+)\\?="));
   for (auto it = encoded.globalMatch(Mails()); it.hasNext();)
@@ -1906,7 +1935,9 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
       SCOPED_TRACE(std::string(p.place) + (bySmtp ? ", SMTP" : ", mail()"));
       paypalLog.Goes("COMPLETED");
       From = PhpTestSite::Visitor(++visitor);
-      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+      // A cart of its own: the same cart ordered again while a payment of it may still be taken
+      // would be told first.
+      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor + 1), QStringLiteral("0"), QStringLiteral("2")));
       ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
       const QByteArray order = placed.Header("Location").split('=').last();
       const auto text = [&](const char* t) { return QString::fromUtf8(t).replace(QStringLiteral("%1"), QString::fromUtf8(order)).toUtf8(); };
@@ -1948,7 +1979,7 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoIsNeverToldAsGone) {
              "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'orderPostsDay' => 1000, 'paypalReturns' => 1000);");
   paypalLog.Goes("COMPLETED");
   From = PhpTestSite::Visitor(++visitor);
-  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"POT":2})"), QStringLiteral("0"), QStringLiteral("2")));
   ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
   const QByteArray order = placed.Header("Location").split('=').last();
   refuse(true);
@@ -2177,9 +2208,10 @@ struct RefusingSmtp {
 }  // namespace
 
 // The owner's mail that a payment came, refused by the mail server, is the site's to send: it goes
-// on the next page loads of any visitor once the server takes it again, once, and the tries spend
-// nothing of the customer's allowance of orders, who orders again at once. The site's tries of all
-// visitors together stop at its bound ('ownerMailRetries' in its hour).
+// after the next page loads of any visitor once the server takes it again (on its own schedule,
+// here without a wait), once, and the tries spend nothing of the customer's allowance of orders,
+// who orders again at once. The site's tries of all visitors together stop at its bound
+// ('ownerMailRetries' in its hour).
 TEST_F(ShopServed, AnOwnersMailThatDidNotGoGoesWithAnyVisitorsNextPageLoads) {
   SOLVANTO_REQUIRE_PHP();
   RefusingSmtp smtp;
@@ -2187,7 +2219,7 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoGoesWithAnyVisitorsNextPageLoads) {
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
   ShopAnewMailingBy(smtp.server.Port(), {});
   site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
-  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'paypalReturns' => 1000, 'ownerMailRetries' => 5);";
+  Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 2, 'paypalReturns' => 1000, 'ownerMailRetries' => 5, 'matterRetrySeconds' => 0);";
   BuildAndServe();
   const QHostAddress customer = PhpTestSite::Visitor(61), other = PhpTestSite::Visitor(62);
   const auto placeOrder = [&] {
@@ -2196,11 +2228,15 @@ TEST_F(ShopServed, AnOwnersMailThatDidNotGoGoesWithAnyVisitorsNextPageLoads) {
     return placed.status == 303 ? placed.Header("Location").split('=').last() : QByteArray();
   };
   const auto returnFrom = [&](const QByteArray& order) {
-    return site.RequestFrom(customer, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    const PhpTestSite::Response r = site.RequestFrom(customer, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    EXPECT_TRUE(Quiet());
+    return r;
   };
-  // A page load of another visitor: the order form of a cart.
+  // A page load of another visitor: the order form of a cart, and what the site does after it.
   const auto otherLoads = [&] {
-    return site.RequestFrom(other, "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status;
+    const int status = site.RequestFrom(other, "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status;
+    EXPECT_TRUE(Quiet());
+    return status;
   };
   const auto paidMails = [&] { return int(smtp.Kept().count(QStringLiteral(" - paid\r\n"))); };
 
@@ -2258,11 +2294,13 @@ TEST_F(ShopServed, AFullOwnersMailboxCostsTheCustomerNothingAndIsToldOnceItCanBe
         << r.body.toStdString();
     EXPECT_TRUE(r.body.contains("value=\"Lovelace\"")) << r.body.toStdString();
   }
+  ASSERT_TRUE(Quiet());
   EXPECT_EQ(told(), 0);
   smtp.Lists(false);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
     EXPECT_EQ(r.status, 200) << attempt << r.body.toStdString();
+    ASSERT_TRUE(Quiet());
   }
   EXPECT_EQ(told(), 1) << smtp.Kept().toStdString();
   EXPECT_TRUE(smtp.Kept().contains(QStringLiteral("because the mailbox was full"))) << smtp.Kept().toStdString();
@@ -2341,4 +2379,433 @@ TEST_F(ShopServed, AnUnwritableStoreIsToldToTheOwnerOverSmtp) {
   }
   EXPECT_EQ(told(), 1);
   EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("cannot write the folder"))) << site.ErrorLog().toStdString();
+}
+
+namespace {
+
+// The SMTP sink with the options of a case (after its folder and login), and what it kept.
+struct SinkServer {
+  QString box;
+  HelperServer server;
+  bool Start(const QString& temp, const QStringList& options) {
+    box = temp + QStringLiteral("/smtp");
+    QDir().mkpath(box);
+    return server.Start(QStringLiteral("smtp_sink.py"), QStringList{QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw")} + options);
+  }
+  QString Kept() const {
+    QString all;
+    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files)) all += QString::fromUtf8(claShopFixture::Read(box + u'/' + file));
+    return all;
+  }
+  // Mails whose subject is the shop's for the order `number` and ends with `tail`.
+  int Subjects(const QString& number, const char* tail) const {
+    return int(Kept().count(QStringLiteral("Subject: Your order ") + number + QLatin1String(tail) + QStringLiteral("\r\n")));
+  }
+  int Logged(const char* what) const { return int(claShopFixture::Read(box + QStringLiteral("/refused.log")).count(what)); }
+};
+
+void Lists(const QString& path, const QByteArray& lines) {
+  if (lines.isEmpty()) {
+    QFile::remove(path);
+    return;
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(lines);
+}
+
+const QRegularExpression kOrderNumber(QStringLiteral("Order number: ([0-9]{14}-[0-9]{4})"));
+
+}  // namespace
+
+// A payment PayPal holds as pending is the site's to follow, not the customer's: with the customer
+// gone, the page loads of other visitors ask PayPal again (by GET, capturing nothing), and once
+// PayPal decides, the order is paid once with one "paid" mail, or unpaid with one "declined" mail,
+// within a few loads; the customer's reload at any time later says how it stands.
+TEST_F(ShopServed, APendingPaymentIsFollowedWithoutTheCustomerUntilPayPalDecides) {
+  SOLVANTO_REQUIRE_PHP();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0");
+  BuildAndServe();
+  const struct {
+    const char* name;
+    const char* later;    // how PayPal holds the capture once it decided
+    const char* subject;  // of the owner's mail then
+    int status;           // of the customer's reload then
+    const char* reload;   // what it says
+  } cases[] = {
+      {"PayPal completes the payment", "COMPLETED", " - paid", 200, "This order is paid: PayPal confirmed its payment before, and nothing more was taken."},
+      {"PayPal declines the payment", "DECLINED", " - PayPal payment declined", 502, "PayPal has declined your payment: nothing was taken."},
+  };
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    From = PhpTestSite::Visitor(70 + visitor++);
+    paypalLog.Goes("COMPLETED");
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    const int captures = paypalLog.Captures();
+    paypalLog.Goes("HELD");
+    const PhpTestSite::Response pending = ReturnFromPaypal(order);
+    ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
+    const QString number = kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << pending.body.toStdString();
+    ASSERT_TRUE(Quiet());
+    const auto mailsOf = [&](const char* subject) { return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QLatin1String(subject))); };
+    EXPECT_EQ(mailsOf(" - PayPal payment pending, not paid"), 1) << Mails().toStdString();
+    // The customer stays away; PayPal decides, and other visitors load pages.
+    paypalLog.Goes(c.later);
+    const auto otherLoads = [&] {
+      const PhpTestSite::Response r = site.RequestFrom(PhpTestSite::Visitor(95), "POST", "/support/store/checkout0.php", {},
+                                                       Form({{"action", "quote"}, {"cart", R"({"POT":1})"}}));
+      EXPECT_EQ(r.status, 200) << r.body.toStdString();
+      EXPECT_TRUE(Quiet());
+    };
+    for (int load = 0; load < 3 && mailsOf(c.subject) == 0; ++load) otherLoads();
+    EXPECT_EQ(mailsOf(c.subject), 1) << Mails().toStdString();
+    for (int load = 0; load < 3; ++load) otherLoads();
+    EXPECT_EQ(mailsOf(c.subject), 1) << Mails().toStdString();
+    EXPECT_EQ(paypalLog.Captures(), captures + 1) << "the pending payment was captured once, and only looked at since";
+    // The customer comes back, and is told how it stands.
+    const PhpTestSite::Response back = ReturnFromPaypal(order);
+    EXPECT_EQ(back.status, c.status) << back.body.toStdString();
+    EXPECT_TRUE(back.body.contains(c.reload)) << back.body.toStdString();
+    EXPECT_EQ(mailsOf(c.subject), 1) << Mails().toStdString();
+  }
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A pending payment is kept until PayPal decides, however long that takes: days later the
+// customer's reload says it is pending, and the same cart ordered again by the same customer is
+// told before anything is ordered or paid (PayPal may still take the first); sent again
+// knowingly, it is a second order. Once PayPal completes the first, it is paid once.
+TEST_F(ShopServed, APendingPaymentOlderThanADayIsToldTrulyAndNotPaidTwiceUntold) {
+  SOLVANTO_REQUIRE_PHP();
+  ServePaypalOrders();
+  From = PhpTestSite::Visitor(75);
+  paypalLog.Goes("COMPLETED");
+  const QString cart = QStringLiteral(R"({"TEA":2,"POT":1})");
+  const PhpTestSite::Response placed = Post(Order(cart, QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  paypalLog.Goes("HELD");
+  const PhpTestSite::Response pending = ReturnFromPaypal(order);
+  ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
+  const QString number = kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
+  ASSERT_FALSE(number.isEmpty());
+  ASSERT_TRUE(Quiet());
+  const int captures = paypalLog.Captures();
+  AgeKept(3 * 86400);
+
+  const PhpTestSite::Response reload = ReturnFromPaypal(order);
+  EXPECT_EQ(reload.status, 202) << reload.body.toStdString();
+  EXPECT_TRUE(reload.body.contains(QByteArray(QByteArray("PayPal holds it as pending (PayPal order ") + order + ")"))) << reload.body.toStdString();
+  ASSERT_TRUE(Quiet());
+
+  const int made = paypalLog.OrdersMade();
+  const int orderMails = int(Mails().count(QStringLiteral("Subject: Your order ")));
+  // The same cart in another order of its products, and every payment: none is ordered untold.
+  for (const char* payment : {"2", "0"}) {
+    SCOPED_TRACE(std::string("payment ") + payment);
+    const PhpTestSite::Response again = Post(Order(QStringLiteral(R"({"POT":1,"TEA":2})"), QStringLiteral("0"), QString::fromLatin1(payment)));
+    EXPECT_EQ(again.status, 409) << again.body.toStdString();
+    EXPECT_TRUE(again.body.contains(QByteArray(QByteArray("You ordered this cart before (order number ") + number.toUtf8() + ")"))) << again.body.toStdString();
+    EXPECT_TRUE(again.body.contains("value=\"Lovelace\"")) << again.body.toStdString();
+    EXPECT_TRUE(again.body.contains("name=\"despitePending\" value=\"1\"")) << again.body.toStdString();
+  }
+  EXPECT_EQ(paypalLog.OrdersMade(), made);
+  EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: Your order "))), orderMails) << "nothing was ordered";
+  // Another cart is no repeat.
+  EXPECT_EQ(Post(Order(QStringLiteral(R"({"TEA":1})"))).status, 200);
+  // Sent again knowingly: a second order.
+  const PhpTestSite::Response knowingly =
+      Post(Order(cart, QStringLiteral("0"), QStringLiteral("2")) + QList<QPair<QString, QString>>{{"despitePending", "1"}});
+  EXPECT_EQ(knowingly.status, 303) << knowingly.body.toStdString();
+  EXPECT_EQ(paypalLog.OrdersMade(), made + 1);
+
+  paypalLog.Goes("COMPLETED");
+  const PhpTestSite::Response paid = ReturnFromPaypal(order);
+  EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+  EXPECT_TRUE(paid.body.contains("PayPal has confirmed your payment.")) << paid.body.toStdString();
+  EXPECT_EQ(paypalLog.Captures(), captures) << "the pending payment was captured once";
+  EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))), 1) << Mails().toStdString();
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// One owner's mail the mail server refuses by its content holds none of the others: beside it,
+// four due "paid" mails (refused first as the mailbox was full) all go within a few page loads of
+// anyone; the refused one is tried 'ownerMailRefusals' times, then the owner gets a short notice of
+// it instead, once, and the customer's page says so.
+TEST_F(ShopServed, OneMailRefusedByContentHoldsNoneOfTheOthers) {
+  SOLVANTO_REQUIRE_PHP();
+  SinkServer smtp;
+  const QString content = site.Temp() + QStringLiteral("/content"), full = site.Temp() + QStringLiteral("/full");
+  ASSERT_TRUE(smtp.Start(site.Temp(), {QStringLiteral("--refuse-content-file"), content, QStringLiteral("--full-file"), full}))
+      << smtp.server.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  ShopAnewMailingBy(smtp.server.Port(), {});
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'ownerMailRefusals' => 3");
+  BuildAndServe();
+  QList<QByteArray> orders;
+  for (int i = 0; i < 5; ++i) {
+    From = PhpTestSite::Visitor(100 + i);
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(i + 1), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    orders << placed.Header("Location").split('=').last();
+  }
+  // The server's filter refuses the mail that the first order's payment came; the others' mails
+  // find the mailbox full.
+  Lists(content, ": paid (PayPal, " + orders[0] + ")\n");
+  QStringList numbers;
+  for (int i = 0; i < 5; ++i) {
+    if (i == 1) Lists(full, "shop@example.com\n");
+    const PhpTestSite::Response r = site.RequestFrom(PhpTestSite::Visitor(100 + i), "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + orders[i]);
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains("PayPal has confirmed your payment.")) << r.body.toStdString();
+    numbers << kOrderNumber.match(QString::fromUtf8(r.body)).captured(1);
+    ASSERT_TRUE(Quiet());
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(smtp.Subjects(numbers[i], " - paid"), 0) << i;
+  Lists(full, {});
+  const auto otherLoads = [&] {
+    EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(120), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+    EXPECT_TRUE(Quiet());
+  };
+  const auto allFour = [&] {
+    for (int i = 1; i < 5; ++i)
+      if (smtp.Subjects(numbers[i], " - paid") == 0) return false;
+    return true;
+  };
+  for (int load = 0; load < 6 && !(allFour() && smtp.Subjects(numbers[0], " - a mail of the shop was refused") > 0); ++load) otherLoads();
+  for (int load = 0; load < 4; ++load) otherLoads();
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(smtp.Subjects(numbers[i], " - paid"), 1) << i << smtp.Kept().toStdString();
+  EXPECT_EQ(smtp.Subjects(numbers[0], " - paid"), 0);
+  EXPECT_EQ(smtp.Logged("refused-content"), 3) << "the refused mail is tried as often as the site's bound says";
+  EXPECT_EQ(smtp.Subjects(numbers[0], " - a mail of the shop was refused"), 1) << smtp.Kept().toStdString();
+  EXPECT_TRUE(smtp.Kept().contains(QStringLiteral("paid (PayPal, ") + QString::fromUtf8(orders[0]) + u')')) << smtp.Kept().toStdString();
+  const PhpTestSite::Response first = site.RequestFrom(PhpTestSite::Visitor(100), "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + orders[0]);
+  EXPECT_TRUE(first.body.contains("so the shop is told of it by a short notice instead")) << first.body.toStdString();
+  EXPECT_FALSE(first.body.contains("could not be told")) << first.body.toStdString();
+  ASSERT_TRUE(Quiet());
+  EXPECT_EQ(smtp.Logged("refused-content"), 3);
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// While the owner's mail server stalls on an owner's mail the site tries again, no visitor's page
+// waits on it: the page of the request that set the retry off is whole before the retry reaches
+// the server, and the other visitors' pages (a cart quote, the order form, an order with its
+// customer's copy, a return from PayPal) come whole while the retry is still held, with the same
+// answers as without the stall. The retry's mail goes once the server goes on.
+TEST_F(ShopServed, AStallingMailServerHoldsNoOtherVisitorsPage) {
+  SOLVANTO_REQUIRE_PHP();
+  SinkServer smtp;
+  const QString refusing = site.Temp() + QStringLiteral("/refusing"), pause = site.Temp() + QStringLiteral("/pause");
+  QDir().mkpath(pause);
+  ASSERT_TRUE(smtp.Start(site.Temp(), {QStringLiteral("--refuse-file"), refusing, QStringLiteral("--pause-content"),
+                                       QStringLiteral(" - paid\r\n"), pause}))
+      << smtp.server.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  ShopAnewMailingBy(smtp.server.Port(), {});
+  // A host's several workers, which take one request each at a time.
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())},
+                      {QStringLiteral("PHP_CLI_SERVER_WORKERS"), QStringLiteral("4")}};
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0");
+  BuildAndServe();
+  From = PhpTestSite::Visitor(110);
+  paypalLog.Goes("COMPLETED");
+  const PhpTestSite::Response paidLater = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(paidLater.status, 303) << paidLater.body.toStdString();
+  const QByteArray paying = paidLater.Header("Location").split('=').last();
+  From = PhpTestSite::Visitor(111);
+  const PhpTestSite::Response declinedLater = Post(Order(QStringLiteral(R"({"POT":1})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(declinedLater.status, 303) << declinedLater.body.toStdString();
+  const QByteArray declining = declinedLater.Header("Location").split('=').last();
+
+  const QString checkout = QStringLiteral("/support/store/checkout0.php");
+  const struct {
+    const char* name;
+    std::function<PhpTestSite::Response(const std::function<bool()>&)> load;
+    const char* says;  // on its page
+  } loads[] = {
+      {"a cart quote", [&](const auto& giveUp) { return site.RequestFrom(PhpTestSite::Visitor(112), "POST", checkout.toUtf8(), {},
+                                                                        Form({{"action", "quote"}, {"cart", R"({"TEA":3})"}}), giveUp); },
+       "\"total\""},
+      {"the order form", [&](const auto& giveUp) { return site.RequestFrom(PhpTestSite::Visitor(113), "POST", checkout.toUtf8(), {},
+                                                                          Form({{"cart", R"({"TEA":3})"}}), giveUp); },
+       "name=\"svStamp\""},
+      {"an order by invoice, with its copy", [&](const auto& giveUp) { From = PhpTestSite::Visitor(114); return Post(Order(QStringLiteral(R"({"POT":2})")), giveUp); },
+       "A confirmation of your order went to ada@example.org by e-mail."},
+      {"a return from PayPal", [&](const auto& giveUp) { return site.RequestFrom(PhpTestSite::Visitor(111), "GET",
+                                                                              "/support/store/checkout0.php?action=paypalReturn&token=" + declining, {}, {}, giveUp); },
+       "PayPal did not confirm the payment, so your order is kept as unpaid."},
+  };
+  // The same pages without the stall.
+  paypalLog.Goes("DECLINED");
+  QList<int> usual;
+  for (const auto& l : loads) {
+    SCOPED_TRACE(std::string(l.name) + ", without the stall");
+    const PhpTestSite::Response r = l.load({});
+    EXPECT_TRUE(r.body.contains(l.says)) << r.body.toStdString();
+    usual << r.status;
+    ASSERT_TRUE(Quiet());
+  }
+  // A "paid" mail the server refused is due...
+  paypalLog.Goes("COMPLETED");
+  Lists(refusing, "shop@example.com\n");
+  const PhpTestSite::Response paid = site.RequestFrom(PhpTestSite::Visitor(110), "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + paying);
+  EXPECT_TRUE(paid.body.contains("The shop could not be told of your payment yet")) << paid.body.toStdString();
+  ASSERT_TRUE(Quiet());
+  Lists(refusing, {});
+  paypalLog.Goes("DECLINED");
+  // ...and the next visitor's page sets off its retry, which the server holds: that page is whole
+  // before the retry reaches the server.
+  const auto held = [&] { return QFile::exists(pause + QStringLiteral("/paused")); };
+  const auto resumed = [&] { return QFile::exists(pause + QStringLiteral("/resumed")); };
+  const PhpTestSite::Response first = loads[0].load(held);
+  EXPECT_FALSE(first.abandoned) << "the page waited on the owner's mail";
+  EXPECT_EQ(first.status, usual[0]) << first.body.toStdString();
+  ASSERT_WAIT_FOR(held(), kEventTurn, "the retry of the owner's mail at the server");
+  for (qsizetype i = 0; i < qsizetype(std::size(loads)); ++i) {
+    SCOPED_TRACE(std::string(loads[i].name) + ", while the server stalls");
+    const PhpTestSite::Response r = loads[i].load(resumed);
+    EXPECT_FALSE(r.abandoned) << "the page waited on the owner's mail";
+    EXPECT_EQ(r.status, usual[i]) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(loads[i].says)) << r.body.toStdString();
+  }
+  EXPECT_FALSE(resumed()) << "the retry was held while the pages came";
+  ASSERT_TRUE(QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly));
+  const QString number = kOrderNumber.match(QString::fromUtf8(paid.body)).captured(1);
+  EXPECT_WAIT_FOR(smtp.Subjects(number, " - paid") == 1, kEventTurn, "the owner's mail once the server goes on");
+  ASSERT_TRUE(Quiet());
+  EXPECT_EQ(smtp.Subjects(number, " - paid"), 1);
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// An owner's mail still due when its order's day ends is kept and goes once the mail server takes
+// it again, and the customer's page of the order still answers.
+TEST_F(ShopServed, AnOwnersMailDuePastItsOrdersDayGoes) {
+  SOLVANTO_REQUIRE_PHP();
+  SinkServer smtp;
+  const QString refusing = site.Temp() + QStringLiteral("/refusing");
+  ASSERT_TRUE(smtp.Start(site.Temp(), {QStringLiteral("--refuse-file"), refusing})) << smtp.server.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  ShopAnewMailingBy(smtp.server.Port(), {});
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0");
+  BuildAndServe();
+  From = PhpTestSite::Visitor(130);
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  Lists(refusing, "shop@example.com\n");
+  const PhpTestSite::Response paid = ReturnFromPaypal(order);
+  EXPECT_TRUE(paid.body.contains("The shop could not be told of your payment yet")) << paid.body.toStdString();
+  const QString number = kOrderNumber.match(QString::fromUtf8(paid.body)).captured(1);
+  ASSERT_TRUE(Quiet());
+  AgeKept(2 * 86400);
+  const auto otherLoads = [&] {
+    EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(131), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+    EXPECT_TRUE(Quiet());
+  };
+  otherLoads();
+  Lists(refusing, {});
+  for (int load = 0; load < 3 && smtp.Subjects(number, " - paid") == 0; ++load) otherLoads();
+  EXPECT_EQ(smtp.Subjects(number, " - paid"), 1) << smtp.Kept().toStdString();
+  const PhpTestSite::Response reload = ReturnFromPaypal(order);
+  EXPECT_EQ(reload.status, 200) << reload.body.toStdString();
+  EXPECT_TRUE(reload.body.contains("This order is paid")) << reload.body.toStdString();
+  EXPECT_FALSE(reload.body.contains("could not be told")) << reload.body.toStdString();
+  EXPECT_EQ(smtp.Subjects(number, " - paid"), 1);
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A customer's copy that the mail server did not answer in time is told as that, in the site's
+// language, never as an address the server did not take.
+TEST_F(ShopServed, ACopyTheMailServerDidNotAnswerInTimeSaysSo) {
+  SOLVANTO_REQUIRE_PHP();
+  SinkServer smtp;
+  const QString pause = site.Temp() + QStringLiteral("/pause");
+  QDir().mkpath(pause);
+  ASSERT_TRUE(smtp.Start(site.Temp(), {QStringLiteral("--pause-for"), QStringLiteral("ada@example.org"), pause}))
+      << smtp.server.Errors().toStdString();
+  const struct {
+    const char* language;
+    const char* says;
+    const char* notSays;
+  } cases[] = {
+      {"01 en", "No confirmation could be mailed to you at ada@example.org: the mail server did not answer in time, or the connection to it was lost.",
+       "did not take that address"},
+      {"02 de", "An ada@example.org konnte Ihnen keine Bestätigung gesendet werden: Der Mailserver hat nicht rechtzeitig geantwortet, oder die Verbindung zu ihm ist abgebrochen.",
+       "hat diese Adresse nicht angenommen"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QString::fromLatin1(c.language) +
+                                   QStringLiteral("/strings.txt"));
+    site.Stop();
+    claShopFixture::project = std::make_unique<claProject>();
+    SetUp();
+    if (QLatin1String(c.language) == QLatin1String("02 de")) project->Dyn().Assign(u"MetaTagLanguage", QStringLiteral("de"));
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+    d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.server.Port()));
+    d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+    d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+    // A request's whole time with outside services is short here, so the copy's wait ends soon.
+    Limits = "<?php return array('minSeconds' => 0, 'orderPosts' => 1000, 'orderPostsDay' => 1000, 'requestSeconds' => 6);";
+    BuildAndServe();
+    const PhpTestSite::Response r = Post(Order(QStringLiteral(R"({"TEA":1})")));
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.says)) << r.body.toStdString();
+    EXPECT_FALSE(r.body.contains(c.notSays)) << r.body.toStdString();
+  }
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A cart quote for a country or payment the shop does not list is refused, as an order with it
+// is: it never gets another country's or payment's figures.
+TEST_F(ShopServed, AQuoteForAChoiceTheShopHasNotIsRefusedAsAnOrderIs) {
+  SOLVANTO_REQUIRE_PHP();
+  BuildAndServe();
+  const struct {
+    const char* name;
+    const char* country;  // nullptr: not sent
+    const char* payment;
+    int status;
+    const char* total;  // of a quote that is answered
+  } cases[] = {
+      {"no choice: the first country and payment", nullptr, nullptr, 200, "9,40 EUR"},
+      {"the first country", "0", "0", 200, "9,40 EUR"},
+      {"the second country, the second payment", "1", "1", 200, "19,40 EUR"},
+      {"the index just past the countries", "2", "0", 400, ""},
+      {"a far index", "9999", "0", 400, ""},
+      {"the index just past the payments", "0", "2", 400, ""},
+      {"a country that is no number", "x", "0", 400, ""},
+      {"a negative country", "-1", "0", 400, ""},
+      {"an empty country", "", "0", 400, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<QPair<QString, QString>> fields{{"action", "quote"}, {"cart", R"({"TEA":1})"}};
+    if (c.country) fields.append({QStringLiteral("country"), QString::fromLatin1(c.country)});
+    if (c.payment) fields.append({QStringLiteral("payment"), QString::fromLatin1(c.payment)});
+    const PhpTestSite::Response r = site.Request("POST", "/support/store/checkout0.php", {}, Form(fields));
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(r.body).object();
+    if (c.status == 200) {
+      EXPECT_EQ(answer.value("total").toString(), QString::fromUtf8(c.total)) << r.body.toStdString();
+    } else {
+      EXPECT_EQ(answer.value("error").toString(), QStringLiteral("This country or payment is not one of the shop's: please choose again."))
+          << r.body.toStdString();
+      EXPECT_FALSE(answer.contains("total")) << r.body.toStdString();
+    }
+    const PhpTestSite::Response order = Post(Order(QStringLiteral(R"({"TEA":1})"), QString::fromLatin1(c.country ? c.country : "0"),
+                                                   QString::fromLatin1(c.payment ? c.payment : "0")));
+    EXPECT_EQ(order.status, c.status) << order.body.toStdString();
+  }
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
 }

@@ -10,6 +10,7 @@ error_reporting(E_ALL);
 ini_set('display_errors', '0');
 require_once dirname(__DIR__) . '/serverKit/mail.php';
 require_once dirname(__DIR__) . '/serverKit/store.php';
+require_once dirname(__DIR__) . '/serverKit/later.php';
 
 $sv_recipient = 'owner@example.com';
 $sv_subject = 'Message from the website';
@@ -47,6 +48,23 @@ $sv_script = preg_replace('/[^A-Za-z0-9_]/', '', basename(__FILE__, '.php'));
 // The limits of the form's files, which follow from its settings (serverKit/limits.php).
 $sv_uploads = sv_form_uploads($sv_script);
 $sv_latin1 = $sv_charset === 'iso-8859-1';
+
+// The form's open matters (a note for the owner whose mailbox was full), each on its own schedule,
+// followed once the page of any request of the form is answered.
+function sv_form_matters() {
+  global $sv_script;
+  return 'form_' . substr($sv_script, 0, 40) . '_matters';
+}
+// Tries the form's open matter `key` (sv_matters_follow): the note that the owner's mailbox was
+// full goes once a mail reaches the owner again.
+function sv_form_matter_run($key, $entry) {
+  if ($key !== 'nmailboxFull') return 'done';
+  if (!sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return array('wait', 600);
+  return sv_mail_owner(sv_text('FormOwnerMailboxFullSubject'), sv_text('FormOwnerMailboxFull', date('Y-m-d H:i', (int)$entry['since'])) . "\n", '')
+      ? 'done' : 'again';
+}
+sv_answer_begin();
+sv_after_answer(sv_matters_follower(sv_form_matters(), 'sv_form_matter_run'));
 
 // Bounds: past any of them the post is refused whole; nothing is stored or sent.
 const SV_MAX_BODY = 26214400;      // bytes of one request
@@ -549,8 +567,16 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
         $sv_busy = sv_outside_refusal()[1];
         sv_refuse(503, sv_text('ServiceBusy', sv_when($sv_busy)), $sv_busy);
       }
+      // The owner's mailbox had no room: not the visitor's doing, and the owner hears of it as
+      // soon as a mail reaches them.
+      if ($sv_why === 'full') {
+        sv_matter_open(sv_form_matters(), 'nmailboxFull');
+        sv_refuse(503, sv_text('FormMailboxFull'), 3600);
+      }
       sv_refuse(500, $sv_failure !== '' ? $sv_failure : sv_text('FormNotSent'));
     }
+    // A note that the owner's mailbox was full goes as soon as a mail reaches the owner again.
+    sv_matter_hasten(sv_form_matters(), 'nmailboxFull');
     // Stored once the mail went, so a visitor who sends again after a failure is kept once.
     if ($sv_dataSource !== '' && !sv_store_signup($sv_dataSource, $sv_lines)) {
       $sv_undo();

@@ -1,0 +1,225 @@
+<?php
+// What the site does for nobody's page: its open matters (a payment PayPal holds as pending, a
+// mail to the owner that did not go, a notice the owner is due), each a record with its own next
+// try and its own end, followed by any visitor's request once that request's page is answered.
+//
+// A visitor's page never waits on another's matter: the page is finished and its connection let
+// go first (fastcgi_finish_request where the server has it; else the whole answer with its length
+// and "Connection: close", flushed), and only then are a few due matters tried, by at most
+// `mattersAtOnce` requests of the whole site at once, each with its own time. No matter holds
+// another: each has its own back-off (`matterRetrySeconds`, doubled with each try up to
+// `matterRetryMostSeconds`), the most overdue goes first, and one request tries each at most once.
+if (isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__) {
+  http_response_code(404);
+  exit;
+}
+require_once __DIR__ . '/store.php';
+require_once __DIR__ . '/mail.php';
+
+// Holds the request's output from here on, so that its length is known when it is finished.
+function sv_answer_begin() {
+  static $begun = false;
+  if ($begun) return;
+  $begun = true;
+  sv_answer_level(ob_get_level());
+  ob_start();
+}
+// The output buffers there were before the answer's own (a server's compression): set once.
+function sv_answer_level($set = null) {
+  static $level = null;
+  if ($set !== null && $level === null) $level = $set;
+  return $level;
+}
+// Whether this request's page has been answered (the rest of the request is the site's).
+function sv_answered($set = false) {
+  static $answered = false;
+  if ($set) $answered = true;
+  return $answered;
+}
+// Ends the visitor's page: every byte sent and the connection let go, so that nothing done
+// afterwards keeps the visitor waiting; the rest of the request then has a time of its own.
+function sv_answer_finish() {
+  if (sv_answered()) return;
+  ignore_user_abort(true);
+  $base = sv_answer_level();
+  if (function_exists('fastcgi_finish_request') || function_exists('litespeed_finish_request')) {
+    while (ob_get_level() > 0) ob_end_flush();
+    if (function_exists('fastcgi_finish_request')) fastcgi_finish_request();
+    else litespeed_finish_request();
+  } elseif ($base === 0 && !headers_sent()) {
+    $body = '';
+    while (ob_get_level() > 0) $body = (string)ob_get_clean() . $body;
+    header('Content-Length: ' . strlen($body));
+    header('Connection: close');
+    echo $body;
+    flush();
+  } else {
+    while (ob_get_level() > 0) ob_end_flush();
+    flush();
+  }
+  sv_answered(true);
+}
+
+// Work for after the answer, in the order given: each $work is called with 'begin' while the page
+// is still held, so that whatever marks the site's work as begun (a follower's place) is noted
+// before the visitor has the page, and, once the page is finished, with what it answered then
+// (false: nothing to do).
+function &sv_after_list() {
+  static $list = array();
+  return $list;
+}
+function sv_after_answer($work) {
+  $list = &sv_after_list();
+  if (count($list) === 0) register_shutdown_function('sv_after_run');
+  $list[] = $work;
+}
+function sv_after_run() {
+  $list = &sv_after_list();
+  // A request PHP ends with a fatal error has answered what it could; its matters wait for the next.
+  $error = error_get_last();
+  if (is_array($error) && in_array($error['type'], array(E_ERROR, E_PARSE, E_CORE_ERROR, E_COMPILE_ERROR), true)) return;
+  // The visitor's page is whole: the rest of the request is the site's, with a time of its own.
+  sv_request_deadline(true);
+  $begun = array();
+  foreach ($list as $i => $work) $begun[$i] = $work('begin');
+  sv_answer_finish();
+  foreach ($list as $i => $work) if ($begun[$i] !== false) $work($begun[$i]);
+}
+
+// --- Open matters: one small store per owner of them ('matters' of a shop, of the forms), each
+// entry a key of the owner's choosing with 'next' (when it is tried next), 'tries' and 'since'.
+
+// Opens the matter `key` of `store`, to be tried from `after` seconds on; one already open keeps
+// its schedule. Answers whether it is listed.
+function sv_matter_open($store, $key, $after = 0) {
+  return sv_update($store, array(), function (&$data) use ($key, $after) {
+    if (isset($data[$key]) && is_array($data[$key])) return 'kept';
+    $now = microtime(true);
+    $data[$key] = array('next' => $now + max(0, $after), 'tries' => 0, 'since' => time());
+    return true;
+  }) !== 'write';
+}
+// Notes a failed try of the matter `key` that this request made for its own page (the customer's
+// reload): it counts as a try of the matter's schedule, and this request's follower leaves it.
+function sv_matter_failed($store, $key) {
+  sv_matter_touched($key);
+  return sv_update($store, array(), function (&$data) use ($key) {
+    $tries = isset($data[$key]['tries']) && is_int($data[$key]['tries']) ? $data[$key]['tries'] + 1 : 1;
+    $since = isset($data[$key]['since']) && is_int($data[$key]['since']) ? $data[$key]['since'] : time();
+    $data[$key] = array('next' => microtime(true) + sv_matter_wait($tries), 'tries' => $tries, 'since' => $since);
+    return true;
+  }) !== 'write';
+}
+// The matters this request has tried already (with $key, notes one): none is tried twice by one
+// request.
+function sv_matter_touched($key = null) {
+  static $touched = array();
+  if ($key !== null) $touched[(string)$key] = true;
+  return $touched;
+}
+// Makes the open matter `key` due now, when what it waits for has come (a mail went: the owner's
+// mailbox has room again).
+function sv_matter_hasten($store, $key) {
+  $listed = sv_read($store, array());
+  if (!isset($listed[$key]['next']) || !is_numeric($listed[$key]['next']) || $listed[$key]['next'] <= microtime(true)) return;
+  sv_update($store, array(), function (&$data) use ($key) {
+    if (!isset($data[$key]) || !is_array($data[$key])) return 'gone';
+    $data[$key]['next'] = microtime(true);
+    return true;
+  });
+}
+// Closes the matter `key`: settled or told.
+function sv_matter_close($store, $key) {
+  $listed = sv_read($store, array());
+  if (!isset($listed[$key])) return;
+  sv_update($store, array(), function (&$data) use ($key) {
+    if (!isset($data[$key])) return 'kept';
+    unset($data[$key]);
+    return true;
+  });
+}
+// The wait after a matter's `tries`-th failed try.
+function sv_matter_wait($tries) {
+  $base = sv_limit('matterRetrySeconds');
+  $most = max($base, sv_limit('matterRetryMostSeconds'));
+  if ($base <= 0) return 0;
+  return min($most, $base * pow(2, min(30, max(0, $tries - 1))));
+}
+// A try of a matter holds it this long at most, so that one whose request was killed is taken
+// up again by another: a follower's whole work ends within its request's own time
+// (`requestSeconds` from its page's end), and a margin covers the name lookups and the locks.
+function sv_matter_lease() {
+  return max(1, sv_limit('requestSeconds')) + 60;
+}
+
+// Whether `store` has a matter due now (a plain read: most requests find none).
+function sv_matters_due($store) {
+  $now = microtime(true);
+  foreach (sv_read($store, array()) as $entry) {
+    if (!is_array($entry) || !isset($entry['next']) || !is_numeric($entry['next']) || $entry['next'] <= $now) return true;
+  }
+  return false;
+}
+
+// After-answer work that follows the due matters of `store`: $run($key, $entry) tries one and
+// answers 'done' (settled or told: it is closed), 'again' (it failed: its back-off grows) or
+// 'wait' (not tried now, such as past a bound of the site: it is tried again after `wait`
+// seconds, its back-off unchanged). At most `mattersPerRequest` are tried, the most overdue
+// first, each once, while this request's own time lasts.
+function sv_matters_follower($store, $run) {
+  return function ($step) use ($store, $run) {
+    if ($step === 'begin') {
+      if (!sv_matters_due($store)) return false;
+      // One of the few places of the site's own followers, taken apart from the visitors'.
+      $claim = sv_outside_claim('later', sv_limit('requestSeconds'));
+      return $claim[0] === 'ok' ? $claim[1] : false;
+    }
+    try {
+      sv_matters_follow($store, $run);
+    } finally {
+      sv_outside_release('later', $step);
+    }
+  };
+}
+function sv_matters_follow($store, $run) {
+  $tried = sv_matter_touched();
+  for ($n = 0; $n < max(1, sv_limit('mattersPerRequest')); $n++) {
+    // What is left of the request's own time bounds each try; too little left, none begins.
+    if (sv_outside_seconds(SV_SMTP_SECONDS) < 2) return;
+    $claimed = null;
+    sv_update($store, array(), function (&$data) use (&$claimed, $tried) {
+      $now = microtime(true);
+      $best = null;
+      foreach ($data as $k => $entry) {
+        if (!is_array($entry)) $entry = array();
+        $entry = array('next' => isset($entry['next']) && is_numeric($entry['next']) ? (float)$entry['next'] : 0.0,
+                       'tries' => isset($entry['tries']) && is_int($entry['tries']) ? $entry['tries'] : 0,
+                       'since' => isset($entry['since']) && is_int($entry['since']) ? $entry['since'] : time());
+        $data[$k] = $entry;
+        if ($entry['next'] > $now || isset($tried[(string)$k])) continue;
+        if ($best === null || $entry['next'] < $data[$best]['next']) $best = (string)$k;
+      }
+      if ($best === null) return 'none';
+      $claimed = array($best, $data[$best]);
+      $data[$best]['next'] = $now + sv_matter_lease();
+      return true;
+    });
+    if ($claimed === null) return;
+    list($key, $entry) = $claimed;
+    $tried[$key] = true;
+    $outcome = $run($key, $entry);
+    $wait = is_array($outcome) ? $outcome[1] : 60;
+    $outcome = is_array($outcome) ? $outcome[0] : $outcome;
+    sv_update($store, array(), function (&$data) use ($key, $outcome, $wait) {
+      if (!isset($data[$key]) || !is_array($data[$key])) return 'gone';
+      if ($outcome === 'done') {
+        unset($data[$key]);
+        return true;
+      }
+      $tries = (isset($data[$key]['tries']) && is_int($data[$key]['tries']) ? $data[$key]['tries'] : 0) + ($outcome === 'wait' ? 0 : 1);
+      $data[$key]['tries'] = $tries;
+      $data[$key]['next'] = microtime(true) + ($outcome === 'wait' ? $wait : sv_matter_wait($tries));
+      return true;
+    });
+  }
+}
