@@ -481,6 +481,10 @@ void claAutosave::PrepareWindow(winDocument& window) {
     }
   }
   if (window.Project()) window.Project()->File = window.File;
+  // What the document's file held when the copy was made is not known: its first save asks
+  // before it replaces a file that is there. The file is held as an opened one is.
+  window.FileRecord = claFileIdentity();
+  if (!window.File.isEmpty()) window.TakeFileLock(window.File);
   if (changed) window.SetSaveChanged();
   window.SuggestionName = suggestion;
 }

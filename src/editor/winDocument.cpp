@@ -1,6 +1,7 @@
 #include "winDocument.h"
 
 #include <QBuffer>
+#include <QLockFile>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claSnapshotSave.h"
 #include "claWindowButton.h"
 
 namespace {

@@ -117,6 +117,24 @@ claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& messa
   return Choice::Cancel;
 }
 
+int claDialogUserInterface::ShowButtons(const QString& message, const QString& explanation,
+                                        const QStringList& captions) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+  KeepProgramOnClose(box);
+  const QString shown = UnbrokenWords(explanation);
+  box.setInformativeText(shown);
+  PlainTexts(box, shown != explanation);
+  QList<QAbstractButton*> buttons;
+  for (qsizetype i = 0; i < captions.size(); ++i)
+    buttons << box.addButton(captions[i], i + 1 == captions.size() ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+  if (buttons.isEmpty()) return -1;
+  box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+  box.setEscapeButton(buttons.last());
+  box.exec();
+  const qsizetype pressed = buttons.indexOf(box.clickedButton());
+  return pressed >= 0 ? int(pressed) : int(buttons.size()) - 1;
+}
+
 claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
   return winProgramError::Ask(dialog);
 }
