@@ -4,6 +4,8 @@
 #include <QFile>
 #include <sys/stat.h>
 
+static_assert(claFileIdentity::kDigestAlgorithm == int(QCryptographicHash::Blake2b_256));
+
 claFileIdentity claFileIdentity::Of(const QString& path) {
   claFileIdentity id;
   struct stat status;
@@ -16,11 +18,18 @@ claFileIdentity claFileIdentity::Of(const QString& path) {
   return id;
 }
 
-QByteArray claFileIdentity::DigestOf(const QString& path) {
+QByteArray claFileIdentity::DigestOf(const QString& path, const std::atomic<bool>* stop) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file)) return {};
+  QCryptographicHash hash{QCryptographicHash::Algorithm(kDigestAlgorithm)};
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) return {};
+    const qint64 n = file.read(chunk.data(), chunk.size());
+    if (n < 0) return {};
+    if (n == 0) break;
+    hash.addData(QByteArrayView(chunk.constData(), n));
+  }
   return hash.result();
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 
 // What a file on disk is, to tell whether it is still the one a document read or last wrote: its
 // identity (device, inode, change time, size) and, where known, a digest of its bytes.
@@ -28,8 +29,11 @@ struct claFileIdentity {
 
   // The identity of `path` now (a link followed); unknown when there is no such file. Any thread.
   static claFileIdentity Of(const QString& path);
-  // The digest of the bytes of `path` now; empty when it cannot be read. Any thread.
-  static QByteArray DigestOf(const QString& path);
+  // The digest of the bytes of `path` now; empty when it cannot be read or `stop` (when given)
+  // was set meanwhile. Any thread.
+  static QByteArray DigestOf(const QString& path, const std::atomic<bool>* stop = nullptr);
+  // The hash the digests are made with (BLAKE2b, the fastest of Qt's).
+  static constexpr int kDigestAlgorithm = 16;  // QCryptographicHash::Blake2b_256
   // Identity and digest, the digest taken only while the identity held (another writer in between
   // leaves it unknown). Any thread.
   static claFileIdentity WithDigest(const QString& path);

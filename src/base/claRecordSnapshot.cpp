@@ -2,6 +2,8 @@
 
 #include "claBinaryStream.h"
 
+#include <QCryptographicHash>
+
 void claRecordSnapshot::Raw(const void* data, qint64 size) {
   if (size > 0) claBinaryStream::Append(mRaw, data, size);
 }
@@ -17,25 +19,35 @@ void claRecordSnapshot::Store(claDynamicVariables::Frozen store, bool design, bo
   mStores.push_back(std::move(store));
 }
 
-void claRecordSnapshot::WriteOut(claBinaryStream& stream) {
+void claRecordSnapshot::WriteOut(claBinaryStream& stream, QCryptographicHash* digest) {
+  const auto put = [&](const char* data, qint64 size) {
+    if (size <= 0) return;
+    if (digest) digest->addData(QByteArrayView(data, size));
+    stream.WriteBytes(data, size);
+  };
+  // A store's record goes through a buffer of its own, so that the digest sees its bytes too.
+  QByteArray record;
   qint64 raw = 0;
-  const bool order = stream.BigEndian();
   for (Piece& piece : mPieces) {
-    stream.WriteBytes(mRaw.constData() + raw, piece.rawEnd - raw);
+    put(mRaw.constData() + raw, piece.rawEnd - raw);
     raw = piece.rawEnd;
     if (piece.kind == Kind::Shared) {
       SharedBytes& shared = mShared[piece.index];
-      stream.WriteBytes(shared.bytes.constData() + shared.at, shared.size);
+      put(shared.bytes.constData() + shared.at, shared.size);
       shared = SharedBytes();
     } else {
       claDynamicVariables::Frozen& store = mStores[piece.index];
-      stream.SetBigEndian(piece.bigEndian);
-      store.Save(stream, piece.design);
-      stream.SetBigEndian(order);
+      record.resize(0);
+      {
+        claBinaryStream out(&record);
+        out.SetBigEndian(piece.bigEndian);
+        store.Save(out, piece.design);
+      }
+      put(record.constData(), record.size());
       store = claDynamicVariables::Frozen();
     }
   }
-  stream.WriteBytes(mRaw.constData() + raw, mRaw.size() - raw);
+  put(mRaw.constData() + raw, mRaw.size() - raw);
   mPieces.clear();
   mShared.clear();
   mStores.clear();

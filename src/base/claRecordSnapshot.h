@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <vector>
 
+class QCryptographicHash;
 class claBinaryStream;
 
 // The bytes a writer gives a recording claBinaryStream, kept so that they can be written out
@@ -25,8 +26,8 @@ class claRecordSnapshot {
 
   // Writes everything recorded, in its order, and lets go of each piece once it is written, so
   // that what the snapshot held shrinks as the file grows. Errors pass to the caller (the
-  // snapshot is then spent).
-  void WriteOut(claBinaryStream& stream);
+  // snapshot is then spent). `digest`, when given, takes every byte written, in order.
+  void WriteOut(claBinaryStream& stream, QCryptographicHash* digest = nullptr);
   // The pieces recorded (small fields between two others count as one).
   size_t Pieces() const { return mPieces.size(); }
 

@@ -5,6 +5,7 @@
 #include "claRecordSnapshot.h"
 #include "claSafeFile.h"
 
+#include <QCryptographicHash>
 #include <QThread>
 #include <QTimer>
 
@@ -29,10 +30,11 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
     return result;
   }
   claSafeFile file(request.path);
+  QCryptographicHash digest{QCryptographicHash::Algorithm(claFileIdentity::kDigestAlgorithm)};
   try {
     if (!file.Open(&result.reason)) throw claIOException(result.reason);
     claBinaryStream stream(&file.Device());
-    request.snapshot->WriteOut(stream);
+    request.snapshot->WriteOut(stream, &digest);
     stream.Flush();
     request.snapshot.reset();
     if (!file.Commit(&result.reason)) throw claIOException(result.reason);
@@ -47,7 +49,9 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
   }
   request.snapshot.reset();
   result.end = End::Saved;
-  result.written = claFileIdentity::WithDigest(file.Target());
+  // The bytes are the ones written: their digest was taken on the way.
+  result.written = claFileIdentity::Of(file.Target());
+  result.written.digest = digest.result();
   return result;
 }
 

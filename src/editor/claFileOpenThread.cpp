@@ -15,8 +15,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 claFileOpenThread::claFileOpenThread(const QString& path, bool design, winDocument* document, const QString& caption)
@@ -52,26 +50,12 @@ void claFileOpenThread::Event_ThreadRun() {
     mResult.error = Multilingual::GetString(QStringLiteral("ProjectFileOpenError"), name, file.errorString());
     return;
   }
-  // The file as it was read, for the saves to tell whether another writer replaced it since: its
-  // bytes are hashed beside the read (they are in the system's cache), and the record holds only
-  // when the file stayed the same throughout.
+  // The file as it was read, for the saves to tell whether another writer replaced it since; the
+  // record holds only when the file stayed the same throughout the read.
   const claFileIdentity before = claFileIdentity::Of(mPath);
-  QByteArray digest;
-  std::thread hashing;
-  try {
-    hashing = std::thread([&digest, path = mPath] { digest = claFileIdentity::DigestOf(path); });
-  } catch (const std::system_error&) {
-  }
   mResult = claProjectFile::Read(file, mDesign, name, &Progress);
-  if (hashing.joinable())
-    hashing.join();
-  else
-    digest = claFileIdentity::DigestOf(mPath);
   const claFileIdentity after = claFileIdentity::Of(mPath);
-  if (after.SameIdentity(before)) {
-    mRecord = after;
-    mRecord.digest = digest;
-  }
+  if (after.SameIdentity(before)) mRecord = after;
   // What killed saves of this file left beside it goes once the file itself proved whole; beside a
   // file that cannot be read, such a copy may be all the user has.
   if (mResult.project && !mResult.incomplete) claSafeFile::RemoveStaleTemporaries(mPath);
@@ -134,7 +118,7 @@ void claFileOpenThread::ShowResult(bool untitled) {
   if (!untitled) {
     mWindow->File = mPath;
     mWindow->SuggestionName = SuggestionNameOf(mPath);
-    mWindow->FileRecord = mRecord;
+    mWindow->NoteFileRead(mPath, mRecord);
   }
   mWindow->SetContentsChanged(false);
   mWindow->AutosaveContentChanged = false;

@@ -190,6 +190,10 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   bool WaitForSave();
   // The file on disk as this document last read or wrote it; unknown when none was.
   claFileIdentity FileRecord;
+  // The document was read from `path`, which was `read` throughout: it becomes FileRecord, and
+  // its digest is taken on a thread of its own (the window answers meanwhile), and joins the
+  // record once done if the file is still the one read. Main thread.
+  void NoteFileRead(const QString& path, const claFileIdentity& read);
   // Holds the lock file beside `path` (QLockFile), which tells another process that opens the file
   // that this one has it open. A lock held by a process that runs asks the user whether to open
   // the file all the same (true: yes, and no lock is held); a lock of a process that is gone is
@@ -602,6 +606,11 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   std::unique_ptr<QLockFile> mNewFileLock;  // the lock of a save's new file, until it is saved
   void SaveEnded();
   bool StartSnapshotSave(SaveRequest request, bool overwrite);
+  // The digest of the file read, being taken (NoteFileRead); stopped and waited for when the
+  // window lets go of the file.
+  struct FileDigest;
+  std::unique_ptr<FileDigest> mFileDigest;
+  void StopFileDigest();
   // The fit's bar in the strip of the page buttons, beside the last of them: it covers none.
   void PlaceFitProgress();
   bool mClosed = false;

@@ -494,6 +494,7 @@ void winDocument::Event_Close() {
   if (claDocumentAutosave* autosave = Autosave()) autosave->RemoveWindow(*this);
   SetProject(nullptr);
   // The file is let go once its last save is on the disk.
+  StopFileDigest();
   if (mSaving) WaitForSave();
   mFileLock.reset();
   mFileLockPath.clear();

@@ -314,9 +314,8 @@ TEST_F(AutosaveCrash, ACrashInAJobsLibraryFindsTheOwnersLastChangeInItsCopy) {
 // second deleted does not come back without a word; replaced only when the user says so.
 TEST_F(AutosaveCrash, TwoCopiesOnOneFileNeverUndoEachOthersSaveUnasked) {
   ProgramStart start(mDir);
-  auto owned = std::make_unique<claTestUserInterface>();
-  claTestUserInterface* ui = owned.get();
-  start.app.SetUserInterface(std::move(owned));
+  claTestUserInterface* ui = &TestUserInterface();
+  ui->Clear();
   const QString file = mDir.filePath("shared.svp");
   ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("first"), file, false), claProjectFile::SaveResult::Saved);
   auto* window = new winDocument;
@@ -346,4 +345,5 @@ TEST_F(AutosaveCrash, TwoCopiesOnOneFileNeverUndoEachOthersSaveUnasked) {
   EXPECT_EQ(Marker(file), "first, changed");
   EXPECT_FALSE(window->ContentsChanged());
   delete window;
+  ui->Clear();
 }
