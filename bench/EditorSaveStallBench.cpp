@@ -10,6 +10,7 @@
 // first, then the save. Save_Baseline saves the same document as the window did before it wrote
 // from a snapshot: the whole file serialised into memory on the main thread, then written.
 #include "BenchShapePages.h"
+#include "BenchLongestStall.h"
 #include "BenchWidgetMain.h"
 #include "claFileOpenThread.h"
 #include "claProject.h"
@@ -52,31 +53,6 @@ double StatusMiB(const char* field) {
 void ResetPeak() {
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-// The longest gap between the ticks of a main-thread timer from `work`, started from the event
-// loop, until `done` answers true.
-qint64 LongestStall(const std::function<void()>& work, const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  bool started = false;
-  clock.start();
-  tick.start();
-  QTimer::singleShot(0, [&] {
-    work();
-    started = true;
-  });
-  while (!started || !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-  tick.stop();
-  return std::max(longest, clock.elapsed() - last);
 }
 
 // A window with the project opened from its file; `fitted`: once the fit of the open has ended.
