@@ -9,6 +9,7 @@
 // AutosaveStall_OtherWindow takes the copy as AutosaveStall does while a second, small window's
 // period comes once the copy's bytes are written and are going to the disk: that window's entry
 // changes, so the list file is written while the disk is busy with the copy.
+#include "BenchLongestStall.h"
 #include "BenchWidgetMain.h"
 #include "BenchShapePages.h"
 #include "claAutosave.h"
@@ -74,35 +75,6 @@ struct Document {
 Document& TheDocument() {
   static Document& document = KeepForTheRun<Document>();
   return document;
-}
-
-// The longest gap between the ticks of a main-thread timer while `work` is started from the event
-// loop and until `done` answers true; `meanwhile` runs at every turn of the loop after the start.
-qint64 LongestStall(const std::function<void()>& work, const std::function<bool()>& done,
-                    const std::function<void()>& meanwhile = {}) {
-  QElapsedTimer clock;
-  qint64 last = 0, longest = 0;
-  QTimer tick;
-  tick.setTimerType(Qt::PreciseTimer);
-  tick.setInterval(1);
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    const qint64 now = clock.elapsed();
-    longest = std::max(longest, now - last);
-    last = now;
-  });
-  bool started = false;
-  clock.start();
-  tick.start();
-  QTimer::singleShot(0, [&] {
-    work();
-    started = true;
-  });
-  while (!started || !done()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    if (started && meanwhile) meanwhile();
-  }
-  tick.stop();
-  return std::max(longest, clock.elapsed() - last);
 }
 
 void AutosaveStall(benchmark::State& state) {

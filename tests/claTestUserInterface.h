@@ -87,6 +87,21 @@ class claTestUserInterface : public claUserInterface {
     QMutexLocker lock(&mMutex);
     return mChoiceAnswer;
   }
+  // Records the question of several buttons and answers with the index set by SetButtonsAnswer
+  // (the last, cancel, at first).
+  int ShowButtons(const QString& message, const QString& explanation, const QStringList& captions) override {
+    {
+      QMutexLocker lock(&mMutex);
+      mQuestions << message + QLatin1Char('\n') + explanation;
+    }
+    RunBox();
+    QMutexLocker lock(&mMutex);
+    return mButtonsAnswer >= 0 && mButtonsAnswer < captions.size() ? mButtonsAnswer : int(captions.size()) - 1;
+  }
+  void SetButtonsAnswer(int answer) {
+    QMutexLocker lock(&mMutex);
+    mButtonsAnswer = answer;
+  }
   void SetChoiceAnswer(Choice answer) {
     QMutexLocker lock(&mMutex);
     mChoiceAnswer = answer;
@@ -190,6 +205,7 @@ class claTestUserInterface : public claUserInterface {
     mProgramErrorAnswer = ProgramErrorAnswer::Ignore;
     mBeeps = 0;
     mQuestionAnswer = true;
+    mButtonsAnswer = -1;
     mWhileAsked = nullptr;
     mSaveDialogs.clear();
     mSaveFileAnswer.clear();
@@ -238,6 +254,7 @@ class claTestUserInterface : public claUserInterface {
   QStringList mQuestions;
   bool mQuestionAnswer = true;
   std::function<void()> mWhileAsked;
+  int mButtonsAnswer = -1;
   Choice mChoiceAnswer = Choice::Cancel;
   QStringList mSaveDialogs;
   QString mSaveFileAnswer;

@@ -197,6 +197,17 @@ bool claAutosave::Save(winDocument& window) {
     entry.insert(QLatin1String("Path"), window.File.isEmpty() ? QString() : QDir::toNativeSeparators(window.File));
     entry.insert(QLatin1String("ContentsChanged"), window.ContentsChanged());
     entry.insert(QLatin1String("SuggestionName"), window.SuggestionName);
+    // The file as the document last read or wrote it: after a crash, its next save still tells
+    // another writer's file from its own.
+    if (window.FileRecord.Known()) {
+      const claFileIdentity& f = window.FileRecord;
+      entry.insert(QLatin1String("FileIdentity"),
+                   QJsonArray{QString::number(f.device), QString::number(f.inode), QString::number(f.changeSeconds),
+                              QString::number(f.changeNanoseconds), QString::number(f.size),
+                              QString::fromLatin1(f.digest.toHex())});
+    } else {
+      entry.remove(QLatin1String("FileIdentity"));
+    }
     const int at = FindEntry(window.AutosaveId);
     if (at >= 0)
       mInfo.replace(at, entry);
@@ -481,6 +492,23 @@ void claAutosave::PrepareWindow(winDocument& window) {
     }
   }
   if (window.Project()) window.Project()->File = window.File;
+  // The document's file as the run that made the copy last read or wrote it; without that record
+  // its first save asks before it replaces a file that is there. The file is held as an opened
+  // one is.
+  window.FileRecord = claFileIdentity();
+  const QJsonArray identity = entry.value(QLatin1String("FileIdentity")).toArray();
+  if (!window.File.isEmpty() && identity.size() == 6) {
+    claFileIdentity& f = window.FileRecord;
+    bool ok[5] = {};
+    f.device = identity[0].toString().toULongLong(&ok[0]);
+    f.inode = identity[1].toString().toULongLong(&ok[1]);
+    f.changeSeconds = identity[2].toString().toLongLong(&ok[2]);
+    f.changeNanoseconds = identity[3].toString().toLongLong(&ok[3]);
+    f.size = identity[4].toString().toLongLong(&ok[4]);
+    f.digest = QByteArray::fromHex(identity[5].toString().toLatin1());
+    if (!(ok[0] && ok[1] && ok[2] && ok[3] && ok[4]) || f.size < 0) f = claFileIdentity();
+  }
+  if (!window.File.isEmpty()) window.TakeFileLock(window.File);
   if (changed) window.SetSaveChanged();
   window.SuggestionName = suggestion;
 }

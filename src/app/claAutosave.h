@@ -21,7 +21,9 @@ class winDocument;
 // the work of a run that ended without an orderly quit opens again at the next start.
 //
 // The folder holds the list "AutosaveInfo.json" (a JSON array of {"Id", "Path", "ContentsChanged",
-// "SuggestionName"}, one entry per window autosaved since it opened) and one project file
+// "SuggestionName", "FileIdentity"}, one entry per window autosaved since it opened;
+// "FileIdentity", where known, is the document's file as the window last read or wrote it:
+// device, inode, change seconds and nanoseconds, size and hex digest, as texts) and one project file
 // "<id>.svp" per document; "<id>.saving.svp" is a copy being written. Entries keep the order of
 // their first autosave; a window's later autosaves replace its entry in place; its close drops it.
 // A copy outlives its entry until Clean prunes it at quit.

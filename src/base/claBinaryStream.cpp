@@ -1,4 +1,5 @@
 #include "claBinaryStream.h"
+#include "claRecordSnapshot.h"
 
 #include "claException.h"
 
@@ -31,6 +32,10 @@ claBinaryStream::claBinaryStream(QIODevice* device) : mDevice(device) {
   if (!device) throw claNilObjectException(QStringLiteral("No device for the stream."));
 }
 
+claBinaryStream::claBinaryStream(claRecordSnapshot* snapshot) : mRecording(snapshot) {
+  if (!snapshot) throw claNilObjectException(QStringLiteral("No snapshot for the stream."));
+}
+
 claBinaryStream::~claBinaryStream() {
   // A destructor must not throw; callers that care about write errors call Flush or Close first.
   try {
@@ -58,6 +63,10 @@ void claBinaryStream::Append(QByteArray& bytes, const void* data, qint64 size) {
 }
 
 void claBinaryStream::Put(const void* data, qint64 size) {
+  if (mRecording) {
+    mRecording->Raw(data, size);
+    return;
+  }
   if (mOut) {
     Append(*mOut, data, size);
     return;
@@ -247,6 +256,15 @@ void claBinaryStream::WriteByte(quint8 v) { Put(&v, 1); }
 void claBinaryStream::WriteBytes(const char* data, qint64 size) {
   if (size > 0) Put(data, size);
 }
+void claBinaryStream::WriteShared(const QByteArray& bytes, qint64 at, qint64 size) {
+  if (size <= 0) return;
+  if (at < 0 || at + size > bytes.size()) throw claIOException(QStringLiteral("A write past the end of its bytes."));
+  if (mRecording)
+    mRecording->Shared(bytes, at, size);
+  else
+    Put(bytes.constData() + at, size);
+}
+
 void claBinaryStream::WritePString(const QByteArray& utf8) {
   const QByteArray cut = claTruncateUtf8(utf8, 255);
   WriteByte(static_cast<quint8>(cut.size()));

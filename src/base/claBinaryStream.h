@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class QIODevice;
+class claRecordSnapshot;
 
 // The binary stream of every record the program writes: project files, design files, undo journal.
 // Numbers are little-endian unless the stream is switched to big-endian (the undo journal's
@@ -25,6 +26,9 @@ class claBinaryStream {
   explicit claBinaryStream(const QByteArray& bytes);
   // Reads or writes the open device, which must outlive the stream. Not owned.
   explicit claBinaryStream(QIODevice* device);
+  // Records what is written into `snapshot` (which must outlive the stream), to be written out
+  // later: a store's Save keeps its entries there instead of writing them (Recording).
+  explicit claBinaryStream(claRecordSnapshot* snapshot);
   ~claBinaryStream();
 
   // Byte order of every number written or read from now on; little-endian by default.
@@ -43,6 +47,10 @@ class claBinaryStream {
   void WriteByte(quint8 v);
   void WriteBytes(const char* data, qint64 size);
   void WriteBytes(const QByteArray& bytes) { WriteBytes(bytes.constData(), bytes.size()); }
+  // `size` bytes of `bytes` from `at` on; a recording stream holds them shared instead of copying.
+  void WriteShared(const QByteArray& bytes, qint64 at, qint64 size);
+  // The snapshot a recording stream writes into; null for every other stream.
+  claRecordSnapshot* Recording() const { return mRecording; }
   // One length byte, then the bytes. Longer text is cut at 255 bytes on a UTF-8 character boundary.
   void WritePString(const QByteArray& utf8);
   void WritePString(const QString& text) { WritePString(text.toUtf8()); }
@@ -125,6 +133,7 @@ class claBinaryStream {
   [[noreturn]] void ThrowEnd(qint64 wanted) const;
 
   QByteArray* mOut = nullptr;     // memory writing
+  claRecordSnapshot* mRecording = nullptr;
   QByteArray mIn;                 // memory reading, or the device read buffer
   qint64 mInPos = 0;
   QIODevice* mDevice = nullptr;

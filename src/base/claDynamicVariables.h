@@ -101,6 +101,9 @@ class claDynamicVariables {
   void CopyValuesToDyn(claDynamicVariables* target) const;
   // A store holding the same entries, in the same order, with the same design marks.
   std::unique_ptr<claDynamicVariables> Duplicate(claPropertyJournalOwner* owner) const;
+  // The store's record as it stands now, to be written later, on any thread (see Frozen).
+  class Frozen;
+  Frozen Freeze() const;
 
   // Typed reads through Value() (variant-set rule).
   qint64 GetInt(QStringView key) const { return ValueRef(key).ToInt64(); }
@@ -259,7 +262,11 @@ class claDynamicVariables {
   // The record reader.
   void LoadEntry(claBinaryStream& stream, bool design, qsizetype& hint);
   qint32 LoadExpectedEntries(claBinaryStream& stream, qsizetype& hint, qint32 most);
-  void SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v, bool design) const;
+  void SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v, bool design) const {
+    SaveEntry(stream, key, v, design, mDesignValueCritical);
+  }
+  static void SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v, bool design,
+                        const QHash<QString, QString>& critical);
   void NoteWrite(bool tree);
   // A write changed what the store holds.
   void Changed(bool place = false) {
@@ -296,6 +303,26 @@ class claDynamicVariables {
   quint64 mSettingsGeneration = 0;
   quint64 mTreeKeyStamp = 0;
   qint32 mExpectedEntries = 0;  // see ExpectRecord; until the next Load
+
+ public:
+  // A store's record frozen as it stood: Save writes the bytes the store's Save wrote then. It
+  // holds the store's entries as values (texts implicitly shared, the kind table's entries by one
+  // reference), never the store, so the store may go or change meanwhile; its own written values
+  // and entries are all it allocates. Made on the store's thread, then used by one thread at a time.
+  class Frozen {
+   public:
+    Frozen() = default;
+    void Save(claBinaryStream& stream, bool design) const;
+
+   private:
+    friend class claDynamicVariables;
+    std::shared_ptr<const std::vector<Entry>> mBase;
+    size_t mBaseCount = 0;
+    std::vector<WrittenWord> mWritten;
+    std::vector<claValue> mWrittenValues;
+    std::vector<Entry> mEntries;
+    QHash<QString, QString> mDesignValueCritical;
+  };
 };
 
 // Sets a thread's variant set for a scope and restores the previous one, also on an exception.

@@ -4,6 +4,7 @@
 
 #include "claBinaryStream.h"
 #include "claException.h"
+#include "claRecordSnapshot.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -131,7 +132,7 @@ class EntryFields {
 }  // namespace
 
 void claDynamicVariables::SaveEntry(claBinaryStream& stream, const claKeyName* key, const claValue& v,
-                                    bool design) const {
+                                    bool design, const QHash<QString, QString>& critical) {
   qint32 tag = TagInteger;
   switch (v.GetKind()) {
     case claValue::Kind::Integer: {
@@ -155,7 +156,7 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const claKeyName* k
     case TagDouble: out.Double(v.ToDouble()); break;
     case TagDate: out.Double(v.ToDate().seconds); break;
     case TagString:
-      if (design && !mDesignValueCritical.isEmpty() && mDesignValueCritical.contains(key->folded)) {
+      if (design && !critical.isEmpty() && critical.contains(key->folded)) {
         out.Int32(0);
       } else {
         text = v.StringPtr();
@@ -178,8 +179,46 @@ void claDynamicVariables::SaveEntry(claBinaryStream& stream, const claKeyName* k
 }
 
 void claDynamicVariables::Save(claBinaryStream& stream, bool design) const {
+  // A stream that records a snapshot keeps the entries, to be written on another thread.
+  if (claRecordSnapshot* snapshot = stream.Recording()) {
+    snapshot->Store(Freeze(), design, stream.BigEndian());
+    return;
+  }
   stream.WriteInt32(static_cast<qint32>(Count()));
   for (qsizetype i = 0; i < Count(); ++i) SaveEntry(stream, NameAt(i), ValueOf(i), design);
+}
+
+claDynamicVariables::Frozen claDynamicVariables::Freeze() const {
+  Frozen frozen;
+  // The table's entries are shared by every store of the kind and never written: one reference.
+  if (mBaseCount > 0 && !mBase) throw claException(QStringLiteral("A store's shared entries have no owner."));
+  frozen.mBase = mBase;
+  frozen.mBaseCount = mBaseCount;
+  frozen.mWritten = mWritten;
+  frozen.mWrittenValues = mWrittenValues;
+  frozen.mEntries = mEntries;
+  frozen.mDesignValueCritical = mDesignValueCritical;
+  return frozen;
+}
+
+void claDynamicVariables::Frozen::Save(claBinaryStream& stream, bool design) const {
+  const size_t count = mBaseCount + mEntries.size();
+  stream.WriteInt32(static_cast<qint32>(count));
+  for (size_t at = 0; at < count; ++at) {
+    if (at >= mBaseCount) {
+      const Entry& e = mEntries[at - mBaseCount];
+      SaveEntry(stream, e.key.get(), e.value, design, mDesignValueCritical);
+      continue;
+    }
+    const Entry& e = (*mBase)[at];
+    const claValue* value = &e.value;
+    if (!mWritten.empty()) {
+      const WrittenWord& w = mWritten[at >> 6];
+      const quint64 bit = quint64(1) << (at & 63);
+      if (w.bits & bit) value = &mWrittenValues[w.before + size_t(std::popcount(w.bits & (bit - 1)))];
+    }
+    SaveEntry(stream, e.key.get(), *value, design, mDesignValueCritical);
+  }
 }
 
 namespace {

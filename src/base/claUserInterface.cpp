@@ -26,6 +26,11 @@ claUserInterface::Choice claUserInterface::ShowChoice(const QString& message, co
   return Choice::Cancel;
 }
 
+int claUserInterface::ShowButtons(const QString& message, const QString& explanation, const QStringList& captions) {
+  qWarning().noquote() << "Question answered with cancel:" << message + QLatin1Char(' ') + explanation;
+  return int(captions.size()) - 1;
+}
+
 claUserInterface::ProgramErrorAnswer claUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {
   qWarning().noquote() << "Program error:" << dialog.Message + QLatin1Char('\n') + dialog.Report;
   return ProgramErrorAnswer::Ignore;

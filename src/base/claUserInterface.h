@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 // Message boxes of the program, reached through the host. This base answers without a display:
@@ -28,6 +29,10 @@ class claUserInterface {
   enum class Choice { Action, Alternate, Cancel };
   virtual Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
                             const QString& alternateCaption, const QString& cancelCaption);
+  // A modal question with the caution icon and a button for each of `captions`: the first is the
+  // default, the last cancels (Escape). Answers the index of the button pressed. Nobody can answer
+  // here: the last.
+  virtual int ShowButtons(const QString& message, const QString& explanation, const QStringList& captions);
 
   // The save dialog of an export's target: starts in `startFolder` (when it exists) with
   // `suggestedName`; the chosen path, or empty. Nobody can choose here: empty.

@@ -118,6 +118,12 @@ void Later::Slice() {
     return;
   }
   mTimer.setInterval(0);
+  Step();
+  if (!Done()) mTimer.start();
+}
+
+void Later::Step() {
+  if (mEnded) return;
   QElapsedTimer clock;
   clock.start();
   Recheck();
@@ -132,7 +138,6 @@ void Later::Slice() {
   }
   if (mProgress) mProgress(qsizetype(mNext), qsizetype(mAreas.size()));
   if (Done()) End();
-  else mTimer.start();
 }
 
 void Later::Finish() {

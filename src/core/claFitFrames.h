@@ -59,7 +59,12 @@ class Later {
   int Start();
   // Fits what is left now, in batches with `progress` told after each, and ends the fit.
   void Finish();
+  // Fits one slice now, whatever holds the document (the caller takes it: a sheet of its own over
+  // the window), and ends the fit when nothing is left.
+  void Step();
   bool Done() const { return mNext >= mAreas.size(); }
+  qsizetype Fitted() const { return qsizetype(mNext); }
+  qsizetype Total() const { return qsizetype(mAreas.size()); }
   int Grown() const { return mGrown; }
 
   // At most this many areas are fitted in Start besides the shown page's.

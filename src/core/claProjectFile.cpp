@@ -11,6 +11,7 @@
 #include "claOutOfMemory.h"
 #include "claProject.h"
 #include "claProjectWriter.h"
+#include "claRecordSnapshot.h"
 #include "claSafeFile.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,15 @@ void claProjectFile::Write(claProject& project, QIODevice& device, bool design) 
   while (writer.WriteNext()) {
   }
   stream.Flush();
+}
+
+std::unique_ptr<claRecordSnapshot> claProjectFile::Snapshot(claProject& project, bool design) {
+  auto snapshot = std::make_unique<claRecordSnapshot>();
+  claBinaryStream stream(snapshot.get());
+  claProjectWriter writer(project, stream, design, true);
+  while (writer.WriteNext()) {
+  }
+  return snapshot;
 }
 
 claProjectFile::SaveResult claProjectFile::Save(claProject& project, const QString& path, bool design,

@@ -9,6 +9,7 @@
 class QImage;
 class QIODevice;
 class claProject;
+class claRecordSnapshot;
 struct claPerformProgress;
 
 // Project and design files on disk: the header ("Solvanto Version <version> Document" as a short
@@ -41,6 +42,12 @@ class claProjectFile {
   // reason, the old file kept. Cancelled (CancelSave set while writing): nothing told, old file kept.
   static SaveResult Save(claProject& project, const QString& path, bool design, bool explicitSave = true,
                          QString* error = nullptr);
+
+  // The bytes Write would write now, taken without serialising the records: every store is kept
+  // frozen (its values shared) and written later, on any thread, by claRecordSnapshot::WriteOut,
+  // which then writes exactly what Write would have written at this moment. Main thread (it reads
+  // the model and runs the save's own steps, as Write does). Errors pass to the caller.
+  static std::unique_ptr<claRecordSnapshot> Snapshot(claProject& project, bool design);
 
   // Saves bytes that Write made earlier (a snapshot taken on the main thread) the same safe way;
   // Failed is told like Save's.

@@ -120,7 +120,7 @@ bool claProjectWriter::WriteNext() {
       }
       // A large entry (a video) goes in several pieces: copying it whole would be one long piece.
       const qint64 n = std::min(kMediaPiece, qint64(mMediaBytes.size()) - mMediaAt);
-      mStream.WriteBytes(mMediaBytes.constData() + mMediaAt, n);
+      mStream.WriteShared(mMediaBytes, mMediaAt, n);
       mMediaAt += n;
       if (mMediaAt < mMediaBytes.size()) break;
       mMediaBytes = QByteArray();

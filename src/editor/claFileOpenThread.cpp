@@ -50,7 +50,12 @@ void claFileOpenThread::Event_ThreadRun() {
     mResult.error = Multilingual::GetString(QStringLiteral("ProjectFileOpenError"), name, file.errorString());
     return;
   }
+  // The file as it was read, for the saves to tell whether another writer replaced it since; the
+  // record holds only when the file stayed the same throughout the read.
+  const claFileIdentity before = claFileIdentity::Of(mPath);
   mResult = claProjectFile::Read(file, mDesign, name, &Progress);
+  const claFileIdentity after = claFileIdentity::Of(mPath);
+  if (after.SameIdentity(before)) mRecord = after;
   // What killed saves of this file left beside it goes once the file itself proved whole; beside a
   // file that cannot be read, such a copy may be all the user has.
   if (mResult.project && !mResult.incomplete) claSafeFile::RemoveStaleTemporaries(mPath);
@@ -60,6 +65,11 @@ void claFileOpenThread::Event_ThreadFinish() {
   // A conversion that stopped part-way is no project of the file: a window reverting to it keeps
   // what it shows.
   if (mResult.incomplete) mResult.project.reset();
+  // A file another copy of the program has open opens here only when the user says so.
+  if (mResult.project && !mDesign && mWindow && !mWindow->TakeFileLock(mPath)) {
+    mResult.project.reset();
+    mResult.error.clear();
+  }
   if (!mResult.project) {
     // A failure that escaped the read was already reported through the program error dialog.
     mErrorText = mResult.error;
@@ -108,6 +118,7 @@ void claFileOpenThread::ShowResult(bool untitled) {
   if (!untitled) {
     mWindow->File = mPath;
     mWindow->SuggestionName = SuggestionNameOf(mPath);
+    mWindow->NoteFileRead(mPath, mRecord);
   }
   mWindow->SetContentsChanged(false);
   mWindow->AutosaveContentChanged = false;

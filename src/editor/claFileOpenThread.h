@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claFileIdentity.h"
+
 #include "claPerformThread.h"
 #include "claProjectFile.h"
 
@@ -46,6 +48,7 @@ class claFileOpenThread : public claPerformThread {
   bool mDesign;
   QPointer<winDocument> mWindow;  // the same object as Document(), typed for the finish
   claProjectFile::ReadResult mResult;  // written by the worker, taken by the finish
+  claFileIdentity mRecord;             // the same; unknown when the file changed during the read
   bool mLoaded = false;
   QString mErrorText;
 };

@@ -1,6 +1,11 @@
 #include "winDocument.h"
 
 #include <QBuffer>
+#include <QPointer>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <QLockFile>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +23,8 @@
 #include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claSnapshotSave.h"
+#include "claFileIdentity.h"
 #include "claWindowButton.h"
 
 namespace {
@@ -46,8 +53,48 @@ winDocument::winDocument(QWidget* parent) : claWindowMenuWindow(parent) {
   // (timOpen_Action).
 }
 
+struct winDocument::FileDigest {
+  std::atomic<bool> stop{false};
+  std::thread thread;
+};
+
+void winDocument::StopFileDigest() {
+  if (!mFileDigest) return;
+  mFileDigest->stop = true;
+  if (mFileDigest->thread.joinable()) mFileDigest->thread.join();
+  mFileDigest.reset();
+}
+
+void winDocument::NoteFileRead(const QString& path, const claFileIdentity& read) {
+  StopFileDigest();
+  FileRecord = read;
+  if (!read.Known()) return;
+  auto digest = std::make_unique<FileDigest>();
+  FileDigest* running = digest.get();
+  QPointer<winDocument> self(this);
+  try {
+    digest->thread = std::thread([running, self, path, read] {
+      const QByteArray bytes = claFileIdentity::DigestOf(path, &running->stop);
+      if (bytes.isEmpty() || !claFileIdentity::Of(path).SameIdentity(read)) return;
+      // The window waits for this thread before it goes, so it is there when the call runs.
+      QMetaObject::invokeMethod(
+          self.data(),
+          [self, read, bytes] {
+            if (self && self->FileRecord.SameIdentity(read) && self->FileRecord.digest.isEmpty())
+              self->FileRecord.digest = bytes;
+          },
+          Qt::QueuedConnection);
+    });
+  } catch (const std::system_error&) {
+    // No thread: the record keeps no digest, and a file whose identity moved counts as changed.
+    return;
+  }
+  mFileDigest = std::move(digest);
+}
+
 winDocument::~winDocument() {
   ::OpenWindows().removeAll(this);
+  StopFileDigest();
   mFitLater.reset();
   DetachProject();  // the canvas goes after the project: it must not keep the project's pages
 }

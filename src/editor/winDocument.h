@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "claFileIdentity.h"
 #include "claFitFrames.h"
 #include "claQuitEdit.h"
 #include "claShowPageTimer.h"
@@ -62,6 +63,9 @@ class QPrinter;
 //
 // The window is still small: it carries what the jobs, autosave and quit coordination need.
 // The page canvas, project list, panels and menus of a full document window attach to it.
+class QLockFile;
+class claSnapshotSave;
+
 class winDocument : public claWindowMenuWindow, public claShowTarget {
   Q_OBJECT
  public:
@@ -81,6 +85,11 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // already in PrepareForJob), a save, a close; the fit's slices never run while a job holds the
   // document, nor inside a loop run on top of the window's.
   void FinishOpenedFrames();
+  // The same for a command that needs the document whole (a save, the code view): the rest of the
+  // fit runs under a window-modal sheet that shows how far it is and offers Stop; the window keeps
+  // painting. False when the user stopped: the command is then not carried out, and the fit goes
+  // on between the window's events as before.
+  bool FinishOpenedFramesFor(const QString& what);
 
   // The document's file; empty while the document has never been saved.
   QString File;
@@ -152,8 +161,9 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // job reads a whole document; what the editor still holds goes into the document (the code
   // view's text, an in-place edit), and a changed document's recovery copy is on the disk, so that
   // what the owner typed comes back at the next start whatever becomes of the process. Preview,
-  // code view, export, publish and print start here.
-  void PrepareForJob();
+  // code view, export, publish and print start here. False when the user stopped the fit: the
+  // job is then not started.
+  bool PrepareForJob();
   // The close guard: true refuses the close. A window whose autosave copy is being written
   // refuses without a question; otherwise a changed document asks Save, Don't Save or Cancel.
   bool Event_CancelClose();
@@ -162,20 +172,38 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // The open document windows, in the order they opened.
   static const QList<winDocument*>& DocumentWindows();
 
-  // --- Saving. A save takes its bytes on the main thread (WriteFile1) and writes them through a
-  // temporary that replaces the file only when complete (WriteFile2).
+  // --- Saving. A save takes a snapshot of the document on the main thread (claProjectFile::
+  // Snapshot: the save's own steps run, the stores are frozen, nothing is serialised) and a worker
+  // streams it to a temporary that replaces the file only when complete (claSnapshotSave); the
+  // window answers meanwhile, and what the user changes meanwhile stays marked changed: the mark
+  // clears only when nothing was changed since the snapshot. Before it writes, the save compares
+  // the file on disk with the one the document read or last wrote (FileRecord): another writer's
+  // file is never replaced without the user's word (keep theirs and reopen, save as, overwrite).
+  // A close waits for a running save.
   // The File menu's Save: to File, or to a place the user chooses when the document has none.
-  // True only when the file was written whole.
+  // Waits for the write; true only when the file was written whole.
   bool Save();
-  // The project file as bytes, written here on the main thread so that no other thread ever reads
-  // the model; `copy` (an autosave, a design) leaves the media library alone.
+  // Whether a save's write runs.
+  bool Saving() const { return mSaving != nullptr; }
+  // Waits until the running save, and what its end started (an overwrite the user chose, a save
+  // as), has ended; true when the last of them saved.
+  bool WaitForSave();
+  // The file on disk as this document last read or wrote it; unknown when none was.
+  claFileIdentity FileRecord;
+  // The document was read from `path`, which was `read` throughout: it becomes FileRecord, and
+  // its digest is taken on a thread of its own (the window answers meanwhile), and joins the
+  // record once done if the file is still the one read. Main thread.
+  void NoteFileRead(const QString& path, const claFileIdentity& read);
+  // Holds the lock file beside `path` (QLockFile), which tells another process that opens the file
+  // that this one has it open. A lock held by a process that runs asks the user whether to open
+  // the file all the same (true: yes, and no lock is held); a lock of a process that is gone is
+  // taken over. A folder where no lock can be made opens the file without one. Main thread.
+  bool TakeFileLock(const QString& path);
+  // The lock file of a project file.
+  static QString LockFileOf(const QString& path);
+  // The project file as bytes, written here on the main thread (the recovery copy's form);
+  // `copy` (an autosave, a design) leaves the media library alone.
   QByteArray WriteFile1(bool copy, bool design);
-  // Writes the bytes to `file`. A normal save (copy false) then makes `file` the document's file
-  // and clears the changed state; a copy leaves the window as it is. A failure is told to the user
-  // and leaves the old file whole. `chosen`: the user picked the place, which becomes the folder
-  // the next save dialog starts in. At its end, whether it went well or not, a close waiting for a
-  // write of this window is asked again (RequestPendingClose).
-  bool WriteFile2(const QString& file, const QByteArray& bytes, bool copy, bool design, bool chosen = false);
   // When a close waits for this window's write (QuitAfterSave), hands the request to the main
   // thread through a claAutosaveQuit. Main thread only; the autosave writer makes its own.
   void RequestPendingClose();
@@ -221,6 +249,10 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   // earlier format is overwritten, fetches the text being edited in place and writes. `copy`
   // writes without making the target the document's file. True only when the file was written.
   bool Save(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design, bool saveAs);
+  // Starts a save as Save(file, ...) does and returns while it writes; false when none started (a
+  // refusal, a cancelled choice or a stopped fit). A save asked while one writes waits for it.
+  bool StartSave(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design,
+                 bool saveAs);
   // The document came from a file of an earlier format: the next save asks before writing.
   bool OldVersionFileOverwriteWarning = false;
   // The title of the page the preview shows; empty when it has none.
@@ -555,6 +587,30 @@ class winDocument : public claWindowMenuWindow, public claShowTarget {
   std::unique_ptr<claFitFrames::Later> mFitLater;
   QProgressBar* mFitProgress = nullptr;
   bool mFinishingFit = false;
+  // The running save and what it was asked for.
+  struct SaveRequest {
+    QString target;
+    bool copy = false;
+    bool design = false;
+    bool chosen = false;
+    FileType type = FileType::Project;
+    QString suggestedName;
+    quint64 changes = 0;  // SaveChanges when the snapshot was taken
+  };
+  std::unique_ptr<claSnapshotSave> mSaving;
+  SaveRequest mSaveRequest;
+  bool mLastSaveSaved = false;
+  bool mSaveAgain = false;  // the menu's Save came while a save wrote
+  std::unique_ptr<QLockFile> mFileLock;
+  QString mFileLockPath;
+  std::unique_ptr<QLockFile> mNewFileLock;  // the lock of a save's new file, until it is saved
+  void SaveEnded();
+  bool StartSnapshotSave(SaveRequest request, bool overwrite);
+  // The digest of the file read, being taken (NoteFileRead); stopped and waited for when the
+  // window lets go of the file.
+  struct FileDigest;
+  std::unique_ptr<FileDigest> mFileDigest;
+  void StopFileDigest();
   // The fit's bar in the strip of the page buttons, beside the last of them: it covers none.
   void PlaceFitProgress();
   bool mClosed = false;

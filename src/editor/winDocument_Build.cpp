@@ -191,7 +191,7 @@ void winDocument::EndInPlaceEdit() {
 
 void winDocument::PreviewWebsite(bool external) {
   // The browser preview leaves the code view up; its edits belong in the site all the same.
-  PrepareForJob();
+  if (!PrepareForJob()) return;
   if (!external) {
     // The web engine ends the process when a thread is refused: it starts only with room for its
     // threads beside the build's, which run while the page loads.
@@ -216,12 +216,12 @@ void winDocument::PreviewWebsite(bool external) {
 }
 
 void winDocument::PublishWebsite(bool update) {
-  PrepareForJob();
+  if (!PrepareForJob()) return;
   std::make_shared<claHtmlPublishThread>(this, Text("DocumentBuildWebsite"), update)->Run();
 }
 
 bool winDocument::_ExportWebsite_Action() {
-  PrepareForJob();
+  if (!PrepareForJob()) return true;
   // The job asks for the folder when it starts and refuses a target that would take the project
   // or files it did not make with it.
   std::make_shared<claHtmlExportThread>(this, Text("DocumentBuildWebsite"))->Run();

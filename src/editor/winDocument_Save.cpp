@@ -4,6 +4,9 @@
 #include "claMenuBar.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QLockFile>
+#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -21,6 +24,7 @@
 #include "claEditor.h"
 #include "claFileOpenThread.h"
 #include "claHost.h"
+#include "claUserInterface.h"
 #include "claItemText.h"
 #include "claMedia.h"
 #include "claPage.h"
@@ -28,6 +32,8 @@
 #include "claPerformThread.h"
 #include "claProject.h"
 #include "claProjectFile.h"
+#include "claRecordSnapshot.h"
+#include "claSnapshotSave.h"
 #include "claTools.h"
 #include "winDesignExport.h"
 
@@ -149,10 +155,18 @@ bool winDocument::Save() { return Save(File, false, SuggestionName, FileType::Pr
 
 bool winDocument::Save(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design,
                        bool saveAs) {
+  if (!StartSave(file, copy, suggestedName, type, design, saveAs)) return false;
+  return WaitForSave();
+}
+
+bool winDocument::StartSave(const QString& file, bool copy, const QString& suggestedName, FileType type, bool design,
+                            bool saveAs) {
   if (!mProject) return false;
+  // One write at a time: the next snapshot must not overtake the file of the one before.
+  if (mSaving) WaitForSave();
   // A save writes the document fitted: with the fit of the open half done the file would hold
   // frames too small, and the changed mark would clear over them.
-  FinishOpenedFrames();
+  if (!FinishOpenedFramesFor(Text("DocumentFitBeforeSave"))) return false;
   // The code view's edits belong in the file, as in an export: parsed before the bytes are taken.
   if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   QString target = file;
@@ -174,21 +188,53 @@ bool winDocument::Save(const QString& file, bool copy, const QString& suggestedN
     Host().Error(Text("DocumentFileOpenInOtherWindow", QFileInfo(target).fileName()));
     return false;
   }
+  // A new file of the document is locked before it is written, as an opened one is.
+  mNewFileLock.reset();
+  const bool newFile = !copy && (File.isEmpty() || CanonicalPath(target) != CanonicalPath(File));
+  if (newFile) {
+    std::swap(mFileLock, mNewFileLock);
+    const QString held = std::exchange(mFileLockPath, QString());
+    const bool locked = TakeFileLock(target);
+    std::swap(mFileLock, mNewFileLock);
+    mFileLockPath = held;
+    if (!locked) return false;
+  }
   if (OldVersionFileOverwriteWarning && !Host().GetAllowOverwiteEarlierVersionFile(QFileInfo(target).fileName()))
     return false;
   OldVersionFileOverwriteWarning = false;
   // The newest text of an item edited in place lives in the editor page until it is handed over;
   // the file must hold it, so the save waits for it (a bounded time) before taking its bytes.
   if (claItemText* edited = WebEditedText(canEditor)) edited->FetchEditorText();
-  const QByteArray bytes = WriteFile1(copy, design);
-  if (bytes.isEmpty()) return false;
-  return WriteFile2(target, bytes, copy, design, chosen);
+  SaveRequest request{target, copy, design, chosen, type, suggestedName, 0};
+  // The file the user picked (its dialog asked before replacing one) or a copy is written as
+  // asked; the document's own file only while it is still the one this document read or wrote.
+  return StartSnapshotSave(std::move(request), chosen || copy);
+}
+
+bool winDocument::StartSnapshotSave(SaveRequest request, bool overwrite) {
+  std::unique_ptr<claRecordSnapshot> snapshot;
+  try {
+    // A new write must run whole: a stop asked of an earlier write is not meant for this one.
+    mProject->CancelSave = false;
+    if (!request.copy) mProject->Media().DeleteNotUsedMedia();
+    snapshot = claProjectFile::Snapshot(*mProject, request.design);
+  } catch (const std::exception& e) {
+    Host().Error(Text("ProjectSaveException") + QLatin1Char('\n') + QString::fromUtf8(e.what()));
+    mNewFileLock.reset();
+    return false;
+  }
+  request.changes = SaveChanges;
+  claSnapshotSave::Request write{std::move(snapshot), request.target, FileRecord, overwrite};
+  mSaveRequest = std::move(request);
+  mSaving = std::make_unique<claSnapshotSave>(std::move(write));
+  connect(mSaving.get(), &claSnapshotSave::Finished, this, &winDocument::SaveEnded);
+  mSaving->Start();
+  return true;
 }
 
 QByteArray winDocument::WriteFile1(bool copy, bool design) {
   if (!mProject) return {};
   try {
-    // A new write must run whole: a stop asked of an earlier write is not meant for this one.
     mProject->CancelSave = false;
     if (!copy) mProject->Media().DeleteNotUsedMedia();
     QByteArray bytes;
@@ -202,22 +248,126 @@ QByteArray winDocument::WriteFile1(bool copy, bool design) {
   }
 }
 
-bool winDocument::WriteFile2(const QString& file, const QByteArray& bytes, bool copy, bool design, bool chosen) {
-  Q_UNUSED(design);
-  const bool saved = claProjectFile::SaveBytes(bytes, file) == claProjectFile::SaveResult::Saved;
-  if (saved && !copy) {
-    const QFileInfo info(file);
-    if (AddToRecentMenu) AddToRecentMenu(info.absoluteFilePath());
-    SuggestionName = info.fileName().section(QLatin1Char('.'), 0, 0);
-    SetContentsChanged(false);
-    File = info.absoluteFilePath();
-    setWindowFilePath(File);
-    if (mProject) mProject->File = File;
-    if (chosen) Host().SetPathLastProject(QDir::toNativeSeparators(info.absolutePath()));
-    SetTitle();
+bool winDocument::WaitForSave() {
+  while (mSaving) {
+    mSaving->Wait();
+    SaveEnded();
+  }
+  return mLastSaveSaved;
+}
+
+void winDocument::SaveEnded() {
+  if (!mSaving || mSaving->Running()) return;
+  // The save may end inside its own signal: it goes once the signal has returned.
+  claSnapshotSave* save = mSaving.release();
+  save->deleteLater();
+  const SaveRequest request = mSaveRequest;
+  const claSnapshotSave::Result result = save->Outcome();
+  const QString name = QFileInfo(request.target).fileName();
+  mLastSaveSaved = false;
+  switch (result.end) {
+    case claSnapshotSave::End::Saved: {
+      mLastSaveSaved = true;
+      if (request.copy) break;
+      const QFileInfo info(request.target);
+      if (AddToRecentMenu) AddToRecentMenu(info.absoluteFilePath());
+      SuggestionName = info.fileName().section(QLatin1Char('.'), 0, 0);
+      // What the user changed while the bytes were written is not in the file.
+      if (SaveChanges == request.changes) SetContentsChanged(false);
+      File = info.absoluteFilePath();
+      FileRecord = result.written;
+      if (mNewFileLock) {
+        mFileLock = std::move(mNewFileLock);
+        mFileLockPath = LockFileOf(File);
+      }
+      setWindowFilePath(File);
+      if (mProject) mProject->File = File;
+      if (request.chosen) Host().SetPathLastProject(QDir::toNativeSeparators(info.absolutePath()));
+      SetTitle();
+      break;
+    }
+    case claSnapshotSave::End::Failed: {
+      mNewFileLock.reset();
+      Host().Error(Text("ProjectFileSaveError", name, result.reason));
+      break;
+    }
+    case claSnapshotSave::End::ChangedOnDisk: {
+      mNewFileLock.reset();
+      enum { kSaveAs, kReopen, kOverwrite, kCancel };
+      const int answer = Host().UserInterface().ShowButtons(
+          Text("DocumentFileChangedOnDisk", name), Text("DocumentFileChangedOnDiskExplanation"),
+          {Text("DocumentFileChangedSaveAs"), Text("DocumentFileChangedReopen"), Text("DocumentFileChangedOverwrite"),
+           Text("ButtonCancel")});
+      if (answer == kSaveAs) {
+        StartSave(request.target, request.copy, SuggestionName, request.type, request.design, true);
+      } else if (answer == kReopen && !File.isEmpty()) {
+        claFileOpenThread::Open(File, false, this);
+      } else if (answer == kOverwrite && mProject) {
+        StartSnapshotSave(request, true);
+      }
+      break;
+    }
   }
   RequestPendingClose();
-  return saved;
+  if (!mSaving && mSaveAgain) {
+    mSaveAgain = false;
+    StartSave(File, false, SuggestionName, FileType::Project, false, false);
+  }
+}
+
+QString winDocument::LockFileOf(const QString& path) {
+  const QFileInfo info(CanonicalPath(path));
+  return info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock"));
+}
+
+bool winDocument::TakeFileLock(const QString& path) {
+  const QString lockPath = LockFileOf(path);
+  if (mFileLock && mFileLockPath == lockPath) return true;
+  auto lock = std::make_unique<QLockFile>(lockPath);
+  // Only a lock whose process is gone is stale: an open may last for days.
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) {
+    if (lock->error() == QLockFile::LockFailedError) {
+      qint64 pid = 0;
+      QString host, program;
+      lock->getLockInfo(&pid, &host, &program);
+      if (!Host().Question(Text("DocumentFileOpenElsewhere", QFileInfo(path).fileName(),
+                                QStringLiteral("%1 (%2)").arg(host).arg(pid)),
+                           Text("DocumentFileOpenElsewhereExplanation"), Text("DocumentFileOpenAnyway"),
+                           Text("ButtonCancel")))
+        return false;
+    }
+    // Opened all the same, or in a folder where no lock can be made: the save's comparison with
+    // the file on disk still keeps another writer's work.
+    lock.reset();
+  }
+  mFileLock = std::move(lock);
+  mFileLockPath = mFileLock ? lockPath : QString();
+  return true;
+}
+
+bool winDocument::FinishOpenedFramesFor(const QString& what) {
+  if (!FittingOpenedFrames() || mFinishingFit || !mFitLater) return true;
+  QProgressDialog sheet(what, Text("ButtonStop"), 0, 1, this);
+  sheet.setObjectName(QStringLiteral("fitSheet"));
+  sheet.setWindowModality(Qt::WindowModal);
+  sheet.setMinimumDuration(0);
+  sheet.setAutoClose(false);
+  sheet.setAutoReset(false);
+  sheet.show();
+  mFinishingFit = true;
+  while (mFitLater && !mFitLater->Done() && !sheet.wasCanceled()) {
+    mFitLater->Step();
+    if (!mFitLater) break;
+    sheet.setMaximum(int(std::max<qsizetype>(1, mFitLater->Total())));
+    sheet.setValue(int(mFitLater->Fitted()));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  mFinishingFit = false;
+  if (!mFitLater) return false;  // the document went meanwhile
+  if (!mFitLater->Done()) return false;
+  mFitLater->Finish();  // ends it: its end marks the document as the fit left it
+  return true;
 }
 
 void winDocument::RequestPendingClose() {
@@ -227,12 +377,17 @@ void winDocument::RequestPendingClose() {
 }
 
 bool winDocument::_FileSave_Action() {
-  Save();
+  // A Save while one writes is carried out once it has ended, with what the document holds then.
+  if (mSaving) {
+    mSaveAgain = true;
+    return false;
+  }
+  StartSave(File, false, SuggestionName, FileType::Project, false, false);
   return false;
 }
 
 bool winDocument::_FileSaveAs_Action() {
-  Save(File, false, SuggestionName, FileType::Project, false, true);
+  StartSave(File, false, SuggestionName, FileType::Project, false, true);
   return false;
 }
 
@@ -293,14 +448,17 @@ bool winDocument::SaveRecoveryCopy() {
   return autosave->SaveNow(*this);
 }
 
-void winDocument::PrepareForJob() {
-  FinishOpenedFrames();
+bool winDocument::PrepareForJob() {
+  if (!FinishOpenedFramesFor(Text("DocumentFitBeforeJob"))) return false;
   if (pagMain && pagMain->currentIndex() == 1) ParseCode();
   EndInPlaceEdit();
   SaveRecoveryCopy();
+  return true;
 }
 
 bool winDocument::Event_CancelClose() {
+  // A close waits for the save that writes: what the question below asks depends on its end.
+  if (mSaving) WaitForSave();
   if (claDocumentAutosave* autosave = Autosave(); autosave && autosave->CancelQuit(*this)) return true;
   // This close request is the one a stopped write was waiting for: nothing is pending any more,
   // so a later save or write of the window does not close it behind the user's back.
@@ -337,6 +495,11 @@ void winDocument::Event_Close() {
   // The autosave writer holds its own bytes, so the project can go with its window right after.
   if (claDocumentAutosave* autosave = Autosave()) autosave->RemoveWindow(*this);
   SetProject(nullptr);
+  // The file is let go once its last save is on the disk.
+  StopFileDigest();
+  if (mSaving) WaitForSave();
+  mFileLock.reset();
+  mFileLockPath.clear();
 }
 
 void winDocument::closeEvent(QCloseEvent* event) {

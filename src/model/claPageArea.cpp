@@ -86,8 +86,6 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   ConstructGeneral();
   ConstructMultiSpace();
   mCaptcha = std::make_unique<claCaptcha>(mDyn.get(), QString(), project);
-  ConstructBlog();
-  ConstructGuestbook();
 }
 
 const claPropertyTable& claPageArea::KindTable() {
@@ -110,7 +108,7 @@ void claPageArea::ConstructMultiSpace() {
       std::make_unique<claEffects>(mDyn.get(), QStringLiteral("MultiSpaceRightPicture"), mProject);
 }
 
-std::unique_ptr<claEffects> claPageArea::MakeLinkEffects(const QString& prefix, claFont* parent) {
+std::unique_ptr<claEffects> claPageArea::MakeLinkEffects(const QString& prefix, claFont* parent) const {
   auto effects = std::make_unique<claEffects>(mDyn.get(), prefix, mProject);
   // Each state font is stored and linked before the next is made.
   auto state = [&](const char* name) {
@@ -124,28 +122,89 @@ std::unique_ptr<claEffects> claPageArea::MakeLinkEffects(const QString& prefix, 
   return effects;
 }
 
-void claPageArea::ConstructBlog() {
-  mBlogPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Blog"), mProject, false);
-  mBlogFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogFont"), mProject, true, true);
-  mBlogTeaserFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogTeaserFont"), mProject, true, true);
-  mBlogLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogLink"), mProject, false, false);
-  mBlogLinkFont->ParentFont = mBlogFont.get();
-  mBlogLinkEffects = MakeLinkEffects(QStringLiteral("BlogLink"), mBlogLinkFont.get());
-  mBlogH1Font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogH1"), mProject, false, false);
-  mBlogH1Font->ParentFont = mBlogFont.get();
+struct claPageArea::BlogParts {
+  std::unique_ptr<claPadding> padding;
+  std::unique_ptr<claFont> font;
+  std::unique_ptr<claFont> teaserFont;
+  std::unique_ptr<claFont> linkFont;
+  std::unique_ptr<claEffects> linkEffects;
+  std::unique_ptr<claFont> h1Font;
+  std::unique_ptr<claEffects> h1Effects;
+};
+
+struct claPageArea::GuestbookParts {
+  std::unique_ptr<claPadding> padding;
+  std::unique_ptr<claFont> font;
+  std::unique_ptr<claFont> linkFont;
+  std::unique_ptr<claEffects> linkEffects;
+  std::unique_ptr<claFormFields> fields;
+  std::unique_ptr<claButton> button;
+};
+
+std::unique_ptr<claPageArea::BlogParts> claPageArea::MakeBlog() const {
+  auto b = std::make_unique<BlogParts>();
+  b->padding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Blog"), mProject, false);
+  b->font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogFont"), mProject, true, true);
+  b->teaserFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogTeaserFont"), mProject, true, true);
+  b->linkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogLink"), mProject, false, false);
+  b->linkFont->ParentFont = b->font.get();
+  b->linkEffects = MakeLinkEffects(QStringLiteral("BlogLink"), b->linkFont.get());
+  b->h1Font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("BlogH1"), mProject, false, false);
+  b->h1Font->ParentFont = b->font.get();
   // The headline's states fall back to the blog's link style, not to the headline style.
-  mBlogH1Effects = MakeLinkEffects(QStringLiteral("BlogH1"), mBlogLinkFont.get());
+  b->h1Effects = MakeLinkEffects(QStringLiteral("BlogH1"), b->linkFont.get());
+  if (mLinkParentsBound && mProject) {
+    SetLinkParents(*b->linkFont, *b->linkEffects, mProject);
+    SetLinkParents(*b->h1Font, *b->h1Effects, mProject);
+  }
+  if (mLoaded)
+    for (claItemPart* part : std::initializer_list<claItemPart*>{b->font.get(), b->h1Font.get(), b->h1Effects.get(),
+                                                                 b->linkEffects.get(), b->linkFont.get(),
+                                                                 b->padding.get(), b->teaserFont.get()})
+      part->CallLoaded();
+  return b;
 }
 
-void claPageArea::ConstructGuestbook() {
-  mGuestbookPadding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Guestbook"), mProject, false);
-  mGuestbookFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookFont"), mProject, true, true);
-  mGuestbookLinkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookLink"), mProject, false, false);
-  mGuestbookLinkFont->ParentFont = mGuestbookFont.get();
-  mGuestbookLinkEffects = MakeLinkEffects(QStringLiteral("GuestbookLink"), mGuestbookLinkFont.get());
-  mGuestbookFields = std::make_unique<claFormFields>(mDyn.get(), QStringLiteral("GuestbookField"), mProject);
-  mGuestbookButton = std::make_unique<claButton>(mDyn.get(), QStringLiteral("GuestbookButton"), mProject);
+std::unique_ptr<claPageArea::GuestbookParts> claPageArea::MakeGuestbook() const {
+  auto g = std::make_unique<GuestbookParts>();
+  g->padding = std::make_unique<claPadding>(mDyn.get(), QStringLiteral("Guestbook"), mProject, false);
+  g->font = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookFont"), mProject, true, true);
+  g->linkFont = std::make_unique<claFont>(mDyn.get(), QStringLiteral("GuestbookLink"), mProject, false, false);
+  g->linkFont->ParentFont = g->font.get();
+  g->linkEffects = MakeLinkEffects(QStringLiteral("GuestbookLink"), g->linkFont.get());
+  g->fields = std::make_unique<claFormFields>(mDyn.get(), QStringLiteral("GuestbookField"), mProject);
+  g->button = std::make_unique<claButton>(mDyn.get(), QStringLiteral("GuestbookButton"), mProject);
+  if (mLinkParentsBound && mProject) SetLinkParents(*g->linkFont, *g->linkEffects, mProject);
+  if (mLoaded)
+    for (claItemPart* part :
+         std::initializer_list<claItemPart*>{g->font.get(), g->linkFont.get(), g->linkEffects.get(), g->padding.get()})
+      part->CallLoaded();
+  return g;
 }
+
+claPageArea::BlogParts& claPageArea::Blog() const {
+  mBlogOnce.Run([this] { mBlog = MakeBlog(); });
+  return *mBlog;
+}
+
+claPageArea::GuestbookParts& claPageArea::Guestbook() const {
+  mGuestbookOnce.Run([this] { mGuestbook = MakeGuestbook(); });
+  return *mGuestbook;
+}
+
+claPadding& claPageArea::BlogPadding() const { return *Blog().padding; }
+claFont& claPageArea::BlogFont() const { return *Blog().font; }
+claFont& claPageArea::BlogTeaserFont() const { return *Blog().teaserFont; }
+claFont& claPageArea::BlogLinkFont() const { return *Blog().linkFont; }
+claEffects& claPageArea::BlogLinkEffects() const { return *Blog().linkEffects; }
+claFont& claPageArea::BlogH1Font() const { return *Blog().h1Font; }
+claEffects& claPageArea::BlogH1Effects() const { return *Blog().h1Effects; }
+claPadding& claPageArea::GuestbookPadding() const { return *Guestbook().padding; }
+claFont& claPageArea::GuestbookFont() const { return *Guestbook().font; }
+claFont& claPageArea::GuestbookLinkFont() const { return *Guestbook().linkFont; }
+claEffects& claPageArea::GuestbookLinkEffects() const { return *Guestbook().linkEffects; }
+claFormFields& claPageArea::GuestbookFields() const { return *Guestbook().fields; }
+claButton& claPageArea::GuestbookButton() const { return *Guestbook().button; }
 
 void claPageArea::DeclareLinkEffects(claPropertyTable& t, const QString& prefix) {
   claEffects::Declare(t, prefix);
@@ -393,20 +452,32 @@ void claPageArea::SetBase(claProject* project) {
   mProject = project;
   mDyn->SetOwner(project);
   for (const auto& space : Space) space->SetBase(project);
-  for (claItemPart* part : std::initializer_list<claItemPart*>{
-           mBackground.get(), mBorder.get(), mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get(),
-           mCaptcha.get(), mBlogPadding.get(), mBlogFont.get(), mBlogTeaserFont.get(), mBlogLinkFont.get(),
-           mBlogLinkEffects.get(), mBlogH1Font.get(), mBlogH1Effects.get()})
+  for (claItemPart* part : std::initializer_list<claItemPart*>{mBackground.get(), mBorder.get(),
+                                                               mMultiSpaceLeftButtonEffects.get(),
+                                                               mMultiSpaceRightButtonEffects.get(), mCaptcha.get()})
     part->CallSetBase(project);
+  if (mBlog) {
+    BlogParts& b = *mBlog;
+    for (claItemPart* part : std::initializer_list<claItemPart*>{b.padding.get(), b.font.get(), b.teaserFont.get(),
+                                                                 b.linkFont.get(), b.linkEffects.get(), b.h1Font.get(),
+                                                                 b.h1Effects.get()})
+      part->CallSetBase(project);
+  }
   if (!project) throw claNilObjectException(QStringLiteral("An area can only be bound to a project."));
-  SetLinkParents(*mBlogLinkFont, *mBlogLinkEffects, project);
-  SetLinkParents(*mBlogH1Font, *mBlogH1Effects, project);
-  for (claItemPart* part : std::initializer_list<claItemPart*>{mGuestbookPadding.get(), mGuestbookFont.get(),
-                                                               mGuestbookLinkFont.get(), mGuestbookLinkEffects.get()})
-    part->CallSetBase(project);
-  SetLinkParents(*mGuestbookLinkFont, *mGuestbookLinkEffects, project);
-  mGuestbookFields->CallSetBase(project);
-  mGuestbookButton->CallSetBase(project);
+  mLinkParentsBound = true;
+  if (mBlog) {
+    SetLinkParents(*mBlog->linkFont, *mBlog->linkEffects, project);
+    SetLinkParents(*mBlog->h1Font, *mBlog->h1Effects, project);
+  }
+  if (mGuestbook) {
+    GuestbookParts& g = *mGuestbook;
+    for (claItemPart* part :
+         std::initializer_list<claItemPart*>{g.padding.get(), g.font.get(), g.linkFont.get(), g.linkEffects.get()})
+      part->CallSetBase(project);
+    SetLinkParents(*g.linkFont, *g.linkEffects, project);
+    g.fields->CallSetBase(project);
+    g.button->CallSetBase(project);
+  }
 }
 
 std::vector<std::unique_ptr<claPageItem>>& claPageArea::Item() {
@@ -549,11 +620,23 @@ bool claPageArea::Event_MenuEditPasteAndMatchStyle() {
 bool claPageArea::Event_EditActivate(int, int) { return !IsBlog() && !IsGuestbook(); }
 
 std::array<claItemPart*, 15> claPageArea::NotifiedParts() const {
-  return {mBackground.get(),         mBlogFont.get(),          mBlogH1Font.get(),
-          mBlogH1Effects.get(),      mBlogLinkEffects.get(),   mBlogLinkFont.get(),
-          mBlogPadding.get(),        mBlogTeaserFont.get(),    mBorder.get(),
-          mGuestbookFont.get(),      mGuestbookLinkFont.get(), mGuestbookLinkEffects.get(),
-          mGuestbookPadding.get(),   mMultiSpaceLeftButtonEffects.get(), mMultiSpaceRightButtonEffects.get()};
+  const BlogParts* b = mBlog.get();
+  const GuestbookParts* g = mGuestbook.get();
+  return {mBackground.get(),
+          b ? b->font.get() : nullptr,
+          b ? b->h1Font.get() : nullptr,
+          b ? b->h1Effects.get() : nullptr,
+          b ? b->linkEffects.get() : nullptr,
+          b ? b->linkFont.get() : nullptr,
+          b ? b->padding.get() : nullptr,
+          b ? b->teaserFont.get() : nullptr,
+          mBorder.get(),
+          g ? g->font.get() : nullptr,
+          g ? g->linkFont.get() : nullptr,
+          g ? g->linkEffects.get() : nullptr,
+          g ? g->padding.get() : nullptr,
+          mMultiSpaceLeftButtonEffects.get(),
+          mMultiSpaceRightButtonEffects.get()};
 }
 
 // The templates beneath first, deepest first. Each area of the chain clears its own buffers only:
@@ -562,7 +645,8 @@ void claPageArea::Event_ClearBuffer() {
   const std::vector<claPageArea*> chain = TemplateChain();
   for (auto a = chain.rbegin(); a != chain.rend(); ++a) {
     for (const auto& space : (*a)->Space) space->ClearBuffer();
-    for (claItemPart* part : (*a)->NotifiedParts()) part->CallClearBuffer();
+    for (claItemPart* part : (*a)->NotifiedParts())
+      if (part) part->CallClearBuffer();
   }
 }
 
@@ -610,7 +694,12 @@ void claPageArea::UseMedia(claUsedMedia& used) {
   mMultiSpaceLeftButtonEffects->CallUseMedia(&used);
   used.Count(mDyn->GetInt(u"MultiSpaceRightPictureId"));
   mMultiSpaceRightButtonEffects->CallUseMedia(&used);
-  mGuestbookButton->CallUseMedia(&used);
+  // The button's pictures are in the store whether or not its part was made: one made for the
+  // count alone goes again.
+  if (mGuestbook)
+    mGuestbook->button->CallUseMedia(&used);
+  else
+    claButton(mDyn.get(), QStringLiteral("GuestbookButton"), mProject).CallUseMedia(&used);
 }
 
 bool claPageArea::UseCookies(const QSet<const claPageArea*>* cookieFree) const {

@@ -16,6 +16,7 @@
 #include "claValue.h"
 #include "claItemHitIndex.h"
 #include "claItemSet.h"
+#include "claOnce.h"
 class claPropertyTable;
 class claBackground;
 class claBinaryStream;
@@ -77,19 +78,20 @@ class claPageArea : public claEditorPart {
   claEffects& MultiSpaceLeftButtonEffects() const { return *mMultiSpaceLeftButtonEffects; }
   claEffects& MultiSpaceRightButtonEffects() const { return *mMultiSpaceRightButtonEffects; }
   claCaptcha& Captcha() const { return *mCaptcha; }
-  claPadding& BlogPadding() const { return *mBlogPadding; }
-  claFont& BlogFont() const { return *mBlogFont; }
-  claFont& BlogTeaserFont() const { return *mBlogTeaserFont; }
-  claFont& BlogLinkFont() const { return *mBlogLinkFont; }
-  claEffects& BlogLinkEffects() const { return *mBlogLinkEffects; }
-  claFont& BlogH1Font() const { return *mBlogH1Font; }
-  claEffects& BlogH1Effects() const { return *mBlogH1Effects; }
-  claPadding& GuestbookPadding() const { return *mGuestbookPadding; }
-  claFont& GuestbookFont() const { return *mGuestbookFont; }
-  claFont& GuestbookLinkFont() const { return *mGuestbookLinkFont; }
-  claEffects& GuestbookLinkEffects() const { return *mGuestbookLinkEffects; }
-  claFormFields& GuestbookFields() const { return *mGuestbookFields; }
-  claButton& GuestbookButton() const { return *mGuestbookButton; }
+  // The blog's and the guestbook's parts are made on first use (see Blog).
+  claPadding& BlogPadding() const;
+  claFont& BlogFont() const;
+  claFont& BlogTeaserFont() const;
+  claFont& BlogLinkFont() const;
+  claEffects& BlogLinkEffects() const;
+  claFont& BlogH1Font() const;
+  claEffects& BlogH1Effects() const;
+  claPadding& GuestbookPadding() const;
+  claFont& GuestbookFont() const;
+  claFont& GuestbookLinkFont() const;
+  claEffects& GuestbookLinkEffects() const;
+  claFormFields& GuestbookFields() const;
+  claButton& GuestbookButton() const;
 
   // Typed readers of the settings read most often.
   qint64 Id() const;
@@ -448,11 +450,21 @@ class claPageArea : public claEditorPart {
   static void DeclareLinkEffects(claPropertyTable& t, const QString& prefix);
   void ConstructGeneral();
   void ConstructMultiSpace();
-  void ConstructBlog();
-  void ConstructGuestbook();
+  // The style parts of the blog and of the guestbook, made when first asked for: most areas are
+  // neither, and a project of thousands of areas would otherwise hold them all for nothing. A
+  // part made late is what it would have been if made with the area: bound to its project, linked
+  // to the project's text styles when the area was bound (SetBase), told of the load when the
+  // area was loaded. Made once under a guard, since a build's workers may ask an area template at
+  // the same time; the parts only read the store, whose area table holds their keys.
+  struct BlogParts;
+  struct GuestbookParts;
+  BlogParts& Blog() const;
+  GuestbookParts& Guestbook() const;
+  std::unique_ptr<BlogParts> MakeBlog() const;
+  std::unique_ptr<GuestbookParts> MakeGuestbook() const;
   // An effects part with its three state fonts (prefix + state), each falling back to `parent`.
-  std::unique_ptr<claEffects> MakeLinkEffects(const QString& prefix, claFont* parent);
-  void SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project);
+  std::unique_ptr<claEffects> MakeLinkEffects(const QString& prefix, claFont* parent) const;
+  static void SetLinkParents(claFont& linkFont, claEffects& effects, claProject* project);
   // The blog's and guestbook's export stretches (claPageArea_Blog.cpp).
   void ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website);
   void ExportGuestbookPreview(claHtmlFile& html, claCreateWebsite& website);
@@ -463,7 +475,8 @@ class claPageArea : public claEditorPart {
   // number of space elements written.
   void ExportNavigationButton(claHtmlFile& html, claCreateWebsite& website, const QString& folder, bool back);
   void ExportPageDots(claHtmlFile& html, qint64 width, qint64 spaces);
-  // The parts that are told of loading and of dropped drawings, in that order.
+  // The parts that are told of loading and of dropped drawings, in that order; null for a part
+  // not made yet (nothing to tell it).
   std::array<claItemPart*, 15> NotifiedParts() const;
 
   // --- Pointer editing state (claPageArea_Pointer.cpp, claPageArea_Drop.cpp).
@@ -543,17 +556,10 @@ class claPageArea : public claEditorPart {
   std::unique_ptr<claEffects> mMultiSpaceLeftButtonEffects;
   std::unique_ptr<claEffects> mMultiSpaceRightButtonEffects;
   std::unique_ptr<claCaptcha> mCaptcha;
-  std::unique_ptr<claPadding> mBlogPadding;
-  std::unique_ptr<claFont> mBlogFont;
-  std::unique_ptr<claFont> mBlogTeaserFont;
-  std::unique_ptr<claFont> mBlogLinkFont;
-  std::unique_ptr<claEffects> mBlogLinkEffects;
-  std::unique_ptr<claFont> mBlogH1Font;
-  std::unique_ptr<claEffects> mBlogH1Effects;
-  std::unique_ptr<claPadding> mGuestbookPadding;
-  std::unique_ptr<claFont> mGuestbookFont;
-  std::unique_ptr<claFont> mGuestbookLinkFont;
-  std::unique_ptr<claEffects> mGuestbookLinkEffects;
-  std::unique_ptr<claFormFields> mGuestbookFields;
-  std::unique_ptr<claButton> mGuestbookButton;
+  mutable std::unique_ptr<BlogParts> mBlog;
+  mutable std::unique_ptr<GuestbookParts> mGuestbook;
+  mutable claOnce mBlogOnce;
+  mutable claOnce mGuestbookOnce;
+  bool mLinkParentsBound = false;  // SetBase linked the link styles to the project's text styles
+  bool mLoaded = false;            // Loaded told the parts
 };

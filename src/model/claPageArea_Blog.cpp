@@ -241,10 +241,10 @@ void CheckOnePerPage(claHtmlFile& html, claCreateWebsite& website) {
 
 QString claPageArea::BlogEmailStyle() {
   const QString eol(QLatin1Char('\n'));
-  return QStringLiteral("body {") + eol + mBlogFont->Export(true) + eol + u'}' +
-         GetLinkStyle(QStringLiteral("a"), *mBlogLinkFont, *mBlogLinkEffects) + eol + QStringLiteral(".teaser {") + eol +
-         mBlogTeaserFont->Export(true) + eol + u'}' + QStringLiteral("h1 {") + eol + mBlogH1Font->Export(true) + eol +
-         u'}' + GetLinkStyle(QStringLiteral("h1 a"), *mBlogH1Font, *mBlogH1Effects) + eol;
+  return QStringLiteral("body {") + eol + BlogFont().Export(true) + eol + u'}' +
+         GetLinkStyle(QStringLiteral("a"), BlogLinkFont(), BlogLinkEffects()) + eol + QStringLiteral(".teaser {") + eol +
+         BlogTeaserFont().Export(true) + eol + u'}' + QStringLiteral("h1 {") + eol + BlogH1Font().Export(true) + eol +
+         u'}' + GetLinkStyle(QStringLiteral("h1 a"), BlogH1Font(), BlogH1Effects()) + eol;
 }
 
 void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint64 width) {
@@ -321,16 +321,16 @@ void claPageArea::ExportBlog(claHtmlFile& html, claCreateWebsite& website, qint6
     for (const TextMarker& t : texts) m[t.number] = Php(d.GetString(QStringView(t.key)));
     m[34] = scriptName;
 
-    m[56] = Php(website.Style->AddStyle(id, QStringLiteral("blogFontStyle"), mBlogFont->Export(true)));
-    m[57] = Php(website.Style->AddStyle(id, QStringLiteral("blogTeaserFontStyle"), mBlogTeaserFont->Export(true)));
-    m[58] = Php(ExportLinkStyle(*mBlogLinkFont, *mBlogLinkEffects, QStringLiteral("blogLinkStyle"), html, website));
-    m[59] = Php(ExportLinkStyle(*mBlogH1Font, *mBlogH1Effects, QStringLiteral("blogH1Style"), html, website));
-    m[60] = Php(ColorLibrary::GetCodeOfColor(mBlogFont->GetAttribute(claFont::kColor).ToColor(), true));
-    m[61] = Php(ExportLinkedFontStyle(*mBlogH1Font, *mBlogH1Effects, QStringLiteral("blogH1FontStyle"), website));
+    m[56] = Php(website.Style->AddStyle(id, QStringLiteral("blogFontStyle"), BlogFont().Export(true)));
+    m[57] = Php(website.Style->AddStyle(id, QStringLiteral("blogTeaserFontStyle"), BlogTeaserFont().Export(true)));
+    m[58] = Php(ExportLinkStyle(BlogLinkFont(), BlogLinkEffects(), QStringLiteral("blogLinkStyle"), html, website));
+    m[59] = Php(ExportLinkStyle(BlogH1Font(), BlogH1Effects(), QStringLiteral("blogH1Style"), html, website));
+    m[60] = Php(ColorLibrary::GetCodeOfColor(BlogFont().GetAttribute(claFont::kColor).ToColor(), true));
+    m[61] = Php(ExportLinkedFontStyle(BlogH1Font(), BlogH1Effects(), QStringLiteral("blogH1FontStyle"), website));
     m[62] = Bool(d.GetBool(u"BlogHasTeaser") || d.GetBool(u"BlogHasRssFeed"));
     m[63] = Bool(d.GetBool(u"BlogHasRssFeed"));
     m[64] = Bool(d.GetBool(u"BlogHasBlogFunctionality"));
-    m[65] = Php(website.Style->AddStyle(id, QStringLiteral("blog"), mBlogPadding->Export()));
+    m[65] = Php(website.Style->AddStyle(id, QStringLiteral("blog"), BlogPadding().Export()));
     // Paddings wider than the content leave no column, not a negative one.
     m[66] = Number(std::max<qint64>(0, width - d.GetInt(u"BlogPaddingLeft") - d.GetInt(u"BlogPaddingRight")));
 
@@ -392,7 +392,7 @@ void claPageArea::ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 
   WritePreviewContainer(html, website, QStringLiteral("blog"),
-                        website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("blog"), mBlogPadding->Export()),
+                        website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("blog"), BlogPadding().Export()),
                         d.GetBool(u"BlogShowAdminLogin"), d.GetString(u"BlogStringAdminLogin"), folder);
 
   // The address (or its token) goes in as it is: no character of it is one XML escapes.
@@ -413,7 +413,7 @@ void claPageArea::ExportBlogPreview(claHtmlFile& html, claCreateWebsite& website
 void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) {
   claDynamicVariables& d = *mDyn;
   CheckOnePerPage(html, website);
-  mGuestbookFields->Export(html, website);
+  GuestbookFields().Export(html, website);
   if (website.Preview) {
     ExportGuestbookPreview(html, website);
   } else {
@@ -446,20 +446,20 @@ void claPageArea::ExportGuestbook(claHtmlFile& html, claCreateWebsite& website) 
     };
     for (const TextMarker& t : texts) m[t.number] = Php(d.GetString(QStringView(t.key)));
     m[15] = scriptName;
-    m[18] = Php(website.Style->AddStyle(id, QStringLiteral("guestbookFontStyle"), mGuestbookFont->Export(true)));
-    m[19] = Php(ExportLinkStyle(*mGuestbookLinkFont, *mGuestbookLinkEffects, QStringLiteral("guestbookLinkStyle"), html, website));
-    m[20] = Php(ColorLibrary::GetCodeOfColor(mGuestbookFont->GetAttribute(claFont::kColor).ToColor(), true));
-    m[21] = Php(website.Style->AddStyle(id, QStringLiteral("guestbook"), mGuestbookPadding->Export()));
+    m[18] = Php(website.Style->AddStyle(id, QStringLiteral("guestbookFontStyle"), GuestbookFont().Export(true)));
+    m[19] = Php(ExportLinkStyle(GuestbookLinkFont(), GuestbookLinkEffects(), QStringLiteral("guestbookLinkStyle"), html, website));
+    m[20] = Php(ColorLibrary::GetCodeOfColor(GuestbookFont().GetAttribute(claFont::kColor).ToColor(), true));
+    m[21] = Php(website.Style->AddStyle(id, QStringLiteral("guestbook"), GuestbookPadding().Export()));
     mCaptcha->Export(html, website, 0, QString(), false);
     const bool captcha = d.GetBool(claCaptcha::kUseCaptcha);
     m[23] = captcha ? Php(mCaptcha->PublicKey()) : QString();
     m[24] = captcha ? Php(mCaptcha->PrivateKey()) : QString();
     m[25] = captcha ? Php(d.GetString(claCaptcha::kCaptchaCaption)) : QString();
     m[26] = captcha ? Php(mCaptcha->GetStyle()) : QString();
-    m[27] = Php(mGuestbookFields->ExportTextStyle(html, website, id, 400));
-    m[28] = Php(mGuestbookFields->ExportTextAreaStyle(html, website, id, 400, 70, 3));
-    m[29] = Php(mGuestbookFields->ExportCheckboxStyle(html, website, id));
-    m[30] = Php(mGuestbookButton->Export(html, website));
+    m[27] = Php(GuestbookFields().ExportTextStyle(html, website, id, 400));
+    m[28] = Php(GuestbookFields().ExportTextAreaStyle(html, website, id, 400, 70, 3));
+    m[29] = Php(GuestbookFields().ExportCheckboxStyle(html, website, id));
+    m[30] = Php(GuestbookButton().Export(html, website));
     m[31] = Php(claCaptcha::VerifyAddress());
     m[32] = CharsetOf(mProject);
     // The heading of the guestbook's own answer pages, as of every page the site's scripts answer with.
@@ -473,6 +473,6 @@ void claPageArea::ExportGuestbookPreview(claHtmlFile& html, claCreateWebsite& we
   const claDynamicVariables& d = *mDyn;
   const QString folder = RequirePreviewFolder(website, QStringLiteral("guestbookPreview"), QStringLiteral("guestbook"));
   WritePreviewContainer(html, website, QStringLiteral("guestbook"),
-                        website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("guestbook"), mGuestbookPadding->Export()),
+                        website.Style->AddStyle(d.GetInt(u"Id"), QStringLiteral("guestbook"), GuestbookPadding().Export()),
                         d.GetBool(u"GuestbookShowAdminLogin"), d.GetString(u"GuestbookStringAdminLogin"), folder);
 }

@@ -279,14 +279,14 @@ QString claPageArea::ExportLinkStyle(claFont& link, claEffects& effects, const Q
                                      claCreateWebsite& website) {
   // The templates inherit from the blog's text style for the guestbook's links too: both share one
   // look of unstyled link attributes.
-  const LinkFaces faces(link, effects, *mBlogFont);
+  const LinkFaces faces(link, effects, BlogFont());
   for (const LinkEntry& entry : LinkEntries(*mDyn, faces, effects))
     website.Style->AddPseudoStyle(entry.state, entry.style->Export(true));
   return website.Style->AddPseudoStyleDone(mDyn->GetInt(u"Id"), prefix);
 }
 
 QString claPageArea::GetLinkStyle(const QString& selector, claFont& link, claEffects& effects) {
-  const LinkFaces faces(link, effects, *mBlogFont);
+  const LinkFaces faces(link, effects, BlogFont());
   QString rules;
   for (const LinkEntry& entry : LinkEntries(*mDyn, faces, effects)) {
     rules += selector;
@@ -303,6 +303,6 @@ QString claPageArea::GetLinkStyle(const QString& selector, claFont& link, claEff
 
 QString claPageArea::ExportLinkedFontStyle(claFont& link, claEffects& effects, const QString& prefix,
                                            claCreateWebsite& website) {
-  const LinkFaces faces(link, effects, *mBlogFont);
+  const LinkFaces faces(link, effects, BlogFont());
   return website.Style->AddStyle(mDyn->GetInt(u"Id"), prefix, faces.Link().Export(true));
 }

@@ -312,7 +312,7 @@ void claPageArea::BuildBlogSections(claPropertySections& content) {
   const bool newsletter = d->GetBool(u"BlogHasNewsletter");
 
   claPropertyRows& s = *content.AddSection(Multilingual::GetString(Key("BlogPropertyBlog")));
-  mBlogPadding->CallBuildProperties(&s, false);
+  BlogPadding().CallBuildProperties(&s, false);
   s.AddSeperator();
   make.Text(s, "BlogPropertyName", "BlogBlogName");
   make.Text(s, "BlogPropertyDescription", "BlogBlogDescription");
@@ -354,14 +354,14 @@ void claPageArea::BuildBlogSections(claPropertySections& content) {
   RowMaker::Php(s);
 
   claPropertyRows& ui = *content.AddSection(Multilingual::GetString(Key("BlogPropertyUserInterface")));
-  mBlogFont->CallBuildProperties(&ui, false);
+  BlogFont().CallBuildProperties(&ui, false);
   if (!functions) {
     // The description outlives the build: the headline section captions the font with it later.
-    mBlogH1Font->PropertyDescription = Multilingual::GetString(Key("BlogPropertyH1Font"));
-    mBlogH1Font->CallBuildProperties(&ui, false);
+    BlogH1Font().PropertyDescription = Multilingual::GetString(Key("BlogPropertyH1Font"));
+    BlogH1Font().CallBuildProperties(&ui, false);
   }
-  mBlogTeaserFont->PropertyDescription = Multilingual::GetString(Key("BlogPropertyTeaserFont"));
-  mBlogTeaserFont->CallBuildProperties(&ui, false);
+  BlogTeaserFont().PropertyDescription = Multilingual::GetString(Key("BlogPropertyTeaserFont"));
+  BlogTeaserFont().CallBuildProperties(&ui, false);
   RowMaker::Heading(ui, "BlogPropertyUserInterfaceStrings");
   for (const auto& text : kBlogInterfaceTexts) make.Text(ui, text[0], text[1]);
   if (newsletter) {
@@ -375,13 +375,13 @@ void claPageArea::BuildBlogSections(claPropertySections& content) {
   }
 
   claPropertyRows& link = *content.AddSection(Multilingual::GetString(Key("BlogPropertyLinkStyle")));
-  mBlogLinkFont->CallBuildProperties(&link, false);
-  mBlogLinkEffects->CallBuildProperties(&link, false);
+  BlogLinkFont().CallBuildProperties(&link, false);
+  BlogLinkEffects().CallBuildProperties(&link, false);
 
   if (!functions) return;
   claPropertyRows& headline = *content.AddSection(Multilingual::GetString(Key("BlogPropertyHeadlineLinkstyle")));
-  mBlogH1Font->CallBuildProperties(&headline, false);
-  mBlogH1Effects->CallBuildProperties(&headline, false);
+  BlogH1Font().CallBuildProperties(&headline, false);
+  BlogH1Effects().CallBuildProperties(&headline, false);
 }
 
 void claPageArea::BuildGuestbookSections(claPropertySections& content) {
@@ -389,7 +389,7 @@ void claPageArea::BuildGuestbookSections(claPropertySections& content) {
   RowMaker make(d, mProject);
 
   claPropertyRows& s = *content.AddSection(Multilingual::GetString(Key("GuestbookPropertyGuestbook")));
-  mGuestbookPadding->CallBuildProperties(&s, false);
+  GuestbookPadding().CallBuildProperties(&s, false);
   s.AddSeperator();
   make.Text(s, "GuestbookPropertyDataSource", "GuestbookDataSource", claPropertyRow::TypeIdentifier).keepWhenEmpty =
       true;
@@ -402,19 +402,19 @@ void claPageArea::BuildGuestbookSections(claPropertySections& content) {
   RowMaker::Php(s);
 
   // The form look sections: the fields, then the send button.
-  mGuestbookFields->CallBuildProperties(content.AddSection(Multilingual::GetString(Key("GuestbookPropertyFields"))),
+  GuestbookFields().CallBuildProperties(content.AddSection(Multilingual::GetString(Key("GuestbookPropertyFields"))),
                                         false);
-  mGuestbookButton->CallBuildProperties(content.AddSection(Multilingual::GetString(Key("GuestbookPropertyButton"))),
+  GuestbookButton().CallBuildProperties(content.AddSection(Multilingual::GetString(Key("GuestbookPropertyButton"))),
                                         false);
 
   claPropertyRows& ui = *content.AddSection(Multilingual::GetString(Key("GuestbookPropertyUserInterface")));
-  mGuestbookFont->CallBuildProperties(&ui, false);
+  GuestbookFont().CallBuildProperties(&ui, false);
   RowMaker::Heading(ui, "GuestbookPropertyUserInterfaceStrings");
   for (const auto& text : kGuestbookInterfaceTexts) make.Text(ui, text[0], text[1]);
 
   claPropertyRows& link = *content.AddSection(Multilingual::GetString(Key("GuestbookPropertyLinkStyle")));
-  mGuestbookLinkFont->CallBuildProperties(&link, false);
-  mGuestbookLinkEffects->CallBuildProperties(&link, false);
+  GuestbookLinkFont().CallBuildProperties(&link, false);
+  GuestbookLinkEffects().CallBuildProperties(&link, false);
 }
 
 void claPageArea::Event_BuildTools(claTools* tools) {

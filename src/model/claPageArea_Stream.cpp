@@ -61,5 +61,7 @@ void claPageArea::Load(claBinaryStream& stream, bool design) {
 
 void claPageArea::Loaded() {
   for (const auto& space : Space) space->Loaded();
-  for (claItemPart* part : NotifiedParts()) part->CallLoaded();
+  mLoaded = true;
+  for (claItemPart* part : NotifiedParts())
+    if (part) part->CallLoaded();
 }

@@ -98,14 +98,22 @@ bool claDialogUserInterface::ShowQuestion(const QString& message, const QString&
   return box.clickedButton() == action;
 }
 
-claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& message, const QString& explanation,
-                                                            const QString& actionCaption, const QString& alternateCaption,
-                                                            const QString& cancelCaption) {
-  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+namespace {
+// The caution box of a question with buttons of its own: `explanation` below the message, its
+// one-word lines whole.
+void SetUpCaution(QMessageBox& box, const QString& explanation) {
   KeepProgramOnClose(box);
   const QString shown = UnbrokenWords(explanation);
   box.setInformativeText(shown);
   PlainTexts(box, shown != explanation);
+}
+}  // namespace
+
+claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& message, const QString& explanation,
+                                                            const QString& actionCaption, const QString& alternateCaption,
+                                                            const QString& cancelCaption) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+  SetUpCaution(box, explanation);
   QPushButton* action = box.addButton(actionCaption, QMessageBox::AcceptRole);
   QPushButton* alternate = box.addButton(alternateCaption, QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton(cancelCaption, QMessageBox::RejectRole);
@@ -115,6 +123,21 @@ claUserInterface::Choice claDialogUserInterface::ShowChoice(const QString& messa
   if (box.clickedButton() == action) return Choice::Action;
   if (box.clickedButton() == alternate) return Choice::Alternate;
   return Choice::Cancel;
+}
+
+int claDialogUserInterface::ShowButtons(const QString& message, const QString& explanation,
+                                        const QStringList& captions) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), message, QMessageBox::NoButton);
+  SetUpCaution(box, explanation);
+  QList<QAbstractButton*> buttons;
+  for (qsizetype i = 0; i < captions.size(); ++i)
+    buttons << box.addButton(captions[i], i + 1 == captions.size() ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+  if (buttons.isEmpty()) return -1;
+  box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+  box.setEscapeButton(buttons.last());
+  box.exec();
+  const qsizetype pressed = buttons.indexOf(box.clickedButton());
+  return pressed >= 0 ? int(pressed) : int(buttons.size()) - 1;
 }
 
 claUserInterface::ProgramErrorAnswer claDialogUserInterface::ShowProgramError(const ProgramErrorDialog& dialog) {

@@ -12,6 +12,7 @@ class claDialogUserInterface : public claUserInterface {
   void Beep() override;
   Choice ShowChoice(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& alternateCaption, const QString& cancelCaption) override;
+  int ShowButtons(const QString& message, const QString& explanation, const QStringList& captions) override;
   bool ShowQuestion(const QString& message, const QString& explanation, const QString& actionCaption,
                     const QString& cancelCaption) override;
   ProgramErrorAnswer ShowProgramError(const ProgramErrorDialog& dialog) override;

@@ -10,7 +10,9 @@
 #include "claStartUp.h"
 #include "claWindowMenuWindow.h"
 #include "claProject.h"
+#include "claFileOpenThread.h"
 #include "claProjectFile.h"
+#include "support/claWaitFor.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 
@@ -237,35 +239,41 @@ TEST_F(AutosaveCrash, AKillDuringACopysWriteKeepsThePreviousCopy) {
   EXPECT_FALSE(QFileInfo::exists(folder.filePath(QString::number(id) + ".saving.svp")));
 }
 
-// SOLVANTO_SAVE_KILLS sets the number of kills (the suite runs 50).
+// SOLVANTO_SAVE_KILLS sets the number of kills of each writer (the suite runs 50): the file's own
+// save, and the window's, which writes a snapshot of the document from a worker.
 TEST_F(AutosaveCrash, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
-  const QString file = mDir.filePath("site.svp");
-  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("save 0"), file, false), claProjectFile::SaveResult::Saved);
-  const int kills = qEnvironmentVariableIsSet("SOLVANTO_SAVE_KILLS") ? qEnvironmentVariableIntValue("SOLVANTO_SAVE_KILLS") : 50;
-  qint64 last = 0;  // the newest save known complete
-  int leftovers = 0;
-  int midSave = 0;  // rounds whose kill fell inside a save (it left its temporary)
-  for (int round = 0; round < kills; ++round) {
-    Helper helper({"save-loop", file}, mDir.filePath("tmp"));
-    ASSERT_FALSE(helper.WaitFor("saved").isEmpty()) << helper.Lines().join('\n').toStdString();
-    QThread::usleep(QRandomGenerator::global()->bounded(20000));
-    helper.Kill();
-    for (const QByteArray& line : helper.Lines())
-      if (line.startsWith("saved ")) last = std::max(last, line.mid(6).toLongLong());
-    // The kill may fall after a rename and before its line: then the file is one save ahead.
-    const QString marker = Marker(file);
-    ASSERT_TRUE(marker == QStringLiteral("save %1").arg(last) || marker == QStringLiteral("save %1").arg(last + 1))
-        << "round " << round << ": " << marker.toStdString() << ", last " << last;
-    last = marker.section(u' ', 1).toLongLong();
-    const int left = int(QDir(mDir.path()).entryList({"site.svp.saving-*"}, QDir::Files).size());
-    leftovers = std::max(leftovers, left);
-    if (left > 0) ++midSave;
+  for (const char* mode : {"save-loop", "window-save-loop"}) {
+    SCOPED_TRACE(mode);
+    const QString file = mDir.filePath(QStringLiteral("%1.svp").arg(QString::fromLatin1(mode)));
+    const QString name = QFileInfo(file).fileName();
+    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("save 0"), file, false), claProjectFile::SaveResult::Saved);
+    const int kills =
+        qEnvironmentVariableIsSet("SOLVANTO_SAVE_KILLS") ? qEnvironmentVariableIntValue("SOLVANTO_SAVE_KILLS") : 50;
+    qint64 last = 0;  // the newest save known complete
+    int leftovers = 0;
+    int midSave = 0;  // rounds whose kill fell inside a save (it left its temporary)
+    for (int round = 0; round < kills; ++round) {
+      Helper helper({QString::fromLatin1(mode), file}, mDir.filePath("tmp"));
+      ASSERT_FALSE(helper.WaitFor("saved").isEmpty()) << helper.Lines().join('\n').toStdString();
+      QThread::usleep(QRandomGenerator::global()->bounded(20000));
+      helper.Kill();
+      for (const QByteArray& line : helper.Lines())
+        if (line.startsWith("saved ")) last = std::max(last, line.mid(6).toLongLong());
+      // The kill may fall after a rename and before its line: then the file is one save ahead.
+      const QString marker = Marker(file);
+      ASSERT_TRUE(marker == QStringLiteral("save %1").arg(last) || marker == QStringLiteral("save %1").arg(last + 1))
+          << "round " << round << ": " << marker.toStdString() << ", last " << last;
+      last = marker.section(u' ', 1).toLongLong();
+      const int left = int(QDir(mDir.path()).entryList({name + ".saving-*"}, QDir::Files).size());
+      leftovers = std::max(leftovers, left);
+      if (left > 0) ++midSave;
+    }
+    std::printf("%s: %d kills, %d inside a save, last save %lld\n", mode, kills, midSave, static_cast<long long>(last));
+    EXPECT_LE(leftovers, 1) << "each save removes what the killed saves before it left";
+    ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("final"), file, false), claProjectFile::SaveResult::Saved);
+    EXPECT_EQ(QDir(mDir.path()).entryList({name + "*"}, QDir::Files | QDir::Hidden), QStringList{name});
+    EXPECT_EQ(Marker(file), "final");
   }
-  std::printf("%d kills, %d inside a save, last save %lld\n", kills, midSave, static_cast<long long>(last));
-  EXPECT_LE(leftovers, 1) << "each save removes what the killed saves before it left";
-  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("final"), file, false), claProjectFile::SaveResult::Saved);
-  EXPECT_EQ(QDir(mDir.path()).entryList(QDir::Files), QStringList{"site.svp"});
-  EXPECT_EQ(Marker(file), "final");
 }
 
 // A library that ends the process while a job of the window works on the document (fontconfig
@@ -298,4 +306,44 @@ TEST_F(AutosaveCrash, ACrashInAJobsLibraryFindsTheOwnersLastChangeInItsCopy) {
     for (winDocument* w : windows) delete w;
     winDocument::SetAutosave(nullptr);
   }
+}
+
+// Two copies of the program on one project file, as two logins on a shared folder have them:
+// the second is told that the first has the file open, and its save is the file's; the first
+// copy's save then finds another writer's file and asks before it writes, so the page the
+// second deleted does not come back without a word; replaced only when the user says so.
+TEST_F(AutosaveCrash, TwoCopiesOnOneFileNeverUndoEachOthersSaveUnasked) {
+  ProgramStart start(mDir);
+  claTestUserInterface* ui = &TestUserInterface();
+  ui->Clear();
+  const QString file = mDir.filePath("shared.svp");
+  ASSERT_EQ(claProjectFile::Save(*MakeAutosaveSite("first"), file, false), claProjectFile::SaveResult::Saved);
+  auto* window = new winDocument;
+  auto open = claFileOpenThread::Open(file, false, window);
+  ASSERT_TRUE(::WaitFor([&] { return open->IsFinished(); }, kPublishRun, "the first copy's open"));
+  ASSERT_NE(window->Project(), nullptr);
+
+  Helper second({"open-save", file, "second"}, mDir.filePath("tmp"));
+  const QByteArray told = second.WaitFor("asked");
+  EXPECT_TRUE(told.contains("is open in another copy")) << second.Lines().join('\n').toStdString();
+  ASSERT_FALSE(second.WaitFor("saved").isEmpty()) << second.Lines().join('\n').toStdString();
+  ASSERT_EQ(Marker(file), "second");
+
+  // The first copy saves its own change: asked, and cancelled, nothing is written.
+  window->Project()->Information = QStringLiteral("first, changed");
+  window->SetSaveChanged();
+  ui->SetButtonsAnswer(3);
+  EXPECT_FALSE(window->Save());
+  ASSERT_EQ(ui->Questions().size(), 1);
+  EXPECT_TRUE(ui->Questions().first().contains("was changed by another program")) << ui->Questions().first().toStdString();
+  EXPECT_EQ(Marker(file), "second") << "the other copy's save was undone";
+  EXPECT_TRUE(window->ContentsChanged());
+  // Replaced when the user says so.
+  ui->SetButtonsAnswer(2);
+  window->Save();
+  ASSERT_TRUE(::WaitFor([&] { return !window->Saving(); }, kPublishRun, "the replacing save"));
+  EXPECT_EQ(Marker(file), "first, changed");
+  EXPECT_FALSE(window->ContentsChanged());
+  delete window;
+  ui->Clear();
 }

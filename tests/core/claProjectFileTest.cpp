@@ -16,6 +16,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claProjectWriter.h"
+#include "claRecordSnapshot.h"
 #include "claSpace.h"
 #include "claTestUserInterface.h"
 #include "support/claAddressSpaceRoom.h"
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace {
 claTestUserInterface& Ui() { return static_cast<claTestUserInterface&>(Host().UserInterface()); }
@@ -1082,4 +1084,51 @@ TEST_F(ProjectFileTest, AListThatChangesLengthBetweenPiecesStopsTheWrite) {
   ASSERT_TRUE(writer.WriteNext());  // the head, with the page count
   AddPage(*p, p->Page);
   EXPECT_THROW(writer.WriteNext(), claException);
+}
+
+// A snapshot written out later, on another thread, is the file a save at the snapshot's moment
+// writes, byte for byte, whatever the document does in between: edits of settings the stores
+// held, of texts, new keys, pages added and removed, media removed.
+TEST_F(ProjectFileTest, ASnapshotWrittenLaterIsTheFileOfItsMoment) {
+  struct Edit {
+    const char* name;
+    std::function<void(claProject&)> apply;
+  };
+  const Edit edits[] = {
+      {"nothing", [](claProject&) {}},
+      {"a setting of the project", [](claProject& p) { p.Dyn().Assign(u"Retina", true); }},
+      {"a text of a page", [](claProject& p) { p.Page[1]->Dyn().Assign(u"Title", QStringLiteral("changed")); }},
+      {"a key new to an area", [](claProject& p) { p.Page[1]->Area[1]->Dyn().Assign(u"NewKey", qint64(7)); }},
+      {"an item's setting",
+       [](claProject& p) { p.Page[1]->Area[1]->Space[0]->Item[1]->Dyn().Assign(u"Left", qint64(123)); }},
+      {"a page added and one removed",
+       [](claProject& p) {
+         AddPage(p, p.Page);
+         p.Page.erase(p.Page.begin() + 2);
+       }},
+      {"a store cleared", [](claProject& p) { p.Page[1]->Dyn().Clear(); }},
+      {"the media removed", [](claProject& p) {
+         for (qint64 key : p.Media().Keys()) p.Media().RemoveMedia(key);
+       }},
+  };
+  for (const bool design : {false, true}) {
+    for (const Edit& edit : edits) {
+      SCOPED_TRACE(std::string(design ? "design, " : "project, ") + edit.name);
+      auto p = Fixture();
+      p->Media().InsertMedia(QByteArray(claProjectWriter::kMediaPiece + 999, 'y'),
+                                                QStringLiteral("big.bin"), QImage(), QString());
+      const QByteArray expected = Bytes(*p, design);
+      std::unique_ptr<claRecordSnapshot> snapshot = claProjectFile::Snapshot(*p, design);
+      edit.apply(*p);
+      QByteArray written;
+      std::thread writer([&] {
+        claBinaryStream stream(&written);
+        snapshot->WriteOut(stream);
+      });
+      writer.join();
+      EXPECT_EQ(written.size(), expected.size());
+      EXPECT_TRUE(written == expected) << "the snapshot's file differs from the save at its moment";
+      EXPECT_EQ(snapshot->Pieces(), 0u) << "the snapshot holds what it wrote";
+    }
+  }
 }

@@ -3,6 +3,9 @@
 #include "JobTestSupport.h"
 #include "Multilingual.h"
 #include "claDynamicVariables.h"
+#include "claFileOpenThread.h"
+#include "claMedia.h"
+#include "claPerformThread.h"
 #include "claEditor.h"
 #include "claHost.h"
 #include "claPage.h"
@@ -16,6 +19,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLockFile>
+#include <QSysInfo>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -139,6 +146,7 @@ TEST_F(DocumentSave, SaveAsAlwaysAsksStartingBesideTheCurrentFile) {
   ASSERT_TRUE(window->Save());
   chosen = Path("b.svp");
   window->_FileSaveAs_Action();
+  ASSERT_WAIT_FOR(!window->Saving(), kEventTurn, "the save as");
   ASSERT_EQ(dialogs.size(), 2);
   EXPECT_EQ(dialogs[0], QStringLiteral("|Site.svp")) << "no folder while the preference is empty";
   EXPECT_EQ(dialogs[1], dir.path() + QStringLiteral("|a.svp"));
@@ -246,7 +254,10 @@ TEST_F(DocumentSave, ASaveOntoAFullDiskNamesTheFileAndNoSpaceLeft) {
     EXPECT_TRUE(message.endsWith(QStringLiteral("Reason: No space left on device"))) << name << ": " << message.toStdString();
     EXPECT_TRUE(window->ContentsChanged()) << name;
     EXPECT_EQ(Bytes(chosen), before) << name;
-    EXPECT_EQ(disk.Leftovers(), QStringList{QStringLiteral("site.svp")}) << name;
+    // The file and the lock of the window that has it open: nothing of the failed save.
+    QStringList left = disk.Leftovers();
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral(".site.svp.lock"), QStringLiteral("site.svp")})) << name;
   }
   // The library's own save says the same, in the same words.
   QString error;
@@ -486,3 +497,174 @@ TEST_F(DocumentSave, ASaveDuringAWebEditWritesTheEditorsText) {
 }
 
 }  // namespace
+
+namespace {
+// The project file `path` as another writer leaves it: the same document with its information
+// text replaced by `information` of the same length (so only the bytes tell), renamed into place.
+void WriteAsAnotherWriter(const QString& path, const QString& information) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  claProjectFile::ReadResult read = claProjectFile::Read(file, false, path);
+  ASSERT_TRUE(read.project);
+  read.project->Information = information;
+  ASSERT_EQ(claProjectFile::Save(*read.project, path, false, false), claProjectFile::SaveResult::Saved);
+}
+}  // namespace
+
+// A save writes the document as it was when it was asked for, from a worker, while the window
+// goes on: an edit made meanwhile is not in the file and keeps the document marked changed; the
+// next save, with nothing changed while it writes, clears the mark.
+TEST_F(DocumentSave, ASaveWritesItsMomentAndEditsMadeMeanwhileStayMarked) {
+  chosen = Path("site.svp");
+  ASSERT_TRUE(window->Save());
+  window->Project()->Information = QStringLiteral("second");
+  // A picture the page uses, large enough that its bytes take the worker a while.
+  const qint64 big =
+      window->Project()->Media().InsertMedia(QByteArray(8 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
+  window->Project()->Page[1]->Dyn().Assign(u"MenuPicture", big);
+  window->SetSaveChanged();
+  QByteArray expected;
+  {
+    QBuffer buffer(&expected);
+    buffer.open(QIODevice::WriteOnly);
+    claProjectFile::Write(*window->Project(), buffer, false);
+  }
+  ASSERT_TRUE(window->StartSave(window->File, false, window->SuggestionName, winDocument::FileType::Project, false,
+                                false));
+  EXPECT_TRUE(window->Saving());
+  // The user goes on while the bytes go to the disk.
+  window->Project()->Information = QStringLiteral("third");
+  window->SetSaveChanged();
+  ASSERT_WAIT_FOR(!window->Saving(), kPublishRun, "the save's end");
+  EXPECT_TRUE(Bytes(Path("site.svp")) == expected) << "the file is not the document of the save's moment";
+  EXPECT_TRUE(window->ContentsChanged()) << "the edit made during the save is not in the file";
+  EXPECT_TRUE(TestUserInterface().Errors().isEmpty());
+  ASSERT_TRUE(window->Save());
+  EXPECT_FALSE(window->ContentsChanged());
+  EXPECT_EQ(InformationOf(Path("site.svp")), QStringLiteral("third"));
+  // A Save asked while one writes comes after it, with what the document holds then.
+  window->Project()->Information = QStringLiteral("fourth");
+  window->SetSaveChanged();
+  window->_FileSave_Action();
+  window->Project()->Information = QStringLiteral("fifth!");
+  window->SetSaveChanged();
+  window->_FileSave_Action();
+  ASSERT_WAIT_FOR(!window->Saving(), kPublishRun, "both saves' end");
+  EXPECT_EQ(InformationOf(Path("site.svp")), QStringLiteral("fifth!"));
+  EXPECT_FALSE(window->ContentsChanged());
+}
+
+// A close waits for the save that writes, and then asks only if something is left unsaved.
+TEST_F(DocumentSave, ACloseWaitsForTheSaveThatWrites) {
+  chosen = Path("site.svp");
+  ASSERT_TRUE(window->Save());
+  window->Project()->Information = QStringLiteral("second");
+  window->Project()->Media().InsertMedia(QByteArray(8 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
+  window->SetSaveChanged();
+  int asked = 0;
+  winDocument::AskSaveChanges = [&](winDocument&) {
+    ++asked;
+    return winDocument::SaveAnswer::Cancel;
+  };
+  window->_FileSave_Action();
+  ASSERT_TRUE(window->Saving());
+  EXPECT_TRUE(window->close());
+  EXPECT_EQ(asked, 0) << "the close asked about changes its save was writing";
+  EXPECT_EQ(InformationOf(Path("site.svp")), QStringLiteral("second"));
+}
+
+// Another writer's file is never replaced without the user's word: a save finds the file on disk
+// changed since this document read or wrote it (by its identity, and by its bytes where the
+// identity changed and the size did not) and asks: save as, keep theirs and reopen, replace, or
+// cancel. A file that only looks different (copied back with the same bytes, touched) or is gone
+// is written without a question.
+TEST_F(DocumentSave, AFileAnotherWriterChangedIsReplacedOnlyWhenTheUserSaysSo) {
+  enum Answer { kSaveAs, kReopen, kOverwrite, kCancel, kNone };
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> other;  // what the other writer does to the file
+    Answer answer;
+    const char* fileHolds;    // the information the file holds after the save
+    bool windowChanged;       // the window is still marked changed
+    const char* windowHolds;  // the information of the window's document after it
+    bool asks;                // the save asks the user
+  };
+  const auto theirs = [](const QString& path) { WriteAsAnotherWriter(path, QStringLiteral("theirs")); };
+  const Case cases[] = {
+      {"save as", theirs, kSaveAs, "theirs", false, "mine!!", true},
+      {"keep theirs and reopen", theirs, kReopen, "theirs", false, "theirs", true},
+      {"replace", theirs, kOverwrite, "mine!!", false, "mine!!", true},
+      {"cancel", theirs, kCancel, "theirs", true, "mine!!", true},
+      {"nobody to answer", theirs, kNone, "theirs", true, "mine!!", true},
+      {"the same bytes copied back",
+       [](const QString& path) {
+         const QByteArray bytes = Bytes(path);
+         QFile copy(path + QStringLiteral(".copy"));
+         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+         copy.write(bytes);
+         copy.close();
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_TRUE(QFile::rename(path + QStringLiteral(".copy"), path));
+       },
+       kNone, "mine!!", false, "mine!!", false},
+      {"removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }, kNone, "mine!!", false, "mine!!",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestUserInterface().Clear();
+    winDocument* w = NewWindow(QStringLiteral("first!"));
+    chosen = dir.filePath(QStringLiteral("%1.svp").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+    ASSERT_TRUE(w->Save());
+    const QString file = w->File;
+    ASSERT_NO_FATAL_FAILURE(c.other(file));
+    w->Project()->Information = QStringLiteral("mine!!");
+    w->SetSaveChanged();
+    if (c.answer != kNone) TestUserInterface().SetButtonsAnswer(int(c.answer));
+    const QString saveAs = file + QStringLiteral(".mine.svp");
+    chosen = saveAs;
+    w->Save();
+    ASSERT_WAIT_FOR(!w->Saving() && !w->timOpen.isActive() && !claPerformThread::Busy(w), kPublishRun,
+                    "the save and what it started");
+    EXPECT_EQ(TestUserInterface().Questions().size(), c.asks ? 1 : 0) << TestUserInterface().Questions().join(u'\n').toStdString();
+    EXPECT_EQ(InformationOf(file), QString::fromLatin1(c.fileHolds));
+    EXPECT_EQ(w->ContentsChanged(), c.windowChanged);
+    ASSERT_NE(w->Project(), nullptr);
+    EXPECT_EQ(w->Project()->Information, QString::fromLatin1(c.windowHolds));
+    if (c.answer == kSaveAs) {
+      EXPECT_EQ(InformationOf(saveAs), QStringLiteral("mine!!"));
+      EXPECT_EQ(w->File, saveAs);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(saveAs));
+      EXPECT_EQ(w->File, file);
+    }
+  }
+}
+
+// The lock beside an open file: held while the window has it, taken over from a process that is
+// gone without a question, and let go when the window closes.
+TEST_F(DocumentSave, AnOpenFilesLockIsHeldTakenOverFromTheGoneAndLetGo) {
+  const QString file = Path("site.svp");
+  ASSERT_EQ(claProjectFile::Save(*window->Project(), file, false), claProjectFile::SaveResult::Saved);
+  const QString lock = winDocument::LockFileOf(file);
+  // A lock of a process that ended: its pid is one no process has now.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  {
+    QFile stale(lock);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray::number(qint64(gone)) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n' +
+                QSysInfo::machineHostName().toUtf8() + '\n');
+  }
+  winDocument opened;
+  auto job = claFileOpenThread::Open(file, false, &opened);
+  ASSERT_WAIT_FOR(job->IsFinished(), kPublishRun, "the open");
+  ASSERT_NE(opened.Project(), nullptr);
+  EXPECT_TRUE(TestUserInterface().Questions().isEmpty()) << "a gone process's lock asked";
+  QLockFile other(lock);
+  EXPECT_FALSE(other.tryLock(0)) << "the open file is not locked";
+  opened.Event_Close();
+  EXPECT_TRUE(other.tryLock(0)) << "the closed window keeps its lock";
+}

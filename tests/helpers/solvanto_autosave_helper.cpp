@@ -3,6 +3,12 @@
 //
 //   save-loop <file>             saves a site to <file> again and again; after each completed save
 //                                prints "saved <n>"; n continues from the marker the file holds
+//   window-save-loop <file>      the same through a document window's own save, which writes a
+//                                snapshot of the document on a worker while the window answers
+//   open-save <file> <marker>    opens <file> in a document window as a user does (a file another
+//                                copy has open is opened all the same), sets the project's
+//                                information to <marker> and saves; prints "asked <question>" for
+//                                each question it was asked and "saved" or "not saved", then ends
 //   autosave <prefs> <file> <stall>
 //                                opens two documents (one with <file>, one never saved), changes
 //                                both and writes their autosave copies; prints "autosaved <id>" for
@@ -15,13 +21,16 @@
 //                                the document ("crashing").
 // It then waits to be killed.
 #include "AutosaveSite.h"
+#include "Multilingual.h"
 #include "claApplication.h"
 #include "claAutosave.h"
 #include "claAutosaveThread.h"
+#include "claFileOpenThread.h"
 #include "claProjectFile.h"
 #include "claTestUserInterface.h"
 #include "winDocument.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 #include <cstdio>
@@ -56,6 +65,59 @@ int SaveLoop(const QString& path) {
     if (claProjectFile::Save(*project, path, false, false) != claProjectFile::SaveResult::Saved) return 3;
     Say("saved " + QByteArray::number(n));
   }
+}
+
+int WindowSaveLoop(const QString& path) {
+  qint64 n = 0;
+  QFile existing(path);
+  if (existing.open(QIODevice::ReadOnly)) {
+    auto read = claProjectFile::Read(existing, false, path);
+    if (read.project) n = read.project->Information.section(QLatin1Char(' '), 1).toLongLong();
+  }
+  winDocument window;
+  window.SetProject(MakeAutosaveSite(QString(), 512 * 1024));
+  window.File = path;
+  window.SuggestionName = QStringLiteral("site");
+  // The file there is this run's own, left by the run before it.
+  window.FileRecord = claFileIdentity::WithDigest(path);
+  for (;;) {
+    ++n;
+    window.Project()->Information = QStringLiteral("save %1").arg(n);
+    window.SetSaveChanged();
+    if (!window.Save()) return 3;
+    Say("saved " + QByteArray::number(n));
+  }
+}
+
+int OpenSave(claApplication& app, const QString& path, const QString& marker) {
+  // The questions are printed in the words of the data folder the test names.
+  if (const QString data = qEnvironmentVariable("SOLVANTO_DATA_DIR"); !data.isEmpty())
+    Multilingual::LoadLanguageFile(data + QStringLiteral("/Multilingual/01 en/strings.txt"));
+  auto owned = std::make_unique<claTestUserInterface>();
+  claTestUserInterface* ui = owned.get();
+  ui->SetQuestionAnswer(true);
+  app.SetUserInterface(std::move(owned));
+  auto* window = new winDocument;
+  auto job = claFileOpenThread::Open(path, false, window);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!job->IsFinished()) {
+    if (std::chrono::steady_clock::now() > deadline) return 5;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  for (const QString& question : ui->Questions()) Say("asked " + question.section(u'\n', 0, 0).toUtf8());
+  if (!window->Project()) {
+    Say("not opened");
+    return 0;
+  }
+  window->Project()->Information = marker;
+  window->SetSaveChanged();
+  const qsizetype asked = ui->Questions().size();
+  const bool saved = window->Save();
+  for (const QString& question : ui->Questions().mid(asked)) Say("asked " + question.section(u'\n', 0, 0).toUtf8());
+  Say(saved ? "saved" : "not saved");
+  window->Event_Close();
+  delete window;
+  return 0;
 }
 
 winDocument* OpenDocument(const QString& file, const QString& name, const QString& marker, int mediaBytes) {
@@ -153,9 +215,11 @@ int main(int argc, char** argv) {
   claApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == QLatin1String("save-loop")) return SaveLoop(args[2]);
+  if (args.size() == 3 && args[1] == QLatin1String("window-save-loop")) return WindowSaveLoop(args[2]);
+  if (args.size() == 4 && args[1] == QLatin1String("open-save")) return OpenSave(app, args[2], args[3]);
   if (args.size() == 5 && args[1] == QLatin1String("autosave"))
     return Autosave(args[2], args[3] == QLatin1String("-") ? QString() : args[3], args[4] == QLatin1String("1"));
   if (args.size() == 5 && args[1] == QLatin1String("job")) return Job(app, args[2], args[3], args[4]);
-  std::fprintf(stderr, "usage: save-loop <file> | autosave <prefs> <file|-> <stall 0|1> | job <prefs> <kind> <target>\n");
+  std::fprintf(stderr, "usage: save-loop <file> | window-save-loop <file> | open-save <file> <marker> | autosave <prefs> <file|-> <stall 0|1> | job <prefs> <kind> <target>\n");
   return 2;
 }
