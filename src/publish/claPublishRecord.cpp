@@ -131,8 +131,19 @@ QString claPublishRecord::DefaultStore() {
 
 QByteArray claPublishRecord::Inputs(const QString& projectFile) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  QFile project(projectFile);
-  if (!project.open(QIODevice::ReadOnly) || !hash.addData(&project)) return {};
+  // The project file by its identity, where the file system's dates tell every write apart; by
+  // its bytes where they may not (dates of whole seconds: a write within the second of the last
+  // one keeps them).
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(projectFile);
+  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0) {
+    hash.addData(QByteArrayView("identity "));
+    AddIdentity(hash, native);
+  } else {
+    QFile project(projectFile);
+    if (!project.open(QIODevice::ReadOnly) || !hash.addData(&project)) return {};
+  }
   hash.addData(QByteArrayView("\nprogram "));
   hash.addData((Host().LongVersion() + u' ' + QString::fromLatin1(qVersion())).toUtf8());
   hash.addData(QByteArrayView("\ncode\n"));

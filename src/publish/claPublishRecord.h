@@ -9,7 +9,8 @@
 // would make.
 //
 // A build's output is a function of what it reads: the project file (which holds the media
-// library too), the program (its executable and every library it has loaded, its data folder),
+// library too; known by its identity on disk, its device, inode, size and change dates, where
+// the file system dates every write apart, else by its bytes), the program (its executable and every library it has loaded, its data folder),
 // the language of its texts, the time zone the manifest's dates are written in and the fonts the
 // texts are measured with; file dates come from what the files hold (claContentDates). Inputs
 // digests all of it. A publish that ended with every file up records that digest together with
