@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -226,3 +227,19 @@ inline double BenchRunProgram(const QStringList& arguments, const QProcessEnviro
                         program.readAllStandardError().constData());
   return ok ? seconds : -1;
 }
+
+// `php -S` on a free loopback port serving `root`, for the server check of a first publish.
+struct BenchPhpServer {
+  quint16 port = BenchFreePort();
+  QProcess process;
+  explicit BenchPhpServer(const QString& root) {
+    process.start(QStandardPaths::findExecutable(QStringLiteral("php"), {QStringLiteral("/usr/bin")}),
+                  {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), root});
+    BenchWaitFor([&] { return BenchPortAnswers(port); }, 10000);
+  }
+  ~BenchPhpServer() {
+    process.terminate();
+    process.waitForFinished(3000);
+  }
+  QString Address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+};

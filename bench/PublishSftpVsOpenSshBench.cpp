@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -402,7 +401,9 @@ void RepublishUnchanged(benchmark::State& state, const std::string& name, int pa
   QDir(ours).removeRecursively();
   QDir(theirs).removeRecursively();
   QDir().mkpath(ours);
-  // The client's home: the user's key and the server's host key, as ~/.ssh holds them.
+  // The client's home: the user's key and the server's host key at the port it is reached by,
+  // as ~/.ssh holds them.
+  const quint16 port = PortOf(far);
   const QString home = BenchTempPath(QStringLiteral("client-home"));
   QDir().mkpath(home + QStringLiteral("/.ssh"));
   WriteAll(home + QStringLiteral("/.ssh/id_ed25519"), ReadAll(Server().key));
@@ -412,21 +413,14 @@ void RepublishUnchanged(benchmark::State& state, const std::string& name, int pa
   QProcessEnvironment env;
   env.insert(QStringLiteral("HOME"), home);
   env.insert(QStringLiteral("SSH_AUTH_SOCK"), BenchTempPath(QStringLiteral("no-agent")));
-  QProcess php;
-  const quint16 web = BenchFreePort();
-  php.start(Program(QStringLiteral("php")), {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(web), QStringLiteral("-t"), ours});
-  BenchWaitFor([&] { return BenchPortAnswers(web); }, 10000);
-  const auto stopPhp = qScopeGuard([&] {
-    php.terminate();
-    php.waitForFinished(3000);
-  });
+  const BenchPhpServer web(ours);
   if (!QFileInfo::exists(project) &&
       !BenchSaveProject(project, pages, [&](claProject& p) {
-        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(PortOf(far)));
+        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(port));
         p.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
         p.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/ours/"));
         p.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
-        p.Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/").arg(web).toUtf8());
+        p.Dyn().SetValue(u"PageUrl", web.Address().toUtf8());
       })) {
     state.SkipWithError("the project could not be saved");
     return;

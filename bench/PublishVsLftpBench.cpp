@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -308,20 +307,14 @@ void BM_UnchangedRepublish1000(benchmark::State& state) {
     state.SkipWithError("the first publish failed");
     return;
   }
-  QProcess php;
-  const quint16 port = BenchFreePort();
-  php.start(QStandardPaths::findExecutable(QStringLiteral("php")),
-            {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), Server().root});
-  BenchWaitFor([&] { return BenchPortAnswers(port); }, 10000);
+  const BenchPhpServer php(Server().root);
   claProject project;
-  project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
+  project.Dyn().Assign(u"PageUrl", php.Address().chopped(1).toUtf8());
   claCreateWebsite build(&project, BenchTempPath(QStringLiteral("buildcontext")), BuildKind::Publish);
   const qint64 manifestBytes = 2 * QFileInfo(site.folder + u'/' + kManifest).size();
   for (auto _ : state)
     if (!PublishOnce(site, &build)) state.SkipWithError("the re-publish failed");
   state.counters["manifest_bytes"] = double(manifestBytes);
-  php.terminate();
-  php.waitForFinished(3000);
 }
 
 // The unchanged re-publish of a project of `pages` pages: the program's --publish of a project
@@ -339,21 +332,13 @@ void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
   QDir(server.root + QStringLiteral("/lftp")).removeRecursively();
   QDir().mkpath(ours);
   // The first publish's server check asks the probe of the site's address.
-  QProcess php;
-  const quint16 web = BenchFreePort();
-  php.start(QStandardPaths::findExecutable(QStringLiteral("php")),
-            {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(web), QStringLiteral("-t"), ours});
-  BenchWaitFor([&] { return BenchPortAnswers(web); }, 10000);
-  const auto stopPhp = qScopeGuard([&] {
-    php.terminate();
-    php.waitForFinished(3000);
-  });
+  const BenchPhpServer web(ours);
   if (!QFileInfo::exists(project) &&
       !BenchSaveProject(project, pages, [&](claProject& p) {
         p.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.port));
         p.Dyn().Assign(u"LastPublishUser", server.user);
         p.Dyn().Assign(u"LastPublishPath", QStringLiteral("/ours/"));
-        p.Dyn().SetValue(u"PageUrl", QStringLiteral("http://127.0.0.1:%1/").arg(web).toUtf8());
+        p.Dyn().SetValue(u"PageUrl", web.Address().toUtf8());
       })) {
     state.SkipWithError("the project could not be saved");
     return;

@@ -1,6 +1,10 @@
 #include "claCacheFile.h"
 
+#include "claSafeFile.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QSet>
 #include <QtGlobal>
@@ -63,4 +67,24 @@ bool claCacheFile::Writable(const QString& path) {
   if (S_ISREG(status.st_mode)) return true;
   TellOnce(path, status.st_mode);
   return false;
+}
+
+bool claCacheFile::Write(const QString& path, const QByteArray& bytes, QString* error) {
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    if (error) *error = QStringLiteral("The folder \"%1\" could not be made.").arg(folder);
+    return false;
+  }
+  if (!Writable(path)) {
+    if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(path);
+    return false;
+  }
+  claSafeFile out(path);
+  if (!out.Open(error)) return false;
+  if (out.Device().write(bytes) != bytes.size()) {
+    if (error) *error = out.Device().errorString();
+    out.Cancel();
+    return false;
+  }
+  return out.Commit(error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -17,5 +18,8 @@ bool OpenForReading(const QString& path, QFile& file);
 // Whether a run may write its file at `path`: nothing stands there yet, or a regular file (or a
 // link, which the write follows). False, told once, for anything else.
 bool Writable(const QString& path);
+// Writes `bytes` as the whole new file at `path` (its folder made, claSafeFile), where Writable
+// lets it; false with the reason in `error`.
+bool Write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace claCacheFile

@@ -1,7 +1,6 @@
 #include "claContentDates.h"
 
 #include "claCacheFile.h"
-#include "claSafeFile.h"
 #include "claSolvantoInfoFile.h"
 
 #include <QCryptographicHash>
@@ -207,21 +206,5 @@ bool claContentDates::Save(QString* error) {
   for (const auto& [key, e] : kept)
     bytes += key.toHex() + ' ' + e.digest.toHex() + ' ' + QByteArray::number(e.date) + ' ' +
              QByteArray::number(e.seen) + '\n';
-  const QString folder = QFileInfo(mStore).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    if (error) *error = QStringLiteral("The folder \"%1\" could not be made.").arg(folder);
-    return false;
-  }
-  if (!claCacheFile::Writable(mStore)) {
-    if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(mStore);
-    return false;
-  }
-  claSafeFile out(mStore);
-  if (!out.Open(error)) return false;
-  if (out.Device().write(bytes) != bytes.size()) {
-    if (error) *error = out.Device().errorString();
-    out.Cancel();
-    return false;
-  }
-  return out.Commit(error);
+  return claCacheFile::Write(mStore, bytes, error);
 }

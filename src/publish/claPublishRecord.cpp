@@ -17,7 +17,6 @@
 #include "Multilingual.h"
 #include "claCacheFile.h"
 #include "claHost.h"
-#include "claSafeFile.h"
 
 namespace {
 
@@ -199,21 +198,5 @@ bool claPublishRecord::Save(const QString& store, const QString& projectFile, co
     bytes += line + '\n';
     ++kept;
   }
-  const QString folder = QFileInfo(store).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    if (error) *error = QStringLiteral("The folder \"%1\" could not be made.").arg(folder);
-    return false;
-  }
-  if (!claCacheFile::Writable(store)) {
-    if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(store);
-    return false;
-  }
-  claSafeFile out(store);
-  if (!out.Open(error)) return false;
-  if (out.Device().write(bytes) != bytes.size()) {
-    if (error) *error = out.Device().errorString();
-    out.Cancel();
-    return false;
-  }
-  return out.Commit(error);
+  return claCacheFile::Write(store, bytes, error);
 }

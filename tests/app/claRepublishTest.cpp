@@ -29,11 +29,6 @@ using claServerFileNames::kManifest;
 using claServerFileNames::kManifestAside;
 using claServerFileNames::kServerCheck;
 
-struct Outcome {
-  int status = -1;
-  QString errors;
-};
-
 // What one --publish asked of the server, from the lines its log gained meanwhile.
 struct Asked {
   std::set<QString> stored;     // the paths written, below the site's folder
@@ -170,22 +165,6 @@ claPage* PageNamed(claProject& project, const QString& name) {
 
 class Republish : public claScriptTest {
  protected:
-  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra) {
-    QProcess process;
-    process.setProcessEnvironment(Environment(extra));
-    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(180000)) {
-      process.kill();
-      process.waitForFinished();
-      outcome.errors = QStringLiteral("the program did not end within three minutes");
-      return outcome;
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.errors = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-  }
-
   // The site's files, the manifest and an export's listing aside.
   static QMap<QString, QByteArray> SiteFiles(const QString& root) {
     QMap<QString, QByteArray> tree = Tree(root);
@@ -197,7 +176,7 @@ class Republish : public claScriptTest {
   // The server holds what --build makes of the saved project, byte for byte.
   void ExpectTheBuild(const QString& remote, const QString& name) {
     const QString built = mTemp.filePath(QStringLiteral("built-") + name);
-    const Outcome build = Run({QStringLiteral("--build"), projectFile, built}, {});
+    const Outcome build = RunProgram({QStringLiteral("--build"), projectFile, built}, {});
     ASSERT_EQ(build.status, 0) << build.errors.toStdString();
     const QMap<QString, QByteArray> expected = SiteFiles(built);
     const QMap<QString, QByteArray> published = SiteFiles(remote);
@@ -237,13 +216,13 @@ TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlon
     target->Aim(project, web.Address() + u'/');
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
 
-    Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, target->Login());
+    Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     const Asked first = target->Since();
     EXPECT_GT(first.stored.size(), 5u) << first.lines.toStdString();
 
     // Unchanged: one login, nothing stored, no file of the site asked about but the manifest.
-    outcome = Run({QStringLiteral("--publish"), projectFile}, target->Login());
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     Asked again = target->Since();
     EXPECT_EQ(again.connections, 1) << again.lines.toStdString();
@@ -256,7 +235,7 @@ TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlon
     // probe, which is no file of the site), over the run's one connection.
     PageNamed(project, QStringLiteral("contact"))->Dyn().Assign(u"MetaTagDescription", QStringLiteral("Write to us"));
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
-    outcome = Run({QStringLiteral("--publish"), projectFile}, target->Login());
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     Asked changed = target->Since();
     for (const QLatin1StringView own : {kManifest, kManifestAside, kServerCheck}) changed.stored.erase(QString(own));
@@ -265,7 +244,7 @@ TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlon
     ExpectTheBuild(target->Folder(), QString::fromLatin1(protocol.name) + QStringLiteral("-changed"));
 
     // The same again is unchanged once more.
-    outcome = Run({QStringLiteral("--publish"), projectFile}, target->Login());
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
     ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
     again = target->Since();
     EXPECT_EQ(again.connections, 1) << again.lines.toStdString();
