@@ -228,6 +228,15 @@ inline double BenchRunProgram(const QStringList& arguments, const QProcessEnviro
   return ok ? seconds : -1;
 }
 
+// With SOLVANTO_BENCH_WITHOUT_RECORD set, the records of the program's last publishes go before a
+// run: it builds and sends as a publish did before it kept them (the figures before the change).
+inline void BenchForgetPublishRecords() {
+  if (!qEnvironmentVariableIsSet("SOLVANTO_BENCH_WITHOUT_RECORD")) return;
+  QDirIterator it(BenchTempPath(QStringLiteral("program-cache")), {QStringLiteral("publish-records.txt")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) QFile::remove(it.next());
+}
+
 // `php -S` on a free loopback port serving `root`, for the server check of a first publish.
 struct BenchPhpServer {
   quint16 port = BenchFreePort();

@@ -444,6 +444,7 @@ void RepublishUnchanged(benchmark::State& state, const std::string& name, int pa
   r.loadBefore = Load();
   for (auto _ : state) {
     for (int i = 0; i < rounds; ++i) {
+      BenchForgetPublishRecords();
       const double mine = BenchRunProgram({QStringLiteral("--publish"), project}, env);
       const double peer = rsync();
       if (mine < 0 || peer < 0) {

@@ -356,6 +356,7 @@ void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
   int best = 0;
   const std::vector<int> counts = peer == Peer::Far ? std::vector<int>{8, 16, 32} : std::vector<int>{1, 4, 8, 16};
   for (auto _ : state) {
+    BenchForgetPublishRecords();
     const double seconds = BenchRunProgram({QStringLiteral("--publish"), project}, env);
     if (seconds < 0) {
       state.SkipWithError("the re-publish failed");
