@@ -36,6 +36,9 @@ packages=(
   strace
   # The tests of limits are repeated beside a loaded machine (scripts/limits_under_load.sh).
   stress-ng
+  # A rebuild onto exFAT, whose times prove nothing, is tested on a loop image: made by exfatprogs,
+  # mounted by the kernel or, where it has no exFAT, through FUSE.
+  exfatprogs exfat-fuse
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export
   # benchmarks' references.
   libxml2-utils hugo imagemagick

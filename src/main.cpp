@@ -5,7 +5,6 @@
 #include "claSftpWorker.h"
 #include "claStartUp.h"
 #include "claThreadBudget.h"
-#include "claThreadLocals.h"
 
 #include <memory>
 
@@ -36,8 +35,6 @@ int RunProgram(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before any thread: each gets a stack of its own size, whatever the stack limit.
   claThreadBudget::SettleThreadStacks();
-  // The main thread's own objects, while the program has all its room.
-  claThreadLocals::MeetAll();
   const int status = RunProgram(argc, argv);
   // An SFTP session let go at the end of a publish may still be saying goodbye on its thread.
   claSftpWorker::EndReleased();

@@ -89,7 +89,7 @@ bool ThreadsCanStart() {
   try {
     std::thread([] {}).join();
     return true;
-  } catch (const std::system_error&) {
+  } catch (...) {
     return false;
   }
 }

@@ -599,6 +599,7 @@ int Build(const QString& file, const QString& folder) {
     return 128 + signal;
   }
   if (!installed) return claCommandLine::kFailed;
+  if (const QString ended = export_.EndedText(); !ended.isEmpty()) Print(QStringLiteral("Warning: ") + ended);
   for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
   // What the build could not do (a picture that does not decode, a file not written) leaves the
   // site short of it: it is in place as the window would leave it, but the run did not succeed.

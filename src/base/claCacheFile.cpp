@@ -1,15 +1,13 @@
 #include "claCacheFile.h"
 
-#include "claSafeFile.h"
-
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QMutex>
 #include <QSet>
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,21 +68,42 @@ bool claCacheFile::Writable(const QString& path) {
 }
 
 bool claCacheFile::Write(const QString& path, const QByteArray& bytes, QString* error) {
-  const QString folder = QFileInfo(path).absolutePath();
-  if (!QDir().mkpath(folder)) {
-    if (error) *error = QStringLiteral("The folder \"%1\" could not be made.").arg(folder);
+  const auto fail = [&](int code) {
+    if (error) *error = QStringLiteral("\"%1\" could not be written: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
     return false;
+  };
+  if (path.isEmpty()) return fail(ENOENT);
+  const QByteArray native = QFile::encodeName(path);
+  QByteArray part;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    part = native + ".new-" + QByteArray::number(qint64(::getpid())) + '-' +
+           QByteArray::number(QRandomGenerator::global()->bounded(1000000));
+    fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(errno);
   }
-  if (!Writable(path)) {
-    if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(path);
-    return false;
+  if (fd < 0) return fail(EEXIST);
+  for (qsizetype at = 0; at < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(part.constData());
+      return fail(code);
+    }
+    at += n;
   }
-  claSafeFile out(path);
-  if (!out.Open(error)) return false;
-  if (out.Device().write(bytes) != bytes.size()) {
-    if (error) *error = out.Device().errorString();
-    out.Cancel();
-    return false;
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(part.constData());
+    return fail(code);
   }
-  return out.Commit(error);
+  // The rename takes the place of whatever name stands there, a link included.
+  if (::rename(part.constData(), native.constData()) != 0) {
+    const int code = errno;
+    ::unlink(part.constData());
+    return fail(code);
+  }
+  return true;
 }

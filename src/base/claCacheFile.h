@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 class QFile;
@@ -16,10 +15,11 @@ namespace claCacheFile {
 // Opens `path` into `file` for reading; false when there is none or it is no regular file.
 bool OpenForReading(const QString& path, QFile& file);
 // Whether a run may write its file at `path`: nothing stands there yet, or a regular file (or a
-// link, which the write follows). False, told once, for anything else.
+// link to one, which Write replaces). False, told once, for anything else.
 bool Writable(const QString& path);
-// Writes `bytes` as the whole new file at `path` (its folder made, claSafeFile), where Writable
-// lets it; false with the reason in `error`.
+// Puts `bytes` at `path` whole: a new file beside it, on the disk, renamed into its place. A link
+// at `path` is replaced, never written through: the file it leads to is the user's, not the
+// cache's. False, with the reason in `error`, when it cannot be written.
 bool Write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 }  // namespace claCacheFile

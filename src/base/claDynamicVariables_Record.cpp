@@ -74,10 +74,9 @@ class RecentTexts {
   Slot mSlots[kSlots];
 };
 
-thread_local RecentTexts tRecentTexts;
-const claThreadLocals::Known kRecentTexts([] { claThreadLocals::Meet(&tRecentTexts); });
+claThreadLocal<RecentTexts> tRecentTexts;
 
-RecentTexts& RecentTexts::Mine() { return tRecentTexts; }
+RecentTexts& RecentTexts::Mine() { return *tRecentTexts; }
 }  // namespace
 
 

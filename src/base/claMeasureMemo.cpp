@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
@@ -102,8 +101,7 @@ void claMeasureMemo::Inputs::AddStore(const claDynamicVariables& store, std::ini
 }
 
 namespace {
-thread_local FontsDigest tKnownFonts;
-const claThreadLocals::Known kKnownFonts([] { claThreadLocals::Meet(&tKnownFonts); });
+claThreadLocal<FontsDigest> tKnownFonts;
 }  // namespace
 
 void claMeasureMemo::Inputs::AddFonts() {
@@ -111,7 +109,7 @@ void claMeasureMemo::Inputs::AddFonts() {
   // thread that measures.
   static std::mutex lock;
   static FontsDigest shared;
-  FontsDigest& known = tKnownFonts;
+  FontsDigest& known = *tKnownFonts;
   const quint64 generation = gFontsGeneration.load();
   if (known.generation != generation) {
     const std::lock_guard guard(lock);
@@ -262,8 +260,7 @@ bool claMeasureMemo::Write() {
   }
   if (!claCacheFile::Writable(file)) return false;
   QDir().mkpath(QFileInfo(file).absolutePath());
-  QSaveFile save(file);
-  if (!save.open(QIODevice::WriteOnly) || save.write(out) != out.size() || !save.commit()) return false;
+  if (!claCacheFile::Write(file, out)) return false;
   const std::lock_guard lock(mLock);
   mDirty = false;
   return true;

@@ -1,5 +1,4 @@
 #include "claOutOfMemory.h"
-#include "claThreadLocals.h"
 
 #include "Multilingual.h"
 
@@ -81,12 +80,10 @@ void claOutOfMemory::Require(size_t bytes) {
 }
 
 bool claOutOfMemory::ThreadReadyForQt() {
-  // Qt's records of a thread and its object, and the program's own objects of the thread with
-  // glibc's records of them: a few kilobytes, asked with room to spare.
+  // Qt's records of a thread and its object: a few kilobytes, asked with room to spare.
   if (!RoomFor(size_t(1) << 20)) return false;
   try {
     QThread::currentThread();
-    claThreadLocals::MeetAll();
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -87,9 +87,9 @@ bool RoomFor(size_t bytes);
 void Require(size_t bytes);
 // Qt makes its record of a thread the first time the thread meets Qt, and a failed allocation
 // there takes the process down as it unwinds (QtCore's thread and object records): a thread the
-// program starts makes the record first, once the room for it was had, and meets the program's
-// own objects of the thread (claThreadLocals) then too. False, with nothing made, when there was
-// none: the thread then leaves its share of the work to the others. The calling thread's.
+// program starts makes the record first, once the room for it was had (the program's own objects
+// of the thread need no record: claThreadLocals). False, with nothing made, when there was none:
+// the thread then leaves its share of the work to the others. The calling thread's.
 bool ThreadReadyForQt();
 
 // The bytes a picture of `width` x `height` pixels takes at four bytes a pixel, 0 for none.

@@ -294,8 +294,9 @@ claThreadBudget::Helpers::Helpers(claThreadBudget& budget, size_t most, std::fun
         }
       });
       mBudget.mStarted.fetch_add(1, std::memory_order_relaxed);
-    } catch (const std::system_error&) {
-      // The system has no thread for it now: the threads there are share the work.
+    } catch (...) {
+      // The system has no thread for it now (refused, or no memory for its start): the threads
+      // there are share the work. Nothing leaves here while a started thread is not held.
       mBudget.GiveBack(taken - t);
       break;
     }
@@ -405,7 +406,8 @@ claThreadBudget::Crew::Crew(claThreadBudget& budget, size_t most)
         }
       });
       mBudget.mStarted.fetch_add(1, std::memory_order_relaxed);
-    } catch (const std::system_error&) {
+    } catch (...) {
+      // Refused, or no memory for its start: the threads there are do the rounds.
       break;
     }
   }

@@ -1,14 +1,18 @@
 #include "claClip.h"
 
+#include "claCacheFile.h"
 #include "claClips.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 claClip::Kind claClip::KindOf(const QString& fileName) {
   // "counter.png" has two fields, and its marker is the first one.
@@ -59,10 +63,13 @@ QImage claClip::CallLoadIcon(const QString& cacheFolder) const {
   QImage icon = Event_LoadIcon();
   if (icon.isNull() || entry.isEmpty()) return icon;
   // A failed write only costs a miss at the next start.
-  QSaveFile out(entry);
-  if (out.open(QIODevice::WriteOnly) && icon.save(&out, "PNG") && out.commit()) {
-    QFile written(entry);
-    if (written.open(QIODevice::ReadWrite)) written.setFileTime(modified, QFileDevice::FileModificationTime);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (claCacheFile::Writable(entry) && buffer.open(QIODevice::WriteOnly) && icon.save(&buffer, "PNG") &&
+      claCacheFile::Write(entry, png)) {
+    const qint64 ms = modified.toMSecsSinceEpoch();
+    const timespec dates[2] = {{0, UTIME_OMIT}, {time_t(ms / 1000), long(ms % 1000) * 1000000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(entry).constData(), dates, AT_SYMLINK_NOFOLLOW);
   }
   return icon;
 }

@@ -154,15 +154,14 @@ const claFont* claFont::MasterTemplate() const {
 }
 
 namespace {
-thread_local std::vector<const claFont*> tAskedChain;
-const claThreadLocals::Known kAskedChain([] { claThreadLocals::Meet(&tAskedChain); });
+claThreadLocal<std::vector<const claFont*>> tAskedChain;
 
 // Runs `ask` with the list of styles asked. The chain is a few entries long and an export reads
 // attributes by the thousand: one list per thread spares an allocation per read. A read that
 // starts while the thread's list is in use (none does today) gets a list of its own.
 template <class Ask>
 auto WithAskedList(Ask ask) {
-  std::vector<const claFont*>& chain = tAskedChain;
+  std::vector<const claFont*>& chain = *tAskedChain;
   thread_local bool inUse = false;
   if (inUse) {
     std::vector<const claFont*> asked;
@@ -222,14 +221,13 @@ struct PrefixKeys {
   claPropertyKey templateFont;
 };
 
-thread_local std::vector<std::unique_ptr<PrefixKeys>> tPrefixKeys;
-const claThreadLocals::Known kPrefixKeys([] { claThreadLocals::Meet(&tPrefixKeys); });
+claThreadLocal<std::vector<std::unique_ptr<PrefixKeys>>> tPrefixKeys;
 
 const PrefixKeys& KeysOf(const QString& prefix) {
   // A site's styles use a few dozen prefixes; the table is capped so that no run of odd prefixes
   // makes it grow without end.
   constexpr size_t kCap = 64;
-  std::vector<std::unique_ptr<PrefixKeys>>& table = tPrefixKeys;
+  std::vector<std::unique_ptr<PrefixKeys>>& table = *tPrefixKeys;
   thread_local size_t next = 0;
   thread_local PrefixKeys* last = nullptr;
   // A style's prefix shares its characters with the copy kept here: the address answers before
@@ -356,14 +354,13 @@ struct FamilyCss {
   QString css;
   int weight = 0;
 };
-thread_local FamilyCss tLastFamilyCss;
-const claThreadLocals::Known kLastFamilyCss([] { claThreadLocals::Meet(&tLastFamilyCss); });
+claThreadLocal<FamilyCss> tLastFamilyCss;
 }  // namespace
 
 QString claFont::Export(bool withLineSpace) const {
   std::shared_ptr<const claFontList> catalogue = claFontList::Current();
   const QString fontList = GetAttribute(kFont).ToString();
-  FamilyCss& last = tLastFamilyCss;
+  FamilyCss& last = *tLastFamilyCss;
   if (last.catalogue != catalogue || last.catalogueSize != catalogue->Count() || last.fontList != fontList) {
     last.css = FamilyList(*catalogue, fontList, last.weight);
     last.fontList = fontList;

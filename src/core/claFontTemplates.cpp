@@ -332,12 +332,11 @@ struct TemplatesDigest {
   quint64 stamp = 0;
   QByteArray digest;
 };
-thread_local TemplatesDigest tTemplatesDigest;
-const claThreadLocals::Known kTemplatesDigest([] { claThreadLocals::Meet(&tTemplatesDigest); });
+claThreadLocal<TemplatesDigest> tTemplatesDigest;
 }  // namespace
 
 QByteArray claFontTemplates::ContentDigest() const {
-  TemplatesDigest& known = tTemplatesDigest;
+  TemplatesDigest& known = *tTemplatesDigest;
   const quint64 stamp = Stamp();
   if (known.templates != this || known.stamp != stamp || known.digest.isEmpty()) {
     QByteArray bytes;

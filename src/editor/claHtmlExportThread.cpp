@@ -114,8 +114,9 @@ void claHtmlExportThread::Event_ThreadFinish() {
   if (!mInstalled) return;
   // The site is in place without what the build could not do, and with what it built as it found
   // it (a damaged picture); the user learns what that was.
-  if (const QStringList told = CreateWebsite->Errors() + CreateWebsite->Warnings(); !told.isEmpty())
-    Host().Error(told.join(u'\n'));
+  QStringList told = CreateWebsite->Errors() + CreateWebsite->Warnings();
+  if (const QString ended = mTarget->EndedText(); !ended.isEmpty()) told.append(ended);
+  if (!told.isEmpty()) Host().Error(told.join(u'\n'));
   Host().RevealFolder(Folder);
   Host().SetPathLastProject(QFileInfo(Folder).absolutePath());
   // The folder's showing in a file manager is not to be relied on (a desktop may have none): the

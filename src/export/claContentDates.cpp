@@ -1,6 +1,7 @@
 #include "claContentDates.h"
 
 #include "claCacheFile.h"
+#include "claSafeFile.h"
 #include "claSolvantoInfoFile.h"
 
 #include <QCryptographicHash>
@@ -206,5 +207,14 @@ bool claContentDates::Save(QString* error) {
   for (const auto& [key, e] : kept)
     bytes += key.toHex() + ' ' + e.digest.toHex() + ' ' + QByteArray::number(e.date) + ' ' +
              QByteArray::number(e.seen) + '\n';
+  const QString folder = QFileInfo(mStore).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    if (error) *error = QStringLiteral("The folder \"%1\" could not be made.").arg(folder);
+    return false;
+  }
+  if (!claCacheFile::Writable(mStore)) {
+    if (error) *error = QStringLiteral("\"%1\" is no regular file.").arg(mStore);
+    return false;
+  }
   return claCacheFile::Write(mStore, bytes, error);
 }

@@ -304,12 +304,11 @@ struct StemCursor {
   QString stem;
   const void* folder = nullptr;  // a claCreateWebsite::StemFolder
 };
-thread_local StemCursor tStemCursor;
-const claThreadLocals::Known kStemCursor([] { claThreadLocals::Meet(&tStemCursor); });
+claThreadLocal<StemCursor> tStemCursor;
 }  // namespace
 
 const claCreateWebsite::StemFolder& claCreateWebsite::StemFolderOf(const QString& stem) const {
-  StemCursor& cursor = tStemCursor;
+  StemCursor& cursor = *tStemCursor;
   if (cursor.run == mSerial && cursor.folder && cursor.stem == stem) return *static_cast<const StemFolder*>(cursor.folder);
   const StemFolder* found = nullptr;
   {

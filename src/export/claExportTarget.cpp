@@ -250,11 +250,16 @@ QString MakeSibling(const QString& target, const QString& tag, int* known) {
 // whatever ends the process part way (SIGKILL, a power cut) the next export of the target finds
 // what it did and puts the old site back: each move is a rename, and whether it was made is seen
 // from which of its two places holds the item. The journal ends with the count of its steps, so
-// that a journal cut short is told from a whole one. A file the move placed carries the size and
-// modification time it had in the build: a rollback takes back only a file that still has them,
-// so that nothing written into the target since (by hand, by another machine) goes with the build.
-// It lists only what the move changes: a built file whose bytes equal the target's stays out of it,
-// and out of the move.
+// that a journal cut short is told from a whole one. A file the move placed carries what it was in
+// the build (Stamp: the file itself, its mode and the digest of its bytes): a rollback takes back
+// only that very file, so that nothing written into the target since (by hand, by another machine,
+// by a later build) goes with the build. It lists only what the move changes: a built file whose
+// bytes and mode equal the target's stays out of it, and out of the move.
+//
+// A journal speaks only until a later move puts a whole site into the target: a move names in its
+// own journal the earlier ones that are not settled (Journal::Ends) and ends them once it is done,
+// so that none of them is replayed over the site it put in place, whatever process space or
+// machine later finds them.
 //
 // When every move is made, the journal is written again whole with the mark "done" as its last
 // line (a new file renamed over it, on the disk before anything goes): from then on the trash
@@ -347,15 +352,47 @@ Handle FolderOf(int root, const QString& rel, QByteArray* leaf, bool make) {
   return at;
 }
 
-// What a build put at one place of the target, as the move recorded it.
+// What a build put at one place of the target, as the move recorded it before it moved: the file
+// itself (its inode, which the rename keeps), its size, date and mode, and the digest of its bytes.
+// A rollback takes back only the file that is all of these still (claHeldByTarget::SameFile; the
+// device aside, which a machine sharing the folder numbers otherwise); never a file that merely
+// has the size and date, which a later build's file of the same bytes has too. A journal of a
+// version that recorded size and date alone proves no file: its files stay.
 struct Stamp {
-  qint64 size = -1;  // -1: not recorded (a journal of a version that kept none)
-  qint64 modified = 0;  // nanoseconds since 1970
-  static Stamp Of(const struct stat& status) {
-    return {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+  claHeldByTarget::Identity identity;
+  bool recorded = false;
+  static Stamp Of(int folder, const QByteArray& name) {
+    Stamp stamp;
+    const Handle fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.Open() || ::fstat(fd.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
+    stamp.identity = claHeldByTarget::Identity::Of(status);
+    stamp.identity.digest = claHeldByTarget::Digest(fd.Fd());
+    stamp.recorded = !stamp.identity.digest.isEmpty();
+    return stamp;
   }
-  bool Matches(const struct stat& status) const {
-    return size >= 0 && !S_ISDIR(status.st_mode) && Of(status).size == size && Of(status).modified == modified;
+  bool Matches(int folder, const QByteArray& name) const {
+    if (!recorded) return false;
+    const Handle fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return fd.Open() && claHeldByTarget::SameFile(fd.Fd(), identity, false);
+  }
+  QByteArray Text() const {
+    const claHeldByTarget::Identity& i = identity;
+    return QByteArray::number(i.size) + '\t' + QByteArray::number(i.modified) + '\t' + QByteArray::number(i.inode) + '\t' +
+           QByteArray::number(i.mode, 8) + '\t' + i.digest;
+  }
+  // From the fields after a Placed step's path; false for fields that are not a stamp.
+  bool Read(const QList<QByteArray>& fields) {
+    if (fields.size() == 3) return true;  // size and date alone: nothing proves the file
+    if (fields.size() != 6) return false;
+    bool ok[4] = {};
+    identity.size = fields[1].toLongLong(&ok[0]);
+    identity.modified = fields[2].toLongLong(&ok[1]);
+    identity.inode = fields[3].toULongLong(&ok[2]);
+    identity.mode = fields[4].toUInt(&ok[3], 8);
+    identity.digest = fields[5];
+    recorded = ok[0] && ok[1] && ok[2] && ok[3] && identity.size >= 0 && !identity.digest.isEmpty();
+    return recorded;
   }
 };
 
@@ -365,6 +402,10 @@ struct Journal {
     Made = 'D',     // the folder target/rel made
     Placed = 'S',   // staging/rel to target/rel
     Emptied = 'E',  // the old export's folder target/rel, removed at the end when empty
+    // The trash folder `rel` beside the target, an earlier move's that is not settled (its owner
+    // cannot be judged, or its rollback could not finish): its journal ends when this move is
+    // done, since from then on the target holds this site whole and no earlier record speaks.
+    Ends = 'O',
   };
   struct Step {
     Kind kind;
@@ -383,8 +424,7 @@ struct Journal {
     QByteArray text = "Solvanto move\ntarget\t" + Encoded(target) + "\nstaging\t" + Encoded(staging) + '\n';
     for (const Step& step : steps) {
       text += char(step.kind) + QByteArray("\t") + Encoded(step.rel);
-      if (step.kind == Placed && step.stamp.size >= 0)
-        text += '\t' + QByteArray::number(step.stamp.size) + '\t' + QByteArray::number(step.stamp.modified);
+      if (step.kind == Placed && step.stamp.recorded) text += '\t' + step.stamp.Text();
       text += '\n';
     }
     text += "end\t" + QByteArray::number(steps.size()) + '\n';
@@ -446,13 +486,11 @@ struct Journal {
         if (!ok || count != steps.size()) return Found::Unreadable;
         continue;
       }
-      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSE").contains(line[0])) return Found::Unreadable;
+      if (line.size() < 3 || line[1] != '\t' || !QByteArrayView("TDSEO").contains(line[0])) return Found::Unreadable;
       const QList<QByteArray> fields = line.mid(2).split('\t');
       Step step{Kind(line[0]), Decoded(fields[0])};
-      if (step.kind == Placed && fields.size() == 3) {
-        bool sized = false, dated = false;
-        step.stamp = {fields[1].toLongLong(&sized), fields[2].toLongLong(&dated)};
-        if (!sized || !dated || step.stamp.size < 0) return Found::Unreadable;
+      if (step.kind == Placed && fields.size() > 1) {
+        if (!step.stamp.Read(fields)) return Found::Unreadable;
       } else if (fields.size() != 1) {
         return Found::Unreadable;
       }
@@ -565,11 +603,13 @@ bool SplitCopy(const At& a, const At& b) {
 
 bool ExistsAt(const At& at) { return at.Open() && ExistsAt(at.folder.Fd(), at.name); }
 
-// Whether `a` and `b` are regular files of the same bytes: the sizes first, then the contents.
+// Whether `a` and `b` are regular files of the same bytes and mode: the sizes and modes first,
+// then the contents.
 bool SameBytes(const At& a, const At& b) {
   struct stat first {}, second {};
   if (!a.Open() || !b.Open() || !StatAt(a.folder.Fd(), a.name, &first) || !StatAt(b.folder.Fd(), b.name, &second) ||
-      !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode) || first.st_size != second.st_size)
+      !S_ISREG(first.st_mode) || !S_ISREG(second.st_mode) || first.st_size != second.st_size ||
+      (first.st_mode & 07777) != (second.st_mode & 07777))
     return false;
   const Handle one(::openat(a.folder.Fd(), a.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   const Handle two(::openat(b.folder.Fd(), b.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -640,7 +680,7 @@ Undone RollBack(const Journal& journal, const Places& places) {
         struct stat status {};
         if (!StatAt(there.folder.Fd(), there.name, &status)) break;
         // The build's file only as it was placed; bytes written there since are somebody's.
-        if (!it->stamp.Matches(status)) {
+        if (!it->stamp.Matches(there.folder.Fd(), there.name)) {
           undone.changed.append(it->rel);
           break;
         }
@@ -660,6 +700,7 @@ Undone RollBack(const Journal& journal, const Places& places) {
         break;
       }
       case Journal::Emptied:
+      case Journal::Ends:
         break;
     }
   }
@@ -682,6 +723,7 @@ enum class Settled {
   Incomplete,  // the old site could not be put back whole: the trash and build folders stay
   Unreadable,  // the journal cannot be read: the trash folder stays with what it holds
   Foreign,     // not surely this user's own move into the target: left alone
+  Later,       // not a move that was done: settled after those that were
 };
 
 // Whether `a` and `b` are in one folder, once their parents are resolved; with one name too when
@@ -692,16 +734,81 @@ bool SamePlace(const QString& a, const QString& b, bool sameName) {
   return Resolved(first.absolutePath()) == Resolved(second.absolutePath());
 }
 
-// Settles what the ended Install whose trash folder is `trashName` beside `target` (open as
-// `parent`) left: the old site back, or the new one finished. What the settling could not put
-// back, and what it kept since it changed, goes into `undone`.
-Settled Settle(int parent, const QString& target, const QString& trashName, QString* staging, Undone* undone) {
+// The journal of the trash folder `trashName` beside `target` (open as `parent`), read into
+// `journal` with its paths as they are beside the target now: Read only when it can be nobody's
+// but this user's record of a move into `target` (see above).
+Journal::Found Speaking(int parent, const QString& target, const QString& trashName, Journal* journal) {
   const QString trashPath = QDir(QFileInfo(target).absolutePath()).filePath(trashName);
   const Handle trash = OpenFolderAt(parent, QFile::encodeName(trashName));
   struct stat status {};
-  if (!trash.Open() || ::fstat(trash.Fd(), &status) != 0 || status.st_uid != ::geteuid()) return Settled::Foreign;
+  if (!trash.Open() || ::fstat(trash.Fd(), &status) != 0 || status.st_uid != ::geteuid()) return Journal::Found::Foreign;
+  const Journal::Found found = journal->Read(trash.Fd(), trashPath);
+  if (found != Journal::Found::Read) return found;
+  // The target itself, and a build folder of the run that made the trash folder, beside it.
+  const QString targetName = QFileInfo(target).fileName();
+  const QString stagingName = QFileInfo(journal->staging).fileName();
+  const bool ownStaging = stagingName.startsWith(u'.' + targetName + u'.' + kStagingTag + u'-') &&
+                          !stagingName.startsWith(u'.' + targetName + u'.' + kTrashTag + u'-') &&
+                          OwnerOf(stagingName, targetName) == OwnerOf(trashName, targetName);
+  if (!SamePlace(journal->target, target, true) || !SamePlace(journal->staging, trashPath, false) || !ownStaging)
+    return Journal::Found::Foreign;
+  journal->target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+  journal->staging = QDir(QFileInfo(journal->target).absolutePath()).filePath(stagingName);
+  journal->trash = trashPath;
+  if (const Handle there = OpenFolderAt(parent, QFile::encodeName(stagingName)); there.Open()) {
+    if (::fstat(there.Fd(), &status) != 0 || status.st_uid != ::geteuid()) return Journal::Found::Foreign;
+  } else if (errno != ENOENT) {
+    return Journal::Found::Foreign;
+  }
+  return Journal::Found::Read;
+}
+
+// The trash folders beside `target` whose journal still speaks for a move that is not settled,
+// and whose owner is not at work on it here: a move that completes ends them (Journal::Ends).
+QStringList Unsettled(int parent, const QString& target) {
+  const QFileInfo info(target);
+  const QString trashPrefix = u'.' + info.fileName() + u'.' + kTrashTag + u'-';
+  QStringList names = QDir(info.absolutePath()).entryList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  names.removeIf([&](const QString& name) {
+    if (!name.startsWith(trashPrefix) || VerdictOf(name, info.fileName()) == claRunOwner::Verdict::Running) return true;
+    Journal journal;
+    return Speaking(parent, target, name, &journal) != Journal::Found::Read || journal.done;
+  });
+  names.sort();
+  return names;
+}
+
+// Ends the journals of the earlier moves that `journal`, done, names: each is removed (one
+// unlink, on the disk before the move's own trash goes), so that nothing replays it over the site
+// this move put in place. What they kept stays for RemoveStale, as a trash folder of no move.
+// Answers the folders whose journal it ended.
+QStringList EndEarlier(const Journal& journal, int parent, const QString& target) {
+  QStringList ended;
+  const QString own = QFileInfo(journal.trash).fileName();
+  const QString trashPrefix = u'.' + QFileInfo(target).fileName() + u'.' + kTrashTag + u'-';
+  for (const Journal::Step& step : journal.steps) {
+    if (step.kind != Journal::Ends || step.rel == own || !step.rel.startsWith(trashPrefix) || step.rel.contains(u'/')) continue;
+    Journal earlier;
+    if (Speaking(parent, target, step.rel, &earlier) != Journal::Found::Read) continue;
+    const Handle folder = OpenFolderAt(parent, QFile::encodeName(step.rel));
+    if (!folder.Open() || ::unlinkat(folder.Fd(), kJournalName.toLatin1().constData(), 0) != 0) continue;
+    ::fsync(folder.Fd());
+    ended.append(step.rel);
+  }
+  return ended;
+}
+
+// Settles what the ended Install whose trash folder is `trashName` beside `target` (open as
+// `parent`) left: the old site back, or the new one finished. What the settling could not put
+// back, and what it kept since it changed, goes into `undone`. With `doneOnly`, only a move that
+// was done is finished (Later for any other): it ends the earlier journals it names, which must
+// not be replayed first.
+Settled Settle(int parent, const QString& target, const QString& trashName, QString* staging, Undone* undone,
+               bool doneOnly = false) {
   Journal journal;
-  switch (journal.Read(trash.Fd(), trashPath)) {
+  const Journal::Found found = Speaking(parent, target, trashName, &journal);
+  if (doneOnly && (found != Journal::Found::Read || !journal.done)) return Settled::Later;
+  switch (found) {
     case Journal::Found::None:
       RemoveAt(parent, QFile::encodeName(trashName).constData(), 0);
       return Settled::Done;
@@ -712,25 +819,11 @@ Settled Settle(int parent, const QString& target, const QString& trashName, QStr
     case Journal::Found::Read:
       break;
   }
-  // The target itself, and a build folder of the run that made the trash folder, beside it.
-  const QString targetName = QFileInfo(target).fileName();
-  const QString stagingName = QFileInfo(journal.staging).fileName();
-  const bool ownStaging = stagingName.startsWith(u'.' + targetName + u'.' + kStagingTag + u'-') &&
-                          !stagingName.startsWith(u'.' + targetName + u'.' + kTrashTag + u'-') &&
-                          OwnerOf(stagingName, targetName) == OwnerOf(trashName, targetName);
-  if (!SamePlace(journal.target, target, true) || !SamePlace(journal.staging, trashPath, false) || !ownStaging) return Settled::Foreign;
-  journal.target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
-  journal.staging = QDir(QFileInfo(journal.target).absolutePath()).filePath(stagingName);
-  journal.trash = trashPath;
-  if (const Handle there = OpenFolderAt(parent, QFile::encodeName(stagingName)); there.Open()) {
-    if (::fstat(there.Fd(), &status) != 0 || status.st_uid != ::geteuid()) return Settled::Foreign;
-  } else if (errno != ENOENT) {
-    return Settled::Foreign;
-  }
   *staging = journal.staging;
   Places places;
   if (!places.Open(journal)) return Settled::Foreign;
   if (journal.done) {
+    EndEarlier(journal, parent, target);
     Finish(journal, places);
     return Settled::Done;
   }
@@ -843,34 +936,41 @@ claExportTarget::Left claExportTarget::RemoveStale(const QString& target) {
   // files that go back there.
   QSet<QString> kept;
   QList<Owner> held;  // owners of a move that is not settled: all their folders stay
-  for (const QString& name : beside()) {
-    const Owner owner = OwnerOf(name, targetName);
-    if (!name.startsWith(trashPrefix) || earlier(owner) || !Ended(name, targetName)) continue;
-    QString staging;
-    Undone undone;
-    const Settled settled = Settle(parentFd.Fd(), target, name, &staging, &undone);
-    for (const QString& rel : std::as_const(undone.changed)) left.changed.append(QDir(target).filePath(rel));
-    switch (settled) {
-      case Settled::Done:
-        break;
-      case Settled::Incomplete:
-        kept.insert(name);
-        kept.insert(QFileInfo(staging).fileName());
-        tell(left.incomplete, name);
-        left.missing += undone.missing;
-        break;
-      case Settled::Unreadable:
-        kept.insert(name);
-        held.append(owner);
-        tell(left.unreadable, name);
-        break;
-      case Settled::Foreign:
-        kept.insert(name);
-        held.append(owner);
-        tell(left.foreign, name);
-        break;
+  // Moves that were done first: they end the journals of earlier moves that they name, which
+  // would otherwise be replayed over the site the done move put in place.
+  for (const bool doneOnly : {true, false})
+    for (const QString& name : beside()) {
+      const Owner owner = OwnerOf(name, targetName);
+      if (!name.startsWith(trashPrefix) || earlier(owner) || !Ended(name, targetName)) continue;
+      QString staging;
+      Undone undone;
+      const Settled settled = Settle(parentFd.Fd(), target, name, &staging, &undone, doneOnly);
+      for (const QString& rel : std::as_const(undone.changed)) left.changed.append(QDir(target).filePath(rel));
+      switch (settled) {
+        case Settled::Done:
+        case Settled::Later:
+          break;
+        case Settled::Incomplete:
+          kept.insert(name);
+          kept.insert(QFileInfo(staging).fileName());
+          tell(left.incomplete, name);
+          // The build folder of the cut-off run stays too, with the files it took back: named.
+          if (ExistsAt(parentFd.Fd(), QFile::encodeName(QFileInfo(staging).fileName())))
+            tell(left.incomplete, QFileInfo(staging).fileName());
+          left.missing += undone.missing;
+          break;
+        case Settled::Unreadable:
+          kept.insert(name);
+          held.append(owner);
+          tell(left.unreadable, name);
+          break;
+        case Settled::Foreign:
+          kept.insert(name);
+          held.append(owner);
+          tell(left.foreign, name);
+          break;
+      }
     }
-  }
   // Listed again: a settling may have made a build folder anew to put files back into.
   for (const QString& name : beside()) {
     if (kept.contains(name)) continue;
@@ -986,10 +1086,22 @@ QString claExportTarget::LeftText(const QString& target, const Left& left) {
     lines << Multilingual::GetString(QStringLiteral("ProjectExportEarlierFoldersLeft"), folder, Shown(left.earlier, true));
   if (!left.elsewhere.isEmpty())
     lines << Multilingual::GetString(QStringLiteral("ProjectExportElsewhereFoldersLeft"), folder, Shown(left.elsewhere, true));
+  if (!left.ended.isEmpty())
+    lines << Multilingual::GetString(QStringLiteral("ProjectExportEndedFoldersRemoved"), folder, Shown(left.ended, true));
   return lines.join(u'\n');
 }
 
-QString claExportTarget::KeptAsideText() const { return LeftText(mFolder, mLeft); }
+QString claExportTarget::KeptAsideText() const {
+  Left left = mLeft;
+  left.ended.clear();
+  return LeftText(mFolder, left);
+}
+
+QString claExportTarget::EndedText() const {
+  Left left;
+  left.ended = mLeft.ended;
+  return LeftText(mFolder, left);
+}
 
 bool claExportTarget::HoldsOnlyThisSite() {
   // An export ended part way is settled before the folder is judged: its listing may be in the
@@ -1125,6 +1237,14 @@ bool claExportTarget::Install() {
   // the move then finds the new site whole, and the old one goes only after that.
   if (QString why; !claSafeFile::SyncFileSystem(mStaging, &why)) return fail(why);
 
+  // Earlier moves into the target whose journals still speak: this move ends them once it is done.
+  QStringList unsettled;
+  {
+    const Handle parentFd(::open(QFile::encodeName(QFileInfo(mFolder).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parentFd.Open()) unsettled = Unsettled(parentFd.Fd(), mFolder);
+  }
+  if (!Exists(mFolder) && !unsettled.isEmpty() && ::mkdir(QFile::encodeName(mFolder).constData(), 0777) != 0)
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
   if (!Exists(mFolder)) {
     // The whole site in one rename.
     if (::rename(QFile::encodeName(mStaging).constData(), QFile::encodeName(mFolder).constData()) != 0)
@@ -1150,12 +1270,17 @@ bool claExportTarget::Install() {
   QSet<QString> same;
   for (auto it = held.cbegin(); it != held.cend(); ++it) same.insert(it.key());
   QHash<QString, Stamp> stamps;
+  // A move onto another file system copies: the file placed there is another inode, known by the rest.
+  struct stat targetStatus {}, stagingStatus {};
+  const bool oneDevice = ::fstat(targetFd.Fd(), &targetStatus) == 0 && ::fstat(stagingFd.Fd(), &stagingStatus) == 0 &&
+                         targetStatus.st_dev == stagingStatus.st_dev;
   for (const QString& rel : std::as_const(files) + QStringList{ListingName}) {
     if (same.contains(rel)) continue;
     const At built = Place(stagingFd.Fd(), rel, false);
-    struct stat status {};
-    if (!built.Open() || !StatAt(built.folder.Fd(), built.name, &status)) return fail(rel);
-    stamps.insert(rel, Stamp::Of(status));
+    Stamp stamp = built.Open() ? Stamp::Of(built.folder.Fd(), built.name) : Stamp{};
+    if (!stamp.recorded) return fail(rel);
+    if (!oneDevice) stamp.identity.inode = 0;
+    stamps.insert(rel, stamp);
     if (SameBytes(built, Place(targetFd.Fd(), rel, false))) same.insert(rel);
   }
   QSet<QString> aside;
@@ -1194,6 +1319,7 @@ bool claExportTarget::Install() {
     if (rel.endsWith(QLatin1Char('/')) && !folders.contains(rel)) oldFolders.append(rel);
   std::sort(oldFolders.begin(), oldFolders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   for (const QString& rel : std::as_const(oldFolders)) journal.steps.append({Journal::Emptied, rel});
+  for (const QString& name : std::as_const(unsettled)) journal.steps.append({Journal::Ends, name});
   // Nothing changed: the target is left as it is, not even dated anew.
   if (journal.steps.isEmpty()) return true;
 
@@ -1250,6 +1376,7 @@ bool claExportTarget::Install() {
         done = Rename(Place(places.staging.Fd(), step.rel, false), Place(places.target.Fd(), step.rel, false));
         break;
       case Journal::Emptied:
+      case Journal::Ends:
         continue;
     }
     if (!done) return undo(step.rel + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
@@ -1271,6 +1398,15 @@ bool claExportTarget::Install() {
     if (back.Open() && back.Device().write(unmarked) == unmarked.size()) back.Commit();
     return undo(why.isEmpty() ? kJournalName : why);
   }
+  const QStringList ended = EndEarlier(journal, places.parent.Fd(), mFolder);
   Finish(journal, places);
+  // What the ended moves kept goes now where its run is gone, and is named; the rest stays, named
+  // by the runs that find it.
+  if (!ended.isEmpty()) {
+    const Left found = RemoveStale(mFolder);
+    for (const QString& name : ended)
+      if (const QString path = QDir(QFileInfo(mFolder).absolutePath()).filePath(name); !Exists(path)) mLeft.ended.append(path);
+    mLeft.changed += found.changed;
+  }
   return true;
 }

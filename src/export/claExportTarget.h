@@ -62,6 +62,7 @@ class claExportTarget {
     QStringList foreign;     // folders named for the target that cannot surely be this user's own work
     QStringList earlier;     // folders that versions before marks left: nothing tells their maker
     QStringList elsewhere;   // folders of this machine's builds in another process-number space
+    QStringList ended;       // trash folders of earlier cut-off moves that a completed move ended and removed
   };
   // Removes the folders beside `target` that builds of it made and left, their process gone
   // (claRunOwner: folders of another machine, or of a mark that cannot be read, stay), once a move
@@ -90,8 +91,13 @@ class claExportTarget {
   // no export of this site made (unless consented); every step is undone when one fails, which is
   // told. A file the build left to the target is checked first to be still the one compared: one
   // that changed since (or went) fails the install before anything moves, since the build's bytes
-  // for it are nowhere else. Answers whether the target now holds the new export.
+  // for it are nowhere else. Answers whether the target now holds the new export. A move that
+  // completes ends the journals of every earlier move into the target that was not settled (its
+  // run in another process space or on another machine, or its rollback cut short): none of them
+  // is replayed over the new site; their folders go where their run is gone (EndedText names them).
   bool Install();
+  // The folders of earlier cut-off moves that the last Install ended and removed; empty for none.
+  QString EndedText() const;
 
  private:
   QString mFolder;

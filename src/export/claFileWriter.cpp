@@ -18,12 +18,13 @@ claFileWriter::claFileWriter(int threads, claThreadBudget& budget) : mBudget(bud
   const int count = std::max(1, threads);
   mLanes.reserve(size_t(count));
   for (int i = 0; i < count && mBudget.TakeOne(); ++i) {
-    auto lane = std::make_unique<Lane>();
+    std::unique_ptr<Lane> lane;
     try {
+      lane = std::make_unique<Lane>();
       lane->thread = std::thread([this, l = lane.get()] { Run(*l); });
-    } catch (const std::system_error&) {
-      // The system has no thread for it now: the lanes that started take every file, and with
-      // none the build's own thread writes them.
+    } catch (...) {
+      // The system has no thread for it now (refused, or no memory for its start): the lanes that
+      // started take every file, and with none the build's own thread writes them.
       mBudget.GiveBackOne();
       break;
     }

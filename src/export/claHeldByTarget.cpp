@@ -2,6 +2,7 @@
 
 #include "claSiteFileSync.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,10 @@
 #include <shared_mutex>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,11 +44,9 @@ int OpenBeneath(int root, const QByteArray& rel, int flags) {
   return -1;
 }
 
-claHeldByTarget::Identity IdentityOf(const struct stat& st) {
-  return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
+claHeldByTarget::Identity IdentityOf(const struct stat& st) { return claHeldByTarget::Identity::Of(st); }
+
+constexpr QCryptographicHash::Algorithm kDigest = QCryptographicHash::Sha1;
 
 // Whether the open file holds `size` bytes that `matches(at, piece, n)` confirms a piece at a
 // time, and no more. Each read asks for one byte more than the rest should hold: a file longer
@@ -71,16 +72,27 @@ bool ReadMatches(int fd, qint64 size, Matches&& matches) {
 
 // Compares the target's file `rel` with what `matches` expects of `size` bytes: the identity of a
 // regular file that holds them and that nothing changed while it was read, or none.
+// A file whose mode is not `mode` is not the build's: the build writes it anew with its own.
 template <class Matches>
-std::optional<claHeldByTarget::Identity> Compare(int targetFd, const QString& rel, qint64 size, Matches&& matches) {
+std::optional<claHeldByTarget::Identity> Compare(int targetFd, const QString& rel, qint64 size, quint32 mode,
+                                                 Matches&& matches) {
   if (targetFd < 0) return std::nullopt;
   const int fd = OpenBeneath(targetFd, QFile::encodeName(rel), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::optional<claHeldByTarget::Identity> found;
+  QCryptographicHash digest(kDigest);
+  const auto digesting = [&](qint64 at, const char* piece, qint64 n) {
+    if (!matches(at, piece, n)) return false;
+    digest.addData(QByteArrayView(piece, n));
+    return true;
+  };
   struct stat before {}, after {};
   if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && qint64(before.st_size) == size &&
-      ReadMatches(fd, size, matches) && ::fstat(fd, &after) == 0 && IdentityOf(before) == IdentityOf(after))
+      (quint32(before.st_mode) & 07777) == mode &&
+      ReadMatches(fd, size, digesting) && ::fstat(fd, &after) == 0 && IdentityOf(before) == IdentityOf(after)) {
     found = IdentityOf(after);
+    found->digest = digest.result().toHex();
+  }
   ::close(fd);
   return found;
 }
@@ -108,6 +120,24 @@ claHeldByTarget::claHeldByTarget(const QString& staging, const QString& target)
     ::close(mTargetFd);
     mTargetFd = -1;
   }
+  // What a file the build writes gets on this file system, learnt from one: a file system without
+  // modes of its own (exFAT, FAT) gives every file the mode of its mount.
+  mDefaultMode = BuildMode();
+  if (mStagingFd >= 0) {
+    // A file of no name where the file system has them: nothing to remove after.
+    const QByteArray probe = ".solvanto-mode-" + QByteArray::number(qint64(::getpid()));
+    int fd = ::openat(mStagingFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const bool named = fd < 0;
+    if (named) fd = ::openat(mStagingFd, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0) mDefaultMode = quint32(st.st_mode) & 07777;
+      const quint32 other = mDefaultMode ^ 0100;
+      mModesKept = ::fchmod(fd, mode_t(other)) == 0 && ::fstat(fd, &st) == 0 && (quint32(st.st_mode) & 07777) == other;
+      ::close(fd);
+      if (named) ::unlinkat(mStagingFd, probe.constData(), 0);
+    }
+  }
   const std::unique_lock lock(gBuildsLock);
   gBuilds.push_back(this);
   gCount.store(int(gBuilds.size()), std::memory_order_release);
@@ -132,6 +162,8 @@ claHeldByTarget* claHeldByTarget::Find(const QString& path, QString* rel) {
     }
   return nullptr;
 }
+
+quint32 claHeldByTarget::ModeOf(quint32 mode) const { return mode && mModesKept ? mode : mDefaultMode; }
 
 bool claHeldByTarget::Decide(const QString& rel, bool held, const Identity& identity) {
   const std::lock_guard lock(mLock);
@@ -159,11 +191,11 @@ bool claHeldByTarget::Decide(const QString& rel, bool held, const Identity& iden
   return true;
 }
 
-bool claHeldByTarget::Holds(const QString& path, QByteArrayView bytes) {
-  return Holds(path, std::vector<QByteArrayView>{bytes});
+bool claHeldByTarget::Holds(const QString& path, QByteArrayView bytes, quint32 mode) {
+  return Holds(path, std::vector<QByteArrayView>{bytes}, mode);
 }
 
-bool claHeldByTarget::Holds(const QString& path, const std::vector<QByteArrayView>& pieces) {
+bool claHeldByTarget::Holds(const QString& path, const std::vector<QByteArrayView>& pieces, quint32 mode) {
   if (gCount.load(std::memory_order_acquire) == 0) return false;
   const std::shared_lock registry(gBuildsLock);
   QString rel;
@@ -189,7 +221,7 @@ bool claHeldByTarget::Holds(const QString& path, const std::vector<QByteArrayVie
     }
     return true;
   };
-  const std::optional<Identity> found = Compare(build->mTargetFd, rel, size, matches);
+  const std::optional<Identity> found = Compare(build->mTargetFd, rel, size, build->ModeOf(mode), matches);
   return build->Decide(rel, found.has_value(), found.value_or(Identity{}));
 }
 
@@ -204,7 +236,7 @@ bool claHeldByTarget::HoldsCopyOf(const QString& path, const QString& source) {
   struct stat st {};
   if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
     std::unique_ptr<char[]> expected(new char[size_t(std::min<qint64>(st.st_size, 65536) + 1)]);
-    found = Compare(build->mTargetFd, rel, qint64(st.st_size), [&](qint64, const char* piece, qint64 n) {
+    found = Compare(build->mTargetFd, rel, qint64(st.st_size), build->ModeOf(0), [&](qint64, const char* piece, qint64 n) {
       return claSiteFileSync::ReadFully(in, expected.get(), n) == n && std::memcmp(piece, expected.get(), size_t(n)) == 0;
     });
   }
@@ -258,8 +290,7 @@ int claHeldByTarget::OpenHeld(const QString& path) {
     held = *it;
   }
   const int fd = OpenBeneath(build->mTargetFd, QFile::encodeName(rel), O_RDONLY | O_NONBLOCK);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && IdentityOf(st) == held) return fd;
+  if (fd >= 0 && SameFile(fd, held) && ::lseek(fd, 0, SEEK_SET) == 0) return fd;
   if (fd >= 0) ::close(fd);
   return -1;
 }
@@ -291,10 +322,92 @@ QHash<QString, claHeldByTarget::Identity> claHeldByTarget::Held() const {
 }
 
 bool claHeldByTarget::StillHeld(int targetFd, const QString& rel, const Identity& held) {
-  const int fd = OpenBeneath(targetFd, QFile::encodeName(rel), O_PATH);
+  const int fd = OpenBeneath(targetFd, QFile::encodeName(rel), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat st {};
-  const bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(st) == held;
+  const bool same = SameFile(fd, held);
   ::close(fd);
   return same;
+}
+
+claHeldByTarget::Identity claHeldByTarget::Identity::Of(const struct stat& st) {
+  return {quint64(st.st_dev),
+          quint64(st.st_ino),
+          qint64(st.st_size),
+          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+          quint32(st.st_mode) & 07777,
+          {}};
+}
+
+bool claHeldByTarget::Identity::Shows(const struct stat& st, bool changedToo) const {
+  const Identity now = Of(st);
+  return S_ISREG(st.st_mode) && (inode == 0 || now.inode == inode) && now.size == size && now.modified == modified && now.mode == mode &&
+         (!changedToo || (now.changed == changed && now.device == device));
+}
+
+quint32 claHeldByTarget::BuildMode() {
+  // Read once: umask() can only be asked by setting it, which would race with the writers.
+  static const quint32 mode = [] {
+    quint32 mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Umask:")) {
+          bool ok = false;
+          const quint32 read = line.mid(6).trimmed().toUInt(&ok, 8);
+          if (ok) mask = read;
+        }
+    return 0666u & ~mask;
+  }();
+  return mode;
+}
+
+QByteArray claHeldByTarget::Digest(int fd) {
+  QCryptographicHash digest(kDigest);
+  const std::unique_ptr<char[]> piece(new char[65536]);
+  for (;;) {
+    const ssize_t n = ::read(fd, piece.get(), 65536);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {};
+    if (n == 0) break;
+    digest.addData(QByteArrayView(piece.get(), n));
+  }
+  return digest.result().toHex();
+}
+
+bool claHeldByTarget::TimesProve(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (quint64(quint32(fs.f_type))) {
+    case MSDOS_SUPER_MAGIC:
+    case 0x2011BAB0u:  // exFAT
+    case 0x5346544Eu:  // NTFS (ntfs-3g's and the kernel's)
+    case 0x7366746Eu:  // ntfs3
+    case 0x65735546u:  // FUSE
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42u:  // CIFS
+    case 0xFE534D42u:  // SMB2
+    case V9FS_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case 0x00C36400u:  // Ceph
+    case 0x4244u:  // HFS
+    case 0x482Bu:  // HFS+
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool claHeldByTarget::SameFile(int fd, const Identity& was, bool device) {
+  struct stat before {}, after {};
+  if (::fstat(fd, &before) != 0 || !was.Shows(before, false)) return false;
+  if (device && quint64(before.st_dev) != was.device) return false;
+  if (was.Shows(before, true) && TimesProve(fd)) return true;
+  // The change time moved (a link, a chmod back) or proves nothing here: the bytes decide.
+  if (was.digest.isEmpty() || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+  const QByteArray digest = Digest(fd);
+  return !digest.isEmpty() && digest == was.digest && ::fstat(fd, &after) == 0 &&
+         Identity::Of(before) == Identity::Of(after);
 }

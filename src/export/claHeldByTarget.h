@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <mutex>
+
+struct stat;
 #include <vector>
 
 // The files of a build into a staging folder that the build leaves unwritten because the folder
@@ -17,9 +19,17 @@
 // Every writer into a build folder asks Holds (bytes in memory) or HoldsCopyOf (a copy of a file)
 // before it writes: a writer knows its path, not its build, so the builds in progress are listed
 // by their folders. A file is held only when the target's file at the same place is a regular
-// file (no link at it or on the way to it, no folder) of the same size and then the same bytes,
-// and nothing changed it while it was compared; it is recorded with what identifies it then
-// (Identity), which claExportTarget::Install checks again before it counts the file as unchanged.
+// file (no link at it or on the way to it, no folder) of the same size, the same mode as the
+// build gives the file and then the same bytes, and nothing changed it while it was compared; it
+// is recorded with what identifies it then (Identity), which claExportTarget::Install checks again
+// before it counts the file as unchanged.
+//
+// "The same file" is one notion, here and in the rollback of a move (claExportTarget): its bytes,
+// its mode and the file itself on the disk (device, inode, change time). A change time that moved
+// while nothing else did (a hard link made to the file, a chmod back and forth) is no change of
+// the bytes when their digest still says so; on a file system whose times cannot prove a file
+// unchanged (exFAT and FAT, whose times are coarse and settable without a trace, network and FUSE
+// file systems) the digest is always asked again.
 // A later write of the same path, held or not, decides again, and a copy the build wrote before
 // a path was held goes. A held file's folder is made in the build folder, so that a walk of it
 // meets every folder of the site; readers of the build folder (the manifest's walk, the guard of
@@ -30,11 +40,32 @@ class claHeldByTarget {
  public:
   // What identifies a file of the target as it was compared.
   struct Identity {
-    quint64 device = 0, inode = 0;
+    quint64 device = 0, inode = 0;  // inode 0: not known (a copy onto another file system)
     qint64 size = -1;
     qint64 modified = 0, changed = 0;  // nanoseconds since 1970
+    quint32 mode = 0;                  // the permission bits
+    QByteArray digest;                 // of the bytes, as Digest gives it
     bool operator==(const Identity&) const = default;
+    static Identity Of(const struct stat& status);
+    // Whether `status` shows the file this identifies, all but its bytes: the same file on the
+    // same device, of the same size, date and mode, and (when `changed`) of the same change time.
+    bool Shows(const struct stat& status, bool changed) const;
   };
+  // The mode the build gives a file it writes: what any new file of the user's gets (0666 less
+  // the process's umask).
+  static quint32 BuildMode();
+  // The digest of the bytes of the open file `fd`, read from where it stands to its end; empty
+  // when it cannot be read whole.
+  static QByteArray Digest(int fd);
+  // Whether the times of the file system that holds the open file `fd` prove a file unchanged:
+  // false for those whose times are coarse or can be set back without a trace (exFAT, FAT) and
+  // for network and FUSE file systems, where another machine may write.
+  static bool TimesProve(int fd);
+  // Whether the open file `fd` is the file `was` identifies: the same file (Shows), and its bytes
+  // the same (the digest is read again when the change time moved or the times cannot prove it).
+  // `device`: whether the device must be the same too (false for a record that another machine
+  // sharing the folder may have written).
+  static bool SameFile(int fd, const Identity& was, bool device = true);
 
   // The build folder `staging` of the target `target` (which may not exist yet: then nothing is held).
   claHeldByTarget(const QString& staging, const QString& target);
@@ -45,8 +76,9 @@ class claHeldByTarget {
   // Whether `path`, a file to be written below a build folder with a target, needs no write: the
   // target holds `bytes` (the pieces one after the other) at its place. Either way the answer is
   // recorded for the path. False, recording nothing, for a path of no such build.
-  static bool Holds(const QString& path, QByteArrayView bytes);
-  static bool Holds(const QString& path, const std::vector<QByteArrayView>& pieces);
+  // `mode`: the permission bits the writer gives the file (BuildMode when 0).
+  static bool Holds(const QString& path, QByteArrayView bytes, quint32 mode = 0);
+  static bool Holds(const QString& path, const std::vector<QByteArrayView>& pieces, quint32 mode = 0);
   // The same for a copy of the file `source` (read as it is, a link followed as a copy follows it).
   static bool HoldsCopyOf(const QString& path, const QString& source);
   // Whether `path` lies below a build folder with a target; cheap when no build has one.
@@ -70,11 +102,15 @@ class claHeldByTarget {
 
  private:
   bool Decide(const QString& rel, bool held, const Identity& identity);
+  // The mode a file the build writes with `mode` (0: BuildMode) has in the build folder.
+  quint32 ModeOf(quint32 mode) const;
   static claHeldByTarget* Find(const QString& path, QString* rel);
 
   QString mPrefix;     // the build folder, clean, with a closing "/"
   int mStagingFd = -1;
   int mTargetFd = -1;  // -1 when the target is no folder yet
+  quint32 mDefaultMode = 0;  // of a file the build writes, in the build folder
+  bool mModesKept = true;    // whether the build folder's file system keeps a mode given to a file
   mutable std::mutex mLock;
   QHash<QString, Identity> mHeld;   // under mLock
   QSet<QString> mWritten;           // paths whose write went ahead, under mLock

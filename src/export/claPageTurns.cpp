@@ -11,46 +11,45 @@ struct Current {
   size_t page = 0;
   std::vector<std::function<void()>> atCommit;
 };
-thread_local Current tCurrent;
-const claThreadLocals::Known kCurrent([] { claThreadLocals::Meet(&tCurrent); });
+claThreadLocal<Current> tCurrent;
 }  // namespace
 
 claPageTurns::claPageTurns(size_t first, size_t ahead) : mNext(first), mAhead(std::max<size_t>(ahead, 1)) {}
 
 // A page's export starts no other page's on its thread: one current page at a time.
-claPageTurns::Page::Page(claPageTurns& turns, size_t page) { tCurrent = {&turns, page, {}}; }
+claPageTurns::Page::Page(claPageTurns& turns, size_t page) { *tCurrent = {&turns, page, {}}; }
 
-claPageTurns::Page::~Page() { tCurrent = {}; }
+claPageTurns::Page::~Page() { *tCurrent = {}; }
 
 bool claPageTurns::AtCommit(std::function<void()> step) {
-  if (!tCurrent.turns) return false;
-  tCurrent.atCommit.push_back(std::move(step));
+  if (!tCurrent->turns) return false;
+  tCurrent->atCommit.push_back(std::move(step));
   return true;
 }
 
-void claPageTurns::Discard() { tCurrent.atCommit.clear(); }
+void claPageTurns::Discard() { tCurrent->atCommit.clear(); }
 
 void claPageTurns::Commit() {
-  std::vector<std::function<void()>> steps = std::move(tCurrent.atCommit);
-  tCurrent.atCommit.clear();
+  std::vector<std::function<void()>> steps = std::move(tCurrent->atCommit);
+  tCurrent->atCommit.clear();
   // The steps do what they kept for the commit, not keep it again.
-  claPageTurns* const turns = std::exchange(tCurrent.turns, nullptr);
+  claPageTurns* const turns = std::exchange(tCurrent->turns, nullptr);
   struct Back {
     claPageTurns* turns;
-    ~Back() { tCurrent.turns = turns; }
+    ~Back() { tCurrent->turns = turns; }
   } back{turns};
   for (const auto& step : steps) step();
 }
 
 void claPageTurns::AwaitTurn() {
-  if (tCurrent.turns) tCurrent.turns->Await(tCurrent.page);
+  if (tCurrent->turns) tCurrent->turns->Await(tCurrent->page);
 }
 
 void claPageTurns::OnlyOneAfterTheOther() {
-  if (tCurrent.turns) throw OneThreadNeeded{};
+  if (tCurrent->turns) throw OneThreadNeeded{};
 }
 
-bool claPageTurns::SideBySide() { return tCurrent.turns != nullptr; }
+bool claPageTurns::SideBySide() { return tCurrent->turns != nullptr; }
 
 void claPageTurns::Await(size_t page) {
   std::unique_lock lock(mMutex);
@@ -92,7 +91,7 @@ void claPageTurns::MergeRuns(std::function<void()> begin, std::function<void()> 
 void claPageTurns::Merge(std::vector<std::pair<size_t, Handed>>& row) {
   if (row.empty() || !row.front().second.merge) return;
   // Outside any page: a merge passes no point, and keeps nothing for a commit.
-  Current own = std::exchange(tCurrent, Current{});
+  Current own = std::exchange(*tCurrent, Current{});
   if (mMergeBegin) mMergeBegin();
   for (auto& entry : row) {
     Handed& handed = entry.second;
@@ -107,7 +106,7 @@ void claPageTurns::Merge(std::vector<std::pair<size_t, Handed>>& row) {
     if (!merged) break;
   }
   if (mMergeEnd) mMergeEnd();
-  tCurrent = std::move(own);
+  *tCurrent = std::move(own);
 }
 
 void claPageTurns::CommitReady(std::unique_lock<std::mutex>& lock) {
@@ -120,10 +119,10 @@ void claPageTurns::CommitReady(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     Merge(row);
     // The commits run as their pages would in their turns, whatever page this thread was on.
-    Current own = std::exchange(tCurrent, Current{});
+    Current own = std::exchange(*tCurrent, Current{});
     size_t done = 0;
     for (auto& [page, handed] : row) {
-      tCurrent = Current{this, page, std::move(handed.steps)};
+      *tCurrent = Current{this, page, std::move(handed.steps)};
       std::exception_ptr error;
       bool stopped = false;
       try {
@@ -148,7 +147,7 @@ void claPageTurns::CommitReady(std::unique_lock<std::mutex>& lock) {
       lock.unlock();
       if (stop) break;
     }
-    tCurrent = std::move(own);
+    *tCurrent = std::move(own);
     // A stop leaves the rest of the row uncommitted.
     for (size_t k = done; k < row.size(); ++k)
       if (row[k].second.drop) row[k].second.drop();
@@ -163,15 +162,15 @@ void claPageTurns::CommitReady(std::unique_lock<std::mutex>& lock) {
 }
 
 void claPageTurns::Finished(std::function<void()> commit, std::function<void()> drop, std::function<bool()> merge) {
-  Handed handed{std::move(commit), std::move(drop), std::move(tCurrent.atCommit), std::move(merge)};
-  tCurrent.atCommit.clear();
+  Handed handed{std::move(commit), std::move(drop), std::move(tCurrent->atCommit), std::move(merge)};
+  tCurrent->atCommit.clear();
   std::unique_lock lock(mMutex);
   if (mStopped) {
     lock.unlock();
     if (handed.drop) handed.drop();
     return;
   }
-  mHanded.emplace(tCurrent.page, std::move(handed));
+  mHanded.emplace(tCurrent->page, std::move(handed));
   // One thread commits at a time; the one at it now finds this page when its turn comes.
   if (mCommitting) return;
   mCommitting = true;

@@ -288,8 +288,9 @@ struct claSiteBuild::Round {
       auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
       try {
         freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
-      } catch (const std::system_error&) {
-        // No thread to be had now: the texts went here, with the task that was to free them.
+      } catch (...) {
+        // No thread to be had now (refused, or no memory for its start): the texts went here,
+        // with the task that was to free them.
       }
     }
     release.clear();
@@ -1015,7 +1016,7 @@ void claSiteBuild::Manifest(claCreateWebsite& website) {
 
   // Plain bytes: the manifest is read by the upload as UTF-8 whatever the site's code encoding.
   const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
-  if (!claHeldByTarget::Holds(ownFile, bytes)) WriteManifest(ownFile, bytes);
+  if (!claHeldByTarget::Holds(ownFile, bytes, 0644)) WriteManifest(ownFile, bytes);
 
   // Only the manifest kept for the upload: the scripts' data folder must be writable there. The
   // walk names folders with their closing "/".

@@ -139,11 +139,10 @@ struct PassKeys {
 
 constexpr std::array<const char16_t*, 4> kLookNames = {u"", u"Visited", u"Hover", u"Active"};
 
-thread_local PassKeys tPassKeys;
-const claThreadLocals::Known kPassKeys([] { claThreadLocals::Meet(&tPassKeys); });
+claThreadLocal<PassKeys> tPassKeys;
 
 const PassKeys& KeysFor(const QString& prefix) {
-  PassKeys& keys = tPassKeys;
+  PassKeys& keys = *tPassKeys;
   thread_local bool made = false;
   if (made && keys.prefix == prefix) return keys;
   keys.prefix = prefix;

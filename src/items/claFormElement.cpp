@@ -23,8 +23,7 @@
 
 namespace {
 // The thread's measuring picture: a build measures on its threads.
-thread_local QImage tFormPicture(1, 1, QImage::Format_ARGB32_Premultiplied);
-const claThreadLocals::Known kFormPicture([] { claThreadLocals::Meet(&tFormPicture); });
+claThreadLocal<QImage> tFormPicture([] { return QImage(1, 1, QImage::Format_ARGB32_Premultiplied); });
 }  // namespace
 
 namespace {
@@ -143,7 +142,7 @@ qint64 claFormElement::GetHeight() const {
 
 double claFormElement::MeasureWidth(const claFont& font, const QString& text) {
   // One measuring picture per thread: the build measures on its own thread.
-  QPainter painter(&tFormPicture);
+  QPainter painter(&*tFormPicture);
   claGraphics g(painter, 1.0);
   font.SetGraphics(g);
   return g.StringWidth(text);

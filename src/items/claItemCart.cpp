@@ -24,8 +24,7 @@
 
 namespace {
 // The thread's measuring picture: a build measures on its threads.
-thread_local QImage tCartPicture(1, 1, QImage::Format_ARGB32_Premultiplied);
-const claThreadLocals::Known kCartPicture([] { claThreadLocals::Meet(&tCartPicture); });
+claThreadLocal<QImage> tCartPicture([] { return QImage(1, 1, QImage::Format_ARGB32_Premultiplied); });
 }  // namespace
 
 namespace {
@@ -186,7 +185,7 @@ void claItemCart::Event_CalculateMinMax() {
   }
   // Measured in the button's whole style, bold and italic included; one measuring picture per
   // thread, as a build measures on its own.
-  QPainter painter(&tCartPicture);
+  QPainter painter(&*tCartPicture);
   claGraphics g(painter, 1.0);
   const claFont& font = settings.ButtonFont();
   font.SetGraphics(g);

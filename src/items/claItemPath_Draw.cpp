@@ -193,11 +193,10 @@ struct KnownPages {
   std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
   QByteArray digest;
 };
-thread_local KnownPages tKnownPages;
-const claThreadLocals::Known kKnownPages([] { claThreadLocals::Meet(&tKnownPages); });
+claThreadLocal<KnownPages> tKnownPages;
 
 QByteArray PagesDigest(const claProject& project) {
-  KnownPages& known = tKnownPages;
+  KnownPages& known = *tKnownPages;
   std::vector<std::pair<const claDynamicVariables*, quint64>> stamps;
   stamps.reserve(project.Page.size());
   for (size_t i = 1; i < project.Page.size(); ++i)

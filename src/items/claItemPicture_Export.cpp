@@ -273,8 +273,9 @@ class PictureThreads {
     try {
       std::thread([this] { Run(); }).detach();
       ++mRunning;
-    } catch (const std::system_error&) {
-      // No thread now: the threads there are, or the pages themselves, do the work.
+    } catch (...) {
+      // No thread now (refused, or no memory for its start): the threads there are, or the pages
+      // themselves, do the work.
       claThreadBudget::Process().GiveBackOne();
     }
   }

@@ -41,8 +41,7 @@
 
 namespace {
 // The thread's measuring picture: a build measures on its threads.
-thread_local QImage tProductPicture(1, 1, QImage::Format_ARGB32_Premultiplied);
-const claThreadLocals::Known kProductPicture([] { claThreadLocals::Meet(&tProductPicture); });
+claThreadLocal<QImage> tProductPicture([] { return QImage(1, 1, QImage::Format_ARGB32_Premultiplied); });
 }  // namespace
 
 using namespace claShopExport;
@@ -204,7 +203,7 @@ QStringList Wrapped(const QStringList& given, const std::function<bool(const QSt
 claItemProduct::ButtonSize claItemProduct::BuiltInButtonSize(qint64 room) const {
   const claDynamicVariables& d = Dyn();
   // One measuring picture per thread: a build measures on its own thread.
-  QPainter painter(&tProductPicture);
+  QPainter painter(&*tProductPicture);
   claGraphics g(painter, 1.0);
   mFont->SetGraphics(g);
   QStringList lines = CaptionLines(d.GetString(u"Label"));

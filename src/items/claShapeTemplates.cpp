@@ -122,13 +122,12 @@ struct Made {
   QString result;
 };
 constexpr size_t kKept = 16;
-thread_local std::array<Made, kKept> tMade;
-const claThreadLocals::Known kMade([] { claThreadLocals::Meet(&tMade); });
+claThreadLocal<std::array<Made, kKept>> tMade;
 }  // namespace
 
 QString claShapeTemplates::Modify(const QString& svg, qint64 width, qint64 height, bool hasFill, claColor fillColor,
                                   qint64 borderWidth, claColor borderColor) {
-  std::array<Made, kKept>& made = tMade;
+  std::array<Made, kKept>& made = *tMade;
   thread_local size_t next = 0;
   if (!svg.isEmpty())
     for (const Made& m : made)

@@ -14,12 +14,11 @@ namespace {
 // process's set only for a prefix it meets first.
 constexpr qsizetype kMostPrefixes = 4096;
 
-thread_local QSet<QString> tMet;  // the copies this thread met
-const claThreadLocals::Known kMet([] { claThreadLocals::Meet(&tMet); });
+claThreadLocal<QSet<QString>> tMet;  // the copies this thread met
 
 QString SharedPrefix(const QString& prefix) {
   if (prefix.isEmpty()) return prefix;
-  QSet<QString>& met = tMet;
+  QSet<QString>& met = *tMet;
   if (const auto it = met.constFind(prefix); it != met.cend()) return *it;
   QString shared = prefix;
   {

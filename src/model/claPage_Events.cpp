@@ -359,16 +359,15 @@ void claPage::Event_BuildTools(claTools* tools) {
 namespace {
 // The pages whose buffers the thread clears: template pages naming each other (a damaged file)
 // must not recurse without end.
-thread_local std::vector<const claPage*> tClearing;
-const claThreadLocals::Known kClearing([] { claThreadLocals::Meet(&tClearing); });
+claThreadLocal<std::vector<const claPage*>> tClearing;
 }  // namespace
 
 void claPage::Event_ClearBuffer() {
-  std::vector<const claPage*>& inProgress = tClearing;
+  std::vector<const claPage*>& inProgress = *tClearing;
   if (std::find(inProgress.begin(), inProgress.end(), this) != inProgress.end()) return;
   inProgress.push_back(this);
   struct Pop {
-    ~Pop() { tClearing.pop_back(); }
+    ~Pop() { tClearing->pop_back(); }
   } pop;
   if (mProject)
     if (claPage* templatePage = mProject->GetTemplatePage(mDyn->GetInt(u"TemplatePage"))) templatePage->CallClearBuffer();

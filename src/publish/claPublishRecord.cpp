@@ -198,5 +198,11 @@ bool claPublishRecord::Save(const QString& store, const QString& projectFile, co
     bytes += line + '\n';
     ++kept;
   }
+  // The cache's own folder is made; what stands at the record's name is replaced only when it
+  // is a file (claCacheFile::Writable tells the rest once).
+  if (!QDir().mkpath(QFileInfo(store).absolutePath()) || !claCacheFile::Writable(store)) {
+    if (error) *error = QStringLiteral("\"%1\" cannot be written.").arg(store);
+    return false;
+  }
   return claCacheFile::Write(store, bytes, error);
 }

@@ -64,8 +64,8 @@ void claSftpClient::StartWatch() {
   if (mWatchThread.joinable() || mWatchRefused) return;
   try {
     mWatchThread = std::thread([this] { Watch(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: requests wait as long as libssh's own time-outs let them, and the
+  } catch (...) {
+    // No thread to be had (refused, or no memory for its start): requests wait as long as libssh's own time-outs let them, and the
     // run's count of time-outs still ends a run whose server stopped answering; a cut ends the
     // reading and the writing at once.
     mWatchRefused = true;

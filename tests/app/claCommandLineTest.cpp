@@ -32,7 +32,6 @@
 #include "claOutOfMemory.h"
 #include "claPerformProgress.h"
 #include "claSiteBuild.h"
-#include "claThreadLocals.h"
 #include "claTestUserInterface.h"
 #include "claOtherUserFolder.h"
 #include "winDocument.h"
@@ -245,6 +244,27 @@ class CommandLine : public claScriptTest {
     QProcessEnvironment env;
     env.insert(QStringLiteral("FONTCONFIG_FILE"), path);
     return env;
+  }
+
+  // A project of `pages` pages, each with a photo of a camera's size (4000 x 3000) in a picture and
+  // a gallery, and a text.
+  void SaveLargePhotos(int pages) {
+    claProject project;
+    project.Dyn().Assign(u"WebsiteId", qint64(4711));
+    claMedia& media = project.Media();
+    for (int i = 0; i < pages; ++i) {
+      claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
+                                               QStringLiteral("Page %1").arg(i));
+      claSiteFixtures::AddArea(project, *page, 980, 2400);
+      const qint64 key = media.InsertMedia(claTestPng(4000, 3000 - i, i % 2 ? Qt::blue : Qt::darkGreen),
+                                           QStringLiteral("photo%1.png").arg(i), QImage(), QString());
+      AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
+      auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 400));
+      ASSERT_TRUE(gallery);
+      gallery->InsertAt(1, key);
+      AddItem(project, *page, "Text", 900);
+    }
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
   // The build of projectFile without a cap, which makes the font caches the capped runs start from.
@@ -498,9 +518,9 @@ TEST_F(CommandLine, BuildGivesTheFilesOfTheWindowsExport) {
 
 // Short of memory, a thread of the build that met one of the program's thread-local objects for
 // the first time ended the process in glibc ("failed to register TLS destructor") instead of the
-// build ending in words. A thread of the program meets them all as it starts, while it has room:
-// a build of every item kind on such a thread then makes no record of its own.
-TEST_F(CommandLine, AThreadOfTheBuildMeetsItsOwnObjectsAsItStarts) {
+// build ending in words, as it starts or later. The program's own objects of a thread need no
+// such record: a thread's start and a build of every item kind on it make none.
+TEST_F(CommandLine, AThreadOfTheBuildMakesNoRecordThatCanFailForWantOfMemory) {
   SaveEveryKindWithGalleries(2);
   ASSERT_FALSE(HasFatalFailure());
   std::unique_ptr<claProject> project(claProjectFile::Open(projectFile, false));
@@ -525,9 +545,8 @@ TEST_F(CommandLine, AThreadOfTheBuildMeetsItsOwnObjectsAsItStarts) {
   ASSERT_TRUE(ready);
   ASSERT_TRUE(built);
   EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/index.html")));
-  EXPECT_GT(claThreadLocals::Count(), 0);
-  EXPECT_GE(atStart, claThreadLocals::Count()) << "not every known object was met at the start";
-  EXPECT_EQ(inTheBuild, 0) << "objects of the program's own that no start meets: make them known to claThreadLocals";
+  EXPECT_EQ(atStart, 0) << "a thread's start made records of the program's thread-local objects";
+  EXPECT_EQ(inTheBuild, 0) << "thread-local objects of the program's own with a destructor: make them claThreadLocal";
 }
 
 TEST_F(CommandLine, ABuildThatCannotBeDoneSaysWhyAndFails) {
@@ -1029,22 +1048,8 @@ TEST_F(CommandLine, ABuildShortOfAddressSpaceEndsWithTheSiteOrItsReason) {
 // with its reason in words, never by an abort, and leaves nothing in TMPDIR or beside the target.
 TEST_F(CommandLine, LargePhotosShortOfAddressSpaceEndInWordsAndLeaveNothing) {
   if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
-  claProject project;
-  project.Dyn().Assign(u"WebsiteId", qint64(4711));
-  claMedia& media = project.Media();
-  for (int i = 0; i < 3; ++i) {
-    claPage* page = claSiteFixtures::AddPage(project, i == 0 ? 0 : 1, i == 0 ? QStringLiteral("index") : QStringLiteral("page%1").arg(i),
-                                             QStringLiteral("Page %1").arg(i));
-    claSiteFixtures::AddArea(project, *page, 980, 2400);
-    const qint64 key = media.InsertMedia(claTestPng(4000, 3000 - i, i % 2 ? Qt::blue : Qt::darkGreen),
-                                         QStringLiteral("photo%1.png").arg(i), QImage(), QString());
-    AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
-    auto* gallery = dynamic_cast<claItemGallery*>(AddItem(project, *page, "Gallery", 400));
-    ASSERT_TRUE(gallery);
-    gallery->InsertAt(1, key);
-    AddItem(project, *page, "Text", 900);
-  }
-  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  SaveLargePhotos(3);
+  ASSERT_FALSE(HasFatalFailure());
   BuildWithoutACap();
   ASSERT_FALSE(HasFatalFailure());
   for (int megabytes = LowestCapTheProgramStartsUnder(250); megabytes <= 600; megabytes += 25) {
@@ -1053,6 +1058,36 @@ TEST_F(CommandLine, LargePhotosShortOfAddressSpaceEndInWordsAndLeaveNothing) {
     const QString out = mTemp.filePath(name + QStringLiteral("/site"));
     ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
   }
+}
+
+// Around the lowest cap under which a build of photos succeeds, its helper threads start, are
+// refused, or find no memory for their start (glibc's record of a thread's objects, the C++
+// library's of the thread): in steps of 5 MB there, twice over, every run ends with the site or
+// with its reason in words, never by a signal, and leaves nothing in TMPDIR or beside the target.
+TEST_F(CommandLine, PhotosUnderTheCapsWhereHelperThreadsStartEndInWordsEveryTime) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  SaveLargePhotos(6);
+  ASSERT_FALSE(HasFatalFailure());
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
+  const int lowest = LowestCapTheProgramStartsUnder(250);
+  int built = -1;
+  for (int megabytes = lowest; megabytes <= 800 && built < 0; megabytes += 25) {
+    SCOPED_TRACE(megabytes);
+    const QString name = QStringLiteral("find%1").arg(megabytes);
+    const QString out = mTemp.filePath(name + QStringLiteral("/site"));
+    const Outcome outcome = BuildUnderACap(megabytes, out, FontsOfRun(name));
+    ExpectTheSiteOrItsReason(outcome, out);
+    if (outcome.status == 0) built = megabytes;
+  }
+  ASSERT_GT(built, 0) << "no cap up to 800 MB let the photos be built";
+  for (int round = 0; round < 2; ++round)
+    for (int megabytes = std::max(lowest, built - 50); megabytes <= built + 25; megabytes += 5) {
+      SCOPED_TRACE(QStringLiteral("%1 MB, round %2").arg(megabytes).arg(round).toStdString());
+      const QString name = QStringLiteral("near%1-%2").arg(megabytes).arg(round);
+      const QString out = mTemp.filePath(name + QStringLiteral("/site"));
+      ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
+    }
 }
 
 // Galleries of large photos and every item kind, built again and again under caps that end the

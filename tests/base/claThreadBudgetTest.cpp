@@ -15,6 +15,10 @@
 #include <mutex>
 #include <optional>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -45,6 +49,21 @@ void Write(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 }  // namespace
+
+// This binary's own operator new, ahead of the C++ library's: it fails on demand, on the thread
+// that asked, after a number of allocations went through, as an allocation fails short of memory.
+namespace {
+thread_local int tNewsLeft = -1;  // allocations let through before every further one fails; -1 all
+}  // namespace
+
+void* operator new(size_t size) {
+  if (tNewsLeft == 0) throw std::bad_alloc();
+  if (tNewsLeft > 0) --tNewsLeft;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 TEST(ThreadBudget, WorkNestedInWorkTakesOnlyWhatTheBudgetHasLeft) {
   claThreadBudget budget(4);
@@ -371,4 +390,53 @@ TEST(ThreadBudget, TheSpareTasksAreWhatTheCgroupAndTheTaskLimitLeave) {
   }
   // On this machine: some room, or none bound.
   EXPECT_GE(claThreadBudget::SpareTasks(), 0);
+}
+
+// A thread whose start finds no memory (the C++ library's record of it) is no thread the work has,
+// as one the system refuses: the threads that started do the work, and nothing ends the process
+// ("terminate called without an active exception" as a set of started threads went with the
+// exception). Each start in a process of its own, which such an end would end.
+TEST(ThreadBudget, AThreadWhoseStartFindsNoMemoryLeavesItsShareToTheOthers) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's own operator new comes before this binary's";
+#endif
+#endif
+  const struct {
+    const char* name;
+    std::function<size_t(claThreadBudget&, SharedWork&)> start;  // answers how many threads started
+  } starts[] = {
+      {"helpers",
+       [](claThreadBudget& budget, SharedWork& work) {
+         // Their record of failures, their list and the first thread's start.
+         tNewsLeft = 3;
+         claThreadBudget::Helpers helpers(budget, 4, std::ref(work));
+         tNewsLeft = -1;
+         helpers.Join();
+         return helpers.Count();
+       }},
+      {"a crew",
+       [](claThreadBudget& budget, SharedWork& work) {
+         tNewsLeft = 3;
+         claThreadBudget::Crew crew(budget, 4);
+         tNewsLeft = -1;
+         crew.Run(4, std::ref(work));
+         return crew.Count();
+       }},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      claThreadBudget budget(8);
+      SharedWork work(1000);
+      const size_t started = start.start(budget, work);
+      ::_exit(started >= 1 && started < 4 && work.done.load() == 1000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  }
 }

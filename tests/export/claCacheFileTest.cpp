@@ -2,12 +2,14 @@
 // their place: a FIFO (which an open for reading would wait on for ever), a socket or a folder.
 // The run goes on without what they would have held, leaves them as they are and tells it once.
 #include "claBuildKind.h"
+#include "claClips.h"
 #include "claContentDates.h"
 #include "claMeasureMemo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
@@ -109,4 +111,57 @@ TEST(CacheFile, AFifoASocketOrAFolderInACacheFilesPlaceIsLeftAndToldOnce) {
     }
   qInstallMessageHandler(before);
   gWarnings = nullptr;
+}
+
+// A cache file that is a link to another file of the user's: the run writes its cache in the
+// link's place, never through it, so the file the link leads to keeps its bytes.
+TEST(CacheFile, ALinkInACacheFilesPlaceIsNeverWrittenThrough) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  const QString clip = temp.filePath(QStringLiteral("clip.png"));
+  {
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(clip, "PNG"));
+  }
+  const struct {
+    const char* name;
+    QString file;  // the cache file's name in its folder
+    std::function<void(const QString& path)> write;
+  } users[] = {
+      {"the measures", QStringLiteral("measures.bin"),
+       [](const QString& path) {
+         claMeasureMemo memo;
+         memo.UseFile(path);
+         memo.Remember(QByteArray(20, 'k'), {10, 20}, claMeasureMemo::Keep::Durable);
+         EXPECT_TRUE(memo.Write());
+       }},
+      {"the content dates", QStringLiteral("content-dates.txt"),
+       [&](const QString& path) {
+         claContentDates dates(path, QString(), BuildKind::Publish, temp.path());
+         dates.DateOf(temp.filePath(QStringLiteral("index.html")), QByteArray(16, 'd'));
+         EXPECT_TRUE(dates.Save());
+       }},
+      {"a clip's icon", claClips::CacheEntryName(clip),
+       [&](const QString& path) { EXPECT_FALSE(claClips::IconThroughCache(clip, QFileInfo(path).absolutePath()).isNull()); }},
+  };
+  int number = 0;
+  for (const auto& user : users) {
+    SCOPED_TRACE(user.name);
+    const QString folder = temp.filePath(QStringLiteral("l%1").arg(++number));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString mine = temp.filePath(QStringLiteral("mine%1.txt").arg(number));
+    {
+      QFile file(mine);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("the user's own file");
+    }
+    const QString path = QDir(folder).filePath(user.file);
+    ASSERT_TRUE(QFile::link(mine, path));
+    user.write(path);
+    QFile file(mine);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the user's own file")) << "the cache was written through the link";
+    EXPECT_EQ(TypeAt(path), mode_t(S_IFREG)) << "the cache is not in its place";
+  }
 }

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -35,6 +36,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <cstring>
 #include <string>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -1182,6 +1184,34 @@ TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
        {},
        false,
        false},
+      {"a target page of mode 600",
+       kOldSite,
+       [&](const QString& t) { ASSERT_EQ(::chmod(QFile::encodeName(t + "/about.html").constData(), 0600), 0); },
+       {},
+       {"about.html"},
+       {"about.html"},
+       true,
+       false},
+      {"a target page of mode 000",
+       kOldSite,
+       [&](const QString& t) { ASSERT_EQ(::chmod(QFile::encodeName(t + "/about.html").constData(), 0), 0); },
+       {},
+       {"about.html"},
+       {"about.html"},
+       true,
+       false},
+      {"a hard link made to a held page between the build and the move",
+       kOldSite,
+       {},
+       [&](const QString& t) {
+         const QString links = QFileInfo(t).absolutePath() + "/links";
+         ASSERT_TRUE(QDir().mkpath(links));
+         ASSERT_EQ(::link(QFile::encodeName(t + "/about.html").constData(), QFile::encodeName(links + "/linked.html").constData()), 0);
+       },
+       {},
+       {},
+       true,
+       false},
       {"a target folder where the site has a file",
        kOldSite,
        [&](const QString& t) {
@@ -1241,6 +1271,13 @@ TEST(ExportTarget, ARebuildLeavesUnchangedFilesWhereAndAsTheyAre) {
       if (!row.site.contains(it.key())) expected.insert(it.key(), it.value());
     EXPECT_EQ(Snapshot(target), expected);
     EXPECT_TRUE(QFileInfo(target + "/about.html").isSymLink() == false);
+    // Every file of the site has the mode the build gives its files.
+    for (auto it = row.site.cbegin(); it != row.site.cend(); ++it) {
+      struct stat status {}, built {};
+      if (it.key().endsWith(u'/') || ::stat(QFile::encodeName(target + u'/' + it.key()).constData(), &status) != 0) continue;
+      ASSERT_EQ(::stat(QFile::encodeName(clean + u'/' + it.key()).constData(), &built), 0);
+      EXPECT_EQ(status.st_mode & 07777, built.st_mode & 07777) << it.key().toStdString() << " kept a mode the build does not give";
+    }
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
       if (row.differs.contains(it.key()) || it.key() == claExportTarget::ListingName) continue;
       EXPECT_TRUE(after.value(it.key()) == it.value()) << it.key().toStdString() << " was moved, replaced or dated anew";
@@ -1395,4 +1432,291 @@ TEST(ExportTarget, AnExportThroughALinkToTheFolderReplacesTheSiteThere) {
   found.remove(claExportTarget::ListingName);
   EXPECT_EQ(found, expected);
   EXPECT_TRUE(Beside(link).isEmpty()) << Beside(link).join(u' ').toStdString();
+}
+
+namespace {
+// One export of `site` into `target` whose files are dated by their bytes, as the site build
+// dates them: the same bytes built twice have the same size and date.
+bool ExportDated(const QString& target, const Tree& site) {
+  claExportTarget export_(target, kSite);
+  if (!export_.HoldsOnlyThisSite()) return false;
+  const QString staging = export_.MakeStaging();
+  Write(staging, site);
+  for (auto it = site.cbegin(); it != site.cend(); ++it) {
+    if (it.key().endsWith(u'/')) continue;
+    const timespec dates[2] = {{1600000000 + time_t(qHash(it.value(), 0) % 100000), 0},
+                               {1600000000 + time_t(qHash(it.value(), 0) % 100000), 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(QDir(staging).filePath(it.key())).constData(), dates, 0);
+  }
+  return export_.Install();
+}
+}  // namespace
+
+namespace {
+// Runs `steps` one after the other in a process-number space of their own, each in a process of
+// its own there, the next when `Go` is called: the space outlives its processes, so a later step
+// there judges an earlier one's folders as a process of that space does.
+class OtherSpace {
+ public:
+  explicit OtherSpace(std::vector<std::function<int()>> steps) : mSteps(std::move(steps)) {}
+  ~OtherSpace() {
+    if (mChild > 0) {
+      ::kill(mChild, SIGKILL);
+      ::waitpid(mChild, nullptr, 0);
+    }
+  }
+  // Starts the space and its first step; false (with the reason) where no space can be made.
+  bool Start(std::string* why) {
+    if (::pipe(mGo) != 0 || ::pipe(mDone) != 0) {
+      *why = "no pipe";
+      return false;
+    }
+    std::fflush(nullptr);
+    mChild = ::fork();
+    if (mChild == 0) {
+      ::close(mGo[1]);
+      ::close(mDone[0]);
+      if (::unshare(CLONE_NEWPID) != 0) {
+        const char no = 'n';
+        (void)!::write(mDone[1], &no, 1);
+        ::_exit(3);
+      }
+      const pid_t init = ::fork();
+      if (init == 0) {
+        for (size_t i = 0; i < mSteps.size(); ++i) {
+          char go = 0;
+          if (i > 0 && ::read(mGo[0], &go, 1) != 1) ::_exit(4);
+          std::fflush(nullptr);
+          const pid_t step = ::fork();
+          if (step == 0) ::_exit(mSteps[i]());
+          int status = 0;
+          ::waitpid(step, &status, 0);
+          const char done = WIFSIGNALED(status) ? char('A' + WTERMSIG(status)) : char('0' + WEXITSTATUS(status));
+          (void)!::write(mDone[1], &done, 1);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ::waitpid(init, &status, 0);
+      ::_exit(0);
+    }
+    ::close(mGo[0]);
+    ::close(mDone[1]);
+    const char first = Wait();
+    if (first == 'n') {
+      *why = std::string("no process-number space of its own can be made here: ") + std::strerror(EPERM);
+      return false;
+    }
+    mFirst = first;
+    return true;
+  }
+  // How the first step ended: '0'+exit code, or 'A'+signal.
+  char First() const { return mFirst; }
+  // Runs the next step; how it ended.
+  char Go() {
+    const char go = 'g';
+    (void)!::write(mGo[1], &go, 1);
+    return Wait();
+  }
+
+ private:
+  char Wait() {
+    char done = 0;
+    return ::read(mDone[0], &done, 1) == 1 ? done : '?';
+  }
+  std::vector<std::function<int()>> mSteps;
+  pid_t mChild = -1;
+  int mGo[2] = {-1, -1}, mDone[2] = {-1, -1};
+  char mFirst = 0;
+};
+
+// A process of its own that runs `work` and answers how it ended ('0'+exit code, 'A'+signal).
+char InAProcess(const std::function<int()>& work) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(work());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? char('A' + WTERMSIG(status)) : char('0' + WEXITSTATUS(status));
+}
+}  // namespace
+
+// A move cut off after it placed the new site's pages, one of them changed by hand before the
+// next export settles (which keeps the changed page and names it, and cannot put the old one
+// back), then an export that puts the new site in place whole: from then on no earlier journal
+// speaks. Whatever comes later (another export, a refused one, one ended by a signal, one in the
+// process-number space the cut-off move ran in) leaves the new site whole, and no warning names
+// the page the later export replaced.
+TEST(ExportTarget, AJournalSpeaksOnlyUntilALaterMovePutsAWholeSiteInPlace) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  // Six files of the old site aside, one folder made, the new site's five files placed: the kill
+  // comes before its listing.
+  constexpr int kMovesBeforeTheListing = 12;
+  const auto cutOff = [](const QString& target) {
+    return [target] {
+      qputenv("SOLVANTO_TEST_KILL_AFTER_MOVES", QByteArray::number(kMovesBeforeTheListing));
+      return ExportDated(target, kNewSite) ? 0 : 1;
+    };
+  };
+  const auto told = [](const QString& target, qint64 site, bool* held) {
+    claExportTarget next(target, site);
+    *held = next.HoldsOnlyThisSite();
+    return next.KeptAsideText();
+  };
+  const struct {
+    const char* name;
+    bool otherSpace;                                // the cut-off move and the later export ran in another space
+    std::function<int(const QString&)> later;       // the later export
+    bool installs;
+  } rows[] = {
+      {"a later export", false, [](const QString& t) { return ExportDated(t, kNewSite) ? 0 : 1; }, true},
+      {"a later export refused", false,
+       [](const QString& t) {
+         claExportTarget other(t, kSite + 1);
+         return other.HoldsOnlyThisSite() ? 0 : 1;
+       },
+       false},
+      {"a later export ended by SIGTERM as it builds", false,
+       [](const QString& t) {
+         claExportTarget next(t, kSite);
+         if (next.HoldsOnlyThisSite()) Write(next.MakeStaging(), kNewSite);
+         ::raise(SIGTERM);
+         return 0;
+       },
+       false},
+      {"a later export in the cut-off move's process-number space", true,
+       [](const QString& t) { return ExportDated(t, kNewSite) ? 0 : 1; }, true},
+      {"a later refused export in the cut-off move's process-number space", true,
+       [](const QString& t) {
+         claExportTarget other(t, kSite + 1);
+         return other.HoldsOnlyThisSite() ? 0 : 1;
+       },
+       false},
+  };
+  std::string skipped;
+  int number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString target = temp.filePath(QStringLiteral("late%1/site").arg(++number));
+    ASSERT_TRUE(ExportDated(target, kOldSite));
+    std::unique_ptr<OtherSpace> space;
+    if (row.otherSpace) {
+      space = std::make_unique<OtherSpace>(std::vector<std::function<int()>>{cutOff(target), [&] { return row.later(target); }});
+      std::string why;
+      if (!space->Start(&why)) {
+        skipped += std::string(row.name) + ": " + why + "\n";
+        continue;
+      }
+      ASSERT_EQ(space->First(), 'A' + SIGKILL) << "the move was not cut off";
+    } else {
+      ASSERT_EQ(InAProcess(cutOff(target)), 'A' + SIGKILL) << "the move was not cut off";
+    }
+    ASSERT_EQ(Snapshot(target).value("index.html"), kNewSite.value("index.html")) << "the cut-off move placed no page";
+    {
+      QFile page(target + "/index.html");
+      ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+      page.write("<p>changed by hand</p>");
+    }
+    // The next export settles (in the space of the cut-off move where it can: here it is left). It
+    // cannot put the old page back, and names every folder it leaves, once.
+    const QStringList cutOffFolders = Beside(target);
+    EXPECT_EQ(cutOffFolders.size(), 2) << cutOffFolders.join(u' ').toStdString();
+    bool held = false;
+    const QString first = told(target, kSite + 1, &held);
+    EXPECT_FALSE(held);
+    if (!row.otherSpace) {
+      EXPECT_TRUE(first.contains(u"index.html")) << first.toStdString();
+      for (const QString& name : cutOffFolders)
+        EXPECT_EQ(first.count(QDir(QFileInfo(target).absolutePath()).filePath(name)), 1) << first.toStdString();
+    }
+    EXPECT_EQ(Snapshot(target).value("index.html"), "<p>changed by hand</p>");
+    // Then the new site goes in whole.
+    ASSERT_TRUE(ExportDated(target, kNewSite));
+    const Tree whole = Snapshot(target);
+    EXPECT_EQ(whole.value("index.html"), kNewSite.value("index.html"));
+    // And whatever comes later leaves it so.
+    const char ended = row.otherSpace ? space->Go() : InAProcess([&] { return row.later(target); });
+    if (row.installs) EXPECT_EQ(ended, '0');
+    EXPECT_EQ(Snapshot(target), whole);
+    EXPECT_FALSE(told(target, kSite, &held).contains(u"index.html"));
+    EXPECT_TRUE(held);
+    EXPECT_EQ(Snapshot(target), whole);
+    EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// On exFAT a file's times are coarse and can be set back without a trace: a held page rewritten
+// in place with bytes of the same size, its date put back as it was (touch -r), is found changed
+// before anything moves, as on every other file system.
+TEST(ExportTarget, AHeldPageChangedOnExfatWithItsDatePutBackFailsTheMove) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  ASSERT_FALSE(Host().TempFolder().isEmpty());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString image = temp.filePath(QStringLiteral("exfat.img"));
+  const QString mounted = temp.filePath(QStringLiteral("stick"));
+  const auto run = [](const QString& program, const QStringList& arguments, QString* why) {
+    QProcess process;
+    process.start(program, arguments);
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return true;
+    *why = program + u' ' + arguments.join(u' ') + QStringLiteral(": ") +
+           QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + process.errorString();
+    return false;
+  };
+  QString why;
+  {
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(64 << 20));
+  }
+  ASSERT_TRUE(QDir().mkpath(mounted));
+  if (!run(QStringLiteral("mkfs.exfat"), {image}, &why)) GTEST_SKIP() << "no exFAT image can be made: " << why.toStdString();
+  // The kernel's exFAT, or where it has none the FUSE one.
+  const QString owner = QStringLiteral("uid=%1,gid=%2").arg(::geteuid()).arg(::getegid());
+  QString fuse, device;
+  const auto onLoop = [&] {
+    QProcess losetup;
+    losetup.start(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image});
+    if (!losetup.waitForFinished(60000) || losetup.exitCode() != 0) {
+      fuse = QStringLiteral("losetup: ") + QString::fromLocal8Bit(losetup.readAllStandardError()).trimmed() + losetup.errorString();
+      return false;
+    }
+    device = QString::fromLocal8Bit(losetup.readAllStandardOutput()).trimmed();
+    return run(QStringLiteral("mount.exfat-fuse"), {QStringLiteral("-o"), owner, device, mounted}, &fuse);
+  };
+  const auto unmount = qScopeGuard([&] {
+    QString ignored;
+    run(QStringLiteral("umount"), {QStringLiteral("-l"), mounted}, &ignored);
+    if (!device.isEmpty()) run(QStringLiteral("losetup"), {QStringLiteral("-d"), device}, &ignored);
+  });
+  if (!run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,") + owner, image, mounted}, &why) && !onLoop())
+    GTEST_SKIP() << "the exFAT image cannot be mounted here: " << why.toStdString() << "; " << fuse.toStdString();
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(QFile::encodeName(mounted).constData(), &fs), 0);
+  const QString sources = temp.filePath(QStringLiteral("sources"));
+  const QString target = mounted + QStringLiteral("/site");
+  ASSERT_TRUE(ExportBuilt(target, kOldSite, sources));
+  const Tree before = Snapshot(target);
+  ToldHost host;
+  const bool installed = ExportBuilt(target, kOldSite, sources, [&](const QString&) {
+    const QByteArray page = QFile::encodeName(target + "/about.html");
+    struct stat was {};
+    ASSERT_EQ(::stat(page.constData(), &was), 0);
+    const int fd = ::open(page.constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const QByteArray other = QByteArray(kOldSite.value("about.html")).replace("about", "ABOUT");
+    ASSERT_EQ(::pwrite(fd, other.constData(), size_t(other.size()), 0), other.size());
+    ::close(fd);
+    const timespec dates[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, page.constData(), dates, 0), 0);
+  });
+  EXPECT_FALSE(installed) << "the move went ahead over bytes that are not the build's";
+  EXPECT_TRUE(host.told.join(u'\n').contains(u"about.html")) << host.told.join(u'\n').toStdString();
+  Tree expected = before;
+  expected.insert("about.html", QByteArray(kOldSite.value("about.html")).replace("about", "ABOUT"));
+  EXPECT_EQ(Snapshot(target), expected);
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }
