@@ -49,6 +49,14 @@ class Target {
   virtual Asked Since() = 0;
 };
 
+// What `log` gained past its first `read` bytes; `read` then counts them too.
+QString Gained(const QString& log, qsizetype& read) {
+  const QByteArray all = ReadAll(log);
+  const QString text = QString::fromUtf8(all.mid(read));
+  read = all.size();
+  return text;
+}
+
 QString Below(const QString& path, const QString& folder) {
   const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
   return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
@@ -74,11 +82,8 @@ class FtpTarget : public Target {
   }
   QString Folder() const override { return mRemote + QStringLiteral("/site"); }
   Asked Since() override {
-    const QByteArray all = ReadAll(mLog);
-    const QString text = QString::fromUtf8(all.mid(mRead));
-    mRead = all.size();
     Asked asked;
-    asked.lines = text;
+    const QString text = asked.lines = Gained(mLog, mRead);
     for (const QString& line : text.split(u'\n')) {
       const QString arg = line.section(u' ', 1);
       if (line.startsWith(QStringLiteral("LOGGED IN"))) ++asked.connections;
@@ -119,11 +124,8 @@ class SftpTarget : public Target {
   QProcessEnvironment Login() override { return mServer->ClientUser(mUser, mNoAgent); }
   QString Folder() const override { return mHome + QStringLiteral("/www"); }
   Asked Since() override {
-    const QByteArray all = ReadAll(mRequests);
-    const QString text = QString::fromUtf8(all.mid(mRead));
-    mRead = all.size();
     Asked asked;
-    asked.lines = text;
+    const QString text = asked.lines = Gained(mRequests, mRead);
     asked.connections = int(text.count(QStringLiteral("session opened for local user")));
     static const QRegularExpression kNamed(QStringLiteral("^.*?(open|stat name|lstat name|setstat name|rename old) \"([^\"]+)\"(.*)$"));
     for (const QString& line : text.split(u'\n')) {
