@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstdio>
@@ -159,3 +162,93 @@ inline int BenchPublishMain(int argc, char** argv, const std::function<void()>& 
   if (afterRuns) afterRuns();
   return 0;
 }
+
+// --- A saved project of `pages` pages for the program's own --publish (the upload benchmarks link
+// the tests' fixtures): the start page and folders of five pages below it, each page with an area
+// and a shape, the site's address and the target `aim` gives. Made once per file.
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claPageItem.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claShapeFixture.h"
+#include "claSiteFixtures.h"
+
+inline bool BenchSaveProject(const QString& file, int pages, const std::function<void(claProject&)>& aim) {
+  claProject project;
+  project.Dyn().Assign(u"WebsiteId", qint64(4242));
+  claPage* start = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("Home"), pages > 1);
+  const qint64 startId = start->Dyn().GetInt(u"Id");
+  qint64 folder = 0;
+  for (int n = 0; n < pages; ++n) {
+    claPage* page = start;
+    if (n > 0 && n % 5 == 1) {
+      page = claSiteFixtures::AddPage(project, startId, QStringLiteral("folder_%1").arg(n), QStringLiteral("Folder %1").arg(n), true);
+      folder = page->Dyn().GetInt(u"Id");
+    } else if (n > 0) {
+      page = claSiteFixtures::AddPage(project, folder, QStringLiteral("page_%1").arg(n), QStringLiteral("Page %1").arg(n));
+    }
+    claPageArea* area = claSiteFixtures::AddArea(project, *page, 1000, 400);
+    claShapeFixture::Add(project, *area, QStringLiteral("Shape"), 20, 20 + n % 300, 300, 60);
+  }
+  aim(project);
+  return claProjectFile::Save(project, file, false, false) == claProjectFile::SaveResult::Saved;
+}
+
+// The program beside the benchmarks, or SOLVANTO_BENCH_PROGRAM (another build of it, for a figure
+// of before a change in the same run).
+inline QString BenchProgram() {
+  const QString other = qEnvironmentVariable("SOLVANTO_BENCH_PROGRAM");
+  return other.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../solvanto") : other;
+}
+
+// The program's run of `arguments` as a script runs it: its own settings and cache below the
+// benchmark's folder (kept over the runs, as a user's are), no display, `env` over that. The
+// seconds it took, -1 when it failed.
+inline double BenchRunProgram(const QStringList& arguments, const QProcessEnvironment& env = {}) {
+  QProcess program;
+  QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"config", "cache", "runtime"}) QDir().mkpath(BenchTempPath(QStringLiteral("program-") + QLatin1String(name)));
+  all.insert(QStringLiteral("XDG_CONFIG_HOME"), BenchTempPath(QStringLiteral("program-config")));
+  all.insert(QStringLiteral("XDG_CACHE_HOME"), BenchTempPath(QStringLiteral("program-cache")));
+  all.insert(QStringLiteral("XDG_RUNTIME_DIR"), BenchTempPath(QStringLiteral("program-runtime")));
+  QFile::setPermissions(BenchTempPath(QStringLiteral("program-runtime")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  all.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (const QString& key : env.keys()) all.insert(key, env.value(key));
+  program.setProcessEnvironment(all);
+  QElapsedTimer clock;
+  clock.start();
+  program.start(BenchProgram(), arguments);
+  const bool ok = program.waitForFinished(1800000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+  const double seconds = double(clock.nsecsElapsed()) / 1e9;
+  if (!ok) std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(BenchProgram()), qPrintable(arguments.join(u' ')),
+                        program.readAllStandardError().constData());
+  return ok ? seconds : -1;
+}
+
+// With SOLVANTO_BENCH_WITHOUT_RECORD set, the records of the program's last publishes go before a
+// run: it builds and sends as a publish did before it kept them (the figures before the change).
+inline void BenchForgetPublishRecords() {
+  if (!qEnvironmentVariableIsSet("SOLVANTO_BENCH_WITHOUT_RECORD")) return;
+  QDirIterator it(BenchTempPath(QStringLiteral("program-cache")), {QStringLiteral("publish-records.txt")}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) QFile::remove(it.next());
+}
+
+// `php -S` on a free loopback port serving `root`, for the server check of a first publish.
+struct BenchPhpServer {
+  quint16 port = BenchFreePort();
+  QProcess process;
+  explicit BenchPhpServer(const QString& root) {
+    process.start(QStandardPaths::findExecutable(QStringLiteral("php"), {QStringLiteral("/usr/bin")}),
+                  {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), root});
+    BenchWaitFor([&] { return BenchPortAnswers(port); }, 10000);
+  }
+  ~BenchPhpServer() {
+    process.terminate();
+    process.waitForFinished(3000);
+  }
+  QString Address() const { return QStringLiteral("http://127.0.0.1:%1/").arg(port); }
+};

@@ -389,6 +389,85 @@ void PrintRatios() {
   }
 }
 
+// The unchanged re-publish of a project of `pages` pages over SFTP: the program's --publish of a
+// project whose last --publish left the server whole (the first, untimed, into a folder of its
+// own), against rsync -a over ssh of the program's --build of the same project into a folder
+// that rsync filled before. Ours and rsync by turns; RATIO as for the uploads.
+void RepublishUnchanged(benchmark::State& state, const std::string& name, int pages, Link far, int rounds) {
+  const QString tag = QStringLiteral("republish%1-%2").arg(pages).arg(int(far));
+  const QString project = BenchTempPath(tag + QStringLiteral(".svp"));
+  const QString ours = Server().remote + QStringLiteral("/ours");
+  const QString theirs = Server().remote + QStringLiteral("/rsync");
+  QDir(ours).removeRecursively();
+  QDir(theirs).removeRecursively();
+  QDir().mkpath(ours);
+  // The client's home: the user's key and the server's host key at the port it is reached by,
+  // as ~/.ssh holds them.
+  const quint16 port = PortOf(far);
+  const QString home = BenchTempPath(QStringLiteral("client-home"));
+  QDir().mkpath(home + QStringLiteral("/.ssh"));
+  WriteAll(home + QStringLiteral("/.ssh/id_ed25519"), ReadAll(Server().key));
+  QFile::setPermissions(home + QStringLiteral("/.ssh/id_ed25519"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  WriteAll(home + QStringLiteral("/.ssh/id_ed25519.pub"), ReadAll(Server().key + QStringLiteral(".pub")));
+  WriteAll(home + QStringLiteral("/.ssh/known_hosts"), ReadAll(Server().knownHosts));
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("HOME"), home);
+  env.insert(QStringLiteral("SSH_AUTH_SOCK"), BenchTempPath(QStringLiteral("no-agent")));
+  const BenchPhpServer web(ours);
+  if (!QFileInfo::exists(project) &&
+      !BenchSaveProject(project, pages, [&](claProject& p) {
+        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(port));
+        p.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+        p.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/ours/"));
+        p.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+        p.Dyn().SetValue(u"PageUrl", web.Address().toUtf8());
+      })) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  const QString built = BenchTempPath(tag + QStringLiteral("-built"));
+  const auto rsync = [&] {
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = Run(Program(QStringLiteral("rsync")), {"-a", "-e", Program(QStringLiteral("ssh")) + u' ' + SshOptions(far).join(u' '),
+                                                           built + u'/', QStringLiteral("site@127.0.0.1:www/rsync/")});
+    return ok ? double(clock.nsecsElapsed()) / 1e9 : -1.0;
+  };
+  if (BenchRunProgram({QStringLiteral("--publish"), project}, env) < 0 ||
+      BenchRunProgram({QStringLiteral("--build"), project, built}) < 0 || rsync() < 0) {
+    state.SkipWithError("the first publish or rsync failed");
+    return;
+  }
+  Rounds& r = gRounds[name];
+  r = Rounds{};
+  r.site = std::to_string(pages) + "pages";
+  r.loadBefore = Load();
+  for (auto _ : state) {
+    for (int i = 0; i < rounds; ++i) {
+      BenchForgetPublishRecords();
+      const double mine = BenchRunProgram({QStringLiteral("--publish"), project}, env);
+      const double peer = rsync();
+      if (mine < 0 || peer < 0) {
+        state.SkipWithError(mine < 0 ? "our re-publish failed" : "rsync failed");
+        return;
+      }
+      r.ours.push_back(mine);
+      r.peer.push_back(peer);
+    }
+    state.SetIterationTime(Median(r.ours));
+  }
+  r.loadAfter = Load();
+  state.counters["pages"] = pages;
+  state.counters["ours_s"] = Median(r.ours);
+  state.counters["peer_s"] = Median(r.peer);
+  state.counters["ratio"] = Median(r.peer) / Median(r.ours);
+}
+
+void BM_SftpUnchanged10000Pages(benchmark::State& s) { RepublishUnchanged(s, "Unchanged10000Pages", 10000, Link::Loopback, 3); }
+void BM_SftpUnchanged10000Pages_Far(benchmark::State& s) { RepublishUnchanged(s, "Unchanged10000Pages_Far", 10000, Link::Far, 3); }
+BENCHMARK(BM_SftpUnchanged10000Pages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SftpUnchanged10000Pages_Far)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 #define SFTP_PAIR(files, far, sessions, suffix, rounds)                                                           \
   void BM_Sftp##files##suffix(benchmark::State& s) {                                                           \
     Pair(s, "Sftp" #files #suffix, SiteName(#files, #suffix), files, far, sessions, SftpOnce, rounds);         \

@@ -171,16 +171,20 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer =
   return !build || (client.ServerCheck() && client.ServerCheck()->Result() == claServerCheck::Outcome::Confirmed);
 }
 
-bool LftpOnce(BenchSite& site, int parallel, Peer peer) {
+// lftp's mirror of `folder` into the server's folder `into`, with `options` (--only-newer).
+bool LftpMirror(const QString& folder, const QString& into, int parallel, Peer peer, const QString& options = {}) {
   QProcess lftp;
   lftp.start(QStandardPaths::findExecutable(QStringLiteral("lftp")),
              {QStringLiteral("-u"), Server(peer).user + u',' + Server(peer).password, QStringLiteral("-e"),
-              QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; mirror -R --parallel=%1 %2 lftp; bye")
+              QStringLiteral("set ftp:ssl-allow no; set net:max-retries 1; mirror -R %1 --parallel=%2 %3 %4; bye")
+                  .arg(options)
                   .arg(parallel)
-                  .arg(site.folder),
+                  .arg(folder, into),
               QStringLiteral("ftp://127.0.0.1:%1").arg(Server(peer).port)});
   return lftp.waitForFinished(1800000) && lftp.exitStatus() == QProcess::NormalExit && lftp.exitCode() == 0;
 }
+
+bool LftpOnce(BenchSite& site, int parallel, Peer peer) { return LftpMirror(site.folder, QStringLiteral("lftp"), parallel, peer); }
 
 std::map<int, double> gOurs;
 
@@ -303,21 +307,94 @@ void BM_UnchangedRepublish1000(benchmark::State& state) {
     state.SkipWithError("the first publish failed");
     return;
   }
-  QProcess php;
-  const quint16 port = BenchFreePort();
-  php.start(QStandardPaths::findExecutable(QStringLiteral("php")),
-            {QStringLiteral("-S"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-t"), Server().root});
-  BenchWaitFor([&] { return BenchPortAnswers(port); }, 10000);
+  const BenchPhpServer php(Server().root);
   claProject project;
-  project.Dyn().Assign(u"PageUrl", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
+  project.Dyn().Assign(u"PageUrl", php.Address().chopped(1).toUtf8());
   claCreateWebsite build(&project, BenchTempPath(QStringLiteral("buildcontext")), BuildKind::Publish);
   const qint64 manifestBytes = 2 * QFileInfo(site.folder + u'/' + kManifest).size();
   for (auto _ : state)
     if (!PublishOnce(site, &build)) state.SkipWithError("the re-publish failed");
   state.counters["manifest_bytes"] = double(manifestBytes);
-  php.terminate();
-  php.waitForFinished(3000);
 }
+
+// The unchanged re-publish of a project of `pages` pages: the program's --publish of a project
+// whose last --publish left the server whole (the first one, untimed, into a folder of its own),
+// against lftp's `mirror -R --only-newer` of the program's --build of the same project onto a
+// folder of the same server that lftp's own mirror filled before, its best parallel count. Each
+// iteration times ours, then lftp at each count; the benchmark's time is ours, the counters the
+// medians of both and their ratio (above 1: ours is faster).
+void RepublishUnchanged(benchmark::State& state, int pages, Peer peer) {
+  FtpServer& server = Server(peer);
+  const QString name = QStringLiteral("republish%1-%2").arg(pages).arg(int(peer));
+  const QString project = BenchTempPath(name + QStringLiteral(".svp"));
+  const QString ours = server.root + QStringLiteral("/ours");
+  QDir(ours).removeRecursively();
+  QDir(server.root + QStringLiteral("/lftp")).removeRecursively();
+  QDir().mkpath(ours);
+  // The first publish's server check asks the probe of the site's address.
+  const BenchPhpServer web(ours);
+  if (!QFileInfo::exists(project) &&
+      !BenchSaveProject(project, pages, [&](claProject& p) {
+        p.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.port));
+        p.Dyn().Assign(u"LastPublishUser", server.user);
+        p.Dyn().Assign(u"LastPublishPath", QStringLiteral("/ours/"));
+        p.Dyn().SetValue(u"PageUrl", web.Address().toUtf8());
+      })) {
+    state.SkipWithError("the project could not be saved");
+    return;
+  }
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("SOLVANTO_PUBLISH_PASSWORD"), server.password);
+  const QString built = BenchTempPath(name + QStringLiteral("-built"));
+  if (BenchRunProgram({QStringLiteral("--publish"), project}, env) < 0 ||
+      BenchRunProgram({QStringLiteral("--build"), project, built}) < 0 || !LftpMirror(built, QStringLiteral("lftp"), 8, peer)) {
+    state.SkipWithError("the first publish or mirror failed");
+    return;
+  }
+  std::vector<double> ourTimes;
+  std::vector<double> theirs;
+  int best = 0;
+  const std::vector<int> counts = peer == Peer::Far ? std::vector<int>{8, 16, 32} : std::vector<int>{1, 4, 8, 16};
+  for (auto _ : state) {
+    BenchForgetPublishRecords();
+    const double seconds = BenchRunProgram({QStringLiteral("--publish"), project}, env);
+    if (seconds < 0) {
+      state.SkipWithError("the re-publish failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+    ourTimes.push_back(seconds);
+    double fastest = 0;
+    for (const int parallel : counts) {
+      QElapsedTimer clock;
+      clock.start();
+      if (!LftpMirror(built, QStringLiteral("lftp"), parallel, peer, QStringLiteral("--only-newer"))) {
+        state.SkipWithError("lftp failed");
+        return;
+      }
+      const double t = double(clock.nsecsElapsed()) / 1e9;
+      if (fastest == 0 || t < fastest) {
+        fastest = t;
+        best = parallel;
+      }
+    }
+    theirs.push_back(fastest);
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["pages"] = pages;
+  state.counters["ours_s"] = median(ourTimes);
+  state.counters["lftp_s"] = median(theirs);
+  state.counters["lftp_parallel"] = best;
+  state.counters["ratio"] = median(theirs) / median(ourTimes);
+  std::printf("REPUBLISH %d pages %s: ours %.2f s, lftp mirror -R --only-newer %.2f s (--parallel=%d): %.2fx its speed\n", pages,
+              peer == Peer::Far ? "far" : "near", median(ourTimes), median(theirs), best, median(theirs) / median(ourTimes));
+}
+
+void BM_UnchangedRepublish10000Pages(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Py); }
+void BM_UnchangedRepublish10000Pages_Far(benchmark::State& state) { RepublishUnchanged(state, 10000, Peer::Far); }
 
 #define PUBLISH_PAIR(name, iterations)                                                                      \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Iterations(iterations)->UseManualTime();                  \
@@ -331,6 +408,8 @@ PUBLISH_PAIR(BM_PublishLarge20_Vsftpd, 3)
 PUBLISH_PAIR(BM_Publish1000_Far, 1)
 PUBLISH_PAIR(BM_PublishLarge20_Far, 1)
 BENCHMARK(BM_UnchangedRepublish1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnchangedRepublish10000Pages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_UnchangedRepublish10000Pages_Far)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -17,6 +17,7 @@
 #include "claProject.h"
 #include "claProjectFile.h"
 #include "claPublishDialogRules.h"
+#include "claPublishRecord.h"
 #include "claPublishUpdateRun.h"
 #include "claQtPool.h"
 #include "claServerFileNames.h"
@@ -685,26 +686,10 @@ QString ProjectString(const claProject& project, QStringView key) {
   return value ? value->ToString() : QString();
 }
 
-int Publish(ConsoleApplication& app, const QString& file) {
-  // The publish builds of ended runs (one whose remover was cut off among them) go first.
-  claExportTarget::RemoveEndedRuns();
-  // The frames measured by an earlier open or build of the same content are not measured again;
-  // the memo is written back whatever the end.
-  claMeasureMemo::Process().UseFile(claMeasureMemo::DefaultFile());
-  const auto keepMeasures = qScopeGuard([] { claMeasureMemo::Process().Write(); });
-  std::unique_ptr<claProject> project = OpenProject(file);
-  if (!project) return claCommandLine::kFailed;
-  const QString server = ProjectString(*project, u"LastPublishServer");
-  const QString user = ProjectString(*project, u"LastPublishUser");
-  const QString path = ProjectString(*project, u"LastPublishPath");
-  const QString protocol = ProjectString(*project, u"LastPublishProtocol");
-  const bool sftp = !server.isEmpty() && (claPublishDialogRules::IsSftp(protocol) || claPublishDialogRules::ParseServerText(server).Sftp);
-  if (server.isEmpty() && user.isEmpty()) {
-    Print(QStringLiteral("%1 remembers no publish target: publish it once from its window.")
-              .arg(QDir::toNativeSeparators(file)));
-    return claCommandLine::kFailed;
-  }
-  QString password = qEnvironmentVariable(claCommandLine::kPasswordVariable);
+// The password of `user` at `server` (empty: the hosting service) from the environment or the
+// keychain; false, told, when a login needs one and neither holds it.
+bool PasswordFor(ConsoleApplication& app, const QString& server, const QString& user, bool sftp, QString& password) {
+  password = qEnvironmentVariable(claCommandLine::kPasswordVariable);
   if (password.isEmpty()) {
     claPasswordManager& passwords = app.PasswordManager();
     password = server.isEmpty() ? passwords.GetPassword(user, false) : passwords.GetPassword(server, user, false);
@@ -715,8 +700,103 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(QStringLiteral("No password for %1 at %2: neither the keychain nor %3 holds one.")
               .arg(user, server.isEmpty() ? QStringLiteral("the hosting service") : server,
                    QString::fromLatin1(claCommandLine::kPasswordVariable)));
+    return false;
+  }
+  return true;
+}
+
+bool IsSftpTarget(const QString& server, const QString& protocol) {
+  return !server.isEmpty() && (claPublishDialogRules::IsSftp(protocol) || claPublishDialogRules::ParseServerText(server).Sftp);
+}
+
+// The run's target as the command line hands it to a quick re-publish run.
+void AimAt(claPublishUpdateRun& run, const claPublishRecord::Target& to, QString& password) {
+  run.OfferFolderCreation = false;
+  run.LoginServer = to.Server;
+  run.LoginUser = to.User;
+  run.LoginPassword = password;
+  run.LoginPath = to.Path;
+  // The protocol the target was stored with: SFTP, or FTP with or without TLS as chosen then.
+  run.LoginProtocol = IsSftpTarget(to.Server, to.Protocol) ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp)
+                                                           : to.Protocol;
+  password.fill(QChar(0));
+}
+
+enum class Compared { Unchanged, Changed, Failed, Stopped };
+
+// Whether the server holds what a build of the project would make, by the record of the last
+// whole publish of the same inputs: one login, the folder's listing and manifest, the goodbye.
+// Nothing is built and nothing is sent; Changed leaves the build and the publish to the caller.
+Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entry& record, int& signal) {
+  QString password;
+  if (!PasswordFor(app, record.To.Server, record.To.User, IsSftpTarget(record.To.Server, record.To.Protocol), password))
+    return Compared::Failed;
+  ConsolePublish console;
+  claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
+  SignalStop signals([&run](int number) {
+    Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
+    run.Stop();
+  });
+  AimAt(run, record.To, password);
+  run.UnchangedManifest = record.Manifest;
+  run.Start();
+  console.Wait(run);
+  run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
+  run.LoginPassword.fill(QChar(0));
+  if (signals.Signal()) {
+    signal = signals.Signal();
+    Print(QStringLiteral("Stopped by %1 before anything was sent to the server.").arg(SignalName(signal)));
+    return Compared::Stopped;
+  }
+  switch (run.RunResult()) {
+    case claPublishUpdateRun::Result::Unchanged: return Compared::Unchanged;
+    case claPublishUpdateRun::Result::Changed: return Compared::Changed;
+    default: return Compared::Failed;
+  }
+}
+
+int Publish(ConsoleApplication& app, const QString& file) {
+  // The publish builds of ended runs (one whose remover was cut off among them) go first.
+  claExportTarget::RemoveEndedRuns();
+  // A project file published whole before, with the same inputs: when the server still holds
+  // what that publish left, a build would make the same site, and nothing is built or sent.
+  const QString records = claPublishRecord::DefaultStore();
+  const QByteArray identity = claPublishRecord::Identity(file);
+  const QByteArray inputs = claPublishRecord::Inputs(file);
+  if (const std::optional<claPublishRecord::Entry> record = claPublishRecord::Find(records, file);
+      record && !inputs.isEmpty() && record->Inputs == inputs) {
+    int signal = 0;
+    switch (CompareWithServer(app, *record, signal)) {
+      case Compared::Unchanged: {
+        const claPublishRecord::Target& to = record->To;
+        const QString shownServer = to.Server.isEmpty() ? to.User : to.Server;
+        const QString shownPath = to.Server.isEmpty() ? QString() : to.Path;
+        Print(QStringLiteral("Published to %1").arg(shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
+        return 0;
+      }
+      case Compared::Failed: return claCommandLine::kFailed;
+      case Compared::Stopped: return 128 + signal;
+      case Compared::Changed: break;
+    }
+  }
+  // The frames measured by an earlier open or build of the same content are not measured again;
+  // the memo is written back whatever the end.
+  claMeasureMemo::Process().UseFile(claMeasureMemo::DefaultFile());
+  const auto keepMeasures = qScopeGuard([] { claMeasureMemo::Process().Write(); });
+  std::unique_ptr<claProject> project = OpenProject(file);
+  if (!project) return claCommandLine::kFailed;
+  const QString server = ProjectString(*project, u"LastPublishServer");
+  const QString user = ProjectString(*project, u"LastPublishUser");
+  const QString path = ProjectString(*project, u"LastPublishPath");
+  const QString protocol = ProjectString(*project, u"LastPublishProtocol");
+  const claPublishRecord::Target target{server, user, path, protocol};
+  if (server.isEmpty() && user.isEmpty()) {
+    Print(QStringLiteral("%1 remembers no publish target: publish it once from its window.")
+              .arg(QDir::toNativeSeparators(file)));
     return claCommandLine::kFailed;
   }
+  QString password;
+  if (!PasswordFor(app, server, user, IsSftpTarget(server, protocol), password)) return claCommandLine::kFailed;
 
   // A signal during the build ends the run once the build is over: nothing has gone to the server.
   SignalStop signals({});
@@ -781,7 +861,6 @@ int Publish(ConsoleApplication& app, const QString& file) {
   ConsolePublish console;
   // Nobody is there to choose a hosting account's new password: the run has no dialog parent.
   claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
-  run.OfferFolderCreation = false;
   // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
   // "updating" manifest naming what is up, all within the reply time-out.
   signals.SetStop([&run](int number) {
@@ -789,14 +868,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
     run.Stop();
   });
   run.CreateWebsite = website.get();
-  run.LoginServer = server;
-  run.LoginUser = user;
-  run.LoginPassword = password;
-  run.LoginPath = path;
-  // The protocol the target was stored with: SFTP, or FTP with or without TLS as chosen then.
-  run.LoginProtocol = sftp ? QString::fromLatin1(claPublishDialogRules::kProtocolSftp) : protocol;
-  password.fill(QChar(0));
+  AimAt(run, target, password);
   if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
+  const QString sentManifest = QDir(website->GetProjectFolder()).filePath(claServerFileNames::kManifest);
   run.SolvantoInfoFile = website->SolvantoInfoFile.get();
   // The model of a large site takes long to tear down, and the process ends right after the run.
   const auto leave = qScopeGuard([&] {
@@ -840,6 +914,14 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(said("PublishCommandLineWarning", said("PublishErrorProbeLeft")));
     return claCommandLine::kProbeLeft;
   }
+  // The server holds the whole build: its final manifest, and the inputs it was built from,
+  // unless the project file changed while it was built (then the record would name bytes the
+  // build never read).
+  QFile sent(sentManifest);
+  QString unrecorded;
+  if (!inputs.isEmpty() && claPublishRecord::Identity(file) == identity && sent.open(QIODevice::ReadOnly) &&
+      !claPublishRecord::Save(records, file, {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target}, &unrecorded))
+    Print(QStringLiteral("Warning: ") + unrecorded);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "claPublishDialogRules.h"
 #include "claPublishUploadList.h"
 #include "claResources.h"
+#include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
 #include "claSystemServices.h"
 
@@ -204,7 +205,7 @@ void claPublishUpdateRun::AskSiteAddressAndConnect() {
   });
 }
 
-void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
+void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString& names, const QString& details) {
   if (mEnded || mUploading || timPublish.isActive() || mPublishQueued) return;
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
@@ -225,6 +226,10 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
                  });
     return;
   }
+  if (!UnchangedManifest.isEmpty()) {
+    EndCompared(names + u'\n' + details);
+    return;
+  }
   if (mAttended) {
     timPublish.start();
     return;
@@ -233,6 +238,23 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
   Step([this] {
     mPublishQueued = false;
     timPublish_Action();
+  });
+}
+
+void claPublishUpdateRun::EndCompared(const QString& listing) {
+  const claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
+  bool same = remote && !remote->Updating && !remote->Interrupted && !mServer->ListingCut() &&
+              mServer->RemoteManifestDigest == UnchangedManifest;
+  for (const QLatin1StringView trace : {claServerFileNames::kServerCheck, claServerFileNames::kManifestAside})
+    if (listing.contains(trace)) same = false;
+  mEnded = true;
+  mView.ShowProtocolLine(same ? QStringLiteral("The server holds this build: nothing to send")
+                              : QStringLiteral("The server's manifest is not the one the last publish sent: the site is built"));
+  // Not inside the client's own event: the goodbye replaces its conversation.
+  QTimer::singleShot(0, &mCloseWait, [this, same] {
+    if (mOver) return;
+    mServer->Cancel();
+    End(same ? Result::Unchanged : Result::Changed);
   });
 }
 

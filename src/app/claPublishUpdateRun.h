@@ -33,7 +33,8 @@ class claSystemActivity;
 // console that prints it) is its View. Main thread only, as its FTP client.
 class claPublishUpdateRun : public claPublishWindowServerParent, public claPublishHostingLoginParent {
  public:
-  enum class Result { Cancelled, Published };
+  // Unchanged, Changed: of a run that only compares (UnchangedManifest).
+  enum class Result { Cancelled, Published, Unchanged, Changed };
 
   // What the run shows and asks of whoever shows it.
   class View {
@@ -70,6 +71,13 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // Whether a remembered folder the server lacks may be made on the user's yes (a run with
   // nobody to ask fails instead).
   bool OfferFolderCreation = true;
+  // The digest of the final manifest the last whole publish of this build's inputs sent
+  // (claPublishRecord): set, the run only compares. When the remembered folder's manifest has
+  // exactly these bytes and its listing shows nothing of a run cut off (the server probe, a
+  // manifest aside, a listing cut short), the server holds what the build would make and the run
+  // ends Unchanged, nothing sent; else it ends Changed, for the owner to build and publish. Either
+  // way its connection says goodbye first, and no other connection is made.
+  QByteArray UnchangedManifest;
   // The two pauses of a run shown in a window (500 ms each, for it to paint): tests shorten them.
   // A run without a window has no pauses: each step follows the event it needs.
   QTimer timStart;
@@ -151,6 +159,8 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The refused SFTP login's session has ended: the password is asked and the login goes again.
   void LoginAgainLater();
   void End(Result result);
+  // The comparison of UnchangedManifest with the folder's listing `names` and its manifest.
+  void EndCompared(const QString& names);
   // What the client tells of the end under way.
   claPublishEvents::Facts Facts() const;
   // Asks for the site's missing address before anything goes to the server, then connects.

@@ -246,7 +246,10 @@ void claFtpSocket::Finish() {
   if (!mLife.End(mFinished && !mRun.AnyFailed(), QStringLiteral("the run is over"))) return;
   EndLanes();
   // What the server holds now is this run's doing: its listing is read anew before another run.
-  if (mPublishing) RemoteSolvantoInfoFile.reset();
+  if (mPublishing) {
+    RemoteSolvantoInfoFile.reset();
+    RemoteManifestDigest.clear();
+  }
   Event_PublishFinished(mLife.Result() == Outcome::Published);
 }
 

@@ -295,6 +295,9 @@ class claFtpSocket : public QObject,
   // The local manifest (not owned) and the one downloaded from the current remote folder.
   claSolvantoInfoFile* SolvantoInfoFile = nullptr;
   std::unique_ptr<claSolvantoInfoFile> RemoteSolvantoInfoFile;
+  // The digest of the manifest's bytes as the folder's listing read them
+  // (claPublishRecord::ManifestDigest); empty when it held none.
+  QByteArray RemoteManifestDigest;
   // The current remote folder below the login folder, "/" first and last.
   QString WorkingDirectoryPath = QStringLiteral("/");
 

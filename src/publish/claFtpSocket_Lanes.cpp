@@ -59,10 +59,11 @@ void claFtpSocket::RunLoggedIn() {
 
 void claFtpSocket::OpenLanesEarly() {
   if (!OpenLanesAtLogin || mPublishing || Quitting() || !IsConnected() || !mLanesAhead.empty() || mRun.LanesOpen()) return;
-  // As many as the run can have before it knows which files are unchanged; those it finds it
-  // needs no longer go once it does.
+  // As many as the run can have before it knows which files are unchanged, of the files the
+  // build changed; those it finds it needs no longer go once it does, and those it needs for
+  // files the server lacks are made once it knows.
   const int first = FirstLanes();
-  const int count = mRun.MostLanes(first > 0 ? std::min(ConnectionsToOpen(), first) : ConnectionsToOpen());
+  const int count = mRun.MostLanes(first > 0 ? std::min(ConnectionsToOpen(), first) : ConnectionsToOpen(), SolvantoInfoFile);
   for (int n = 1; n <= count; ++n) {
     mLanesAhead.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), n));
     mLanesAhead.back()->ConnectAhead();

@@ -13,6 +13,7 @@
 
 #include "claFtpDataSocket.h"
 #include "claFtpSocket.h"
+#include "claPublishRecord.h"
 #include "claPublishEvents.h"
 #include "claFtpTransport.h"
 #include "claSftpTransport.h"
@@ -599,6 +600,7 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
         }
         mBrowseReopens = 0;
         RemoteSolvantoInfoFile.reset();
+        RemoteManifestDigest.clear();
         if (result.ManifestTooLarge) {
           OwnEnd(claPublishEvents::Reason("PublishReasonListingOrManifestTooLarge",
                                           {QString::number(claFtpDataSocket::kMaxDownloadBytes / (1024 * 1024))}));
@@ -607,6 +609,7 @@ void claFtpSocket::OwnEnter(const QString& wanted, const QString& alternative) {
         if (result.HasManifest) {
           RemoteSolvantoInfoFile = std::make_unique<claSolvantoInfoFile>();
           RemoteSolvantoInfoFile->SetData(QString::fromUtf8(result.Manifest));
+          RemoteManifestDigest = claPublishRecord::ManifestDigest(result.Manifest);
         }
         // The listing in the facts form of MLSD, which the folder list reads for both transports,
         // or as the server sent it where the protocol has a listing of its own.
@@ -1032,6 +1035,7 @@ void claFtpSocket::OwnRemovals() {
     }
     mRemovalsDone = true;
     RemoteSolvantoInfoFile.reset();  // the remote folder's state is the upload's now
+    RemoteManifestDigest.clear();
     SendNextFile(false);
   });
 }

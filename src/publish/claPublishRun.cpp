@@ -487,12 +487,18 @@ std::pair<qsizetype, qsizetype> claPublishRun::SpanOfList() const {
   return {begin, end};
 }
 
-int claPublishRun::MostLanes(int connections) const {
+int claPublishRun::MostLanes(int connections, const claSolvantoInfoFile* local) const {
   if (connections < 2) return 0;
   const auto [begin, end] = SpanOfList();
   int files = 0;
-  for (qsizetype pos = begin; pos < end && files < connections; ++pos)
-    if (!mUploads.IsFolder(pos)) ++files;
+  for (qsizetype pos = begin; pos < end && files < connections; ++pos) {
+    if (mUploads.IsFolder(pos)) continue;
+    if (local) {
+      const auto e = local->Entries().constFind(mUploads.Remote(pos));
+      if (e != local->Entries().cend() && e->DateKept) continue;
+    }
+    ++files;
+  }
   return files < 2 ? 0 : std::min({connections, claFtpSocket::kMaxConnections, files});
 }
 

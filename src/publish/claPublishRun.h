@@ -230,8 +230,11 @@ class claPublishRun {
   // (all of them when 0); AnotherLane tells when one more is worth its login.
   void PlanLanes(int connections, claSolvantoInfoFile* local, int firstLanes = 0);
   // The lanes PlanLanes can give the upload list over `connections` before the marks of the
-  // unchanged files are known (every file counting as sent): as many lanes log in ahead of a run.
-  int MostLanes(int connections) const;
+  // unchanged files are known: as many lanes log in ahead of a run. Every file counts as sent but
+  // those `local` (the build's manifest) dates as the last build did for the same bytes: they
+  // are on a server the last build went to, and the lanes they would need are made once the
+  // server's manifest shows that they are not.
+  int MostLanes(int connections, const claSolvantoInfoFile* local = nullptr) const;
   bool LanesActive() const { return mSpanEnd > 0; }
   // The entries the run's own connection sends at once (1, as it starts; an SFTP session's batch).
   // Kept over runs: the connection's, not a run's.

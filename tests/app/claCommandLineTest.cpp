@@ -2245,7 +2245,11 @@ TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothin
     claPhpServer web(remote + QStringLiteral("/site"));
     SaveFtpProject(server.Port, QString::fromLatin1(row.folder), web.Address());
     ASSERT_FALSE(HasFatalFailure());
-    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+    // A cache of its own: every file is new to the build, as at a first publish (files dated as
+    // the last build dated them are on a server already, and no connection logs in ahead for them).
+    QProcessEnvironment env = FtpEnvironment(false);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), temp.filePath(QStringLiteral("cache")));
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, env);
     // Every connection's end is in the log once the server has seen it.
     const auto commands = [&] { return QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts); };
     const auto opened = [&] { return commands().filter(QRegularExpression(QStringLiteral("^USER "))).size(); };
@@ -2447,6 +2451,9 @@ TEST_F(CommandLine, AKilledPublishLeavesNothingInTheTemporaryFolder) {
     // left unchanged, is on its way after the server check file.
     claPyFtpd slow(remote, log, {}, port, {QStringLiteral("--throttle"), QStringLiteral("2000")});
     QFile::resize(log, 0);
+    // Written again: no record of the first run proves the same bytes, so this one builds and
+    // sends its manifests and probe (an unchanged file would be told unchanged, nothing sent).
+    ASSERT_EQ(claProjectFile::SaveBytes(ReadAll(projectFile), projectFile), claProjectFile::SaveResult::Saved);
     const Outcome killed = RunAndSignal({QStringLiteral("--publish"), projectFile}, env, [&] {
       return StoredInServerLog(log).contains(QString(kServerCheck));
     }, SIGKILL);

@@ -36,10 +36,7 @@ namespace {
 
 using claServerFileNames::kManifest;
 
-struct Outcome {
-  int status = -1;
-  QString errors;
-};
+using Outcome = claScriptTest::Outcome;
 
 // An item of `type` in the last area of `page`.
 claPageItem* AddItem(claProject& project, claPage& page, const char* type, qint64 left, qint64 top, qint64 width,
@@ -199,21 +196,7 @@ class PublishedSite : public claScriptTest {
     ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
   }
 
-  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
-    QProcess process;
-    process.setProcessEnvironment(Environment(extra));
-    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
-    Outcome outcome;
-    if (!process.waitForFinished(180000)) {
-      process.kill();
-      process.waitForFinished();
-      outcome.errors = QStringLiteral("the program did not end within three minutes");
-      return outcome;
-    }
-    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.errors = QString::fromUtf8(process.readAllStandardError());
-    return outcome;
-  }
+  Outcome Run(const QStringList& arguments, const QProcessEnvironment& extra = {}) { return RunProgram(arguments, extra); }
 
   QProcessEnvironment SftpUser(const claSshd& server) {
     return server.ClientUser(mTemp.filePath(QStringLiteral("user")), mTemp.filePath(QStringLiteral("no-agent")));

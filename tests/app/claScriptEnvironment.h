@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -31,6 +32,12 @@ inline QProcessEnvironment claScriptEnvironment(const QTemporaryDir& temp, const
 // A test that runs the program as a script would: a temporary folder of its own, the English
 // language table, and the project file's place ("project/Site.svp") below that folder.
 class claScriptTest : public ::testing::Test {
+ public:
+  struct Outcome {
+    int status = -1;  // the exit code; -1 when it did not end normally
+    QString errors;   // what it wrote to stderr
+  };
+
  protected:
   void SetUp() override {
     ASSERT_TRUE(mTemp.isValid());
@@ -40,6 +47,23 @@ class claScriptTest : public ::testing::Test {
   }
 
   QProcessEnvironment Environment(const QProcessEnvironment& extra) { return claScriptEnvironment(mTemp, extra); }
+
+  // The program run with `arguments` in these surroundings, within three minutes.
+  Outcome RunProgram(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
+    QProcess process;
+    process.setProcessEnvironment(Environment(extra));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(180000)) {
+      process.kill();
+      process.waitForFinished();
+      outcome.errors = QStringLiteral("the program did not end within three minutes");
+      return outcome;
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.errors = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+  }
 
   QTemporaryDir mTemp;
   QString projectFile;

@@ -1,0 +1,208 @@
+#include "claPublishRecord.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <QtGlobal>
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Multilingual.h"
+#include "claCacheFile.h"
+#include "claHost.h"
+
+namespace {
+
+constexpr const char* kHeader = "solvanto publish records 1";
+// A store of kMaxRecords lines of a few hundred bytes each.
+constexpr qint64 kMostBytes = 1 << 20;
+
+// What tells a file's bytes apart without reading them: its identity and its last change.
+void AddIdentity(QCryptographicHash& hash, const QByteArray& path) {
+  struct stat st {};
+  if (::stat(path.constData(), &st) != 0) {
+    hash.addData(QByteArrayView("missing "));
+    hash.addData(path);
+    hash.addData(QByteArrayView("\n"));
+    return;
+  }
+  const QByteArray line = path + ' ' + QByteArray::number(qulonglong(st.st_dev)) + ' ' +
+                          QByteArray::number(qulonglong(st.st_ino)) + ' ' + QByteArray::number(qlonglong(st.st_size)) + ' ' +
+                          QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' +
+                          QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ' ' +
+                          QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
+                          QByteArray::number(qlonglong(st.st_ctim.tv_nsec)) + '\n';
+  hash.addData(line);
+}
+
+// The program's code: the executable and every library mapped to run, each by its identity (a
+// rebuilt or updated one is another program, whatever its version says).
+void AddLoadedCode(QCryptographicHash& hash) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  std::set<QByteArray> files;
+  if (maps.open(QIODevice::ReadOnly)) {
+    const QByteArray text = maps.readAll();
+    for (const QByteArray& line : text.split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() < 6 || !fields[1].contains('x') || !fields[5].startsWith('/')) continue;
+      files.insert(fields.mid(5).join(' '));
+    }
+  }
+  files.insert(QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()));
+  for (const QByteArray& file : files) AddIdentity(hash, file);
+}
+
+// Every file below `root` (folders included, for what was added or removed), by identity.
+void AddTree(QCryptographicHash& hash, const QString& root, bool foldersOnly) {
+  if (root.isEmpty() || !QFileInfo(root).isDir()) return;
+  std::vector<QByteArray> paths{QFile::encodeName(root)};
+  QDirIterator it(root, (foldersOnly ? QDir::Dirs : QDir::AllEntries) | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()));
+  std::sort(paths.begin(), paths.end());
+  for (const QByteArray& path : paths) AddIdentity(hash, path);
+}
+
+QByteArray KeyOf(const QString& projectFile) {
+  return QCryptographicHash::hash(QFile::encodeName(QFileInfo(projectFile).absoluteFilePath()), QCryptographicHash::Sha256)
+      .toHex();
+}
+
+// A field of the store: "v" and its UTF-8 bytes in base64, so that an empty one is a field too.
+QByteArray Field(const QString& text) { return 'v' + text.toUtf8().toBase64(); }
+std::optional<QString> FromField(const QByteArray& field) {
+  if (!field.startsWith('v')) return std::nullopt;
+  const auto decoded = QByteArray::fromBase64Encoding(field.mid(1), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return QString::fromUtf8(*decoded);
+}
+
+bool IsDigest(const QByteArray& hex) {
+  return hex.size() == 64 && std::all_of(hex.cbegin(), hex.cend(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// The store's lines, each a record, as it holds them; empty when it is missing or damaged.
+QList<QByteArray> Lines(const QString& store) {
+  QFile file;
+  if (!claCacheFile::OpenForReading(store, file)) return {};
+  const QByteArray bytes = file.read(kMostBytes + 1);
+  if (bytes.size() > kMostBytes) return {};
+  QList<QByteArray> lines = bytes.split('\n');
+  if (lines.isEmpty() || lines.takeFirst() != kHeader) return {};
+  lines.removeAll(QByteArray());
+  return lines;
+}
+
+struct Parsed {
+  QByteArray key;
+  claPublishRecord::Entry entry;
+};
+
+std::optional<Parsed> Parse(const QByteArray& line) {
+  const QList<QByteArray> f = line.split(' ');
+  if (f.size() != 7 || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2])) return std::nullopt;
+  Parsed parsed{f[0], {f[1], f[2], {}}};
+  QString* fields[] = {&parsed.entry.To.Server, &parsed.entry.To.User, &parsed.entry.To.Path, &parsed.entry.To.Protocol};
+  for (int i = 0; i < 4; ++i) {
+    const std::optional<QString> text = FromField(f[3 + i]);
+    if (!text) return std::nullopt;
+    *fields[i] = *text;
+  }
+  return parsed;
+}
+
+}  // namespace
+
+QString claPublishRecord::DefaultStore() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+  if (folder.isEmpty()) return {};
+  return QDir(folder).filePath(QStringLiteral("publish-records.txt"));
+}
+
+QByteArray claPublishRecord::Inputs(const QString& projectFile) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  // The project file by its identity, where the file system's dates tell every write apart; by
+  // its bytes where they may not (dates of whole seconds: a write within the second of the last
+  // one keeps them).
+  struct stat st {};
+  const QByteArray native = QFile::encodeName(projectFile);
+  if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0) {
+    hash.addData(QByteArrayView("identity "));
+    AddIdentity(hash, native);
+  } else {
+    QFile project(projectFile);
+    if (!project.open(QIODevice::ReadOnly) || !hash.addData(&project)) return {};
+  }
+  hash.addData(QByteArrayView("\nprogram "));
+  hash.addData((Host().LongVersion() + u' ' + QString::fromLatin1(qVersion())).toUtf8());
+  hash.addData(QByteArrayView("\ncode\n"));
+  AddLoadedCode(hash);
+  hash.addData(QByteArrayView("data\n"));
+  AddTree(hash, Host().DataFolder().absolutePath(), false);
+  hash.addData(QByteArrayView("language "));
+  hash.addData(Multilingual::LanguageFolder().toUtf8());
+  hash.addData(QByteArrayView("\ntime zone "));
+  hash.addData(QTimeZone::systemTimeZoneId());
+  // A font installed or removed changes a folder of fonts.
+  hash.addData(QByteArrayView("\nfonts\n"));
+  QStringList fonts = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
+  fonts << QStringLiteral("/usr/share/fonts") << QStringLiteral("/usr/local/share/fonts")
+        << QStringLiteral("/etc/fonts");
+  fonts.removeDuplicates();
+  for (const QString& folder : std::as_const(fonts)) AddTree(hash, folder, true);
+  return hash.result().toHex();
+}
+
+QByteArray claPublishRecord::Identity(const QString& file) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  AddIdentity(hash, QFile::encodeName(file));
+  return hash.result().toHex();
+}
+
+QByteArray claPublishRecord::ManifestDigest(const QByteArray& bytes) {
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+std::optional<claPublishRecord::Entry> claPublishRecord::Find(const QString& store, const QString& projectFile) {
+  const QByteArray key = KeyOf(projectFile);
+  for (const QByteArray& line : Lines(store))
+    if (const std::optional<Parsed> parsed = Parse(line); parsed && parsed->key == key) return parsed->entry;
+  return std::nullopt;
+}
+
+bool claPublishRecord::Save(const QString& store, const QString& projectFile, const Entry& entry, QString* error) {
+  if (store.isEmpty()) return true;
+  if (!IsDigest(entry.Inputs) || !IsDigest(entry.Manifest)) {
+    if (error) *error = QStringLiteral("The publish record is incomplete.");
+    return false;
+  }
+  const QByteArray key = KeyOf(projectFile);
+  QByteArray bytes = QByteArray(kHeader) + '\n';
+  bytes += key + ' ' + entry.Inputs + ' ' + entry.Manifest + ' ' + Field(entry.To.Server) + ' ' + Field(entry.To.User) +
+           ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) + '\n';
+  int kept = 1;
+  for (const QByteArray& line : Lines(store)) {
+    if (kept >= kMaxRecords) break;
+    const std::optional<Parsed> parsed = Parse(line);
+    if (!parsed || parsed->key == key) continue;
+    bytes += line + '\n';
+    ++kept;
+  }
+  // The cache's own folder is made; what stands at the record's name is replaced only when it
+  // is a file (claCacheFile::Writable tells the rest once).
+  if (!QDir().mkpath(QFileInfo(store).absolutePath()) || !claCacheFile::Writable(store)) {
+    if (error) *error = QStringLiteral("\"%1\" cannot be written.").arg(store);
+    return false;
+  }
+  return claCacheFile::Write(store, bytes, error);
+}

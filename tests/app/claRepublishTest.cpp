@@ -1,0 +1,255 @@
+// An unchanged re-publish costs what the best clients pay: a --publish of a project file whose
+// last publish left the server whole logs in once, reads the folder's listing and manifest and
+// says goodbye, with nothing stored and nothing asked of any file; after one page changed, the
+// next sends that page and the manifests, over one connection, and the server holds what
+// --build makes. Over FTP (pyftpdlib) and SFTP (OpenSSH), each read from the server's own log.
+#define SOLVANTO_PUBLISH_TESTS SOLVANTO_TESTS_DIR "/publish"
+#include "publish/claPublishTestSupport.h"
+
+#include "integration/PhpTestSite.h"
+
+#include "claCommandLine.h"
+#include "claDynamicVariables.h"
+#include "claPage.h"
+#include "claProject.h"
+#include "claProjectFile.h"
+#include "claScriptEnvironment.h"
+#include "claServerFileNames.h"
+#include "claSiteFixtures.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+using claServerFileNames::kManifest;
+using claServerFileNames::kManifestAside;
+using claServerFileNames::kServerCheck;
+
+// What one --publish asked of the server, from the lines its log gained meanwhile.
+struct Asked {
+  std::set<QString> stored;     // the paths written, below the site's folder
+  std::set<QString> looked;     // the site's files asked about (FTP: SIZE; SFTP: a stat or an open to read)
+  int connections = 0;          // logins
+  QString lines;                // for the messages
+};
+
+// A server of one protocol, the site's folder on it, and how the project names it.
+class Target {
+ public:
+  virtual ~Target() = default;
+  virtual void Aim(claProject& project, const QString& address) = 0;
+  virtual QProcessEnvironment Login() = 0;
+  // The site's folder on the server.
+  virtual QString Folder() const = 0;
+  // What the log gained since the last call.
+  virtual Asked Since() = 0;
+};
+
+// What `log` gained past its first `read` bytes; `read` then counts them too.
+QString Gained(const QString& log, qsizetype& read) {
+  const QByteArray all = ReadAll(log);
+  const QString text = QString::fromUtf8(all.mid(read));
+  read = all.size();
+  return text;
+}
+
+QString Below(const QString& path, const QString& folder) {
+  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+}
+
+class FtpTarget : public Target {
+ public:
+  explicit FtpTarget(QTemporaryDir& temp)
+      : mRemote(temp.filePath(QStringLiteral("ftp-remote"))), mLog(temp.filePath(QStringLiteral("ftp.log"))) {
+    QDir().mkpath(mRemote + QStringLiteral("/site"));
+    mServer = std::make_unique<claPyFtpd>(mRemote, mLog, QString(), 0, QStringList{QStringLiteral("--log-sessions")});
+  }
+  void Aim(claProject& project, const QString& address) override {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(mServer->Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().SetValue(u"PageUrl", address.toUtf8());
+  }
+  QProcessEnvironment Login() override {
+    QProcessEnvironment env;
+    env.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), claPyFtpd::Password());
+    return env;
+  }
+  QString Folder() const override { return mRemote + QStringLiteral("/site"); }
+  Asked Since() override {
+    Asked asked;
+    const QString text = asked.lines = Gained(mLog, mRead);
+    for (const QString& line : text.split(u'\n')) {
+      const QString arg = line.section(u' ', 1);
+      if (line.startsWith(QStringLiteral("LOGGED IN"))) ++asked.connections;
+      else if (line.startsWith(QStringLiteral("STOR ")) || line.startsWith(QStringLiteral("APPE ")))
+        asked.stored.insert(Below(arg, QStringLiteral("/site")));
+      else if (line.startsWith(QStringLiteral("SIZE ")) || line.startsWith(QStringLiteral("MDTM ")))
+        asked.looked.insert(Below(arg, QStringLiteral("/site")));
+    }
+    return asked;
+  }
+
+ private:
+  QString mRemote;
+  QString mLog;
+  qsizetype mRead = 0;
+  std::unique_ptr<claPyFtpd> mServer;
+};
+
+class SftpTarget : public Target {
+ public:
+  explicit SftpTarget(QTemporaryDir& temp)
+      : mHome(temp.filePath(QStringLiteral("sftp-home"))), mRequests(temp.filePath(QStringLiteral("sftp-requests.log"))),
+        mUser(temp.filePath(QStringLiteral("user"))), mNoAgent(temp.filePath(QStringLiteral("no-agent"))) {
+    QDir().mkpath(mHome + QStringLiteral("/www"));
+    const QString sshd = temp.filePath(QStringLiteral("sshd"));
+    QDir().mkpath(sshd);
+    const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
+    EXPECT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
+    mServer = std::make_unique<claSshd>(mHome, sshd, 0, QStringLiteral("%1 -e -l VERBOSE 2>>'%2'").arg(sftpServer, mRequests));
+  }
+  void Aim(claProject& project, const QString& address) override {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(mServer->Port));
+    project.Dyn().Assign(u"LastPublishUser", QStringLiteral("site"));
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/www/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("sftp"));
+    project.Dyn().SetValue(u"PageUrl", address.toUtf8());
+  }
+  QProcessEnvironment Login() override { return mServer->ClientUser(mUser, mNoAgent); }
+  QString Folder() const override { return mHome + QStringLiteral("/www"); }
+  Asked Since() override {
+    Asked asked;
+    const QString text = asked.lines = Gained(mRequests, mRead);
+    asked.connections = int(text.count(QStringLiteral("session opened for local user")));
+    static const QRegularExpression kNamed(QStringLiteral("^.*?(open|stat name|lstat name|setstat name|rename old) \"([^\"]+)\"(.*)$"));
+    for (const QString& line : text.split(u'\n')) {
+      const QRegularExpressionMatch m = kNamed.match(line);
+      if (!m.hasMatch()) continue;
+      const QString path = Below(m.captured(2), Folder());
+      if (path == m.captured(2)) continue;  // not below the site's folder
+      if (m.captured(1) == u"open" && m.captured(3).contains(QStringLiteral("WRITE"))) asked.stored.insert(path);
+      else if (m.captured(1) == u"rename old") asked.stored.insert(Below(m.captured(3).section(u'"', 1, 1), Folder()));
+      else if (m.captured(1) != u"setstat name") asked.looked.insert(path);
+    }
+    return asked;
+  }
+
+ private:
+  QString mHome;
+  QString mRequests;
+  QString mUser;
+  QString mNoAgent;
+  qsizetype mRead = 0;
+  std::unique_ptr<claSshd> mServer;
+};
+
+// A site of a few pages, each with an area of its own.
+void MakeSite(claProject& project) {
+  project.Dyn().Assign(u"WebsiteId", qint64(8123));
+  claSiteFixtures::BuildFixtureB(project);
+  for (const char* name : {"about", "contact", "news", "archive"}) {
+    claPage* page = claSiteFixtures::AddPage(project, 0, QString::fromLatin1(name), QString::fromLatin1(name).toUpper());
+    claSiteFixtures::AddArea(project, *page, 980, 300);
+  }
+}
+
+claPage* PageNamed(claProject& project, const QString& name) {
+  for (const auto& page : project.Page)
+    if (page && page->Dyn().GetString(u"Name") == name) return page.get();
+  return nullptr;
+}
+
+class Republish : public claScriptTest {
+ protected:
+  // The site's files, the manifest and an export's listing aside.
+  static QMap<QString, QByteArray> SiteFiles(const QString& root) {
+    QMap<QString, QByteArray> tree = Tree(root);
+    tree.remove(QString(kManifest));
+    tree.remove(QStringLiteral("solvanto_export.txt"));
+    return tree;
+  }
+
+  // The server holds what --build makes of the saved project, byte for byte.
+  void ExpectTheBuild(const QString& remote, const QString& name) {
+    const QString built = mTemp.filePath(QStringLiteral("built-") + name);
+    const Outcome build = RunProgram({QStringLiteral("--build"), projectFile, built}, {});
+    ASSERT_EQ(build.status, 0) << build.errors.toStdString();
+    const QMap<QString, QByteArray> expected = SiteFiles(built);
+    const QMap<QString, QByteArray> published = SiteFiles(remote);
+    EXPECT_EQ(QStringList(published.keys()).join(u' ').toStdString(), QStringList(expected.keys()).join(u' ').toStdString());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+      EXPECT_EQ(published.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    EXPECT_GT(expected.size(), 5);
+  }
+};
+
+std::string Shown(const std::set<QString>& paths) {
+  QStringList list(paths.begin(), paths.end());
+  return list.join(u' ').toStdString();
+}
+
+}  // namespace
+
+TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlone) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Protocol {
+    const char* name;
+    std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
+  };
+  const Protocol protocols[] = {
+      {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
+      {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
+  };
+  for (const Protocol& protocol : protocols) {
+    SCOPED_TRACE(protocol.name);
+    projectFile = mTemp.filePath(QStringLiteral("%1/Site.svp").arg(QString::fromLatin1(protocol.name)));
+    QDir().mkpath(QFileInfo(projectFile).absolutePath());
+    const std::unique_ptr<Target> target = protocol.make(mTemp);
+    ASSERT_FALSE(HasFatalFailure());
+    claPhpServer web(target->Folder());
+    claProject project;
+    MakeSite(project);
+    target->Aim(project, web.Address() + u'/');
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+
+    Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    const Asked first = target->Since();
+    EXPECT_GT(first.stored.size(), 5u) << first.lines.toStdString();
+
+    // Unchanged: one login, nothing stored, no file of the site asked about but the manifest.
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    Asked again = target->Since();
+    EXPECT_EQ(again.connections, 1) << again.lines.toStdString();
+    EXPECT_EQ(Shown(again.stored), "") << again.lines.toStdString();
+    again.looked.erase(QString(kManifest));
+    EXPECT_EQ(Shown(again.looked), "") << again.lines.toStdString();
+    ExpectTheBuild(target->Folder(), QString::fromLatin1(protocol.name) + QStringLiteral("-unchanged"));
+
+    // One page's own text changes: that page goes, with the manifests (and the server check's
+    // probe, which is no file of the site), over the run's one connection.
+    PageNamed(project, QStringLiteral("contact"))->Dyn().Assign(u"MetaTagDescription", QStringLiteral("Write to us"));
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    Asked changed = target->Since();
+    for (const QLatin1StringView own : {kManifest, kManifestAside, kServerCheck}) changed.stored.erase(QString(own));
+    EXPECT_EQ(Shown(changed.stored), "contact.html") << changed.lines.toStdString();
+    EXPECT_EQ(changed.connections, 1) << changed.lines.toStdString();
+    ExpectTheBuild(target->Folder(), QString::fromLatin1(protocol.name) + QStringLiteral("-changed"));
+
+    // The same again is unchanged once more.
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, target->Login());
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    again = target->Since();
+    EXPECT_EQ(again.connections, 1) << again.lines.toStdString();
+    EXPECT_EQ(Shown(again.stored), "") << again.lines.toStdString();
+  }
+}
