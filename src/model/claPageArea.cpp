@@ -86,6 +86,13 @@ claPageArea::claPageArea(claProject* project, std::unique_ptr<claDynamicVariable
   ConstructGeneral();
   ConstructMultiSpace();
   mCaptcha = std::make_unique<claCaptcha>(mDyn.get(), QString(), project);
+  // While a file of format 2 or lower is read, a text style switches on, as it is made, every
+  // switch its records lack; made on first use, after the read, the blog's and guestbook's
+  // styles would miss that, so the areas of such a file make theirs at once.
+  if (project && project->OpenOldFontHack) {
+    Blog();
+    Guestbook();
+  }
 }
 
 const claPropertyTable& claPageArea::KindTable() {

@@ -200,6 +200,8 @@ TEST_F(DocumentEndToEnd, NewDocumentEditedSavedClosedReopenedPreviewedAndExporte
 
   // --- Save: the save dialog offers the untitled name; afterwards the window is the file's.
   window->MenuItem(QStringLiteral("FileSave"))->trigger();
+  // The menu's Save hands the write to a worker; the window is the file's once it is whole.
+  ASSERT_TRUE(window->WaitForSave());
   const QString file = temp.filePath(QStringLiteral("site.svp"));
   ASSERT_TRUE(QFileInfo::exists(file));
   EXPECT_TRUE(offeredName.startsWith(QStringLiteral("Untitled "))) << offeredName.toStdString();
@@ -330,6 +332,7 @@ TEST_F(DocumentEndToEnd, ADesignOpensAsAnUntitledSiteThatNoSaveWritesOver) {
   // The first save asks where, and the design stays as it was.
   const QByteArray before = ReadAll(design);
   window->MenuItem(QStringLiteral("FileSave"))->trigger();
+  ASSERT_TRUE(window->WaitForSave());
   EXPECT_EQ(window->File, temp.filePath(QStringLiteral("site.svp")));
   EXPECT_EQ(ReadAll(design), before);
 }
