@@ -705,6 +705,11 @@ bool PasswordFor(ConsoleApplication& app, const QString& server, const QString& 
   return true;
 }
 
+// A publish's ends and what tells of them, in the user's language.
+QString Said(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
+}
+
 bool IsSftpTarget(const QString& server, const QString& protocol) {
   return !server.isEmpty() && (claPublishDialogRules::IsSftp(protocol) || claPublishDialogRules::ParseServerText(server).Sftp);
 }
@@ -734,7 +739,7 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   ConsolePublish console;
   claPublishUpdateRun run(app.Preferences(), &app.PasswordManager(), console, nullptr);
   SignalStop signals([&run](int number) {
-    Print(QStringLiteral("%1: stopping the upload").arg(SignalName(number)));
+    Print(Said("PublishCommandLineStopping", SignalName(number)));
     run.Stop();
   });
   AimAt(run, record.To, password);
@@ -745,7 +750,10 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   run.LoginPassword.fill(QChar(0));
   if (signals.Signal()) {
     signal = signals.Signal();
-    Print(QStringLiteral("Stopped by %1 before anything was sent to the server.").arg(SignalName(signal)));
+    const QString named = record.To.Server.isEmpty()
+                              ? claPublishTransport::Told(record.To.User)
+                              : claPublishDialogRules::ServerNamed(record.To.Server, run.Server().TransportKind());
+    Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signal), named));
     return Compared::Stopped;
   }
   switch (run.RunResult()) {
@@ -771,7 +779,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
         const claPublishRecord::Target& to = record->To;
         const QString shownServer = to.Server.isEmpty() ? to.User : to.Server;
         const QString shownPath = to.Server.isEmpty() ? QString() : to.Path;
-        Print(QStringLiteral("Published to %1").arg(shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
+        Print(Said("PublishCommandLinePublished", shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
         return 0;
       }
       case Compared::Failed: return claCommandLine::kFailed;
@@ -845,15 +853,11 @@ int Publish(ConsoleApplication& app, const QString& file) {
     Print(NotBuilt(file, built));
     return claCommandLine::kFailed;
   }
-  // Every line from here on ends the run or tells of it: in the user's language.
-  const auto said = [](const char* key, const QString& p1 = {}, const QString& p2 = {}) {
-    return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
-  };
-  for (const QString& warning : website->Warnings()) Print(said("PublishCommandLineWarning", warning));
+  for (const QString& warning : website->Warnings()) Print(Said("PublishCommandLineWarning", warning));
   // A site short of what the build could not do is not sent: the server keeps the last whole one.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
     for (const QString& error : errors) Print(error);
-    Print(said("PublishCommandLineBuildFailed", QDir::toNativeSeparators(file)));
+    Print(Said("PublishCommandLineBuildFailed", QDir::toNativeSeparators(file)));
     return claCommandLine::kFailed;
   }
   website->ApplyToProject();
@@ -884,34 +888,34 @@ int Publish(ConsoleApplication& app, const QString& file) {
   run.LoginPassword.fill(QChar(0));
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
-  for (const QString& warning : client.Warnings()) Print(said("PublishCommandLineWarning", warning));
+  for (const QString& warning : client.Warnings()) Print(Said("PublishCommandLineWarning", warning));
   // The server as the window names it, its protocol first: a stopped run tells where it left a part.
   const QString named = server.isEmpty() ? claPublishTransport::Told(user)
                                          : claPublishDialogRules::ServerNamed(server, client.TransportKind());
   if (signals.Signal()) {
     if (!client.WriteSent() && !client.ProbeOnServer()) {
       // Stopped while connecting or browsing: the server is as it was.
-      Print(said("PublishCommandLineStoppedNothingSent", SignalName(signals.Signal()), named));
+      Print(Said("PublishCommandLineStoppedNothingSent", SignalName(signals.Signal()), named));
       return 128 + signals.Signal();
     }
-    Print(said("PublishCommandLineStoppedPart", SignalName(signals.Signal()), named));
-    Print(client.ProbeOnServer() ? said("PublishErrorProbeLeft") : said("PublishCommandLineProbeRemoved"));
+    Print(Said("PublishCommandLineStoppedPart", SignalName(signals.Signal()), named));
+    Print(client.ProbeOnServer() ? Said("PublishErrorProbeLeft") : Said("PublishCommandLineProbeRemoved"));
     return 128 + signals.Signal();
   }
-  if (!published && run.CertificateAsked()) Print(said("PublishCommandLineTrustCertificate", said("ButtonAcceptAlways")));
+  if (!published && run.CertificateAsked()) Print(Said("PublishCommandLineTrustCertificate", Said("ButtonAcceptAlways")));
   if (!published) {
     // The reason was told; whether the probe, which tells anyone the server's PHP version, went
     // with the run is told too (its being left is part of the reason).
-    if (client.ProbeRemoved() && !client.ProbeOnServer()) Print(said("PublishCommandLineProbeRemoved"));
+    if (client.ProbeRemoved() && !client.ProbeOnServer()) Print(Said("PublishCommandLineProbeRemoved"));
     return claCommandLine::kFailed;
   }
   const QString shownServer = server.isEmpty() ? user : server;
   const QString shownPath = server.isEmpty() ? QString() : path;
-  Print(said("PublishCommandLinePublished", shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
+  Print(Said("PublishCommandLinePublished", shownServer + (shownPath.isEmpty() ? QString() : u' ' + shownPath)));
   if (client.ProbeOnServer()) {
     // The site is up, but the server refused to remove the probe, which tells anyone the PHP
     // version: the run is not clean.
-    Print(said("PublishCommandLineWarning", said("PublishErrorProbeLeft")));
+    Print(Said("PublishCommandLineWarning", Said("PublishErrorProbeLeft")));
     return claCommandLine::kProbeLeft;
   }
   // The server holds the whole build: its final manifest, and the inputs it was built from,
@@ -921,7 +925,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   QString unrecorded;
   if (!inputs.isEmpty() && claPublishRecord::Identity(file) == identity && sent.open(QIODevice::ReadOnly) &&
       !claPublishRecord::Save(records, file, {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target}, &unrecorded))
-    Print(QStringLiteral("Warning: ") + unrecorded);
+    Print(Said("PublishCommandLineWarning", unrecorded));
   return 0;
 }
 

@@ -2412,6 +2412,10 @@ TEST_F(CommandLine, ThePublishsEndsSpeakTheLocalesLanguage) {
     } else {
       outcome = Run({QStringLiteral("--publish"), projectFile}, de);
       EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+      // Again, with nothing changed: the run that only compares with the server ends the same.
+      const Outcome again = Run({QStringLiteral("--publish"), projectFile}, de);
+      EXPECT_EQ(again.status, 0) << again.errors.toStdString();
+      outcome.errors += again.errors;
       expected << german("PublishCommandLinePublished", QStringLiteral("127.0.0.1:%1 /site/").arg(server.Port));
       english << QStringLiteral("Published to") << QStringLiteral("Warning: ");
     }
