@@ -52,10 +52,18 @@ void Write(const QString& path, const QByteArray& bytes) {
 
 // This binary's own operator new, ahead of the C++ library's: it fails on demand, on the thread
 // that asked, after a number of allocations went through, as an allocation fails short of memory.
+// Under the address sanitizer the sanitizer's own operators stay: it pairs every release with its
+// allocation, and a delete of ours would free what its nothrow new made.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLVANTO_SANITIZER_OPERATORS 1
+#endif
+#endif
 namespace {
 thread_local int tNewsLeft = -1;  // allocations let through before every further one fails; -1 all
 }  // namespace
 
+#ifndef SOLVANTO_SANITIZER_OPERATORS
 void* operator new(size_t size) {
   if (tNewsLeft == 0) throw std::bad_alloc();
   if (tNewsLeft > 0) --tNewsLeft;
@@ -64,6 +72,7 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#endif
 
 TEST(ThreadBudget, WorkNestedInWorkTakesOnlyWhatTheBudgetHasLeft) {
   claThreadBudget budget(4);
@@ -397,10 +406,8 @@ TEST(ThreadBudget, TheSpareTasksAreWhatTheCgroupAndTheTaskLimitLeave) {
 // ("terminate called without an active exception" as a set of started threads went with the
 // exception). Each start in a process of its own, which such an end would end.
 TEST(ThreadBudget, AThreadWhoseStartFindsNoMemoryLeavesItsShareToTheOthers) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#ifdef SOLVANTO_SANITIZER_OPERATORS
   GTEST_SKIP() << "the address sanitizer's own operator new comes before this binary's";
-#endif
 #endif
   const struct {
     const char* name;

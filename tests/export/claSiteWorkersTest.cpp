@@ -437,8 +437,9 @@ TEST(SiteWorkers, ARunOfManyWindowsStartsItsThreadsOnce) {
   }
   // Twelve windows; a thread for each processor but the build's own, for the pages, once, and as
   // many again for the first window's texts, built while the run's order is fixed; the galleries
-  // of two pages, rendered side by side inside a page, start a few of their own.
-  EXPECT_LE(started, 4 * (threads - 1)) << "threads started for every window";
+  // of two pages, rendered side by side inside a page, start a few of their own, and the manifest's
+  // walk, which reads and digests the files on helpers, as many as the pages once more.
+  EXPECT_LE(started, 5 * (threads - 1)) << "threads started for every window";
   ExpectSame(built[0], built[1]);
 }
 
