@@ -980,9 +980,10 @@ TEST_P(FtpPublish, ACheckFileNeverSentIsNotNamedAsLeft) {
 // server took, says so once, and the server is byte for byte the build, each file stored once.
 TEST_P(FtpPublish, MoreConnectionsOpenOneAtATimeUntilTheHostRefusesOne) {
   MakeSite();
-  // Enough files that the lanes are still busy when the host's limit is reached.
-  for (int i = 0; i < 400; ++i)
-    site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * i, char('a' + i % 26)));
+  // Enough files that the lanes are still busy when the host's limit is reached, also where the
+  // logins are paced and the machine is fast.
+  for (int i = 0; i < 2000; ++i)
+    site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * (i % 400), char('a' + i % 26)));
   site.Finish();
   connections = claFtpSocket::kMaxConnections;
   server.reset();
