@@ -20,9 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -255,7 +253,11 @@ TEST_F(AutosaveCrash, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     for (int round = 0; round < kills; ++round) {
       Helper helper({QString::fromLatin1(mode), file}, mDir.filePath("tmp"));
       ASSERT_FALSE(helper.WaitFor("saved").isEmpty()) << helper.Lines().join('\n').toStdString();
-      QThread::usleep(QRandomGenerator::global()->bounded(20000));
+      // Every other round the kill falls while a save writes its temporary: as soon as one is
+      // seen beside the file. The others end the helper right after a save it told of.
+      if (round % 2 == 1)
+        ASSERT_TRUE(WaitFor([&] { return !QDir(mDir.path()).entryList({name + ".saving-*"}, QDir::Files).isEmpty(); },
+                            kServerStart, "a save's temporary beside the file"));
       helper.Kill();
       for (const QByteArray& line : helper.Lines())
         if (line.startsWith("saved ")) last = std::max(last, line.mid(6).toLongLong());

@@ -27,6 +27,7 @@ import os
 import socket
 import ssl
 import sys
+import time
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -93,10 +94,15 @@ class Sink:
         if args.pause_content and args.pause_content[0].encode() in content:
             folder = args.pause_content[1]
             open(os.path.join(folder, "paused"), "w").close()
-            for _ in range(600):
-                if os.path.exists(os.path.join(folder, "go")):
-                    break
-                await asyncio.sleep(0.1)
+            # Until the test lets it go, or a deadline long enough for a machine four times
+            # slower (stretched as the tests' own by SOLVANTO_TEST_TIME_SCALE).
+            try:
+                scale = float(os.environ.get("SOLVANTO_TEST_TIME_SCALE", "1"))
+            except ValueError:
+                scale = 1.0
+            deadline = time.monotonic() + 60 * (scale if scale > 0 else 1.0)
+            while not os.path.exists(os.path.join(folder, "go")) and time.monotonic() < deadline:
+                await asyncio.sleep(0.02)
             open(os.path.join(folder, "resumed"), "w").close()
         for line in lines_of(args.refuse_content_file):
             if line and line.encode() in content:
