@@ -294,6 +294,18 @@ const Tree kNewSite = {{"index.html", "<p>new index</p>"},
 // What the user put into the exported folder: never the export's to take.
 const Tree kUsersFiles = {{"notes.txt", "mine"}, {"media/mine.txt", "mine too"}, {"mine/", {}}, {"mine/keep.txt", "kept"}};
 
+// The move of `export_`, its flushes, renames and removals recorded (trace::gEvents, emptied first).
+bool InstallTraced(claExportTarget& export_) {
+  {
+    const std::lock_guard<std::mutex> guard(trace::gLock);
+    trace::gEvents.clear();
+  }
+  trace::gRecording.store(true);
+  const bool installed = export_.Install();
+  trace::gRecording.store(false);
+  return installed;
+}
+
 // What an export replaces: an earlier export of the old site into `target`, with the user's own
 // files added since.
 void ExportOldSiteWithUsersFiles(const QString& target) {
@@ -660,14 +672,7 @@ TEST(ExportTarget, EveryBuiltFileIsOnTheDiskBeforeAnOldFileIsRemoved) {
   ASSERT_TRUE(export_.HoldsOnlyThisSite());
   const QString staging = export_.MakeStaging();
   Write(staging, kNewSite);
-  {
-    const std::lock_guard<std::mutex> guard(trace::gLock);
-    trace::gEvents.clear();
-  }
-  trace::gRecording.store(true);
-  const bool installed = export_.Install();
-  trace::gRecording.store(false);
-  ASSERT_TRUE(installed);
+  ASSERT_TRUE(InstallTraced(export_));
   ASSERT_EQ(Snapshot(target).value(QStringLiteral("index.html")), kNewSite.value(QStringLiteral("index.html")));
 
   struct stat where {};
@@ -722,14 +727,7 @@ TEST(ExportTarget, AMoveOfFewFilesSyncsThoseAloneAndOfManyTheirFileSystem) {
     ASSERT_TRUE(export_.HoldsOnlyThisSite());
     const QString staging = export_.MakeStaging();
     Write(staging, c.site);
-    {
-      const std::lock_guard<std::mutex> guard(trace::gLock);
-      trace::gEvents.clear();
-    }
-    trace::gRecording.store(true);
-    const bool installed = export_.Install();
-    trace::gRecording.store(false);
-    ASSERT_TRUE(installed);
+    ASSERT_TRUE(InstallTraced(export_));
     ASSERT_EQ(Snapshot(target).value(QStringLiteral("index.html")), c.site.value(QStringLiteral("index.html")));
 
     struct stat where {};
