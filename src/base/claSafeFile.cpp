@@ -170,6 +170,23 @@ bool claSafeFile::SyncFileSystem(const QString& path, QString* error) {
   return ok;
 }
 
+bool claSafeFile::SyncEach(const QStringList& paths, const QString& fileSystem, QString* error) {
+  if (paths.size() > kMostSyncedEach) return SyncFileSystem(fileSystem, error);
+  for (const QString& path : paths) {
+    // Never through a link: the link is what is to be on the disk, and only its folder puts it there.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return SyncFileSystem(fileSystem, error);
+    const bool ok = ::fsync(fd) == 0;
+    const int reason = errno;
+    ::close(fd);
+    if (!ok) {
+      Fail(error, SystemError(reason));
+      return false;
+    }
+  }
+  return true;
+}
+
 bool claSafeFile::RenameOver(const QString& from, const QString& to, QString* error) {
   if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
     Fail(error, SystemError(errno));

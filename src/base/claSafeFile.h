@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,13 @@ class claSafeFile {
   // Puts everything written to the file system that holds `path` on the disk: one call for the
   // many files of a build, where a sync of each would cost a disk's turn per file.
   static bool SyncFileSystem(const QString& path, QString* error = nullptr);
+  // Puts the files and folders `paths` on the disk, bytes and names: each of them while they are
+  // few (kMostSyncedEach), the file system of `fileSystem` whole otherwise, and also when one of
+  // them cannot be synced on its own (a link, a file gone). A sync of one file costs the disk a
+  // journal commit and a flush of its write cache; one of the whole file system costs what every
+  // program has left unwritten there, seconds on a busy disk, whatever few files this one wrote.
+  static constexpr qsizetype kMostSyncedEach = 64;
+  static bool SyncEach(const QStringList& paths, const QString& fileSystem, QString* error = nullptr);
   // Renames `from` to `to` in one step, replacing `to`, and syncs the folder. The target is never
   // removed first, so there is no moment without either file.
   static bool RenameOver(const QString& from, const QString& to, QString* error = nullptr);

@@ -779,6 +779,9 @@ bool claCreateWebsite::DateByBytes(int folderFd, const char* nativeName, const Q
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = time_t(date.toSecsSinceEpoch());
   if (!held && (own.st_mtim.tv_sec != times[1].tv_sec || own.st_mtim.tv_nsec != 0)) ::futimens(fd, times);
+  // The file is as the run leaves it: its bytes start for the disk now, while the walk goes on,
+  // rather than all at once in the flush that the move of the site waits for.
+  if (!held) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   ::close(fd);
   own.st_mtim = times[1];
   st = own;

@@ -780,6 +780,50 @@ QStringList Unsettled(int parent, const QString& target) {
   return names;
 }
 
+// What the steps of `journal` changed, for the sync before its mark: the folders whose names
+// they changed (in the target, and in its trash folder down from the folder of moved files) and,
+// where the target is a file system of its own (not `oneDevice`), the files copied.
+QStringList Changed(const Journal& journal, bool oneDevice) {
+  QSet<QString> folders;
+  QStringList paths;
+  const auto add = [&](const QString& path) {
+    if (!folders.contains(path)) {
+      folders.insert(path);
+      paths.append(path);
+    }
+  };
+  const QDir target(journal.target);
+  const QDir moved(QDir(journal.trash).filePath(kMovedName));
+  for (const Journal::Step& step : journal.steps) {
+    const QString rel = QDir::cleanPath(step.rel);
+    switch (step.kind) {
+      case Journal::Aside: {
+        add(QFileInfo(target.filePath(rel)).absolutePath());
+        // The folders made for it in the trash folder, each named in the one above.
+        add(journal.trash);
+        for (QString at = rel; at.contains(u'/');) {
+          at.truncate(at.lastIndexOf(u'/'));
+          add(moved.filePath(at));
+        }
+        add(moved.path());
+        if (!oneDevice) paths.append(moved.filePath(rel));
+        break;
+      }
+      case Journal::Made:
+        add(QFileInfo(target.filePath(rel)).absolutePath());
+        break;
+      case Journal::Placed:
+        add(QFileInfo(target.filePath(rel)).absolutePath());
+        if (!oneDevice) paths.append(target.filePath(rel));
+        break;
+      case Journal::Emptied:
+      case Journal::Ends:
+        break;
+    }
+  }
+  return paths;
+}
+
 // Ends the journals of the earlier moves that `journal`, done, names: each is removed (one
 // unlink, on the disk before the move's own trash goes), so that nothing replays it over the site
 // this move put in place. What they kept stays for RemoveStale, as a trash folder of no move.
@@ -1236,15 +1280,26 @@ bool claExportTarget::Install() {
     if (++moves == killAfter) ::raise(SIGKILL);
   };
 
-  // Every file of the build on the disk before it takes the place of anything: a power cut after
-  // the move then finds the new site whole, and the old one goes only after that.
-  if (QString why; !claSafeFile::SyncFileSystem(mStaging, &why)) return fail(why);
-
   // Earlier moves into the target whose journals still speak: this move ends them once it is done.
   QStringList unsettled;
   {
     const Handle parentFd(::open(QFile::encodeName(QFileInfo(mFolder).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (parentFd.Open()) unsettled = Unsettled(parentFd.Fd(), mFolder);
+  }
+
+  // Every file of the build on the disk before it takes the place of anything: a power cut after
+  // the move then finds the new site whole, and the old one goes only after that. The build's own
+  // files are all that is asked for; the build folder's names too where it becomes the target.
+  {
+    const bool intoPlace = !Exists(mFolder) && unsettled.isEmpty();
+    QStringList written;
+    for (const QString& rel : std::as_const(files)) written.append(staging.filePath(rel));
+    if (Exists(staging.filePath(ListingName))) written.append(staging.filePath(ListingName));
+    if (intoPlace) {
+      for (const QString& rel : std::as_const(folders)) written.append(staging.filePath(rel));
+      written.append(mStaging);
+    }
+    if (QString why; !claSafeFile::SyncEach(written, mStaging, &why)) return fail(why);
   }
   if (!Exists(mFolder) && !unsettled.isEmpty() && ::mkdir(QFile::encodeName(mFolder).constData(), 0777) != 0)
     return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -1386,12 +1441,12 @@ bool claExportTarget::Install() {
     moved();
   }
   // The copies onto a target of its own file system, and the renames, on the disk before the mark
-  // lets the old files go.
+  // lets the old files go: every folder whose names a step changed, and each copy.
   QString why;
   journal.done = true;
   const QByteArray text = journal.Text();
   claSafeFile record(QDir(journal.trash).filePath(kJournalName));
-  if (!claSafeFile::SyncFileSystem(mFolder, &why) || !record.Open(&why) || record.Device().write(text) != text.size() ||
+  if (!claSafeFile::SyncEach(Changed(journal, oneDevice), mFolder, &why) || !record.Open(&why) || record.Device().write(text) != text.size() ||
       !record.Commit(&why)) {
     // Unmarked, the journal undoes the moves: now, or in the next export should this fail too. A
     // commit may fail after its rename: the mark is taken back first.

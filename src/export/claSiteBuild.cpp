@@ -238,6 +238,30 @@ ItemsToPrepare ItemsToBuild(const claProject& project, const claPage* only, bool
   return out;
 }
 
+// The folders of the pages to build (`built`, in build order), made by every thread that calls
+// Make, each taking the next few pages until none is left or one cannot be named.
+struct PageFolders {
+  const claCreateWebsite& website;
+  std::vector<const claPage*> built;
+  std::atomic<size_t> next{0};
+  std::atomic<bool> unnamed{false};
+
+  explicit PageFolders(const claCreateWebsite& w) : website(w) {}
+  void Make() {
+    constexpr size_t kShare = 16;
+    while (!unnamed.load(std::memory_order_relaxed)) {
+      const size_t begin = next.fetch_add(kShare);
+      if (begin >= built.size()) return;
+      try {
+        for (size_t i = begin; i < std::min(begin + kShare, built.size()) && !unnamed.load(std::memory_order_relaxed); ++i)
+          website.GetFileOfPage(built[i]);
+      } catch (const std::exception&) {
+        unnamed.store(true);
+      }
+    }
+  }
+};
+
 // What the first pass fixes for the pages, in the order they are built: the items to prepare and
 // the windows their texts are cut into. The pages only read it.
 struct FirstPassTables {
@@ -595,7 +619,21 @@ void claSiteBuild::FirstPass(Round& round) {
   Began(Step::FirstPass);
   claCreateWebsite& w = round.website;
   const qint64 pages = qint64(mProject.Page.size()) - 1;
-  if (!round.singlePage && !round.oneThread && pages > 1) round.writer.emplace(claFileWriter::ThreadsForBuild());
+  // The pages' folders, made before the pages rather than one by one between them, where each
+  // waited on the file system's locks that the writer's threads hold for the files they create:
+  // by two threads of their own from the start of the pass (the folders share a parent, whose
+  // lock more would only wait on), which this thread joins once its own part is done. Each folder
+  // is made once, by whichever thread asks first (a page's export asks too). Taken in build order,
+  // and none handed out once a page's file cannot be named: the page loop meets that page and
+  // reports it in its turn (a failed run's folders go with its output).
+  PageFolders folders(w);
+  std::optional<claThreadBudget::Helpers> folderHelper;
+  if (!round.singlePage && !round.oneThread && pages > 1) {
+    for (size_t i = 1; i < mProject.Page.size(); ++i)
+      if (IsBuilt(mProject, i, mRequest.only, w.Preview)) folders.built.push_back(mProject.Page[i].get());
+    folderHelper.emplace(claThreadBudget::Process(), 2, [&folders] { folders.Make(); });
+    round.writer.emplace(claFileWriter::ThreadsForBuild());
+  }
   FirstPassTables tables{.prepared = ItemsToBuild(mProject, mRequest.only, w.Preview)};
   for (claItemGallery* gallery : tables.prepared.galleries) gallery->SyncList();
   w.CookieFreeAreas = std::move(tables.prepared.cookieFree);
@@ -615,18 +653,9 @@ void claSiteBuild::FirstPass(Round& round) {
     w.GetCdateParam();
     // A one-page preview leaves the cookie walk to the page's notice.
     if (!round.singlePage) w.ProjectUsesCookies();
-    // The pages' folders, made here while the texts are built rather than one by one between the
-    // pages, where each waited on the file system's locks that the writer's threads hold for the
-    // files they create. In build order, up to a page whose file cannot be named: the page loop
-    // meets that page and reports it in its turn.
-    if (round.writer) {
-      try {
-        for (size_t i = 1; i < mProject.Page.size(); ++i)
-          if (IsBuilt(mProject, i, mRequest.only, w.Preview)) w.GetFileOfPage(mProject.Page[i].get());
-      } catch (const std::exception&) {
-      }
-    }
+    folders.Make();
   });
+  if (folderHelper) folderHelper->Join();
 }
 
 // Answers false when the user cancelled the run meanwhile.

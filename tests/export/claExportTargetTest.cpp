@@ -9,6 +9,7 @@
 #include "claFileWriter.h"
 #include "claHost.h"
 #include "claRunOwner.h"
+#include "claSafeFile.h"
 #include "claSiteFileSync.h"
 #include "claTextFile.h"
 #include "support/claAddressSpaceRoom.h"
@@ -60,7 +61,7 @@ std::atomic<bool> gRecording{false};
 std::atomic<int> gRenamesLeft{-1};  // renames let through before every further one fails; -1 all
 std::mutex gLock;
 struct Event {
-  char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal
+  char kind;  // 's' a file system synced, 'f' a file synced, 'u' a removal, 'r' a rename (to `path`)
   std::string path;
   dev_t device = 0;  // of a file system synced; 0 for every one
 };
@@ -133,7 +134,13 @@ int renameat(int from, const char* a, int to, const char* b) {
     errno = EIO;
     return -1;
   }
+  if (trace::gRecording.load()) trace::Record('r', trace::PathAt(to, b));
   return next(from, a, to, b);
+}
+int rename(const char* a, const char* b) {
+  static const auto next = trace::Next<int (*)(const char*, const char*)>("rename");
+  if (trace::gRecording.load()) trace::Record('r', b);
+  return next(a, b);
 }
 int fsync(int fd) {
   static const auto next = trace::Next<int (*)(int)>("fsync");
@@ -286,6 +293,18 @@ const Tree kNewSite = {{"index.html", "<p>new index</p>"},
                        {"support/global_style.css", "p { color: blue }"}};
 // What the user put into the exported folder: never the export's to take.
 const Tree kUsersFiles = {{"notes.txt", "mine"}, {"media/mine.txt", "mine too"}, {"mine/", {}}, {"mine/keep.txt", "kept"}};
+
+// The move of `export_`, its flushes, renames and removals recorded (trace::gEvents, emptied first).
+bool InstallTraced(claExportTarget& export_) {
+  {
+    const std::lock_guard<std::mutex> guard(trace::gLock);
+    trace::gEvents.clear();
+  }
+  trace::gRecording.store(true);
+  const bool installed = export_.Install();
+  trace::gRecording.store(false);
+  return installed;
+}
 
 // What an export replaces: an earlier export of the old site into `target`, with the user's own
 // files added since.
@@ -653,14 +672,7 @@ TEST(ExportTarget, EveryBuiltFileIsOnTheDiskBeforeAnOldFileIsRemoved) {
   ASSERT_TRUE(export_.HoldsOnlyThisSite());
   const QString staging = export_.MakeStaging();
   Write(staging, kNewSite);
-  {
-    const std::lock_guard<std::mutex> guard(trace::gLock);
-    trace::gEvents.clear();
-  }
-  trace::gRecording.store(true);
-  const bool installed = export_.Install();
-  trace::gRecording.store(false);
-  ASSERT_TRUE(installed);
+  ASSERT_TRUE(InstallTraced(export_));
   ASSERT_EQ(Snapshot(target).value(QStringLiteral("index.html")), kNewSite.value(QStringLiteral("index.html")));
 
   struct stat where {};
@@ -685,6 +697,81 @@ TEST(ExportTarget, EveryBuiltFileIsOnTheDiskBeforeAnOldFileIsRemoved) {
     break;
   }
   EXPECT_TRUE(removedOld) << "no old file was removed";
+}
+
+// The flushes of a move wait for the files it moves, not for what other programs left unwritten on
+// the same disk: a move of a few files syncs each file, and each folder whose names it changes,
+// before the step that needs it (every built file before the site takes a place; the folders of
+// the target after the renames into it, before the journal lets the old files go), and no whole
+// file system. A move of many files syncs their file system once instead.
+TEST(ExportTarget, AMoveOfFewFilesSyncsThoseAloneAndOfManyTheirFileSystem) {
+  Tree many = kNewSite;
+  for (int i = 0; i <= int(claSafeFile::kMostSyncedEach); ++i)
+    many.insert(QStringLiteral("media/new/p%1.png").arg(i), QByteArray::number(i));
+  struct Case {
+    const char* name;
+    bool overOldSite;
+    const Tree& site;
+  };
+  for (const Case& c : {Case{"into an empty place", false, kNewSite}, Case{"over the old site", true, kNewSite},
+                        Case{"many files into an empty place", false, many}, Case{"many files over the old site", true, many}}) {
+    SCOPED_TRACE(c.name);
+    const bool few = &c.site == &kNewSite;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    ASSERT_FALSE(Host().TempFolder().isEmpty());
+    const QString target = QFileInfo(temp.filePath(QStringLiteral("site"))).absoluteFilePath();
+    if (c.overOldSite) ASSERT_NO_FATAL_FAILURE(ExportOldSiteWithUsersFiles(target));
+
+    claExportTarget export_(target, kSite);
+    ASSERT_TRUE(export_.HoldsOnlyThisSite());
+    const QString staging = export_.MakeStaging();
+    Write(staging, c.site);
+    ASSERT_TRUE(InstallTraced(export_));
+    ASSERT_EQ(Snapshot(target).value(QStringLiteral("index.html")), c.site.value(QStringLiteral("index.html")));
+
+    struct stat where {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &where), 0);
+    const std::lock_guard<std::mutex> guard(trace::gLock);
+    const auto inTarget = [&](const std::string& path) {
+      const QString p = QString::fromStdString(path);
+      return p == target || p.startsWith(target + u'/');
+    };
+    // Where the site first takes a place, and where the renames into the target end.
+    qsizetype firstPlaced = -1, lastPlaced = -1;
+    for (qsizetype i = 0; i < qsizetype(trace::gEvents.size()); ++i)
+      if (trace::gEvents[size_t(i)].kind == 'r' && inTarget(trace::gEvents[size_t(i)].path)) {
+        if (firstPlaced < 0) firstPlaced = i;
+        lastPlaced = i;
+      }
+    ASSERT_GE(firstPlaced, 0) << "nothing was moved into the target";
+    QSet<QString> syncedBefore, syncedAfter;
+    bool wholeDisk = false;
+    for (qsizetype i = 0; i < qsizetype(trace::gEvents.size()); ++i) {
+      const trace::Event& event = trace::gEvents[size_t(i)];
+      if (event.kind == 's' && (event.device == 0 || event.device == where.st_dev)) wholeDisk = true;
+      if (event.kind != 'f') continue;
+      if (i < firstPlaced) syncedBefore << QString::fromStdString(event.path);
+      if (i > lastPlaced) syncedAfter << QString::fromStdString(event.path);
+    }
+    EXPECT_EQ(wholeDisk, !few) << (few ? "the whole file system was synced for a few files" : "many files were synced each");
+    if (!few) continue;
+    for (auto it = c.site.cbegin(); it != c.site.cend(); ++it) {
+      const QString built = QDir::cleanPath(QDir(staging).filePath(it.key()));
+      // A folder of the build counts only where the build folder itself becomes the target.
+      if (it.key().endsWith(u'/') && c.overOldSite) continue;
+      EXPECT_TRUE(syncedBefore.contains(built)) << built.toStdString() << " was not on the disk before the move";
+    }
+    if (!c.overOldSite) {
+      EXPECT_TRUE(syncedBefore.contains(staging)) << "the build folder's names were not on the disk before the move";
+      continue;
+    }
+    // The folders whose names the renames changed: the new file's, the new folder's, the top's.
+    for (const char* folder : {"", "media", "media/new"}) {
+      const QString path = QDir::cleanPath(QDir(target).filePath(QString::fromLatin1(folder)));
+      EXPECT_TRUE(syncedAfter.contains(path)) << path.toStdString() << " was not on the disk before the old files went";
+    }
+  }
 }
 
 // A build folder or a move's trash folder beside the target is another run's: it goes only when
