@@ -170,7 +170,7 @@ void claFtpSocket::LaneReady(claPublishLane& lane) {
   TakeLaneRecord(lane);
   const int took = mRun.HostTook();
   mRun.LaneReady(lane.Number());
-  if (TakenConnections && mRun.HostTook() > took)
+  if (TakenConnections && mRun.HostTook() > 0 && mRun.HostTook() != took)
     claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
   HandOut();
 }

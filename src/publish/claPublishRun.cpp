@@ -433,7 +433,8 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
   mFirstLanes = mLanesStarted = 0;
   mLanesComing.clear();
   mLanesCapped = false;
-  mHostTook = 0;
+  mHostTook = mTookSince = 0;
+  mHostRefused = mRefusalToSettle = false;
   mIdleLanes.clear();
   mHeldLanes.clear();
   mAdditionsBegun = mAdditionsDone = 0;
@@ -796,8 +797,8 @@ void claPublishRun::LaneReady(int lane) {
   if (!book) return;
   std::erase(mLanesComing, lane);
   book->LoggedIn = true;
-  // Let in after the host refused one: it takes that many at once.
-  if (mHostTook > 0) HostRefused();
+  if (mRefusalToSettle) mTookSince = std::max(mTookSince, LanesLoggedIn() + 1);
+  SettleHostTook();
   mLaneInFolder = true;
   // A batch's entries not told through count as done, as a single entry does here.
   for (const qsizetype pos : std::exchange(book->Batch, {})) {
@@ -882,10 +883,28 @@ int claPublishRun::LanesLoggedIn() const {
 }
 
 void claPublishRun::HostRefused() {
-  // The lanes logged in and the run's own connection: what the host took at once. One still on
-  // its way in when a refusal comes may be let in or refused after it, and one that left for
-  // want of work freed its connection: neither counts until it is in.
-  mHostTook = std::max(mHostTook, LanesLoggedIn() + 1);
+  // The lanes logged in and the run's own connection are what the host takes at once: from this
+  // refusal on, the most of such, as a lane still on its way in may be let in after it.
+  mHostRefused = mRefusalToSettle = true;
+  mTookSince = LanesLoggedIn() + 1;
+  SettleHostTook();
+}
+
+void claPublishRun::SettleHostTook() {
+  // Settled once no lane is on its way in any more; the fewest of such over the walk, as a host
+  // that refuses again takes fewer. A lane that left for want of work freed its connection and
+  // is not counted.
+  if (!mRefusalToSettle) return;
+  for (int n = 1; n <= mLanesStarted && size_t(n) <= mLanes.size(); ++n)
+    if (!mLanes[size_t(n - 1)].LoggedIn && !mLanes[size_t(n - 1)].Ended) return;
+  mRefusalToSettle = false;
+  mHostTook = mHostTook > 0 ? std::min(mHostTook, mTookSince) : mTookSince;
+}
+
+int claPublishRun::HostTook() const {
+  if (!mHostRefused) return 0;
+  if (!mRefusalToSettle) return mHostTook;
+  return mHostTook > 0 ? std::min(mHostTook, mTookSince) : mTookSince;
 }
 
 void claPublishRun::LaneRefused(int lane) {
@@ -930,6 +949,7 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   const Out out = TakeOut(lane);
   const bool lost = how == LaneExit::Lost || how == LaneExit::TimedOut;
   std::erase(mLanesComing, lane);
+  SettleHostTook();
   // A host that refuses one more connection takes no more this run: the count stays lowered.
   if (!book->LoggedIn || book->Refused) mLanesCapped = true;
   if (lost && ServerStoppedAnswering()) {

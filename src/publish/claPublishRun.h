@@ -259,8 +259,9 @@ class claPublishRun {
   bool RunMayClaim(claSolvantoInfoFile* local);
   int LaneCount() const { return mLaneCount; }
   // The connections the host took at once, the run's own among them, once it refused one more in
-  // this walk (the most logged in at once since); 0 when it refused none.
-  int HostTook() const { return mHostTook; }
+  // this walk: the most logged in at once after a refusal, until no lane is on its way in any
+  // more; the fewest of such over the walk; 0 when it refused none.
+  int HostTook() const;
   // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLanes added.
   int LanesStarted() const { return mLanesStarted; }
   // How many lanes to open now, numbered on from LanesStarted before the call, 0 for none. A
@@ -501,6 +502,10 @@ class claPublishRun {
   int mLanesStarted = 0;        // opened so far: the first ones and those added since
   int LanesLoggedIn() const;
   void HostRefused();
+  void SettleHostTook();
+  bool mHostRefused = false;
+  bool mRefusalToSettle = false;
+  int mTookSince = 0;  // the most logged in at once since the last refusal, the run's own among them
   std::vector<int> mLanesComing;  // the last step's lanes that have not logged in (nor ended)
   bool mLanesCapped = false;    // a lane was refused: the host takes no more
   int mHostTook = 0;
