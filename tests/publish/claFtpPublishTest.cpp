@@ -95,6 +95,20 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     return window.finishedOk;
   }
 
+  // A run as Publish makes it, in the login folder, the counts servers took kept in `taken` (the
+  // preferences' list); it ends before the upload when the login or the listing fails.
+  std::unique_ptr<claPublishWindowServer> PublishTaking(claRecordingWindow& window, QStringList& taken) {
+    auto client = Connect(window);
+    client->TakenConnections = &taken;
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    EXPECT_FALSE(window.finished) << "before the upload; " << Protocol(window);
+    if (window.finished) return client;
+    window.protocol.clear();
+    client->PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+    return client;
+  }
+
   static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
 
   QStringList Stored() const { return StoredInServerLog(log); }
@@ -919,13 +933,8 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
                                            QStringList{"--refuse-in-a-row", c.point, "4", QString::number(c.count), c.kind});
       QStringList taken;
       claRecordingWindow window = TrustingWindow();
-      auto client = Connect(window);
-      client->TakenConnections = &taken;
-      ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-      ASSERT_FALSE(window.finished) << Protocol(window);
-      window.protocol.clear();
-      client->PublishWebsite();
-      ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+      const auto client = PublishTaking(window, taken);
+      ASSERT_TRUE(window.finished) << Protocol(window);
       const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n');
       EXPECT_EQ(served.filter(QStringLiteral("REFUSED IN A ROW")).size(), c.count) << "the server's refusals were not all met";
       const int remembered = claPublishDialogRules::ConnectionsTaken(taken, client->Address, client->Port, client->User);
@@ -1006,13 +1015,8 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
     server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
     QStringList taken;
     claRecordingWindow window = TrustingWindow();
-    auto client = Connect(window);
-    client->TakenConnections = &taken;
-    ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-    ASSERT_FALSE(window.finished) << Protocol(window);
-    window.protocol.clear();
-    client->PublishWebsite();
-    ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+    const auto client = PublishTaking(window, taken);
+    ASSERT_TRUE(window.finished) << Protocol(window);
     ASSERT_TRUE(window.finishedOk) << client->LastError().toStdString() << Protocol(window);
     ExpectRemoteIsTheBuild();
     EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), row.cap ? 1 : 0) << Protocol(window);
