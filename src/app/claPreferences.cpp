@@ -89,6 +89,7 @@ const Entry kEntries[] = {
     {u"FtpLeftProbes", &claPreferences::FtpLeftProbes},
     {u"FtpConnectionsTaken", &claPreferences::FtpConnectionsTaken},
     {u"FtpConnections", &claPreferences::FtpConnections},
+    {u"FtpTransfers", &claPreferences::FtpTransfers},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
     {u"VideoEmbedAddresses", &claPreferences::VideoEmbedAddresses},
     {u"VideoPreviewAddresses", &claPreferences::VideoPreviewAddresses},
@@ -294,9 +295,16 @@ void claPreferences::ReadFrom(const claPreferencesXml& xml) {
         },
         e.field);
   }
+  TransfersFromOlderFile(xml);
   // Starts that read the settings file are counted.
   if (ApplicationStartCount < 0) ApplicationStartCount = 0;
   if (ApplicationStartCount < std::numeric_limits<qint64>::max()) ++ApplicationStartCount;
+}
+
+void claPreferences::TransfersFromOlderFile(const claPreferencesXml& xml) {
+  if (xml.GetItem(QStringLiteral("FtpTransfers"), QVariant()).isValid()) return;
+  if (!xml.GetItem(QStringLiteral("FtpConnections"), QVariant()).isValid()) return;
+  if (FtpConnections != kFtpConnectionsDefault) FtpTransfers = FtpConnections;
 }
 
 void claPreferences::Validate() {
@@ -304,6 +312,7 @@ void claPreferences::Validate() {
   // cannot be connected to.
   if (FtpPort < kFtpPortMin || FtpPort > kFtpPortMax) FtpPort = kFtpPortDefault;
   FtpConnections = std::clamp(FtpConnections, kFtpConnectionsMin, kFtpConnectionsMax);
+  FtpTransfers = std::clamp(FtpTransfers, kFtpConnectionsMin, kFtpConnectionsMax);
   AlignmentGuidePrecision = std::clamp(AlignmentGuidePrecision, kAlignmentGuidePrecisionMin, kAlignmentGuidePrecisionMax);
   AutosaveSeconds = std::clamp(AutosaveSeconds, kAutosaveSecondsMin, kAutosaveSecondsMax);
 

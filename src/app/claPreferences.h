@@ -31,10 +31,13 @@ class claPreferences {
   static constexpr qint64 kFtpPortMin = 1;
   static constexpr qint64 kFtpPortMax = 65535;
   static constexpr qint64 kFtpPortDefault = 21;
-  // FTP transfers at once: 1 is one connection. Up to claFtpSocket::kMaxConnections.
+  // Transfers at once: 1 is one connection. Up to claFtpSocket::kMaxConnections. FtpConnections
+  // counts SFTP sessions (OpenSSH's MaxStartups drops logins past ten), FtpTransfers FTP and FTPS
+  // connections (a far link of small files needs 32).
   static constexpr qint64 kFtpConnectionsMin = 1;
   static constexpr qint64 kFtpConnectionsMax = 32;
   static constexpr qint64 kFtpConnectionsDefault = 8;
+  static constexpr qint64 kFtpTransfersDefault = 32;
 
   // Program name and long version name the settings file; without them the application's.
   claPreferences();
@@ -114,6 +117,13 @@ class claPreferences {
   QList<QPair<QString, QString>> SecurytyScopedBookmarks;
   qint64 FtpPort = kFtpPortDefault;
   qint64 FtpConnections = kFtpConnectionsDefault;
+  // A settings file written before this key had FtpConnections alone, for both protocols: see
+  // TransfersFromOlderFile.
+  qint64 FtpTransfers = kFtpTransfersDefault;
+  // The count a run over the given protocol opens at most.
+  qint64 PublishConnections(bool sftp) const { return sftp ? FtpConnections : FtpTransfers; }
+  // A count the user chose (the preferences window has one field) is every protocol's.
+  void SetPublishConnections(qint64 connections) { FtpConnections = FtpTransfers = connections; }
   QStringList PublishedServer;  // parallel to PublishedUser and PublishedWorkingDirectoryPath
   QStringList PublishedUser;
   QStringList PublishedWorkingDirectoryPath;
@@ -151,6 +161,10 @@ class claPreferences {
  private:
   void Constructor(const QString& appName, const QString& longVersion);
   void ReadFrom(const class claPreferencesXml& xml);
+  // A file without FtpTransfers kept one count for both protocols in FtpConnections, written
+  // whatever its value: a count other than the old default was the user's and stays FTP's too;
+  // the old default cannot be told from no choice and gives FTP its own default.
+  void TransfersFromOlderFile(const class claPreferencesXml& xml);
   void Validate();
 
   QString mAppName;

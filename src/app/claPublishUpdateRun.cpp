@@ -173,7 +173,7 @@ void claPublishUpdateRun::timStart_Action() {
   mServer->Password = LoginPassword;
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
-  mServer->Connections = int(mPreferences.FtpConnections);
+  mServer->Connections = int(mPreferences.PublishConnections(mServer->OverSsh()));
   mServer->UseSsl = rules::WantsTls(LoginProtocol, mPreferences.FtpSsl);
   ConnectServer();
 }
@@ -474,7 +474,7 @@ void claPublishUpdateRun::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString
   mServer->Password = reply.value(QStringLiteral("ftppassword"));
   mServer->WorkingDirectoryPath = LoginPath.isEmpty() ? QStringLiteral("/") : LoginPath;
   mServer->PassiveMode = true;
-  mServer->Connections = int(mPreferences.FtpConnections);
+  mServer->Connections = int(mPreferences.PublishConnections(mServer->OverSsh()));
   mServer->UseSsl = true;
   ConnectServer();
   mPreferences.trevaluxCloudRegistered = true;

@@ -211,7 +211,7 @@ void winPreferences::Event_Open() {
   load(mChePropertiesClose, mPrefs.PropertiesClose);
   mTxtFtpPort->setText(QString::number(mPrefs.FtpPort));
   mTxtFtpConnections->setText(QString::number(
-      std::clamp(mPrefs.FtpConnections, claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax)));
+      std::clamp(mPrefs.FtpTransfers, claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax)));
   load(mCheDebugMode, mPrefs.DebugMode);
   mStaApplicationStartCounter->setText(QString::number(mPrefs.ApplicationStartCount));
   load(mCheUseOldTextEditor, mPrefs.UseOldTextEditor);
@@ -296,14 +296,14 @@ void winPreferences::txtFtpConnections_TextChange() {
   qint64 connections = 0;
   if (ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
                  &connections))
-    mPrefs.FtpConnections = connections;
+    mPrefs.SetPublishConnections(connections);
 }
 
 void winPreferences::RestoreNumberFields() {
   qint64 ignored = 0;
   if (!ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
                   &ignored))
-    mTxtFtpConnections->setText(QString::number(mPrefs.FtpConnections));
+    mTxtFtpConnections->setText(QString::number(mPrefs.FtpTransfers));
   if (!ReadNumber(mTxtFtpPort->text(), claPreferences::kFtpPortMin, claPreferences::kFtpPortMax, &ignored))
     mTxtFtpPort->setText(QString::number(mPrefs.FtpPort));
   if (!ReadNumber(mTxtAutosave->text(), claPreferences::kAutosaveSecondsMin, claPreferences::kAutosaveSecondsMax,

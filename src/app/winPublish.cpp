@@ -473,7 +473,7 @@ void winPublish::Connect() {
   mServer->User = mTxtUserFtp->text();
   mServer->Password = mTxtPasswordFtp->text();
   mServer->PassiveMode = true;
-  mServer->Connections = int(mPreferences.FtpConnections);
+  mServer->Connections = int(mPreferences.PublishConnections(mServer->OverSsh()));
   mServer->UseSsl = mCheSsl->isChecked();
   mServer->ConnectAccount();
   mProLoadFolder->show();
@@ -963,7 +963,7 @@ void winPublish::tcpTrevaluxHosting_LoginSuccessful(const QHash<QString, QString
   mServer->User = reply.value(QStringLiteral("ftpuser"));
   mServer->Password = reply.value(QStringLiteral("ftppassword"));
   mServer->PassiveMode = true;
-  mServer->Connections = int(mPreferences.FtpConnections);
+  mServer->Connections = int(mPreferences.PublishConnections(mServer->OverSsh()));
   // The service's accounts are always reached encrypted, whatever the FTP tab's box says.
   mServer->UseSsl = true;
   mAliasNames = aliases;

@@ -224,17 +224,19 @@ class claFtpSocket : public QObject,
   // How many passphrases that do not open the key the login takes before it ends.
   static constexpr int kPassphraseTries = claPublishTransport::kPassphraseTries;
 
-  // How many FTP transfers a run keeps going at once: 1 is this connection alone. The bound is
-  // what a far link of small files needs: at a 30 ms round trip a file costs a connection about
-  // 70 ms of waiting for the server, so 32 connections keep a link of some 10 MB/s busy with
-  // 20 KB files (lftp's best there is 32 transfers too). The default stays at 8: the same count
-  // sets the SFTP sessions, and OpenSSH's default MaxStartups (10:30:100) drops logins past ten.
-  // A server that takes fewer refuses the rest, and the run goes on over what it has.
+  // How many transfers a run keeps going at once: 1 is this connection alone. The bound is what
+  // a far link of small files needs: at a 30 ms round trip a file costs a connection about 70 ms
+  // of waiting for the server, so 32 connections keep a link of some 10 MB/s busy with 20 KB
+  // files (lftp's best there is 32 transfers too), and that is FTP's default: the ramp past the
+  // first lanes opens only what the link needs and the host gives. SFTP's default stays at 8:
+  // OpenSSH's default MaxStartups (10:30:100) drops logins past ten. A server that takes fewer
+  // refuses the rest, and the run goes on over what it has.
   static constexpr int kDefaultConnections = 8;
   static constexpr int kMaxConnections = 32;
-  // The FTP lanes a run opens at first: the count every host of ours has taken, so that a run
-  // at the default opens them at once as before. Past them one more at a time, each once the
-  // last has logged in and while every lane waits for the server, up to Connections.
+  static constexpr int kDefaultFtpConnections = kMaxConnections;
+  // The FTP lanes a run opens at first: the count every host of ours has taken. Past them the
+  // count doubles, each step once every lane of the last has logged in and confirmed a file and
+  // while every lane waits for the server, up to Connections (claPublishRun::AnotherLanes).
   static constexpr int kFirstFtpConnections = kDefaultConnections;
   static constexpr int kAheadKeptMs = 10000;
 
@@ -254,9 +256,11 @@ class claFtpSocket : public QObject,
   QString KnownHostsFile;
   QString KeyFolder;
   QString PrivateKeyFile;
-  // The transfers at once, FTP connections or SFTP sessions (1 to kMaxConnections). Kept by
-  // Initalize.
-  int Connections = kDefaultConnections;
+  // The transfers at once, FTP connections or SFTP sessions (1 to kMaxConnections; 0: the
+  // protocol's default, kDefaultFtpConnections over FTP and FTPS, kDefaultConnections over SFTP).
+  // Kept by Initalize.
+  int Connections = 0;
+  int ConnectionsAsked() const;
   // The protocol of the run's connections, as UseSftp and UseSsl set it: the one thing every part
   // that tells the protocols apart (or names the server) reads.
   claPublishTransport::Kind TransportKind() const {
@@ -267,7 +271,7 @@ class claFtpSocket : public QObject,
   // claPublishDialogRules::ConnectionsTaken): a run opens no more than this account's, and one
   // that a server refuses one more connection remembers what it took.
   QStringList* TakenConnections = nullptr;
-  // What the run opens at most: Connections, or fewer where the server took fewer last time.
+  // What the run opens at most: ConnectionsAsked, or fewer where the server took fewer last time.
   int ConnectionsToOpen() const;
   // Set by an owner that publishes into the folder the connection is made for as soon as its
   // listing is read (the quick re-publish, the command line): the run's extra connections then

@@ -35,16 +35,23 @@ void claFtpSocket::PrepareLanes() {
   mRun.PlanLanes(ConnectionsToOpen(), SolvantoInfoFile, FirstLanes());
 }
 
+int claFtpSocket::ConnectionsAsked() const {
+  if (Connections > 0) return std::min(Connections, kMaxConnections);
+  return OverSsh() ? kDefaultConnections : kDefaultFtpConnections;
+}
+
 int claFtpSocket::ConnectionsToOpen() const {
+  const int asked = ConnectionsAsked();
   const int taken = TakenConnections ? claPublishDialogRules::ConnectionsTaken(*TakenConnections, Address, Port, User) : 0;
-  return taken > 0 ? std::min(Connections, taken) : Connections;
+  return taken > 0 ? std::min(asked, taken) : asked;
 }
 
 int claFtpSocket::FirstLanes() const {
   // SFTP opens its sessions at once, as many as asked. FTP opens the count every host of ours
-  // has taken, and more one at a time while the server keeps every lane waiting (a far link):
-  // a host that caps connections per address then refuses only the last one tried, not a burst,
-  // and a near server that keeps up is asked for no logins it does not need.
+  // has taken, and doubles it while the server keeps every lane waiting (a far link): a host
+  // that caps connections per address meets the refusals of one step at most, once (the count
+  // it took is remembered for the account), and a near server that keeps up is asked for no
+  // logins it does not need.
   return OverSsh() ? 0 : kFirstFtpConnections;
 }
 
@@ -141,14 +148,19 @@ void claFtpSocket::HandOut() {
   // A connection with nothing left to store goes: idle, it would only wait for the server (or a
   // router) to close it.
   for (const int number : mRun.TakeIdleLanesWithoutWork(SolvantoInfoFile)) mLanes[size_t(number - 1)]->End();
-  // The lanes are numbered in the order they opened: the one added is the next.
-  if (const int number = mRun.AnotherLane(SolvantoInfoFile); number > 0) {
-    CallProtocolMessage(LogTag() + QStringLiteral("every connection waits for the server: one more is made (%1 of at most %2)")
-                                       .arg(number)
+  // The lanes are numbered in the order they opened: those added are the next.
+  const int before = mRun.LanesStarted();
+  if (const int more = mRun.AnotherLanes(SolvantoInfoFile); more > 0) {
+    CallProtocolMessage(LogTag() + QStringLiteral("every connection waits for the server: %1 more are made (%2 to %3 of at most %4)")
+                                       .arg(more)
+                                       .arg(before + 1)
+                                       .arg(before + more)
                                        .arg(mRun.LaneCount()));
-    mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number));
-    mRun.LoginBegins(number);
-    mLanes.back()->Connect();
+    for (int number = before + 1; number <= before + more; ++number) {
+      mLanes.push_back(std::make_unique<claPublishLane>(static_cast<claPublishLane::Run&>(*this), number));
+      mRun.LoginBegins(number);
+      mLanes.back()->Connect();
+    }
   }
   if (mRun.LanesDone()) ResumeParked();
 }
@@ -156,7 +168,10 @@ void claFtpSocket::HandOut() {
 void claFtpSocket::LaneReady(claPublishLane& lane) {
   if (!mRun.LanesOpen() || Quitting()) return;
   TakeLaneRecord(lane);
+  const int took = mRun.HostTook();
   mRun.LaneReady(lane.Number());
+  if (TakenConnections && mRun.HostTook() > 0 && mRun.HostTook() != took)
+    claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
   HandOut();
 }
 

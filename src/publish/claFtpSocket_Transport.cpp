@@ -380,7 +380,7 @@ void claFtpSocket::KeepPassphrase(const QString& keyFile, const PassphraseAnswer
   // The extra sessions log in with the same key once the probe check is through: what opened it
   // (the last one given, as a wrong one asks again) is what they get.
   ForgetPassphrase();
-  if (answer.Given && Connections > 1) {
+  if (answer.Given && ConnectionsAsked() > 1) {
     mPassphraseKey = keyFile;
     mPassphrase = answer.Passphrase;
   }

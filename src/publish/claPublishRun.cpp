@@ -60,6 +60,7 @@ void claPublishRun::Begin() {
   mLogins.assign(size_t(mLaneCount + 1), 0);
   mLogins[0] = 1;
   mConfirmedInLogin.assign(mLogins.size(), 0);
+  mFirstLoginThrough.assign(mLogins.size(), 0);
   mLastEnd.clear();
 }
 
@@ -346,7 +347,11 @@ void claPublishRun::LoginBegins(int connection) {
 
 void claPublishRun::Confirmed(int connection) {
   if (connection < 0 || size_t(connection) >= mLogins.size()) return;
-  if (++mConfirmedInLogin[size_t(connection)] >= 2) mLogins[size_t(connection)] = 0;
+  if (++mConfirmedInLogin[size_t(connection)] < 2) return;
+  mLogins[size_t(connection)] = 0;
+  if (std::exchange(mFirstLoginThrough[size_t(connection)], 1) || !mLoginClock.isValid()) return;
+  // The connection's first login of the run got through: its turn goes back to the pace.
+  mLoginTurn = std::max(mLoginTurn - kLoginGapMs, mLoginClock.elapsed());
 }
 
 int claPublishRun::LoginsInARow() const {
@@ -425,9 +430,11 @@ bool claPublishRun::PassesOver(qsizetype pos, claSolvantoInfoFile* local) const 
 
 void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int firstLanes) {
   mLanes.clear();
-  mFirstLanes = mLanesStarted = mLaneAdded = 0;
+  mFirstLanes = mLanesStarted = 0;
+  mLanesComing.clear();
   mLanesCapped = false;
-  mHostTook = mLanesLeftIdle = 0;
+  mHostTook = mTookSince = 0;
+  mHostRefused = mRefusalToSettle = false;
   mIdleLanes.clear();
   mHeldLanes.clear();
   mAdditionsBegun = mAdditionsDone = 0;
@@ -446,6 +453,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
   mLaneCount = 0;
   mLogins.resize(1);  // the run's own connection's count stays
   mConfirmedInLogin.resize(1);
+  mFirstLoginThrough.resize(1);
   std::fill(std::begin(mWaitingInTier), std::end(mWaitingInTier), 0);
   const auto [begin, end] = SpanOfList();
   mSpanBegin = begin;
@@ -472,6 +480,7 @@ void claPublishRun::PlanLanes(int connections, claSolvantoInfoFile* local, int f
   mLanes.assign(size_t(mLaneCount), Lane());
   mLogins.resize(size_t(mLaneCount + 1), 0);
   mConfirmedInLogin.resize(mLogins.size(), 0);
+  mFirstLoginThrough.resize(mLogins.size(), 0);
   mEntryStates.assign(size_t(mUploads.Count() + 1), EntryState::Waiting);
   mHandPos = mFolderFrontier = begin;
   for (qsizetype pos = begin; pos < end; ++pos)
@@ -769,21 +778,27 @@ void claPublishRun::LaneEntryThrough(int lane, qsizetype pos, bool stored, claSo
   book->HoldUntil = HoldsLane() ? mAdditionsBegun + 1 : 0;
 }
 
-int claPublishRun::AnotherLane(claSolvantoInfoFile* local) {
-  if (!mLanesOpened || !mParked || mHandingOut || mLaneAdded != 0 || mLanesCapped || mFewerSaid ||
+int claPublishRun::AnotherLanes(claSolvantoInfoFile* local) {
+  if (!mLanesOpened || !mParked || mHandingOut || !mLanesComing.empty() || mLanesCapped || mFewerSaid ||
       mLanesStarted >= mLaneCount || mLanesAlive == 0 || !mIdleLanes.empty() || !mHeldLanes.empty())
     return 0;
   if (mRequeued.isEmpty() && !SeekHandOut(local)) return 0;
-  ++mLanesAlive;
-  mLaneAdded = ++mLanesStarted;
-  return mLaneAdded;
+  // The files given back count among their tier's waiting ones.
+  qsizetype waiting = 0;
+  for (const qsizetype files : mWaitingInTier) waiting += files;
+  const int more = int(std::min<qsizetype>({mLanesAlive, mLaneCount - mLanesStarted, waiting}));
+  for (int n = 0; n < more; ++n) mLanesComing.push_back(++mLanesStarted);
+  mLanesAlive += more;
+  return more;
 }
 
 void claPublishRun::LaneReady(int lane) {
   Lane* book = Book(lane);
   if (!book) return;
-  if (lane == mLaneAdded) mLaneAdded = 0;
+  std::erase(mLanesComing, lane);
   book->LoggedIn = true;
+  if (mRefusalToSettle) mTookSince = std::max(mTookSince, LanesLoggedIn() + 1);
+  SettleHostTook();
   mLaneInFolder = true;
   // A batch's entries not told through count as done, as a single entry does here.
   for (const qsizetype pos : std::exchange(book->Batch, {})) {
@@ -859,9 +874,37 @@ int claPublishRun::IdleLaneRefused() {
   const int lane = mIdleLanes.back();
   TakeOut(lane);
   mLanesCapped = true;
-  const int took = mLanesAlive + mLanesLeftIdle + 1;
-  mHostTook = mHostTook > 0 ? std::min(mHostTook, took) : took;
+  HostRefused();
   return lane;
+}
+
+int claPublishRun::LanesLoggedIn() const {
+  return int(std::count_if(mLanes.cbegin(), mLanes.cend(), [](const Lane& lane) { return lane.LoggedIn && !lane.Ended; }));
+}
+
+void claPublishRun::HostRefused() {
+  // The lanes logged in and the run's own connection are what the host takes at once: from this
+  // refusal on, the most of such, as a lane still on its way in may be let in after it.
+  mHostRefused = mRefusalToSettle = true;
+  mTookSince = LanesLoggedIn() + 1;
+  SettleHostTook();
+}
+
+void claPublishRun::SettleHostTook() {
+  // Settled once no lane is on its way in any more; the fewest of such over the walk, as a host
+  // that refuses again takes fewer. A lane that left for want of work freed its connection and
+  // is not counted.
+  if (!mRefusalToSettle) return;
+  for (int n = 1; n <= mLanesStarted && size_t(n) <= mLanes.size(); ++n)
+    if (!mLanes[size_t(n - 1)].LoggedIn && !mLanes[size_t(n - 1)].Ended) return;
+  mRefusalToSettle = false;
+  mHostTook = mHostTook > 0 ? std::min(mHostTook, mTookSince) : mTookSince;
+}
+
+int claPublishRun::HostTook() const {
+  if (!mHostRefused) return 0;
+  if (!mRefusalToSettle) return mHostTook;
+  return mHostTook > 0 ? std::min(mHostTook, mTookSince) : mTookSince;
 }
 
 void claPublishRun::LaneRefused(int lane) {
@@ -905,7 +948,8 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
   if (!book || book->Ended) return end;
   const Out out = TakeOut(lane);
   const bool lost = how == LaneExit::Lost || how == LaneExit::TimedOut;
-  if (lane == mLaneAdded) mLaneAdded = 0;
+  std::erase(mLanesComing, lane);
+  SettleHostTook();
   // A host that refuses one more connection takes no more this run: the count stays lowered.
   if (!book->LoggedIn || book->Refused) mLanesCapped = true;
   if (lost && ServerStoppedAnswering()) {
@@ -918,9 +962,7 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     return end;
   }
   if (!book->LoggedIn || book->Refused) {
-    // The lanes still up and the run's own connection: what the host takes.
-    const int took = mLanesAlive + mLanesLeftIdle + 1;
-    mHostTook = mHostTook > 0 ? std::min(mHostTook, took) : took;
+    HostRefused();
     // Refused, not failed: its files go over another connection.
     for (const qsizetype pos : out.Begun) {
       Unhand(pos);
@@ -982,7 +1024,6 @@ std::vector<int> claPublishRun::TakeIdleLanesWithoutWork(claSolvantoInfoFile* lo
   if (!mLanesOpened || !mParked || mHandingOut || !mRequeued.isEmpty() || SeekHandOut(local)) return quitting;
   quitting = std::exchange(mIdleLanes, {});
   for (const int lane : quitting) TakeOut(lane);
-  mLanesLeftIdle += int(quitting.size());
   return quitting;
 }
 

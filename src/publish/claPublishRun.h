@@ -194,6 +194,10 @@ class claPublishRun {
   // own, the first lanes, the manifest's second connection), then one every kLoginGapMs, however
   // many connections end at once. A server that ends connection after connection so meets a
   // login every so often, never dozens within a second (which login guards take for an attack).
+  // A connection whose first login of the run gets through (it confirms a second time) gives its
+  // turn back: a host that serves the logins it let in so lets the ramp's next step log in at
+  // once, while a login made again, and any login of a server that ends connections before they
+  // get through, keeps to the pace.
   static constexpr int kLoginBurst = 10;
   static constexpr int kLoginGapMs = 100;
   // How long the login about to be made waits for its turn, in ms; it counts as made then.
@@ -227,7 +231,7 @@ class claPublishRun {
   // A new walk over `connections` transfers at once (1: the run's connection alone): the span,
   // its tiers and the lane count, an empty lanes' book. No lanes when the span holds fewer than
   // two files to send (`local` marks the unchanged ones). The walk opens `firstLanes` of them
-  // (all of them when 0); AnotherLane tells when one more is worth its login.
+  // (all of them when 0); AnotherLanes tells when more are worth their logins.
   void PlanLanes(int connections, claSolvantoInfoFile* local, int firstLanes = 0);
   // The lanes PlanLanes can give the upload list over `connections` before the marks of the
   // unchanged files are known: as many lanes log in ahead of a run. Every file counts as sent but
@@ -254,15 +258,18 @@ class claPublishRun {
   // The run's connection, parked at the span's end, would take files now (StepAt would send it).
   bool RunMayClaim(claSolvantoInfoFile* local);
   int LaneCount() const { return mLaneCount; }
-  // The connections the host took at once, the run's own among them, when it last refused one
-  // more in this walk (the fewest of such); 0 when it refused none.
-  int HostTook() const { return mHostTook; }
-  // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLane added.
+  // The connections the host took at once, the run's own among them, once it refused one more in
+  // this walk: the most logged in at once after a refusal, until no lane is on its way in any
+  // more; the fewest of such over the walk; 0 when it refused none.
+  int HostTook() const;
+  // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLanes added.
   int LanesStarted() const { return mLanesStarted; }
-  // The number of a lane to open now, 0 for none, one at a time: the last one added has logged in
-  // and no host has refused one, files wait for a lane and every lane is busy with the server
-  // (none idle, none held for the confirmations), and the count is below LaneCount.
-  int AnotherLane(claSolvantoInfoFile* local);
+  // How many lanes to open now, numbered on from LanesStarted before the call, 0 for none. A
+  // step doubles the lanes up, as far as LaneCount and the files still waiting go: every lane of
+  // the step before has logged in (or ended) and no host has refused one, files wait for a lane
+  // and every lane is busy with the server (none idle, none held for the confirmations). A host
+  // that caps connections so meets one step's refusals at most, and the count stays below them.
+  int AnotherLanes(claSolvantoInfoFile* local);
   qsizetype SpanBegin() const { return mSpanBegin; }
   qsizetype SpanEnd() const { return mSpanEnd; }
   bool InLaneSpan(qsizetype pos) const;
@@ -490,12 +497,18 @@ class claPublishRun {
   int mLaneCount = 0;
   QElapsedTimer mLoginClock;
   qint64 mLoginTurn = 0;  // on mLoginClock: when the pace has the next login due without a burst
+  std::vector<char> mFirstLoginThrough = std::vector<char>(1, 0);  // per connection, as mLogins
   int mFirstLanes = 0;          // the lanes the walk opens at first
   int mLanesStarted = 0;        // opened so far: the first ones and those added since
-  int mLaneAdded = 0;           // the lane added last, until it has logged in (or ended)
+  int LanesLoggedIn() const;
+  void HostRefused();
+  void SettleHostTook();
+  bool mHostRefused = false;
+  bool mRefusalToSettle = false;
+  int mTookSince = 0;  // the most logged in at once since the last refusal, the run's own among them
+  std::vector<int> mLanesComing;  // the last step's lanes that have not logged in (nor ended)
   bool mLanesCapped = false;    // a lane was refused: the host takes no more
   int mHostTook = 0;
-  int mLanesLeftIdle = 0;  // lanes the host took that went for want of work
   std::vector<Lane> mLanes;     // lane n at n - 1
   std::vector<int> mIdleLanes;
   // The lane files of each tier not handed out (for a lane's share of a tier).

@@ -13,6 +13,7 @@
 #include "claDynamicVariables.h"
 #include "claMedia.h"
 #include "claPage.h"
+#include "claFtpSocket.h"
 #include "claPreferences.h"
 #include "claProject.h"
 #include "claProjectFile.h"
@@ -516,11 +517,12 @@ TEST_F(PublishOnDisplay, ALargeSiteReachesThrottledVsftpdWholeAndARepublishSends
   for (auto it = build.cbegin(); it != build.cend(); ++it)
     EXPECT_TRUE(published.value(it.key()) == it.value()) << it.key().toStdString() << " differs on the server";
   const QString log = ftp.Protocol();
-  // The run's connection, one for each further transfer at once and perhaps one for the
-  // manifest's additions, none of them made again.
+  // The run's connection, one for each further transfer at once (the first ones, and as many more
+  // as the ramp found worth their logins, up to FTP's default) and perhaps one for the manifest's
+  // additions.
   const qsizetype logins = log.count(QStringLiteral("OK LOGIN"));
-  EXPECT_TRUE(logins == 1 + claPreferences::kFtpConnectionsDefault || logins == 2 + claPreferences::kFtpConnectionsDefault)
-      << logins;
+  EXPECT_GE(logins, 1 + claFtpSocket::kFirstFtpConnections) << logins;
+  EXPECT_LE(logins, 2 + claPreferences::kFtpTransfersDefault) << logins;
   EXPECT_FALSE(log.contains(QStringLiteral("reuse"))) << "a data connection was refused for a fresh TLS session";
   EXPECT_FALSE(log.contains(kPassword));
   ASSERT_TRUE(WaitFor([&] { return !Notifications().isEmpty(); }, kWindowMs)) << "no notification of the upload came";

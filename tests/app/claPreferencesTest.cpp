@@ -206,6 +206,7 @@ TEST_F(Preferences, SaveLoadRoundTripOfEveryField) {
   out->SetBookmark(QString(), QStringLiteral("keyless"));
   out->FtpPort = 2121;
   out->FtpConnections = 1;
+  out->FtpTransfers = 20;
   out->PublishedServer = {QStringLiteral("s")};
   out->PublishedUser = {QStringLiteral("u")};
   out->PublishedWorkingDirectoryPath = {QStringLiteral("/w")};
@@ -263,6 +264,7 @@ TEST_F(Preferences, SaveLoadRoundTripOfEveryField) {
   EXPECT_EQ(in->SecurytyScopedBookmarks, out->SecurytyScopedBookmarks);
   EXPECT_EQ(in->FtpPort, 2121);
   EXPECT_EQ(in->FtpConnections, 1);
+  EXPECT_EQ(in->FtpTransfers, 20);
   EXPECT_EQ(in->PublishedServer, out->PublishedServer);
   EXPECT_EQ(in->PublishedUser, out->PublishedUser);
   EXPECT_EQ(in->PublishedWorkingDirectoryPath, out->PublishedWorkingDirectoryPath);
@@ -310,7 +312,7 @@ TEST_F(Preferences, FileHoldsTheFiftySevenEntriesInTheirOrder) {
       "ImportMediaRotateValue AppStoreVoted LastNewsDate ShowDistanceMeasurements DesignMobile "
       "SecurytyScopedBookmarks FtpPort PublishedServer PublishedUser PublishedWorkingDirectoryPath "
       "PublishSavePassword PublishTab PublishTrevaluxUser PathLastProject PathLastComponent MetaTagsTab "
-      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes FtpConnectionsTaken FtpConnections "
+      "UseOldTextEditor TrevaluxCloudRegistered Autosave AutosaveSeconds FtpTrustedCertificates FtpLeftProbes FtpConnectionsTaken FtpConnections FtpTransfers "
       "ServicesAddress VideoEmbedAddresses VideoPreviewAddresses").split(u' ');
   EXPECT_EQ(keys, expected);
 
@@ -452,6 +454,53 @@ TEST_F(Preferences, DamagedFilesLoadWithFallbacks) {
     row.check(*p, defaults);
     EXPECT_EQ(mMessages.size(), row.message ? 1 : 0) << qPrintable(mMessages.join('\n'));
   }
+}
+
+// The counts of connections at once: SFTP's in FtpConnections, FTP's in FtpTransfers, each with its
+// own default. A file from before FtpTransfers held one count for both protocols, written whatever
+// its value: a count the user chose stays FTP's too, the old default gives FTP its own, and what
+// the file says of FtpTransfers wins. A row would lose the user's count, or keep a far FTP run
+// at eight, were the migration wrong.
+TEST_F(Preferences, FtpAndSftpCountsAreReadWrittenAndMigrated) {
+  const auto item = [](const char* key, const char* value) {
+    return QStringLiteral("<item key=\"%1\" type=\"integer\">%2</item>").arg(QLatin1String(key), QLatin1String(value)).toUtf8();
+  };
+  const struct {
+    const char* name;
+    QByteArray items;
+    qint64 sftp, ftp;
+  } rows[] = {
+      {"no file's word: the defaults", QByteArray(), 8, 32},
+      {"an older file at the old default", item("FtpConnections", "8"), 8, 32},
+      {"an older file with the user's count", item("FtpConnections", "3"), 3, 3},
+      {"an older file with the largest count", item("FtpConnections", "32"), 32, 32},
+      {"an older file's count out of range", item("FtpConnections", "0"), 1, 1},
+      {"a newer file: each its own", item("FtpConnections", "8") + item("FtpTransfers", "20"), 8, 20},
+      {"a newer file: FTP at the old default", item("FtpConnections", "5") + item("FtpTransfers", "8"), 5, 8},
+      {"a newer file's FTP count out of range", item("FtpConnections", "8") + item("FtpTransfers", "1000"), 8, 32},
+      {"a newer file's FTP count damaged", item("FtpConnections", "4") + item("FtpTransfers", "many"), 4, 4},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto p = Make();
+    WriteFile(*p, Doc(row.items));
+    p->Load();
+    EXPECT_EQ(p->FtpConnections, row.sftp);
+    EXPECT_EQ(p->FtpTransfers, row.ftp);
+    EXPECT_EQ(p->PublishConnections(true), row.sftp);
+    EXPECT_EQ(p->PublishConnections(false), row.ftp);
+    // Written back, both counts come again as they are.
+    ASSERT_TRUE(p->Save());
+    auto again = Make();
+    again->Load();
+    EXPECT_EQ(again->FtpConnections, row.sftp);
+    EXPECT_EQ(again->FtpTransfers, row.ftp);
+  }
+  // A count the user sets is every protocol's.
+  auto p = Make();
+  p->SetPublishConnections(5);
+  EXPECT_EQ(p->PublishConnections(true), 5);
+  EXPECT_EQ(p->PublishConnections(false), 5);
 }
 
 TEST_F(Preferences, FailedSaveIsReportedInWords) {

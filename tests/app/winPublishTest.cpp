@@ -1687,7 +1687,7 @@ TEST_F(PublishDialog, QuickRepublishTellsTheServersWordsWhenItRefusesTheConnecti
 TEST_F(PublishDialog, TheRefusedFileQuestionHoldsTheRunPastTheIdleLimitAndItsAnswerDecides) {
   for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(2000 + i, char('a' + i)));
   site.Finish();
-  prefs.FtpConnections = 3;
+  prefs.SetPublishConnections(3);
   const int sessions = 1 + 3;  // the run's own connection and its lanes
   prefs.DebugMode = true;      // the window shows the protocol, which tells each session's end
   for (const bool carryOn : {true, false}) {
@@ -2035,7 +2035,7 @@ TEST_F(PublishDialog, AFolderModeTheServerRefusedIsToldAfterTheQuickRepublish) {
 TEST_F(PublishDialog, AStopInTheMiddleOfTheUploadTellsWhatTheNextPublishSends) {
   for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(4000 + i, char('a' + i)));
   site.Finish();
-  prefs.FtpConnections = 1;
+  prefs.SetPublishConnections(1);
   // Each reply a quarter of a second late: the Stop comes while most of the site is still to go.
   server = std::make_unique<claPyFtpd>(remote, log, QString(), 0, QStringList{QStringLiteral("--delay-ms"), QStringLiteral("250")});
   auto w = Dialog();
@@ -2097,7 +2097,7 @@ TEST_F(PublishDialog, QuickRepublishHoldsForTheRefusedFileQuestionPastTheIdleLim
   for (int i = 0; i < 12; ++i) site.Write(QStringLiteral("media/f%1.jpg").arg(i), QByteArray(2000 + i, char('a' + i)));
   site.Finish();
   prefs.FtpSsl = false;
-  prefs.FtpConnections = 3;
+  prefs.SetPublishConnections(3);
   const int sessions = 1 + 3;  // the run's own connection and its lanes
   prefs.DebugMode = true;      // the window shows the protocol, which tells each session's end
   for (const bool carryOn : {true, false}) {

@@ -95,6 +95,20 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     return window.finishedOk;
   }
 
+  // A run as Publish makes it, in the login folder, the counts servers took kept in `taken` (the
+  // preferences' list); it ends before the upload when the login or the listing fails.
+  std::unique_ptr<claPublishWindowServer> PublishTaking(claRecordingWindow& window, QStringList& taken) {
+    auto client = Connect(window);
+    client->TakenConnections = &taken;
+    EXPECT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
+    EXPECT_FALSE(window.finished) << "before the upload; " << Protocol(window);
+    if (window.finished) return client;
+    window.protocol.clear();
+    client->PublishWebsite();
+    EXPECT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+    return client;
+  }
+
   static std::string Protocol(const claRecordingWindow& w) { return w.protocol.join(u'\n').right(4000).toStdString(); }
 
   QStringList Stored() const { return StoredInServerLog(log); }
@@ -919,13 +933,8 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
                                            QStringList{"--refuse-in-a-row", c.point, "4", QString::number(c.count), c.kind});
       QStringList taken;
       claRecordingWindow window = TrustingWindow();
-      auto client = Connect(window);
-      client->TakenConnections = &taken;
-      ASSERT_TRUE(WaitFor([&] { return window.fileLists > 0 || window.finished; }, 20000)) << Protocol(window);
-      ASSERT_FALSE(window.finished) << Protocol(window);
-      window.protocol.clear();
-      client->PublishWebsite();
-      ASSERT_TRUE(WaitFor([&] { return window.finished; }, kPublishRun, "the run's end")) << Protocol(window);
+      const auto client = PublishTaking(window, taken);
+      ASSERT_TRUE(window.finished) << Protocol(window);
       const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n');
       EXPECT_EQ(served.filter(QStringLiteral("REFUSED IN A ROW")).size(), c.count) << "the server's refusals were not all met";
       const int remembered = claPublishDialogRules::ConnectionsTaken(taken, client->Address, client->Port, client->User);
@@ -974,63 +983,111 @@ TEST_P(FtpPublish, ACheckFileNeverSentIsNotNamedAsLeft) {
   EXPECT_FALSE(claPublishEvents::Read(*client, claPublishEvents::Owner::Window, false, true).probeLeft);
 }
 
-// Asked for more connections than FTP opens at first, the run opens one more at a time, each once
-// the last has logged in, while every lane is busy with the server, until a host that takes
-// twelve from one address refuses one: only that one is refused, the run goes on over what the
-// server took, says so once, and the server is byte for byte the build, each file stored once.
-TEST_P(FtpPublish, MoreConnectionsOpenOneAtATimeUntilTheHostRefusesOne) {
+// At FTP's default count the run opens the first lanes, then doubles them while every lane is
+// busy with the server, each step once the one before has logged in, until a host that caps
+// connections per address refuses: every connection up to the cap is taken, the refusals are
+// those of the one step that crossed it (none after it), the run goes on over what the server
+// took, says so once, remembers it for the account, and the server is byte for byte the build,
+// each file stored once. With no cap below the count it reaches the count in two steps.
+TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
   MakeSite();
   // Enough files that the lanes are still busy when the host's limit is reached, also where the
   // logins are paced and the machine is fast.
   for (int i = 0; i < 2000; ++i)
     site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * (i % 400), char('a' + i % 26)));
   site.Finish();
-  connections = claFtpSocket::kMaxConnections;
-  server.reset();
-  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--max-cons-per-ip", "12", "--log-sessions"});
-  claRecordingWindow window = TrustingWindow();
-  ASSERT_TRUE(Publish(window)) << lastError.toStdString() << Protocol(window);
-  ExpectRemoteIsTheBuild();
-  EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), 1) << Protocol(window);
+  connections = 0;  // the protocol's default
+  // The connections up before each step (the run's own, its manifest's second one, the lanes).
+  const int first = 2 + claFtpSocket::kFirstFtpConnections;
+  struct Row {
+    int cap;         // connections from one address; 0: none
+    int mostRefused; // the step that crosses the cap
+  };
+  for (const Row row : {Row{2, first - 2}, Row{5, first - 5}, Row{12, first + claFtpSocket::kFirstFtpConnections - 12},
+                        Row{20, 2 + claFtpSocket::kDefaultFtpConnections - 20}, Row{0, 0}}) {
+    SCOPED_TRACE(row.cap);
+    server.reset();
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QFile::resize(log, 0);
+    QStringList faults{"--log-sessions"};
+    if (row.cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(row.cap);
+    server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
+    QStringList taken;
+    claRecordingWindow window = TrustingWindow();
+    const auto client = PublishTaking(window, taken);
+    ASSERT_TRUE(window.finished) << Protocol(window);
+    ASSERT_TRUE(window.finishedOk) << client->LastError().toStdString() << Protocol(window);
+    ExpectRemoteIsTheBuild();
+    EXPECT_EQ(window.protocol.filter(QStringLiteral("the upload goes over fewer")).size(), row.cap ? 1 : 0) << Protocol(window);
 
+    QSet<QString> lanes;
+    for (const QString& line : std::as_const(window.protocol)) {
+      QString lane;
+      if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
+    }
+    const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    qsizetype opened = 0;
+    for (const QString& line : served)
+      if (line.startsWith(QStringLiteral("OPENED "))) opened = std::max<qsizetype>(opened, line.mid(7).toInt());
+    const qsizetype refused = served.filter(QRegularExpression(QStringLiteral("^REFUSED$"))).size();
+    const std::string sessions =
+        served.filter(QRegularExpression(QStringLiteral("^(OPENED|REFUSED|LOGGED)"))).join(u' ').toStdString();
+    const QStringList steps = window.protocol.filter(QStringLiteral("every connection waits for the server"));
+    if (row.cap) {
+      // Every connection up to the cap was taken, the run's own and its second one among them (and
+      // one more where a lane that left for want of work freed its place).
+      EXPECT_GE(opened, row.cap) << sessions;
+      EXPECT_GE(refused, 1) << sessions;
+      EXPECT_LE(refused, row.mostRefused) << sessions;
+      const int remembered = claPublishDialogRules::ConnectionsTaken(taken, client->Address, client->Port, client->User);
+      EXPECT_GE(remembered, row.cap - 1);
+      EXPECT_LE(remembered, row.cap);
+    } else {
+      EXPECT_EQ(refused, 0) << sessions;
+      // Past the second step; a lane that went for want of work at a tier's end is not doubled.
+      EXPECT_GT(lanes.size(), 2 * claFtpSocket::kFirstFtpConnections) << sessions;
+      EXPECT_LE(lanes.size(), claFtpSocket::kDefaultFtpConnections) << sessions;
+      EXPECT_TRUE(taken.isEmpty());
+    }
+    // Each lane taken stored files, but one of the last step that came in after the work ran out.
+    EXPECT_GE(lanes.size(), std::max<qsizetype>(1, opened - 4)) << sessions;
+    // Doubling: eight, sixteen, thirty-two; no step after a refusal.
+    EXPECT_LE(steps.size(), 2) << Protocol(window);
+    if (row.cap && row.cap <= first) EXPECT_EQ(steps.size(), 0) << Protocol(window);
+    if (!row.cap) EXPECT_EQ(steps.size(), 2) << Protocol(window);
+
+    QHash<QString, int> stores;
+    for (const QString& line : served)
+      if (line.startsWith(QStringLiteral("STOR "))) ++stores[line.mid(5)];
+    for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
+      if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
+      EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored more than once";
+    }
+  }
+}
+
+// A far server (30 ms each way): at FTP's default count the run reaches all of it, none refused,
+// and the far link takes the site whole.
+TEST_P(FtpPublish, AFarServerGetsTheDefaultCountOfConnections) {
+  MakeSite();
+  for (int i = 0; i < 600; ++i)
+    site.Write(QStringLiteral("media/f%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(2000 + 7 * (i % 300), char('a' + i % 26)));
+  site.Finish();
+  connections = 0;
+  server.reset();
+  server = std::make_unique<claPyFtpd>(remote, log, pem, 0, QStringList{"--delay-ms", "30", "--log-sessions"});
+  claRecordingWindow window = TrustingWindow();
+  ASSERT_TRUE(Publish(window, nullptr, 120000)) << lastError.toStdString() << Protocol(window);
+  ExpectRemoteIsTheBuild();
   QSet<QString> lanes;
   for (const QString& line : std::as_const(window.protocol)) {
     QString lane;
     if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
   }
-  const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
-  // Numbered as they came (the log may begin after the run's own connection's).
-  qsizetype opened = 0;
-  for (const QString& line : served)
-    if (line.startsWith(QStringLiteral("OPENED "))) opened = std::max<qsizetype>(opened, line.mid(7).toInt());
-  EXPECT_EQ(served.filter(QRegularExpression(QStringLiteral("^REFUSED$"))).size(), 1) << "the ramp stops at a refusal";
-  // Every connection made was taken, up to the host's limit: the run's own, the manifest's
-  // second one when it got in, and the lanes; each lane taken stored files.
-  EXPECT_EQ(opened, 12) << served.filter(QRegularExpression(QStringLiteral("^(OPENED|REFUSED|LOGGED)"))).join(u' ').toStdString();
-  EXPECT_GE(lanes.size(), opened - 2);
-  EXPECT_LE(lanes.size(), opened - 1);
-  // The lanes past the first were opened one by one: each taken, and the one refused.
-  const qsizetype added = window.protocol.filter(QStringLiteral("every connection waits for the server")).size();
-  EXPECT_EQ(added, lanes.size() - claFtpSocket::kFirstFtpConnections + 1) << Protocol(window);
-  // One at a time: once the first lanes are in, no lane comes while the one before it has not
-  // logged in yet. The manifest's second connection opens on its own, in the midst of them: at
-  // most its login may be under way beside.
-  int notIn = 0;
-  for (const QString& line : served) {
-    const bool comes = line.startsWith(QStringLiteral("OPENED ")) || line == u"REFUSED";
-    if (comes && line.mid(7).toInt() > claFtpSocket::kFirstFtpConnections + 2)
-      EXPECT_LE(notIn, 1) << line.toStdString() << " came before the one before it logged in";
-    if (line.startsWith(QStringLiteral("OPENED "))) ++notIn;
-    if (line == u"LOGGED IN") notIn = std::max(0, notIn - 1);
-  }
-
-  QHash<QString, int> stores;
-  for (const QString& line : served)
-    if (line.startsWith(QStringLiteral("STOR "))) ++stores[line.mid(5)];
-  for (auto it = stores.cbegin(); it != stores.cend(); ++it) {
-    if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
-    EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored more than once";
-  }
+  EXPECT_EQ(lanes.size(), claFtpSocket::kDefaultFtpConnections) << Protocol(window);
+  EXPECT_EQ(window.protocol.filter(QStringLiteral("every connection waits for the server")).size(), 2) << Protocol(window);
+  EXPECT_TRUE(window.protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty()) << Protocol(window);
 }
 
 // A connection whose every transfer the server cuts (426) hands its file to the others, which

@@ -44,6 +44,8 @@ TEST(Vsftpd, AnFtpsPublishResumesTheSessionOnEveryDataConnection) {
       {"several connections", claFtpSocket::kDefaultConnections, {}, 1 + claFtpSocket::kDefaultConnections,
        2 + claFtpSocket::kDefaultConnections},
       {"two sessions per address", claFtpSocket::kDefaultConnections, "max_per_ip=2\n", 1, 2},
+      // FTP's default count (0: the protocol's), against a host that takes five.
+      {"five sessions per address at FTP's default count", 0, "max_per_ip=5\n", 2, 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
