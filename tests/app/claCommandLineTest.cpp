@@ -2051,7 +2051,7 @@ TEST_F(CommandLine, AServerThatStopsAnsweringEndsTheRunSoonWithFewLogins) {
     EXPECT_FALSE(commands.filter(QRegularExpression(QStringLiteral("^(STALLED|SILENT) "))).isEmpty())
         << "the server's fault was never met; " << told.toStdString();
     EXPECT_GE(commands.count(QStringLiteral("PASS ****")), 1) << told.toStdString();
-    EXPECT_LE(commands.count(QStringLiteral("PASS ****")), 4 * claFtpSocket::kDefaultConnections) << told.toStdString();
+    EXPECT_LE(commands.count(QStringLiteral("PASS ****")), 2 * claFtpSocket::kDefaultFtpConnections) << told.toStdString();
     EXPECT_LT(took, qint64(60000 * claTestTimeScale())) << told.toStdString();
     // Whether a probe sent could go depends on which connection met the last silence; either
     // way the run says it.
@@ -2220,7 +2220,7 @@ TEST_F(CommandLine, PublishLeavesNoBuildBehindHoweverItEnds) {
 // says so in its log), not once the upload begins. A run that then does not publish (the folder
 // holds another website, or is not there) ends every one of them with a QUIT and sends nothing.
 TEST_F(CommandLine, ExtraConnectionsLogInWhileTheManifestIsReadAndQuitWhenNothingIsPublished) {
-  const int lanes = claFtpSocket::kDefaultConnections;
+  const int lanes = claFtpSocket::kFirstFtpConnections;
   const struct {
     const char* name;
     const char* folder;
