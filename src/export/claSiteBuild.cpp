@@ -281,6 +281,8 @@ struct claSiteBuild::Round {
       : project(p), website(w), singlePage(onePage), oneThread(alone), readers(r), pictures(w) {}
   ~Round() {
     if (freeing.joinable()) freeing.join();
+    // What the pages' threads sent back to this one, which may live on after the build.
+    claFreeAtHome::Drain();
   }
 
   void LetGo() {
@@ -694,6 +696,7 @@ bool claSiteBuild::Pages(Round& round) {
   }
   mProgress->Value = pages;
   round.LetGo();
+  claFreeAtHome::Drain();
   if (round.writer) round.writer->Finish();
   return true;
 }
