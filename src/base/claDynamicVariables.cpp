@@ -7,6 +7,7 @@
 #include "claPropertyJournal.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -50,6 +51,34 @@ class FoldedKey {
   QString mJoined;
   QString mLonger;
   QStringView mView;
+};
+
+// The names code looks keys up by, remembered per thread by where the key's text lies: a call site
+// passes the same literal each time, and the name then stands for the folding, hashing and
+// comparing of its text. Only a name whose text is the key's own, character for character, is
+// taken, so a buffer that holds another text by now finds nothing here and is folded as ever; and
+// only a pinned name, which lives for the run, is remembered.
+class RecentKeys {
+ public:
+  static const claKeyName* Of(QStringView key) {
+    const claKeyName* name = Slot(key);
+    if (!name || name->text.size() != key.size() ||
+        std::memcmp(name->text.utf16(), key.utf16(), size_t(key.size()) * sizeof(char16_t)) != 0)
+      return nullptr;
+    return name;
+  }
+  static void Keep(QStringView key, const claKeyName* name) {
+    if (!name->pinned.load(std::memory_order_relaxed) || QStringView(name->text) != key) return;
+    Slot(key) = name;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  static const claKeyName*& Slot(QStringView key) {
+    thread_local std::array<const claKeyName*, kSlots> tSlots{};
+    const auto at = reinterpret_cast<quintptr>(key.utf16());
+    return tSlots[size_t((at >> 1) ^ (at >> 10) ^ quintptr(key.size()) * 31) & (kSlots - 1)];
+  }
 };
 }  // namespace
 
@@ -121,8 +150,11 @@ qsizetype claDynamicVariables::FindFolded(QStringView folded, size_t hash) const
 
 qsizetype claDynamicVariables::Find(QStringView key) const {
   if (!mSlots) return -1;
+  if (const claKeyName* name = RecentKeys::Of(key)) return FindName(name);
   const FoldedKey folded(key);
-  return FindFolded(folded.View(), claKeyNames::HashOf(folded.View()));
+  const qsizetype i = FindFolded(folded.View(), claKeyNames::HashOf(folded.View()));
+  if (i >= 0) RecentKeys::Keep(key, NameAt(i));
+  return i;
 }
 
 qsizetype claDynamicVariables::Find(QStringView prefix, QStringView name) const {

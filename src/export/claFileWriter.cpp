@@ -54,26 +54,58 @@ int claFileWriter::ThreadsForBuild() {
 
 void claFileWriter::Write(std::unique_ptr<claTextFile> file) {
   if (mLanes.empty()) {
-    std::exception_ptr error;
-    try {
-      file->Close();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    if (!error) return;
-    const std::lock_guard<std::mutex> lock(mLock);
-    if (!mFailed.load(std::memory_order_relaxed)) mFirstError = error;
-    mFailed.store(true, std::memory_order_release);
+    KeepFailure(WriteNow(*file));
     return;
   }
   Lane& lane = *mLanes[size_t(qHash(file->OutputFile()) % mLanes.size())];
   std::vector<std::unique_ptr<claTextFile>> done;
   std::unique_lock<std::mutex> lock(mLock);
-  mRoom.wait(lock, [&lane] { return lane.queue.size() < kQueuedPerLane; });
-  lane.queue.push_back(std::move(file));
+  for (;;) {
+    if (lane.queue.size() < kQueuedPerLane) {
+      lane.queue.push_back(std::move(file));
+      done.swap(mDone);
+      lock.unlock();
+      lane.wake.notify_one();
+      return;
+    }
+    // The lane is behind: rather than wait for it, the thread that hands the file over writes it
+    // itself, so a slow file system costs the pages' threads work instead of idle time. Only a
+    // file whose name nothing on the lane's way holds: one name's files keep their order.
+    if (!lane.Holds(file->OutputFile())) break;
+    mRoom.wait(lock);
+  }
+  lane.outside.push_back(file->OutputFile());
   done.swap(mDone);
   lock.unlock();
-  lane.wake.notify_one();
+  const std::exception_ptr error = WriteNow(*file);
+  lock.lock();
+  lane.outside.erase(std::find(lane.outside.begin(), lane.outside.end(), file->OutputFile()));
+  lock.unlock();
+  KeepFailure(error);
+  // The lane may wait for this name, and a thread for room on the lane.
+  lane.wake.notify_all();
+  mRoom.notify_all();
+}
+
+std::exception_ptr claFileWriter::WriteNow(claTextFile& file) {
+  try {
+    file.Close();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+void claFileWriter::KeepFailure(const std::exception_ptr& error) {
+  if (!error) return;
+  const std::lock_guard<std::mutex> lock(mLock);
+  if (!mFailed.load(std::memory_order_relaxed)) mFirstError = error;
+  mFailed.store(true, std::memory_order_release);
+}
+
+bool claFileWriter::Lane::Holds(const QString& name) const {
+  return (busy && busyName == name) || std::find(outside.begin(), outside.end(), name) != outside.end() ||
+         std::any_of(queue.begin(), queue.end(), [&name](const auto& f) { return f->OutputFile() == name; });
 }
 
 bool claFileWriter::Failed() const { return mFailed.load(std::memory_order_acquire); }
@@ -82,7 +114,8 @@ void claFileWriter::Wait() {
   std::vector<std::unique_ptr<claTextFile>> done;
   std::unique_lock<std::mutex> lock(mLock);
   mRoom.wait(lock, [this] {
-    return std::all_of(mLanes.begin(), mLanes.end(), [](const auto& l) { return l->queue.empty() && !l->busy; });
+    return std::all_of(mLanes.begin(), mLanes.end(),
+                       [](const auto& l) { return l->queue.empty() && !l->busy && l->outside.empty(); });
   });
   done.swap(mDone);
 }
@@ -96,27 +129,30 @@ void claFileWriter::Finish() {
 void claFileWriter::Run(Lane& lane) {
   std::unique_lock<std::mutex> lock(mLock);
   while (true) {
-    lane.wake.wait(lock, [&] { return mStop || !lane.queue.empty(); });
+    // A file whose name a thread is writing outside the lane waits for that write: it came later.
+    lane.wake.wait(lock, [&] {
+      if (lane.queue.empty()) return mStop;
+      const QString& name = lane.queue.front()->OutputFile();
+      return std::find(lane.outside.begin(), lane.outside.end(), name) == lane.outside.end();
+    });
     if (lane.queue.empty()) return;  // stopped, and nothing left
     std::unique_ptr<claTextFile> file = std::move(lane.queue.front());
     lane.queue.pop_front();
     lane.busy = true;
+    lane.busyName = file->OutputFile();
     lock.unlock();
     mRoom.notify_all();
-    std::exception_ptr error;
-    try {
-      file->Close();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    const std::exception_ptr error = WriteNow(*file);
     const bool failed = error != nullptr;
     lock.lock();
-    // The file's memory goes back on the build's thread, which made it: freed here, it would take
-    // the lock of the build thread's heap while that thread allocates the next page.
+    // The file's memory goes back on a thread that hands files over, not on the lane's: freed
+    // here, it would take the lock of the heap of the thread that made it while that thread
+    // allocates its next page.
     mDone.push_back(std::move(file));
     lane.busy = false;
     if (failed && !mFailed.load(std::memory_order_relaxed)) mFirstError = error;
     if (failed) mFailed.store(true, std::memory_order_release);
-    if (lane.queue.empty()) mRoom.notify_all();
+    // Room for a thread waiting on the lane, or on one of the names it held.
+    mRoom.notify_all();
   }
 }

@@ -23,7 +23,8 @@ class claTextFile;
 // its thread), so a later document under a name an earlier one took replaces it as before. The run
 // hands over no more than a few files per thread ahead: documents are not kept for the whole site.
 //
-// Threads: Write, Failed and Finish are called from the build's thread only. The lanes' threads
+// Threads: Write and Failed from any thread of the build (a page's commit hands its file over on
+// whichever thread commits it); Finish and Wait from the build's thread once nothing hands over. The lanes' threads
 // are threads of `budget` while the writer lives, as every thread that works beside the build.
 class claFileWriter {
  public:
@@ -41,8 +42,9 @@ class claFileWriter {
   // file system.
   static int ThreadsForBuild();
 
-  // Hands over a file that waits for its write (claTextFile::Close); blocks while its thread has a
-  // full queue.
+  // Hands over a file that waits for its write (claTextFile::Close). While its lane's queue is
+  // full the calling thread writes the file itself, unless a file of the same name is still on
+  // the lane's way: then it waits for that one.
   void Write(std::unique_ptr<claTextFile> file);
   // Whether a write has failed so far; the run stops at its next check then.
   bool Failed() const;
@@ -57,10 +59,16 @@ class claFileWriter {
   struct Lane {
     std::deque<std::unique_ptr<claTextFile>> queue;
     bool busy = false;
+    QString busyName;               // the file the lane's thread writes, while busy
+    std::vector<QString> outside;   // files of the lane written by the threads that handed them over
+    // Whether a file of `name` is on the lane's way (queued, being written, or written outside).
+    bool Holds(const QString& name) const;
     std::condition_variable wake;  // work for the lane's thread, or the end
     std::thread thread;
   };
   void Run(Lane& lane);
+  static std::exception_ptr WriteNow(claTextFile& file);
+  void KeepFailure(const std::exception_ptr& error);
 
   claThreadBudget& mBudget;
   mutable std::mutex mLock;

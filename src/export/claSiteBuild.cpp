@@ -9,6 +9,7 @@
 #include "claEmbeddedFonts.h"
 #include "claException.h"
 #include "claFileWriter.h"
+#include "claFreeAtHome.h"
 #include "claHost.h"
 #include "claHeldByTarget.h"
 #include "claHtmlFile.h"
@@ -58,6 +59,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -294,13 +296,17 @@ struct claSiteBuild::Round {
   // By text: whether it is among `release`, which a page side by side lets go of once it is written.
   std::vector<char> releasable;
   // The texts of the window before are freed on a thread of their own while the pages go on; one
-  // window's at a time, and all of them before the round ends.
+  // window's at a time, and all of them before the round ends. Those a page's thread built ahead
+  // go back to it instead (claFreeAtHome): `builtBy`, for the window whose pages are exported.
   std::thread freeing;
+  std::unordered_map<const claItemText*, claFreeAtHome::HomeRef> builtBy;
 
   Round(claProject& p, claCreateWebsite& w, bool onePage, bool alone, Readers r)
       : project(p), website(w), singlePage(onePage), oneThread(alone), readers(r), pictures(w) {}
   ~Round() {
     if (freeing.joinable()) freeing.join();
+    // What the pages' threads sent back to this one, which may live on after the build.
+    claFreeAtHome::Drain();
   }
 
   void LetGo() {
@@ -309,7 +315,7 @@ struct claSiteBuild::Round {
     if (singlePage || oneThread) {
       claItemText::ReleaseBuilt(release);
     } else if (!release.empty()) {
-      auto parts = std::make_shared<claItemText::Released>(claItemText::TakeBuilt(release));
+      auto parts = std::make_shared<claItemText::Released>(SendHome(release));
       try {
         freeing = std::thread([parts = std::move(parts)]() mutable { parts.reset(); });
       } catch (...) {
@@ -328,7 +334,29 @@ struct claSiteBuild::Round {
     if (page < prepared.pageTextEnd.size())
       for (size_t t = page ? prepared.pageTextEnd[page - 1] : 0; t < prepared.pageTextEnd[page]; ++t)
         if (t < releasable.size() && releasable[t]) own.push_back(prepared.texts[t]);
-    return claItemText::TakeBuilt(own);
+    return SendHome(own);
+  }
+
+  // Takes what `texts` built out of them: the parts a page's thread built ahead are sent back to
+  // that thread to be freed there; the others are answered, for the caller to free.
+  claItemText::Released SendHome(const std::vector<claItemText*>& texts) const {
+    if (builtBy.empty()) return claItemText::TakeBuilt(texts);
+    std::vector<claItemText*> unknown;
+    std::vector<std::pair<const claFreeAtHome::Home*, claItemText*>> homed;
+    for (claItemText* text : texts) {
+      const auto it = builtBy.find(text);
+      if (it == builtBy.end() || !it->second) unknown.push_back(text);
+      else homed.emplace_back(it->second.get(), text);
+    }
+    std::stable_sort(homed.begin(), homed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t begin = 0; begin < homed.size();) {
+      size_t end = begin;
+      std::vector<claItemText*> group;
+      while (end < homed.size() && homed[end].first == homed[begin].first) group.push_back(homed[end++].second);
+      claFreeAtHome::SendValue(builtBy.at(group.front()), claItemText::TakeBuilt(group));
+      begin = end;
+    }
+    return claItemText::TakeBuilt(unknown);
   }
 
   // What the window at `at` prepares: its texts, those of its pages' own areas, and the areas whose
@@ -391,6 +419,7 @@ struct claSiteBuild::Round {
     std::vector<claPageArea*> areas;
     std::optional<claItemGrowth::MeasuredSideBySide> measured;
     std::optional<claStagedWork> work;
+    std::vector<claFreeAtHome::HomeRef> builtBy;  // by text: the thread that built it
   };
   // The work of the next window, for the pages' threads to share; none after the last window.
   std::unique_ptr<Ahead> PrepareAhead() {
@@ -402,6 +431,7 @@ struct claSiteBuild::Round {
     ahead->texts = claItemText::NotBuilt(parts.texts);
     ahead->areas = std::move(parts.areas);
     ahead->measured.emplace(claItemGrowth::ItemsOf(ahead->areas), claItemGrowth::MeasuredSideBySide::Later{});
+    ahead->builtBy.resize(ahead->texts.size());
     // Small shares: a page's thread that takes one keeps its page waiting no longer than that.
     constexpr size_t kShare = 16;
     Ahead& a = *ahead;
@@ -411,7 +441,11 @@ struct claSiteBuild::Round {
                         const claVarSetScope baseValues(0);
                         const claStyledText::SharedWordWidths shared;
                         // A text that fails is tried again on the build's own thread before its page.
-                        for (size_t i = begin; i < end; ++i) a.texts[i]->PrepareExport();
+                        const claFreeAtHome::HomeRef here = claFreeAtHome::Here();
+                        for (size_t i = begin; i < end; ++i) {
+                          a.texts[i]->PrepareExport();
+                          a.builtBy[i] = here;
+                        }
                       }});
     // The needs are measured from the texts built.
     stages.push_back({a.measured->Items(), kShare, [&a](size_t begin, size_t end) { a.measured->Measure(begin, end); }});
@@ -429,6 +463,8 @@ struct claSiteBuild::Round {
   void Adopt(Ahead& ahead) {
     LetGo();
     release = std::move(ahead.release);
+    builtBy.clear();
+    for (size_t i = 0; i < ahead.texts.size(); ++i) builtBy.emplace(ahead.texts[i], std::move(ahead.builtBy[i]));
     ++window;
   }
 
@@ -689,6 +725,7 @@ bool claSiteBuild::Pages(Round& round) {
   }
   mProgress->Value = pages;
   round.LetGo();
+  claFreeAtHome::Drain();
   if (round.writer) round.writer->Finish();
   return true;
 }
@@ -779,25 +816,6 @@ struct claSiteBuild::HeldPage {
   }
 };
 
-// The pages a thread exported, committed by whichever thread: handed back to be freed on the
-// thread that made them, before its next page, as the allocator serves each thread from a heap of
-// its own and a free on another thread waits for that heap's lock.
-struct claSiteBuild::SpentPages {
-  std::mutex lock;
-  std::vector<std::shared_ptr<HeldPage>> pages;
-  void Keep(std::shared_ptr<HeldPage> page) {
-    const std::lock_guard guard(lock);
-    pages.push_back(std::move(page));
-  }
-  void Free() {
-    std::vector<std::shared_ptr<HeldPage>> spent;
-    {
-      const std::lock_guard guard(lock);
-      spent.swap(pages);
-    }
-  }
-};
-
 // The pages after the first, a window of texts at a time, each window's pages exported side by
 // side on the processors and committed in page order: each page hands its commit over
 // (claPageTurns) for its styles, its file and whatever else depends on the pages before it, and its
@@ -833,11 +851,9 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     // The styles of the pages handed over in a row go into the registry under one hold of it.
     std::optional<claStylesheets::CommitHold> hold;
     turns.MergeRuns([&hold, &w] { hold.emplace(*w.Style); }, [&hold] { hold.reset(); });
-    std::atomic<size_t> next{0}, threads{0};
+    std::atomic<size_t> next{0};
     std::atomic<bool> oneAfterTheOther{false};
-    std::vector<SpentPages> spent(size_t(std::max(claThreadBudget::Process().Threads(), 1)));
     const auto work = [&] {
-      SpentPages& own = spent[std::min(threads.fetch_add(1), spent.size() - 1)];
       claVarSetScope baseValues(0);
       const claItemText::PreparedExportScope textsPrepared;
       // A thread takes its pages in page order, so what its memos hold came from pages before.
@@ -860,12 +876,13 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
         const size_t k = next.fetch_add(1);
         if (k >= count) return;
         const size_t number = firstNumber + k;
-        own.Free();
+        // What this thread made and others finished with (its pages, the texts it built ahead).
+        claFreeAtHome::Drain();
         try {
           turns.AwaitRoom(number);
           const claPageTurns::Page current(turns, number);
           const claMedia::PagePictures pictures(mProject.Media());
-          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], turns, own);
+          ExportSideBySide(round, *mProject.Page[size_t(pages[at + k])], turns);
           mProgress->Value = pages[at + k];
         } catch (const claPageTurns::Stopped&) {
           return;
@@ -879,7 +896,7 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
     // The pages' threads come from the budget the galleries' renderings share; `work` catches
     // what its pages throw, so the threads that started finish the pages between them.
     crew.Run(count - 1, work);
-    for (SpentPages& left : spent) left.Free();
+    claFreeAtHome::Drain();
     if (aheadFailure) std::rethrow_exception(aheadFailure);
     if (oneAfterTheOther) throw OneAfterTheOther{};
     if (const std::exception_ptr failure = turns.Failure()) {
@@ -896,8 +913,10 @@ bool claSiteBuild::PagesSideBySide(Round& round, const std::vector<qint64>& page
   return true;
 }
 
-void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& turns, SpentPages& spent) {
+void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& turns) {
   claCreateWebsite& w = round.website;
+  // The page is freed on this thread, which made it, whichever thread commits it.
+  const claFreeAtHome::HomeRef home = claFreeAtHome::Here();
   const auto held = std::make_shared<HeldPage>();
   const auto drop = [held] { held->Drop(); };
   // The page's file is made up to its last byte before the page's turn; the writer gets it then.
@@ -938,7 +957,7 @@ void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& t
     }
     return held->merged;
   };
-  const auto commit = [this, &round, &page, &w, &turns, &spent, held, commitStyles] {
+  const auto commit = [this, &round, &page, &w, &turns, home, held, commitStyles] {
     if (held->mergeError) std::rethrow_exception(held->mergeError);
     if (w.CancelBuild) {
       held->Drop();
@@ -960,7 +979,7 @@ void claSiteBuild::ExportSideBySide(Round& round, claPage& page, claPageTurns& t
     // and the texts of its own area that its window built (no other page exports them), which
     // would otherwise stay until the window's last page is written.
     held->texts = round.TakeOwnTexts(round.pagesBuilt);
-    spent.Keep(held);
+    claFreeAtHome::Send(home, held);
     PageWritten(round);
   };
   turns.Finished(

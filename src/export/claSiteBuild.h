@@ -140,8 +140,7 @@ class claSiteBuild {
   void BuildPage(Round& round, claPage& page);
   bool PagesSideBySide(Round& round, const std::vector<qint64>& pages);
   struct HeldPage;
-  struct SpentPages;
-  void ExportSideBySide(Round& round, claPage& page, claPageTurns& turns, SpentPages& spent);
+  void ExportSideBySide(Round& round, claPage& page, claPageTurns& turns);
   // The page exported into `file`, its styles into a journal of its own, which it answers. With
   // `hold` the file is made to its last byte too, held until it is released to the writer.
   std::unique_ptr<claStyleJournal> ExportPage(Round& round, claPage& page, std::optional<claTextFile>& file,

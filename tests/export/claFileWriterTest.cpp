@@ -14,7 +14,11 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 QByteArray Read(const QString& path) {
@@ -234,4 +238,47 @@ TEST(FileWriter, ALaneThatCannotStartGivesItsRoomBackToTheBudget) {
   }
   EXPECT_EQ(budget.Busy(), 0);
   ExpectPages(temp, 20);
+}
+
+// A lane held up by one slow file (here a pipe nobody reads yet, a disk that stalls in a real
+// build) kept every thread that handed files over waiting for its queue, however many processors
+// sat idle: the threads that hand files over write them themselves, and the lane's files keep
+// their order.
+TEST(FileWriter, ALaneHeldUpByOneFileLetsTheThreadsThatHandOverWriteTheirOwn) {
+  QTemporaryDir temp;
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const QByteArray slow(1 << 20, 's');  // far more than a pipe holds
+  claFileWriter writer(1);
+  {
+    claTextFile held(QStringLiteral("/proc/self/fd/%1").arg(pipe[1]), QDateTime(), QStringConverter::Utf8, &writer);
+    held.WriteUtf8(slow);
+    held.Close();
+  }
+  constexpr int kFiles = 40;  // many times what the lane queues
+  std::promise<void> handedOver;
+  std::future<void> handed = handedOver.get_future();
+  std::thread hands([&] {
+    WritePages(writer, temp, kFiles);
+    handedOver.set_value();
+  });
+  // The lane is still in its first file: nobody read the pipe yet.
+  const bool wroteThemselves = handed.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  EXPECT_TRUE(wroteThemselves) << "the thread handing files over waited for the held-up lane";
+  int onTheDisk = 0;
+  for (int n = 0; n < kFiles; ++n) onTheDisk += QFileInfo::exists(temp.filePath(QStringLiteral("page%1.html").arg(n)));
+  if (wroteThemselves) EXPECT_GT(onTheDisk, 0) << "written while the lane was held up";
+  QByteArray read;
+  char buffer[65536];
+  while (read.size() < slow.size()) {
+    const ssize_t n = ::read(pipe[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    read.append(buffer, n);
+  }
+  hands.join();
+  writer.Finish();
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_EQ(read, slow);
+  ExpectPages(temp, kFiles);
 }
