@@ -411,7 +411,8 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
           else if (entry.Name == claServerFileNames::kManifestAside) aside = &entry;
         }
         const auto read = [&](const claSftpClient::Entry& entry) {
-          result.HasManifest = ssh.Download(InFolder(listed, entry.Name), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
+          result.HasManifest =
+              ssh.Download(InFolder(listed, entry.Name), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes, entry.Size);
           result.ManifestTooLarge = !result.HasManifest && entry.Size > claFtpDataSocket::kMaxDownloadBytes;
         };
         if (live) read(*live);
