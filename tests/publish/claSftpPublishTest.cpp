@@ -90,6 +90,15 @@ class SftpPublish : public ::testing::Test {
     return window.finishedOk;
   }
 
+  // A session of the test's own, at the server (or `port`), with the fixture's keys (or `keys`).
+  void Aim(claSftpClient& client, quint16 port = 0, const QString& keys = {}) {
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = port ? port : server->Port;
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = keys.isEmpty() ? ssh + QStringLiteral("/keys") : keys;
+  }
+
   // The window's settings of a client before it connects: the server, the login, the site.
   void Prepare(claPublishWindowServer& client, claRecordingWindow& window, const Login& login) {
     client.Parent = &window;
@@ -357,11 +366,7 @@ TEST_F(SftpPublish, AServerKilledUnderALoginOrAListingIsToldAsTheConnectionsEnd)
     SCOPED_TRACE(loggedIn ? "the listing" : "the login");
     ASSERT_NO_FATAL_FAILURE(RestartServer());
     claSftpClient client;
-    client.Host = QStringLiteral("127.0.0.1");
-    client.Port = server->Port;
-    client.User = QStringLiteral("site");
-    client.KnownHostsFile = knownHosts;
-    client.KeyFolder = ssh + QStringLiteral("/keys");
+    Aim(client);
     ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen) << client.LastError().toStdString();
     ASSERT_TRUE(client.AcceptHostKey(false));
     if (loggedIn) ASSERT_EQ(client.LoginKey(), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
@@ -402,11 +407,7 @@ TEST_F(SftpPublish, AFileIsReadWithManyRequestsOnTheirWayAndItsListedSizeChecksW
   WriteAll(file, whole);
   WriteAll(remote + QStringLiteral("/empty.txt"), QByteArray());
   claSftpClient client;
-  client.Host = QStringLiteral("127.0.0.1");
-  client.Port = server->Port;
-  client.User = QStringLiteral("site");
-  client.KnownHostsFile = knownHosts;
-  client.KeyFolder = ssh + QStringLiteral("/keys");
+  Aim(client);
   ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen) << client.LastError().toStdString();
   ASSERT_TRUE(client.AcceptHostKey(false));
   ASSERT_EQ(client.LoginKey(), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
@@ -1579,11 +1580,7 @@ TEST_F(SftpPublish, ASessionCutWhileItLogsInEndsItsLoginAtOnce) {
     SCOPED_TRACE(row.name);
     AnswerHoldingRelay relay(server->Port);
     claSftpClient client;
-    client.Host = QStringLiteral("127.0.0.1");
-    client.Port = relay.Port();
-    client.User = QStringLiteral("site");
-    client.KnownHostsFile = knownHosts;
-    client.KeyFolder = keys;
+    Aim(client, relay.Port(), keys);
     client.TimeoutMs = kTimeoutMs;
     // The client's calls block; the relay needs this thread's event loop meanwhile.
     std::atomic<bool> over = false;

@@ -20,6 +20,10 @@ import subprocess
 import sys
 import threading
 
+# The checkout is only read: no compiled copy of the shared module goes beside it.
+sys.dont_write_bytecode = True
+from sftp_packets import packet  # noqa: E402
+
 SSH_FXP_READ = 5
 SSH_FXP_DATA = 103
 HOLD_UNTIL = 8
@@ -32,25 +36,6 @@ out = sys.stdout.buffer
 lock = threading.Condition()
 reads = {}  # id -> length asked, of the reads sent and not yet answered to the client
 state = {"most": 0, "open": False}
-
-
-def read_exactly(stream, size):
-    data = b""
-    while len(data) < size:
-        part = stream.read(size - len(data))
-        if not part:
-            return None
-        data += part
-    return data
-
-
-def packet(stream):
-    head = read_exactly(stream, 4)
-    if head is None:
-        return None
-    (length,) = struct.unpack(">I", head)
-    body = read_exactly(stream, length)
-    return None if body is None else head + body
 
 
 def shortened(p, asked):
