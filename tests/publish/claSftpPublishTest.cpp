@@ -1408,46 +1408,58 @@ class SecondSessionsElsewhere {
 }  // namespace
 
 // Every way a server refuses one more session, past the first, means one session fewer: cut in
-// the key exchange, refused at the login, its channel refused, its SFTP ended before it came up.
-// The files go over the sessions there are, the site arrives whole, the run says so once, and the
-// count the host took (the run's own session) is kept for the next publish there.
+// the key exchange, refused at the login, its channel refused, its SFTP ended before it came up,
+// dropped past sshd's MaxStartups (three not yet logged in, the largest count asked). The files go
+// over the sessions there are, the site arrives whole, the run says so once, and the count the host
+// took is kept for the next publish there.
 TEST_F(SftpPublish, EveryWayAServerRefusesOneMoreSessionMeansOneFewer) {
+  enum class Later { CutInTheKeyExchange, ToTheMatchBlock, ToTheSamePort };
   const struct {
     const char* name;
-    const char* refuses;  // the Match block's lines for the later sessions; none: cut by the relay
+    Later later;
+    const char* config;  // the Match block's lines for the later sessions, or the server's own
+    int connections;
+    int took;  // the count kept; 0: any below what was asked
   } rows[] = {
-      {"cut in the key exchange", nullptr},
-      {"refused at the login", "PubkeyAuthentication no\nPasswordAuthentication no\n"},
-      {"its channel refused", "MaxSessions 0\n"},
-      {"its SFTP ended before it came up", "ForceCommand /bin/false\n"},
+      {"cut in the key exchange", Later::CutInTheKeyExchange, "", claFtpSocket::kDefaultConnections, 1},
+      {"refused at the login", Later::ToTheMatchBlock, "PubkeyAuthentication no\nPasswordAuthentication no\n",
+       claFtpSocket::kDefaultConnections, 1},
+      {"its channel refused", Later::ToTheMatchBlock, "MaxSessions 0\n", claFtpSocket::kDefaultConnections, 1},
+      {"its SFTP ended before it came up", Later::ToTheMatchBlock, "ForceCommand /bin/false\n", claFtpSocket::kDefaultConnections, 1},
+      {"dropped past MaxStartups", Later::ToTheSamePort, "MaxStartups 3:100:3\n", claFtpSocket::kMaxConnections, 0},
   };
   MakeLargerSite();
+  for (int n = 0; n < 40; ++n) site.Write(QStringLiteral("media/more%1.png").arg(n), QByteArray(3000 + n, char('a' + n % 26)));
+  site.Finish();
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const quint16 later = row.refuses ? claPickedPort() : 0;
+    const quint16 second = row.later == Later::ToTheMatchBlock ? claPickedPort() : 0;
+    const QString config = QString::fromLatin1(row.config);
     server.reset();
     server = std::make_unique<claSshd>(
         home, ssh, 0, QStringLiteral("internal-sftp -l INFO"),
-        row.refuses ? QStringLiteral("ListenAddress 127.0.0.1:%1\nMatch LocalPort %1\n%2").arg(later).arg(QString::fromLatin1(row.refuses))
-                    : QString());
+        second ? QStringLiteral("ListenAddress 127.0.0.1:%1\nMatch LocalPort %1\n%2").arg(second).arg(config) : config);
     ASSERT_NE(server->Port, 0);
-    if (row.refuses)
-      ASSERT_TRUE(WaitFor([&] { return server->ReadLog().contains(QStringLiteral("Server listening on 127.0.0.1 port %1").arg(later)); },
+    if (second)
+      ASSERT_TRUE(WaitFor([&] { return server->ReadLog().contains(QStringLiteral("Server listening on 127.0.0.1 port %1").arg(second)); },
                           kServerStart, "sshd on its second port"))
           << server->Log.toStdString();
     FreshServer();
-    SecondSessionsElsewhere relay(server->Port, later);
+    SecondSessionsElsewhere relay(server->Port, row.later == Later::ToTheSamePort ? server->Port : second);
     viaPort = relay.Port();
+    connections = row.connections;
     QStringList took;
     taken = &took;
     claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
     EXPECT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
     ExpectRemoteIsTheBuild();
     EXPECT_EQ(w.protocol.filter(QStringLiteral("refused one more session")).size(), 1) << Protocol(w);
-    EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(took, QStringLiteral("127.0.0.1"), viaPort, QStringLiteral("site")), 1)
-        << took.join(u' ').toStdString();
+    const int kept = claPublishDialogRules::ConnectionsTaken(took, QStringLiteral("127.0.0.1"), viaPort, QStringLiteral("site"));
+    if (row.took > 0) EXPECT_EQ(kept, row.took) << took.join(u' ').toStdString();
+    else EXPECT_TRUE(kept >= 1 && kept <= row.connections) << kept;
     taken = nullptr;
     viaPort = 0;
+    connections = claFtpSocket::kDefaultConnections;
   }
 }
 
