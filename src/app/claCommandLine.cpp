@@ -727,6 +727,21 @@ void AimAt(claPublishUpdateRun& run, const claPublishRecord::Target& to, QString
   password.fill(QChar(0));
 }
 
+// The count of connections the run's server took, when the run learnt a new one, goes into the
+// settings file at once: the next --publish there starts with it. Only that account's entry is
+// written, into the file as it is now, so that a window open meanwhile keeps what it saved.
+void KeepConnectionsTaken(ConsoleApplication& app, const claPublishWindowServer& client, const QStringList& before) {
+  const QStringList& now = app.Preferences().FtpConnectionsTaken;
+  const int taken = claPublishDialogRules::ConnectionsTaken(now, client.Address, client.Port, client.User);
+  if (taken <= 0 || taken == claPublishDialogRules::ConnectionsTaken(before, client.Address, client.Port, client.User)) return;
+  const QString host = client.Address;
+  const quint16 port = client.Port;
+  const QString user = client.User;
+  app.Preferences().SaveChange([&](claPreferences& preferences) {
+    claPublishDialogRules::RememberConnectionsTaken(preferences.FtpConnectionsTaken, host, port, user, taken);
+  });
+}
+
 enum class Compared { Unchanged, Changed, Failed, Stopped };
 
 // Whether the server holds what a build of the project would make, by the record of the last
@@ -874,6 +889,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   run.CreateWebsite = website.get();
   AimAt(run, target, password);
   if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
+  const QStringList takenBefore = app.Preferences().FtpConnectionsTaken;
   const QString sentManifest = QDir(website->GetProjectFolder()).filePath(claServerFileNames::kManifest);
   run.SolvantoInfoFile = website->SolvantoInfoFile.get();
   // The model of a large site takes long to tear down, and the process ends right after the run.
@@ -886,6 +902,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   // Out of every event of the client: its QUIT is answered before the process ends.
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
   run.LoginPassword.fill(QChar(0));
+  KeepConnectionsTaken(app, run.Server(), takenBefore);
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(Said("PublishCommandLineWarning", warning));
@@ -1146,7 +1163,7 @@ int Run(int& argc, char** argv, const Request& request) {
     const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
     Multilingual::Initialize(multilingual, Multilingual::SystemLanguage(multilingual));
     // The settings are read for the FTP port, FTPS and the certificates accepted always; a run
-    // without a window never writes them back.
+    // without a window writes back only the connections a server took (KeepConnectionsTaken).
     app.Preferences().Load();
   } catch (const claException& e) {
     Print(e.Message());

@@ -370,3 +370,31 @@ bool claPreferences::Save() {
     Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesSaveError"), File, reason));
   return false;
 }
+
+bool claPreferences::SaveChange(const std::function<void(claPreferences&)>& change) {
+  claPreferencesXml xml(mAppName, mLongVersion);
+  bool read = false;
+  if (QFileInfo::exists(File)) {
+    xml.Load(File);
+    read = xml.Xml() != nullptr;
+  }
+  change(*this);
+  if (!read) return Save();
+  // The file's settings in a record of their own, read as Load reads them, written back whole
+  // with the change: only what `change` touches differs from the file (this is no start to count).
+  claPreferences onDisk(mAppName, mLongVersion);
+  onDisk.File = File;
+  onDisk.PrefFolder = PrefFolder;
+  onDisk.Environment.ShowError = Environment.ShowError;
+  onDisk.Environment.ScreenSize = Environment.ScreenSize;
+  QString passwords;
+  onDisk.Environment.PasswordManagerSetLoad = [&passwords](const QString& content) { passwords = content; };
+  onDisk.Environment.PasswordManagerGetSave = [&passwords] { return passwords; };
+  onDisk.ReadFrom(xml);
+  onDisk.ApplicationStartCount = ToInteger(xml.GetItem(QStringLiteral("ApplicationStartCount"), qint64(0)), 0);
+  onDisk.Validate();
+  change(onDisk);
+  const bool saved = onDisk.Save();
+  passwords.fill(QChar(0));
+  return saved;
+}

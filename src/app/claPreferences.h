@@ -52,6 +52,12 @@ class claPreferences {
   // Writes the record to the settings file atomically; a failure is reported to the user and
   // leaves the previous file. Answers whether the file was written.
   virtual bool Save();
+  // Writes what `change` does to the settings into the file as it is now, the rest of it as
+  // another run of the program (a window open meanwhile) may have written it: `change` is applied
+  // to the file's settings and to this record. For a run that changes a setting or two and
+  // otherwise never saves (the command line's publish). A missing or unreadable file gets the
+  // whole record, as Save writes it. Answers whether the file was written.
+  bool SaveChange(const std::function<void(claPreferences&)>& change);
 
   // The folder for the program's own files besides the settings (autosave folder, clip package
   // list), in the user's data folder; created when missing.

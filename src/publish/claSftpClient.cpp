@@ -1,4 +1,6 @@
 #include "claSftpClient.h"
+
+#include <deque>
 #include "claPublishEvents.h"
 
 #include "claSftpAppendStream.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
@@ -26,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 constexpr qint64 kChunk = 64 * 1024;
@@ -830,7 +834,82 @@ bool claSftpClient::Rename(const QString& from, const QString& to) {
   return true;
 }
 
-bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes) {
+bool claSftpClient::ReadListed(sftp_file in, qint64 size, QByteArray* bytes, bool* changed) {
+  // The requests on their way, oldest first: each asks for the bytes at Offset, Length of them;
+  // one more asks at `size`, where a file of that size has its end.
+  struct Read {
+    int Id;
+    qint64 Offset;
+    quint32 Length;
+  };
+  std::deque<Read> reads;
+  qint64 next = 0;
+  bool endAsked = false;
+  bool failed = false;
+  bytes->resize(size);
+  const auto ask = [&](qint64 offset, quint32 length) {
+    if (sftp_seek64(in, quint64(offset)) < 0) return false;
+    const int id = sftp_async_read_begin(in, length);
+    if (id < 0) return false;
+    reads.push_back({id, offset, length});
+    return true;
+  };
+  const auto fill = [&] {
+    while (!failed && !mStopped && int(reads.size()) < kReadsInFlight && (next < size || !endAsked)) {
+      if (next < size) {
+        const quint32 length = quint32(std::min<qint64>(kReadBytes, size - next));
+        failed = !ask(next, length);
+        next += length;
+      } else {
+        failed = !ask(size, 1);
+        endAsked = true;
+      }
+    }
+  };
+  Bounded bounded(*this);
+  // Where the answers go that count for nothing (after a failure, past the listed end).
+  std::vector<char> scratch(kReadBytes);
+  fill();
+  while (!reads.empty()) {
+    const Read read = reads.front();
+    reads.pop_front();
+    // Every answer is read, also after a failure: libssh keeps an unread one for the session.
+    const bool counts = !failed && !*changed && read.Offset < size;
+    char* into = counts ? bytes->data() + read.Offset : scratch.data();
+    const quint32 room = counts ? read.Length : kReadBytes;
+    // libssh answers every read after an end it has seen with that end, unread: the end asked
+    // for at the listed size may come before the rest of a short answer, which is still due.
+    in->eof = 0;
+    const int n = sftp_async_read(in, into, room, uint32_t(read.Id));
+    bounded.Again();
+    if (n < 0) {
+      failed = true;
+      // A connection gone answers nothing more.
+      if (!Connected()) return false;
+      continue;
+    }
+    if (failed || *changed) continue;
+    if (read.Offset >= size) {
+      // The end where the listing put it: anything there is a file grown since.
+      if (n > 0) *changed = true;
+      continue;
+    }
+    if (n == 0) {
+      // The end before the listing's size: a file cut since.
+      *changed = true;
+      continue;
+    }
+    if (quint32(n) < read.Length) {
+      // A server may answer a read with less than was asked: the rest is asked for again.
+      failed = !ask(read.Offset + n, read.Length - quint32(n));
+    }
+    fill();
+  }
+  if (mStopped) failed = true;
+  return !failed && !*changed;
+}
+
+bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 maxBytes, qint64 listedSize) {
   if (!mSftp) return Fail(claPublishEvents::Reason("PublishReasonSftpNotLoggedIn"));
   DrainAppends();
   CloseAppendHandle(remote);
@@ -838,16 +917,31 @@ bool claSftpClient::Download(const QString& remote, QByteArray* bytes, qint64 ma
   sftp_file in = sftp_open(mSftp, remote.toUtf8().constData(), O_RDONLY, 0);
   if (!in) return Fail(claPublishEvents::Reason("PublishReasonSftpFileUnreadable", {remote}));
   bytes->clear();
+  const auto tooLarge = [&] {
+    sftp_close(in);
+    bytes->clear();
+    mError = claPublishEvents::Reason("PublishReasonSftpFileTooLarge", {remote, QString::number(maxBytes)});
+    return false;
+  };
+  if (listedSize > maxBytes) return tooLarge();
+  if (listedSize >= 0) {
+    bool changed = false;
+    if (ReadListed(in, listedSize, bytes, &changed)) {
+      sftp_close(in);
+      return true;
+    }
+    bytes->clear();
+    if (!changed || !Connected()) {
+      sftp_close(in);
+      return Fail(claPublishEvents::Reason("PublishReasonSftpFileUnreadable", {remote}));
+    }
+    sftp_seek64(in, 0);
+  }
   char buffer[kChunk];
   ssize_t n = 0;
   while (!mStopped && (n = sftp_read(in, buffer, sizeof buffer)) > 0) {
     // What the server sends is not trusted to be of a sensible size.
-    if (bytes->size() + n > maxBytes) {
-      sftp_close(in);
-      bytes->clear();
-      mError = claPublishEvents::Reason("PublishReasonSftpFileTooLarge", {remote, QString::number(maxBytes)});
-      return false;
-    }
+    if (bytes->size() + n > maxBytes) return tooLarge();
     bytes->append(buffer, qsizetype(n));
     bounded.Again();
   }

@@ -138,7 +138,13 @@ class claSftpClient {
   // rename, which renames over no file, after the removal of the file `to` when one is there.
   bool Rename(const QString& from, const QString& to);
   // The whole file, at most `maxBytes` of it (more fails); false when it is missing or unreadable.
-  bool Download(const QString& remote, QByteArray* bytes, qint64 maxBytes);
+  // With `listedSize`, the size a listing gave, its reads go kReadsInFlight at once, as OpenSSH's
+  // client does, and that size is the check of what came: a short answer in the middle is asked
+  // again for the rest, and a file found shorter or longer (changed since it was listed) is read
+  // again to its end, one request after another, as without a size.
+  bool Download(const QString& remote, QByteArray* bytes, qint64 maxBytes, qint64 listedSize = -1);
+  static constexpr quint32 kReadBytes = 32 * 1024;
+  static constexpr int kReadsInFlight = 64;
 
   void Disconnect();
   // The server let a request wait past TimeoutMs, and its connection was cut.
@@ -174,6 +180,9 @@ class claSftpClient {
   // or the connection failed under it; none when the server refused the key.
   std::optional<KeyLogin> OfferKey(ssh_key_struct* key, const QString& file);
   bool StartSftp();
+  // Download's reads with `size` as the file's: false with `changed` when the file was not
+  // that size; otherwise false when a read failed.
+  bool ReadListed(sftp_file_struct* in, qint64 size, QByteArray* bytes, bool* changed);
   // Tries mKeyFiles from mNextKey on.
   KeyLogin LoginKeyFiles();
   // The TCP connection is this class's own (libssh gets a duplicate), so that Abort can cut it

@@ -125,7 +125,8 @@ QString InFolder(const QString& folder, const QString& name) {
 }
 }  // namespace
 
-claSftpTransport::claSftpTransport(Owner& owner) : mOwner(owner), mGrace(1000, [this] { GraceOver(); }) {}
+claSftpTransport::claSftpTransport(Owner& owner)
+    : mOwner(owner), mGrace(1000, [this] { GraceOver(); }), mLoginPause(0, [this] { Dial(); }) {}
 
 claSftpTransport::~claSftpTransport() {
   ForgetAnswers();
@@ -161,6 +162,7 @@ void claSftpTransport::Drop(int waitMs) {
   mEnding = false;
   mAborted = false;
   mGrace.Cancel();
+  mLoginPause.Cancel();
   mLoginDone = {};
   mEndDone = {};
   mAccount = {};
@@ -190,6 +192,17 @@ void claSftpTransport::Open(Account account, std::function<void(LoginResult)> do
   mLoginDone = std::move(done);
   mAnswered = false;
   mWorker = new claSftpWorker;
+  // A server that ends session after session meets their logins at a pace, not a burst (sshd's
+  // MaxStartups and login guards count the connections not yet logged in).
+  if (const int wait = mOwner.TransportLoginWaitMs(); wait > 0) {
+    mLoginPause.SetPeriod(wait);
+    mLoginPause.Start();
+    return;
+  }
+  Dial();
+}
+
+void claSftpTransport::Dial() {
   Call(
       [host = mAccount.Host, port = mAccount.Port, user = mAccount.User, known = mAccount.KnownHostsFile,
        keys = mAccount.KeyFolder, timeoutMs = mAccount.ReplyTimeoutMs](claSftpClient& ssh) {
@@ -398,7 +411,8 @@ void claSftpTransport::EnterFolder(const QString& path, const QString& alternati
           else if (entry.Name == claServerFileNames::kManifestAside) aside = &entry;
         }
         const auto read = [&](const claSftpClient::Entry& entry) {
-          result.HasManifest = ssh.Download(InFolder(listed, entry.Name), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes);
+          result.HasManifest =
+              ssh.Download(InFolder(listed, entry.Name), &result.Manifest, claFtpDataSocket::kMaxDownloadBytes, entry.Size);
           result.ManifestTooLarge = !result.HasManifest && entry.Size > claFtpDataSocket::kMaxDownloadBytes;
         };
         if (live) read(*live);

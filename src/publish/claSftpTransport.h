@@ -60,8 +60,10 @@ class claSftpTransport : public QObject, public claPublishTransport {
   void Unlock(QString passphrase);
   template <typename Result>
   void LoginAnswered(Result result);
-  // Connects for the login under way (Connect's, or its repetition).
+  // Connects for the login under way (Connect's, or its repetition), once its turn in the run's
+  // pace of logins has come (TransportLoginWaitMs, shared with FTP's).
   void Open(Account account, std::function<void(LoginResult)> done);
+  void Dial();
   // The login's connection ended after a question was answered on it: made again, the answers
   // kept. False: the login fails.
   template <typename Result>
@@ -100,4 +102,5 @@ class claSftpTransport : public QObject, public claPublishTransport {
   std::function<void(LoginResult)> mLoginDone;
   std::function<void(bool)> mEndDone;
   claFtpTimer mGrace;  // how long an ending session may keep the run waiting
+  claFtpTimer mLoginPause;  // a login waiting its turn
 };

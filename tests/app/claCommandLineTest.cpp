@@ -27,6 +27,7 @@
 #include "claHtmlExportThread.h"
 #include "claPage.h"
 #include "claProject.h"
+#include "claPreferencesXml.h"
 #include "claProjectFile.h"
 #include "claRunOwner.h"
 #include "claOutOfMemory.h"
@@ -1952,6 +1953,83 @@ TEST_F(CommandLine, AFileRefusedForNowAgainAndAgainEndsTheRunWithTheProbeRemoved
     EXPECT_TRUE(commands.contains(QStringLiteral("DELE ") + kServerCheck)) << commands.join(u'\n').toStdString();
     EXPECT_EQ(commands.value(commands.size() - 1), QStringLiteral("QUIT")) << commands.join(u'\n').toStdString();
   }
+}
+
+// A server that takes fewer connections than a run opens refuses the others; the count it took
+// goes into the settings at the end of --publish, into the file as a window saved it meanwhile,
+// and the next --publish there (nothing left of the first on the server, a cache of its own)
+// starts with it: it tries far fewer connections, and the server refuses fewer. A host that takes
+// fewer again has the lower count kept, the window's entries with it.
+TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
+  // The host takes three connections, then (its plan changed) two.
+  const int takes[2] = {3, 2};
+  auto server = std::make_unique<claPyFtpd>(
+      remote, log, QString(), 0, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[0]), QStringLiteral("--log-sessions")});
+  const quint16 port = server->Port;
+  const QString mine = QStringLiteral("127.0.0.1 %1 site\t").arg(port);
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveFtpProject(port, QStringLiteral("/site/"), web.Address());
+  ASSERT_FALSE(HasFatalFailure());
+  // The settings file the program reads and writes, in the scripts' own configuration folder.
+  const auto settings = [&] {
+    QDirIterator it(mTemp.filePath(QStringLiteral("config")), {QStringLiteral("* Preferences")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+  };
+  const auto taken = [&](const QString& file) {
+    claPreferencesXml xml({}, {});
+    xml.Load(file);
+    QStringList entries;
+    if (const claPreferencesXml::Node* list = xml.GetItems(QStringLiteral("FtpConnectionsTaken")))
+      for (const auto& item : list->Children)
+        if (item->IsElement()) entries.append(xml.GetItemValue(item.get(), QString()).toString());
+    return entries;
+  };
+  qsizetype tried[2] = {0, 0};
+  qsizetype refused[2] = {0, 0};
+  std::string told;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    if (run > 0) {
+      server.reset();
+      server = std::make_unique<claPyFtpd>(
+          remote, log, QString(), port, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[run]), QStringLiteral("--log-sessions")});
+      ASSERT_EQ(server->Port, port);
+    }
+    QDir(remote + QStringLiteral("/site")).removeRecursively();
+    QDir().mkpath(remote + QStringLiteral("/site"));
+    QFile::resize(log, 0);
+    QProcessEnvironment env = FtpEnvironment(false);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), mTemp.filePath(QStringLiteral("cache%1").arg(run)));
+    const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, env);
+    const QStringList lines = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    told += QString(outcome.errors + QStringLiteral("\n--- the server's log:\n") + lines.join(u'\n') + u'\n').toStdString();
+    EXPECT_EQ(outcome.status, 0) << told;
+    EXPECT_TRUE(Tree(remote).contains(QStringLiteral("site/index.html"))) << told;
+    refused[run] = lines.count(QStringLiteral("REFUSED"));
+    tried[run] = refused[run] + lines.filter(QRegularExpression(QStringLiteral("^OPENED "))).size();
+    if (run > 0) continue;
+    const QString file = settings();
+    ASSERT_FALSE(file.isEmpty()) << "no settings file written; " << told;
+    EXPECT_EQ(taken(file), QStringList{mine + QString::number(takes[0])}) << told;
+    // A window of the program saves its settings meanwhile: another server's count.
+    QByteArray bytes = ReadAll(file);
+    const QByteArray other = "<item type=\"string\">ftp.example.com 21 anna&#9;5</item>";
+    const qsizetype list = bytes.indexOf("key=\"FtpConnectionsTaken\"");
+    ASSERT_GE(list, 0) << bytes.toStdString();
+    bytes.insert(bytes.indexOf('>', list) + 1, other);
+    WriteAll(file, bytes);
+    ASSERT_TRUE(taken(file).contains(QStringLiteral("ftp.example.com 21 anna\t5"))) << bytes.toStdString();
+  }
+  EXPECT_GT(refused[0], 0) << "the first run met the server's limit; " << told;
+  EXPECT_LT(refused[1], refused[0]) << told;
+  EXPECT_LT(tried[1], tried[0]) << told;
+  const QStringList kept = taken(settings());
+  EXPECT_TRUE(kept.contains(QStringLiteral("ftp.example.com 21 anna\t5"))) << "the window's entry stays; " << kept.join(u' ').toStdString();
+  EXPECT_TRUE(kept.contains(mine + QString::number(takes[1]))) << kept.join(u' ').toStdString();
 }
 
 // A server that closes the run's own connection once between two commands (right after its

@@ -550,3 +550,47 @@ TEST_F(Preferences, FailedSaveKeepsTheOldFile) {
   EXPECT_TRUE(mMessages[0].contains(p->File)) << qPrintable(mMessages[0]);
   EXPECT_EQ(ReadFile(*p), before);
 }
+
+// A run that changes one setting and otherwise never saves (the command line's publish) writes
+// that change into the file as it is at that moment: what another run (a window) saved since
+// this record was read stays, its start count included; a file that is missing or cannot be
+// read gets the whole record.
+TEST_F(Preferences, ASavedChangeKeepsWhatAnotherRunWroteMeanwhile) {
+  const QString mine = QStringLiteral("127.0.0.1 2121 site\t3");
+  const QString theirs = QStringLiteral("ftp.example.com 21 anna\t5");
+  enum class File { Missing, SavedMeanwhile, Unreadable };
+  const struct {
+    const char* name;
+    File file;
+  } rows[] = {{"no file yet", File::Missing}, {"a window saved meanwhile", File::SavedMeanwhile}, {"a damaged file", File::Unreadable}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto publish = Make();
+    QFile::remove(publish->File);
+    publish->Load();
+    publish->UndoCount = 17;  // a value only this run's record holds
+    if (row.file == File::SavedMeanwhile) {
+      auto window = Make();
+      window->Load();
+      window->FtpConnectionsTaken = {theirs};
+      window->FtpTrustedCertificates = {QStringLiteral("ftp.example.com 21 ab12")};
+      window->ApplicationStartCount = 41;
+      ASSERT_TRUE(window->Save());
+    } else if (row.file == File::Unreadable) {
+      WriteFile(*publish, "<preferences><items");
+    }
+    ASSERT_TRUE(publish->SaveChange([&](claPreferences& p) { p.FtpConnectionsTaken.append(mine); }));
+    EXPECT_TRUE(publish->FtpConnectionsTaken.contains(mine));
+    auto next = Make();
+    next->Load();
+    if (row.file == File::SavedMeanwhile) {
+      EXPECT_EQ(next->FtpConnectionsTaken, QStringList({theirs, mine}));
+      EXPECT_EQ(next->FtpTrustedCertificates, QStringList{QStringLiteral("ftp.example.com 21 ab12")});
+      EXPECT_EQ(next->ApplicationStartCount, 42) << "the window's count, and this start";
+      EXPECT_NE(next->UndoCount, 17) << "nothing else of the record that made the change";
+    } else {
+      EXPECT_EQ(next->FtpConnectionsTaken, QStringList{mine});
+      EXPECT_EQ(next->UndoCount, 17);
+    }
+  }
+}

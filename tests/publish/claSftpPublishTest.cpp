@@ -8,7 +8,9 @@
 #include <QTimer>
 #include <sys/stat.h>
 
+#include "claPublishDialogRules.h"
 #include "claPublishEvents.h"
+#include "claPublishRun.h"
 #include "claPublishTestSupport.h"
 #include "claServerFileNames.h"
 #include "claSftpClient.h"
@@ -88,6 +90,15 @@ class SftpPublish : public ::testing::Test {
     return window.finishedOk;
   }
 
+  // A session of the test's own, at the server (or `port`), with the fixture's keys (or `keys`).
+  void Aim(claSftpClient& client, quint16 port = 0, const QString& keys = {}) {
+    client.Host = QStringLiteral("127.0.0.1");
+    client.Port = port ? port : server->Port;
+    client.User = QStringLiteral("site");
+    client.KnownHostsFile = knownHosts;
+    client.KeyFolder = keys.isEmpty() ? ssh + QStringLiteral("/keys") : keys;
+  }
+
   // The window's settings of a client before it connects: the server, the login, the site.
   void Prepare(claPublishWindowServer& client, claRecordingWindow& window, const Login& login) {
     client.Parent = &window;
@@ -104,6 +115,7 @@ class SftpPublish : public ::testing::Test {
     client.WorkingDirectoryPath = QStringLiteral("/www/");
     client.Connections = connections;
     client.OpenLanesAtLogin = lanesAtLogin;
+    client.TakenConnections = taken;
     client.SolvantoInfoFile = &site.manifest;
     const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, mTemp.path());
     claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
@@ -202,6 +214,7 @@ class SftpPublish : public ::testing::Test {
   std::function<void()> beforePublish;  // once the client is in the folder, before it publishes
   int connections = claFtpSocket::kDefaultConnections;  // SFTP sessions at once
   bool lanesAtLogin = false;  // the client's OpenLanesAtLogin
+  QStringList* taken = nullptr;  // the client's TakenConnections
 
   // A site of many files of all sizes, enough for every session of a run to store several.
   void MakeLargerSite() {
@@ -353,11 +366,7 @@ TEST_F(SftpPublish, AServerKilledUnderALoginOrAListingIsToldAsTheConnectionsEnd)
     SCOPED_TRACE(loggedIn ? "the listing" : "the login");
     ASSERT_NO_FATAL_FAILURE(RestartServer());
     claSftpClient client;
-    client.Host = QStringLiteral("127.0.0.1");
-    client.Port = server->Port;
-    client.User = QStringLiteral("site");
-    client.KnownHostsFile = knownHosts;
-    client.KeyFolder = ssh + QStringLiteral("/keys");
+    Aim(client);
     ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen) << client.LastError().toStdString();
     ASSERT_TRUE(client.AcceptHostKey(false));
     if (loggedIn) ASSERT_EQ(client.LoginKey(), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
@@ -376,6 +385,66 @@ TEST_F(SftpPublish, AServerKilledUnderALoginOrAListingIsToldAsTheConnectionsEnd)
     EXPECT_FALSE(said.endsWith(QStringLiteral(": "))) << said.toStdString();
     EXPECT_FALSE(client.Connected());
   }
+}
+
+// A file is read with many requests on their way at once, and the size its listing gave is the
+// check of what came: a server that answers every read short (half of it, in the middle of the
+// file too) gives the whole file all the same, and a file that is not the listed size any more
+// (grown or cut since the listing) is read again to its end: what comes is the file as it is,
+// never a part of it taken for the whole.
+TEST_F(SftpPublish, AFileIsReadWithManyRequestsOnTheirWayAndItsListedSizeChecksWhatCame) {
+  const QString sftpServer = QStandardPaths::findExecutable(QStringLiteral("sftp-server"), {QStringLiteral("/usr/lib/openssh")});
+  ASSERT_FALSE(sftpServer.isEmpty()) << "OpenSSH's sftp-server is not installed";
+  const QString readLog = mTemp.filePath(QStringLiteral("reads.log"));
+  server.reset();
+  server = std::make_unique<claSshd>(home, ssh, 0,
+                                     QStringLiteral("/usr/bin/python3 '%1' '%2' '%3'")
+                                         .arg(QStringLiteral(SOLVANTO_PUBLISH_TESTS "/sftp_short_reads.py"), sftpServer, readLog));
+  ASSERT_NE(server->Port, 0);
+  QByteArray whole(3 * 1024 * 1024 + 123, 'm');
+  for (qsizetype k = 0; k < whole.size(); k += 61) whole[k] = char(k * 13);
+  const QString file = remote + QStringLiteral("/list.txt");
+  WriteAll(file, whole);
+  WriteAll(remote + QStringLiteral("/empty.txt"), QByteArray());
+  claSftpClient client;
+  Aim(client);
+  ASSERT_EQ(client.Connect(), claSftpClient::HostKey::FirstSeen) << client.LastError().toStdString();
+  ASSERT_TRUE(client.AcceptHostKey(false));
+  ASSERT_EQ(client.LoginKey(), claSftpClient::KeyLogin::LoggedIn) << client.LastError().toStdString();
+  const qint64 size = whole.size();
+  // How often the file is read from its start: once, unless what came was not the listed size.
+  const struct {
+    const char* name;
+    const char* file;
+    qint64 listed;
+    int readings;
+  } rows[] = {
+      {"as listed", "list.txt", size, 1},
+      {"grown since the listing", "list.txt", size - 1000, 2},
+      {"cut since the listing", "list.txt", size + 5000, 2},
+      {"a size that is not within the last request", "list.txt", size - 40000, 2},
+      {"no size", "list.txt", -1, 1},
+      {"empty", "empty.txt", 0, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteAll(readLog, QByteArray());
+    QByteArray got;
+    const bool empty = qstrcmp(row.file, "empty.txt") == 0;
+    EXPECT_TRUE(client.Download(remote + u'/' + QString::fromLatin1(row.file), &got, 16 * 1024 * 1024, row.listed))
+        << client.LastError().toStdString();
+    EXPECT_TRUE(got == (empty ? QByteArray() : whole)) << got.size() << " bytes of " << (empty ? 0 : size);
+    const QStringList told = QString::fromUtf8(ReadAll(readLog)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(told.count(QStringLiteral("READ FROM THE START")), row.readings) << told.join(u'\n').toStdString();
+    int most = 0;
+    for (const QString& line : told.filter(QStringLiteral("READS ON THEIR WAY"))) most = std::max(most, line.section(u' ', -1).toInt());
+    // The relay holds the answers until eight are asked for, in this session's first reading.
+    if (&row == rows) EXPECT_GE(most, 8) << told.join(u'\n').toStdString();
+  }
+  QByteArray got;
+  EXPECT_FALSE(client.Download(file, &got, size - 1, size)) << "more than the most a read may bring";
+  EXPECT_TRUE(got.isEmpty());
+  client.Disconnect();
 }
 
 // A session killed right after its login, before the site's folder is entered, ends nothing
@@ -1241,6 +1310,159 @@ TEST_F(SftpPublish, AServerThatAdmitsOneSessionGetsTheWholeSiteOverItAndSaysSoOn
   EXPECT_EQ(Logins(), 1);
 }
 
+namespace {
+// A loopback relay in front of sshd that notes when each connection comes, in ms from its start:
+// the moments the client's sessions dial, whatever sshd then makes of them.
+class ArrivalRelay {
+ public:
+  explicit ArrivalRelay(quint16 target) {
+    mClock.start();
+    EXPECT_TRUE(mListener.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&mListener, &QTcpServer::newConnection, [this, target] {
+      while (QTcpSocket* client = mListener.nextPendingConnection()) {
+        Arrivals.append(mClock.elapsed());
+        auto* server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress::LocalHost, target);
+        QObject::connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
+        QObject::connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
+        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+      }
+    });
+  }
+  quint16 Port() const { return mListener.serverPort(); }
+  QList<qint64> Arrivals;
+
+ private:
+  QElapsedTimer mClock;
+  QTcpServer mListener;
+};
+}  // namespace
+
+// A run of the largest count opens its sessions at the run's pace of logins, the one FTP's
+// connections keep: a burst, then one after another, never dozens within half a second (which
+// sshd's MaxStartups and login guards take for an attack); the site arrives all the same.
+TEST_F(SftpPublish, SessionsLogInAtTheRunsPaceHoweverManyItOpens) {
+  server.reset();
+  server = std::make_unique<claSshd>(home, ssh, 0, QStringLiteral("internal-sftp -l INFO"), QStringLiteral("MaxStartups 100:30:200\n"));
+  ASSERT_NE(server->Port, 0);
+  for (int n = 0; n < 40; ++n) site.Write(QStringLiteral("media/more%1.png").arg(n), QByteArray(3000 + n, char('a' + n % 26)));
+  MakeLargerSite();
+  ArrivalRelay relay(server->Port);
+  viaPort = relay.Port();
+  connections = claFtpSocket::kMaxConnections;
+  // The sessions log in while the folder is read, every one before the upload begins.
+  lanesAtLogin = true;
+  beforePublish = [&] {
+    EXPECT_TRUE(WaitFor([&] { return relay.Arrivals.size() > connections; }, kServerStart, "every session's connection"));
+  };
+  claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+  ASSERT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
+  ExpectRemoteIsTheBuild();
+  QList<qint64> logins = relay.Arrivals;
+  ASSERT_GE(logins.size(), 2 * claPublishRun::kLoginBurst) << "too few sessions to show their pace; " << Protocol(w);
+  std::sort(logins.begin(), logins.end());
+  // The burst, and what the pace lets through in half a second, with room for a busy machine
+  // that runs two turns' timers at once.
+  const qsizetype most = claPublishRun::kLoginBurst + 2 * (500 / claPublishRun::kLoginGapMs);
+  for (qsizetype i = 0; i < logins.size(); ++i) {
+    const qsizetype within = std::upper_bound(logins.cbegin() + i, logins.cend(), logins[i] + 499) - (logins.cbegin() + i);
+    EXPECT_LE(within, most) << within << " sessions within half a second from the " << i + 1 << "th on";
+    if (within > most) break;
+  }
+  viaPort = 0;
+}
+
+namespace {
+// A loopback relay that takes the client's first connection to one port of sshd and every later
+// one to another, whose Match block refuses them in its way; or, with no second port, cuts each
+// later one right after sshd's greeting, in the middle of the key exchange.
+class SecondSessionsElsewhere {
+ public:
+  SecondSessionsElsewhere(quint16 first, quint16 later) {
+    EXPECT_TRUE(mListener.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&mListener, &QTcpServer::newConnection, [this, first, later] {
+      while (QTcpSocket* client = mListener.nextPendingConnection()) {
+        const bool cut = ++mConnections > 1 && later == 0;
+        auto* server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress::LocalHost, mConnections == 1 || cut ? first : later);
+        QObject::connect(client, &QTcpSocket::readyRead, server, [client, server] { server->write(client->readAll()); });
+        QObject::connect(server, &QTcpSocket::readyRead, client, [client, server, cut] {
+          client->write(server->readAll());
+          if (cut) {
+            server->abort();
+            client->disconnectFromHost();
+          }
+        });
+        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+      }
+    });
+  }
+  quint16 Port() const { return mListener.serverPort(); }
+
+ private:
+  QTcpServer mListener;
+  int mConnections = 0;
+};
+}  // namespace
+
+// Every way a server refuses one more session, past the first, means one session fewer: cut in
+// the key exchange, refused at the login, its channel refused, its SFTP ended before it came up,
+// dropped past sshd's MaxStartups (three not yet logged in, the largest count asked). The files go
+// over the sessions there are, the site arrives whole, the run says so once, and the count the host
+// took is kept for the next publish there.
+TEST_F(SftpPublish, EveryWayAServerRefusesOneMoreSessionMeansOneFewer) {
+  enum class Later { CutInTheKeyExchange, ToTheMatchBlock, ToTheSamePort };
+  const struct {
+    const char* name;
+    Later later;
+    const char* config;  // the Match block's lines for the later sessions, or the server's own
+    int connections;
+    int took;  // the count kept; 0: any below what was asked
+  } rows[] = {
+      {"cut in the key exchange", Later::CutInTheKeyExchange, "", claFtpSocket::kDefaultConnections, 1},
+      {"refused at the login", Later::ToTheMatchBlock, "PubkeyAuthentication no\nPasswordAuthentication no\n",
+       claFtpSocket::kDefaultConnections, 1},
+      {"its channel refused", Later::ToTheMatchBlock, "MaxSessions 0\n", claFtpSocket::kDefaultConnections, 1},
+      {"its SFTP ended before it came up", Later::ToTheMatchBlock, "ForceCommand /bin/false\n", claFtpSocket::kDefaultConnections, 1},
+      {"dropped past MaxStartups", Later::ToTheSamePort, "MaxStartups 3:100:3\n", claFtpSocket::kMaxConnections, 0},
+  };
+  MakeLargerSite();
+  for (int n = 0; n < 40; ++n) site.Write(QStringLiteral("media/more%1.png").arg(n), QByteArray(3000 + n, char('a' + n % 26)));
+  site.Finish();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const quint16 second = row.later == Later::ToTheMatchBlock ? claPickedPort() : 0;
+    const QString config = QString::fromLatin1(row.config);
+    server.reset();
+    server = std::make_unique<claSshd>(
+        home, ssh, 0, QStringLiteral("internal-sftp -l INFO"),
+        second ? QStringLiteral("ListenAddress 127.0.0.1:%1\nMatch LocalPort %1\n%2").arg(second).arg(config) : config);
+    ASSERT_NE(server->Port, 0);
+    if (second)
+      ASSERT_TRUE(WaitFor([&] { return server->ReadLog().contains(QStringLiteral("Server listening on 127.0.0.1 port %1").arg(second)); },
+                          kServerStart, "sshd on its second port"))
+          << server->Log.toStdString();
+    FreshServer();
+    SecondSessionsElsewhere relay(server->Port, row.later == Later::ToTheSamePort ? server->Port : second);
+    viaPort = relay.Port();
+    connections = row.connections;
+    QStringList took;
+    taken = &took;
+    claRecordingWindow w = Accepting(claFtpSocket::CertificateAnswer::AcceptAlways);
+    EXPECT_TRUE(Publish(w)) << Protocol(w) << lastError.toStdString();
+    ExpectRemoteIsTheBuild();
+    EXPECT_EQ(w.protocol.filter(QStringLiteral("refused one more session")).size(), 1) << Protocol(w);
+    const int kept = claPublishDialogRules::ConnectionsTaken(took, QStringLiteral("127.0.0.1"), viaPort, QStringLiteral("site"));
+    if (row.took > 0) EXPECT_EQ(kept, row.took) << took.join(u' ').toStdString();
+    else EXPECT_TRUE(kept >= 1 && kept <= row.connections) << kept;
+    taken = nullptr;
+    viaPort = 0;
+    connections = claFtpSocket::kDefaultConnections;
+  }
+}
+
 // A program that publishes over SFTP and returns from main, as a script's own program does, with
 // nothing to call before it goes: the sessions let go at the run's end (extra ones still saying
 // goodbye, or still logging in) end before the process's library clean-up. Fifty runs on one CPU,
@@ -1370,11 +1592,7 @@ TEST_F(SftpPublish, ASessionCutWhileItLogsInEndsItsLoginAtOnce) {
     SCOPED_TRACE(row.name);
     AnswerHoldingRelay relay(server->Port);
     claSftpClient client;
-    client.Host = QStringLiteral("127.0.0.1");
-    client.Port = relay.Port();
-    client.User = QStringLiteral("site");
-    client.KnownHostsFile = knownHosts;
-    client.KeyFolder = keys;
+    Aim(client, relay.Port(), keys);
     client.TimeoutMs = kTimeoutMs;
     // The client's calls block; the relay needs this thread's event loop meanwhile.
     std::atomic<bool> over = false;

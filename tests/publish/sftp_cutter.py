@@ -25,6 +25,10 @@ import subprocess
 import sys
 import threading
 
+# The checkout is only read: no compiled copy of the shared module goes beside it.
+sys.dont_write_bytecode = True
+from sftp_packets import packet  # noqa: E402
+
 SSH_FXP_OPEN = 3
 SSH_FXP_RENAME = 18
 SSH_FXP_EXTENDED = 200
@@ -36,25 +40,6 @@ child = subprocess.Popen(shlex.split(server), stdin=subprocess.PIPE, stdout=subp
 into = sys.stdin.buffer
 out = sys.stdout.buffer
 awaited = {"id": None, "seen": threading.Event()}
-
-
-def read_exactly(stream, size):
-    data = b""
-    while len(data) < size:
-        part = stream.read(size - len(data))
-        if not part:
-            return None
-        data += part
-    return data
-
-
-def packet(stream):
-    head = read_exactly(stream, 4)
-    if head is None:
-        return None
-    (length,) = struct.unpack(">I", head)
-    body = read_exactly(stream, length)
-    return None if body is None else head + body
 
 
 def string_at(body, at):
