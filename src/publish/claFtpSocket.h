@@ -273,6 +273,9 @@ class claFtpSocket : public QObject,
   QStringList* TakenConnections = nullptr;
   // What the run opens at most: ConnectionsAsked, or fewer where the server took fewer last time.
   int ConnectionsToOpen() const;
+  // The connections, the run's own one too, the server took at most at the account's last run
+  // that met its limit; 0 when none did.
+  int HostTookBefore() const;
   // Set by an owner that publishes into the folder the connection is made for as soon as its
   // listing is read (the quick re-publish, the command line): the run's extra connections then
   // log in while this one reads the listing and the manifest, with what its login settled (the

@@ -40,10 +40,15 @@ int claFtpSocket::ConnectionsAsked() const {
   return OverSsh() ? kDefaultConnections : kDefaultFtpConnections;
 }
 
+int claFtpSocket::HostTookBefore() const {
+  return TakenConnections ? claPublishDialogRules::ConnectionsTaken(*TakenConnections, Address, Port, User) : 0;
+}
+
 int claFtpSocket::ConnectionsToOpen() const {
+  // The count a host took is of its connections, the run's own among them; the lanes come beside it.
   const int asked = ConnectionsAsked();
-  const int taken = TakenConnections ? claPublishDialogRules::ConnectionsTaken(*TakenConnections, Address, Port, User) : 0;
-  return taken > 0 ? std::min(asked, taken) : asked;
+  const int taken = HostTookBefore();
+  return taken > 0 ? std::min(asked, taken - 1) : asked;
 }
 
 int claFtpSocket::FirstLanes() const {
@@ -102,8 +107,10 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   };
   settings.ReplyTimeoutMs = mReplyTimeoutMs;
   settings.Lists = lists;
-  // The run's own connection adds the confirmations, over a second connection of its own too.
-  settings.Journal = lists;
+  // The run's own connection adds the confirmations, over a second connection of its own too,
+  // unless the host is known to refuse one beside the lanes.
+  const int taken = HostTookBefore();
+  settings.Journal = lists && (taken == 0 || ConnectionsToOpen() + 2 <= taken);
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
   settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
   return std::make_unique<claFtpTransport>(owner, std::move(settings));

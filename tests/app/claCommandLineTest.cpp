@@ -1964,8 +1964,8 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
   const QString remote = mTemp.filePath(QStringLiteral("remote"));
   QDir().mkpath(remote + QStringLiteral("/site"));
   const QString log = mTemp.filePath(QStringLiteral("ftp.log"));
-  // The host takes three connections, then (its plan changed) two.
-  const int takes[2] = {3, 2};
+  // The host takes three connections, then (its plan changed) two, and two again.
+  const int takes[3] = {3, 2, 2};
   auto server = std::make_unique<claPyFtpd>(
       remote, log, QString(), 0, QStringList{QStringLiteral("--max-cons-per-ip"), QString::number(takes[0]), QStringLiteral("--log-sessions")});
   const quint16 port = server->Port;
@@ -1988,10 +1988,10 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
         if (item->IsElement()) entries.append(xml.GetItemValue(item.get(), QString()).toString());
     return entries;
   };
-  qsizetype tried[2] = {0, 0};
-  qsizetype refused[2] = {0, 0};
+  qsizetype tried[3] = {0, 0, 0};
+  qsizetype refused[3] = {0, 0, 0};
   std::string told;
-  for (int run = 0; run < 2; ++run) {
+  for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
     if (run > 0) {
       server.reset();
@@ -2027,6 +2027,8 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
   EXPECT_GT(refused[0], 0) << "the first run met the server's limit; " << told;
   EXPECT_LT(refused[1], refused[0]) << told;
   EXPECT_LT(tried[1], tried[0]) << told;
+  // What the host took, the run's own connection among them, is all the next run asks for.
+  EXPECT_EQ(refused[2], 0) << told;
   const QStringList kept = taken(settings());
   EXPECT_TRUE(kept.contains(QStringLiteral("ftp.example.com 21 anna\t5"))) << "the window's entry stays; " << kept.join(u' ').toStdString();
   EXPECT_TRUE(kept.contains(mine + QString::number(takes[1]))) << kept.join(u' ').toStdString();

@@ -953,14 +953,15 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
       EXPECT_FALSE(said.contains(QStringLiteral("was cut off"))) << Protocol(window);
       EXPECT_GE(remembered, 1);
       EXPECT_LT(remembered, asked);
-      // The next run to the server starts with what it took.
+      // The next run to the server starts with what it took: the run's own connection and the
+      // lanes beside it.
       claPublishWindowServer next;
       next.Address = client->Address;
       next.Port = client->Port;
       next.User = client->User;
       next.Connections = asked;
       next.TakenConnections = &taken;
-      EXPECT_EQ(next.ConnectionsToOpen(), remembered);
+      EXPECT_EQ(next.ConnectionsToOpen(), remembered - 1);
     }
 }
 
