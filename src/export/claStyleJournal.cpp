@@ -5,16 +5,13 @@
 #include "claStylesheets_Registry.h"
 
 #include <cstring>
-#include <mutex>
-#include <shared_mutex>
 #include <utility>
 
-// What a journal reads of its registry it reads while no page's commit writes it.
+// A journal reads its registry beside the commits of other pages, without a lock: what it finds
+// there was whole when a commit linked it in, and names once taken stay taken, so an answer read
+// from the registry holds, and one the journal took itself is checked by the commit.
 claStyleJournal::claStyleJournal(const claStylesheets& registry)
-    : mRegistry(registry), mRegistryNames([&registry] {
-        const std::shared_lock lock(registry.mJournalsLock);
-        return registry.mRegistry->mNameInUse.Size();
-      }()) {}
+    : mRegistry(registry), mRegistryNames(registry.mRegistry->mNameInUse.Size()) {}
 
 claStyleJournal::~claStyleJournal() = default;
 
@@ -53,7 +50,7 @@ QString claStyleJournal::Name(qint64 ownerId, const QString& prefix, const QStri
   // Most blocks of a page are the registry's already, under the same prefix (every template item
   // of the page before): their name is the registry's, and the journal keeps nothing of them.
   const claStylesheets::Registry& r = *mRegistry.mRegistry;
-  const claStylesheets::Registry::TextEntry* known = r.SameData(text);
+  const claStylesheets::Registry::TextEntry* known = r.SharedSameData(text);
   if (known) {
     if (const claStylesheets::Registry::PlainName* p = claStylesheets::Registry::PlainNameOf(*known, prefix))
       return p->name->name;
@@ -105,10 +102,7 @@ QString claStyleJournal::AddStyle(qint64 ownerId, const QString& prefix, QString
   const QString& view = block;
   if (!view.isEmpty() && (view.front().isSpace() || view.back().isSpace())) block = std::move(block).trimmed();
   Call call{Call::Kind::Style, ownerId, prefix, QString(), QString(), {}};
-  {
-    const std::shared_lock lock(mRegistry.mJournalsLock);
-    call.answer = Name(ownerId, prefix, block, &call.handed);
-  }
+  call.answer = Name(ownerId, prefix, block, &call.handed);
   // The block's data stays where the hand-over says: moved, not copied.
   call.second = std::move(block);
   mCalls.push_back(std::move(call));
@@ -127,7 +121,6 @@ QString claStyleJournal::AddPseudoStyleDone(qint64 ownerId, const QString& prefi
     joined += mPendingStates[k];
     joined += mPendingBlocks[k];
   }
-  const std::shared_lock lock(mRegistry.mJournalsLock);
   QString name = Name(ownerId, prefix, joined);
   // The blocks without a state get rules of their own: their digests are made here, on the page's
   // thread, rather than when the journal is committed.
@@ -146,7 +139,6 @@ void claStyleJournal::AddStyleMq(const QString& block) {
 
 QString claStyleJournal::AddStyleMqDone(qint64 ownerId, const QString& prefix) {
   const QString joined = mPendingMq.join(QString());
-  const std::shared_lock lock(mRegistry.mJournalsLock);
   QString name = Name(ownerId, prefix, joined);
   for (const QString& block : std::as_const(mPendingMq)) TextOf(block);  // as for a group's blocks
   mPendingMq.clear();

@@ -29,8 +29,9 @@
 // (AddStyleMq ... AddStyleMqDone) begin and end in its own journal.
 //
 // Threads: a journal is used by one thread at a time. Several journals may be filled at once on
-// several threads against one registry, which none of them changes, as long as no call registers
-// with the registry itself and no commit runs meanwhile.
+// several threads against one registry, which none of them changes, while its commits run on
+// another thread, as long as no call registers with the registry itself meanwhile. A journal may
+// see commits made after it was made; its answers then still hold (see Commit).
 class claStyleJournal {
  public:
   explicit claStyleJournal(const claStylesheets& registry);

@@ -58,9 +58,9 @@ claStylesheets::JournalScope::JournalScope(claStylesheets& registry, claStyleJou
   if (tOpen.journal) throw claException(QStringLiteral("A style journal is open already."));
   if (tHeld == &registry) throw claException(QStringLiteral("A style journal is opened while its registry is held."));
   if (&journal.Registry() != &registry) throw claException(QStringLiteral("The style journal is another registry's."));
-  // Once a run: a lock of every page's for it would stop the pages reading beside it each time.
+  // Once a run: the flag spares every later page the lock.
   if (!registry.mPreparedForJournals.load(std::memory_order_acquire)) {
-    const std::unique_lock lock(registry.mJournalsLock);
+    const std::lock_guard lock(registry.mCommitLock);
     registry.PrepareForJournals();
   }
   tOpen = {&registry, &journal};
@@ -75,19 +75,19 @@ void claStylesheets::PrepareForJournals() {
 
 claStylesheets::CommitHold::CommitHold(claStylesheets& registry) : mRegistry(registry) {
   if (tHeld) throw claException(QStringLiteral("A style registry is held for commits already."));
-  mRegistry.mJournalsLock.lock();
+  mRegistry.mCommitLock.lock();
   tHeld = &registry;
 }
 
 claStylesheets::CommitHold::~CommitHold() {
   tHeld = nullptr;
-  mRegistry.mJournalsLock.unlock();
+  mRegistry.mCommitLock.unlock();
 }
 
 claStylesheets::CommitEnd claStylesheets::Commit(const claStyleJournal& journal) {
   if (&journal.Registry() != this) throw claException(QStringLiteral("The style journal is another registry's."));
   if (OpenJournal()) throw claException(QStringLiteral("A style journal is committed while one is open."));
-  std::unique_lock lock(mJournalsLock, std::defer_lock);
+  std::unique_lock lock(mCommitLock, std::defer_lock);
   if (tHeld != this) lock.lock();
   Registry& r = *mRegistry;
   // Names only ever get taken, never given back: a name that was another text's when the journal
@@ -138,7 +138,9 @@ QByteArray claStylesheets::ExportStyleUtf8() const { return mRegistry->ExportSty
 qsizetype claStylesheets::RuleCount() const { return mRegistry->RuleCount(); }
 
 claStylesheets::Registry::~Registry() {
-  if (mDigests) claBuildCaches::Shared().GiveBackStyleDigests(std::move(mDigests), mDigestsEpoch);
+  if (!mDigests) return;
+  for (const MadeDigest& made : mMadeDigests) mDigests->Add(made.key, made.check, made.halves, made.lineBreaks);
+  claBuildCaches::Shared().GiveBackStyleDigests(std::move(mDigests), mDigestsEpoch);
 }
 
 QString claStylesheets::Registry::TextStore::Keep(QStringView text) {
@@ -320,11 +322,25 @@ const claStylesheets::Registry::TextEntry* claStylesheets::Registry::NameOwner(c
 
 claStylesheets::Registry::PlainName* claStylesheets::Registry::PlainNameOf(TextEntry& entry, const QString& prefix) {
   // Callers pass literal prefixes, which share their data: the data is compared before the text.
-  for (PlainName& p : entry.plainNames)
-    if (p.prefix.constData() == prefix.constData() && p.prefix.size() == prefix.size()) return &p;
-  for (PlainName& p : entry.plainNames)
-    if (p.prefix == prefix) return &p;
+  PlainName* const first = entry.plainNames.load(std::memory_order_acquire);
+  for (PlainName* p = first; p; p = p->next.load(std::memory_order_acquire))
+    if (p->prefix.constData() == prefix.constData() && p->prefix.size() == prefix.size()) return p;
+  for (PlainName* p = first; p; p = p->next.load(std::memory_order_acquire))
+    if (p->prefix == prefix) return p;
   return nullptr;
+}
+
+void claStylesheets::Registry::AddPlainName(TextEntry& entry, const QString& prefix, const NameEntry* name) {
+  PlainName* last = entry.plainNames.load(std::memory_order_relaxed);
+  PlainName& added = last ? mMorePlainNames.Add() : entry.firstPlainName;
+  added.prefix = prefix;
+  added.name = name;
+  if (!last) {
+    entry.plainNames.store(&added, std::memory_order_release);
+    return;
+  }
+  while (PlainName* next = last->next.load(std::memory_order_relaxed)) last = next;
+  last->next.store(&added, std::memory_order_release);
 }
 
 const claStylesheets::Registry::NameEntry* claStylesheets::Registry::TakeName(QString&& candidate, const TextEntry& entry) {
@@ -353,7 +369,7 @@ const claStylesheets::Registry::NameEntry& claStylesheets::Registry::ChooseName(
   if (const PlainName* p = PlainNameOf(entry, prefix)) return *p->name;
   QString base = Joined(prefix, entry.hash.View());
   if (const NameEntry* won = TakeName(std::move(base), entry)) {
-    entry.plainNames.append(PlainName{prefix, won, false});
+    AddPlainName(entry, prefix, won);
     return *won;
   }
   // `base` is left as it was where its name is another text's.
@@ -396,8 +412,11 @@ QString claStylesheets::Registry::AddStyle(qint64 ownerId, const QString& prefix
     same = &Entry(block, &made);
     // A text is found by its data from the second time it comes in the data its entry shares: a
     // page's one-off blocks (every item's position) would only push the repeated ones out.
-    if (!made && same->text.constData() == block.constData())
-      mSameData[SameDataSlotOf(block)] = SameDataSlot{block.constData(), block.size(), same};
+    if (!made && same->text.constData() == block.constData()) {
+      const size_t slot = SameDataSlotOf(block);
+      mSameData[slot] = SameDataSlot{block.constData(), block.size(), same};
+      mSharedSameData[slot].store(same, std::memory_order_release);
+    }
   }
   TextEntry& entry = *same;
   if (PlainName* p = PlainNameOf(entry, prefix)) {

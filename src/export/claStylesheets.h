@@ -5,7 +5,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 
 class claProject;
 class claStyleJournal;
@@ -56,8 +56,8 @@ class claStylesheets {
   enum class CommitEnd { Committed, NameTaken };
   CommitEnd Commit(const claStyleJournal& journal);
   // Holds the registry for the calling thread's commits while it lives: several journals in a row
-  // are committed under one hold, so that the pages' threads reading beside them are stopped once
-  // instead of once a page. Nothing on the thread may fill a journal meanwhile.
+  // are committed under one hold, taking the commits' lock once. Nothing on the thread may fill a
+  // journal meanwhile.
   class CommitHold {
    public:
     explicit CommitHold(claStylesheets& registry);
@@ -136,9 +136,11 @@ class claStylesheets {
   struct Registry;
   std::unique_ptr<Registry> mRegistry;
   claProject* mBase = nullptr;
-  // Journals filled on the pages' threads read the registry while a page's commit, in its turn,
-  // writes it.
-  mutable std::shared_mutex mJournalsLock;
+  // Commits, and the preparation for journals, one at a time. Journals filled on the pages'
+  // threads take no lock: the registry's tables only grow, and an entry or name is linked in once
+  // it is whole (claStylesheets_Registry.h), so a journal reads the registry as a commit left it
+  // at some moment since the journal was made and never waits for one.
+  std::mutex mCommitLock;
   claStyleJournal* OpenJournal() const;
   // PrepareForJournals done: what journals read of the registry is taken.
   std::atomic<bool> mPreparedForJournals{false};

@@ -77,6 +77,10 @@ claStylesheets::HashPart claStylesheets::Registry::Digest(size_t key, const QStr
     return PartOf(known->halves);
   }
   make();
-  mDigests->Add(key, check, halves, lineBreaks);
+  MadeDigest& made = mMadeDigests.emplace_back();
+  made.key = key;
+  made.check = check;
+  std::memcpy(made.halves, halves, sizeof made.halves);
+  made.lineBreaks = lineBreaks;
   return PartOf(halves);
 }

@@ -12,6 +12,8 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <memory>
 #include <new>
 #include <vector>
@@ -55,10 +57,13 @@ struct claStylesheets::Registry {
     QString name;
     const TextEntry* owner = nullptr;
   };
+  // The names of a text are a list that only grows at its end, so that journals on the pages'
+  // threads walk it while a commit adds to it: a name is linked in once it is whole.
   struct PlainName {
     QString prefix;
     const NameEntry* name = nullptr;
-    bool inRule = false;
+    bool inRule = false;  // the committing thread's alone
+    std::atomic<PlainName*> next{nullptr};
   };
   // What only some rules have: more than one selector, a media query besides the base one.
   struct RareRuleParts {
@@ -80,7 +85,8 @@ struct claStylesheets::Registry {
     bool hasRule = false;
     bool inBaseMq = false;           // media query 0, the one that is written
     qsizetype lineBreaks = 0;        // of `text`, counted with its hash for the stylesheet's size
-    QVarLengthArray<PlainName, 1> plainNames;
+    PlainName firstPlainName;                     // the one nearly every text has
+    std::atomic<PlainName*> plainNames{nullptr};  // the first of the list, once there is one
     const NameEntry* firstSelector = nullptr;
     std::unique_ptr<RareRuleParts> rare;
   };
@@ -138,20 +144,82 @@ struct claStylesheets::Registry {
   // themselves, in the order they came, are looked at only where the hashes match.
   template <class V> class HashIndex {
    public:
+    HashIndex() = default;
+    HashIndex(const HashIndex&) = delete;
+    HashIndex& operator=(const HashIndex&) = delete;
+    // Any thread, beside the one that inserts: what it finds was whole when it was inserted.
     template <class Match> V* Find(size_t hash, Match match) const {
-      const quint32 number = mIndex.Find(hash, [&](quint32 n) { return match(*mValues[n - 1]); });
-      return number ? mValues[number - 1] : nullptr;
+      const Table* table = mTable.load(std::memory_order_acquire);
+      if (!table) return nullptr;
+      const quint32 tag = quint32(hash);
+      const size_t mask = table->size - 1;
+      for (size_t at = tag & mask;; at = (at + 1) & mask) {
+        const quint64 slot = table->slots[at].load(std::memory_order_acquire);
+        const quint32 number = quint32(slot >> 32);
+        if (!number) return nullptr;
+        if (quint32(slot) == tag) {
+          V* value = ValueOf(number);
+          if (match(*value)) return value;
+        }
+      }
     }
-    size_t Size() const { return mValues.size(); }
-    // `value` must not be in the index yet.
+    size_t Size() const { return mCount.load(std::memory_order_acquire); }
+    // `value` must not be in the index yet. One thread at a time.
     void Insert(size_t hash, V* value) {
-      mValues.push_back(value);
-      mIndex.Insert(hash, quint32(mValues.size()));
+      const size_t number = mCount.load(std::memory_order_relaxed) + 1;
+      size_t chunk = 0, offset = 0;
+      Place(number, chunk, offset);
+      if (!mValues[chunk]) mValues[chunk] = std::make_unique<V*[]>(ChunkCapacity(chunk));
+      mValues[chunk][offset] = value;
+      Table* table = mTable.load(std::memory_order_relaxed);
+      if (!table || (table->size < kDenseFrom ? number * 2 > table->size : number * 4 > table->size * 3))
+        table = Grow(table);
+      Put(*table, quint32(hash), quint32(number), std::memory_order_release);
+      mCount.store(number, std::memory_order_release);
     }
 
    private:
-    claNumberIndex mIndex;
-    std::vector<V*> mValues;
+    // Slots of the tag (low half) and the value's number (high half, from 1; 0 where free). A
+    // table that is outgrown stays, as it was, for a search that began in it: it is freed with
+    // the index, and the tables before the last one take less room than it.
+    struct Table {
+      explicit Table(size_t count) : size(count), slots(std::make_unique<std::atomic<quint64>[]>(count)) {}
+      size_t size;
+      std::unique_ptr<std::atomic<quint64>[]> slots;
+    };
+    static void Put(Table& table, quint32 tag, quint32 number, std::memory_order order) {
+      const size_t mask = table.size - 1;
+      size_t at = tag & mask;
+      while (table.slots[at].load(std::memory_order_relaxed) >> 32) at = (at + 1) & mask;
+      table.slots[at].store(quint64(number) << 32 | tag, order);
+    }
+    Table* Grow(const Table* old) {
+      auto grown = std::make_unique<Table>(old ? old->size * 2 : 64);
+      if (old)
+        for (size_t k = 0; k < old->size; ++k)
+          if (const quint64 slot = old->slots[k].load(std::memory_order_relaxed); slot >> 32)
+            Put(*grown, quint32(slot), quint32(slot >> 32), std::memory_order_relaxed);
+      mTables.push_back(std::move(grown));
+      mTable.store(mTables.back().get(), std::memory_order_release);
+      return mTables.back().get();
+    }
+    // The values, by number, in chunks of 64, 128, 256 ... that never move.
+    static size_t ChunkCapacity(size_t chunk) { return size_t(64) << chunk; }
+    static void Place(size_t number, size_t& chunk, size_t& offset) {
+      const size_t k = number - 1;
+      chunk = size_t(std::bit_width(k / 64 + 1)) - 1;
+      offset = k - 64 * ((size_t(1) << chunk) - 1);
+    }
+    V* ValueOf(quint32 number) const {
+      size_t chunk = 0, offset = 0;
+      Place(number, chunk, offset);
+      return mValues[chunk][offset];
+    }
+    static constexpr size_t kDenseFrom = 16384;  // slots, 128 KB: as claNumberIndex
+    std::atomic<Table*> mTable{nullptr};
+    std::vector<std::unique_ptr<Table>> mTables;  // the inserting thread's
+    std::array<std::unique_ptr<V*[]>, 26> mValues;
+    std::atomic<size_t> mCount{0};
   };
   // The entry of `text`, made when there is none; `made` tells which.
   TextEntry& Entry(const QString& text, bool* made = nullptr);
@@ -168,6 +236,13 @@ struct claStylesheets::Registry {
   TextEntry* SameData(const QString& text) const {
     const SameDataSlot& slot = mSameData[SameDataSlotOf(text)];
     return slot.data == text.constData() && slot.size == text.size() ? slot.entry : nullptr;
+  }
+  // SameData for the journals on the pages' threads: the entry alone is kept, and its text tells
+  // whether it is the one.
+  const TextEntry* SharedSameData(const QString& text) const {
+    const TextEntry* entry = mSharedSameData[SameDataSlotOf(text)].load(std::memory_order_acquire);
+    return entry && entry->text.constData() == text.constData() && entry->text.size() == text.size() ? entry
+                                                                                                     : nullptr;
   }
   static size_t SameDataSlotOf(const QString& text) {
     return size_t((quintptr(text.constData()) >> 4) * 0x9E3779B97F4A7C15ull >> 58);  // of 64
@@ -186,6 +261,8 @@ struct claStylesheets::Registry {
   static const PlainName* PlainNameOf(const TextEntry& entry, const QString& prefix) {
     return PlainNameOf(const_cast<TextEntry&>(entry), prefix);
   }
+  // Links `name` under `prefix` in at the end of the entry's list, once it is whole.
+  void AddPlainName(TextEntry& entry, const QString& prefix, const NameEntry* name);
   const NameEntry& ChooseName(qint64 ownerId, const QString& prefix, TextEntry& entry);
   // The name `candidate` for `entry` if it is free or already the entry's, else null; a free name is
   // taken (moved from `candidate`).
@@ -195,6 +272,16 @@ struct claStylesheets::Registry {
   // The digests of earlier runs' blocks, taken from claBuildCaches with the first new block and
   // given back when the registry goes; null where none was taken or the caches are off.
   std::unique_ptr<claStyleDigestMemo> mDigests;
+  // The digests this run made, added to mDigests when the registry goes: journals on the pages'
+  // threads read mDigests while commits make digests. A text's digest is asked for once a run,
+  // when its entry is made, so none of them is missed meanwhile.
+  struct MadeDigest {
+    size_t key;
+    quint64 check;
+    quint8 halves[8];
+    qsizetype lineBreaks;
+  };
+  std::vector<MadeDigest> mMadeDigests;
   quint64 mDigestsEpoch = 0;
   bool mDigestsAsked = false;
   // Entries never move, so the index and the rule order may point at them.
@@ -202,10 +289,12 @@ struct claStylesheets::Registry {
   Pool<TextEntry> mTexts;
   HashIndex<TextEntry> mTextIndex;                // exact text -> its entry
   std::array<SameDataSlot, 64> mSameData{};       // see SameData
+  std::array<std::atomic<const TextEntry*>, 64> mSharedSameData{};  // see SharedSameData
   std::vector<const TextEntry*> mRules;           // entries with a shared rule, creation order
   std::vector<claStylesheet> mPseudoRules;        // state selectors, group order
   QSet<QString> mStateRuleNames;                  // the names that have rules in mPseudoRules
   Pool<NameEntry> mNames;
+  Pool<PlainName> mMorePlainNames;  // a text's second and later, where its list points at them
   HashIndex<NameEntry> mNameInUse;                // class name -> the text it stands for
   // The group AddPseudoStyleDone registered last and the entries its texts were found as. The
   // buttons of a site hand over the same group nearly always, the same strings even, and its

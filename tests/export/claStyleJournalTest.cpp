@@ -5,7 +5,10 @@
 #include "claStylesheets.h"
 
 #include <QString>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -151,6 +154,78 @@ TEST_P(StyleJournals, FilledSideBySideAndCommittedInOrderTheyGiveTheSerialStyles
 
 INSTANTIATE_TEST_SUITE_P(Sequences, StyleJournals, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The calls of one page of many: blocks of its own, blocks and groups other pages share, a second
+// prefix for a shared block, media queries.
+Calls PageCalls(int page) {
+  Calls calls;
+  calls.push_back({Call::Style, page, QStringLiteral("pageItem"), QStringLiteral("left:%1px;").arg(page)});
+  calls.push_back({Call::Style, page, QStringLiteral("content"), QStringLiteral("width:%1px;").arg(page % 7)});
+  calls.push_back({Call::Style, page, QStringLiteral("pageItem"), QStringLiteral("width:%1px;").arg(page % 5)});
+  calls.push_back({Call::Pseudo, 0, QString(), QStringLiteral("color:#%1;").arg(page % 3)});
+  calls.push_back({Call::Pseudo, 0, QStringLiteral("hover"), QStringLiteral("color:#f%1;").arg(page % 4)});
+  calls.push_back({Call::PseudoDone, page, QStringLiteral("linkStyle"), {}});
+  calls.push_back({Call::Mq, 0, QStringLiteral("margin:%1px;").arg(page % 2), {}});
+  calls.push_back({Call::Mq, 0, QStringLiteral("margin:%1px;").arg(page % 9), {}});
+  calls.push_back({Call::MqDone, page, QStringLiteral("html"), {}});
+  return calls;
+}
+
+class StyleJournalsBesideCommits : public testing::TestWithParam<bool> {};
+
+// The pages' threads fill their journals while the registry is held for the commits of the pages
+// before them: none of them waits for the commits, and the commits in page order still make the
+// stylesheet and names of registering the pages one after another, refused pages done again.
+TEST_P(StyleJournalsBesideCommits, FillWithoutWaitingAndGiveTheSerialStylesheetAndNames) {
+  constexpr int kPages = 120, kThreads = 3;
+  const auto make = [&]() -> std::unique_ptr<claStylesheets> {
+    return GetParam() ? std::make_unique<CollidingRegistry>() : std::make_unique<claStylesheets>();
+  };
+  const auto serial = make();
+  std::vector<QStringList> serialNames;
+  for (int page = 0; page < kPages; ++page) serialNames.push_back(Apply(*serial, PageCalls(page)));
+
+  const auto run = make();
+  run->PrepareForJournals();
+  std::vector<std::unique_ptr<claStyleJournal>> journals;
+  std::vector<QStringList> names(kPages);
+  for (int page = 0; page < kPages; ++page) journals.push_back(std::make_unique<claStyleJournal>(*run));
+  std::vector<std::promise<void>> filled(kPages);
+  std::optional<claStylesheets::CommitHold> hold(std::in_place, *run);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int page = t; page < kPages; page += kThreads) {
+        names[size_t(page)] = Apply(*journals[size_t(page)], PageCalls(page));
+        filled[size_t(page)].set_value();
+      }
+    });
+  quint64 redone = 0;
+  for (int page = 0; page < kPages; ++page) {
+    // A bound only against a hang: a journal that waited for the held registry never fills.
+    if (filled[size_t(page)].get_future().wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+      ADD_FAILURE() << "page " << page << " waited for the commits";
+      hold.reset();
+      for (std::thread& thread : threads) thread.join();
+      return;
+    }
+    if (run->Commit(*journals[size_t(page)]) == claStylesheets::CommitEnd::NameTaken) {
+      ++redone;
+      claStyleJournal again(*run);
+      names[size_t(page)] = Apply(again, PageCalls(page));
+      ASSERT_EQ(run->Commit(again), claStylesheets::CommitEnd::Committed);
+    }
+  }
+  hold.reset();
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(run->RefusedJournals(), redone);
+  for (int page = 0; page < kPages; ++page) EXPECT_EQ(names[size_t(page)], serialNames[size_t(page)]) << page;
+  EXPECT_EQ(run->ExportStyleUtf8(), serial->ExportStyleUtf8());
+  EXPECT_EQ(run->RuleCount(), serial->RuleCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Hashes, StyleJournalsBesideCommits, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Colliding" : "Own"; });
 
 TEST(StyleJournal, AnOpenScopeSendsTheRegistrysCallsToTheJournalUntilItsCommit) {
   claStylesheets css;
