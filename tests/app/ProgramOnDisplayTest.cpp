@@ -450,9 +450,10 @@ bool HasDocumentWindow(const std::vector<claX11Window>& windows, quint64 id, con
 }
 
 TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindowTakesInput) {
-  // Some seconds of building here; the checks below need a small part of that. SOLVANTO_BIG_PAGES
-  // sets another number of pages.
-  const int pages = qEnvironmentVariableIsSet("SOLVANTO_BIG_PAGES") ? qEnvironmentVariableIntValue("SOLVANTO_BIG_PAGES") : 600;
+  // Some seconds of building here; the checks below need a small part of that, which on a busy
+  // machine can be a second or two of key round trips while the build has all the cores.
+  // SOLVANTO_BIG_PAGES sets another number of pages.
+  const int pages = qEnvironmentVariableIsSet("SOLVANTO_BIG_PAGES") ? qEnvironmentVariableIntValue("SOLVANTO_BIG_PAGES") : 2400;
   const QString big = SaveBigSite(mSession.FilePath(QStringLiteral("big.svp")), pages);
   ASSERT_FALSE(big.isEmpty());
   const QString small = SaveSite(QStringLiteral("small.svp"));
