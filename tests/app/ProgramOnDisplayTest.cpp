@@ -476,7 +476,6 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
       [&](const std::vector<claX11Window>& all) { return dialogOver(all, QStringLiteral("big.svp")) != nullptr; },
       kWindowMs, &windows))
       << State(program);
-  const quint64 sheet = dialogOver(windows, QStringLiteral("big.svp"))->id;
 
   // The other window answers its keys meanwhile: File > Save As opens its dialog over it.
   std::optional<claX11Window> smallWindow;
@@ -490,8 +489,8 @@ TEST_F(ProgramOnDisplay, WhileOneDocumentBuildsUnderItsSheetAnotherDocumentWindo
       << State(program);
   Screenshot(QStringLiteral("input-beside-a-build"));
   const claX11Window saveAs = *dialogOver(windows, QStringLiteral("small.svp"));
-  bool building = false;
-  for (const claX11Window& w : windows) building |= w.id == sheet;
+  // Any sheet over the big window: the fit of its frames and the build each show their own.
+  const bool building = dialogOver(windows, QStringLiteral("big.svp")) != nullptr;
   EXPECT_TRUE(building) << "the build ended before the other window was tried; make the site bigger\n" << State(program);
 
   ASSERT_TRUE(mSession.Key(saveAs, QStringLiteral("Escape"))) << mSession.InputFailure().toStdString();
