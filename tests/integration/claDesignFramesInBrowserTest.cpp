@@ -126,6 +126,21 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
 
+namespace {
+// A new site of the design `file` with a page for each title, named so in its menu; null when a
+// page cannot be added.
+std::unique_ptr<claProject> MenuSite(const QString& file, const QStringList& titles) {
+  std::unique_ptr<claProject> project = claReadDesign(file);
+  if (!project) return nullptr;
+  claMetaTags::SetNewSiteLanguage(*project);
+  claSelectedStartPage view;
+  for (int p = 1; p < titles.size(); ++p)
+    if (!claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage)) return nullptr;
+  claNameSitePages(*project, titles);
+  return project;
+}
+}  // namespace
+
 // Regression: a label wider than its entry was centred by the editor, spilling out on both sides,
 // while the site starts it at the entry's left edge and cuts it there; and the lines broke
 // elsewhere ("Häufig gestellte Fragen und" on one line in the editor, the site breaks before
@@ -166,13 +181,8 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
   for (const QString& name : files)
     for (const qint64 narrowed : {qint64(0), qint64(110)}) {
     SCOPED_TRACE(name.toStdString() + (narrowed ? " narrowed" : " as designed"));
-    std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = MenuSite(designs.filePath(name), titles);
     ASSERT_TRUE(project);
-    claMetaTags::SetNewSiteLanguage(*project);
-    claSelectedStartPage view;
-    for (int p = 1; p < titles.size(); ++p)
-      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-    claNameSitePages(*project, titles);
     claItemMenu* const menu = claSharedMenu(*project);
     ASSERT_NE(menu, nullptr);
     if (narrowed) {
@@ -254,13 +264,8 @@ TEST(DesignFramesInBrowser, AMenuUnderA24PxTemplateHoldsEveryLabelInItsEntry) {
   claBrowserProbe probe;
   for (const QString& name : files) {
     SCOPED_TRACE(name.toStdString());
-    std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = MenuSite(designs.filePath(name), titles);
     ASSERT_TRUE(project);
-    claMetaTags::SetNewSiteLanguage(*project);
-    claSelectedStartPage view;
-    for (int p = 1; p < titles.size(); ++p)
-      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-    claNameSitePages(*project, titles);
     claItemMenu* const menu = claSharedMenu(*project);
     ASSERT_NE(menu, nullptr);
     claFontTemplates& templates = project->FontTemplates();
