@@ -12,7 +12,41 @@ QString Shown(const QString& line) {
 }
 }  // namespace
 
-QStringList claLabelLines::Break(const QString& text, const std::function<bool(const QString&)>& fit) {
+QString claLabelLines::PageBlanks(const QString& text, Start start) {
+  QString out = text;
+  bool ordinaryBlankBefore = false;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    if (out[i] != u' ') {
+      ordinaryBlankBefore = false;
+      continue;
+    }
+    const bool fixed = (i == 0 && start == Start::Label) || ordinaryBlankBefore;
+    if (fixed) out[i] = QChar(0x00A0);
+    ordinaryBlankBefore = !fixed;
+  }
+  return out;
+}
+
+bool claLabelLines::Collapses(QChar c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+QStringList claLabelLines::Words(const QString& pageText) {
+  QStringList words;
+  qsizetype from = -1;
+  for (qsizetype i = 0; i <= pageText.size(); ++i) {
+    const bool blank = i == pageText.size() || Collapses(pageText[i]);
+    if (blank && from >= 0) {
+      words << pageText.mid(from, i - from);
+      from = -1;
+    } else if (!blank && from < 0) {
+      from = i;
+    }
+  }
+  return words;
+}
+
+QStringList claLabelLines::Break(const QString& pageText, const std::function<bool(const QString&)>& fit) {
   const auto fits = [&](const QString& line) { return fit(Shown(line)); };
   QStringList lines;
   QString line;
@@ -20,10 +54,7 @@ QStringList claLabelLines::Break(const QString& text, const std::function<bool(c
     lines << Shown(line);
     line.clear();
   };
-  QString blanks = text;
-  for (QChar& c : blanks)
-    if (c == u'\t' || c == u'\r' || c == u'\n') c = u' ';
-  for (const QString& word : blanks.split(u' ', Qt::SkipEmptyParts)) {
+  for (const QString& word : Words(pageText)) {
     std::vector<qsizetype> ends = claLineBreaks::Inside(word);
     ends.push_back(word.size());
     qsizetype from = 0;
@@ -55,11 +86,12 @@ QStringList claLabelLines::Break(const QString& text, const std::function<bool(c
   return lines;
 }
 
-std::vector<claLabelLines::Line> claLabelLines::Wrap(const QString& text, double width, const Measure& measure) {
+std::vector<claLabelLines::Line> claLabelLines::Wrap(const QString& text, double width, const Measure& measure,
+                                                     Start start) {
   // The page's lines fit within a sixty-fourth of a pixel; doubles measured here differ below that.
   constexpr double kSlack = 1e-6;
   std::vector<Line> lines;
-  for (const QString& line : Break(text, [&](const QString& shown) { return measure(shown) <= width + kSlack; }))
+  for (const QString& line : Break(PageBlanks(text, start), [&](const QString& shown) { return measure(shown) <= width + kSlack; }))
     lines.push_back({line, measure(line)});
   return lines;
 }

@@ -91,6 +91,11 @@ void claEditor::SetProject(claProject* project) {
   if (!mPage && !mArea && mProperties) UpdateSelection(false);
 }
 
+void claEditor::CallSetSaveChanges() {
+  if (mProperties) mProperties->Invalidate(false);
+  Q_EMIT SetSaveChanges();
+}
+
 void claEditor::RefreshProperties() {
   if (mProperties) mProperties->Refresh(false);
 }

@@ -160,7 +160,9 @@ class claEditor : public QWidget, public claCanvasView {
   // 3 locked frame, 4 marquee. Nothing while printing.
   void DrawSelection(QPainter& g, int x, int y, int width, int height, int kind, bool printing) override;
   void CallSetUndoStep() override { Q_EMIT SetUndoStep(); }
-  void CallSetSaveChanges() override { Q_EMIT SetSaveChanges(); }
+  // Every change of the document may change what a panel row shows (a frame a command resized, a
+  // growth): the rows read the store when drawn, so the panel is drawn again after each.
+  void CallSetSaveChanges() override;
   void CallTitleChanged() override { Q_EMIT TitleChanged(); }
   // Repaints the panel without rebuilding it, for values the model corrected by itself.
   void RefreshProperties() override;

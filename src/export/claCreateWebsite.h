@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include "claColor.h"
+#include "claLabelLines.h"
 
 class claContentDates;
 class claDynamicVariables;
@@ -338,8 +339,9 @@ class claCreateWebsite {
 
   // --- Strings for generated code. Write nothing but the cdate and date memos, which the first
   // pass makes (a one-page run's page asks first).
-  // Text placed into HTML element content or a double-quoted attribute.
-  static QString GetHtmlString(const QString& text);
+  // Text placed into HTML element content or a double-quoted attribute, its blanks kept as the
+  // editor lays them out (claLabelLines::PageBlanks from `start`).
+  static QString GetHtmlString(const QString& text, claLabelLines::Start start = claLabelLines::Start::Label);
   // Text placed into a double-quoted HTML attribute where blanks must stay blanks (addresses,
   // identifiers, language codes): & < > " ' become entities.
   static QString GetHtmlAttributeString(const QString& text);

@@ -24,21 +24,22 @@ QString ReplaceLineEnds(const QString& text, QStringView replacement) {
 }
 }  // namespace
 
-QString claCreateWebsite::GetHtmlString(const QString& text) {
+QString claCreateWebsite::GetHtmlString(const QString& text, claLabelLines::Start start) {
+  // Runs of blanks would collapse in HTML: the blanks the editor's layout keeps become fixed ones.
+  const QString page = claLabelLines::PageBlanks(text, start);
   QString out;
   out.reserve(text.size() + text.size() / 8 + 8);
-  for (const QChar c : text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     switch (c.unicode()) {
       case u'&': out.append(u"&amp;"); break;
       case u'<': out.append(u"&lt;"); break;
       case u'>': out.append(u"&gt;"); break;
       case u'"': out.append(u"&quot;"); break;
+      case u' ': out.append(page[i] == u' ' ? QStringView(u" ") : QStringView(u"&nbsp;")); break;
       default: out.append(c);
     }
   }
-  // Runs of blanks would collapse in HTML; every second blank of a run becomes a fixed one.
-  if (out.startsWith(u' ')) out.replace(0, 1, QStringLiteral("&nbsp;"));
-  if (out.contains(u"  ")) out.replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
   return out;
 }
 

@@ -162,9 +162,10 @@ qint64 claFormElement::GetMinWidth() const {
 
 qint64 claFormElement::GetNarrowestWidth() const { return std::max<qint64>(1, Event_CalculateControlWidth()); }
 
-std::vector<claLabelLines::Line> claFormElement::LabelLines(claGraphics& g, const QString& text, double width) {
+std::vector<claLabelLines::Line> claFormElement::LabelLines(claGraphics& g, const QString& text, double width,
+                                                           claLabelLines::Start start) {
   claStyledText::PageMeasure measure(g);
-  return claLabelLines::Wrap(text, width, [&measure](const QString& s) { return measure.Width(s); });
+  return claLabelLines::Wrap(text, width, [&measure](const QString& s) { return measure.Width(s); }, start);
 }
 
 qint64 claFormElement::DrawLabel(claGraphics& g, const std::vector<claLabelLines::Line>& lines, qint64 x, qint64 top,

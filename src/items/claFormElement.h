@@ -137,7 +137,8 @@ class claFormElement : private claFormElementRecord, public claItemPart, public 
   static double MeasureWidth(const claFont& font, const QString& text);
 
   // The lines of a label `width` wide in the font `g` is set to, as the site breaks them.
-  static std::vector<claLabelLines::Line> LabelLines(claGraphics& g, const QString& text, double width);
+  static std::vector<claLabelLines::Line> LabelLines(claGraphics& g, const QString& text, double width,
+                                                     claLabelLines::Start start = claLabelLines::Start::Label);
   // Draws `lines` from `top` down, each in a line box `lineHeight` tall with its text set in it
   // as the page sets it (centred between the box's half-leadings), aligned in `width` (0 left,
   // 1 centred, 2 right; other values draw nothing, as the page has no rule the editor follows).

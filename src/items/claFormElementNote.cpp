@@ -45,9 +45,14 @@ void claFormElementNote::Event_Update(claGraphics& g, qint64 x, qint64 y, qint64
   QStringList paragraphs = Paragraphs(Record().GetString(u"Text"));
   if (paragraphs.size() > 1 && paragraphs.back().isEmpty()) paragraphs.removeLast();
   if (paragraphs.size() == 1 && paragraphs.front().isEmpty()) paragraphs.clear();
+  // The site's markup keeps the note's blanks as one text: a paragraph after a line end starts
+  // with an ordinary blank.
   std::vector<claLabelLines::Line> lines;
-  for (const QString& paragraph : paragraphs)
-    for (claLabelLines::Line& line : LabelLines(g, paragraph, double(width))) lines.push_back(std::move(line));
+  claLabelLines::Start start = claLabelLines::Start::Label;
+  for (const QString& paragraph : paragraphs) {
+    for (claLabelLines::Line& line : LabelLines(g, paragraph, double(width), start)) lines.push_back(std::move(line));
+    start = claLabelLines::Start::Continued;
+  }
   const qint64 l = g.TextSize + mTextFont->LineSpace();
   DrawHeight = DrawLabel(g, lines, x, y, width, l, mTextFont->GetAttribute(claFont::kAlignment).ToInt64());
 }

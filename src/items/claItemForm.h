@@ -216,7 +216,12 @@ class claItemForm : public claPageItem {
   // The position the contextual menu found, carried in its click data.
   qint64 MenuPosition() const;
   void ReleaseUndoLock();
+  // Writes the edited elements into the store and grows the frame to them, in the edit's step.
+  void StoreEdit();
   bool mUndoLockHeld = false;
+  // The in-place edit's one undo step is open: every change of the edit, and the growth it
+  // causes, goes into it.
+  bool mEditStepOpen = false;
   claUndoManager* mLockedJournal = nullptr;
   void DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, qint64 elementsHeight);
 };

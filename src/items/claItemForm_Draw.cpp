@@ -188,18 +188,20 @@ void claItemForm::DrawPrivacy(claGraphics& g, qint64 x, qint64 y, qint64 width, 
   linkFace.SetGraphics(g);
   claStyledText::PageMeasure linkMeasure(g);
   // "%s" marks where the link goes; without it, the link follows the text after a blank, as the
-  // site writes it.
+  // site writes it. Each piece keeps its blanks as the site's markup does.
+  using claLabelLines::PageBlanks;
   const QString text = d.GetString(u"PrivacyOptInText");
   const qsizetype mark = text.indexOf(QStringLiteral("%s"));
-  const QString pieces[3] = {mark < 0 ? text + u' ' : text.left(mark), Privacy->GetPrivacyLinkCaption(),
-                             mark < 0 ? QString() : text.mid(mark + 2)};
+  const QString pieces[3] = {mark < 0 ? PageBlanks(text) + u' ' : PageBlanks(text.left(mark)),
+                             PageBlanks(Privacy->GetPrivacyLinkCaption()),
+                             mark < 0 ? QString() : PageBlanks(text.mid(mark + 2), claLabelLines::Start::Continued)};
   std::vector<Word> words(1);
   bool blank = false, blankLink = false;
   for (int i = 0; i < 3; ++i) {
     const bool link = i == 1;
     const QString& piece = pieces[i];
     for (const QChar c : piece) {
-      if (c == u' ') {
+      if (claLabelLines::Collapses(c)) {
         if (!blank) blankLink = link;
         blank = true;
         continue;

@@ -54,22 +54,29 @@ bool claItemForm::Event_EditDeactivate(int, int) {
       form.DragDontDraw = 0;
       form.DragSpace = 0;
       form.SelectedElement = nullptr;
+      form.mEditStepOpen = false;
       if (claCanvasView* view = ViewOf(form)) view->SetCursorShape(Qt::ArrowCursor);
     }
   } leave{*this};
   for (size_t i = 1; i < Element.size(); ++i)
     if (Element[i]->Record().Modified()) ItemEdited = true;
   if (ItemEdited) {
-    if (claUndoManager* journal = Base() ? Base()->UndoManager() : nullptr)
-      journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
-    SaveContent();
-    // Fields added or made larger need room the frame may not give: the growth is part of the
-    // step, so the Send button never ends up under the next area.
-    GrowToContent();
+    StoreEdit();
     SetModified();
     if (claCanvasView* view = ViewOf(*this)) view->CallSetUndoStep();
   }
   return false;
+}
+
+void claItemForm::StoreEdit() {
+  if (!mEditStepOpen)
+    if (claUndoManager* journal = Base() ? Base()->UndoManager() : nullptr)
+      journal->StopStep(Multilingual::GetString(QStringLiteral("UndoModification")));
+  mEditStepOpen = true;
+  SaveContent();
+  // Fields added or made larger need room the frame may not give: the growth is part of the
+  // step, so the Send button never ends up under the next area.
+  GrowToContent();
 }
 
 bool claItemForm::Event_KeyDown(const QString& key) {
@@ -85,6 +92,8 @@ bool claItemForm::Event_KeyDown(const QString& key) {
 }
 
 void claItemForm::Edited() {
+  // The lit frame follows the form while it is edited: a field dropped in gets its room at once.
+  if (claEditorPart::Edit) StoreEdit();
   if (claCanvasView* view = ViewOf(*this)) view->UpdateSelection(true);
   ItemEdited = true;
   if (claCanvasView* view = ViewOf(*this)) view->CallSetSaveChanges();

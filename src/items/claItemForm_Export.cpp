@@ -179,7 +179,8 @@ QString claItemForm::ExportPrivacy(claHtmlFile& html, claCreateWebsite& website,
   // "%s" in the opt-in text marks where the link goes; the text around it is escaped on its own.
   const QString text = Dyn().GetString(u"PrivacyOptInText");
   const qsizetype at = text.indexOf(QStringLiteral("%s"));
-  const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor + Html(text.mid(at + 2)));
+  const QString body = at < 0 ? QString(Html(text) + u' ' + anchor) : QString(Html(text.left(at)) + anchor +
+                                         claCreateWebsite::GetHtmlString(text.mid(at + 2), claLabelLines::Start::Continued));
   const QString textClass = website.Style->AddStyle(id, QStringLiteral("formPrivacyText"), TextFont->Export(true) + claLabelLines::WrapCss());
   // The label is in the text style alone, as the editor draws it: with the fields' label class
   // too, whichever of the two the style sheet lists last would win, and a bold label breaks into

@@ -196,11 +196,12 @@ qint64 claItemMenu::EntriesHeight() const {
   const qint64 folder = Dyn().GetInt(u"BaseFolder");
   if (!tree->ById(folder)) return 0;
   const claMenuEntry& style = type == 4 ? *mImageBox : *mMainMenu;
-  const qint64 ew = style.Width(), eh = style.Height();
+  const std::vector<claPage*> entries = LevelEntries(*tree, folder, Dyn().GetBool(u"ShowBaseFolderEntry"), true);
+  const qint64 ew = style.Width(), eh = EntryHeight(style, entries);
   const qint64 width = Dyn().GetInt(u"Width"), rowGap = RowGap(), entryGap = EntryGap();
   qint64 cursor = 0, rowTop = 0, rowHeight = 0;
   bool found = false;
-  for (size_t n = LevelEntries(*tree, folder, Dyn().GetBool(u"ShowBaseFolderEntry"), true).size(); n > 0; --n) {
+  for (size_t n = entries.size(); n > 0; --n) {
     found = true;
     if (width < cursor + ew && type != 4) {
       cursor = 0;

@@ -73,6 +73,14 @@ class claItemMenu : public claPageItem {
   // The entries of the level of `folder`: the folder page first when `withFolder`, then its child
   // pages, in page-list order, that qualify.
   static std::vector<claPage*> LevelEntries(const claMenuTree& tree, qint64 folder, bool withFolder, bool preview);
+  // The outer height of every entry of a level of `style` showing `entries`: the style's Height,
+  // or more where a label needs more in any look a visitor can meet (its font, which may come from
+  // a template, its paddings and borders), laid out as the site's entry lays it out: lines one font
+  // size apart, and room below the last for the glyphs that reach past its line (the font's ascent
+  // and descent beyond its size). An entry with a picture keeps its layout and asks nothing more.
+  // The drawing, the frame's measure and the export use it alike, so a box holds its label in the
+  // editor and on the site. Any thread.
+  static qint64 EntryHeight(const claMenuEntry& style, const std::vector<claPage*>& entries);
 
   // The width of the level of `folder` in one row of `style` entries: n entries and a gap after each
   // but the last, 0 for no entry. Counts the entries the level writer writes.
@@ -117,6 +125,7 @@ class claItemMenu : public claPageItem {
     std::vector<qint64> path;
     struct Classes {
       const claMenuEntry* style;
+      qint64 height;  // the entries' height the classes were made for
       QString link, active;
     };
     std::vector<Classes> classes;
@@ -163,7 +172,9 @@ class claItemMenu : public claPageItem {
                     const QString& backgroundCss);
   void ExportButton(claHtmlFile& html, claCreateWebsite& website, const QString& supportFolder, bool left,
                     qint64 contentHeight, qint64 offset);
-  QString EntryPicture(claHtmlFile& html, claCreateWebsite& website, const claPage& page, const claMenuEntry& style);
+  // The entry's picture in an entry box `entryHeight` high (EntryHeight).
+  QString EntryPicture(claHtmlFile& html, claCreateWebsite& website, const claPage& page, const claMenuEntry& style,
+                       qint64 entryHeight);
 
   // The height the menu needs on the tallest of the pages that show it, when it lives in an area
   // template: a level opens below the entry of the page shown, so a page of a folder with more

@@ -6,6 +6,7 @@
 #include "claDynamicVariables.h"
 #include "claFont.h"
 #include "claGraphics.h"
+#include "claLabelLines.h"
 #include "claLineBreaks.h"
 #include "claMedia.h"
 #include "claMenuEntry.h"
@@ -15,8 +16,10 @@
 #include "claSpace.h"
 #include "claProject.h"
 #include "claStyledText.h"
+#include "claThreadLocals.h"
 #include "claToolPicture.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
@@ -54,7 +57,7 @@ std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, cons
   double lineWidth = 0;
   // Greedy over the pieces between the places a line may break (claLineBreaks): a blank between
   // words, or inside a word after a hyphen; a piece wider than the line stands alone on it.
-  for (const QString& word : title.split(u' ', Qt::SkipEmptyParts)) {
+  for (const QString& word : claLabelLines::Words(claLabelLines::PageBlanks(title))) {
     qsizetype from = 0;
     std::vector<qsizetype> ends = claLineBreaks::Inside(word);
     ends.push_back(word.size());
@@ -80,6 +83,35 @@ std::vector<claItemMenu::LabelLine> claItemMenu::PlaceLabel(claGraphics& g, cons
     l.x = alignment == 1 ? room * 0.5 : alignment == 2 ? room : 0;
   }
   return lines;
+}
+
+namespace {
+// One measuring picture per thread: a build measures on its own threads.
+claThreadLocal<QImage> tMeasurePicture([] { return QImage(1, 1, QImage::Format_ARGB32_Premultiplied); });
+}  // namespace
+
+qint64 claItemMenu::EntryHeight(const claMenuEntry& style, const std::vector<claPage*>& entries) {
+  qint64 height = style.Height();
+  const qint64 ew = style.Width();
+  QPainter painter(&*tMeasurePicture);
+  claGraphics g(painter, 1.0);
+  for (const claMenuEntry::Look& look : style.Looks()) {
+    const claBorder::Widths b = look.border->SideWidths();
+    const claPadding::Sides pad = look.padding->Values();
+    look.font->SetGraphics(g);
+    const qint64 size = g.TextSize;
+    // Glyphs taller than the line (line-height is the font's size) reach past it by half the rest
+    // at either side; the box's last line needs the part below.
+    const qint64 below = std::max<qint64>(0, (g.TextHeight() - size + 1) / 2);
+    const double room = double(ew - b.left - pad.left - pad.right - b.right);
+    for (const claPage* page : entries) {
+      const claDynamicVariables& p = page->Dyn();
+      if (p.GetBool(u"HasMenuPicture")) continue;
+      const qint64 lines = qint64(PlaceLabel(g, p.GetString(u"MenuTitle"), room, 0).size());
+      height = std::max(height, b.top + pad.top + lines * size + below + pad.bottom + b.bottom);
+    }
+  }
+  return height;
 }
 
 QStringList claItemMenu::LabelLines(claGraphics& g, const QString& title, double width) {
@@ -177,12 +209,13 @@ qint64 claItemMenu::DrawMenu(claGraphics& g, const claMenuTree& tree, qint64 fol
   claCanvasView* editor = Base() ? Base()->Editor : nullptr;
   const claPage* shown = mDrawnFor ? mDrawnFor->page : editor ? editor->Page() : nullptr;
   const claPageArea* shownArea = mDrawnFor ? mDrawnFor->area : editor ? editor->Area() : nullptr;
-  const qint64 ew = style.Width(), eh = style.Height();
+  // The editor shows every page with a menu title, active or not.
+  const std::vector<claPage*> entries = LevelEntries(tree, folder, withFolder, true);
+  const qint64 ew = style.Width(), eh = EntryHeight(style, entries);
   const qint64 rowGap = RowGap(), entryGap = EntryGap();
   qint64 cursor = 0, rowTop = 0, rowHeight = 0;
   bool found = false;
-  // The editor shows every page with a menu title, active or not.
-  for (claPage* page : LevelEntries(tree, folder, withFolder, true)) {
+  for (claPage* page : entries) {
     const claDynamicVariables& p = page->Dyn();
     found = true;
     if (width < cursor + ew) {

@@ -20,6 +20,8 @@
 #include "claToolPicture.h"
 
 #include <QBuffer>
+#include <QMutex>
+#include <QPair>
 #include <QDir>
 #include <QImageWriter>
 #include <algorithm>
@@ -69,6 +71,13 @@ const QString& FileOfPage(claCreateWebsite& website, const claPage* page) {
   if (it == files.cend()) it = files.insert(page, website.GetFileOfPage(page));
   return *it;
 }
+
+// The entry height of each level a run writes, measured once: every page shows the same levels.
+// The pages' threads share it; the height is the same whoever measures it first.
+struct MenuEntryHeights {
+  QMutex lock;
+  QHash<QPair<const claMenuEntry*, qint64>, qint64> heights;  // by style and folder, under lock
+};
 }  // namespace
 
 void claItemMenu::Event_Export(claHtmlFile& html, claCreateWebsite& website, qint64 contentWidth, qint64 contentHeight) {
@@ -241,7 +250,7 @@ void claItemMenu::ExportButton(claHtmlFile& html, claCreateWebsite& website, con
 }
 
 QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, const claPage& page,
-                                  const claMenuEntry& style) {
+                                  const claMenuEntry& style, qint64 entryHeight) {
   const claDynamicVariables& p = page.Dyn();
   if (!p.GetBool(Keys().hasMenuPicture) || !Base()) return {};
   const qint64 key = p.GetInt(u"MenuPicture");
@@ -251,7 +260,7 @@ QString claItemMenu::EntryPicture(claHtmlFile& html, claCreateWebsite& website, 
   const claBorder::Widths b = style.Border().SideWidths();
   const claPadding::Sides pad = style.Padding().Values();
   const qint64 width = style.Width() - b.left - pad.left - pad.right - b.right;
-  qint64 height = style.Height() - b.top - pad.top - pad.bottom - b.bottom;
+  qint64 height = entryHeight - b.top - pad.top - pad.bottom - b.bottom;
   if (type == 4) height -= style.Font().Size() + 5;
   const bool retina = Base()->IsRetina();
   const double scale = retina ? 2.0 : 1.0;
@@ -326,20 +335,30 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
   const PageKeys& k = Keys();
   const qint64 type = MenuType();
   const qint64 id = Dyn().GetInt(u"Id");
-  const qint64 ew = style.Width(), eh = style.Height();
+  const BuildTree tree(website.Pages());
+  const std::vector<claPage*> entries = LevelEntries(tree, folder, withFolder, website.Preview);
+  const qint64 ew = style.Width();
+  qint64 eh = 0;
+  {
+    MenuEntryHeights& memo = website.RunCache.Get<MenuEntryHeights>();
+    const QPair<const claMenuEntry*, qint64> key{&style, folder};
+    QMutexLocker locked(&memo.lock);
+    auto it = memo.heights.constFind(key);
+    if (it == memo.heights.cend()) it = memo.heights.insert(key, EntryHeight(style, entries));
+    eh = *it;
+  }
   const qint64 rowGap = RowGap(), entryGap = EntryGap();
   auto known = std::find_if(walk.classes.begin(), walk.classes.end(),
-                            [&](const ExportWalk::Classes& c) { return c.style == &style; });
+                            [&](const ExportWalk::Classes& c) { return c.style == &style && c.height == eh; });
   if (known == walk.classes.end()) {
     QString link = style.Export(html, website, ew, eh);
     QString active = style.ExportActive(html, website, ew, eh);
-    walk.classes.push_back({&style, std::move(link), std::move(active)});
+    walk.classes.push_back({&style, eh, std::move(link), std::move(active)});
     known = walk.classes.end() - 1;
   }
   const QString linkClass = known->link, activeClass = known->active;
   html.WriteLine(QStringLiteral("<div class=\"navigationMenuPart\" data-linkClass=\"") + linkClass +
                  QStringLiteral("\" data-linkActiveClass=\"") + activeClass + QStringLiteral("\">"));
-  const BuildTree tree(website.Pages());
   const bool dropDown = type == 2 || type == 3;
   const bool hiddenLevel = dropDown && level >= 1;
   const QString from = html.File ? html.File->OutputFile() : QString();
@@ -349,7 +368,7 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
 
   qint64 x = 0, y = 0, rowExtent = 0, dropdownCount = 0;
   bool hasEntries = false;
-  for (claPage* page : LevelEntries(tree, folder, withFolder, website.Preview)) {
+  for (claPage* page : entries) {
     const claDynamicVariables& p = page->Dyn();
     hasEntries = true;
     if (type != 4 && availableWidth < x + ew) {
@@ -363,7 +382,7 @@ qint64 claItemMenu::ExportMenu(claHtmlFile& html, claCreateWebsite& website, qin
       dropdownId = QStringLiteral(" id=\"") + idPrefix + QString::number(dropdownCount) + u'"';
       pulldown = QStringLiteral("pulldownMenu ");
     }
-    const QString picture = EntryPicture(html, website, *page, style);
+    const QString picture = EntryPicture(html, website, *page, style, eh);
     const qint64 pageId = p.GetInt(k.id);
     // A folder met again on the way down is a loop of a damaged tree: its level is not written twice.
     const bool opens = p.GetBool(k.hasSubPages) && pageId != folder &&

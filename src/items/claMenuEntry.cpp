@@ -92,6 +92,10 @@ claMenuEntry::Look claMenuEntry::StateLook(const char16_t* state) const {
 
 claMenuEntry::Look claMenuEntry::ActiveLook() const { return StateLook(u"Active"); }
 
+std::array<claMenuEntry::Look, 4> claMenuEntry::Looks() const {
+  return {NormalLook(), StateLook(u"Visited"), StateLook(u"Hover"), StateLook(u"Active")};
+}
+
 QString claMenuEntry::Block(const Look& look, qint64 width, qint64 height, bool preload, claHtmlFile& html,
                             claCreateWebsite& website) const {
   const claBorder::Widths b = look.border->SideWidths();

@@ -5,6 +5,7 @@
 #include "claPropertyRows.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 
 class claBackground;
@@ -58,6 +59,8 @@ class claMenuEntry : public claItemPart, public claPropertyRowSource {
   };
   Look NormalLook() const;
   Look ActiveLook() const;
+  // Every look a visitor can meet: normal, visited, hover and active.
+  std::array<Look, 4> Looks() const;
 
   // The link class of the style's entries (plain, link, visited, hover and active rules, prefix
   // "menuLink") and its active class ("menuActive"), registered in the build's registry. Write

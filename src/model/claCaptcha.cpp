@@ -141,7 +141,7 @@ qint64 claCaptcha::DrawPreview(claGraphics& g, qint64 left, qint64 top, qint64 b
   font.SetGraphics(g);
   const double size = font.GetAttribute(claFont::kSize).ToDouble();
   const qint64 lineSpace = font.GetAttribute(claFont::kLineSpace).ToInt64();
-  const QString caption = d.GetString(kCaptchaCaption) + QStringLiteral(" *");
+  const QString caption = claLabelLines::PageBlanks(d.GetString(kCaptchaCaption)) + QStringLiteral(" *");
   QStringList lines{caption};
   if (width > 0)
     lines = claLabelLines::Break(caption, [&](const QString& line) {

@@ -35,6 +35,19 @@ TEST_F(Escaping, HtmlText) {
   for (const Case& k : cases) EXPECT_EQ(claCreateWebsite::GetHtmlString(QString::fromUtf16(k.input)), QString::fromUtf16(k.output));
 }
 
+// Regression: the part of a consent after its link began with a fixed blank, which glued the link
+// to the next word where the editor broke the line between them.
+TEST_F(Escaping, HtmlTextAfterOtherTextOfItsLabelKeepsAnOrdinaryFirstBlank) {
+  const Case cases[] = {
+      {u" und mehr", u" und mehr"},
+      {u"  und", u" &nbsp;und"},
+      {u"a  b", u"a &nbsp;b"},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(claCreateWebsite::GetHtmlString(QString::fromUtf16(k.input), claLabelLines::Start::Continued),
+              QString::fromUtf16(k.output));
+}
+
 TEST_F(Escaping, HtmlAttributesKeepBlanksAndEscapeBothQuotes) {
   EXPECT_EQ(claCreateWebsite::GetHtmlAttributeString(QStringLiteral("a  \"b\" 'c' <d>&")),
             QStringLiteral("a  &quot;b&quot; &#39;c&#39; &lt;d&gt;&amp;"));

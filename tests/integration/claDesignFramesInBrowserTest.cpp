@@ -13,6 +13,7 @@
 #include "claFormElement.h"
 #include "claBorder.h"
 #include "claFont.h"
+#include "claFontTemplates.h"
 #include "claGraphics.h"
 #include "claItemGrowth.h"
 #include "claItemMenu.h"
@@ -125,6 +126,21 @@ TEST(DesignFramesInBrowser, AFormAddedToEachDesignIsAsTallInTheBrowserAsItsFrame
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }
 
+namespace {
+// A new site of the design `file` with a page for each title, named so in its menu; null when a
+// page cannot be added.
+std::unique_ptr<claProject> MenuSite(const QString& file, const QStringList& titles) {
+  std::unique_ptr<claProject> project = claReadDesign(file);
+  if (!project) return nullptr;
+  claMetaTags::SetNewSiteLanguage(*project);
+  claSelectedStartPage view;
+  for (int p = 1; p < titles.size(); ++p)
+    if (!claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage)) return nullptr;
+  claNameSitePages(*project, titles);
+  return project;
+}
+}  // namespace
+
 // Regression: a label wider than its entry was centred by the editor, spilling out on both sides,
 // while the site starts it at the entry's left edge and cuts it there; and the lines broke
 // elsewhere ("Häufig gestellte Fragen und" on one line in the editor, the site breaks before
@@ -165,13 +181,8 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
   for (const QString& name : files)
     for (const qint64 narrowed : {qint64(0), qint64(110)}) {
     SCOPED_TRACE(name.toStdString() + (narrowed ? " narrowed" : " as designed"));
-    std::unique_ptr<claProject> project = claReadDesign(designs.filePath(name));
+    std::unique_ptr<claProject> project = MenuSite(designs.filePath(name), titles);
     ASSERT_TRUE(project);
-    claMetaTags::SetNewSiteLanguage(*project);
-    claSelectedStartPage view;
-    for (int p = 1; p < titles.size(); ++p)
-      ASSERT_TRUE(claProjectPageCommands(*project, view).Add(claProjectPageCommands::AddPage));
-    claNameSitePages(*project, titles);
     claItemMenu* const menu = claSharedMenu(*project);
     ASSERT_NE(menu, nullptr);
     if (narrowed) {
@@ -216,6 +227,80 @@ TEST(DesignFramesInBrowser, AnOverlongMenuLabelStandsInTheEditorWhereTheSiteDraw
       for (size_t i = 0; i < editor.size() && i < size_t(lines.size()); ++i)
         EXPECT_NEAR(double(b.left + pad.left) + editor[i].x, lines[int(i)].toObject()[QStringLiteral("left")].toDouble(), 1.5)
             << "line " << i + 1 << " starts where the site starts it";
+    }
+  }
+}
+
+// Regression: with the design's text template raised to 24 px a menu's entries kept their 30 px:
+// the labels were cut at their descenders and the last entry of a vertical menu reached past the
+// menu item. In each design's menu, with every template at 24 px and titles that wrap: the
+// editor's entry box is the site's, every label's glyphs lie inside their entry, and every entry
+// inside the menu item.
+TEST(DesignFramesInBrowser, AMenuUnderA24PxTemplateHoldsEveryLabelInItsEntry) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QDir designs(QStringLiteral(SOLVANTO_DESIGNS_FOLDER));
+  const QStringList files = designs.entryList({QStringLiteral("*.svd")}, QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), 3);
+  const QStringList titles = {QStringLiteral("Team"), QStringLiteral("Questions and answers about us"),
+                              QStringLiteral("Gallery"), QStringLiteral("Jugendangebote")};
+  // Per entry: its box, the item's box, and the extent of its label's glyphs.
+  const QString script = QStringLiteral(R"(
+    const out = {};
+    for (const a of document.querySelectorAll('.navigationMenuPart a[href]')) {
+      const box = a.parentElement.getBoundingClientRect();
+      const item = a.closest('[class*="pageItem"]').getBoundingClientRect();
+      let top = Infinity, bottom = -Infinity;
+      const walker = document.createTreeWalker(a, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const range = document.createRange(); range.selectNodeContents(n);
+        for (const r of range.getClientRects()) if (r.width > 0) { top = Math.min(top, r.top); bottom = Math.max(bottom, r.bottom); }
+      }
+      out[a.textContent.trim()] = {top: box.top, bottom: box.bottom, height: box.height, glyphsTop: top,
+                                   glyphsBottom: bottom, itemTop: item.top, itemBottom: item.bottom};
+    }
+    return out;)");
+  claBrowserProbe probe;
+  for (const QString& name : files) {
+    SCOPED_TRACE(name.toStdString());
+    std::unique_ptr<claProject> project = MenuSite(designs.filePath(name), titles);
+    ASSERT_TRUE(project);
+    claItemMenu* const menu = claSharedMenu(*project);
+    ASSERT_NE(menu, nullptr);
+    claFontTemplates& templates = project->FontTemplates();
+    for (const qint64 id : templates.Ids()) {
+      claFont& font = *templates.GetFont(id);
+      font.Dyn()->Assign(font.KeyOf(claFont::kSizeEnabled), true);
+      font.Dyn()->Assign(font.KeyOf(claFont::kSize), qint64(24));
+    }
+    ASSERT_EQ(menu->MainMenu().Font().Size(), 24) << "the menu's entries follow a template";
+    claItemGrowth::FitAll(*project);
+
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(claBuildAndServe(*project, server, &why)) << why.toStdString();
+    claBrowserProbe::Options options;
+    options.width = 1280;
+    options.height = 900;
+    options.script = script;
+    const claBrowserProbe::Result r = probe.Open(claStartPageUrl(server), options);
+    ASSERT_TRUE(r.Ran()) << r.failure.toStdString();
+    const QJsonObject site = r.value.toObject();
+    const std::vector<claPage*> entries = claItemMenu::LevelEntries(
+        *claMenuTree::OfProject(*project), menu->Dyn().GetInt(u"BaseFolder"), menu->Dyn().GetBool(u"ShowBaseFolderEntry"), true);
+    const qint64 editorHeight = claItemMenu::EntryHeight(menu->MainMenu(), entries);
+    EXPECT_GT(editorHeight, menu->MainMenu().Height()) << "the larger labels need taller entries";
+    for (const QString& title : titles) {
+      SCOPED_TRACE(title.toStdString());
+      ASSERT_TRUE(site.contains(title)) << QJsonDocument(site).toJson(QJsonDocument::Compact).toStdString();
+      const QJsonObject e = site[title].toObject();
+      const auto at = [&](const char* key) { return e[QLatin1String(key)].toDouble(); };
+      EXPECT_NEAR(at("height"), double(editorHeight), 0.5) << "the editor's entry box is the site's";
+      EXPECT_GE(at("glyphsTop"), at("top") - 0.5) << "the label starts inside its entry";
+      EXPECT_LE(at("glyphsBottom"), at("bottom") + 0.5) << "its descenders lie inside its entry";
+      EXPECT_LE(at("bottom"), at("itemBottom") + 0.5) << "the entry lies inside the menu item";
+      EXPECT_GE(at("top"), at("itemTop") - 0.5);
     }
   }
 }

@@ -367,7 +367,8 @@ TEST(FormLabelsInBrowser, TheCaptchasCaptionWrapsInsideTheFrame) {
     qint64 top = 80;
     for (const qint64 width : {qint64(0), qint64(330)})
       for (const char* caption : {"Bitte bestätigen Sie, dass Sie kein Roboter sind und diese Nachricht selbst schreiben",
-                                  "Donaudampfschifffahrtsgesellschaftskapitänsmützenaufbewahrungsort"}) {
+                                  "Donaudampfschifffahrtsgesellschaftskapitänsmützenaufbewahrungsort",
+                                  "  Bitte              bestätigen Sie, dass Sie kein Roboter sind"}) {
         claPageItem& form = AddForm(
             project, main,
             [&](claItemForm& f) {
@@ -384,6 +385,63 @@ TEST(FormLabelsInBrowser, TheCaptchasCaptionWrapsInsideTheFrame) {
     const claExportedPages pages = claExportPages(project, folder.path(), {&added}, BuildKind::Preview);
     ASSERT_EQ(pages.files.size(), 1);
     ExpectFramesHoldTheirForms(probe, QUrl::fromLocalFile(pages.files.front()), placed, ColumnOf(main));
+  });
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+}
+
+// Regression: a caption, note or consent with runs of blanks was laid out with single blanks in
+// the editor while the page kept the runs, so where a run added a line the form was 22 px taller
+// in the browser than its frame and Send slipped under the footer. Every label kind with runs of
+// blanks, a leading blank and no-break spaces, on a page of each design at two widths: the frame
+// is the form's height in the browser and holds every part.
+TEST(FormLabelsInBrowser, LabelsKeepTheirRunsOfBlanksAsThePageDoes) {
+  SOLVANTO_REQUIRE_CHROMIUM();
+  SOLVANTO_REQUIRE_PHP();
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("02 de"));
+  const QString run = QString(14, u' ');
+  const QString fixed = QString(QChar(0x00A0)) + QChar(0x00A0) + QChar(0x00A0);
+  const struct {
+    const char* name;
+    QString text;
+  } texts[] = {
+      {"a run between words", QStringLiteral("Ihre") + run + QStringLiteral("vollständige Anschrift bitte")},
+      {"a leading run", run + QStringLiteral("Ihre vollständige Anschrift bitte")},
+      {"no-break spaces and a run at the end", QStringLiteral("Ihre") + fixed + QStringLiteral("Anschrift, Straße") + run},
+  };
+  const Kind kinds[] = {{"text field", "Text", nullptr, 0},
+                        {"radio buttons", "Select", "Kind", 2},
+                        {"check box", "Checkbox", nullptr, 0},
+                        {"note", "Note", nullptr, 0}};
+  claBrowserProbe probe;
+  OnEachDesign([&](claProject& project, claPage& added, claPageArea& main) {
+    const qint64 column = ColumnOf(main);
+    std::vector<Placed> placed;
+    qint64 top = 80;
+    for (const qint64 width : {qint64(200), qint64(260)})
+      for (const auto& t : texts) {
+        for (const Kind& kind : kinds) {
+          claPageItem& form = AddForm(project, main, [&](claItemForm& f) { AddField(f, kind, t.text); }, top, width);
+          placed.push_back({&form, std::string(kind.name) + ", " + t.name, width});
+          top += form.Dyn().GetInt(u"Height") + 40;
+        }
+        // A note of paragraphs, each starting with blanks, and a consent with runs on both sides
+        // of its link.
+        claPageItem& form = AddForm(
+            project, main,
+            [&](claItemForm& f) {
+              AddField(f, kinds[3], QStringLiteral("  Erste Zeile") + run + QStringLiteral("weiter\n Zweite\r\n") + t.text);
+              f.Dyn().Assign(u"HasPrivacyOptIn", true);
+              f.Dyn().Assign(u"PrivacyOptInText", QString(t.text + QStringLiteral(" %s") + run + QStringLiteral(" gelesen.")));
+            },
+            top, width);
+        placed.push_back({&form, std::string("note and consent, ") + t.name, width});
+        top += form.Dyn().GetInt(u"Height") + 40;
+      }
+    claItemGrowth::FitAll(project);
+    PhpTestSite server;
+    QString why;
+    ASSERT_TRUE(claBuildAndServe(project, server, &why)) << why.toStdString();
+    ExpectFramesHoldTheirForms(probe, PageUrl(server, added), placed, column);
   });
   Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
 }

@@ -432,6 +432,47 @@ TEST_F(ContentFit, EachEditThatEnlargesTheContentGrowsTheFrameInItsOwnStep) {
     }
 }
 
+// Regression: while a form was edited in place its lit frame kept its size, and fields dropped in
+// hung over the block below (and the footer) until the edit ended. Each field dropped in grows the
+// frame at once and moves what lies below clear; the edit with all its growth is one step.
+TEST_F(ContentFit, AFormGrowsWithEachFieldDroppedInWhileItIsEdited) {
+  NewPage();
+  claPageItem* item = Make(Kind::Form, *main);
+  claItemGrowth::FitAll(*project);
+  const Box fitted = FrameOf(*item);
+  claPageItem* below = claSiteFixtures::AddItem(*project, *main, 0, 20, fitted.Bottom() + 10, 600, 40, claColor(200, 0, 0));
+  claItemGrowth::FitAll(*project);
+  Paint();
+  const State before = StateNow();
+  const qsizetype steps = Journal().StepNames().size();
+
+  main->Selected = {nullptr, item};
+  canvas.area = main;
+  auto& form = static_cast<claItemForm&>(*item);
+  ASSERT_TRUE(form.CallEditActivate(-32000, -32000));
+  claTools tools;
+  tools.Editor = &canvas;
+  form.CallBuildTools(&tools);
+  ASSERT_GT(tools.Tools().size(), 2u);
+  qint64 last = fitted.height;
+  for (int i = 0; i < 3; ++i) {
+    claToolDrag drag = tools.Tools()[2]->PrepareDrag(QPoint(200, 100));
+    ASSERT_NE(drag.data, nullptr);
+    form.CallDropObject(drag.data.get(), 0);
+    Paint();
+    const Box frame = FrameOf(*item);
+    EXPECT_GT(frame.height, last) << "field " << i + 1 << " grew the frame while the form is edited";
+    EXPECT_GE(frame.height, Needed(*item).height) << "the lit frame holds the fields";
+    EXPECT_FALSE(frame.Overlaps(FrameOf(*below))) << "the block below moved clear";
+    EXPECT_LE(frame.Bottom(), ContentBottom(*main)) << "the area holds the frame";
+    last = frame.height;
+  }
+  form.CallEditDeactivate(-32000, -32000);
+  EXPECT_EQ(Journal().StepNames().size(), steps + 1) << "the edit and its growth are one step";
+  Journal().Undo();
+  EXPECT_EQ(StateNow(), before) << "one Undo gives back the form and the block below as they were";
+}
+
 // A document whose text frame is far too small for its text (written by a script, or on a machine
 // whose fonts lay the text out taller) is fitted by the build: the page shows the whole text inside
 // its area, the area below starts under it, and the fitting is no step the user could undo.
