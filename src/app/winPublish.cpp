@@ -317,6 +317,10 @@ void winPublish::Close() {
       PublishProtocol != rules::kHostingLogin ? mChePasswordFtp->isChecked() : mChePasswordTrevalux->isChecked();
   if (mPreferences.PublishTrevaluxUser.compare(mTxtUserTrevalux->text(), Qt::CaseInsensitive) != 0)
     mPreferences.PublishTrevaluxUser.clear();
+  // What the window and its runs made (the TLS choice, the recent servers, the connections a
+  // server took, a probe left) is every later run's, a --publish beside this process's window
+  // included, not only after the program's quit.
+  mPreferences.Save();
 }
 
 void winPublish::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
@@ -852,7 +856,7 @@ bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port,
 }
 
 void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
-  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
+  mPreferences.TrustCertificate(host, port, sha256);
 }
 
 void winPublish::tcpServer_LoggedIn() {
@@ -898,6 +902,12 @@ void winPublish::tcpServer_Disconnected() {
 
 void winPublish::tcpServer_PublishFinished(bool finished) {
   if (mClosed) return;
+  // The run's end: what it learnt of the server (the connections it took, a probe it left) is
+  // written for the runs after it, also while the window stays open; out of the client's event,
+  // as a failed write's box runs a loop of its own.
+  QTimer::singleShot(0, this, [this] {
+    if (!mClosed) mPreferences.Save();
+  });
   if (!finished) {
     // Why, what is not on the server, and that the next publish sends it; the user's Stop at a
     // refused file leaves the window as it is.
