@@ -750,6 +750,21 @@ void KeepConnectionsTaken(ConsoleApplication& app, const claPublishWindowServer&
   });
 }
 
+// The server check files the run left on the server, and those of earlier runs its login removed,
+// go into the settings file at once, as the entries they are: the account's next login, a window's
+// or a script's, deletes what is left.
+void KeepLeftProbes(ConsoleApplication& app, const QStringList& before) {
+  const QStringList now = app.Preferences().FtpLeftProbes;
+  if (now == before) return;
+  app.Preferences().SaveChange([&](claPreferences& preferences) {
+    QStringList& probes = preferences.FtpLeftProbes;
+    for (const QString& gone : before)
+      if (!now.contains(gone)) probes.removeAll(gone);
+    for (const QString& left : now)
+      if (!before.contains(left) && !probes.contains(left)) probes.append(left);
+  });
+}
+
 enum class Compared { Unchanged, Changed, Failed, Stopped };
 
 // Whether the server holds what a build of the project would make, by the record of the last
@@ -767,10 +782,12 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   });
   AimAt(run, record.To, password);
   run.UnchangedManifest = record.Manifest;
+  const QStringList probesBefore = app.Preferences().FtpLeftProbes;
   run.Start();
   console.Wait(run);
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
   run.LoginPassword.fill(QChar(0));
+  KeepLeftProbes(app, probesBefore);
   if (signals.Signal()) {
     signal = signals.Signal();
     const QString named = record.To.Server.isEmpty()
@@ -897,6 +914,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   AimAt(run, target, password);
   if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
   const QStringList takenBefore = app.Preferences().FtpConnectionsTaken;
+  const QStringList probesBefore = app.Preferences().FtpLeftProbes;
   const QString sentManifest = QDir(website->GetProjectFolder()).filePath(claServerFileNames::kManifest);
   run.SolvantoInfoFile = website->SolvantoInfoFile.get();
   // The model of a large site takes long to tear down, and the process ends right after the run.
@@ -910,6 +928,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
   run.LoginPassword.fill(QChar(0));
   KeepConnectionsTaken(app, run.Server(), takenBefore);
+  KeepLeftProbes(app, probesBefore);
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(Said("PublishCommandLineWarning", warning));

@@ -2655,14 +2655,27 @@ TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
+  // The program's settings file, as the next run reads it.
+  const auto leftProbes = [this] {
+    claPreferences settings(QStringLiteral("Solvanto"), QStringLiteral(SOLVANTO_VERSION_TEXT));
+    settings.PrefFolder = mTemp.filePath(QStringLiteral("config/Solvanto"));
+    settings.File = QDir(settings.PrefFolder).filePath(QFileInfo(settings.File).fileName());
+    settings.Load();
+    return settings.FtpLeftProbes;
+  };
   const Outcome left = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_EQ(left.status, claCommandLine::kProbeLeft) << left.errors.toStdString();
   EXPECT_TRUE(left.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft")))) << left.errors.toStdString();
   EXPECT_TRUE(left.errors.contains(QStringLiteral("Published to"))) << left.errors.toStdString();
+  // The probe left is the settings' at once, for the account's next login whatever run it is.
+  const QStringList kept = leftProbes();
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(kept.first().endsWith(QStringLiteral("/site/") + kServerCheck)) << kept.first().toStdString();
   QFile::remove(refuse);
   const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_EQ(next.status, 0) << next.errors.toStdString();
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
+  EXPECT_EQ(leftProbes(), QStringList()) << "the removed probe stays in the settings";
 }
 
 // A server that takes logins only over TLS, for a project that remembers plain FTP: the run says
