@@ -1576,9 +1576,13 @@ TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
 // Regression: two continuation lines began left of their column, and lines ran past a terminal's
 // 80 columns. Every line fits; a description's later lines start where its first one does.
 TEST_F(CommandLine, HelpFitsEightyColumnsWithItsDescriptionsInOneColumn) {
+  // Every language's help: the German one last, the English one left loaded after the loop.
+  for (const char* language : {"02 de", "01 en"})
   for (const QString& program : {QStringLiteral("solvanto"), QStringLiteral("s"),
                                  QStringLiteral("solvanto-with-a-name-far-too-long-for-one-column")}) {
-    SCOPED_TRACE(program.toStdString());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QLatin1String(language) +
+                                   QStringLiteral("/strings.txt"));
+    SCOPED_TRACE(program.toStdString() + ", " + language);
     const QStringList lines = claCommandLine::HelpText(program).split(u'\n');
     int column = -1;
     for (const QString& line : lines) {
