@@ -26,6 +26,7 @@
 #include "claSolvantoInfoFile.h"
 #include "claUserInterface.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
@@ -57,6 +58,11 @@
 #include <unistd.h>
 
 namespace {
+
+// What the run tells, in the user's language: every line it prints is the language table's.
+QString Said(const char* key, const QString& p1 = {}, const QString& p2 = {}, const QString& p3 = {}) {
+  return Multilingual::GetString(QString::fromLatin1(key), p1, p2, p3);
+}
 
 // One message; its own line ends stay, any other control character that reached it (from a
 // server's reply, say) is written as an escape, so that it neither moves the cursor nor cuts the
@@ -103,15 +109,15 @@ class ConsoleUserInterface : public claUserInterface {
     return Choice::Cancel;
   }
   QString ChooseSaveFile(const QString&, const QString& suggestedName) override {
-    Print(QStringLiteral("Nobody can choose where \"%1\" goes here; nothing was chosen.").arg(suggestedName));
+    Print(Said("CommandLineNoSaveChoice", suggestedName));
     return {};
   }
   QString ChooseOpenFile(const QString&) override {
-    Print(QStringLiteral("Nobody can choose a file here; nothing was chosen."));
+    Print(Said("CommandLineNoOpenChoice"));
     return {};
   }
   QString ChooseFolder() override {
-    Print(QStringLiteral("Nobody can choose a folder here; nothing was chosen."));
+    Print(Said("CommandLineNoFolderChoice"));
     return {};
   }
   void OpenUrl(const QUrl&) override {}
@@ -205,8 +211,7 @@ class ConsoleApplication : public claApplication {
     for (const QLabel* label : window->findChildren<QLabel*>())
       if (!label->text().trimmed().isEmpty()) texts << label->text().trimmed();
     texts.removeAll(QString());
-    Print(QStringLiteral("Nobody can answer the window %1 here; it was closed unanswered.\n%2")
-              .arg(QString::fromLatin1(window->metaObject()->className()), texts.join(u'\n')));
+    Print(Said("CommandLineWindowUnanswered", QString::fromLatin1(window->metaObject()->className()), texts.join(u'\n')));
     // Closed once its modal loop runs: a dialog hidden while it is being shown would leave exec()
     // waiting for ever.
     QPointer<QWidget> guard(window);
@@ -271,10 +276,23 @@ class SignalStop {
   int mSignal = 0;
 };
 
+// The ends told where nothing may be allocated (memory ran out, Qt's fatal message), made in the
+// user's language once the language table is read (TellEndsInTheUsersLanguage); before that, the
+// built-in language's.
+struct EndsWithoutAllocating {
+  QByteArray outOfMemory = QByteArrayLiteral("Solvanto ran out of memory and stopped.\n");
+  QByteArray cannotGoOn = QByteArrayLiteral("Solvanto cannot go on and stopped.\n");
+};
+EndsWithoutAllocating gEnds;
+
+void TellEndsInTheUsersLanguage() {
+  gEnds.outOfMemory = (Said("CommandLineOutOfMemory") + u'\n').toLocal8Bit();
+  gEnds.cannotGoOn = (Said("CommandLineCannotGoOn") + u'\n').toLocal8Bit();
+}
+
 // That memory ran out, written without allocating.
 void SayOutOfMemory() {
-  static const char kText[] = "Solvanto ran out of memory and stopped.\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, gEnds.outOfMemory.constData(), size_t(gEnds.outOfMemory.size()));
 }
 
 // Whether the address space is too short for a library and what it loads (a platform plugin
@@ -317,8 +335,7 @@ void EndWithReasonWhenResourcesRunOut() {
     }
     // Made first: the other threads are held from the removal on, one of them maybe in the allocator.
     const bool memory = claOutOfMemory::RanShort() || AddressSpaceShort();
-    const QString end = memory ? QStringLiteral("Solvanto ran out of memory and stopped.") : QStringLiteral("Solvanto cannot go on and stopped.");
-    const QByteArray bytes = (text + u'\n' + end + u'\n').toLocal8Bit();
+    const QByteArray bytes = (text + u'\n').toLocal8Bit() + (memory ? gEnds.outOfMemory : gEnds.cannotGoOn);
     claExportTarget::RemoveStagingsNow();
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
     std::_Exit(claCommandLine::kFailed);
@@ -388,7 +405,7 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
   } else {
     // The system gave no thread (a task limit, an address-space limit): its finish would never
     // come. The work runs here instead; what it hands to the main thread then runs in place.
-    Print(QStringLiteral("No thread could be started for the work; it runs on the program's own thread."));
+    Print(Said("CommandLineNoThread"));
     body();
   }
   delete thread;
@@ -411,7 +428,7 @@ std::unique_ptr<claProject> OpenProject(const QString& file) {
   // What the read repaired or left out, which the window tells once it shows the project: here the
   // run goes on, and the notes say what it goes on with.
   if (project)
-    for (const QString& note : std::exchange(project->LoadNotes, {})) Print(QStringLiteral("Warning: ") + note);
+    for (const QString& note : std::exchange(project->LoadNotes, {})) Print(Said("PublishCommandLineWarning", note));
   return project;
 }
 
@@ -426,13 +443,12 @@ claSiteBuild::Result Refused(const claFileSystemException& refusal) {
 
 // Why the build of `file` gave no site, in one line.
 QString NotBuilt(const QString& file, const claSiteBuild::Result& result) {
-  const QString line = QStringLiteral("The website of %1 was not built").arg(QDir::toNativeSeparators(file));
+  const QString shown = QDir::toNativeSeparators(file);
   // Nobody here can cancel a build (a signal is told on its own): it stopped at a question that
   // nobody can answer here, told above it.
-  if (result.ending == claSiteBuild::Ending::Cancelled)
-    return line + QStringLiteral(": it stopped at a question that nobody can answer here (above).");
-  if (!result.failure.isEmpty()) return line + QStringLiteral(": ") + result.failure;
-  return line + QLatin1Char('.');
+  if (result.ending == claSiteBuild::Ending::Cancelled) return Said("CommandLineNotBuiltAtQuestion", shown);
+  if (!result.failure.isEmpty()) return Said("CommandLineNotBuiltBecause", shown, result.failure);
+  return Said("CommandLineNotBuilt", shown);
 }
 
 // How a --build ends at once: by SIGTERM (a scheduler's time limit), SIGHUP (its terminal closed)
@@ -444,14 +460,14 @@ QString NotBuilt(const QString& file, const claSiteBuild::Result& result) {
 class BuildEnd {
  public:
   BuildEnd(const QString& file, const QString& target) {
-    const QString line = QStringLiteral("The website of %1 was not built").arg(QDir::toNativeSeparators(file));
+    const QString shown = QDir::toNativeSeparators(file);
     const QString into = QDir::toNativeSeparators(target);
     for (const int number : kSignals) {
       const QString name = SignalName(number);
-      Text(sStopped, number) = (line + QStringLiteral(": stopped by %1; nothing of the build was kept.\n").arg(name)).toLocal8Bit();
-      Text(sStoppedBuilt, number) = QStringLiteral("Stopped by %1 after the website was built into %2.\n").arg(name, into).toLocal8Bit();
+      Text(sStopped, number) = (Said("CommandLineBuildStopped", shown, name) + u'\n').toLocal8Bit();
+      Text(sStoppedBuilt, number) = (Said("CommandLineStoppedAfterBuilt", name, into) + u'\n').toLocal8Bit();
     }
-    sNoMemory = (line + QStringLiteral(": ") + claOutOfMemory::NoMemoryText() + u'\n').toLocal8Bit();
+    sNoMemory = (Said("CommandLineNotBuiltBecause", shown, claOutOfMemory::NoMemoryText()) + u'\n').toLocal8Bit();
     struct sigaction action {};
     action.sa_handler = &BuildEnd::OnSignal;
     sigemptyset(&action.sa_mask);
@@ -561,7 +577,7 @@ int Build(const QString& file, const QString& folder) {
     if (!export_.KeptAside().isEmpty()) Print(export_.KeptAsideText());
     return claCommandLine::kFailed;
   }
-  if (!export_.KeptAside().isEmpty()) Print(QStringLiteral("Warning: ") + export_.KeptAsideText());
+  if (!export_.KeptAside().isEmpty()) Print(Said("PublishCommandLineWarning", export_.KeptAsideText()));
   BuildEnd end(file, target);
   claPerformProgress progress;
   QString brokeOff;
@@ -593,23 +609,21 @@ int Build(const QString& file, const QString& folder) {
   const bool installed = export_.Install();
   export_.DiscardStaging();
   if (const int signal = end.Installed()) {
-    Print(installed ? QStringLiteral("Stopped by %1 after the website was built into %2.")
-                          .arg(SignalName(signal), QDir::toNativeSeparators(target))
-                    : QStringLiteral("Stopped by %1.").arg(SignalName(signal)));
+    Print(installed ? Said("CommandLineStoppedAfterBuilt", SignalName(signal), QDir::toNativeSeparators(target))
+                    : Said("CommandLineStopped", SignalName(signal)));
     return 128 + signal;
   }
   if (!installed) return claCommandLine::kFailed;
-  if (const QString ended = export_.EndedText(); !ended.isEmpty()) Print(QStringLiteral("Warning: ") + ended);
-  for (const QString& warning : website->Warnings()) Print(QStringLiteral("Warning: ") + warning);
+  if (const QString ended = export_.EndedText(); !ended.isEmpty()) Print(Said("PublishCommandLineWarning", ended));
+  for (const QString& warning : website->Warnings()) Print(Said("PublishCommandLineWarning", warning));
   // What the build could not do (a picture that does not decode, a file not written) leaves the
   // site short of it: it is in place as the window would leave it, but the run did not succeed.
   if (const QStringList errors = website->Errors(); !errors.isEmpty()) {
     for (const QString& error : errors) Print(error);
-    Print(QStringLiteral("The website of %1 was built into %2 without what these messages name.")
-              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(target)));
+    Print(Said("CommandLineBuiltWithErrors", QDir::toNativeSeparators(file), QDir::toNativeSeparators(target)));
     return claCommandLine::kFailed;
   }
-  Print(QStringLiteral("Built into %1").arg(QDir::toNativeSeparators(target)));
+  Print(Said("CommandLineBuilt", QDir::toNativeSeparators(target)));
   // The site is in place and the process ends next.
   website.reset();
   claLeftToExit::Keep(std::move(project));
@@ -634,9 +648,9 @@ class ConsolePublish : public claPublishUpdateRun::View {
     const QString variable = QString::fromLatin1(claCommandLine::kPassphraseVariable);
     const QString key = QDir::toNativeSeparators(keyFile);
     if (!qEnvironmentVariableIsSet(claCommandLine::kPassphraseVariable))
-      return {false, {}, QStringLiteral("The SSH key %1 needs its passphrase: set the environment variable %2 to it.").arg(key, variable)};
+      return {false, {}, Said("CommandLineKeyNeedsPassphrase", key, variable)};
     if (wrongBefore)
-      return {false, {}, QStringLiteral("The passphrase in the environment variable %2 does not open the SSH key %1.").arg(key, variable)};
+      return {false, {}, Said("CommandLineKeyPassphraseWrong", key, variable)};
     return {true, qEnvironmentVariable(claCommandLine::kPassphraseVariable), {}};
   }
   void RunEnded(claPublishUpdateRun::Result) override { mEnded.quit(); }
@@ -697,17 +711,11 @@ bool PasswordFor(ConsoleApplication& app, const QString& server, const QString& 
   // Over SFTP the user's keys (agent, ~/.ssh) log in as well: no password is no failure yet; an
   // anonymous FTP login has none.
   if (password.isEmpty() && !sftp && (server.isEmpty() || !claPasswordManager::AnonymousLogin(user))) {
-    Print(QStringLiteral("No password for %1 at %2: neither the keychain nor %3 holds one.")
-              .arg(user, server.isEmpty() ? QStringLiteral("the hosting service") : server,
-                   QString::fromLatin1(claCommandLine::kPasswordVariable)));
+    Print(Said("CommandLineNoPassword", user, server.isEmpty() ? Said("CommandLineHostingService") : server,
+               QString::fromLatin1(claCommandLine::kPasswordVariable)));
     return false;
   }
   return true;
-}
-
-// A publish's ends and what tells of them, in the user's language.
-QString Said(const char* key, const QString& p1 = {}, const QString& p2 = {}) {
-  return Multilingual::GetString(QString::fromLatin1(key), p1, p2);
 }
 
 bool IsSftpTarget(const QString& server, const QString& protocol) {
@@ -742,6 +750,21 @@ void KeepConnectionsTaken(ConsoleApplication& app, const claPublishWindowServer&
   });
 }
 
+// The server check files the run left on the server, and those of earlier runs its login removed,
+// go into the settings file at once, as the entries they are: the account's next login, a window's
+// or a script's, deletes what is left.
+void KeepLeftProbes(ConsoleApplication& app, const QStringList& before) {
+  const QStringList now = app.Preferences().FtpLeftProbes;
+  if (now == before) return;
+  app.Preferences().SaveChange([&](claPreferences& preferences) {
+    QStringList& probes = preferences.FtpLeftProbes;
+    for (const QString& gone : before)
+      if (!now.contains(gone)) probes.removeAll(gone);
+    for (const QString& left : now)
+      if (!before.contains(left) && !probes.contains(left)) probes.append(left);
+  });
+}
+
 enum class Compared { Unchanged, Changed, Failed, Stopped };
 
 // Whether the server holds what a build of the project would make, by the record of the last
@@ -759,10 +782,12 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   });
   AimAt(run, record.To, password);
   run.UnchangedManifest = record.Manifest;
+  const QStringList probesBefore = app.Preferences().FtpLeftProbes;
   run.Start();
   console.Wait(run);
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
   run.LoginPassword.fill(QChar(0));
+  KeepLeftProbes(app, probesBefore);
   if (signals.Signal()) {
     signal = signals.Signal();
     const QString named = record.To.Server.isEmpty()
@@ -814,8 +839,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const QString protocol = ProjectString(*project, u"LastPublishProtocol");
   const claPublishRecord::Target target{server, user, path, protocol};
   if (server.isEmpty() && user.isEmpty()) {
-    Print(QStringLiteral("%1 remembers no publish target: publish it once from its window.")
-              .arg(QDir::toNativeSeparators(file)));
+    Print(Said("CommandLineNoPublishTarget", QDir::toNativeSeparators(file)));
     return claCommandLine::kFailed;
   }
   QString password;
@@ -851,7 +875,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
         QFile out(updating);
         const QByteArray bytes = manifest.GetData(Host().LongVersion()).toUtf8();
         try {
-          const QString doing = QStringLiteral("Cannot write the file");
+          const QString doing = Said("CommandLineCannotWriteFile");
           claFileSystemException::Try(doing, updating, out, [&] { return out.open(QIODevice::WriteOnly | QIODevice::Truncate); });
           claFileSystemException::Try(doing, updating, out, [&] { return out.write(bytes) == bytes.size() && out.flush(); });
         } catch (const claFileSystemException& refusal) {
@@ -860,7 +884,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
         return result;
       });
   if (signals.Signal()) {
-    Print(Multilingual::GetString(QStringLiteral("PublishCommandLineStoppedBeforeUpload"), SignalName(signals.Signal())));
+    Print(Said("PublishCommandLineStoppedBeforeUpload", SignalName(signals.Signal())));
     return 128 + signals.Signal();
   }
   std::unique_ptr<claCreateWebsite> website = std::move(built.website);
@@ -883,13 +907,14 @@ int Publish(ConsoleApplication& app, const QString& file) {
   // A signal stops the run as the window's Stop does: the probe removed, QUIT, the server's
   // "updating" manifest naming what is up, all within the reply time-out.
   signals.SetStop([&run](int number) {
-    Print(Multilingual::GetString(QStringLiteral("PublishCommandLineStopping"), SignalName(number)));
+    Print(Said("PublishCommandLineStopping", SignalName(number)));
     run.Stop();
   });
   run.CreateWebsite = website.get();
   AimAt(run, target, password);
   if (!run.SetPublishFolder(folder, website.get(), folder)) return claCommandLine::kFailed;
   const QStringList takenBefore = app.Preferences().FtpConnectionsTaken;
+  const QStringList probesBefore = app.Preferences().FtpLeftProbes;
   const QString sentManifest = QDir(website->GetProjectFolder()).filePath(claServerFileNames::kManifest);
   run.SolvantoInfoFile = website->SolvantoInfoFile.get();
   // The model of a large site takes long to tear down, and the process ends right after the run.
@@ -903,6 +928,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
   run.LoginPassword.fill(QChar(0));
   KeepConnectionsTaken(app, run.Server(), takenBefore);
+  KeepLeftProbes(app, probesBefore);
   const bool published = run.RunResult() == claPublishUpdateRun::Result::Published;
   const claPublishWindowServer& client = run.Server();
   for (const QString& warning : client.Warnings()) Print(Said("PublishCommandLineWarning", warning));
@@ -998,9 +1024,10 @@ Request Parse(const QStringList& arguments) {
   if (arguments.size() < 2) return request;
   const QString& option = arguments.at(1);
   const QStringList rest = arguments.mid(2);
-  auto usage = [&request](const QString& problem) {
+  auto usage = [&request](const char* problemKey, const QString& argument = {}) {
     request.mode = Request::Mode::Usage;
-    request.problem = problem;
+    request.problemKey = QString::fromLatin1(problemKey);
+    request.problemArgument = argument;
     return request;
   };
   if (option == u"--help" || option == u"-h") {
@@ -1008,18 +1035,18 @@ Request Parse(const QStringList& arguments) {
   } else if (option == u"--version") {
     request.mode = Request::Mode::Version;
   } else if (option == u"--build") {
-    if (rest.size() != 2) return usage(QStringLiteral("--build takes a project file and a folder."));
+    if (rest.size() != 2) return usage("CommandLineBuildArguments");
     request.mode = Request::Mode::Build;
     request.project = rest.at(0);
     request.folder = rest.at(1);
   } else if (option == u"--publish") {
-    if (rest.size() != 1) return usage(QStringLiteral("--publish takes one project file."));
+    if (rest.size() != 1) return usage("CommandLinePublishArguments");
     request.mode = Request::Mode::Publish;
     request.project = rest.at(0);
   } else if (const QString unknown = UnknownOption(arguments); !unknown.isEmpty()) {
     // Told here, before an application object looks for a display: taken for a file name, the
     // option would end without one in an abort.
-    return usage(QStringLiteral("Unknown option %1.").arg(unknown));
+    return usage("CommandLineUnknownOption", unknown);
   }
   return request;
 }
@@ -1049,13 +1076,11 @@ QString HelpText(const QString& program) {
     QString usage;
     QString text;
   } rows[] = {
-      {QStringLiteral("[FILE...]"), QStringLiteral("open the project files in their windows")},
-      {QStringLiteral("--build PROJECT FOLDER"), QStringLiteral("build the website of PROJECT into FOLDER")},
-      {QStringLiteral("--publish PROJECT"),
-       QStringLiteral("build the website of PROJECT and publish it to the server, user and folder it was last "
-                      "published to")},
-      {QStringLiteral("--help"), QStringLiteral("show this text")},
-      {QStringLiteral("--version"), QStringLiteral("show the program's version")},
+      {Said("CommandLineHelpOpenUsage"), Said("CommandLineHelpOpen")},
+      {Said("CommandLineHelpBuildUsage"), Said("CommandLineHelpBuild")},
+      {Said("CommandLineHelpPublishUsage"), Said("CommandLineHelpPublish")},
+      {QStringLiteral("--help"), Said("CommandLineHelpHelp")},
+      {QStringLiteral("--version"), Said("CommandLineHelpVersion")},
   };
   qsizetype usageWidth = 0;
   for (const auto& row : rows) usageWidth = std::max(usageWidth, 2 + program.size() + 1 + row.usage.size());
@@ -1063,7 +1088,7 @@ QString HelpText(const QString& program) {
   // puts them below their usage instead.
   const int column = int(usageWidth) + 2;
   const bool below = column > kHelpWidth - 30;
-  QString text = QStringLiteral("Usage:\n");
+  QString text = Said("CommandLineHelpUsage") + u'\n';
   for (const auto& row : rows) {
     const QString usage = QStringLiteral("  ") + program + u' ' + row.usage;
     const int indent = below ? 6 : column;
@@ -1075,52 +1100,56 @@ QString HelpText(const QString& program) {
     for (const QString& line : lines) text += line + u'\n';
   }
   const QString notes[] = {
-      QStringLiteral("--build and --publish need no display. Progress and messages go to stderr."),
-      QStringLiteral("FOLDER must be empty, new, or hold an earlier build of the same website."),
-      QStringLiteral("--publish takes the password from the environment variable %1 when it is set, else from the "
-                     "keychain entry the program stored for that server and user.")
-          .arg(QString::fromLatin1(kPasswordVariable)),
-      QStringLiteral("A project published over SFTP publishes over SFTP again: the server's host key must be in "
-                     "~/.ssh/known_hosts (a key not there, or another one, is refused), and the login tries the "
-                     "SSH agent's keys and those of ~/.ssh before the password. A key locked by a passphrase takes "
-                     "it from the environment variable %1; without it the run fails (nothing is asked on the "
-                     "terminal).")
-          .arg(QString::fromLatin1(kPassphraseVariable)),
-      QStringLiteral("Over FTPS a server certificate that no authority signed is refused by --publish (nobody is "
-                     "there to accept it) unless it was accepted always in the program's publish window, which "
-                     "keeps its fingerprint for --publish too, or is added to the system's certificate "
-                     "authorities (update-ca-certificates)."),
-      QStringLiteral("A file name after \"--\" always opens as a file."),
+      Said("CommandLineHelpNoDisplay"),
+      Said("CommandLineHelpFolder"),
+      Said("CommandLineHelpPassword", QString::fromLatin1(kPasswordVariable)),
+      Said("CommandLineHelpSftp", QString::fromLatin1(kPassphraseVariable)),
+      Said("CommandLineHelpFtps"),
+      Said("CommandLineHelpDashes"),
   };
   text += u'\n';
   for (const QString& note : notes)
     for (const QString& line : Wrapped(note, kHelpWidth, 0)) text += line + u'\n';
+  const auto number = [](int status) { return QString::number(status); };
   const struct {
     QString status;
     QString text;
   } statuses[] = {
-      {QStringLiteral("0"), QStringLiteral("the website was built or published")},
-      {QString::number(kFailed), QStringLiteral("it was not (the reason is printed)")},
-      {QString::number(kUsage), QStringLiteral("the arguments are wrong")},
-      {QString::number(kProbeLeft),
-       QStringLiteral("published, but the server check file ") + claServerFileNames::kServerCheck +
-           QStringLiteral(" could not be removed from the server (the next publish removes it)")},
-      {QStringLiteral("130 or 143"),
-       QStringLiteral("stopped by SIGINT (Ctrl-C) or SIGTERM: the upload stops as the window's Stop does (the "
-                      "server check file removed, the connection closed, the server's manifest naming what is "
-                      "up, so the next publish sends the rest)")},
-      {QStringLiteral("129, 130 or 143"),
-       QStringLiteral("--build stopped by SIGHUP, SIGINT or SIGTERM: its build folder beside FOLDER is removed, "
-                      "and FOLDER holds the earlier site or, once the new one was being put in place, the new one")},
+      {number(0), Said("CommandLineHelpStatusDone")},
+      {number(kFailed), Said("CommandLineHelpStatusFailed")},
+      {number(kUsage), Said("CommandLineHelpStatusUsage")},
+      {number(kProbeLeft), Said("CommandLineHelpStatusProbeLeft", QString::fromLatin1(claServerFileNames::kServerCheck))},
+      {Said("CommandLineHelpStatusEither", number(128 + SIGINT), number(128 + SIGTERM)), Said("CommandLineHelpStatusSignal")},
+      {Said("CommandLineHelpStatusAny", number(128 + SIGHUP), number(128 + SIGINT), number(128 + SIGTERM)),
+       Said("CommandLineHelpStatusBuildSignal")},
   };
   text += u'\n';
   for (const auto& row : statuses)
-    for (const QString& line : Wrapped(QStringLiteral("Exit status %1: %2.").arg(row.status, row.text), kHelpWidth, 0))
+    for (const QString& line : Wrapped(Said("CommandLineHelpStatus", row.status, row.text), kHelpWidth, 0))
       text += line + u'\n';
   return text;
 }
 
 namespace {
+// The language table of the user's locale, from the data folder beside the program; false, told
+// in the built-in language (there is no table to say it in), when there is none. Needs an
+// application object.
+bool SpeakTheUsersLanguage() {
+  if (!Host().FindDataFolder()) {
+    Print(QStringLiteral("Solvanto cannot find its data folder beside the program."));
+    return false;
+  }
+  try {
+    const QDir multilingual(Host().DataFolder().filePath(QStringLiteral("Multilingual")));
+    Multilingual::Initialize(multilingual, Multilingual::SystemLanguage(multilingual));
+  } catch (const claException& e) {
+    Print(e.Message());
+    return false;
+  }
+  TellEndsInTheUsersLanguage();
+  return true;
+}
+
 // What a run says when Qt handed a piece of a picture to a pool that has no thread.
 QByteArray gNoThread;
 }  // namespace
@@ -1129,16 +1158,19 @@ QString VersionText() { return QStringLiteral("Solvanto %1\n").arg(QStringLitera
 
 int Run(int& argc, char** argv, const Request& request) {
   const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName() : QStringLiteral("solvanto");
-  if (request.mode == Request::Mode::Help) {
-    std::fprintf(stdout, "%s", HelpText(program).toLocal8Bit().constData());
-    return 0;
-  }
   if (request.mode == Request::Mode::Version) {
     std::fprintf(stdout, "%s", VersionText().toLocal8Bit().constData());
     return 0;
   }
-  if (request.mode == Request::Mode::Usage) {
-    Print(request.problem);
+  if (request.mode == Request::Mode::Help || request.mode == Request::Mode::Usage) {
+    // The help is the language table's too; a core application finds the data folder it is in.
+    const QCoreApplication core(argc, argv);
+    if (!SpeakTheUsersLanguage()) return kFailed;
+    if (request.mode == Request::Mode::Help) {
+      std::fprintf(stdout, "%s", HelpText(program).toLocal8Bit().constData());
+      return 0;
+    }
+    Print(Multilingual::GetString(request.problemKey, request.problemArgument));
     Print(HelpText(program));
     return kUsage;
   }
@@ -1155,13 +1187,8 @@ int Run(int& argc, char** argv, const Request& request) {
   // thread's loop made under an address-space cap); a run without a window needs nothing of GLib.
   qputenv("QT_NO_GLIB", "1");
   ConsoleApplication app(argc, argv);
-  if (!app.FindDataFolder()) {
-    Print(QStringLiteral("Solvanto cannot find its data folder beside the program."));
-    return kFailed;
-  }
+  if (!SpeakTheUsersLanguage()) return kFailed;
   try {
-    const QDir multilingual(app.DataFolder().filePath(QStringLiteral("Multilingual")));
-    Multilingual::Initialize(multilingual, Multilingual::SystemLanguage(multilingual));
     // The settings are read for the FTP port, FTPS and the certificates accepted always; a run
     // without a window writes back only the connections a server took (KeepConnectionsTaken).
     app.Preferences().Load();

@@ -34,7 +34,10 @@ struct Request {
   Mode mode = Mode::Window;
   QString project;  // Build, Publish
   QString folder;   // Build
-  QString problem;  // Usage: what is wrong with the arguments
+  // Usage: what is wrong with the arguments, as the language table's key (the table is read
+  // only once a run has an application object) and the text it names (an unknown option).
+  QString problemKey;
+  QString problemArgument;
 };
 
 // Reads the arguments (the program's name first). Only a first argument of "--build",

@@ -4,17 +4,26 @@
 #include "claApplication.h"
 #include "claException.h"
 #include "claPreferencesXml.h"
+#include "claPublishDialogRules.h"
 #include "claResources.h"
 #include "claUserInterface.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <variant>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,9 +33,16 @@ enum class Special { PwmContent, LastNewsDate, Bookmarks };
 using Field = std::variant<QString claPreferences::*, bool claPreferences::*, qint64 claPreferences::*,
                            double claPreferences::*, QStringList claPreferences::*, Special>;
 
+// How a setting this record changed meets the file's: its value replaces the file's (Value); its
+// entries replace the file's entries of the same key, the rest of the file's list staying (Lines:
+// the whole line is the key; Accounts: the text before the tab, "host port user"); the members
+// of a group of parallel lists replace the file's together, as one value.
+enum class Merge { Value, Lines, Accounts, RecentServers, PublishedTargets };
+
 struct Entry {
   QStringView key;
   Field field;
+  Merge merge = Merge::Value;
 };
 
 // Every stored setting with its key, in the order of the file. Save writes and Load reads
@@ -45,9 +61,9 @@ const Entry kEntries[] = {
     {u"ResizableDialogWidth", &claPreferences::ResizableDialogWidth},
     {u"ResizableDialogHeight", &claPreferences::ResizableDialogHeight},
     {u"FtpSsl", &claPreferences::FtpSsl},
-    {u"FtpRecentServer", &claPreferences::FtpRecentServer},
-    {u"FtpRecentUser", &claPreferences::FtpRecentUser},
-    {u"FtpRecentWorkingDirectoryPath", &claPreferences::FtpRecentWorkingDirectoryPath},
+    {u"FtpRecentServer", &claPreferences::FtpRecentServer, Merge::RecentServers},
+    {u"FtpRecentUser", &claPreferences::FtpRecentUser, Merge::RecentServers},
+    {u"FtpRecentWorkingDirectoryPath", &claPreferences::FtpRecentWorkingDirectoryPath, Merge::RecentServers},
     {u"PwmContent", Special::PwmContent},
     {u"ImportMediaReduce", &claPreferences::ImportMediaReduce},
     {u"ImportMediaReduceWidth", &claPreferences::ImportMediaReduceWidth},
@@ -72,9 +88,9 @@ const Entry kEntries[] = {
     {u"DesignMobile", &claPreferences::DesignMobile},
     {u"SecurytyScopedBookmarks", Special::Bookmarks},
     {u"FtpPort", &claPreferences::FtpPort},
-    {u"PublishedServer", &claPreferences::PublishedServer},
-    {u"PublishedUser", &claPreferences::PublishedUser},
-    {u"PublishedWorkingDirectoryPath", &claPreferences::PublishedWorkingDirectoryPath},
+    {u"PublishedServer", &claPreferences::PublishedServer, Merge::PublishedTargets},
+    {u"PublishedUser", &claPreferences::PublishedUser, Merge::PublishedTargets},
+    {u"PublishedWorkingDirectoryPath", &claPreferences::PublishedWorkingDirectoryPath, Merge::PublishedTargets},
     {u"PublishSavePassword", &claPreferences::PublishSavePassword},
     {u"PublishTab", &claPreferences::PublishTab},
     {u"PublishTrevaluxUser", &claPreferences::PublishTrevaluxUser},
@@ -85,9 +101,9 @@ const Entry kEntries[] = {
     {u"TrevaluxCloudRegistered", &claPreferences::trevaluxCloudRegistered},
     {u"Autosave", &claPreferences::Autosave},
     {u"AutosaveSeconds", &claPreferences::AutosaveSeconds},
-    {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates},
-    {u"FtpLeftProbes", &claPreferences::FtpLeftProbes},
-    {u"FtpConnectionsTaken", &claPreferences::FtpConnectionsTaken},
+    {u"FtpTrustedCertificates", &claPreferences::FtpTrustedCertificates, Merge::Lines},
+    {u"FtpLeftProbes", &claPreferences::FtpLeftProbes, Merge::Lines},
+    {u"FtpConnectionsTaken", &claPreferences::FtpConnectionsTaken, Merge::Accounts},
     {u"FtpConnections", &claPreferences::FtpConnections},
     {u"FtpTransfers", &claPreferences::FtpTransfers},
     {u"ServicesAddress", &claPreferences::ServicesAddress},
@@ -170,6 +186,117 @@ QSize LargestScreen() {
   return size.isEmpty() ? QSize(16384, 16384) : size;
 }
 
+// Whether two records hold the same value of the setting `e`. The password manager's part is
+// no field: Save compares it on its own.
+bool SameEntry(const claPreferences& a, const claPreferences& b, const Entry& e) {
+  return std::visit(
+      [&](auto&& field) -> bool {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, Special>) {
+          switch (field) {
+            case Special::PwmContent: return true;
+            case Special::LastNewsDate: return a.LastNewsDate.seconds == b.LastNewsDate.seconds;
+            case Special::Bookmarks: return a.SecurytyScopedBookmarks == b.SecurytyScopedBookmarks;
+          }
+          return true;
+        } else {
+          return a.*field == b.*field;
+        }
+      },
+      e.field);
+}
+
+void CopyEntry(claPreferences& to, const claPreferences& from, const Entry& e) {
+  std::visit(
+      [&](auto&& field) {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (std::is_same_v<T, Special>) {
+          switch (field) {
+            case Special::PwmContent: break;
+            case Special::LastNewsDate: to.LastNewsDate = from.LastNewsDate; break;
+            case Special::Bookmarks: to.SecurytyScopedBookmarks = from.SecurytyScopedBookmarks; break;
+          }
+        } else {
+          to.*field = from.*field;
+        }
+      },
+      e.field);
+}
+
+QStringView LineKey(const QString& line, Merge merge) {
+  return merge == Merge::Accounts ? QStringView(line).left(line.indexOf(u'\t') < 0 ? line.size() : line.indexOf(u'\t'))
+                                  : QStringView(line);
+}
+
+// The file's list with this record's changes since `stored`: an entry it dropped goes from the
+// file's list, one it added or changed replaces the file's entry of the same key where that stands
+// (else it is appended); entries it left alone keep what the file says of them.
+QStringList MergedLines(const QStringList& disk, const QStringList& mine, const QStringList& stored, Merge merge) {
+  if (mine == stored) return disk;
+  auto find = [merge](const QStringList& list, QStringView key) -> qsizetype {
+    for (qsizetype i = 0; i < list.size(); ++i)
+      if (LineKey(list[i], merge) == key) return i;
+    return -1;
+  };
+  QStringList result = disk;
+  for (const QString& old : stored) {
+    const QStringView key = LineKey(old, merge);
+    if (find(mine, key) >= 0) continue;
+    for (qsizetype i = find(result, key); i >= 0; i = find(result, key)) result.removeAt(i);
+  }
+  for (const QString& line : mine) {
+    if (stored.contains(line)) continue;
+    const qsizetype at = find(result, LineKey(line, merge));
+    if (at >= 0)
+      result[at] = line;
+    else
+      result.append(line);
+  }
+  return result;
+}
+
+// One read, merge and write of the settings file at a time, across the runs of the program: an
+// exclusive flock(2) on "<file>.lock" beside the file, given back when this object goes and by
+// the kernel when the process ends, however it ends. A holder keeps it for one read and one
+// write; one that keeps it longer than kSettingsLockMs (a process stopped in a debugger) fails the
+// save with a reason rather than hang the window. A file system without locks writes unlocked.
+class SettingsLock {
+ public:
+  static constexpr int kSettingsLockMs = 10000;
+  explicit SettingsLock(const QString& file) {
+    const QByteArray path = QFile::encodeName(file + QStringLiteral(".lock"));
+    mFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (mFd < 0) {
+      mReason = QString::fromLocal8Bit(std::strerror(errno));
+      return;
+    }
+    const QDeadlineTimer deadline(kSettingsLockMs);
+    for (;;) {
+      if (::flock(mFd, LOCK_EX | LOCK_NB) == 0) break;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) break;
+      if (deadline.hasExpired()) {
+        mReason = Multilingual::GetString(QStringLiteral("PreferencesFileBusy"), QString::number(kSettingsLockMs / 1000));
+        return;
+      }
+      QThread::msleep(5);
+    }
+    mHeld = true;
+  }
+  ~SettingsLock() {
+    if (mFd >= 0) ::close(mFd);
+  }
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+  bool Held() const { return mHeld; }
+  const QString& Reason() const { return mReason; }
+
+ private:
+  int mFd = -1;
+  bool mHeld = false;
+  QString mReason;
+};
+
 }  // namespace
 
 claPreferences::claPreferences() {
@@ -239,15 +366,30 @@ void claPreferences::Load() {
     unknownTypes << QStringLiteral("%1 (%2)").arg(key, detail);
   };
 
+  bool read = false;
+  bool reset = false;
   if (Environment.ShiftHeld && Environment.ShiftHeld()) {
     // Holding Shift starts from the defaults; the file is replaced with them at quit. The sound
     // tells the user the reset happened, so it plays whatever the sound effects setting says.
     Host().PlaySound(sndResetPreferences(), true);
+    reset = true;
   } else if (QFileInfo::exists(File)) {
     xml.Load(File);
-    if (xml.Xml()) ReadFrom(xml);
+    if (xml.Xml()) {
+      ReadFrom(xml);
+      read = true;
+    }
   }
   Validate();
+  // What Save compares with: the file as read (the defaults when there was none). A reset is
+  // written whole, over whatever the file holds then.
+  if (reset) {
+    mStored.reset();
+  } else {
+    KeepAsStored();
+  }
+  // Starts that read the settings file are counted: the count is this run's change.
+  if (read && ApplicationStartCount < std::numeric_limits<qint64>::max()) ++ApplicationStartCount;
 
   if (!unknownTypes.isEmpty() && Environment.ShowError) {
     Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesLoadUnknownType"), File,
@@ -278,8 +420,8 @@ void claPreferences::ReadFrom(const claPreferencesXml& xml) {
           } else {
             switch (field) {
               case Special::PwmContent:
-                if (Environment.PasswordManagerSetLoad)
-                  Environment.PasswordManagerSetLoad(ToText(xml.GetItem(key, QString()), QString()));
+                mStoredPasswords = ToText(xml.GetItem(key, QString()), QString());
+                if (Environment.PasswordManagerSetLoad) Environment.PasswordManagerSetLoad(mStoredPasswords);
                 break;
               case Special::LastNewsDate:
                 LastNewsDate.seconds = ToDouble(xml.GetItem(key, LastNewsDate.seconds), LastNewsDate.seconds);
@@ -296,9 +438,6 @@ void claPreferences::ReadFrom(const claPreferencesXml& xml) {
         e.field);
   }
   TransfersFromOlderFile(xml);
-  // Starts that read the settings file are counted.
-  if (ApplicationStartCount < 0) ApplicationStartCount = 0;
-  if (ApplicationStartCount < std::numeric_limits<qint64>::max()) ++ApplicationStartCount;
 }
 
 void claPreferences::TransfersFromOlderFile(const claPreferencesXml& xml) {
@@ -315,6 +454,7 @@ void claPreferences::Validate() {
   FtpTransfers = std::clamp(FtpTransfers, kFtpConnectionsMin, kFtpConnectionsMax);
   AlignmentGuidePrecision = std::clamp(AlignmentGuidePrecision, kAlignmentGuidePrecisionMin, kAlignmentGuidePrecisionMax);
   AutosaveSeconds = std::clamp(AutosaveSeconds, kAutosaveSecondsMin, kAutosaveSecondsMax);
+  if (ApplicationStartCount < 0) ApplicationStartCount = 0;
 
   // Panels of the document window: a negative size is no size; none is larger than the screen.
   const QSize screen = Environment.ScreenSize ? Environment.ScreenSize() : QSize(16384, 16384);
@@ -329,7 +469,61 @@ void claPreferences::Validate() {
   if (!std::isfinite(LastNewsDate.seconds)) LastNewsDate = EarliestNewsDate();
 }
 
-bool claPreferences::Save() {
+void claPreferences::CopyStoredFrom(const claPreferences& from) {
+  for (const Entry& e : kEntries) CopyEntry(*this, from, e);
+}
+
+void claPreferences::KeepAsStored() {
+  if (!mStored) mStored = std::make_unique<claPreferences>(mAppName, mLongVersion);
+  mStored->CopyStoredFrom(*this);
+}
+
+std::unique_ptr<claPreferences> claPreferences::ReadFile() const {
+  if (!QFileInfo::exists(File)) return nullptr;
+  claPreferencesXml xml(mAppName, mLongVersion);
+  xml.Load(File);
+  if (!xml.Xml()) return nullptr;
+  auto onDisk = std::make_unique<claPreferences>(mAppName, mLongVersion);
+  onDisk->File = File;
+  onDisk->PrefFolder = PrefFolder;
+  onDisk->Environment.ShowError = Environment.ShowError;
+  onDisk->Environment.ScreenSize = Environment.ScreenSize;
+  // The file's part for the password manager stays with the record read (mStoredPasswords).
+  onDisk->Environment.PasswordManagerSetLoad = {};
+  onDisk->ReadFrom(xml);
+  onDisk->Validate();
+  return onDisk;
+}
+
+void claPreferences::MergeInto(claPreferences& onDisk, QString& passwords) const {
+  const claPreferences& stored = *mStored;
+  // A group of parallel lists is this record's when any of its lists is.
+  QList<Merge> groupsChanged;
+  for (const Entry& e : kEntries)
+    if ((e.merge == Merge::RecentServers || e.merge == Merge::PublishedTargets) && !SameEntry(*this, stored, e))
+      groupsChanged << e.merge;
+  for (const Entry& e : kEntries) {
+    switch (e.merge) {
+      case Merge::Value:
+        if (!SameEntry(*this, stored, e)) CopyEntry(onDisk, *this, e);
+        break;
+      case Merge::Lines:
+      case Merge::Accounts: {
+        const auto field = std::get<QStringList claPreferences::*>(e.field);
+        onDisk.*field = MergedLines(onDisk.*field, this->*field, stored.*field, e.merge);
+        break;
+      }
+      case Merge::RecentServers:
+      case Merge::PublishedTargets:
+        if (groupsChanged.contains(e.merge)) CopyEntry(onDisk, *this, e);
+        break;
+    }
+  }
+  const QString mine = Environment.PasswordManagerGetSave ? Environment.PasswordManagerGetSave() : QString();
+  passwords = mine != mStoredPasswords ? mine : onDisk.mStoredPasswords;
+}
+
+bool claPreferences::Write(const claPreferences& record, const QString& passwords) const {
   claPreferencesXml xml(mAppName, mLongVersion);
 
   for (const Entry& e : kEntries) {
@@ -339,31 +533,30 @@ bool claPreferences::Save() {
           using T = std::decay_t<decltype(field)>;
           if constexpr (std::is_same_v<T, QStringList claPreferences::*>) {
             auto list = xml.NewItems();
-            for (const QString& entry : this->*field) xml.SetItem(QString(), entry, list.get());
+            for (const QString& entry : record.*field) xml.SetItem(QString(), entry, list.get());
             xml.SetItems(key, std::move(list));
           } else if constexpr (std::is_same_v<T, Special>) {
             switch (field) {
               case Special::PwmContent:
-                xml.SetItem(key, Environment.PasswordManagerGetSave ? Environment.PasswordManagerGetSave() : QString());
+                xml.SetItem(key, passwords);
                 break;
               case Special::LastNewsDate:
-                xml.SetItem(key, LastNewsDate.seconds);
+                xml.SetItem(key, record.LastNewsDate.seconds);
                 break;
               case Special::Bookmarks: {
                 auto list = xml.NewItems();
-                for (const auto& [k, v] : SecurytyScopedBookmarks) xml.SetItem(k, v, list.get());
+                for (const auto& [k, v] : record.SecurytyScopedBookmarks) xml.SetItem(k, v, list.get());
                 xml.SetItems(key, std::move(list));
                 break;
               }
             }
           } else {
-            xml.SetItem(key, QVariant::fromValue(this->*field));
+            xml.SetItem(key, QVariant::fromValue(record.*field));
           }
         },
         e.field);
   }
 
-  QDir().mkpath(PrefFolder);
   QString reason;
   if (xml.Save(File, &reason)) return true;
   if (Environment.ShowError)
@@ -371,30 +564,60 @@ bool claPreferences::Save() {
   return false;
 }
 
-bool claPreferences::SaveChange(const std::function<void(claPreferences&)>& change) {
-  claPreferencesXml xml(mAppName, mLongVersion);
-  bool read = false;
-  if (QFileInfo::exists(File)) {
-    xml.Load(File);
-    read = xml.Xml() != nullptr;
+bool claPreferences::Save() {
+  QDir().mkpath(PrefFolder);
+  const SettingsLock lock(File);
+  if (!lock.Held()) {
+    if (Environment.ShowError)
+      Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesSaveError"), File, lock.Reason()));
+    return false;
   }
-  change(*this);
-  if (!read) return Save();
-  // The file's settings in a record of their own, read as Load reads them, written back whole
-  // with the change: only what `change` touches differs from the file (this is no start to count).
-  claPreferences onDisk(mAppName, mLongVersion);
-  onDisk.File = File;
-  onDisk.PrefFolder = PrefFolder;
-  onDisk.Environment.ShowError = Environment.ShowError;
-  onDisk.Environment.ScreenSize = Environment.ScreenSize;
-  QString passwords;
-  onDisk.Environment.PasswordManagerSetLoad = [&passwords](const QString& content) { passwords = content; };
-  onDisk.Environment.PasswordManagerGetSave = [&passwords] { return passwords; };
-  onDisk.ReadFrom(xml);
-  onDisk.ApplicationStartCount = ToInteger(xml.GetItem(QStringLiteral("ApplicationStartCount"), qint64(0)), 0);
-  onDisk.Validate();
-  change(onDisk);
-  const bool saved = onDisk.Save();
-  passwords.fill(QChar(0));
+  const QString mine = Environment.PasswordManagerGetSave ? Environment.PasswordManagerGetSave() : QString();
+  bool saved = false;
+  if (std::unique_ptr<claPreferences> onDisk = mStored ? ReadFile() : nullptr) {
+    QString passwords;
+    MergeInto(*onDisk, passwords);
+    saved = Write(*onDisk, passwords);
+    passwords.fill(QChar(0));
+    onDisk->mStoredPasswords.fill(QChar(0));
+  } else {
+    saved = Write(*this, mine);
+  }
+  if (saved) {
+    KeepAsStored();
+    mStoredPasswords = mine;
+  }
   return saved;
+}
+
+bool claPreferences::SaveChange(const std::function<void(claPreferences&)>& change) {
+  QDir().mkpath(PrefFolder);
+  const SettingsLock lock(File);
+  change(*this);
+  if (!lock.Held()) {
+    if (Environment.ShowError)
+      Environment.ShowError(Multilingual::GetString(QStringLiteral("PreferencesSaveError"), File, lock.Reason()));
+    return false;
+  }
+  std::unique_ptr<claPreferences> onDisk = ReadFile();
+  if (!onDisk) {
+    const QString mine = Environment.PasswordManagerGetSave ? Environment.PasswordManagerGetSave() : QString();
+    if (!Write(*this, mine)) return false;
+    KeepAsStored();
+    mStoredPasswords = mine;
+    return true;
+  }
+  change(*onDisk);
+  // Written: a later Save finds the change already in the file and leaves whatever another run
+  // writes there afterwards.
+  if (mStored) change(*mStored);
+  const bool saved = Write(*onDisk, onDisk->mStoredPasswords);
+  onDisk->mStoredPasswords.fill(QChar(0));
+  return saved;
+}
+
+void claPreferences::TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
+  SaveChange([&](claPreferences& preferences) {
+    claPublishDialogRules::TrustCertificate(preferences.FtpTrustedCertificates, host, port, sha256);
+  });
 }

@@ -9,11 +9,18 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // The program's settings record: one per run, held by the application object. Every part reads
-// and writes its fields directly; Load fills it once during start-up and Save writes it back
-// once at quit, into one file per program version ("<program> <long version> Preferences" in the
-// program's folder of the user's configuration folder).
+// and writes its fields directly; Load fills it once during start-up. Several runs share the file
+// (windows of this version, a --publish started beside them), so nothing writes it whole over
+// another run's work: SaveChange writes one change into the file as it is at that moment, and Save
+// writes only the settings this record changed since it last read or wrote the file (at quit, and
+// where a window makes a setting a --publish reads). Both read, merge and write under a lock on
+// "<file>.lock" beside the file, which the kernel frees with the process; the file itself is
+// replaced whole by a rename, so a Load never meets half of it. The file is one per program version
+// ("<program> <long version> Preferences" in the program's folder of the user's configuration
+// folder).
 //
 // Load checks what it reads: values of the wrong kind keep their defaults, and the few values
 // that could harm the program (autosave period, FTP port and connections, guide precision,
@@ -49,15 +56,24 @@ class claPreferences {
   // Fills the record from the settings file. A missing, unreadable or foreign file, or Shift
   // held at this moment, leaves the defaults; it never fails.
   virtual void Load();
-  // Writes the record to the settings file atomically; a failure is reported to the user and
-  // leaves the previous file. Answers whether the file was written.
+  // Writes what this record changed since it last read or wrote the file into the file as it is
+  // now: a setting this record left as it found it keeps what another run wrote meanwhile. Lists
+  // of entries by account or server (certificates accepted always, connections taken, left
+  // probes) merge entry by entry; the recent servers and the published targets, whose lists go
+  // together, merge as one. A record that never read the file, one reset by Shift at Load, and a
+  // missing or unreadable file are written whole. A failure is reported to the user and leaves
+  // the previous file. Answers whether the file was written. The record itself keeps its values.
   virtual bool Save();
   // Writes what `change` does to the settings into the file as it is now, the rest of it as
   // another run of the program (a window open meanwhile) may have written it: `change` is applied
-  // to the file's settings and to this record. For a run that changes a setting or two and
-  // otherwise never saves (the command line's publish). A missing or unreadable file gets the
-  // whole record, as Save writes it. Answers whether the file was written.
+  // to the file's settings and to this record, and counts as written for a later Save. For a
+  // setting made at one moment (a certificate accepted always, a count a run learnt). A missing or
+  // unreadable file gets the whole record, as Save writes it. Answers whether the file was written.
   bool SaveChange(const std::function<void(claPreferences&)>& change);
+
+  // Accepts an FTPS certificate always ("Accept always"), in this record and in the file at once:
+  // a --publish started while the window that asked is open trusts it as well.
+  void TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256);
 
   // The folder for the program's own files besides the settings (autosave folder, clip package
   // list), in the user's data folder; created when missing.
@@ -167,6 +183,15 @@ class claPreferences {
  private:
   void Constructor(const QString& appName, const QString& longVersion);
   void ReadFrom(const class claPreferencesXml& xml);
+  // The file's settings as Load reads them, or none when the file is missing or unreadable.
+  std::unique_ptr<claPreferences> ReadFile() const;
+  // Writes `record`'s settings (the password manager's part: `passwords`) to this record's file.
+  bool Write(const claPreferences& record, const QString& passwords) const;
+  // This record's changes since mStored, carried into `onDisk` (and its password part).
+  void MergeInto(claPreferences& onDisk, QString& passwords) const;
+  // Copies of every stored setting of `from`.
+  void CopyStoredFrom(const claPreferences& from);
+  void KeepAsStored();
   // A file without FtpTransfers kept one count for both protocols in FtpConnections, written
   // whatever its value: a count other than the old default was the user's and stays FTP's too;
   // the old default cannot be told from no choice and gives FTP its own default.
@@ -175,4 +200,9 @@ class claPreferences {
 
   QString mAppName;
   QString mLongVersion;
+  // The settings as this record last read or wrote them, against which Save tells its own
+  // changes; none when the record is to be written whole.
+  std::unique_ptr<claPreferences> mStored;
+  // What the file held for the password manager when this record last read or wrote it.
+  QString mStoredPasswords;
 };

@@ -373,7 +373,7 @@ bool claPublishUpdateRun::tcpServer_CertificateTrusted(const QString& host, quin
 }
 
 void claPublishUpdateRun::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
-  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
+  mPreferences.TrustCertificate(host, port, sha256);
 }
 
 void claPublishUpdateRun::LoginAgainLater() {

@@ -244,7 +244,14 @@ void winPreferences::SetAutosave(const claPreferences& preferences) {
   }
 }
 
-void winPreferences::cheDebugMode_Action() { mPrefs.DebugMode = mCheDebugMode->isChecked(); }
+// The settings a --publish reads are written as they are made: a script started while this
+// window is open publishes with them. The window's own fill at its opening changes nothing and
+// writes nothing, so that a value another run wrote meanwhile stays.
+void winPreferences::cheDebugMode_Action() {
+  const bool on = mCheDebugMode->isChecked();
+  if (on == mPrefs.DebugMode) return;
+  mPrefs.SaveChange([on](claPreferences& preferences) { preferences.DebugMode = on; });
+}
 
 void winPreferences::cheUseOldTextEditor_Action() { mPrefs.UseOldTextEditor = mCheUseOldTextEditor->isChecked(); }
 
@@ -288,15 +295,17 @@ void winPreferences::cheSearchForUpdates_Action() { mPrefs.SearchForUpdates = mC
 
 void winPreferences::txtFtpPort_TextChange() {
   qint64 port = 0;
-  if (ReadNumber(mTxtFtpPort->text(), claPreferences::kFtpPortMin, claPreferences::kFtpPortMax, &port))
-    mPrefs.FtpPort = port;
+  if (ReadNumber(mTxtFtpPort->text(), claPreferences::kFtpPortMin, claPreferences::kFtpPortMax, &port) && port != mPrefs.FtpPort)
+    mPrefs.SaveChange([port](claPreferences& preferences) { preferences.FtpPort = port; });
 }
 
 void winPreferences::txtFtpConnections_TextChange() {
   qint64 connections = 0;
+  // The field shows the FTP count; the SFTP count is the user's only once a count is typed here.
   if (ReadNumber(mTxtFtpConnections->text(), claPreferences::kFtpConnectionsMin, claPreferences::kFtpConnectionsMax,
-                 &connections))
-    mPrefs.SetPublishConnections(connections);
+                 &connections) &&
+      connections != mPrefs.FtpTransfers)
+    mPrefs.SaveChange([connections](claPreferences& preferences) { preferences.SetPublishConnections(connections); });
 }
 
 void winPreferences::RestoreNumberFields() {

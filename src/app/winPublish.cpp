@@ -73,6 +73,7 @@ winPublish::~winPublish() {
   // The password leaves memory with the window.
   if (mTxtPasswordFtp) mTxtPasswordFtp->clear();
   if (mTxtPasswordTrevalux) mTxtPasswordTrevalux->clear();
+  mFilledPassword.fill(QChar(0));
   mServer->Password.fill(QChar(0));
   mServer->Password.clear();
   mServer->Parent = nullptr;
@@ -222,9 +223,17 @@ void winPublish::CreateControls() {
   layout->addLayout(buttons);
 
   connect(mTabLogin, &QTabWidget::currentChanged, this, &winPublish::tabLogin_Change);
-  // Only another entry fills the form: the same one chosen again keeps what was just typed.
+  // Only another entry fills the form: the same one chosen again keeps what was just typed. A row
+  // chosen in the list whose number is the current one's (after a typed text made it current)
+  // comes as activated alone.
   connect(mComServerFtp, &claComboBox::Change, this, [this] { comServerFtp_Change(mComServerFtp->currentIndex()); });
+  connect(mComServerFtp, qOverload<int>(&QComboBox::activated), this, [this](int i) { comServerFtp_Change(i); });
+  // Leaving the typed text (another field, Return): the box makes the row of the same text
+  // current, which is no choice of the user's.
+  // The box is its text field's focus proxy: the focus and the keys are the box's.
+  mComServerFtp->installEventFilter(this);
   connect(mComServerFtp, &QComboBox::editTextChanged, this, [this](const QString& text) {
+    ServerTyped(text);
     // A scheme typed before the server chooses its protocol; the box can still contradict it
     // afterwards, and the status line then says so.
     const QString scheme = rules::ParseServerText(text).Scheme;
@@ -317,6 +326,10 @@ void winPublish::Close() {
       PublishProtocol != rules::kHostingLogin ? mChePasswordFtp->isChecked() : mChePasswordTrevalux->isChecked();
   if (mPreferences.PublishTrevaluxUser.compare(mTxtUserTrevalux->text(), Qt::CaseInsensitive) != 0)
     mPreferences.PublishTrevaluxUser.clear();
+  // What the window and its runs made (the TLS choice, the recent servers, the connections a
+  // server took, a probe left) is every later run's, a --publish beside this process's window
+  // included, not only after the program's quit.
+  mPreferences.Save();
 }
 
 void winPublish::SetPublishFolder(const QString& folder, claCreateWebsite* website, const QString& root) {
@@ -368,10 +381,16 @@ void winPublish::tabLogin_Change(int index) {
 }
 
 void winPublish::comServerFtp_Change(int i) {
-  if (i < 0 || i >= mPreferences.FtpRecentUser.size()) return;
-  // An entry keeps the protocol it was used with ("sftp://" before an SFTP server).
-  const rules::ServerText entry = rules::ParseServerText(mComServerFtp->currentText());
-  mComProtocolFtp->setCurrentIndex(entry.Sftp ? 1 : 0);
+  if (mLeavingServerText || i < 0 || i >= mPreferences.FtpRecentUser.size() || i >= mComServerFtp->count()) return;
+  const QString text = mComServerFtp->itemText(i);
+  // The entry that filled the form, chosen again, keeps what was typed since.
+  if (!mFilledBy.isEmpty() && text == mFilledBy) return;
+  // An entry keeps the protocol and TLS choice it was used with (claPublishDialogRules::ProtocolOfEntry).
+  const rules::EntryProtocol protocol = rules::ProtocolOfEntry(text);
+  const rules::ServerText entry = rules::ParseServerText(text);
+  if (mComServerFtp->currentText() != text) mComServerFtp->setEditText(text);
+  mComProtocolFtp->setCurrentIndex(protocol.Sftp ? 1 : 0);
+  if (!protocol.Sftp) mCheSsl->setChecked(protocol.Tls);
   mTxtUserFtp->setText(mPreferences.FtpRecentUser[i]);
   const QString password =
       mPasswords ? mPasswords->GetPassword(entry.Shown, mTxtUserFtp->text(), false) : QString();
@@ -379,6 +398,24 @@ void winPublish::comServerFtp_Change(int i) {
   mChePasswordFtp->setChecked(!password.isEmpty());
   if (i < mPreferences.FtpRecentWorkingDirectoryPath.size() && !mPreferences.FtpRecentWorkingDirectoryPath[i].isEmpty())
     mConnectedPath = mPreferences.FtpRecentWorkingDirectoryPath[i];
+  mFilledBy = text;
+  mFilledUser = mTxtUserFtp->text();
+  mFilledPassword = password;
+}
+
+void winPublish::ServerTyped(const QString& text) {
+  if (mFilledBy.isEmpty() || text == mFilledBy) return;
+  // Another server than the entry that filled the form: it starts from the form as it was before
+  // the choice, keeping what the user typed into it since.
+  mFilledBy.clear();
+  if (mTxtUserFtp->text() == mFilledUser) mTxtUserFtp->clear();
+  if (mTxtPasswordFtp->text() == mFilledPassword) mTxtPasswordFtp->clear();
+  mFilledPassword.fill(QChar(0));
+  mFilledPassword.clear();
+  mFilledUser.clear();
+  mConnectedPath.clear();
+  mCheSsl->setChecked(mPreferences.FtpSsl);
+  mChePasswordFtp->setChecked(mPreferences.PublishSavePassword);
 }
 
 rules::ButtonInputs winPublish::LoginInputs() const {
@@ -462,7 +499,11 @@ void winPublish::Connect() {
   StartLogin();
   mPrompts.Forget();
   mPasswordKept = false;
-  if (server.Shown != mComServerFtp->currentText()) mComServerFtp->setEditText(server.Shown);
+  if (server.Shown != mComServerFtp->currentText()) {
+    // The chosen entry's server, shown without its scheme: still the entry's form.
+    if (!mFilledBy.isEmpty()) mFilledBy = server.Shown;
+    mComServerFtp->setEditText(server.Shown);
+  }
   mShownServer = server.Shown;
   mServer->Initalize();
   if (!mConnectedPath.isEmpty()) mServer->WorkingDirectoryPath = mConnectedPath;
@@ -646,6 +687,15 @@ void winPublish::closeEvent(QCloseEvent* event) {
 }
 
 bool winPublish::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mComServerFtp &&
+      (event->type() == QEvent::FocusOut ||
+       (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)))) {
+    // What the box does while this event is delivered, it does on its own; the flag goes once the
+    // event has been handled.
+    mLeavingServerText = true;
+    QTimer::singleShot(0, this, [this] { mLeavingServerText = false; });
+  }
   // Return in the folder field opens the folder; it does not press the window's default button.
   if (watched == mTxtFolderPath && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -852,7 +902,7 @@ bool winPublish::tcpServer_CertificateTrusted(const QString& host, quint16 port,
 }
 
 void winPublish::tcpServer_TrustCertificate(const QString& host, quint16 port, const QByteArray& sha256) {
-  rules::TrustCertificate(mPreferences.FtpTrustedCertificates, host, port, sha256);
+  mPreferences.TrustCertificate(host, port, sha256);
 }
 
 void winPublish::tcpServer_LoggedIn() {
@@ -898,6 +948,12 @@ void winPublish::tcpServer_Disconnected() {
 
 void winPublish::tcpServer_PublishFinished(bool finished) {
   if (mClosed) return;
+  // The run's end: what it learnt of the server (the connections it took, a probe it left) is
+  // written for the runs after it, also while the window stays open; out of the client's event,
+  // as a failed write's box runs a loop of its own.
+  QTimer::singleShot(0, this, [this] {
+    if (!mClosed) mPreferences.Save();
+  });
   if (!finished) {
     // Why, what is not on the server, and that the next publish sends it; the user's Stop at a
     // refused file leaves the window as it is.

@@ -94,6 +94,9 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   void SaveForRecents();
   void SaveForPublishUpdate();
   void comServerFtp_Change(int index);
+  // The server text changed, typed or set: a text other than the entry's that filled the form
+  // empties what that entry filled.
+  void ServerTyped(const QString& text);
   void tabLogin_Change(int index);
 
   QTabWidget* tabLogin() const { return mTabLogin; }
@@ -202,6 +205,14 @@ class winPublish : public QDialog, public claPublishWindow, public claPublishWin
   bool mStoppedAtRefusal = false;  // the user stopped the run at a refused file
   int mSslStatus = 0;
   QString mConnectedPath;
+  // The recent entry that filled the FTP form, and the user and password it filled in; empty when
+  // the form holds no entry's fields.
+  QString mFilledBy;
+  QString mFilledUser;
+  QString mFilledPassword;
+  // Set while the server text is being left (focus gone, Return): a row the box makes current then
+  // is the typed text's, not a choice.
+  bool mLeavingServerText = false;
 
   QTabWidget* mTabLogin = nullptr;
   QWidget* mCanTrevaluxCloud = nullptr;

@@ -95,6 +95,9 @@ bool winPublishUpdate::ShowModal() {
   if (Document && !parentWidget()) setParent(Document, windowFlags() | Qt::Dialog);
   Start();
   if (!mRun->Ended()) exec();
+  // What the run learnt of the server (the connections it took, a probe it left) is written for
+  // the runs after it, a --publish beside this process's windows included.
+  mPreferences.Save();
   return mRun->RunResult() == Result::Published;
 }
 

@@ -276,11 +276,30 @@ void EvenLists(QStringList& a, QStringList& b, QStringList& c) {
   c.resize(n);
 }
 
+QString RecentServerEntry(const QString& shown, bool sftp, bool tls) {
+  if (sftp) return QStringLiteral("sftp://") + shown;
+  return tls ? shown : QStringLiteral("ftp://") + shown;
+}
+
+EntryProtocol ProtocolOfEntry(const QString& entry) {
+  const ServerText text = ParseServerText(entry);
+  EntryProtocol protocol;
+  protocol.Sftp = text.Sftp;
+  protocol.Tls = text.Scheme.compare(QLatin1String(kProtocolFtp), Qt::CaseInsensitive) != 0;
+  return protocol;
+}
+
+bool SameRecentServer(const QString& a, const QString& b) {
+  const ServerText first = ParseServerText(a);
+  const ServerText second = ParseServerText(b);
+  return first.Sftp == second.Sftp && first.Shown.compare(second.Shown, Qt::CaseInsensitive) == 0;
+}
+
 void SaveForRecents(QStringList& servers, QStringList& users, QStringList& paths, const QString& server,
                     const QString& user, const QString& path) {
   EvenLists(servers, users, paths);
   for (qsizetype n = servers.size() - 1; n >= 0; --n) {
-    if (servers[n].compare(server, Qt::CaseInsensitive) == 0) {
+    if (SameRecentServer(servers[n], server)) {
       servers.removeAt(n);
       users.removeAt(n);
       paths.removeAt(n);

@@ -114,6 +114,23 @@ struct ServerText {
 };
 ServerText ParseServerText(const QString& text);
 
+// The recent servers' entry for a server logged in to: the text as the box showed it with the
+// protocol it was used with before it ("sftp://"; "ftp://" for FTP without TLS; none for FTP
+// with TLS), so that choosing it again logs in the same way.
+QString RecentServerEntry(const QString& shown, bool sftp, bool tls);
+// What choosing recent entry `entry` sets in the form besides its user and folder: SFTP, or FTP
+// and the TLS box (off only for an "ftp://" entry). An entry without a scheme (also one written
+// before entries named their TLS) asks for TLS: the login tries it first and asks before it goes
+// on in plain text.
+struct EntryProtocol {
+  bool Sftp = false;
+  bool Tls = true;
+  bool operator==(const EntryProtocol&) const = default;
+};
+EntryProtocol ProtocolOfEntry(const QString& entry);
+// Whether two entries of the recent list name one server: the same text without its scheme, in
+// any letter case, and both SFTP or both FTP (with or without TLS).
+bool SameRecentServer(const QString& a, const QString& b);
 // The recent servers: `server`'s earlier entries go, the new one stands first, at most 10 remain.
 void SaveForRecents(QStringList& servers, QStringList& users, QStringList& paths, const QString& server,
                     const QString& user, const QString& path);

@@ -71,7 +71,7 @@ QString claPublishWindowServer::ProtocolName() const {
 }
 
 QString claPublishWindowServer::RecentServerEntry(const QString& shown) const {
-  return ProtocolRules().Ssh ? QStringLiteral("sftp://") + shown : shown;
+  return claPublishDialogRules::RecentServerEntry(shown, ProtocolRules().Ssh, UseSsl);
 }
 
 QString claPublishWindowServer::OwnEndReason() const {

@@ -128,8 +128,8 @@ class claPublishWindowServer : public claFtpSocket {
   void SelectProtocol(bool sftp, quint16 port, quint16 ftpPort);
   // The protocol's name as the saved targets write it ("sftp", "ftps", "ftp").
   QString ProtocolName() const;
-  // `shown` as a recent server names it: an SSH target with "sftp://" before it, so that choosing
-  // it again logs in the same way.
+  // `shown` as a recent server names it, with the protocol and TLS choice of this login
+  // (claPublishDialogRules::RecentServerEntry), so that choosing it again logs in the same way.
   QString RecentServerEntry(const QString& shown) const;
   // Why the connection ended by a reason of its own (an SSH host key refused or not the one on
   // record), to be told when it ends before an upload; empty when the end says nothing.

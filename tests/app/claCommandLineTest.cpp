@@ -36,6 +36,20 @@
 #include "claTestUserInterface.h"
 #include "claOtherUserFolder.h"
 #include "winDocument.h"
+#include "winPublish.h"
+#include "claComboBox.h"
+#include "claHost.h"
+#include "claPreferences.h"
+#include "claUserInterface.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <algorithm>
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -1562,9 +1576,13 @@ TEST_F(CommandLine, HelpNamesTheOptionsAndThePasswordVariable) {
 // Regression: two continuation lines began left of their column, and lines ran past a terminal's
 // 80 columns. Every line fits; a description's later lines start where its first one does.
 TEST_F(CommandLine, HelpFitsEightyColumnsWithItsDescriptionsInOneColumn) {
+  // Every language's help: the German one last, the English one left loaded after the loop.
+  for (const char* language : {"02 de", "01 en"})
   for (const QString& program : {QStringLiteral("solvanto"), QStringLiteral("s"),
                                  QStringLiteral("solvanto-with-a-name-far-too-long-for-one-column")}) {
-    SCOPED_TRACE(program.toStdString());
+    Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/") + QLatin1String(language) +
+                                   QStringLiteral("/strings.txt"));
+    SCOPED_TRACE(program.toStdString() + ", " + language);
     const QStringList lines = claCommandLine::HelpText(program).split(u'\n');
     int column = -1;
     for (const QString& line : lines) {
@@ -2641,14 +2659,27 @@ TEST_F(CommandLine, ARefusedRemovalOfTheServerCheckIsReportedAsLeft) {
   claPhpServer web(remote + QStringLiteral("/site"));
   SaveFtpProject(server.Port, QStringLiteral("/site/"), web.Address());
   ASSERT_FALSE(HasFatalFailure());
+  // The program's settings file, as the next run reads it.
+  const auto leftProbes = [this] {
+    claPreferences settings(QStringLiteral("Solvanto"), QStringLiteral(SOLVANTO_VERSION_TEXT));
+    settings.PrefFolder = mTemp.filePath(QStringLiteral("config/Solvanto"));
+    settings.File = QDir(settings.PrefFolder).filePath(QFileInfo(settings.File).fileName());
+    settings.Load();
+    return settings.FtpLeftProbes;
+  };
   const Outcome left = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_EQ(left.status, claCommandLine::kProbeLeft) << left.errors.toStdString();
   EXPECT_TRUE(left.errors.contains(Multilingual::GetString(QStringLiteral("PublishErrorProbeLeft")))) << left.errors.toStdString();
   EXPECT_TRUE(left.errors.contains(QStringLiteral("Published to"))) << left.errors.toStdString();
+  // The probe left is the settings' at once, for the account's next login whatever run it is.
+  const QStringList kept = leftProbes();
+  ASSERT_EQ(kept.size(), 1);
+  EXPECT_TRUE(kept.first().endsWith(QStringLiteral("/site/") + kServerCheck)) << kept.first().toStdString();
   QFile::remove(refuse);
   const Outcome next = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment());
   EXPECT_EQ(next.status, 0) << next.errors.toStdString();
   EXPECT_FALSE(QFile::exists(remote + QStringLiteral("/site/") + kServerCheck));
+  EXPECT_EQ(leftProbes(), QStringList()) << "the removed probe stays in the settings";
 }
 
 // A server that takes logins only over TLS, for a project that remembers plain FTP: the run says
@@ -2834,4 +2865,209 @@ TEST_F(CommandLine, ABuildShowsTheWholeTextOfAFrameSavedTooSmall) {
       << "the box inside its area";
   EXPECT_LE(v.value(QStringLiteral("area")).toDouble(), v.value(QStringLiteral("footer")).toDouble() + 0.5)
       << "and the footer below it";
+}
+
+namespace {
+
+// The environment of a German user: every variable a locale is read from.
+QProcessEnvironment German(QProcessEnvironment env = {}) {
+  for (const char* variable : {"LANG", "LC_ALL", "LC_MESSAGES"}) env.insert(QString::fromLatin1(variable), QStringLiteral("de_DE.UTF-8"));
+  env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+  return env;
+}
+
+// A text of the German table, the English one left loaded for the rest of the test.
+QString InGerman(const char* key, const QString& p1 = {}, const QString& p2 = {}, const QString& p3 = {}) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+  const QString text = Multilingual::GetString(QString::fromLatin1(key), p1, p2, p3);
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  return text;
+}
+
+// The lines of `output` in English: those that read as a line of an English text of the table
+// whose German text differs (its placeholders standing for anything), and those with words no
+// German sentence has.
+QStringList EnglishLines(const QString& output) {
+  static const QList<QRegularExpression> english = [] {
+    const QDir folder(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual"));
+    QHash<QString, QString> german;
+    for (const auto& [key, text] : Multilingual::TextsOfFolder(folder, QStringLiteral("02 de"), u""))
+      german.insert(key.toLower(), text);
+    static const QRegularExpression placeholder(QStringLiteral("<!%[^%]*%!>"));
+    QList<QRegularExpression> lines;
+    for (const auto& [key, text] : Multilingual::TextsOfFolder(folder, QStringLiteral("01 en"), u"")) {
+      if (german.value(key.toLower()) == text) continue;
+      for (const QString& line : text.split(u'\n')) {
+        // Too little text of its own to tell a language by.
+        if (QString(line).remove(placeholder).simplified().size() < 12) continue;
+        QString pattern;
+        qsizetype at = 0;
+        for (QRegularExpressionMatchIterator it = placeholder.globalMatch(line); it.hasNext();) {
+          const QRegularExpressionMatch m = it.next();
+          pattern += QRegularExpression::escape(line.mid(at, m.capturedStart() - at)) + QStringLiteral(".*");
+          at = m.capturedEnd();
+        }
+        pattern += QRegularExpression::escape(line.mid(at));
+        lines << QRegularExpression(u'^' + pattern + u'$');
+      }
+    }
+    return lines;
+  }();
+  static const QRegularExpression words(
+      QStringLiteral("\\b(the|into|not|nothing|cannot|without|holds|remembers|Warning|Usage|Built|Stopped)\\b"));
+  QStringList found;
+  for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+    if (words.match(line).hasMatch() ||
+        std::any_of(english.cbegin(), english.cend(), [&](const QRegularExpression& e) { return e.match(line).hasMatch(); }))
+      found << line;
+  }
+  return found;
+}
+
+}  // namespace
+
+// Under a German locale every end of --build and --publish that the command line words itself is
+// German, as the window's are: built, built with a reader's warning, built short of what errors
+// name, not built at a question, no target, no password, wrong arguments, and the help. A line of
+// the English table, or with English words, fails its row.
+TEST_F(CommandLine, TheBuildsAndPublishsEndsSpeakTheLocalesLanguage) {
+  const QString out = mTemp.filePath(QStringLiteral("out"));
+  const QString program = QFileInfo(QStringLiteral(SOLVANTO_EXECUTABLE)).fileName();
+  const auto plain = [this] { SaveProject(); };
+  QProcessEnvironment noPassword;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    QStringList arguments;
+    int status;
+    std::function<QStringList()> expected;  // German lines the run prints
+  } rows[] = {
+      {"built", plain, {"--build", projectFile, out}, 0, [&] { return QStringList{InGerman("CommandLineBuilt", out)}; }},
+      {"built with the reader's warning",
+       [&] {
+         SaveProject();
+         QFile file(projectFile);
+         ASSERT_TRUE(file.open(QIODevice::Append));
+         file.write(QByteArray(3000, 'z'));
+       },
+       {"--build", projectFile, out}, 0,
+       [&] { return QStringList{InGerman("PublishCommandLineWarning", QString()), InGerman("CommandLineBuilt", out)}; }},
+      {"built without the pictures that do not decode",
+       [&] {
+         claProject project;
+         project.Dyn().Assign(u"WebsiteId", qint64(4711));
+         claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+         claSiteFixtures::AddArea(project, *page, 980, 600);
+         const claUndecodablePicture bad = claUndecodablePictures().front();
+         const qint64 key = project.Media().InsertMedia(bad.bytes, QString::fromLatin1(bad.name), QImage(), QString());
+         AddItem(project, *page, "Picture", 10)->Dyn().Assign(u"FileId", key);
+         ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+       },
+       {"--build", projectFile, out}, claCommandLine::kFailed,
+       [&] { return QStringList{InGerman("CommandLineBuiltWithErrors", projectFile, out)}; }},
+      {"not built at a question nobody answers",
+       [&] {
+         claProject project;
+         project.Dyn().Assign(u"WebsiteId", qint64(4711));
+         claPage* page = claSiteFixtures::AddPage(project, 0, QStringLiteral("index"), QStringLiteral("index"));
+         claSiteFixtures::AddArea(project, *page, 980, 400);
+         LackingForm(project, *page);
+         ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+       },
+       {"--build", projectFile, out}, claCommandLine::kFailed,
+       [&] { return QStringList{InGerman("CommandLineNotBuiltAtQuestion", projectFile)}; }},
+      {"no publish target", plain, {"--publish", projectFile}, claCommandLine::kFailed,
+       [&] { return QStringList{InGerman("CommandLineNoPublishTarget", projectFile)}; }},
+      {"no password", [&] { SaveFtpProject(9, QStringLiteral("/site/"), QString()); }, {"--publish", projectFile},
+       claCommandLine::kFailed,
+       [&] {
+         return QStringList{InGerman("CommandLineNoPassword", claPyFtpd::User(), QStringLiteral("127.0.0.1:9"),
+                                     QString::fromLatin1(claCommandLine::kPasswordVariable))};
+       }},
+      {"a folder missing", plain, {"--build", projectFile}, claCommandLine::kUsage,
+       [&] { return QStringList{InGerman("CommandLineBuildArguments"), InGerman("CommandLineHelpUsage")}; }},
+      {"an unknown option", {}, {"--bogus"}, claCommandLine::kUsage,
+       [&] { return QStringList{InGerman("CommandLineUnknownOption", QStringLiteral("--bogus"))}; }},
+      {"the help", {}, {"--help"}, 0,
+       [&] {
+         Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/02 de/strings.txt"));
+         const QStringList help = claCommandLine::HelpText(program).split(u'\n', Qt::SkipEmptyParts);
+         Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+         return help;
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QFile::remove(projectFile);
+    QDir(out).removeRecursively();
+    if (row.make) row.make();
+    ASSERT_FALSE(HasFatalFailure());
+    const Outcome outcome = Run(row.arguments, German(noPassword));
+    EXPECT_EQ(outcome.status, row.status) << outcome.errors.toStdString();
+    const QStringList lines = outcome.errors.split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& line : row.expected())
+      EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& l) { return l.startsWith(line); }))
+          << line.toStdString() << " missing in: " << outcome.errors.toStdString();
+    EXPECT_EQ(EnglishLines(outcome.errors), QStringList()) << outcome.errors.toStdString();
+  }
+}
+
+// "Accept always" in the publish window is the setting of a --publish started while the window is
+// still open: the certificate's fingerprint is in the settings file at once, and the script's run
+// over FTPS trusts the server the user trusted, where it once refused it and told the user to do
+// what they had just done.
+TEST_F(CommandLine, ACertificateAcceptedAlwaysInAnOpenWindowIsTrustedByAPublishBesideIt) {
+  const QString remote = mTemp.filePath(QStringLiteral("remote"));
+  QDir().mkpath(remote + QStringLiteral("/site"));
+  const QString pem = MakeCertificate(mTemp.path());
+  claPyFtpd server(remote, mTemp.filePath(QStringLiteral("ftp.log")), pem);
+  claPhpServer web(remote + QStringLiteral("/site"));
+  SaveProject([&](claProject& project) {
+    project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(server.Port));
+    project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+    project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+    project.Dyn().Assign(u"LastPublishProtocol", QStringLiteral("ftps"));
+    project.Dyn().SetValue(u"PageUrl", (web.Address() + u'/').toUtf8());
+  });
+  ASSERT_FALSE(HasFatalFailure());
+
+  // The window's settings are the program's, the file the script's run reads.
+  claPreferences settings(QStringLiteral("Solvanto"), QStringLiteral(SOLVANTO_VERSION_TEXT));
+  settings.PrefFolder = mTemp.filePath(QStringLiteral("config/") + QFileInfo(settings.PrefFolder).fileName());
+  settings.File = QDir(settings.PrefFolder).filePath(QFileInfo(settings.File).fileName());
+  QDir().mkpath(settings.PrefFolder);
+  settings.Load();
+  claTestSite site;
+  site.folder = mTemp.filePath(QStringLiteral("build"));
+  site.version = Host().LongVersion();
+  site.Write(QStringLiteral("index.html"), "<html>home</html>");
+  site.Finish();
+  TestUserInterface().SetBoxesRunLoop(true);
+  TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Alternate);  // Accept always
+  const auto restore = qScopeGuard([] {
+    TestUserInterface().SetChoiceAnswer(claUserInterface::Choice::Cancel);
+    TestUserInterface().SetBoxesRunLoop(false);
+  });
+  auto window = std::make_unique<winPublish>(settings, nullptr);
+  window->SetPublishFolder(site.folder, nullptr, site.folder);
+  ASSERT_TRUE(window->Ready());
+  window->SolvantoInfoFile = &site.manifest;
+  window->Server().SolvantoInfoFile = &site.manifest;
+  window->show();
+  window->tabLogin()->setCurrentIndex(1);
+  window->comServerFtp()->setEditText(QStringLiteral("127.0.0.1:%1").arg(server.Port));
+  window->txtUserFtp()->setText(claPyFtpd::User());
+  window->txtPasswordFtp()->setText(claPyFtpd::Password());
+  window->cheSSL()->setChecked(true);
+  window->pusOK_Action();
+  ASSERT_TRUE(WaitFor([&] { return window->lstFolder()->count() > 0; }, 20000)) << window->staStatus()->text().toStdString();
+  ASSERT_EQ(settings.FtpTrustedCertificates.size(), 1) << "the certificate was not asked about";
+
+  const Outcome outcome = Run({QStringLiteral("--publish"), projectFile}, FtpEnvironment(false));
+  EXPECT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+  EXPECT_TRUE(QFile::exists(remote + QStringLiteral("/site/index.html"))) << outcome.errors.toStdString();
+  EXPECT_FALSE(outcome.errors.contains(Multilingual::GetString(QStringLiteral("PublishCommandLineTrustCertificate"),
+                                                               Multilingual::GetString(QStringLiteral("ButtonAcceptAlways")))))
+      << outcome.errors.toStdString();
+  window->pusCancel_Action();
 }

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include "claHost.h"
 #include "claPreferences.h"
 #include "claPreferencesXml.h"
+#include "claPublishDialogRules.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +15,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace {
 // Every test gets its own configuration and data folders, so nothing touches the user's files.
@@ -593,4 +598,155 @@ TEST_F(Preferences, ASavedChangeKeepsWhatAnotherRunWroteMeanwhile) {
       EXPECT_EQ(next->UndoCount, 17);
     }
   }
+}
+
+// A window's save at quit writes what its run changed into the file as other runs left it
+// meanwhile (a --publish that learnt a count, another window): per setting for plain values, per
+// entry for the lists kept by account or server, per group for the parallel lists; a run's count
+// or certificate is never written over by a window that only read it.
+TEST_F(Preferences, ASaveWritesOnlyWhatThisRunChangedOverWhatOthersWroteMeanwhile) {
+  const QString a = QStringLiteral("ftp.a.example 21 anna\t4");
+  const QString b = QStringLiteral("ftp.b.example 21 ben\t6");
+  const QString certificate = QStringLiteral("ftp.a.example 21 ab12");
+  const struct {
+    const char* name;
+    std::function<void(claPreferences&)> before;  // the file's settings when the window read them
+    std::function<void(claPreferences&)> other;   // another run's change while the window is open
+    std::function<void(claPreferences&)> window;  // the window's own changes
+    std::function<void(const claPreferences&)> expect;
+  } rows[] = {
+      {"a count learnt by a --publish, the window changing another setting", {},
+       [&](claPreferences& p) { p.FtpConnectionsTaken.append(a); }, [](claPreferences& p) { p.FtpSsl = true; },
+       [&](const claPreferences& p) {
+         EXPECT_EQ(p.FtpConnectionsTaken, QStringList{a});
+         EXPECT_TRUE(p.FtpSsl);
+       }},
+      {"counts of two accounts, one learnt by each run", {},
+       [&](claPreferences& p) { p.FtpConnectionsTaken.append(a); },
+       [&](claPreferences& p) { p.FtpConnectionsTaken.append(b); },
+       [&](const claPreferences& p) { EXPECT_EQ(p.FtpConnectionsTaken, QStringList({a, b})); }},
+      {"one account's count learnt anew by the window", [&](claPreferences& p) { p.FtpConnectionsTaken = {a}; },
+       [&](claPreferences& p) { p.FtpConnectionsTaken.append(b); },
+       [&](claPreferences& p) { p.FtpConnectionsTaken = {QStringLiteral("ftp.a.example 21 anna\t9")}; },
+       [&](const claPreferences& p) {
+         EXPECT_EQ(p.FtpConnectionsTaken, QStringList({QStringLiteral("ftp.a.example 21 anna\t9"), b}));
+       }},
+      {"a certificate accepted elsewhere, a probe the window removed",
+       [](claPreferences& p) { p.FtpLeftProbes = {QStringLiteral("h 21 u\t/a.php"), QStringLiteral("h 21 u\t/b.php")}; },
+       [&](claPreferences& p) { p.FtpTrustedCertificates.append(certificate); },
+       [](claPreferences& p) { p.FtpLeftProbes.removeFirst(); },
+       [&](const claPreferences& p) {
+         EXPECT_EQ(p.FtpTrustedCertificates, QStringList{certificate});
+         EXPECT_EQ(p.FtpLeftProbes, QStringList{QStringLiteral("h 21 u\t/b.php")});
+       }},
+      {"a port set elsewhere, the recent servers changed by the window", {},
+       [](claPreferences& p) {
+         p.FtpPort = 2121;
+         p.PublishedServer = {QStringLiteral("s")};
+         p.PublishedUser = {QStringLiteral("u")};
+         p.PublishedWorkingDirectoryPath = {QStringLiteral("/w/")};
+       },
+       [](claPreferences& p) {
+         p.FtpRecentServer = {QStringLiteral("ftp.c.example")};
+         p.FtpRecentUser = {QStringLiteral("cleo")};
+         p.FtpRecentWorkingDirectoryPath = {QStringLiteral("/")};
+       },
+       [](const claPreferences& p) {
+         EXPECT_EQ(p.FtpPort, 2121);
+         EXPECT_EQ(p.PublishedServer, QStringList{QStringLiteral("s")});
+         EXPECT_EQ(p.PublishedWorkingDirectoryPath, QStringList{QStringLiteral("/w/")});
+         EXPECT_EQ(p.FtpRecentServer, QStringList{QStringLiteral("ftp.c.example")});
+         EXPECT_EQ(p.FtpRecentUser, QStringList{QStringLiteral("cleo")});
+       }},
+      {"the same setting changed by both: the later save's", {}, [](claPreferences& p) { p.UndoCount = 7; },
+       [](claPreferences& p) { p.UndoCount = 9; }, [](const claPreferences& p) { EXPECT_EQ(p.UndoCount, 9); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QFile::remove(Make()->File);
+    {
+      auto first = Make();
+      first->Load();
+      if (row.before) row.before(*first);
+      first->ApplicationStartCount = 10;
+      ASSERT_TRUE(first->Save());
+    }
+    auto window = Make();
+    window->Load();
+    auto other = Make();
+    other->Load();
+    ASSERT_TRUE(other->SaveChange(row.other));
+    row.window(*window);
+    ASSERT_TRUE(window->Save());
+    auto next = Make();
+    next->Load();
+    row.expect(*next);
+    EXPECT_EQ(next->ApplicationStartCount, 12) << "the window's start counted once, the change's not";
+    EXPECT_TRUE(mMessages.isEmpty()) << qPrintable(mMessages.join(u'\n'));
+  }
+}
+
+// Two runs that learn counts at the same moments (two --publish runs ending together), each on a
+// record of its own: the file's read, merge and write is one at a time, so every entry of each
+// stays. Run unlocked, one run's write takes the place of the other's.
+TEST_F(Preferences, TwoRunsSavingChangesAtOnceKeepEveryEntryOfBoth) {
+  constexpr int kRuns = 2;
+  constexpr int kEntries = 60;
+  {
+    auto first = Make();
+    first->Load();
+    ASSERT_TRUE(first->Save());
+  }
+  std::vector<std::unique_ptr<claPreferences>> records;
+  for (int run = 0; run < kRuns; ++run) {
+    records.push_back(Make());
+    records.back()->Load();
+    records.back()->Environment.ShowError = {};
+  }
+  std::atomic<int> failed{0};
+  std::vector<std::thread> runs;
+  for (int run = 0; run < kRuns; ++run)
+    runs.emplace_back([&, run] {
+      for (int i = 0; i < kEntries; ++i) {
+        const QString host = QStringLiteral("ftp%1-%2.example").arg(run).arg(i);
+        if (!records[size_t(run)]->SaveChange([&](claPreferences& p) {
+              claPublishDialogRules::RememberConnectionsTaken(p.FtpConnectionsTaken, host, 21, QStringLiteral("u"), 4);
+            }))
+          ++failed;
+      }
+    });
+  for (std::thread& run : runs) run.join();
+  EXPECT_EQ(failed.load(), 0);
+  auto next = Make();
+  next->Load();
+  EXPECT_EQ(next->FtpConnectionsTaken.size(), kRuns * kEntries);
+  for (int run = 0; run < kRuns; ++run)
+    for (int i = 0; i < kEntries; ++i)
+      EXPECT_EQ(claPublishDialogRules::ConnectionsTaken(next->FtpConnectionsTaken, QStringLiteral("ftp%1-%2.example").arg(run).arg(i),
+                                                        21, QStringLiteral("u")),
+                4)
+          << run << " " << i;
+}
+
+// A lock that another run keeps (a process stopped in a debugger) fails the save with a reason in
+// words within its bound, and leaves the file as it was; once the lock is given back the save goes.
+TEST_F(Preferences, ASaveWaitsForTheLockOnlyWithinItsBound) {
+  auto p = Make();
+  p->Load();
+  ASSERT_TRUE(p->Save());
+  const QByteArray before = ReadFile(*p);
+  const int held = ::open(QFile::encodeName(p->File + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  p->UndoCount = 3;
+  EXPECT_FALSE(p->Save());
+  ASSERT_EQ(mMessages.size(), 1);
+  EXPECT_TRUE(mMessages[0].contains(Multilingual::GetString(QStringLiteral("PreferencesFileBusy"), QStringLiteral("10"))))
+      << qPrintable(mMessages[0]);
+  EXPECT_EQ(ReadFile(*p), before);
+  ::close(held);
+  EXPECT_TRUE(p->Save());
+  auto next = Make();
+  next->Load();
+  EXPECT_EQ(next->UndoCount, 3);
 }

@@ -301,3 +301,37 @@ TEST_F(PreferencesWindow, KeepsItsOwnSizeAndLeavesTheRememberedOneAlone) {
   EXPECT_EQ(sizes.WindowMenuWindowSize(), QSize(700, 500));
   claRememberedSizes::SetCurrent(nullptr);
 }
+
+// The FTP settings a --publish reads reach the settings file as they are typed, while the window
+// is open; opening the window writes nothing and leaves the SFTP count alone, where its own fill
+// of the field once made the SFTP count the FTP count.
+TEST_F(PreferencesWindow, OpeningWritesNothingAndATypedFtpSettingIsInTheFileAtOnce) {
+  mPrefs->Load();
+  mPrefs->FtpConnections = 5;
+  mPrefs->FtpTransfers = 20;
+  ASSERT_TRUE(mPrefs->Save());
+  QFile file(mPrefs->File);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  winPreferences* w = Open();
+  EXPECT_EQ(mPrefs->FtpConnections, 5);
+  EXPECT_EQ(mPrefs->FtpTransfers, 20);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before) << "the window's opening wrote the file";
+  file.close();
+
+  const auto inTheFile = [&] {
+    auto read = std::make_unique<claPreferences>(QStringLiteral("Solvanto"), QStringLiteral("4.6"));
+    read->Load();
+    return read;
+  };
+  w->txtFtpPort()->setText(QStringLiteral("2121"));
+  EXPECT_EQ(inTheFile()->FtpPort, 2121);
+  w->txtFtpConnections()->setText(QStringLiteral("3"));
+  EXPECT_EQ(inTheFile()->FtpTransfers, 3);
+  EXPECT_EQ(inTheFile()->FtpConnections, 3);
+  w->cheDebugMode()->click();
+  EXPECT_EQ(inTheFile()->DebugMode, mPrefs->DebugMode);
+  EXPECT_TRUE(mPrefs->DebugMode);
+}

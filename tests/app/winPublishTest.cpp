@@ -38,6 +38,7 @@
 #include <QTcpSocket>
 #include <optional>
 #include <QToolButton>
+#include <QTest>
 
 using claServerFileNames::kManifest;
 using claServerFileNames::kServerCheck;
@@ -2182,5 +2183,78 @@ TEST_F(PublishSftp, QuickRepublishAsksForTheSftpPasswordOnlyWhenTheKeysDoNotOpen
     EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published) << TestUserInterface().Messages().join(u'|').toStdString();
     EXPECT_EQ(ReadAll(home + QStringLiteral("/www/index.html")), QByteArray("<html>home</html>"));
     EXPECT_EQ(asked, keys ? QStringList() : QStringList{server + QStringLiteral(" site")});
+  }
+}
+
+// The FTP form is filled only by a recent server the user chooses, never by typing: a server typed
+// that an entry names, left for the user field by Tab or by a click, fills nothing (the user typed
+// there once came after the entry's, "anonymousanonymous"), and a server typed over a chosen entry
+// empties what the entry filled. Choosing an entry sets the protocol and the TLS box it was used
+// with, not the last server's.
+TEST_F(PublishDialog, OnlyAChosenRecentServerFillsTheFormWithItsOwnTlsChoice) {
+  prefs.FtpSsl = true;
+  prefs.FtpRecentServer = {QStringLiteral("127.0.0.1:2121"), QStringLiteral("ftp://plain.example"),
+                           QStringLiteral("sftp://ssh.example")};
+  prefs.FtpRecentUser = {QStringLiteral("anonymous"), QStringLiteral("plainuser"), QStringLiteral("sshuser")};
+  prefs.FtpRecentWorkingDirectoryPath = {QString(), QStringLiteral("/www/"), QString()};
+  enum class Leave { Tab, Click };
+  const struct {
+    const char* name;
+    Leave leave;
+  } typedRows[] = {{"left by Tab", Leave::Tab}, {"left by a click into the user field", Leave::Click}};
+  for (const auto& row : typedRows) {
+    SCOPED_TRACE(row.name);
+    auto w = Dialog();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->tabLogin()->setCurrentIndex(1);
+    w->comServerFtp()->setFocus();
+    QTest::keyClicks(w->comServerFtp()->lineEdit(), QStringLiteral("127.0.0.1:2121"));
+    if (row.leave == Leave::Tab)
+      QTest::keyClick(w->comServerFtp()->lineEdit(), Qt::Key_Tab);
+    else
+      QTest::mouseClick(w->txtUserFtp(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), w->txtUserFtp());
+    EXPECT_EQ(w->txtUserFtp()->text(), QString()) << "filled by leaving the server box";
+    QTest::keyClicks(w->txtUserFtp(), QStringLiteral("anonymous"));
+    EXPECT_EQ(w->txtUserFtp()->text(), QStringLiteral("anonymous"));
+    EXPECT_EQ(w->comServerFtp()->currentText(), QStringLiteral("127.0.0.1:2121"));
+    w->pusCancel_Action();
+  }
+
+  const struct {
+    const char* name;
+    int row;
+    QString user;
+    bool sftp, tls;
+  } chosenRows[] = {
+      {"an FTP entry used with TLS", 0, QStringLiteral("anonymous"), false, true},
+      {"an FTP entry used without TLS", 1, QStringLiteral("plainuser"), false, false},
+      {"an SFTP entry", 2, QStringLiteral("sshuser"), true, true},
+  };
+  for (const bool lastServerTls : {true, false}) {
+    for (const auto& row : chosenRows) {
+      SCOPED_TRACE(std::string(row.name) + (lastServerTls ? ", the last server with TLS" : ", the last server without"));
+      prefs.FtpSsl = lastServerTls;  // the window's close keeps its box's
+      auto w = Dialog();
+      EXPECT_EQ(w->cheSSL()->isChecked(), lastServerTls);
+      w->tabLogin()->setCurrentIndex(1);
+      // As the list's popup does: the row becomes current, then the choice is reported.
+      w->comServerFtp()->setCurrentIndex(row.row);
+      Q_EMIT w->comServerFtp()->activated(row.row);
+      EXPECT_EQ(w->txtUserFtp()->text(), row.user);
+      EXPECT_EQ(w->comProtocolFtp()->currentIndex() == 1, row.sftp);
+      if (!row.sftp) EXPECT_EQ(w->cheSSL()->isChecked(), row.tls);
+      // Another server typed over the entry starts from empty fields and the opening's TLS box.
+      w->comServerFtp()->lineEdit()->selectAll();
+      QTest::keyClicks(w->comServerFtp()->lineEdit(), QStringLiteral("ftp.new.example"));
+      EXPECT_EQ(w->txtUserFtp()->text(), QString());
+      EXPECT_EQ(w->txtPasswordFtp()->text(), QString());
+      EXPECT_EQ(w->cheSSL()->isChecked(), lastServerTls);
+      // The same entry chosen again fills it again.
+      Q_EMIT w->comServerFtp()->activated(row.row);
+      EXPECT_EQ(w->txtUserFtp()->text(), row.user);
+      w->pusCancel_Action();
+    }
   }
 }

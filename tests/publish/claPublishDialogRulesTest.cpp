@@ -247,6 +247,42 @@ TEST(claPublishDialogRules, RecentServersKeepTenNewestFirst) {
   EXPECT_EQ(servers[1], "s10");
 }
 
+// A recent entry names the protocol and TLS choice it was used with, and choosing it gives them
+// back; an entry without a scheme (also one of an older version) asks for TLS, never for plain
+// text; one server is one entry whatever its TLS choice or letter case, SFTP a server of its own.
+TEST(claPublishDialogRules, ARecentEntryKeepsItsProtocolAndTlsChoice) {
+  const struct {
+    const char* name;
+    bool sftp, tls;
+    const char* entry;
+  } made[] = {{"FTP with TLS", false, true, "ftp.example.com:2121"},
+              {"FTP without TLS", false, false, "ftp://ftp.example.com:2121"},
+              {"SFTP", true, true, "sftp://ftp.example.com"},
+              {"SFTP, the TLS box off", true, false, "sftp://ftp.example.com"}};
+  for (const auto& row : made) {
+    const QString shown = QString::fromLatin1(row.entry).section(QStringLiteral("://"), -1);
+    const QString entry = rules::RecentServerEntry(shown, row.sftp, row.tls);
+    EXPECT_EQ(entry, QString::fromLatin1(row.entry)) << row.name;
+    EXPECT_EQ(rules::ProtocolOfEntry(entry), (rules::EntryProtocol{row.sftp, row.sftp || row.tls})) << row.name;
+  }
+  const struct {
+    const char* entry;
+    rules::EntryProtocol protocol;
+  } read[] = {{"ftps://host", {false, true}}, {"FTP://host", {false, false}}, {"host", {false, true}},
+              {" sftp://host:22 ", {true, true}}, {"", {false, true}}};
+  for (const auto& row : read) EXPECT_EQ(rules::ProtocolOfEntry(QString::fromLatin1(row.entry)), row.protocol) << row.entry;
+
+  QStringList servers{"ftp://a.example", "sftp://a.example", "b.example"}, users{"u1", "u2", "u3"}, paths{"/", "/", "/"};
+  rules::SaveForRecents(servers, users, paths, QStringLiteral("A.example"), QStringLiteral("tls"), "/t/");
+  EXPECT_EQ(servers, (QStringList{"A.example", "sftp://a.example", "b.example"}));
+  EXPECT_EQ(users, (QStringList{"tls", "u2", "u3"}));
+  rules::SaveForRecents(servers, users, paths, QStringLiteral("ftp://b.example"), QStringLiteral("plain"), "/");
+  EXPECT_EQ(servers, (QStringList{"ftp://b.example", "A.example", "sftp://a.example"}));
+  EXPECT_TRUE(rules::SameRecentServer(QStringLiteral("ftps://x:21"), QStringLiteral("X:21")));
+  EXPECT_FALSE(rules::SameRecentServer(QStringLiteral("sftp://x"), QStringLiteral("x")));
+  EXPECT_FALSE(rules::SameRecentServer(QStringLiteral("x:21"), QStringLiteral("x:2121")));
+}
+
 TEST(claPublishDialogRules, UnequalListsAreCutToTheShortest) {
   QStringList servers{"a", "b", "c"}, users{"x"}, paths{"/", "/"};
   rules::SaveForRecents(servers, users, paths, QStringLiteral("d"), QStringLiteral("y"), "/");
