@@ -1,5 +1,7 @@
 #include "claSiteBuild.h"
 
+#include "claBuildInputs.h"
+
 #include "Multilingual.h"
 #include "claAllocator.h"
 #include "claCodeSnippets.h"
@@ -598,6 +600,8 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
   mWebsite = std::make_unique<claCreateWebsite>(&mProject, mRequest.folder, mRequest.kind);
   claCreateWebsite& w = *mWebsite;
   w.UseContentDates(mContentDates);
+  // Every text is measured and named by the fonts the system offers: they are read before any page.
+  if (!w.Preview) w.Inputs().FontSystem();
   w.CollectMissingValues = collect;
   for (auto it = mAnswered.cbegin(); it != mAnswered.cend(); ++it) w.SetLastBuildErrorData(it.key(), it.value());
   mProject.StoreProducts.reset();
