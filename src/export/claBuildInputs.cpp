@@ -4,9 +4,13 @@
 #include "claHost.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
 #include <QMutexLocker>
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include <dirent.h>
@@ -54,30 +58,51 @@ std::optional<QByteArray> BytesDigest(const QByteArray& native) {
   return hash.result().toHex();
 }
 
-// What tells a place's content apart without reading it; "missing" for none. A regular file on a
-// file system whose times have no part of a second carries its bytes' digest as well. None when
-// the place cannot be looked at.
-std::optional<QByteArray> Identity(const QByteArray& native, bool follow) {
+QByteArray StatLine(const struct stat& st) {
+  return QByteArray::number(uint(st.st_mode), 8) + ',' + QByteArray::number(qulonglong(st.st_dev)) + ',' +
+         QByteArray::number(qulonglong(st.st_ino)) + ',' + QByteArray::number(qlonglong(st.st_size)) + ',' +
+         QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ',' +
+         QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
+
+// Whether the times cannot tell a later write apart: a file system that keeps whole seconds, and a
+// change within the seconds around now (the kernel stamps files by a clock that may lag the wall
+// clock by a tick). A file changed before that keeps its change time only if nobody writes it.
+bool TimesAmbiguous(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0 &&
+         qint64(st.st_ctim.tv_sec) + 2 > qint64(::time(nullptr));
+}
+
+// What tells a place's content apart without reading it; "missing" for none. With `digest` (none:
+// where the times are ambiguous) a regular file carries its bytes' digest as well. None when the
+// place cannot be looked at.
+std::optional<QByteArray> Identity(const QByteArray& native, bool follow, std::optional<bool> digest = std::nullopt) {
   struct stat st {};
   if ((follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
     return (errno == ENOENT || errno == ENOTDIR) ? std::optional<QByteArray>("missing") : std::nullopt;
-  QByteArray line = QByteArray::number(uint(st.st_mode), 8) + ',' + QByteArray::number(qulonglong(st.st_dev)) + ',' +
-                    QByteArray::number(qulonglong(st.st_ino)) + ',' + QByteArray::number(qlonglong(st.st_size)) + ',' +
-                    QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.' + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) +
-                    ',' + QByteArray::number(qlonglong(st.st_ctim.tv_sec)) + '.' +
-                    QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
-  if (S_ISREG(st.st_mode) && st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0) {
-    const std::optional<QByteArray> digest = BytesDigest(native);
-    if (!digest) return std::nullopt;
-    line += ',' + *digest;
+  QByteArray line = StatLine(st);
+  if (S_ISREG(st.st_mode) && digest.value_or(TimesAmbiguous(st))) {
+    const std::optional<QByteArray> bytes = BytesDigest(native);
+    if (!bytes) return std::nullopt;
+    line += ',' + *bytes;
   }
   return line;
 }
 
+// Whether a recorded identity carries the bytes' digest: then the look now takes it too.
+bool WithDigest(const QByteArray& identity) { return identity.count(',') == 6; }
+
+struct Place {
+  QByteArray path;
+  bool follow;
+};
+
 // A folder's listing: each name, sorted, with the identity of what it names (a link as itself and
-// what it leads to); the real folders in it go into `below`. "missing" for no folder; none when
-// it cannot be listed.
-std::optional<QByteArray> Listing(const QByteArray& native, std::vector<QByteArray>* below) {
+// what it leads to), without digests; the real folders in it go into `below`, and the files whose
+// times are ambiguous into `ambiguous`, to be recorded with their bytes on their own. "missing" for
+// no folder; none when it cannot be listed.
+std::optional<QByteArray> Listing(const QByteArray& native, std::vector<QByteArray>* below,
+                                  std::vector<Place>* ambiguous) {
   DIR* dir = ::opendir(native.constData());
   if (!dir) return (errno == ENOENT || errno == ENOTDIR) ? std::optional<QByteArray>("missing") : std::nullopt;
   std::vector<QByteArray> names;
@@ -94,16 +119,24 @@ std::optional<QByteArray> Listing(const QByteArray& native, std::vector<QByteArr
   const QByteArray prefix = native.endsWith('/') ? native : native + '/';
   for (const QByteArray& name : names) {
     const QByteArray path = prefix + name;
-    const std::optional<QByteArray> own = Identity(path, false);
-    if (!own) return std::nullopt;
-    hash.addData(QByteArray(name + '\0' + *own));
     struct stat st {};
-    if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      const std::optional<QByteArray> led = Identity(path, true);
-      if (!led) return std::nullopt;
-      hash.addData(QByteArray(" -> " + *led));
-    } else if (below && ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      below->push_back(path);
+    if (::lstat(path.constData(), &st) != 0) {
+      if (errno != ENOENT) return std::nullopt;
+      continue;  // gone since the listing: what the build copies then has no such name either
+    }
+    hash.addData(QByteArray(name + '\0' + StatLine(st)));
+    if (S_ISLNK(st.st_mode)) {
+      struct stat led {};
+      if (::stat(path.constData(), &led) == 0) {
+        hash.addData(QByteArray(" -> " + StatLine(led)));
+        if (ambiguous && TimesAmbiguous(led)) ambiguous->push_back({path, true});
+      } else {
+        hash.addData(QByteArrayView(" -> nowhere"));
+      }
+    } else if (S_ISDIR(st.st_mode)) {
+      if (below) below->push_back(path);
+    } else if (ambiguous && TimesAmbiguous(st)) {
+      ambiguous->push_back({path, false});
     }
     hash.addData(QByteArrayView("\n"));
   }
@@ -155,6 +188,7 @@ void claBuildInputs::File(const QString& path) {
 
 void claBuildInputs::Folder(const QByteArray& native) {
   std::vector<QByteArray> pending{native};
+  std::vector<Place> ambiguous;
   while (!pending.empty()) {
     const QByteArray folder = pending.back();
     pending.pop_back();
@@ -163,9 +197,14 @@ void claBuildInputs::Folder(const QByteArray& native) {
       QMutexLocker lock(&mLock);
       if (mInputs.contains(key)) continue;
     }
-    const std::optional<QByteArray> listing = Listing(folder, &pending);
+    const std::optional<QByteArray> listing = Listing(folder, &pending, &ambiguous);
     if (!listing) return Fail();
     Put(key, *listing);
+  }
+  for (const Place& file : ambiguous) {
+    const std::optional<QByteArray> identity = Identity(file.path, file.follow, true);
+    if (!identity) return Fail();
+    Put(Key(file.follow ? kFile : kItem, file.path), *identity);
   }
 }
 
@@ -183,10 +222,43 @@ void claBuildInputs::Reference(const QString& reference, const QString& projectF
   Put(key, Encoded(resolved.toUtf8()));
 }
 
+namespace {
+// The places a configuration file's <include> elements name, as fontconfig finds them: "~" is the
+// home folder, the "xdg" prefix the user's configuration folder, a relative name both the
+// including file's folder and fontconfig's own. Those that are missing count as well: made later,
+// fontconfig would read them.
+QStringList Included(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QXmlStreamReader xml(&in);
+  QStringList places;
+  const QString home = QDir::homePath();
+  QString xdgConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
+  if (xdgConfig.isEmpty()) xdgConfig = home + QStringLiteral("/.config");
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"include") continue;
+    const QString prefix = xml.attributes().value(QStringLiteral("prefix")).toString();
+    const QString name = xml.readElementText().trimmed();
+    if (name.isEmpty()) continue;
+    if (prefix == u"xdg") places << xdgConfig + u'/' + name;
+    else if (name.startsWith(u'~')) places << home + name.mid(1);
+    else if (QDir::isAbsolutePath(name)) places << name;
+    else places << QFileInfo(file).absolutePath() + u'/' + name << QStringLiteral("/etc/fonts/") + name;
+  }
+  return places;
+}
+}  // namespace
+
 void claBuildInputs::FontSystem() {
   const std::optional<claFontSource::Configuration> configuration = claFontSource::SystemConfiguration();
   if (!configuration) return Fail();
-  for (const QString& file : configuration->ConfigFiles) File(file);
+  for (const QString& file : configuration->ConfigFiles) {
+    File(file);
+    for (const QString& place : Included(file)) {
+      File(place);
+      if (QFileInfo(place).isDir()) Folder(QFile::encodeName(place));
+    }
+  }
   // A folder fontconfig names is read through a link as well: the place it leads to is listed.
   for (const QStringList* folders : {&configuration->ConfigDirs, &configuration->FontDirs})
     for (const QString& folder : *folders) {
@@ -232,14 +304,14 @@ std::optional<claBuildInputs> claBuildInputs::FromText(const QByteArray& text) {
   return inputs;
 }
 
-QByteArray claBuildInputs::Now(const QByteArray& key) {
+QByteArray claBuildInputs::Now(const QByteArray& key, const QByteArray& recorded) {
   const QList<QByteArray> f = key.split(' ');
   const QByteArray place = f.size() > 1 ? Decoded(f[1]).value_or(QByteArray()) : QByteArray();
   std::optional<QByteArray> now;
   switch (key.at(0)) {
-    case kFile: now = Identity(place, true); break;
-    case kItem: now = Identity(place, false); break;
-    case kFolder: now = Listing(place, nullptr); break;
+    case kFile: now = Identity(place, true, WithDigest(recorded)); break;
+    case kItem: now = Identity(place, false, WithDigest(recorded)); break;
+    case kFolder: now = Listing(place, nullptr, nullptr); break;
     case kReference:
       if (f.size() == 3) {
         // As the host's lookup answers when nobody is asked: a place it may not read is none.
@@ -263,7 +335,7 @@ bool claBuildInputs::SameNow(QString* changed) const {
     inputs = mInputs;
   }
   for (auto it = inputs.cbegin(); it != inputs.cend(); ++it) {
-    const QByteArray now = Now(it.key());
+    const QByteArray now = Now(it.key(), it.value());
     if (!now.isEmpty() && now == it.value()) continue;
     if (changed) *changed = QFile::decodeName(Decoded(it.key().split(' ').value(1)).value_or(it.key()));
     return false;

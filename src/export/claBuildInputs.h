@@ -14,10 +14,12 @@
 // copied whole (each folder by its listing: every name, sorted, with the identity of what it names,
 // links as links and, where they lead somewhere, what they lead to; every folder below the same
 // way), a stored reference to a file (the text, the project file it is relative to and the place
-// it resolved to), and the font system (fontconfig's configuration files, the folders it reads
-// configuration from and every folder of fonts it names, each with everything below it). Where
+// it resolved to), and the font system (fontconfig's configuration files with every place their
+// includes name, there or not, the folders it reads configuration from and every folder of fonts
+// it names, there or not, each with everything below it). Where
 // the file system keeps only whole seconds, the times cannot tell two writes within the second
-// apart: such a file carries the digest of its bytes too.
+// apart: a file changed within the seconds around its record carries the digest of its bytes too
+// (one changed earlier would show a later change time after any write).
 //
 // Each input is recorded before its bytes are read: a change after that point is seen by the
 // next check, which finds another identity than the recorded one. An input that cannot be
@@ -66,7 +68,7 @@ class claBuildInputs {
   void Put(const QByteArray& key, const QByteArray& value);
   void Fail();
   void Folder(const QByteArray& native);
-  static QByteArray Now(const QByteArray& key);
+  static QByteArray Now(const QByteArray& key, const QByteArray& recorded);
 
   mutable QMutex mLock;
   QMap<QByteArray, QByteArray> mInputs;  // under mLock

@@ -129,7 +129,7 @@ std::optional<Parsed> Parse(const QByteArray& line) {
 QByteArray Digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
 // Where the store keeps what the build of the record under `key` read.
-QString ReadFile(const QString& store, const QByteArray& key) {
+QString InputsFile(const QString& store, const QByteArray& key) {
   return QFileInfo(store).absolutePath() + QStringLiteral("/publish-inputs/") + QString::fromLatin1(key);
 }
 
@@ -186,7 +186,7 @@ std::optional<claPublishRecord::Entry> claPublishRecord::Find(const QString& sto
     if (!parsed || parsed->key != key) continue;
     // What the build read is the record's only with the digest the record names.
     QFile read;
-    if (!claCacheFile::OpenForReading(ReadFile(store, key), read)) return std::nullopt;
+    if (!claCacheFile::OpenForReading(InputsFile(store, key), read)) return std::nullopt;
     parsed->entry.Read = read.read(kMostInputBytes + 1);
     if (parsed->entry.Read.size() > kMostInputBytes || Digest(parsed->entry.Read) != parsed->readDigest) return std::nullopt;
     return parsed->entry;
@@ -231,7 +231,7 @@ bool claPublishRecord::Save(const QString& store, const QString& projectFile, co
   }
   // The cache's own folders are made; what stands at a record's name is replaced only when it
   // is a file (claCacheFile::Writable tells the rest once).
-  const QString read = ReadFile(store, key);
+  const QString read = InputsFile(store, key);
   if (!QDir().mkpath(QFileInfo(read).absolutePath()) || !claCacheFile::Writable(store) || !claCacheFile::Writable(read)) {
     if (error) *error = QStringLiteral("\"%1\" cannot be written.").arg(store);
     return false;
@@ -239,6 +239,6 @@ bool claPublishRecord::Save(const QString& store, const QString& projectFile, co
   // What the build read goes first: a store line names it by its digest, so a cut between the two
   // writes leaves a record that matches nothing.
   if (!claCacheFile::Write(read, entry.Read, error) || !claCacheFile::Write(store, bytes, error)) return false;
-  for (const QByteArray& gone : std::as_const(dropped)) QFile::remove(ReadFile(store, gone));
+  for (const QByteArray& gone : std::as_const(dropped)) QFile::remove(InputsFile(store, gone));
   return true;
 }

@@ -178,6 +178,8 @@ struct Place {
   QString root;
   QString Outside(const QString& name) const { return root + QStringLiteral("/outside/") + name; }
   QString Fonts() const { return root + QStringLiteral("/fonts"); }
+  // A configuration file the row's fonts.conf includes if it is there.
+  QString MoreConf() const { return root + QStringLiteral("/more-fonts.conf"); }
 };
 
 struct Row {
@@ -234,8 +236,9 @@ class RepublishInputs : public claScriptTest {
     QProcessEnvironment env = server.Login();
     const QString conf = place.root + QStringLiteral("/fonts.conf");
     WriteAll(conf, QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                                  "<dir>/usr/share/fonts</dir>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n</fontconfig>\n")
-                       .arg(place.Fonts(), place.root + QStringLiteral("/fontcache"))
+                                  "<dir>/usr/share/fonts</dir>\n<dir>%1</dir>\n<cachedir>%2</cachedir>\n"
+                                  "<include ignore_missing=\"yes\">%3</include>\n</fontconfig>\n")
+                       .arg(place.Fonts(), place.root + QStringLiteral("/fontcache"), place.MoreConf())
                        .toUtf8());
     env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
     env.insert(QStringLiteral("XDG_CACHE_HOME"), place.root + QStringLiteral("/cache"));
@@ -296,6 +299,17 @@ TEST_F(RepublishInputs, WhatTheBuildReadOutsideTheProjectDecidesTheUnchangedRepu
          const QString font = p.Fonts() + QStringLiteral("/SolvantoTestSans.ttf");
          WriteAll(font + QStringLiteral(".new"), ReadAll(kFonts + QStringLiteral("SolvantoTestSans-Bold.ttf")));
          ASSERT_EQ(::rename(QFile::encodeName(font + QStringLiteral(".new")).constData(), QFile::encodeName(font).constData()), 0);
+       },
+       "*"},
+      {"a configuration file fonts.conf includes made, naming a folder with a font", false, nothing,
+       [](const Place& p) {
+         const QString folder = p.root + QStringLiteral("/more-fonts");
+         QDir().mkpath(folder);
+         ASSERT_TRUE(QFile::copy(kFonts + QStringLiteral("SolvantoTestSans.ttf"), folder + QStringLiteral("/Sans.ttf")));
+         WriteAll(p.MoreConf(), QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                               "<fontconfig><dir>%1</dir></fontconfig>\n")
+                                    .arg(folder)
+                                    .toUtf8());
        },
        "*"},
       {"over SFTP, an alias file at the same size and date", true, nothing,
