@@ -1,9 +1,8 @@
 #include "claSiteBuild.h"
 
-#include "claBuildInputs.h"
-
 #include "Multilingual.h"
 #include "claAllocator.h"
+#include "claBuildInputs.h"
 #include "claCodeSnippets.h"
 #include "claContentDates.h"
 #include "claCreateWebsite.h"
