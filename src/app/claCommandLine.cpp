@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claApplication.h"
+#include "claBuildInputs.h"
 #include "claBuildErrorReport.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
@@ -812,7 +813,7 @@ int Publish(ConsoleApplication& app, const QString& file) {
   const QByteArray identity = claPublishRecord::Identity(file);
   const QByteArray inputs = claPublishRecord::Inputs(file);
   if (const std::optional<claPublishRecord::Entry> record = claPublishRecord::Find(records, file);
-      record && !inputs.isEmpty() && record->Inputs == inputs) {
+      record && claPublishRecord::Unchanged(*record, inputs)) {
     int signal = 0;
     switch (CompareWithServer(app, *record, signal)) {
       case Compared::Unchanged: {
@@ -900,6 +901,8 @@ int Publish(ConsoleApplication& app, const QString& file) {
     return claCommandLine::kFailed;
   }
   website->ApplyToProject();
+  // What the build read outside the project file, as it read it: the record of this publish.
+  const QByteArray read = website->Inputs().Text();
 
   ConsolePublish console;
   // Nobody is there to choose a hosting account's new password: the run has no dialog parent.
@@ -966,8 +969,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
   // build never read).
   QFile sent(sentManifest);
   QString unrecorded;
-  if (!inputs.isEmpty() && claPublishRecord::Identity(file) == identity && sent.open(QIODevice::ReadOnly) &&
-      !claPublishRecord::Save(records, file, {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target}, &unrecorded))
+  if (!inputs.isEmpty() && !read.isEmpty() && claPublishRecord::Identity(file) == identity && sent.open(QIODevice::ReadOnly) &&
+      !claPublishRecord::Save(records, file, {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target, read},
+                              &unrecorded))
     Print(Said("PublishCommandLineWarning", unrecorded));
   return 0;
 }

@@ -110,3 +110,22 @@ class claFontconfigSource : public claFontSource {
 }  // namespace
 
 std::unique_ptr<claFontSource> claFontSource::System() { return std::make_unique<claFontconfigSource>(); }
+
+namespace {
+QStringList Listed(FcStrList* list) {
+  QStringList paths;
+  if (!list) return paths;
+  while (FcChar8* path = FcStrListNext(list)) paths.append(QString::fromUtf8(reinterpret_cast<const char*>(path)));
+  FcStrListDone(list);
+  return paths;
+}
+}  // namespace
+
+std::optional<claFontSource::Configuration> claFontSource::SystemConfiguration() {
+  QMutexLocker lock(&gFontconfig);
+  if (!claOutOfMemory::RoomFor(kFontconfigRoom)) return std::nullopt;
+  FcConfig* config = FcConfigGetCurrent();
+  if (!config) return std::nullopt;
+  return Configuration{Listed(FcConfigGetConfigFiles(config)), Listed(FcConfigGetConfigDirs(config)),
+                       Listed(FcConfigGetFontDirs(config))};
+}

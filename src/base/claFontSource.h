@@ -26,4 +26,15 @@ class claFontSource {
 
   // The fonts of this computer, as fontconfig knows them at the time of the call.
   static std::unique_ptr<claFontSource> System();
+
+  // What the process's fontconfig read its fonts from: the configuration files it loaded, the
+  // folders it loads configuration from, and every folder of fonts (with those found below the
+  // named ones), each as fontconfig names it. None when its configuration cannot be read (too
+  // little memory left for it: claOutOfMemory::RoomFor). Any thread.
+  struct Configuration {
+    QStringList ConfigFiles;
+    QStringList ConfigDirs;
+    QStringList FontDirs;
+  };
+  static std::optional<Configuration> SystemConfiguration();
 };

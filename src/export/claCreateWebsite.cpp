@@ -1,5 +1,7 @@
 #include "claCreateWebsite.h"
 
+#include "claBuildInputs.h"
+
 #include "claContentDates.h"
 #include "claHost.h"
 #include "claDynamicVariables.h"
@@ -76,6 +78,7 @@ claCreateWebsite::claCreateWebsite(claProject* project, const QString& folder, B
                                             QDateTime::currentDateTimeUtc(), project->GetCodeFileEncoding());
   mBuildDate = QDateTime::currentDateTime();
   mContentDates = std::make_shared<claContentDates>();
+  mInputs = std::make_unique<claBuildInputs>();
 }
 
 void claCreateWebsite::UseContentDates(std::shared_ptr<claContentDates> dates) {

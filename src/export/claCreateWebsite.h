@@ -25,6 +25,7 @@
 #include "claColor.h"
 #include "claLabelLines.h"
 
+class claBuildInputs;
 class claContentDates;
 class claDynamicVariables;
 class claOutputBackup;
@@ -133,6 +134,10 @@ class claCreateWebsite {
   // page, any thread, may ask it for a date.
   claContentDates& ContentDates() const { return *mContentDates; }
   void UseContentDates(std::shared_ptr<claContentDates> dates);
+  // What the run read from outside the project file (claBuildInputs): every place of the build
+  // that opens such a file records it there first. Any page, any thread; read by the caller once
+  // the run has ended.
+  claBuildInputs& Inputs() const { return *mInputs; }
   // Code snippets that found no place in their page's new code: output file, a TAB, the code.
   // Pages, in page order, each as it is closed.
   QStringList UnplacedCodeSnippets;
@@ -536,5 +541,6 @@ class claCreateWebsite {
   // a writer replaces them until the run ends, so that a cancelled run can put back what it
   // replaced. The run's writers replace files by new ones, never in place.
   std::unique_ptr<claOutputBackup> mBackup;
+  std::unique_ptr<claBuildInputs> mInputs;
   std::shared_ptr<claContentDates> mContentDates;  // never null
 };

@@ -2,6 +2,7 @@
 
 #include "Multilingual.h"
 #include "claAllocator.h"
+#include "claBuildInputs.h"
 #include "claCodeSnippets.h"
 #include "claContentDates.h"
 #include "claCreateWebsite.h"
@@ -598,6 +599,8 @@ claSiteBuild::RoundEnd claSiteBuild::BuildRound(bool collect) {
   mWebsite = std::make_unique<claCreateWebsite>(&mProject, mRequest.folder, mRequest.kind);
   claCreateWebsite& w = *mWebsite;
   w.UseContentDates(mContentDates);
+  // Every text is measured and named by the fonts the system offers: they are read before any page.
+  if (!w.Preview) w.Inputs().FontSystem();
   w.CollectMissingValues = collect;
   for (auto it = mAnswered.cbegin(); it != mAnswered.cend(); ++it) w.SetLastBuildErrorData(it.key(), it.value());
   mProject.StoreProducts.reset();

@@ -4,6 +4,7 @@
 #include "claPage.h"
 
 #include "Multilingual.h"
+#include "claBuildInputs.h"
 #include "claCreateWebsite.h"
 #include "claDynamicVariables.h"
 #include "claGetAliasFolderItem.h"
@@ -38,6 +39,7 @@ QString claPage::SuffixFor(bool protectedAbove) const {
 void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
   const QString name = mDyn->GetString(u"Name");
   const claGetAliasFolderItem found(mProject, mDyn->GetString(u"Alias"), name, mDyn->GetBool(u"AliasIsFolder"));
+  website.Inputs().Reference(mDyn->GetString(u"Alias"), ProjectFilePath(mProject), found.AliasFolderItem);
   if (found.FileChanged && !found.AliasFolderItem.isEmpty()) {
     // The place the user chose, kept relative to the project file so that the project and its
     // files can move together; without a project file there is nothing to be relative to. The
@@ -50,6 +52,7 @@ void claPage::ExportAlias(const QString& folder, claCreateWebsite& website) {
   const QFileInfo item(found.AliasFolderItem);
   // A link is not followed: it could lead anywhere on the disk, or round in a circle.
   if (!found.AliasFolderItem.isEmpty() && item.exists() && !item.isSymLink() && item.isReadable()) {
+    website.Inputs().Item(item.absoluteFilePath());
     // A file whose bytes the build's target holds is not copied (claHeldByTarget).
     if (!item.isFile() || !claHeldByTarget::HoldsCopyOf(QDir(folder).filePath(name), item.absoluteFilePath()))
       claHost::CopyFile(item.absoluteFilePath(), folder, name);

@@ -15,12 +15,16 @@
 #include <sys/stat.h>
 
 #include "Multilingual.h"
+#include "claBuildInputs.h"
 #include "claCacheFile.h"
 #include "claHost.h"
 
 namespace {
 
-constexpr const char* kHeader = "solvanto publish records 1";
+constexpr const char* kHeader = "solvanto publish records 2";
+// What a build read, kept beside the store: a large alias folder or many font folders make it
+// longer than a line of the store should be.
+constexpr qint64 kMostInputBytes = qint64(64) << 20;
 // A store of kMaxRecords lines of a few hundred bytes each.
 constexpr qint64 kMostBytes = 1 << 20;
 
@@ -60,11 +64,10 @@ void AddLoadedCode(QCryptographicHash& hash) {
 }
 
 // Every file below `root` (folders included, for what was added or removed), by identity.
-void AddTree(QCryptographicHash& hash, const QString& root, bool foldersOnly) {
+void AddTree(QCryptographicHash& hash, const QString& root) {
   if (root.isEmpty() || !QFileInfo(root).isDir()) return;
   std::vector<QByteArray> paths{QFile::encodeName(root)};
-  QDirIterator it(root, (foldersOnly ? QDir::Dirs : QDir::AllEntries) | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
   while (it.hasNext()) paths.push_back(QFile::encodeName(it.next()));
   std::sort(paths.begin(), paths.end());
   for (const QByteArray& path : paths) AddIdentity(hash, path);
@@ -105,19 +108,29 @@ QList<QByteArray> Lines(const QString& store) {
 struct Parsed {
   QByteArray key;
   claPublishRecord::Entry entry;
+  QByteArray readDigest;
 };
 
+// A line of the store: the key, the digests of the inputs, of the manifest and of what the build
+// read (the file beside the store), then the target's four fields.
 std::optional<Parsed> Parse(const QByteArray& line) {
   const QList<QByteArray> f = line.split(' ');
-  if (f.size() != 7 || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2])) return std::nullopt;
-  Parsed parsed{f[0], {f[1], f[2], {}}};
+  if (f.size() != 8 || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2]) || !IsDigest(f[3])) return std::nullopt;
+  Parsed parsed{f[0], {f[1], f[2], {}, {}}, f[3]};
   QString* fields[] = {&parsed.entry.To.Server, &parsed.entry.To.User, &parsed.entry.To.Path, &parsed.entry.To.Protocol};
   for (int i = 0; i < 4; ++i) {
-    const std::optional<QString> text = FromField(f[3 + i]);
+    const std::optional<QString> text = FromField(f[4 + i]);
     if (!text) return std::nullopt;
     *fields[i] = *text;
   }
   return parsed;
+}
+
+QByteArray Digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+// Where the store keeps what the build of the record under `key` read.
+QString InputsFile(const QString& store, const QByteArray& key) {
+  return QFileInfo(store).absolutePath() + QStringLiteral("/publish-inputs/") + QString::fromLatin1(key);
 }
 
 }  // namespace
@@ -148,18 +161,11 @@ QByteArray claPublishRecord::Inputs(const QString& projectFile) {
   hash.addData(QByteArrayView("\ncode\n"));
   AddLoadedCode(hash);
   hash.addData(QByteArrayView("data\n"));
-  AddTree(hash, Host().DataFolder().absolutePath(), false);
+  AddTree(hash, Host().DataFolder().absolutePath());
   hash.addData(QByteArrayView("language "));
   hash.addData(Multilingual::LanguageFolder().toUtf8());
   hash.addData(QByteArrayView("\ntime zone "));
   hash.addData(QTimeZone::systemTimeZoneId());
-  // A font installed or removed changes a folder of fonts.
-  hash.addData(QByteArrayView("\nfonts\n"));
-  QStringList fonts = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
-  fonts << QStringLiteral("/usr/share/fonts") << QStringLiteral("/usr/local/share/fonts")
-        << QStringLiteral("/etc/fonts");
-  fonts.removeDuplicates();
-  for (const QString& folder : std::as_const(fonts)) AddTree(hash, folder, true);
   return hash.result().toHex();
 }
 
@@ -175,34 +181,64 @@ QByteArray claPublishRecord::ManifestDigest(const QByteArray& bytes) {
 
 std::optional<claPublishRecord::Entry> claPublishRecord::Find(const QString& store, const QString& projectFile) {
   const QByteArray key = KeyOf(projectFile);
-  for (const QByteArray& line : Lines(store))
-    if (const std::optional<Parsed> parsed = Parse(line); parsed && parsed->key == key) return parsed->entry;
+  for (const QByteArray& line : Lines(store)) {
+    std::optional<Parsed> parsed = Parse(line);
+    if (!parsed || parsed->key != key) continue;
+    // What the build read is the record's only with the digest the record names.
+    QFile read;
+    if (!claCacheFile::OpenForReading(InputsFile(store, key), read)) return std::nullopt;
+    parsed->entry.Read = read.read(kMostInputBytes + 1);
+    if (parsed->entry.Read.size() > kMostInputBytes || Digest(parsed->entry.Read) != parsed->readDigest) return std::nullopt;
+    return parsed->entry;
+  }
   return std::nullopt;
+}
+
+bool claPublishRecord::Unchanged(const Entry& entry, const QByteArray& inputs, QString* changed) {
+  if (inputs.isEmpty() || entry.Inputs != inputs) {
+    if (changed) *changed = QStringLiteral("the project file, the program, its language or the time zone");
+    return false;
+  }
+  const std::optional<claBuildInputs> read = claBuildInputs::FromText(entry.Read);
+  if (!read) {
+    if (changed) *changed = QStringLiteral("no record of what the build read");
+    return false;
+  }
+  return read->SameNow(changed);
 }
 
 bool claPublishRecord::Save(const QString& store, const QString& projectFile, const Entry& entry, QString* error) {
   if (store.isEmpty()) return true;
-  if (!IsDigest(entry.Inputs) || !IsDigest(entry.Manifest)) {
+  if (!IsDigest(entry.Inputs) || !IsDigest(entry.Manifest) || !claBuildInputs::FromText(entry.Read)) {
     if (error) *error = QStringLiteral("The publish record is incomplete.");
     return false;
   }
   const QByteArray key = KeyOf(projectFile);
   QByteArray bytes = QByteArray(kHeader) + '\n';
-  bytes += key + ' ' + entry.Inputs + ' ' + entry.Manifest + ' ' + Field(entry.To.Server) + ' ' + Field(entry.To.User) +
-           ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) + '\n';
+  bytes += key + ' ' + entry.Inputs + ' ' + entry.Manifest + ' ' + Digest(entry.Read) + ' ' + Field(entry.To.Server) +
+           ' ' + Field(entry.To.User) + ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) + '\n';
   int kept = 1;
+  QList<QByteArray> dropped;
   for (const QByteArray& line : Lines(store)) {
-    if (kept >= kMaxRecords) break;
     const std::optional<Parsed> parsed = Parse(line);
     if (!parsed || parsed->key == key) continue;
+    if (kept >= kMaxRecords) {
+      dropped.append(parsed->key);
+      continue;
+    }
     bytes += line + '\n';
     ++kept;
   }
-  // The cache's own folder is made; what stands at the record's name is replaced only when it
+  // The cache's own folders are made; what stands at a record's name is replaced only when it
   // is a file (claCacheFile::Writable tells the rest once).
-  if (!QDir().mkpath(QFileInfo(store).absolutePath()) || !claCacheFile::Writable(store)) {
+  const QString read = InputsFile(store, key);
+  if (!QDir().mkpath(QFileInfo(read).absolutePath()) || !claCacheFile::Writable(store) || !claCacheFile::Writable(read)) {
     if (error) *error = QStringLiteral("\"%1\" cannot be written.").arg(store);
     return false;
   }
-  return claCacheFile::Write(store, bytes, error);
+  // What the build read goes first: a store line names it by its digest, so a cut between the two
+  // writes leaves a record that matches nothing.
+  if (!claCacheFile::Write(read, entry.Read, error) || !claCacheFile::Write(store, bytes, error)) return false;
+  for (const QByteArray& gone : std::as_const(dropped)) QFile::remove(InputsFile(store, gone));
+  return true;
 }

@@ -8,23 +8,30 @@
 // can tell, before it opens and builds the project, that the server already holds what the build
 // would make.
 //
-// A build's output is a function of what it reads: the project file (which holds the media
-// library too; known by its identity on disk, its device, inode, size and change dates, where
-// the file system dates every write apart, else by its bytes), the program (its executable and every library it has loaded, its data folder),
-// the language of its texts, the time zone the manifest's dates are written in and the fonts the
-// texts are measured with; file dates come from what the files hold (claContentDates). Inputs
-// digests all of it. A publish that ended with every file up records that digest together with
-// the digest of the final manifest it sent, which names every file of the site with its date and
-// its content's digest, and the target it went to. When a later publish finds the same inputs and
-// the server's manifest has exactly the recorded bytes, a build would make the site the server
-// holds: nothing needs building or sending. Anything else (another project file's bytes, another
-// program, a server's manifest another run or a cut left) is a build and a publish as before.
+// A build's output is a function of what it reads. The project file (which holds the media
+// library too) is known by its identity on disk, its device, inode, size and change dates, where
+// the file system dates every write apart, else by its bytes; the program by its executable, every
+// library it has loaded and its data folder; then the language of its texts and the time zone the
+// manifest's dates are written in: Inputs digests these. Everything else the build read from the
+// disk (alias pages' files and folders, the fonts and fontconfig's configuration) the build
+// itself recorded as it opened it (claBuildInputs), and the record keeps that set (Read). File
+// dates come from what the files hold (claContentDates). A publish that ended with every file up
+// records both together with the digest of the final manifest it sent, which names every file of
+// the site with its date and its content's digest, and the target it went to. When a later
+// publish finds the same Inputs, every input of the set proven the same now, and the server's
+// manifest with exactly the recorded bytes, a build would make the site the server holds: nothing
+// needs building or sending. Anything else (another project file's bytes, another program, an
+// input that changed or cannot be looked at, a server's manifest another run or a cut left) is a
+// build and a publish as before.
 //
 // A record is found under a digest of the project file's path; what it names of the target (the
 // server, the user, the folder, the protocol) is what that file's bytes name, since the digest of
 // those bytes is in it. No password is kept. The records live in one file of the user's cache
 // folder (claCacheFile, written whole through claSafeFile), at most kMaxRecords of them, the
-// latest first; a record file that is missing, damaged or of another form counts as empty.
+// latest first, each with the set its build read in a file of its own beside it ("publish-inputs",
+// named by the record's key and named in the record by its digest, written before the record); a
+// record file that is missing, damaged or of another form counts as empty, and a record whose set
+// is missing or has other bytes is none.
 //
 // Threads: any, one call at a time per store.
 class claPublishRecord {
@@ -42,13 +49,19 @@ class claPublishRecord {
     QByteArray Inputs;    // Inputs() of the publish that left the record
     QByteArray Manifest;  // ManifestDigest() of the final manifest it sent
     Target To;
+    QByteArray Read;      // claBuildInputs::Text() of its build: what it read outside the project file
   };
 
   // The file in the user's cache folder.
   static QString DefaultStore();
-  // The digest of everything a build of `projectFile` reads but the clock; empty when the file
-  // cannot be read (no record can then match).
+  // The digest of what a build of `projectFile` depends on besides what it records itself: the
+  // project file, the program, the language, the time zone. Empty when the file cannot be read
+  // (no record can then match).
   static QByteArray Inputs(const QString& projectFile);
+  // Whether a build now would read what the build of `entry` read: `inputs` (Inputs() now) is the
+  // entry's, and every input of its Read is the same now. False, with the first difference in
+  // `changed`, otherwise; an input that cannot be looked at is a difference.
+  static bool Unchanged(const Entry& entry, const QByteArray& inputs, QString* changed = nullptr);
   // What tells the bytes of `file` apart without reading them (its device, inode, size and
   // change dates): a project file with the same identity after a build is the one it read.
   static QByteArray Identity(const QString& file);
