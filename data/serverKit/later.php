@@ -173,8 +173,9 @@ function sv_matter_deaths_told() {
 
 // Whether `store` has a matter due now (a plain read: most requests find none).
 function sv_matters_due($store) {
+  $listed = sv_matters_read($store);
   $now = microtime(true);
-  foreach (sv_matters_read($store) as $entry) {
+  foreach ($listed as $entry) {
     if ($entry['next'] <= $now) return true;
   }
   return false;

@@ -2964,12 +2964,12 @@ TEST_F(ShopServed, ADamagedListOfMattersIsKeptAsideAndRebuiltFromTheOrders) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QStringList numbers;
+    // PayPal holds each capture as pending, and keeps it so while the next orders are placed.
+    paypalLog.Goes("HELD");
     for (int i = 0; i < 3; ++i) {
       From = PhpTestSite::Visitor(170 + visitor++);
-      paypalLog.Goes("COMPLETED");
       const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor), QStringLiteral("0"), QStringLiteral("2")));
       ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
-      paypalLog.Goes("HELD");
       const PhpTestSite::Response pending = ReturnFromPaypal(placed.Header("Location").split('=').last());
       ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
       numbers << kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
@@ -3037,11 +3037,11 @@ TEST_F(ShopServed, AClockSetBackHoldsNoOpenMatterForTheJump) {
     }
     WriteMatters(site, matters);
     paypalLog.Goes("COMPLETED");
-    const auto looks = [&] { return int(claShopFixture::Read(paypalLog.path).count("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/" + order + "\"")); };
+    const auto looks = [&] { return int(claShopFixture::Read(paypalLog.path).count(QByteArray(QByteArray("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/") + order + "\""))); };
     const int looked = looks();
     EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(209), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
     ASSERT_TRUE(Quiet());
-    EXPECT_EQ(looks(), looked + 1);
+    EXPECT_EQ(looks(), looked + 1) << QJsonDocument(matters).toJson().toStdString() << site.ReadFile(QStringLiteral("support/saved/shop0_matters.php")).toStdString();
     EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))), 1) << Mails().toStdString();
   }
   EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
