@@ -165,10 +165,9 @@ function sv_matter_lease() {
   return max(1, sv_limit('requestSeconds')) + 60;
 }
 // How many tries of a matter in a row may end with their request before its owner is told
-// (limits.php's 'matterDeaths', else 3). Past it the matter is still followed, on its back-off.
+// ('matterDeaths'). Past it the matter is still followed, on its back-off.
 function sv_matter_deaths_told() {
-  $own = sv_limits_table();
-  return is_array($own) && isset($own['matterDeaths']) && is_int($own['matterDeaths']) && $own['matterDeaths'] > 0 ? $own['matterDeaths'] : 3;
+  return max(1, sv_limit('matterDeaths'));
 }
 
 // Whether `store` has a matter due now (a plain read: most requests find none).
