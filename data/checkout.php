@@ -364,9 +364,10 @@ function shop_paypal_address_ok($address) {
 // PayPal's answer as JSON data, or null. $how tells how the request went: 'answered' (a JSON
 // object came), 'unreadable' (an answer came whose body is no JSON object, such as a gateway's
 // page: it tells nothing of what PayPal did), 'lost' (no answer, or a server error, though the
-// request may have reached PayPal: a time-out after it went out, a dropped connection) or
-// 'unsent' (it surely never reached PayPal: no name, no connection, no TLS, PayPal unavailable
-// (503), or the address is not PayPal's); $status is the answer's HTTP status (0 for none). The
+// request may have reached PayPal: a time-out after it went out, a dropped connection), 'busy'
+// (PayPal was not asked: the site's places for waiting on PayPal were all taken) or 'unsent' (it
+// surely never reached PayPal: no name, no connection, no TLS, PayPal unavailable (503), or the
+// address is not PayPal's); $status is the answer's HTTP status (0 for none). The
 // customer's page waits on PayPal, so one request has one bound on its whole time
 // (shop_paypal_seconds), however slowly PayPal sends; TLS is checked against the system's CAs.
 function shop_paypal_seconds() {
@@ -388,7 +389,7 @@ function shop_paypal_request($method, $path, $body, $headers, &$how = null, &$st
   }, $refusal);
   if ($refusal !== null && !headers_sent()) sv_retry_after($refusal[1]);
   if ($answer === null) {
-    $how = $sent ? 'lost' : 'unsent';
+    $how = $refusal !== null ? 'busy' : ($sent ? 'lost' : 'unsent');
     return null;
   }
   $status = $answer[0];
@@ -417,8 +418,9 @@ function shop_paypal_currency() {
 
 // PayPal's access token, asked for once and kept (in the saved folder, beside the site's other
 // secrets) until a minute before PayPal says it expires.
-function shop_paypal_token() {
+function shop_paypal_token(&$how = null) {
   global $shop;
+  $how = 'answered';
   $store = 'shop' . shop_cart_id() . '_paypal_token';
   $kept = sv_read($store, array());
   $client = hash('sha256', $shop['paypalClientId'] . '|' . $shop['paypalApi']);
@@ -426,7 +428,7 @@ function shop_paypal_token() {
       && $kept['client'] === $client && $kept['until'] > time()) return array('access_token' => $kept['access_token']);
   $token = shop_paypal_request('POST', '/v1/oauth2/token', 'grant_type=client_credentials', array(
       'Authorization: Basic ' . base64_encode($shop['paypalClientId'] . ':' . $shop['paypalSecret']),
-      'Content-Type: application/x-www-form-urlencoded'));
+      'Content-Type: application/x-www-form-urlencoded'), $how);
   if (!is_array($token) || !isset($token['access_token']) || !is_string($token['access_token'])) return null;
   $lifetime = isset($token['expires_in']) && is_int($token['expires_in']) ? $token['expires_in'] : 0;
   if ($lifetime > 120) {
@@ -635,6 +637,8 @@ function shop_unpaid_settle($id, $token, $settle) {
 // - 'refused' when PayPal answered without taking it;
 // - 'unanswered' when the capture did not reach PayPal or PayPal could not take it (no token, no
 //   connection, PayPal unavailable);
+// - 'busy' when PayPal was not asked, as the site's places for waiting on it were all taken: the
+//   site asks again shortly by itself (shop_return_follow);
 // - 'unsure' when the request may have reached PayPal but what it did is not known, so that the
 //   payment may have been taken and the same request id is asked again before the order is paid
 //   any other way. $why says why: 'lost' (no answer), 'unreadable' (an answer came that cannot
@@ -643,11 +647,12 @@ function shop_unpaid_settle($id, $token, $settle) {
 function shop_paypal_capture($order, $requestId, $expected, &$why = null) {
   $why = '';
   if (!preg_match('/^[A-Za-z0-9-]{1,64}$/D', $order)) return 'refused';
-  $token = shop_paypal_token();
-  if ($token === null) return 'unanswered';
+  $token = shop_paypal_token($how);
+  if ($token === null) return $how === 'busy' ? 'busy' : 'unanswered';
   $auth = 'Authorization: Bearer ' . $token['access_token'];
   $answer = shop_paypal_request('POST', '/v2/checkout/orders/' . $order . '/capture', '{}', array(
       $auth, 'Content-Type: application/json', 'Prefer: return=representation', 'PayPal-Request-Id: ' . $requestId), $how, $status);
+  if ($how === 'busy') return 'busy';
   if ($how === 'lost') { $why = 'lost'; return 'unsure'; }
   if ($status === 409) { $why = 'busy'; return 'unsure'; }
   if ($how === 'unreadable' && $status >= 200 && $status < 300) { $why = 'unreadable'; return 'unsure'; }
@@ -1123,6 +1128,10 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
   $after = null;
   $settled = shop_unpaid_settle($unpaid, $claim, function (&$r) use ($outcome, $order, $why, $expected, &$after) {
     if (!isset($r['unsure']) || !is_array($r['unsure'])) $r['unsure'] = array();
+    // A return that found PayPal's places taken is the site's to capture, shortly (shop_return_follow).
+    if ($outcome === 'busy') $r['returned'][$order] = time();
+    else unset($r['returned'][$order]);
+    if (isset($r['returned']) && empty($r['returned'])) unset($r['returned']);
     if ($outcome === 'completed' || $outcome === 'mismatch' || $outcome === 'pending') {
       // PayPal has no way to void an order made to be captured (it lapses by itself): the
       // others are marked done, and an order paid or held captures none of them.
@@ -1154,6 +1163,9 @@ function shop_paypal_take($unpaid, $claim, $order, $record, &$after = null) {
     return true;
   });
   if (!$settled) return 'taken over';
+  // The site's follower waits on PayPal in a place of its own, taking none of the customers':
+  // it may capture at once, after this page.
+  if ($outcome === 'busy') sv_matter_open(shop_matters_store(), 'c' . $unpaid . '|' . $order);
   // A payment PayPal holds as pending is the site's to follow until PayPal decides, whoever comes.
   if ($outcome === 'pending') sv_matter_open(shop_matters_store(), 'p' . $unpaid, sv_matter_wait(1));
   // A capture still unsure (also one PayPal could not be asked about now) or held tells the
@@ -1276,6 +1288,7 @@ function shop_matters_store() { return 'shop' . shop_cart_id() . '_matters'; }
 function shop_matter_run($key, $entry) {
   $kind = substr($key, 0, 1);
   $rest = (string)substr($key, 1);
+  if ($kind === '!') return shop_owner_matter_died($rest, isset($entry['died']) && is_int($entry['died']) ? $entry['died'] : sv_matter_deaths_told());
   if ($kind === 'n') return shop_owner_note($rest, $entry['since']);
   if ($kind === 'p') return shop_pending_follow($rest);
   $bar = strpos($rest, '|');
@@ -1283,6 +1296,7 @@ function shop_matter_run($key, $entry) {
   $unpaid = substr($rest, 0, $bar);
   $mail = (string)substr($rest, $bar + 1);
   if ($kind === 'r') return shop_owner_notice($unpaid, $mail);
+  if ($kind === 'c') return shop_return_follow($unpaid, $mail);
   if ($kind !== 'm' || shop_unpaid($unpaid) === null) return 'done';
   $state = 'failed';
   if (strncmp($mail, 'paid:', 5) === 0) shop_tell_owner_paid($unpaid, substr($mail, 5), true, $state);
@@ -1293,6 +1307,49 @@ function shop_matter_run($key, $entry) {
   if ($state === 'limit') return array('wait', 600);
   if ($state === 'busy') return array('wait', 60);
   return 'again';
+}
+
+// The shop's open matters as its kept orders hold them, for a matters store found damaged
+// (sv_matters_mend): each pending payment, each return that waits for its capture, each owner's
+// mail due and each notice of a refused one.
+function shop_matters_rebuild() {
+  $keys = array();
+  foreach (sv_read(shop_unpaid_store(), array()) as $k => $o) {
+    if (!is_string($k) || !preg_match('/^u[0-9a-f]{32}$/D', $k) || !shop_unpaid_valid($o)) continue;
+    $id = substr($k, 1);
+    $state = shop_unpaid_state($o);
+    if ($state === 'pending' && isset($o['pendingBy'])) $keys[] = 'p' . $id;
+    if ($state === 'unpaid' || $state === 'capturing')
+      foreach (isset($o['returned']) && is_array($o['returned']) ? $o['returned'] : array() as $order => $since) $keys[] = 'c' . $id . '|' . $order;
+    $mails = isset($o['untold']) && is_array($o['untold']) ? array_keys($o['untold']) : array();
+    foreach (isset($o['told']) && is_array($o['told']) ? $o['told'] : array() as $mail => $told)
+      if ($told === false && empty($o['gaveUp'][$mail])) $mails[] = $mail;
+    foreach (array_unique(array_map('strval', $mails)) as $mail) $keys[] = 'm' . $id . '|' . $mail;
+    foreach (isset($o['noticeDue']) && is_array($o['noticeDue']) ? array_keys($o['noticeDue']) : array() as $mail) $keys[] = 'r' . $id . '|' . $mail;
+  }
+  return $keys;
+}
+
+// What the open matter `key` is about, for the owner, in a few words of the site's language.
+function shop_matter_what($key) {
+  $kind = substr($key, 0, 1);
+  $rest = (string)substr($key, 1);
+  $bar = strpos($rest, '|');
+  $unpaid = $bar === false ? $rest : substr($rest, 0, $bar);
+  $record = preg_match('/^[0-9a-f]{32}$/D', $unpaid) ? shop_unpaid($unpaid) : null;
+  $number = $record !== null && (string)$record['number'] !== '' ? (string)$record['number'] : '-';
+  if ($kind === 'p' && $record !== null) return sv_text('ShopMatterPending', $number, isset($record['pendingBy']) ? (string)$record['pendingBy'] : '-');
+  if ($kind === 'c' && $bar !== false) return sv_text('ShopMatterReturn', $number, substr($rest, $bar + 1));
+  if (($kind === 'm' || $kind === 'r') && $bar !== false) return sv_text('ShopMatterMail', $number, shop_owner_mail_what(substr($rest, $bar + 1)));
+  return sv_text('OwnerMatterOther', $key);
+}
+// Tells the shop's owner, once, that `died` tries in a row of the open matter `key` ended with
+// their request before they were done; the matter itself goes on, on its back-off.
+function shop_owner_matter_died($key, $died) {
+  global $shop;
+  if (!sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return array('wait', 600);
+  $sent = shop_send($shop['mail'], $shop['subject'] . ' - ' . sv_text('OwnerMatterDiedSubject'), sv_text('OwnerMatterDied', shop_matter_what($key), $died) . "\n", '', $why);
+  return $sent || $why === 'refused' ? 'done' : 'again';
 }
 
 // The matters listed before each had its own schedule (a list of kept orders with a mail due,
@@ -1494,6 +1551,7 @@ function shop_settle_unsure($unpaid, $except = '') {
     if ($outcome === 'taken over') { shop_busy_page($record, 'capturing'); return false; }
     if ($outcome === 'mismatch') { shop_held_page(shop_unpaid_now($unpaid, $after)); return false; }
     if ($outcome === 'pending') { shop_pending_page($unpaid, shop_unpaid_now($unpaid, $after)); return false; }
+    if ($outcome === 'busy') { shop_busy_return_page(shop_unpaid_now($unpaid, $after)); return false; }
     if ($outcome !== 'refused' && $outcome !== 'declined') { shop_unsure_page(shop_unpaid_now($unpaid, $after), $order); return false; }
   }
   shop_unsure_page(null, '');
@@ -1576,6 +1634,53 @@ function shop_pending_follow($unpaid) {
   elseif ($after['state'] === 'held') shop_tell_owner_check($unpaid, $order, true);
   elseif ($after['state'] === 'unpaid' && !empty($after['declined'][$order])) shop_tell_owner_declined($unpaid, $order, true);
   return 'done';
+}
+
+// What lets a return from the PayPal order `order` claim its kept order for a capture: the order
+// lists it (or lists none yet), PayPal has not declined it, and no other PayPal order of it may
+// have taken the payment.
+function shop_return_accept($order) {
+  return function (&$r) use ($order) {
+    // A PayPal order whose capture PayPal declined takes no payment any more.
+    if (!empty($r['declined'][$order])) return 'declined';
+    if (!isset($r['paypal'][$order])) {
+      if (empty($r['unlisted'])) return 'gone';
+      $r['paypal'][$order] = 0;
+    }
+    foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $why)
+      if ((string)$id !== $order) return 'unsure';
+    return true;
+  };
+}
+
+// Captures, for nobody's page, the payment the customer approved at PayPal and came back from
+// while the site's places for waiting on PayPal were taken ('returned'): as the customer's return
+// would, once, and the owner told of it as after any capture. Answers 'done' once PayPal answered
+// the capture (or the order was paid, changed or held meanwhile), 'again' while it did not.
+function shop_return_follow($unpaid, $order) {
+  $record = shop_unpaid($unpaid);
+  if ($record === null || empty($record['returned'][$order])) return 'done';
+  $claim = shop_unpaid_claim($unpaid, 'capturing', $record, shop_return_accept($order));
+  if ($claim === 'capturing' || $claim === 'changing' || $claim === 'store') return array('wait', 60);
+  if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) return 'done';
+  $outcome = shop_paypal_take($unpaid, $claim, $order, $record, $after);
+  if ($outcome === 'completed') shop_tell_owner_paid($unpaid, $order, true);
+  if ($outcome === 'pending' && $after !== null) shop_tell_owner_pending($unpaid, $order, true);
+  return in_array($outcome, array('completed', 'pending', 'mismatch', 'declined', 'refused', 'taken over'), true) ? 'done' : 'again';
+}
+
+// The page of a return from PayPal that found the site's places for waiting on PayPal taken by
+// other customers' payments: PayPal was not asked, nothing was taken, the order is kept, and the
+// site asks PayPal for the payment shortly by itself; a reload later shows how it stands.
+function shop_busy_return_page($record) {
+  global $text;
+  $refusal = sv_outside_refusal();
+  $when = sv_retry_after(is_array($refusal) && isset($refusal[1]) ? $refusal[1] : 60);
+  $number = $record !== null ? (string)$record['number'] : '';
+  $figures = $record !== null ? shop_unpaid_figures($record, intval($record['values']['payment'])) : null;
+  shop_page($text['checkout'], '<p class="shopWait">' . shop_h(sv_text('ShopPaypalBusyReturn', $when)) . "</p>\n" . shop_copy_note($record)
+      . ($number !== '' ? '<p class="shopNumber">' . shop_h(sv_text('ShopOrderNumber', $number)) . "</p>\n" : '')
+      . ($figures !== null ? shop_review($figures) : ''), 503);
 }
 
 // The page of a kept order whose PayPal payment is pending: not paid, kept, and to be looked at
@@ -1706,17 +1811,7 @@ function shop_main() {
     // lists this PayPal order: a return for an order paid, changed, held or being paid captures
     // nothing.
     $record = null;
-    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, function (&$r) use ($order) {
-      // A PayPal order whose capture PayPal declined takes no payment any more.
-      if (!empty($r['declined'][$order])) return 'declined';
-      if (!isset($r['paypal'][$order])) {
-        if (empty($r['unlisted'])) return 'gone';
-        $r['paypal'][$order] = 0;
-      }
-      foreach (isset($r['unsure']) && is_array($r['unsure']) ? $r['unsure'] : array() as $id => $why)
-        if ((string)$id !== $order) return 'unsure';
-      return true;
-    });
+    $claim = shop_unpaid_claim($unpaid, 'capturing', $record, shop_return_accept($order));
     if (!preg_match('/^[0-9a-f]{16}$/D', (string)$claim)) {
       if ($claim === 'gone') {
         shop_page($text['checkout'], '<p class="shopError">' . shop_h(sv_text('ShopUnknownPaypal')) . '</p>', 404);
@@ -1737,6 +1832,10 @@ function shop_main() {
     }
     if ($outcome === 'pending') {
       shop_pending_page($unpaid, shop_unpaid_now($unpaid, $after));
+      return;
+    }
+    if ($outcome === 'busy') {
+      shop_busy_return_page(shop_unpaid_now($unpaid, $after));
       return;
     }
     // A capture unsure before stays so while PayPal cannot be asked.
@@ -1993,5 +2092,6 @@ function shop_main() {
   shop_confirmation($figures, $number, shop_copy_lines($copyHow, $values['mail'], $copyWindow));
 }
 
+sv_matters_rebuilder(shop_matters_store(), 'shop_matters_rebuild');
 if (!defined('SHOP_INCLUDED')) shop_main();
 ?>

@@ -43,6 +43,11 @@ $sv_siteAddress = '<!%PLACEHOLDER#27%!>';
 $sv_startPage = '<!%PLACEHOLDER#28%!>';
 // The files each upload field takes, by its name.
 $sv_fieldFiles = array(<!%PLACEHOLDER#30%!>);
+// The options of each list, popup and radio row, by its name: the value the browser posts => the
+// text the visitor saw.
+$sv_choiceTexts = array(<!%PLACEHOLDER#31%!>);
+// The consent beside the form's privacy check box, as the visitor read it ('' without one).
+$sv_consentText = '<!%PLACEHOLDER#32%!>';
 // Uploads carry the form's name, so each form deletes its own after its own period.
 $sv_script = preg_replace('/[^A-Za-z0-9_]/', '', basename(__FILE__, '.php'));
 // The limits of the form's files, which follow from its settings (serverKit/limits.php).
@@ -58,6 +63,14 @@ function sv_form_matters() {
 // Tries the form's open matter `key` (sv_matters_follow): the note that the owner's mailbox was
 // full goes once a mail reaches the owner again.
 function sv_form_matter_run($key, $entry) {
+  global $sv_siteName;
+  // The owner told, once, that the tries of a matter keep ending with their requests.
+  if (strncmp($key, '!', 1) === 0) {
+    if (!sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return array('wait', 600);
+    $what = $key === '!nmailboxFull' ? sv_text('FormOwnerMailboxFullSubject') : sv_text('OwnerMatterOther', substr($key, 1));
+    $died = isset($entry['died']) && is_int($entry['died']) ? $entry['died'] : sv_matter_deaths_told();
+    return sv_mail_owner(($sv_siteName !== '' ? $sv_siteName : 'Website') . ' - ' . sv_text('OwnerMatterDiedSubject'), sv_text('OwnerMatterDied', $what, $died) . "\n", '', $why) || $why === 'refused' ? 'done' : 'again';
+  }
   if ($key !== 'nmailboxFull') return 'done';
   if (!sv_site_ok('ownerMailRetries', 'ownerMailRetries')) return array('wait', 600);
   return sv_mail_owner(sv_text('FormOwnerMailboxFullSubject'), sv_text('FormOwnerMailboxFull', date('Y-m-d H:i', (int)$entry['since'])) . "\n", '')
@@ -90,6 +103,21 @@ if ($sv_latin1) {
   $sv_labels = sv_utf8_all($sv_labels);
   $sv_failure = sv_utf8($sv_failure);
   $sv_siteName = sv_utf8($sv_siteName);
+  $sv_consentText = sv_utf8($sv_consentText);
+  foreach ($sv_choiceTexts as $sv_n => $sv_options) {
+    $sv_utf = array();
+    foreach ($sv_options as $sv_v => $sv_t) $sv_utf[sv_utf8((string)$sv_v)] = sv_utf8($sv_t);
+    $sv_choiceTexts[$sv_n] = $sv_utf;
+  }
+}
+// A visitor's choice of the list `name` as the mail names it: the text the visitor saw, and the
+// value the form posts for it where that differs; a value none of its options has, as it came.
+function sv_choice_text($name, $value) {
+  global $sv_choiceTexts;
+  $options = isset($sv_choiceTexts[$name]) && is_array($sv_choiceTexts[$name]) ? $sv_choiceTexts[$name] : array();
+  if (!array_key_exists($value, $options)) return $value;
+  $text = (string)$options[$value];
+  return $text === $value || $value === '' ? $text : $text . ' (' . $value . ')';
 }
 // A UTF-8 text for the script's page, whatever its encoding.
 function sv_out($text) {
@@ -296,7 +324,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'GET' &&
 if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
   // Stamps, limits and files all live in the saved folder: without it no post can be taken.
   if (!sv_prepare_saved()) {
-    sv_cannot_store_page($sv_charset, '', '', function ($text) { return sv_mail_owner('The site cannot store data', $text, ''); });
+    sv_cannot_store_page($sv_charset, '', '', function ($text) { return sv_mail_owner(sv_text('FormOwnerCannotStoreSubject'), $text, ''); });
     exit;
   }
   $sv_valid = true;
@@ -385,6 +413,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
         }
       }
       $value = implode(', ', $chosen);
+      $shown = implode(', ', array_map(function ($p) use ($name) { return sv_choice_text($name, $p); }, $chosen));
     } elseif (isset($_POST[$name])) {
       if (!is_string($_POST[$name])) { $error[$name] = $sv_errorSign; $sv_valid = false; continue; }
       $value = $_POST[$name];
@@ -394,8 +423,10 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
         break;
       }
     }
-    if ($kind === 'checkbox') $value = $value !== '' ? 'yes' : 'no';
-    $empty = $kind === 'checkbox' ? $value === 'no' : trim($value) === '';
+    $empty = trim($value) === '';
+    // A check box is told in the site's words, whatever value it posts.
+    if ($kind === 'checkbox') $shown = sv_text($value !== '' ? 'FormYes' : 'FormNo');
+    elseif ($kind !== 'select') $shown = $value;
     if ($empty) {
       if ($needed) { $error[$name] = $sv_errorSign; $sv_valid = false; }
     } else {
@@ -410,7 +441,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       }
       if (!$ok) { $error[$name] = $sv_errorSign; $sv_valid = false; }
     }
-    $sv_lines[] = array($label, $value);
+    $sv_lines[] = array($label, $shown);
     if ($name === $sv_replyField) $sv_reply = $value;
   }
   // The post's files are weighed before anything is spent: a post past the form's own bound is
@@ -487,10 +518,7 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     if ($sv_filesRefused === 'room' || $sv_filesRefused === 'siteRoom') {
       sv_tell_owner_once('uploadsFull', function () use ($sv_filesRefused, $sv_uploads) {
         $room = $sv_filesRefused === 'room' ? $sv_uploads['room'] : sv_limit('siteUploadBytes');
-        return sv_mail_owner('The site cannot keep more sent files',
-            "A visitor's form with files was refused: the files that visitors sent fill the room the site keeps for them ("
-            . $room . " bytes).\n\nDelete files you no longer need from the folder support/saved, "
-            . "or shorten the days the form keeps files.\n", '');
+        return sv_mail_owner(sv_text('FormOwnerUploadsFullSubject'), sv_text('FormOwnerUploadsFull', $room) . "\n", '');
       });
     }
     list($status, $text) = sv_upload_refusal_text($sv_filesRefused, $sv_wait);
@@ -502,12 +530,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
       sv_refuse(429, sv_text($sv_window === 'day' ? 'FormAddressDay' : 'FormAddressHour', sv_when($sv_wait)), $sv_wait);
     }
     sv_tell_owner_once('formMails', function () {
-      return sv_mail_owner('The site takes no more form messages this hour',
-          "A visitor's form was refused: the site's forms together sent as many messages as the site sends at most ("
-          . sv_limit('siteFormMails') . " an hour, " . sv_limit('siteFormMailsDay') . " a day), and until the hour or day is over"
-          . " every visitor gets an error page.\n\n"
-          . "If your visitors send that many, raise 'siteFormMails' and 'siteFormMailsDay' in support/serverKit/limits.php,"
-          . " and the limits of one address ('formPosts', 'formPostsDay') to at most a fifth of them.\n", '');
+      return sv_mail_owner(sv_text('FormOwnerNoMoreMailsSubject'),
+          sv_text('FormOwnerNoMoreMails', sv_limit('siteFormMails'), sv_limit('siteFormMailsDay')) . "\n", '');
     });
     sv_refuse(503, sv_text($sv_window === 'day' ? 'FormSiteDay' : 'FormSiteHour',
                            sv_limit($sv_window === 'day' ? 'siteFormMailsDay' : 'siteFormMails'), sv_when($sv_wait)), $sv_wait);
@@ -532,6 +556,8 @@ if (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') 
     if ($sv_count === 0) {
       foreach ($sv_files as $i => $list) $sv_lines[] = array($sv_labels[$i], '');
     }
+    // The consent the visitor gave goes with what they sent, in the words they agreed to.
+    if ($sv_optIn) $sv_lines[] = array(sv_text('FormConsent'), sv_text('FormConsentGiven', $sv_consentText));
     $body = '';
     foreach ($sv_lines as $line) $body .= $line[0] . ': ' . $line[1] . "\n";
     $sent = sv_mail_owner($sv_subject, $body, isset($sv_reply) ? $sv_reply : '', $sv_why);

@@ -87,26 +87,38 @@ function sv_after_run() {
 }
 
 // --- Open matters: one small store per owner of them ('matters' of a shop, of the forms), each
-// entry a key of the owner's choosing with 'next' (when it is tried next), 'tries' and 'since'.
+// entry a key of the owner's choosing with 'next' (when it is tried next), 'wait' (the wait that
+// 'next' was set from), 'tries' (counted as each try begins), 'since', and while a try runs
+// 'leased'; 'died' counts the tries in a row that ended with their request (a PHP error, the
+// memory limit, a killed worker) before they could record how they went.
+//
+// Every read and change of a store goes through sv_matters_update or sv_matters_read: a store
+// that cannot be read (truncated, broken JSON) is kept aside under a name of its own, logged, and
+// rebuilt from the records its owner keeps (sv_matters_rebuilder) and the keys still legible in
+// the damaged bytes, so that no open matter is lost to it; and no 'next' lies further ahead than
+// its own wait from now, whatever the clock did since it was written.
 
 // Opens the matter `key` of `store`, to be tried from `after` seconds on; one already open keeps
 // its schedule. Answers whether it is listed.
 function sv_matter_open($store, $key, $after = 0) {
-  return sv_update($store, array(), function (&$data) use ($key, $after) {
+  return sv_matters_update($store, function (&$data) use ($key, $after) {
     if (isset($data[$key]) && is_array($data[$key])) return 'kept';
-    $now = microtime(true);
-    $data[$key] = array('next' => $now + max(0, $after), 'tries' => 0, 'since' => time());
+    $data[$key] = sv_matter_entry(max(0, $after), 0, time());
     return true;
   }) !== 'write';
+}
+// A matter's entry, due `wait` seconds from now.
+function sv_matter_entry($wait, $tries, $since) {
+  return array('next' => microtime(true) + $wait, 'wait' => (float)$wait, 'tries' => $tries, 'since' => $since);
 }
 // Notes a failed try of the matter `key` that this request made for its own page (the customer's
 // reload): it counts as a try of the matter's schedule, and this request's follower leaves it.
 function sv_matter_failed($store, $key) {
   sv_matter_touched($key);
-  return sv_update($store, array(), function (&$data) use ($key) {
+  return sv_matters_update($store, function (&$data) use ($key) {
     $tries = isset($data[$key]['tries']) && is_int($data[$key]['tries']) ? $data[$key]['tries'] + 1 : 1;
     $since = isset($data[$key]['since']) && is_int($data[$key]['since']) ? $data[$key]['since'] : time();
-    $data[$key] = array('next' => microtime(true) + sv_matter_wait($tries), 'tries' => $tries, 'since' => $since);
+    $data[$key] = sv_matter_entry(sv_matter_wait($tries), $tries, $since);
     return true;
   }) !== 'write';
 }
@@ -120,19 +132,20 @@ function sv_matter_touched($key = null) {
 // Makes the open matter `key` due now, when what it waits for has come (a mail went: the owner's
 // mailbox has room again).
 function sv_matter_hasten($store, $key) {
-  $listed = sv_read($store, array());
-  if (!isset($listed[$key]['next']) || !is_numeric($listed[$key]['next']) || $listed[$key]['next'] <= microtime(true)) return;
-  sv_update($store, array(), function (&$data) use ($key) {
+  $listed = sv_matters_read($store);
+  if (!isset($listed[$key]['next']) || $listed[$key]['next'] <= microtime(true)) return;
+  sv_matters_update($store, function (&$data) use ($key) {
     if (!isset($data[$key]) || !is_array($data[$key])) return 'gone';
     $data[$key]['next'] = microtime(true);
+    $data[$key]['wait'] = 0.0;
     return true;
   });
 }
 // Closes the matter `key`: settled or told.
 function sv_matter_close($store, $key) {
-  $listed = sv_read($store, array());
+  $listed = sv_matters_read($store);
   if (!isset($listed[$key])) return;
-  sv_update($store, array(), function (&$data) use ($key) {
+  sv_matters_update($store, function (&$data) use ($key) {
     if (!isset($data[$key])) return 'kept';
     unset($data[$key]);
     return true;
@@ -151,12 +164,18 @@ function sv_matter_wait($tries) {
 function sv_matter_lease() {
   return max(1, sv_limit('requestSeconds')) + 60;
 }
+// How many tries of a matter in a row may end with their request before its owner is told
+// ('matterDeaths'). Past it the matter is still followed, on its back-off.
+function sv_matter_deaths_told() {
+  return max(1, sv_limit('matterDeaths'));
+}
 
 // Whether `store` has a matter due now (a plain read: most requests find none).
 function sv_matters_due($store) {
+  $listed = sv_matters_read($store);
   $now = microtime(true);
-  foreach (sv_read($store, array()) as $entry) {
-    if (!is_array($entry) || !isset($entry['next']) || !is_numeric($entry['next']) || $entry['next'] <= $now) return true;
+  foreach ($listed as $entry) {
+    if ($entry['next'] <= $now) return true;
   }
   return false;
 }
@@ -166,6 +185,10 @@ function sv_matters_due($store) {
 // 'wait' (not tried now, such as past a bound of the site: it is tried again after `wait`
 // seconds, its back-off unchanged). At most `mattersPerRequest` are tried, the most overdue
 // first, each once, while this request's own time lasts.
+//
+// A try is counted as it begins, with its lease, so that one whose request dies counts too; once
+// 'matterDeaths' tries of a matter in a row died, the owner's $run is given the matter "!" and
+// its key, once, to tell the owner (it answers as for any matter).
 function sv_matters_follower($store, $run) {
   return function ($step) use ($store, $run) {
     if ($step === 'begin') {
@@ -186,40 +209,165 @@ function sv_matters_follow($store, $run) {
   for ($n = 0; $n < max(1, sv_limit('mattersPerRequest')); $n++) {
     // What is left of the request's own time bounds each try; too little left, none begins.
     if (sv_outside_seconds(SV_SMTP_SECONDS) < 2) return;
-    $claimed = null;
-    sv_update($store, array(), function (&$data) use (&$claimed, $tried) {
-      $now = microtime(true);
-      $best = null;
-      foreach ($data as $k => $entry) {
-        if (!is_array($entry)) $entry = array();
-        $entry = array('next' => isset($entry['next']) && is_numeric($entry['next']) ? (float)$entry['next'] : 0.0,
-                       'tries' => isset($entry['tries']) && is_int($entry['tries']) ? $entry['tries'] : 0,
-                       'since' => isset($entry['since']) && is_int($entry['since']) ? $entry['since'] : time());
-        $data[$k] = $entry;
-        if ($entry['next'] > $now || isset($tried[(string)$k])) continue;
-        if ($best === null || $entry['next'] < $data[$best]['next']) $best = (string)$k;
-      }
-      if ($best === null) return 'none';
-      $claimed = array($best, $data[$best]);
-      $data[$best]['next'] = $now + sv_matter_lease();
-      return true;
-    });
+    $claimed = sv_matter_claim($store, $tried);
     if ($claimed === null) return;
     list($key, $entry) = $claimed;
     $tried[$key] = true;
     $outcome = $run($key, $entry);
     $wait = is_array($outcome) ? $outcome[1] : 60;
     $outcome = is_array($outcome) ? $outcome[0] : $outcome;
-    sv_update($store, array(), function (&$data) use ($key, $outcome, $wait) {
-      if (!isset($data[$key]) || !is_array($data[$key])) return 'gone';
-      if ($outcome === 'done') {
-        unset($data[$key]);
-        return true;
-      }
-      $tries = (isset($data[$key]['tries']) && is_int($data[$key]['tries']) ? $data[$key]['tries'] : 0) + ($outcome === 'wait' ? 0 : 1);
-      $data[$key]['tries'] = $tries;
-      $data[$key]['next'] = microtime(true) + ($outcome === 'wait' ? $wait : sv_matter_wait($tries));
-      return true;
-    });
+    sv_matter_ended($store, $key, $outcome, $wait);
   }
+}
+// Takes the most overdue matter of `store` that this request has not tried (`tried`) for one
+// try: its lease and its count are stored before the try begins. Answers array(key, entry as it
+// was) or null when none is due. A matter whose last try never ended counts it as died, and the
+// first time its deaths reach the bound a matter "!" and its key is opened to tell the owner.
+function sv_matter_claim($store, $tried) {
+  $claimed = null;
+  sv_matters_update($store, function (&$data) use (&$claimed, $tried) {
+    $now = microtime(true);
+    $best = null;
+    // A due notice that a matter's tries keep dying goes before them all, as the next of those
+    // tries may die too.
+    $rank = function ($k) use ($data) { return array(strncmp($k, '!', 1) === 0 ? 0 : 1, $data[$k]['next']); };
+    foreach ($data as $k => $entry) {
+      $k = (string)$k;
+      if ($entry['next'] > $now || isset($tried[$k])) continue;
+      if ($best === null || $rank($k) < $rank($best)) $best = $k;
+    }
+    if ($best === null) return 'none';
+    $entry = $data[$best];
+    if (!empty($entry['leased'])) {
+      $entry['died'] = (isset($entry['died']) && is_int($entry['died']) ? $entry['died'] : 0) + 1;
+      if ($entry['died'] >= sv_matter_deaths_told() && empty($entry['diedTold']) && $best[0] !== '!') {
+        $entry['diedTold'] = true;
+        if (!isset($data['!' . $best])) $data['!' . $best] = sv_matter_entry(0, 0, time()) + array('died' => $entry['died']);
+      }
+    }
+    $claimed = array($best, $entry);
+    $entry['tries'] += 1;
+    $entry['leased'] = true;
+    // A try that dies holds the matter for its lease, or its back-off once that is longer.
+    $hold = max(sv_matter_lease(), sv_matter_wait($entry['tries']));
+    $entry['next'] = $now + $hold;
+    $entry['wait'] = (float)$hold;
+    $data[$best] = $entry;
+    return true;
+  });
+  return $claimed;
+}
+// Records how the try of the matter `key` went (sv_matters_follower's outcomes).
+function sv_matter_ended($store, $key, $outcome, $wait) {
+  sv_matters_update($store, function (&$data) use ($key, $outcome, $wait) {
+    if (!isset($data[$key]) || !is_array($data[$key])) return 'gone';
+    if ($outcome === 'done') {
+      unset($data[$key]);
+      return true;
+    }
+    $entry = $data[$key];
+    // A try that ended ends the run of tries that died; the owner was told of that run once.
+    unset($entry['leased'], $entry['died']);
+    // A try left for later ('wait') was none: its count is given back.
+    if ($outcome === 'wait') $entry['tries'] = max(0, $entry['tries'] - 1);
+    $after = $outcome === 'wait' ? max(0, (float)$wait) : sv_matter_wait($entry['tries']);
+    $entry['next'] = microtime(true) + $after;
+    $entry['wait'] = (float)$after;
+    $data[$key] = $entry;
+    return true;
+  });
+}
+
+// The owner of `store` names with $rebuild (once per request) how its open matters are found
+// again from the records it keeps: $rebuild() answers the keys of the matters they hold open.
+// Answers the rebuilder, or null.
+function sv_matters_rebuilder($store, $rebuild = null) {
+  static $rebuilders = array();
+  if ($rebuild !== null) $rebuilders[$store] = $rebuild;
+  return isset($rebuilders[$store]) ? $rebuilders[$store] : null;
+}
+// The matters of `store`, each entry made plain (sv_matters_plain); a damaged store is mended
+// first (under its lock).
+function sv_matters_read($store) {
+  $data = sv_matters_text_data(sv_matters_text($store));
+  if ($data === null) {
+    sv_matters_update($store, function (&$data) { return 'read'; });
+    $data = sv_matters_text_data(sv_matters_text($store));
+  }
+  return sv_matters_plain(is_array($data) ? $data : array());
+}
+// sv_update for a store of matters: $change gets the entries, made plain, of a store that is
+// mended first when it was damaged.
+function sv_matters_update($store, $change) {
+  return sv_locked($store, function () use ($store, $change) {
+    $text = sv_matters_text($store);
+    $data = sv_matters_text_data($text);
+    $mended = false;
+    if ($data === null) {
+      $data = sv_matters_mend($store, $text);
+      $mended = true;
+    }
+    $data = sv_matters_plain($data);
+    $result = $change($data);
+    if ($result !== true && !$mended) return $result;
+    $written = sv_write($store, $data);
+    if ($result !== true) return $result;
+    return $written ? true : 'write';
+  });
+}
+// The bytes of the store `store` as they stand, or null when it does not exist.
+function sv_matters_text($store) {
+  $path = sv_saved_folder() . '/' . $store . '.php';
+  if (!is_file($path)) return null;
+  $text = @file_get_contents($path);
+  return $text === false ? '' : $text;
+}
+// The entries of a store's bytes: none for a store not made yet; null when the bytes are not a
+// whole store (stores are written whole and renamed into place, so this is damage).
+function sv_matters_text_data($text) {
+  if ($text === null) return array();
+  if (strncmp($text, SV_GUARD, strlen(SV_GUARD)) !== 0) return null;
+  $data = json_decode(substr($text, strlen(SV_GUARD)), true);
+  return is_array($data) ? $data : null;
+}
+// Entries as the follower reads them: a 'next' that is a number and no further ahead than the
+// entry's own wait from now (a clock set back leaves none held for as long as the jump), counts
+// that are numbers. An entry without its wait was due at most its back-off or its lease away.
+function sv_matters_plain($data) {
+  $now = microtime(true);
+  $plain = array();
+  foreach ($data as $k => $entry) {
+    if (!is_array($entry)) $entry = array();
+    $tries = isset($entry['tries']) && is_int($entry['tries']) && $entry['tries'] >= 0 ? $entry['tries'] : 0;
+    $wait = isset($entry['wait']) && is_numeric($entry['wait']) && $entry['wait'] >= 0 ? (float)$entry['wait']
+        : (float)max(sv_matter_wait(max(1, $tries)), sv_matter_lease());
+    $next = isset($entry['next']) && is_numeric($entry['next']) ? (float)$entry['next'] : 0.0;
+    $entry['next'] = min($next, $now + $wait);
+    $entry['wait'] = $wait;
+    $entry['tries'] = $tries;
+    $entry['since'] = isset($entry['since']) && is_int($entry['since']) ? min($entry['since'], time()) : time();
+    $plain[(string)$k] = $entry;
+  }
+  return $plain;
+}
+// A damaged store's bytes kept aside (as a guarded file of the saved folder, named in the PHP
+// error log for the owner), and the matters found again: those the owner's records hold open and
+// those whose keys can still be read in the bytes, each due now. Runs under the store's lock.
+function sv_matters_mend($store, $text) {
+  $aside = $store . '_damaged_' . date('Ymd-His') . '_' . bin2hex(random_bytes(4)) . '.php';
+  $kept = @file_put_contents(sv_saved_folder() . '/' . $aside, SV_GUARD . $text) !== false;
+  error_log('The site\'s list of open matters ' . sv_saved_folder() . '/' . $store . '.php could not be read (' . strlen($text)
+      . ' bytes, damaged): ' . ($kept ? 'it is kept as ' . $aside . ', and ' : '') . 'its matters are rebuilt from the site\'s records.');
+  $keys = array();
+  if (preg_match_all('/"((?:[^"\\\\]|\\\\.){1,400})"\s*:\s*\{\s*"next"/', $text, $m)) {
+    foreach ($m[1] as $quoted) {
+      $key = json_decode('"' . $quoted . '"');
+      if (is_string($key) && $key !== '') $keys[$key] = true;
+    }
+  }
+  $rebuild = sv_matters_rebuilder($store);
+  if ($rebuild !== null) foreach ((array)$rebuild() as $key) if (is_string($key) && $key !== '') $keys[$key] = true;
+  $data = array();
+  foreach (array_keys($keys) as $key) $data[(string)$key] = sv_matter_entry(0, 0, time());
+  return $data;
 }

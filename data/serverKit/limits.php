@@ -53,11 +53,14 @@ return array(
   // whichever visitor's request comes by: first after 'matterRetrySeconds', then twice as long
   // after each try, up to 'matterRetryMostSeconds'; one request tries 'mattersPerRequest' of them
   // at most, and 'mattersAtOnce' requests of the whole site do so at once. A mail the owner's mail
-  // server refuses is tried 'ownerMailRefusals' times, then the owner is told of it by a short
-  // notice instead, and the order keeps it. A customer's own page (a return from PayPal) tries
-  // the owner's mail of it first, waiting on the mail server 'ownerMailPageSeconds' at most.
+  // server refuses for good (a 5xx) is tried 'ownerMailRefusals' times, then the owner is told of
+  // it by a short notice instead, and the order keeps it; a mail the server puts off (a 4xx, as
+  // greylisting answers) is tried again until it goes. A customer's own page (a return from
+  // PayPal) tries the owner's mail of it first, waiting on the mail server 'ownerMailPageSeconds'
+  // at most. Once 'matterDeaths' tries of a matter in a row were ended by PHP before they were done
+  // (an error, the memory limit, a worker the server ended), the owner is told once.
   'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
-  'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4,
+  'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4, 'matterDeaths' => 3,
   // Returns from PayPal per address.
   'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
   // The seconds one request to PayPal may take in all, however slowly PayPal answers; the

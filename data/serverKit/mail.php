@@ -83,12 +83,14 @@ function sv_smtp_tls(&$smtp) {
 // "ssl://host" or "tls://host", or port 465, speak TLS from the first byte; any other server is
 // asked for STARTTLS when it offers it. The conversation waits as one of the few that may wait on
 // the mail server at once, within SV_SMTP_SECONDS and what is left of the visitor's request.
-// When nothing went, $why tells why: 'refused' (the server answered the mail, its address or its
-// content with a refusal: the owner's account submitted it), 'full' (the server had no room for
-// it: 452 or 552, a full mailbox or a full server, which no visitor caused), 'busy' (the server was not asked:
-// as many requests wait on it as may; sv_outside_refusal says when to ask again) or 'unreached'
-// (no connection, no TLS, no login, no answer in time). `most` (seconds) bounds the conversation
-// more tightly where a page need not wait on it.
+// When nothing went, $why tells why: 'refused' (the server refused this mail for good, a 5xx to
+// its sender, its address or its content: the owner's account submitted it), 'full' (the server
+// had no room for it: 452 or 552, a full mailbox or a full server, which no visitor caused),
+// 'busy' (the server was not asked: as many requests wait on it as may; sv_outside_refusal says
+// when to ask again) or 'unreached' (the mail did not reach a verdict: no connection, no TLS, no
+// login, a greeting refused, no answer in time, or a temporary 4xx such as greylisting's 451,
+// which asks for the same mail again later). `most` (seconds) bounds the conversation more
+// tightly where a page need not wait on it.
 function sv_smtp_send($server, $user, $password, $from, $to, $headers, $body, &$why = null, $most = SV_SMTP_SECONDS) {
   require_once __DIR__ . '/http.php';
   require_once __DIR__ . '/store.php';
@@ -159,10 +161,9 @@ function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from,
     }
     if (!sv_smtp_ok(sv_smtp_reply($smtp), '235')) return false;
   }
-  // From here on, an answer that is no acceptance is the server's refusal of this mail.
+  // From here on, a 5xx is the server's refusal of this mail; a 4xx only puts it off.
   $refused = function ($reply) use (&$why) {
-    if (preg_match('/^(452|552)/', $reply)) $why = 'full';
-    elseif (preg_match('/^[45]\d\d/', $reply)) $why = 'refused';
+    $why = sv_smtp_verdict($reply);
     return false;
   };
   if (!sv_smtp_line($smtp, 'MAIL FROM:<' . $from . '>')) return false;
@@ -181,4 +182,12 @@ function sv_smtp_conversation(&$smtp, $implicit, $host, $user, $password, $from,
   if (!$ok) $refused($reply);
   sv_smtp_line($smtp, 'QUIT');
   return $ok;
+}
+// What an answer other than acceptance, after the login, says of the mail: 'full' (452, 552),
+// 'refused' (any other 5xx: this mail is not taken, however often it is sent) or 'unreached'
+// (a 4xx or no answer: the server puts it off, and the same mail may go later).
+function sv_smtp_verdict($reply) {
+  if (preg_match('/^(452|552)/', $reply)) return 'full';
+  if (preg_match('/^5\d\d/', $reply)) return 'refused';
+  return 'unreached';
 }

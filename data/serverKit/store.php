@@ -141,6 +141,7 @@ function sv_limit($key) {
       'ownerMailRetries' => 60, 'ownerMailRetriesDay' => 300,
       'matterRetrySeconds' => 60, 'matterRetryMostSeconds' => 3600, 'mattersPerRequest' => 2, 'mattersAtOnce' => 1,
       'ownerMailRefusals' => 5, 'ownerMailPageSeconds' => 4,
+      'matterDeaths' => 3,
       'paypalReturns' => 20, 'paypalReturnWindow' => 3600,
       'paypalSeconds' => 15,
       'requestSeconds' => 25, 'captchaAtOnce' => 2, 'mailAtOnce' => 2, 'paypalAtOnce' => 2, 'outsideAtOnce' => 3,

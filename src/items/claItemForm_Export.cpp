@@ -15,6 +15,7 @@
 #include "claFont.h"
 #include "claFormElement.h"
 #include "claFormElementFile.h"
+#include "claFormElementSelect.h"
 #include "claFormElementText.h"
 #include "claFormFields.h"
 #include "claHost.h"
@@ -394,6 +395,18 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
     fieldFiles += u'\'' + Php(exportNames[i]) + QStringLiteral("' => ") +
                   QString::number(upload->Record().GetBool(u"Multiple") ? kUploadFieldFiles : 1);
   }
+  // Each list, popup and radio row's options by the values the browser posts, with the texts the
+  // visitor saw, so that the mail names a choice as it was offered.
+  QString choiceTexts;
+  for (size_t i = 1; i < Element.size(); ++i) {
+    const auto* select = dynamic_cast<const claFormElementSelect*>(Element[i].get());
+    if (!select) continue;
+    QStringList options;
+    for (const claFormElementSelect::Option& o : claFormElementSelect::ParseOptions(select->Record().GetString(u"Options")))
+      options << u'\'' + Php(o.value) + QStringLiteral("' => '") + Php(o.text) + u'\'';
+    if (!choiceTexts.isEmpty()) choiceTexts += QStringLiteral(", ");
+    choiceTexts += u'\'' + Php(exportNames[i]) + QStringLiteral("' => array(") + options.join(QStringLiteral(", ")) + u')';
+  }
   // The script's own page of the form needs the captcha's scripts in its head, as the site's page has.
   QString head;
   if (Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean())
@@ -415,6 +428,15 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
   const bool smtp = d.GetBool(u"UseSmtp");
   const bool captcha = Captcha->Dyn()->Lookup(u"UseCaptcha", false).ToBoolean();
   const bool optIn = d.GetBool(u"HasPrivacyOptIn") && Privacy->HasPrivacyLink();
+  // The consent as the visitor read it beside its check box, the link's caption in its place, for
+  // the mail to state what was agreed to.
+  QString consent;
+  if (optIn) {
+    const QString optInText = d.GetString(u"PrivacyOptInText");
+    const qsizetype at = optInText.indexOf(QStringLiteral("%s"));
+    const QString caption = Privacy->GetPrivacyLinkCaption();
+    consent = OneLine(at < 0 ? QString(optInText + u' ' + caption) : QString(optInText.left(at) + caption + optInText.mid(at + 2)));
+  }
   const QString charset = Base() && Base()->GetCodeFileEncoding() == QStringConverter::Latin1 ? QStringLiteral("iso-8859-1")
                                                                                                  : QStringLiteral("utf-8");
   const QString errorSign = QStringLiteral("<span class=\"") +
@@ -467,6 +489,8 @@ QString claItemForm::MailScript(claHtmlFile& html, claCreateWebsite& website, qi
                                    claCreateWebsite::SiteAddressNeed::Known))},
       {28, Php(website.StartPageAddress(scriptFile))},
       {30, fieldFiles},
+      {31, choiceTexts},
+      {32, Php(consent)},
   };
   return FillScript(text, values);
 }

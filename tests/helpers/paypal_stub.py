@@ -26,6 +26,8 @@ a capture goes (COMPLETED unless given):
              0.3 s, padded to 200 bytes: a minute for the whole answer
   STALL      every request is taken as with COMPLETED, but nothing of its answer goes out for a
              minute, then all of it at once
+  HEAVY      a GET of an order answers 200 with a JSON body of 900 KB of small arrays, which a
+             PHP whose memory_limit is 32 MB cannot decode: the request that asked dies there
 
 The file <log>.mode, while it exists, holds the way in place of the fourth argument, so that a test
 can take PayPal down, or let a declined payment complete later, while the stand-in runs.
@@ -87,6 +89,14 @@ class Handler(JsonHandler):
             write({"n": requests[0], "method": "GET", "path": self.path, "authorization": self.headers.get("Authorization", "")})
             if way() == "DOWN":
                 self.reply_nothing(503)
+                return
+            if way() == "HEAVY":
+                body = b"[" + b"[0]," * 225000 + b"[0]]"
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
                 return
             parts = self.path.split("/")
             if (len(parts) != 5 or parts[1:4] != ["v2", "checkout", "orders"] or parts[4] not in references

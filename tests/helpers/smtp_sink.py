@@ -18,6 +18,10 @@ holds every message whose content holds TEXT at the end of its DATA the same way
 DIR/resumed once it goes on. --refuse-content-file PATH answers the end of DATA with 554 for every
 message whose content holds a line PATH lists (whole, spaces included), as a server's content filter does, and writes
 "refused-content <line>" into <folder>/refused.log for each.
+--defer-file PATH answers, while PATH exists, 451 (as a greylisting server does) at RCPT TO each
+address PATH lists on a line "rcpt ADDRESS", and at the end of DATA each message whose content
+holds the text of a line "data TEXT", and writes "deferred <where> <what>" into
+<folder>/refused.log for each.
 Each kept message begins with the envelope's X-Envelope-From and X-Envelope-To lines.
 Port 0 lets the system choose one. Prints "ready <port>" once it listens and runs until its
 standard input closes."""
@@ -47,6 +51,7 @@ parser.add_argument("--full-file")
 parser.add_argument("--pause-for", nargs=2, metavar=("ADDRESS", "DIR"))
 parser.add_argument("--pause-content", nargs=2, metavar=("TEXT", "DIR"))
 parser.add_argument("--refuse-content-file")
+parser.add_argument("--defer-file")
 args = parser.parse_args()
 
 
@@ -60,6 +65,15 @@ def lines_of(path):
 
 def listed(path):
     return " ".join(lines_of(path)).split()
+
+
+def deferred(where):
+    return [line[len(where) + 1:] for line in lines_of(args.defer_file) if line.startswith(where + " ")]
+
+
+def note(line):
+    with open(os.path.join(args.folder, "refused.log"), "a") as log:
+        log.write(line + "\n")
 
 
 def refused():
@@ -76,6 +90,9 @@ class Sink:
                 if os.path.exists(os.path.join(args.pause_for[1], "go")):
                     break
                 await asyncio.sleep(0.1)
+        if address.lower() in [a.strip().lower() for a in deferred("rcpt")]:
+            note("deferred rcpt %s" % address)
+            return "451 4.7.1 <%s>: Greylisted, please try again later" % address
         if address.lower() in [a.lower() for a in listed(args.full_file)]:
             with open(os.path.join(args.folder, "refused.log"), "a") as log:
                 log.write("full %s\n" % address)
@@ -104,6 +121,10 @@ class Sink:
             while not os.path.exists(os.path.join(folder, "go")) and time.monotonic() < deadline:
                 await asyncio.sleep(0.02)
             open(os.path.join(folder, "resumed"), "w").close()
+        for text in deferred("data"):
+            if text and text.encode() in content:
+                note("deferred data %s" % text)
+                return "451 4.7.1 Greylisted, please try again later"
         for line in lines_of(args.refuse_content_file):
             if line and line.encode() in content:
                 with open(os.path.join(args.folder, "refused.log"), "a") as log:

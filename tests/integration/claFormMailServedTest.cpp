@@ -190,7 +190,7 @@ TEST_F(FormServed, AValidPostGivesOneMailWithEveryField) {
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
   const QString mail = Mails();
   EXPECT_EQ(mail.count(QStringLiteral("===END===")), 1) << mail.toStdString();
-  for (const char* line : {"NAME: Jürgen Ölmann", "EMAIL: j@example.org", "PHONE: +49 30 1234", "PICK: a&b",
+  for (const char* line : {"NAME: Jürgen Ölmann", "EMAIL: j@example.org", "PHONE: +49 30 1234", "PICK: A and B (a&b)",
                            "Reply-To: j@example.org", "Subject: =?UTF-8?B?", "UPLOAD: photo.png: https://example.com/support/saved/"})
     EXPECT_TRUE(mail.contains(QString::fromUtf8(line))) << line << "\n" << mail.toStdString();
   const QStringList saved = Saved();
@@ -1411,4 +1411,62 @@ TEST_F(FormServed, AFullOwnersMailboxIsToldToTheOwnerOnceMailGoesAgain) {
   EXPECT_EQ(told(), 1) << SmtpMails(folder).join(u'\n').toStdString();
   EXPECT_EQ(SmtpMails(folder).filter(QStringLiteral("because the mailbox was full")).size(), 1);
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}
+
+// The owner reads a form's mail in the site's language: a check box answers in its words, each
+// choice of a list and a radio row is named by the text the visitor saw (with the value the form
+// posts for it where that differs), and the consent the visitor gave is stated with its text;
+// through a real SMTP server, on a German and an English site.
+TEST_F(FormServed, TheMailSpeaksTheSitesLanguageAndNamesWhatTheVisitorChose) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString folder = site.Temp() + QStringLiteral("/smtp");
+  QDir().mkpath(folder);
+  HelperServer sink;
+  ASSERT_TRUE(sink.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), folder, QStringLiteral("mailer"), QStringLiteral("pw")}))
+      << sink.Errors().toStdString();
+  UseSmtp(QStringLiteral("127.0.0.1:%1").arg(sink.Port()), QStringLiteral("mailer"), QStringLiteral("pw"));
+  Add("Checkbox", "agree");
+  claFormElement& list = Add("Select", "liste");
+  list.Record().Assign(u"Kind", qint64(0));
+  list.Record().Assign(u"Multiple", true);
+  list.Record().Assign(u"Options", QStringLiteral("1\tOption 1\t\r2\tOption 2\t\rGrün\tGrün\t"));
+  form->Dyn().Assign(u"HasPrivacyOptIn", true);
+  form->Dyn().Assign(u"PrivacyHasPrivacyLink", true);
+  form->Dyn().Assign(u"PrivacyPrivacyLink", QStringLiteral("3\t0\thttps://example.com/privacy.html"));
+  form->Dyn().Assign(u"PrivacyPrivacyLinkCaption", QStringLiteral("Datenschutzerklärung"));
+  form->Dyn().Assign(u"PrivacyOptInText", QStringLiteral("Ich habe die %s gelesen & stimme zu."));
+  const struct {
+    const char* language;
+    const char* yes;
+    const char* no;
+    const char* consent;
+  } cases[] = {
+      {"de", "AGREE: ja\r\n", "AGREE: nein\r\n", "Einwilligung: erteilt für „Ich habe die Datenschutzerklärung gelesen & stimme zu.“\r\n"},
+      {"en", "AGREE: yes\r\n", "AGREE: no\r\n", "Consent: given to \"Ich habe die Datenschutzerklärung gelesen & stimme zu.\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    PhpTestSite served;
+    served.ExtraArguments = site.ExtraArguments;
+    project.Dyn().Assign(u"MetaTagLanguage", QString::fromLatin1(c.language));
+    BuildAndServe(served);
+    const int before = int(SmtpMails(folder).size());
+    QList<Part> ticked = Valid();
+    ticked += QList<Part>{{"agree", "1", {}}, {"liste[]", "2", {}}, {"liste[]", "Grün", {}}, {"privacyOptIn", "1", {}}};
+    ticked.removeIf([](const Part& p) { return p.name == "pick[]"; });
+    ticked.append(Part{"pick[]", "c", {}});
+    EXPECT_EQ(Post(ticked, served).status, 200);
+    QList<Part> unticked = Valid();
+    unticked += QList<Part>{{"liste[]", "1", {}}, {"privacyOptIn", "1", {}}};
+    EXPECT_EQ(Post(unticked, served).status, 200);
+    const QStringList got = SmtpMails(folder).mid(before);
+    ASSERT_EQ(got.size(), 2) << SmtpMails(folder).join(u'\n').toStdString();
+    for (const char* line : {c.yes, "LISTE: Option 2 (2), Grün\r\n", "PICK: C (c)\r\n", c.consent})
+      EXPECT_TRUE(got[0].contains(QString::fromUtf8(line))) << line << "\n" << got[0].toStdString();
+    for (const char* line : {c.no, "LISTE: Option 1 (1)\r\n", "PICK: A and B (a&b)\r\n", c.consent})
+      EXPECT_TRUE(got[1].contains(QString::fromUtf8(line))) << line << "\n" << got[1].toStdString();
+    if (QLatin1String(c.language) == QLatin1String("de"))
+      for (const QString& mail : got) EXPECT_FALSE(mail.contains(QStringLiteral(": yes")) || mail.contains(QStringLiteral(": no\r"))) << mail.toStdString();
+    EXPECT_TRUE(served.ErrorLog().isEmpty()) << served.ErrorLog().toStdString();
+  }
 }

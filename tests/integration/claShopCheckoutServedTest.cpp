@@ -2736,9 +2736,9 @@ TEST_F(ShopServed, ACopyTheMailServerDidNotAnswerInTimeSaysSo) {
     const char* says;
     const char* notSays;
   } cases[] = {
-      {"01 en", "No confirmation could be mailed to you at ada@example.org: the mail server did not answer in time, or the connection to it was lost.",
+      {"01 en", "No confirmation could be mailed to you at ada@example.org: the mail server did not answer in time, the connection to it was lost, or it put the mail off for later.",
        "did not take that address"},
-      {"02 de", "An ada@example.org konnte Ihnen keine Bestätigung gesendet werden: Der Mailserver hat nicht rechtzeitig geantwortet, oder die Verbindung zu ihm ist abgebrochen.",
+      {"02 de", "An ada@example.org konnte Ihnen keine Bestätigung gesendet werden: Der Mailserver hat nicht rechtzeitig geantwortet, die Verbindung zu ihm ist abgebrochen, oder er hat die E-Mail auf später verschoben.",
        "hat diese Adresse nicht angenommen"},
   };
   for (const auto& c : cases) {
@@ -2808,4 +2808,303 @@ TEST_F(ShopServed, AQuoteForAChoiceTheShopHasNotIsRefusedAsAnOrderIs) {
     EXPECT_EQ(order.status, c.status) << order.body.toStdString();
   }
   EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A temporary answer of the owner's mail server (greylisting's 451, at RCPT or after DATA) puts
+// the owner's mail off, never refuses it: held for longer than the site's refusals would allow,
+// it is tried again on its back-off, no short notice stands in for it, the customer's page says
+// the shop is yet to be told, and once the server takes mail again the mail goes, once.
+TEST_F(ShopServed, AGreylistingMailServerPutsTheOwnersMailOffUntilItGoesOnce) {
+  SOLVANTO_REQUIRE_PHP();
+  SinkServer smtp;
+  const QString deferring = site.Temp() + QStringLiteral("/deferring");
+  ASSERT_TRUE(smtp.Start(site.Temp(), {QStringLiteral("--defer-file"), deferring})) << smtp.server.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), paypalLog.path})) << paypal.Errors().toStdString();
+  ShopAnewMailingBy(smtp.server.Port(), {});
+  site.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'ownerMailRefusals' => 2");
+  BuildAndServe();
+  const struct {
+    const char* name;
+    const char* where;  // the sink's place of the 451: "rcpt" (the owner's address) or "data" (the mail's content)
+  } cases[] = {{"451 at RCPT", "rcpt"}, {"451 after DATA", "data"}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    From = PhpTestSite::Visitor(140 + visitor++);
+    paypalLog.Goes("COMPLETED");
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    Lists(deferring, QByteArray(c.where) == "rcpt" ? QByteArray("rcpt shop@example.com\n") : ("data : paid (PayPal, " + order + ")\n"));
+    const int deferredBefore = smtp.Logged("deferred");
+    const PhpTestSite::Response paid = ReturnFromPaypal(order);
+    EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+    EXPECT_TRUE(paid.body.contains("The shop could not be told of your payment yet")) << paid.body.toStdString();
+    const QString number = kOrderNumber.match(QString::fromUtf8(paid.body)).captured(1);
+    ASSERT_FALSE(number.isEmpty()) << paid.body.toStdString();
+    ASSERT_TRUE(Quiet());
+    const auto otherLoads = [&] {
+      EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(150), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+      EXPECT_TRUE(Quiet());
+    };
+    // Twice as many tries as a refusal would get: each one put off, none counted as refused.
+    for (int load = 0; load < 4; ++load) otherLoads();
+    EXPECT_GE(smtp.Logged("deferred"), deferredBefore + 5) << "each load tried the owner's mail again";
+    EXPECT_EQ(smtp.Subjects(number, " - paid"), 0);
+    EXPECT_EQ(smtp.Subjects(number, " - a mail of the shop was refused"), 0) << smtp.Kept().toStdString();
+    const PhpTestSite::Response meanwhile = ReturnFromPaypal(order);
+    EXPECT_TRUE(meanwhile.body.contains("The shop could not be told of your payment yet")) << meanwhile.body.toStdString();
+    EXPECT_FALSE(meanwhile.body.contains("short notice")) << meanwhile.body.toStdString();
+    ASSERT_TRUE(Quiet());
+    // The server takes mail again: within a few loads of anyone the mail goes, once.
+    Lists(deferring, {});
+    for (int load = 0; load < 3 && smtp.Subjects(number, " - paid") == 0; ++load) otherLoads();
+    for (int load = 0; load < 2; ++load) otherLoads();
+    EXPECT_EQ(smtp.Subjects(number, " - paid"), 1) << smtp.Kept().toStdString();
+    EXPECT_EQ(smtp.Subjects(number, " - a mail of the shop was refused"), 0) << smtp.Kept().toStdString();
+    const PhpTestSite::Response reload = ReturnFromPaypal(order);
+    EXPECT_TRUE(reload.body.contains("This order is paid")) << reload.body.toStdString();
+    EXPECT_FALSE(reload.body.contains("could not be told")) << reload.body.toStdString();
+    EXPECT_FALSE(reload.body.contains("short notice")) << reload.body.toStdString();
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(smtp.Subjects(number, " - paid"), 1);
+  }
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+namespace {
+
+const QByteArray kGuard = "<?php http_response_code(404); exit; ?>\n";
+
+// The shop's list of open matters, as it stands, and written back.
+QJsonObject MattersOf(const PhpTestSite& site) {
+  return QJsonDocument::fromJson(site.ReadFile(QStringLiteral("support/saved/shop0_matters.php")).mid(kGuard.size())).object();
+}
+void WriteMatters(const PhpTestSite& site, const QJsonObject& matters) {
+  site.Write(QStringLiteral("support/saved/shop0_matters.tmp"), kGuard + QJsonDocument(matters).toJson(QJsonDocument::Compact));
+  QFile::remove(site.Root() + QStringLiteral("/support/saved/shop0_matters.php"));
+  ASSERT_TRUE(QFile::rename(site.Root() + QStringLiteral("/support/saved/shop0_matters.tmp"), site.Root() + QStringLiteral("/support/saved/shop0_matters.php")));
+}
+
+}  // namespace
+
+// A return from PayPal that finds the site's places for waiting on PayPal taken by other customers
+// is told as that, never as a payment PayPal did not confirm: the order is kept, no other payment
+// is offered, and the site captures the approved payment by itself after the page, once, with one
+// "paid" mail; the customer's reload says it is paid.
+TEST_F(ShopServed, AReturnThatFindsPayPalsPlacesTakenIsCapturedShortlyBySite) {
+  SOLVANTO_REQUIRE_PHP();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'paypalAtOnce' => 2");
+  BuildAndServe();
+  From = PhpTestSite::Visitor(160);
+  paypalLog.Goes("COMPLETED");
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":3})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  ASSERT_TRUE(Quiet());
+  const int captures = paypalLog.Captures();
+  // Both of the site's places for waiting on PayPal are held by other customers' requests.
+  const QString waits = site.Root() + QStringLiteral("/support/saved/outside_waits.php");
+  QJsonObject notes = QJsonDocument::fromJson(Read(waits).mid(kGuard.size())).object();
+  for (const char* other : {"00000000000000a1|00000000000000b1", "00000000000000a2|00000000000000b2"})
+    notes.insert(QStringLiteral("paypal|") + QLatin1String(other), double(QDateTime::currentSecsSinceEpoch() + 120));
+  site.Write(QStringLiteral("support/saved/outside_waits.tmp"), kGuard + QJsonDocument(notes).toJson(QJsonDocument::Compact));
+  QFile::remove(waits);
+  ASSERT_TRUE(QFile::rename(site.Root() + QStringLiteral("/support/saved/outside_waits.tmp"), waits));
+
+  const PhpTestSite::Response busy = site.RequestFrom(From, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  EXPECT_EQ(busy.status, 503) << busy.body.toStdString();
+  EXPECT_TRUE(busy.body.contains("PayPal is being asked for other customers&#039; payments at this moment, so yours could not be asked for yet"))
+      << busy.body.toStdString();
+  EXPECT_FALSE(busy.body.contains("PayPal did not confirm")) << busy.body.toStdString();
+  EXPECT_FALSE(busy.body.contains("value=\"paypalAgain\"") || busy.body.contains("value=\"otherPayment\"")) << busy.body.toStdString();
+  EXPECT_FALSE(busy.Header("Retry-After").isEmpty());
+  const QString number = kOrderNumber.match(QString::fromUtf8(busy.body)).captured(1);
+  ASSERT_FALSE(number.isEmpty()) << busy.body.toStdString();
+  ASSERT_TRUE(Quiet());
+  // The site's own follower, which takes none of the customers' places, captured it.
+  EXPECT_EQ(paypalLog.Captures(), captures + 1);
+  const auto paidMails = [&] { return int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))); };
+  EXPECT_EQ(paidMails(), 1) << Mails().toStdString();
+  const PhpTestSite::Response reload = site.RequestFrom(From, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+  EXPECT_EQ(reload.status, 200) << reload.body.toStdString();
+  EXPECT_TRUE(reload.body.contains("This order is paid")) << reload.body.toStdString();
+  ASSERT_TRUE(Quiet());
+  for (int load = 0; load < 2; ++load) {
+    EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(161), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+    ASSERT_TRUE(Quiet());
+  }
+  EXPECT_EQ(paypalLog.Captures(), captures + 1);
+  EXPECT_EQ(paidMails(), 1);
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A list of open matters that cannot be read (cut short, its JSON broken, empty) loses none of
+// them: it is kept aside and named in the log, and the matters are found again from the kept
+// orders, so that three pending payments PayPal then completes are each paid once, with one mail.
+TEST_F(ShopServed, ADamagedListOfMattersIsKeptAsideAndRebuiltFromTheOrders) {
+  SOLVANTO_REQUIRE_PHP();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'mattersPerRequest' => 2");
+  BuildAndServe();
+  const struct {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage;
+  } cases[] = {
+      {"cut in the middle of its entries", [](const QByteArray& whole) { return whole.left(kGuard.size() + (whole.size() - kGuard.size()) / 2); }},
+      {"cut within its first line", [](const QByteArray&) { return kGuard.left(12); }},
+      {"its JSON broken", [](const QByteArray& whole) { QByteArray b = whole; b.replace("\"next\"", "\"next\"::"); return b; }},
+      {"empty", [](const QByteArray&) { return QByteArray(); }},
+  };
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList numbers;
+    // PayPal holds each capture as pending, and keeps it so while the next orders are placed.
+    paypalLog.Goes("HELD");
+    for (int i = 0; i < 3; ++i) {
+      From = PhpTestSite::Visitor(170 + visitor++);
+      const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor), QStringLiteral("0"), QStringLiteral("2")));
+      ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+      const PhpTestSite::Response pending = ReturnFromPaypal(placed.Header("Location").split('=').last());
+      ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
+      numbers << kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
+      ASSERT_TRUE(Quiet());
+    }
+    const int captures = paypalLog.Captures();
+    const QString store = QStringLiteral("support/saved/shop0_matters.php");
+    const QByteArray whole = site.ReadFile(store);
+    ASSERT_EQ(MattersOf(site).size(), 3) << whole.toStdString();
+    site.Write(store, c.damage(whole));
+    paypalLog.Goes("COMPLETED");
+    const auto paid = [&](int i) { return int(Mails().count(QStringLiteral("Subject: Your order ") + numbers[i] + QStringLiteral(" - paid"))); };
+    const auto allPaid = [&] { return paid(0) > 0 && paid(1) > 0 && paid(2) > 0; };
+    const auto otherLoads = [&] {
+      EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(199), "POST", "/support/store/checkout0.php", {}, Form({{"action", "quote"}, {"cart", R"({"POT":1})"}})).status, 200);
+      EXPECT_TRUE(Quiet());
+    };
+    for (int load = 0; load < 4 && !allPaid(); ++load) otherLoads();
+    for (int load = 0; load < 2; ++load) otherLoads();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(paid(i), 1) << i << Mails().toStdString();
+    EXPECT_EQ(paypalLog.Captures(), captures) << "a pending payment is looked at, never captured again";
+    EXPECT_TRUE(MattersOf(site).isEmpty()) << site.ReadFile(store).toStdString();
+    EXPECT_TRUE(site.ErrorLog().contains(QStringLiteral("shop0_matters.php could not be read"))) << site.ErrorLog().toStdString();
+    const QStringList aside = QDir(site.Root() + QStringLiteral("/support/saved")).entryList({QStringLiteral("shop0_matters_damaged_*.php")}, QDir::Files);
+    ASSERT_FALSE(aside.isEmpty());
+    EXPECT_TRUE(site.ErrorLog().contains(aside.last())) << site.ErrorLog().toStdString();
+    EXPECT_TRUE(Read(site.Root() + QStringLiteral("/support/saved/") + aside.last()).startsWith(kGuard)) << "kept where no request reads it";
+    for (const QString& file : aside) QFile::remove(site.Root() + QStringLiteral("/support/saved/") + file);
+    QFile::resize(site.Temp() + QStringLiteral("/php-errors.log"), 0);
+  }
+}
+
+// A clock set back (the matters' times written while it ran ahead) holds no open matter for as
+// long as the jump: a pending payment that PayPal completes is asked about once, when due, and paid
+// with one mail.
+TEST_F(ShopServed, AClockSetBackHoldsNoOpenMatterForTheJump) {
+  SOLVANTO_REQUIRE_PHP();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0");
+  BuildAndServe();
+  const struct {
+    const char* name;
+    qint64 jump;
+  } cases[] = {{"two hours", 7200}, {"a day", 86400}};
+  int visitor = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    From = PhpTestSite::Visitor(200 + visitor++);
+    paypalLog.Goes("COMPLETED");
+    const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":%1})").arg(visitor), QStringLiteral("0"), QStringLiteral("2")));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    paypalLog.Goes("HELD");
+    const PhpTestSite::Response pending = ReturnFromPaypal(order);
+    ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
+    const QString number = kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
+    ASSERT_TRUE(Quiet());
+    QJsonObject matters = MattersOf(site);
+    ASSERT_EQ(matters.size(), 1);
+    for (auto it = matters.begin(); it != matters.end(); ++it) {
+      QJsonObject entry = it.value().toObject();
+      entry[QStringLiteral("next")] = entry.value(QStringLiteral("next")).toDouble() + double(c.jump);
+      it.value() = entry;
+    }
+    WriteMatters(site, matters);
+    paypalLog.Goes("COMPLETED");
+    const auto looks = [&] { return int(claShopFixture::Read(paypalLog.path).count(QByteArray(QByteArray("\"method\": \"GET\", \"path\": \"/v2/checkout/orders/") + order + "\""))); };
+    const int looked = looks();
+    EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(209), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(looks(), looked + 1) << QJsonDocument(matters).toJson().toStdString() << site.ReadFile(QStringLiteral("support/saved/shop0_matters.php")).toStdString();
+    EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))), 1) << Mails().toStdString();
+  }
+  EXPECT_EQ(site.ErrorLog(), QString()) << site.ErrorLog().toStdString();
+}
+
+// A try of a matter that PHP ends inside its run (here its memory limit, on an answer of PayPal
+// too large for it) counts as it begins: the matter is due again on its lease and back-off, and
+// once 'matterDeaths' tries in a row died the owner is told, once, however many more die; once
+// PayPal answers plainly the payment is paid with one mail.
+TEST_F(ShopServed, ATryThatDiesInsideItsRunCountsAndIsToldOnce) {
+  SOLVANTO_REQUIRE_PHP();
+  ASSERT_TRUE(StartPaypal()) << paypal.Errors().toStdString();
+  Shop().Dyn()->Assign(Shop().KeyOf(u"GenerateOrderNumber"), true);
+  Limits = ManyReturns(", 'matterRetrySeconds' => 0, 'matterDeaths' => 2");
+  site.ExtraArguments << QStringLiteral("-d") << QStringLiteral("memory_limit=32M");
+  BuildAndServe();
+  From = PhpTestSite::Visitor(210);
+  paypalLog.Goes("COMPLETED");
+  const PhpTestSite::Response placed = Post(Order(QStringLiteral(R"({"TEA":2})"), QStringLiteral("0"), QStringLiteral("2")));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString();
+  const QByteArray order = placed.Header("Location").split('=').last();
+  paypalLog.Goes("HELD");
+  const PhpTestSite::Response pending = ReturnFromPaypal(order);
+  ASSERT_EQ(pending.status, 202) << pending.body.toStdString();
+  const QString number = kOrderNumber.match(QString::fromUtf8(pending.body)).captured(1);
+  ASSERT_TRUE(Quiet());
+  paypalLog.Goes("HEAVY");
+  const auto deaths = [&] { return int(site.ErrorLog().count(QStringLiteral("Allowed memory size"))); };
+  const auto told = [&] { return int(Mails().count(QStringLiteral("Subject: Your order - a task of the site stops short"))); };
+  // The time a dead try's request would have held its place and its lease, passed: the follower's
+  // note of its place and the lease's end put behind.
+  const auto leaseEnds = [&] {
+    const QString waits = site.Root() + QStringLiteral("/support/saved/outside_waits.php");
+    QJsonObject notes = QJsonDocument::fromJson(Read(waits).mid(kGuard.size())).object();
+    for (const QString& key : notes.keys())
+      if (key.startsWith(QStringLiteral("later|"))) notes.remove(key);
+    site.Write(QStringLiteral("support/saved/outside_waits.tmp"), kGuard + QJsonDocument(notes).toJson(QJsonDocument::Compact));
+    QFile::remove(waits);
+    ASSERT_TRUE(QFile::rename(site.Root() + QStringLiteral("/support/saved/outside_waits.tmp"), waits));
+    QJsonObject matters = MattersOf(site);
+    for (auto it = matters.begin(); it != matters.end(); ++it) {
+      QJsonObject entry = it.value().toObject();
+      if (entry.value(QStringLiteral("leased")).toBool()) entry[QStringLiteral("next")] = 0.0;
+      it.value() = entry;
+    }
+    WriteMatters(site, matters);
+  };
+  for (int load = 1; load <= 5; ++load) {
+    SCOPED_TRACE(load);
+    EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(211), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+    ASSERT_TRUE(WaitFor([&] { return deaths() >= load; }, kEventTurn, "the follower's try to die")) << site.ErrorLog().toStdString();
+    leaseEnds();
+  }
+  const QJsonObject matters = MattersOf(site);
+  bool counted = false;
+  for (auto it = matters.begin(); it != matters.end(); ++it)
+    if (it.key().startsWith(u'p')) counted = it.value().toObject().value(QStringLiteral("tries")).toInt() >= 5;
+  EXPECT_TRUE(counted) << QJsonDocument(matters).toJson().toStdString();
+  EXPECT_EQ(told(), 1) << Mails().toStdString();
+  EXPECT_TRUE(Mails().contains(QStringLiteral("the payment of order ") + number + QStringLiteral(" that PayPal holds as pending"))) << Mails().toStdString();
+  paypalLog.Goes("COMPLETED");
+  EXPECT_EQ(site.RequestFrom(PhpTestSite::Visitor(211), "POST", "/support/store/checkout0.php", {}, Form({{"cart", R"({"POT":1})"}})).status, 200);
+  ASSERT_TRUE(Quiet());
+  EXPECT_EQ(int(Mails().count(QStringLiteral("Subject: Your order ") + number + QStringLiteral(" - paid"))), 1) << Mails().toStdString();
+  EXPECT_EQ(told(), 1);
 }
