@@ -501,3 +501,81 @@ TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinishedOnEver
     EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
   }
 }
+
+// A host whose own output handler the site cannot measure (one a prepended file starts around
+// every script, as some hosts do) cannot finish a page before the request ends: there the site
+// follows no matter in the visitor's request. The page comes whole at once, the owner's mail server
+// is not asked, and the matter stays open for a request that can finish its page first.
+TEST_F(OutsideServicesOnAHost, AHostThatCannotFinishAPageFirstFollowsNoMatterInIt) {
+  const HostSetup setup{"php -S with a host's own output handler", Server::PhpBuiltIn, ""};
+  SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  ServedFolder folder;
+  const QString box = folder.path() + QStringLiteral("/smtp"), refusing = folder.path() + QStringLiteral("/refusing");
+  QDir().mkpath(box);
+  HelperServer smtp, paypal;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
+                         {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"), QStringLiteral("--refuse-file"), refusing}))
+      << smtp.Errors().toStdString();
+  ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
+      << paypal.Errors().toStdString();
+  claDynamicVariables& d = *Shop().Dyn();
+  d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+  d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+  d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+  outFolder = folder.path() + QStringLiteral("/site");
+  ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+  PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
+  ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+  const QString prepend = folder.path() + QStringLiteral("/prepend.php");
+  {
+    QFile f(prepend);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?php ob_start(function ($bytes) { return $bytes; });\n");
+  }
+  OpenUp(outFolder);
+  GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+  WebServer served(setup, outFolder);
+  served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  served.PhpSettings = {{QStringLiteral("auto_prepend_file"), prepend}};
+  QString why;
+  ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+  const auto ask = [&](const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
+    return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(40), method, path, {}, body);
+  };
+  const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+  const QByteArray cart = R"({"TEA":1})";
+  const QByteArray stamp =
+      stampIn.match(QString::fromUtf8(ask("POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body)).captured(1).toUtf8();
+  const PhpTestSite::Response placed =
+      ask("POST", "/support/store/checkout0.php",
+          UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                   {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                   {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+  ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << served.PhpLog().toStdString();
+  {
+    QFile f(refusing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("shop@example.com\n");
+  }
+  // The return's own try of the owner's mail is refused: the mail is left to the site's matters.
+  const PhpTestSite::Response paid =
+      ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + placed.Header("Location").split('=').last());
+  EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+  const auto refusals = [&] { return int(Read(box + QStringLiteral("/refused.log")).count("refused ")); };
+  const int refusedBefore = refusals();
+  EXPECT_GT(refusedBefore, 0);
+  // Requests whose page the host cannot finish first try none of it.
+  for (int n = 0; n < 3; ++n) {
+    const PhpTestSite::Response quote = ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}));
+    EXPECT_EQ(quote.status, 200) << quote.body.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(quote.body).object().contains(QStringLiteral("total"))) << quote.body.toStdString();
+  }
+  EXPECT_EQ(refusals(), refusedBefore) << "a request whose page could not be finished first tried the owner's mail";
+  for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+    EXPECT_FALSE(Read(box + u'/' + file).contains(" - paid\r\n")) << "the owner's mail went in a request that could not finish first";
+  EXPECT_TRUE(Read(outFolder + QStringLiteral("/support/saved/shop0_matters.php")).contains("\"m")) << "the owner's mail is no open matter";
+  EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+}
