@@ -4,8 +4,9 @@
 // try and its own end, followed by any visitor's request once that request's page is answered.
 //
 // A visitor's page never waits on another's matter: the page is finished and its connection let
-// go first (fastcgi_finish_request where the server has it; else the whole answer with its length
-// and "Connection: close", flushed), and only then are a few due matters tried, by at most
+// go first (sv_answer_plan: the server's own call where it has one, else the whole answer,
+// uncompressed, with its length and "Connection: close"; a request whose page cannot be finished
+// so does none of the site's work), and only then are a few due matters tried, by at most
 // `mattersAtOnce` requests of the whole site at once, each with its own time. No matter holds
 // another: each has its own back-off (`matterRetrySeconds`, doubled with each try up to
 // `matterRetryMostSeconds`), the most overdue goes first, and one request tries each at most once.
@@ -21,14 +22,7 @@ function sv_answer_begin() {
   static $begun = false;
   if ($begun) return;
   $begun = true;
-  sv_answer_level(ob_get_level());
   ob_start();
-}
-// The output buffers there were before the answer's own (a server's compression): set once.
-function sv_answer_level($set = null) {
-  static $level = null;
-  if ($set !== null && $level === null) $level = $set;
-  return $level;
 }
 // Whether this request's page has been answered (the rest of the request is the site's).
 function sv_answered($set = false) {
@@ -36,28 +30,88 @@ function sv_answered($set = false) {
   if ($set) $answered = true;
   return $answered;
 }
-// Ends the visitor's page: every byte sent and the connection let go, so that nothing done
-// afterwards keeps the visitor waiting; the rest of the request then has a time of its own.
-function sv_answer_finish() {
+// How this request's page can be finished before the site's own work begins, decided by what the
+// host is at the moment of finishing, over every output buffer there is:
+//   'end'    the server's own call ends the request (PHP-FPM, LiteSpeed): every buffer goes
+//            through its handler, compression included, and the connection is let go;
+//   'length' the whole body is held and sent with its length and "Connection: close", so that
+//            the visitor has the whole page however long the request goes on (Apache's mod_php,
+//            PHP's built-in server). Compression, PHP's or the web server's, would send the body
+//            without a length and keep the visitor until the end: this answer goes uncompressed;
+//   ''       the page cannot be finished first (its headers went out without a length, a
+//            buffer's handler that cannot be measured, a server whose own buffering is not
+//            known): the visitor's request does none of the site's work, which waits for a
+//            request that can finish its page.
+function sv_answer_plan() {
+  if (function_exists('fastcgi_finish_request') || function_exists('litespeed_finish_request')) return 'end';
+  if (!in_array(PHP_SAPI, array('apache2handler', 'cli-server'), true) || headers_sent()) return '';
+  // A level whose handler changes the bytes in a way this answer cannot take over leaves the
+  // length unknown; PHP's own buffer and its compression can be taken over (compression by
+  // leaving it out).
+  foreach (ob_get_status(true) as $level) {
+    $name = isset($level['name']) ? (string)$level['name'] : '';
+    $flags = isset($level['flags']) ? (int)$level['flags'] : 0;
+    if (!($flags & PHP_OUTPUT_HANDLER_REMOVABLE) || !($flags & PHP_OUTPUT_HANDLER_CLEANABLE)) return '';
+    if (!in_array($name, array('default output handler', 'zlib output compression', 'ob_gzhandler'), true)) return '';
+  }
+  return 'length';
+}
+// Takes every output buffer's bytes as they stand, outermost first, ending each buffer without
+// its handler: the whole body as the visitor is to have it.
+function sv_answer_take() {
+  $body = '';
+  while (ob_get_level() > 0) {
+    $level = ob_get_level();
+    $bytes = ob_get_contents();
+    if (!@ob_end_clean() || ob_get_level() >= $level) return null;
+    $body = (is_string($bytes) ? $bytes : '') . $body;
+  }
+  return $body;
+}
+// Holds the page by `plan` (sv_answer_plan) before the site's work is begun: with 'length', its
+// whole body is taken out of every buffer (whatever is printed meanwhile joins it). Answers
+// whether the page can now be finished; where it cannot, it goes out as the host sends it.
+function sv_answer_hold($plan) {
+  if ($plan === 'end') return true;
+  if ($plan !== 'length') return false;
+  $body = sv_answer_take();
+  if ($body === null) return false;
+  sv_answer_body($body);
+  ob_start();
+  return true;
+}
+function sv_answer_body($body = null) {
+  static $held = '';
+  if ($body !== null) $held = $body;
+  return $held;
+}
+// Ends the visitor's page held by `plan`: every byte sent and the connection let go, so that
+// nothing done afterwards keeps the visitor waiting.
+function sv_answer_finish($plan) {
   if (sv_answered()) return;
+  sv_answered(true);
   ignore_user_abort(true);
-  $base = sv_answer_level();
-  if (function_exists('fastcgi_finish_request') || function_exists('litespeed_finish_request')) {
-    while (ob_get_level() > 0) ob_end_flush();
+  if ($plan === 'end') {
     if (function_exists('fastcgi_finish_request')) fastcgi_finish_request();
     else litespeed_finish_request();
-  } elseif ($base === 0 && !headers_sent()) {
-    $body = '';
-    while (ob_get_level() > 0) $body = (string)ob_get_clean() . $body;
-    header('Content-Length: ' . strlen($body));
-    header('Connection: close');
-    echo $body;
-    flush();
-  } else {
-    while (ob_get_level() > 0) ob_end_flush();
-    flush();
+    return;
   }
-  sv_answered(true);
+  $body = sv_answer_body() . (string)sv_answer_take();
+  // PHP's compression is off for this answer (its handler is gone with its buffer, and it starts
+  // no other), and so is the web server's: mod_deflate and mod_brotli leave an answer alone whose
+  // request says so.
+  @ini_set('zlib.output_compression', '0');
+  if (function_exists('apache_setenv')) {
+    @apache_setenv('no-gzip', '1');
+    @apache_setenv('no-brotli', '1');
+  }
+  header_remove('Content-Encoding');
+  header('Content-Length: ' . strlen($body));
+  header('Connection: close');
+  echo $body;
+  flush();
+  // Whatever the rest of the request prints would follow the page on its connection.
+  ob_start(function () { return ''; });
 }
 
 // Work for after the answer, in the order given: each $work is called with 'begin' while the page
@@ -78,11 +132,17 @@ function sv_after_run() {
   // A request PHP ends with a fatal error has answered what it could; its matters wait for the next.
   $error = error_get_last();
   if (is_array($error) && in_array($error['type'], array(E_ERROR, E_PARSE, E_CORE_ERROR, E_COMPILE_ERROR), true)) return;
+  // A page that cannot be finished first is the visitor's alone: none of the site's work begins.
+  $plan = sv_answer_plan();
+  if (!sv_answer_hold($plan)) {
+    sv_answered(true);
+    return;
+  }
   // The visitor's page is whole: the rest of the request is the site's, with a time of its own.
   sv_request_deadline(true);
   $begun = array();
   foreach ($list as $i => $work) $begun[$i] = $work('begin');
-  sv_answer_finish();
+  sv_answer_finish($plan);
   foreach ($list as $i => $work) if ($begun[$i] !== false) $work($begun[$i]);
 }
 

@@ -15,7 +15,7 @@ exists, and writes "full <address>" into <folder>/refused.log for each. --pause-
 holds the conversation at RCPT TO that address: it makes DIR/paused, then goes on once DIR/go
 exists, so that a test can act while a script waits on the mail server. --pause-content TEXT DIR
 holds every message whose content holds TEXT at the end of its DATA the same way, and makes
-DIR/resumed once it goes on. --refuse-content-file PATH answers the end of DATA with 554 for every
+DIR/resumed once it goes on, or DIR/left when the client closed the connection while it was held. --refuse-content-file PATH answers the end of DATA with 554 for every
 message whose content holds a line PATH lists (whole, spaces included), as a server's content filter does, and writes
 "refused-content <line>" into <folder>/refused.log for each.
 --defer-file PATH answers, while PATH exists, 451 (as a greylisting server does) at RCPT TO each
@@ -118,8 +118,13 @@ class Sink:
             except ValueError:
                 scale = 1.0
             deadline = time.monotonic() + 60 * (scale if scale > 0 else 1.0)
-            while not os.path.exists(os.path.join(folder, "go")) and time.monotonic() < deadline:
-                await asyncio.sleep(0.02)
+            try:
+                while not os.path.exists(os.path.join(folder, "go")) and time.monotonic() < deadline:
+                    await asyncio.sleep(0.02)
+            except asyncio.CancelledError:
+                # aiosmtpd ends the conversation's handler when its client has gone.
+                open(os.path.join(folder, "left"), "w").close()
+                raise
             open(os.path.join(folder, "resumed"), "w").close()
         for text in deferred("data"):
             if text and text.encode() in content:

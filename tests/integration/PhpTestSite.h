@@ -269,7 +269,8 @@ class PhpTestSite {
     while (socket.state() != QAbstractSocket::UnconnectedState && (giveUp || timer.elapsed() < deadline) && !whole()) {
       socket.waitForReadyRead(giveUp ? 100 : 1000);
       answer += socket.readAll();
-      if (giveUp && socket.state() != QAbstractSocket::UnconnectedState && giveUp()) {
+      // An answer that came whole with the read is no abandoned one, whatever happened meanwhile.
+      if (giveUp && socket.state() != QAbstractSocket::UnconnectedState && !whole() && giveUp()) {
         r.abandoned = true;
         return r;
       }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The web servers hosts run PHP on, each started by a test on a loopback port with a configuration
-// of its own: Debian's Apache with mod_php or with PHP-FPM, and nginx with PHP-FPM (four workers
-// unless a test sets its own number, which take one request each at a time, as a host's do).
+// of its own: Debian's Apache with mod_php or with PHP-FPM, nginx with PHP-FPM (four workers
+// unless a test sets its own number, which take one request each at a time, as a host's do), and
+// PHP's built-in server with the machine's php.ini or none. PHP reads Debian's php.ini of its
+// kind (mod_php, FPM, the command line), with the settings a test adds over it.
 
 #include "PhpTestSite.h"
 #include "claServerPorts.h"
@@ -25,7 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum class Server { ApacheModPhp, ApacheFpm, Nginx };
+enum class Server { ApacheModPhp, ApacheFpm, Nginx, PhpBuiltIn };
 
 struct HostSetup {
   const char* name;
@@ -49,6 +51,7 @@ inline QString Nginx() { return QStandardPaths::findExecutable(QStringLiteral("n
 // What a setup needs that the machine may lack; empty when it has everything.
 inline QString Missing(const HostSetup& s) {
   if (PhpTestSite::Php().isEmpty()) return QStringLiteral("php is not installed");
+  if (s.server == Server::PhpBuiltIn) return {};
   if (s.server != Server::Nginx && Apache().isEmpty()) return QStringLiteral("apache2 is not installed");
   if (s.server == Server::ApacheModPhp && !QFileInfo::exists(QStringLiteral("%1/libphp%2.so").arg(kApacheModules, PhpVersion())))
     return QStringLiteral("libapache2-mod-php is not installed");
@@ -142,6 +145,7 @@ class WebServer {
   // servers write after binding their port, and started again on another port when the port was
   // taken meanwhile (`FirstPort`, when set, is the port of the first start).
   bool Start(QString* why) {
+    if (mSetup.server == Server::PhpBuiltIn) return StartBuiltIn(why);
     const QString t = mTemp.path();
     const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
     const QString socket = t + QStringLiteral("/fpm.sock");
@@ -201,16 +205,23 @@ class WebServer {
                                  "php_admin_value error_log %3/php-errors.log\nphp_admin_value sendmail_path \"%4\"\n"
                                  "php_admin_value sys_temp_dir %3\n")
                       .arg(m, PhpVersion(), Shared(), sendmail);
+          for (const auto& [name, value] : PhpSettings) conf += QStringLiteral("php_admin_value %1 %2\n").arg(name, value);
         } else {
           conf += QStringLiteral("LoadModule proxy_module %1/mod_proxy.so\nLoadModule proxy_fcgi_module %1/mod_proxy_fcgi.so\n"
                                  "<FilesMatch \"\\.php$\">\nSetHandler \"proxy:unix:%2|fcgi://localhost\"\n</FilesMatch>\n")
                       .arg(m, socket);
         }
+        if (Deflate) conf += QStringLiteral("LoadModule deflate_module %1/mod_deflate.so\nSetOutputFilter DEFLATE\n").arg(m);
         // Debian's own defaults for its web root: folders listed, .htaccess as the setup says.
         conf += QStringLiteral("TypesConfig /etc/mime.types\nDirectoryIndex index.html index.php\nDocumentRoot %1\n"
                                "<Directory %1>\nOptions Indexes FollowSymLinks\nAllowOverride %2\nRequire all granted\n</Directory>\n")
                     .arg(mRoot, QString::fromLatin1(mSetup.allowOverride));
         Write(t + QStringLiteral("/httpd.conf"), conf);
+        if (!Environment.isEmpty()) {
+          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+          for (const auto& [name, value] : Environment) environment.insert(name, value);
+          mServer.setProcessEnvironment(environment);
+        }
         mServer.setProcessChannelMode(QProcess::MergedChannels);
         mServer.start(Apache(), {QStringLiteral("-f"), t + QStringLiteral("/httpd.conf"), QStringLiteral("-DFOREGROUND")});
       }
@@ -235,8 +246,16 @@ class WebServer {
   quint16 FirstPort = 0;
   // PHP-FPM's workers, set before Start.
   int Workers = 4;
-  // Variables of PHP-FPM's workers' environment, set before Start.
+  // Variables of PHP's environment (PHP-FPM's workers', Apache's, the built-in server's), set
+  // before Start.
   QList<QPair<QString, QString>> Environment;
+  // PHP settings over its php.ini (as a host's administrator sets them: a script cannot change
+  // them), set before Start.
+  QList<QPair<QString, QString>> PhpSettings;
+  // Apache compresses every answer with mod_deflate for a client that asks for it.
+  bool Deflate = false;
+  // The built-in server reads the machine's php.ini; false: none ("-n").
+  bool MachinePhpIni = true;
 
   PhpTestSite::Response Request(const QByteArray& method, const QByteArray& path, const PhpTestSite::Headers& headers = {},
                                 const QByteArray& body = {}) const {
@@ -247,7 +266,36 @@ class WebServer {
   QString Pool() const {
     QString lines;
     for (const auto& [name, value] : Environment) lines += QStringLiteral("env[%1] = %2\n").arg(name, value);
+    for (const auto& [name, value] : PhpSettings) lines += QStringLiteral("php_admin_value[%1] = %2\n").arg(name, value);
     return lines;
+  }
+  // PHP's built-in server, binding a port of its choice, with `Workers` workers.
+  bool StartBuiltIn(QString* why) {
+    const QString t = mTemp.path();
+    const QString log = t + QStringLiteral("/server.log");
+    QStringList arguments;
+    if (!MachinePhpIni) arguments << QStringLiteral("-n");
+    const QString sendmail = QStringLiteral("/bin/sh -c '/bin/cat >> %1/mails.txt; echo ===END=== >> %1/mails.txt'").arg(Shared());
+    QList<QPair<QString, QString>> settings{{QStringLiteral("log_errors"), QStringLiteral("1")},
+                                            {QStringLiteral("display_errors"), QStringLiteral("0")},
+                                            {QStringLiteral("error_log"), Shared() + QStringLiteral("/php-errors.log")},
+                                            {QStringLiteral("sendmail_path"), sendmail},
+                                            {QStringLiteral("sys_temp_dir"), Shared()}};
+    for (const auto& [name, value] : settings + PhpSettings) arguments << QStringLiteral("-d") << name + u'=' + value;
+    arguments << QStringLiteral("-S") << QStringLiteral("127.0.0.1:0") << QStringLiteral("-t") << mRoot;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : Environment) environment.insert(name, value);
+    if (Workers > 1) environment.insert(QStringLiteral("PHP_CLI_SERVER_WORKERS"), QString::number(Workers));
+    mServer.setProcessEnvironment(environment);
+    mServer.setProcessChannelMode(QProcess::MergedChannels);
+    mServer.setStandardOutputFile(log);
+    mServer.start(PhpTestSite::Php(), arguments);
+    if (!mServer.waitForStarted(10000)) {
+      *why = QStringLiteral("php did not start");
+      return false;
+    }
+    mPort = claWaitForPhpPort(mServer, [&] { return Read(log); }, why);
+    return mPort != 0;
   }
   static QString Read(const QString& path) {
     QFile f(path);

@@ -1644,3 +1644,57 @@ TEST_F(BlogServedLimits, AWrongCaptchaAnswerSpendsItsStampAndCountsAsAPost) {
   }
   EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
 }
+
+// The owner's notice that the site's comments are used up is one of the blog's open matters, tried
+// after the page: with the owner's mail server holding every conversation (a greeting that never
+// ends), the refused commenter's page is whole while the server still holds the notice's
+// conversation, every other refused commenter's page too, and the notice is tried once, not once
+// per refused commenter.
+TEST_F(BlogServed, TheOwnersNoticeOnAStalledMailServerHoldsNoRefusedCommenter) {
+  SOLVANTO_REQUIRE_PHP();
+  const QString log = site.Temp() + QStringLiteral("/smtp.log");
+  HelperServer smtp;
+  ASSERT_TRUE(smtp.Start(QStringLiteral("network_trickle.py"), {QStringLiteral("0"), log, QStringLiteral("greet"), QStringLiteral("0.3")}))
+      << smtp.Errors().toStdString();
+  claDynamicVariables& b = blog->Dyn();
+  b.Assign(u"BlogUseSmtp", true);
+  b.Assign(u"BlogSmtpServer", QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+  b.Assign(u"BlogSmtpUser", QStringLiteral("news-user"));
+  b.Assign(u"BlogSmtpPassword", QStringLiteral("pw"));
+  // Workers, so that a request the site's follower holds holds no other visitor's.
+  qputenv("PHP_CLI_SERVER_WORKERS", "4");
+  BuildAndServe();
+  qunsetenv("PHP_CLI_SERVER_WORKERS");
+  Visitor owner = Owner();
+  ASSERT_EQ(Post(owner, BlogScript(), {{"action", "save"}, {"title", "Summer"}}).status, 303);
+  site.Write(QStringLiteral("support/serverKit/limits.php"), "<?php return array('minSeconds' => 0, 'siteBlogComments' => 1);");
+  const auto comment = [&](int visitor, const std::function<bool()>& giveUp) {
+    const QHostAddress from = PhpTestSite::Visitor(300 + visitor);
+    return site.RequestFrom(from, "POST", BlogScript(), {},
+                            Signed(BlogScript(), {{"action", "comment"}, {"entry", "1"}, {"parent", "0"}, {"name", "Ada"},
+                                                  {"message", "Hello " + QByteArray::number(visitor)}}, from),
+                            giveUp);
+  };
+  const auto notGone = [&] { return QuestionsEnded(log) > 0; };
+  ASSERT_EQ(comment(0, notGone).status, 303);
+  const PhpTestSite::Response refused = comment(1, notGone);
+  EXPECT_FALSE(refused.abandoned) << "the refused commenter waited on the owner's mail server";
+  EXPECT_EQ(refused.status, 503) << refused.body.toStdString();
+  EXPECT_TRUE(refused.body.contains("no more comments")) << refused.body.toStdString();
+  EXPECT_WAIT_FOR(MostOpenAtOnce(log) > 0, kEventTurn, "the owner's notice at the mail server");
+  for (int v = 2; v < 6; ++v) {
+    const PhpTestSite::Response again = comment(v, notGone);
+    EXPECT_FALSE(again.abandoned) << "refused commenter " << v << " waited on the owner's mail server";
+    EXPECT_EQ(again.status, 503) << again.body.toStdString();
+  }
+  EXPECT_EQ(QuestionsEnded(log), 0) << "the mail server let the notice go before the pages came";
+  // The notice's try ends within its bound; the refused commenters after it start no other.
+  EXPECT_WAIT_FOR(QuestionsEnded(log) == 1, kEventTurn, "the notice's try to end at its bound");
+  EXPECT_WAIT_FOR(!Stored(QStringLiteral("outside_waits.php")).contains("\"later|"), kEventTurn, "the blog's follower to end");
+  EXPECT_EQ(comment(6, {}).status, 503);
+  EXPECT_WAIT_FOR(!Stored(QStringLiteral("outside_waits.php")).contains("\"later|"), kEventTurn, "the blog's follower to end");
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().count("begin "), 1) << "the notice was tried once per refused commenter";
+  EXPECT_TRUE(site.ErrorLog().isEmpty()) << site.ErrorLog().toStdString();
+}

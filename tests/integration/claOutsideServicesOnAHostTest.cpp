@@ -16,6 +16,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
@@ -339,24 +341,182 @@ TEST_F(OutsideServicesOnAHost, OneAddressFloodingTheCaptchaLeavesOtherVisitorsSe
   }
 }
 
-// On nginx with PHP-FPM, the site's retry of an owner's mail runs once the page is finished and its
-// connection let go (fastcgi_finish_request): the page of the request that sets off a retry the
-// mail server holds is whole before the retry reaches the server, another visitor's page comes
-// whole while the server still holds it, and the mail goes once the server goes on.
-TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinished) {
-  const HostSetup setup{"nginx with PHP-FPM", Server::Nginx, ""};
+// On every host a site meets, the site's retry of an owner's mail runs only once the page of the
+// request that sets it off is whole and let go: while the mail server holds the retry, that page
+// is whole (its whole Content-Length, or its connection closed), and so are the cart badge, the
+// order form and the form's stamp asked by another visitor meanwhile; the mail goes once the
+// server goes on. The rows: Apache with mod_php and Debian's php.ini (output_buffering 4096), with
+// buffering off, with PHP's zlib compression, with mod_deflate (the browser asking for gzip each
+// time), PHP's built-in server with the machine's php.ini and with none, and nginx with PHP-FPM.
+// (The built-in server runs workers: with one process it serves nobody while any script runs.)
+TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinishedOnEveryHost) {
+  const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
+  SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
+  const QPair<QString, QString> bufferingOff{QStringLiteral("output_buffering"), QStringLiteral("0")};
+  const QPair<QString, QString> zlib{QStringLiteral("zlib.output_compression"), QStringLiteral("1")};
+  const struct {
+    HostSetup setup;
+    QList<QPair<QString, QString>> settings;
+    bool deflate = false;
+    bool machineIni = true;
+    bool gzip = false;  // the browser asks for a compressed answer
+  } cases[] = {
+      {{"Apache with mod_php and Debian's php.ini", Server::ApacheModPhp, "None"}, {}},
+      {{"Apache with mod_php, output buffering off", Server::ApacheModPhp, "None"}, {bufferingOff}},
+      {{"Apache with mod_php and zlib.output_compression", Server::ApacheModPhp, "None"}, {zlib}, false, true, true},
+      {{"Apache with mod_php and mod_deflate", Server::ApacheModPhp, "None"}, {bufferingOff}, true, true, true},
+      {{"Apache with mod_php and mod_deflate, buffering on", Server::ApacheModPhp, "None"}, {}, true, true, true},
+      {{"php -S with the machine's php.ini", Server::PhpBuiltIn, ""}, {}, false, true, true},
+      {{"php -S -n", Server::PhpBuiltIn, ""}, {}, false, false},
+      {{"nginx with PHP-FPM", Server::Nginx, ""}, {}, false, true, true},
+      {{"nginx with PHP-FPM and zlib.output_compression", Server::Nginx, ""}, {zlib}, false, true, true},
+  };
+  for (const auto& c : cases) SOLVANTO_REQUIRE_TOOL(Missing(c.setup).isEmpty(), Missing(c.setup));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup.name);
+    ServedFolder folder;
+    const QString box = folder.path() + QStringLiteral("/smtp"), pause = folder.path() + QStringLiteral("/pause"),
+                  refusing = folder.path() + QStringLiteral("/refusing");
+    QDir().mkpath(box);
+    QDir().mkpath(pause);
+    HelperServer smtp, paypal;
+    ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
+                                                            QStringLiteral("--refuse-file"), refusing, QStringLiteral("--pause-content"),
+                                                            QStringLiteral(" - paid\r\n"), pause}))
+        << smtp.Errors().toStdString();
+    ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
+        << paypal.Errors().toStdString();
+    claDynamicVariables& d = *Shop().Dyn();
+    d.Assign(Shop().KeyOf(u"UseSmtp"), true);
+    d.Assign(Shop().KeyOf(u"SmtpServer"), QStringLiteral("127.0.0.1:%1").arg(smtp.Port()));
+    d.Assign(Shop().KeyOf(u"SmtpUser"), QStringLiteral("shop"));
+    d.Assign(Shop().KeyOf(u"SmtpPassword"), QStringLiteral("pw"));
+    outFolder = folder.path() + QStringLiteral("/site");
+    ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
+    PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
+    ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+    OpenUp(outFolder);
+    GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
+    WebServer served(c.setup, outFolder);
+    served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+    served.PhpSettings = c.settings;
+    served.Deflate = c.deflate;
+    served.MachinePhpIni = c.machineIni;
+    QString why;
+    ASSERT_TRUE(served.Start(&why)) << why.toStdString();
+    // The pages that are watched ask for a compressed answer where the row says so.
+    PhpTestSite::Headers gzip;
+    if (c.gzip) gzip.append(qMakePair(QByteArray("Accept-Encoding"), QByteArray("gzip, deflate")));
+    const auto ask = [&](int visitor, const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
+                         const std::function<bool()>& giveUp = {}) {
+      return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(visitor), method, path, giveUp ? gzip : PhpTestSite::Headers{},
+                                    body, giveUp);
+    };
+    const auto quiet = [&] {
+      return WaitFor([&] { return !Read(outFolder + QStringLiteral("/support/saved/outside_waits.php")).contains("\"later|"); },
+                     kEventTurn, "the site's followers of its open matters");
+    };
+    const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
+    const QByteArray cart = R"({"TEA":1})";
+    const QByteArray stamp =
+        stampIn.match(QString::fromUtf8(ask(40, "POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}})).body)).captured(1).toUtf8();
+    const PhpTestSite::Response placed =
+        ask(40, "POST", "/support/store/checkout0.php",
+            UrlForm({{"action", "order"}, {"cart", cart}, {"firstname", "Ada"}, {"lastname", "Lovelace"}, {"street", "1 Main St"},
+                     {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
+                     {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
+    ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << served.PhpLog().toStdString();
+    const QByteArray order = placed.Header("Location").split('=').last();
+    {
+      QFile f(refusing);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("shop@example.com\n");
+    }
+    // The payment is taken; the owner's mail is refused and left to the site to try again.
+    const PhpTestSite::Response paid = ask(40, "GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
+    EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+    ASSERT_TRUE(quiet());
+    QFile::remove(refusing);
+    const auto held = [&] { return QFile::exists(pause + QStringLiteral("/paused")); };
+    // The retry's conversation ends at the server: let go by the test, or given up by the script.
+    const auto resumed = [&] {
+      return QFile::exists(pause + QStringLiteral("/resumed")) || QFile::exists(pause + QStringLiteral("/left"));
+    };
+    // Each request runs on a thread of its own and gives up only once the retry's conversation at
+    // the server has ended: a page that is whole before that was not held by the retry.
+    struct Asked {
+      const char* what;
+      std::function<PhpTestSite::Response()> ask;
+      PhpTestSite::Response response;
+      std::atomic<bool> done{false};
+      std::thread thread;
+    };
+    const auto start = [&](Asked& a) {
+      a.thread = std::thread([&a] {
+        a.response = a.ask();
+        a.done = true;
+      });
+    };
+    Asked quote{"the cart's quote whose request retries the mail",
+                [&] { return ask(41, "POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}), resumed); }};
+    Asked badge{"another visitor's cart badge",
+                [&] { return ask(42, "POST", "/support/store/badge0.php", UrlForm({{"cart", R"({"TEA":2})"}}), resumed); }};
+    Asked orderForm{"another visitor's order form",
+                    [&] { return ask(43, "POST", "/support/store/checkout0.php", UrlForm({{"cart", cart}}), resumed); }};
+    Asked formStamp{"another visitor's form stamp", [&] { return ask(44, "GET", FormScript() + "?stamp=1", {}, resumed); }};
+    start(quote);
+    EXPECT_WAIT_FOR(held(), kEventTurn, "the retry of the owner's mail at the server");
+    EXPECT_WAIT_FOR(quote.done.load(), kEventTurn, "the quote's page while the mail server holds its request's retry");
+    for (Asked* a : {&badge, &orderForm, &formStamp}) start(*a);
+    for (Asked* a : {&badge, &orderForm, &formStamp})
+      EXPECT_WAIT_FOR(a->done.load(), kEventTurn, std::string(a->what) + " while the mail server holds the retry");
+    EXPECT_TRUE(held());
+    EXPECT_FALSE(resumed()) << "the retry's conversation ended before the pages came";
+    ASSERT_TRUE(QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly));
+    for (Asked* a : {&quote, &badge, &orderForm, &formStamp}) {
+      a->thread.join();
+      EXPECT_FALSE(a->response.abandoned) << a->what << " waited on the owner's mail";
+      EXPECT_EQ(a->response.status, 200) << a->what << ": " << a->response.body.toStdString();
+    }
+    // Where the host compresses after the page is let go (PHP-FPM's own end), the page comes
+    // compressed and whole; elsewhere it comes as it is.
+    for (Asked* a : {&quote, &badge, &orderForm, &formStamp})
+      if (a->response.Header("Content-Encoding") == "gzip") EXPECT_TRUE(a->response.body.startsWith("\x1f\x8b")) << a->what;
+    if (quote.response.Header("Content-Encoding").isEmpty()) {
+      EXPECT_TRUE(QJsonDocument::fromJson(quote.response.body).object().contains(QStringLiteral("total"))) << quote.response.body.toStdString();
+      EXPECT_EQ(QJsonDocument::fromJson(badge.response.body).object().value(QStringLiteral("count")).toInt(), 2)
+          << badge.response.body.toStdString();
+      EXPECT_TRUE(orderForm.response.body.contains("svStamp")) << orderForm.response.body.left(400).toStdString();
+      EXPECT_FALSE(formStamp.response.body.trimmed().isEmpty());
+    }
+    const auto paidMails = [&] {
+      int n = 0;
+      for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+        n += int(Read(box + u'/' + file).count(" - paid\r\n"));
+      return n;
+    };
+    EXPECT_WAIT_FOR(paidMails() == 1, kEventTurn, "the owner's mail once the server goes on");
+    EXPECT_TRUE(quiet());
+    EXPECT_EQ(paidMails(), 1);
+    EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
+  }
+}
+
+// A host whose own output handler the site cannot measure (one a prepended file starts around
+// every script, as some hosts do) cannot finish a page before the request ends: there the site
+// follows no matter in the visitor's request. The page comes whole at once, the owner's mail server
+// is not asked, and the matter stays open for a request that can finish its page first.
+TEST_F(OutsideServicesOnAHost, AHostThatCannotFinishAPageFirstFollowsNoMatterInIt) {
+  const HostSetup setup{"php -S with a host's own output handler", Server::PhpBuiltIn, ""};
   SOLVANTO_REQUIRE_TOOL(Missing(setup).isEmpty(), Missing(setup));
   const bool aiosmtpd = QProcess::execute(Python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
   SOLVANTO_REQUIRE_TOOL(aiosmtpd, QStringLiteral("python3-aiosmtpd is not installed"));
   ServedFolder folder;
-  const QString box = folder.path() + QStringLiteral("/smtp"), pause = folder.path() + QStringLiteral("/pause"),
-                refusing = folder.path() + QStringLiteral("/refusing");
+  const QString box = folder.path() + QStringLiteral("/smtp"), refusing = folder.path() + QStringLiteral("/refusing");
   QDir().mkpath(box);
-  QDir().mkpath(pause);
   HelperServer smtp, paypal;
-  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"), {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"),
-                                                          QStringLiteral("--refuse-file"), refusing, QStringLiteral("--pause-content"),
-                                                          QStringLiteral(" - paid\r\n"), pause}))
+  ASSERT_TRUE(smtp.Start(QStringLiteral("smtp_sink.py"),
+                         {QStringLiteral("0"), box, QStringLiteral("shop"), QStringLiteral("pw"), QStringLiteral("--refuse-file"), refusing}))
       << smtp.Errors().toStdString();
   ASSERT_TRUE(paypal.Start(QStringLiteral("paypal_stub.py"), {QStringLiteral("0"), folder.path() + QStringLiteral("/paypal.log")}))
       << paypal.Errors().toStdString();
@@ -369,22 +529,21 @@ TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinished) {
   ASSERT_TRUE(Build()) << host.reports.join(u'\n').toStdString();
   PhpTestSite::WriteLimitsOver(outFolder, "<?php return array('minSeconds' => 0, 'paypalReturns' => 1000, 'matterRetrySeconds' => 0);");
   ASSERT_TRUE(QDir().mkpath(outFolder + QStringLiteral("/support/saved")));
+  const QString prepend = folder.path() + QStringLiteral("/prepend.php");
+  {
+    QFile f(prepend);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?php ob_start(function ($bytes) { return $bytes; });\n");
+  }
   OpenUp(outFolder);
   GiveToWorkers(outFolder + QStringLiteral("/support/saved"), true);
   WebServer served(setup, outFolder);
   served.Environment = {{QStringLiteral("SOLVANTO_PAYPAL_API"), QStringLiteral("http://127.0.0.1:%1").arg(paypal.Port())}};
+  served.PhpSettings = {{QStringLiteral("auto_prepend_file"), prepend}};
   QString why;
   ASSERT_TRUE(served.Start(&why)) << why.toStdString();
-  const auto ask = [&](const QByteArray& method, const QByteArray& path, const QByteArray& body = {},
-                       const std::function<bool()>& giveUp = {}) {
-    return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(40), method, path, {}, body, giveUp);
-  };
-  const auto quiet = [&] {
-    return WaitFor([&] { return !Read(outFolder + QStringLiteral("/support/saved/outside_waits.php")).contains("\"later|"); },
-                   kEventTurn, "the site's followers of its open matters");
-  };
-  const auto quote = [&](const std::function<bool()>& giveUp) {
-    return ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}), giveUp);
+  const auto ask = [&](const QByteArray& method, const QByteArray& path, const QByteArray& body = {}) {
+    return PhpTestSite::RequestTo(served.Port(), PhpTestSite::Visitor(40), method, path, {}, body);
   };
   const QRegularExpression stampIn(QStringLiteral("name=\"svStamp\" value=\"([0-9]+-[0-9a-f]{16}-[0-9a-f]{64})\""));
   const QByteArray cart = R"({"TEA":1})";
@@ -396,35 +555,27 @@ TEST_F(OutsideServicesOnAHost, AnOwnersMailRetryRunsAfterThePageIsFinished) {
                    {"zip", "12345"}, {"city", "Berlin"}, {"country", "0"}, {"payment", "1"}, {"mail", "ada@example.org"},
                    {"mail2", "ada@example.org"}, {"conditions", "1"}, {"conditions2", "1"}, {"svStamp", stamp}}));
   ASSERT_EQ(placed.status, 303) << placed.body.toStdString() << served.PhpLog().toStdString();
-  const QByteArray order = placed.Header("Location").split('=').last();
   {
     QFile f(refusing);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("shop@example.com\n");
   }
-  const PhpTestSite::Response paid = ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + order);
-  EXPECT_TRUE(paid.body.contains("The shop could not be told of your payment yet")) << paid.body.toStdString();
-  ASSERT_TRUE(quiet());
-  QFile::remove(refusing);
-  const auto held = [&] { return QFile::exists(pause + QStringLiteral("/paused")); };
-  const auto resumed = [&] { return QFile::exists(pause + QStringLiteral("/resumed")); };
-  const PhpTestSite::Response first = quote(held);
-  EXPECT_FALSE(first.abandoned) << "the page waited on the owner's mail";
-  EXPECT_EQ(first.status, 200) << first.body.toStdString();
-  ASSERT_WAIT_FOR(held(), kEventTurn, "the retry of the owner's mail at the server");
-  const PhpTestSite::Response other = quote(resumed);
-  EXPECT_FALSE(other.abandoned) << "the page waited on the owner's mail";
-  EXPECT_EQ(other.status, 200) << other.body.toStdString();
-  EXPECT_FALSE(resumed());
-  ASSERT_TRUE(QFile(pause + QStringLiteral("/go")).open(QIODevice::WriteOnly));
-  const auto paidMails = [&] {
-    int n = 0;
-    for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
-      n += int(Read(box + u'/' + file).count(" - paid\r\n"));
-    return n;
-  };
-  EXPECT_WAIT_FOR(paidMails() == 1, kEventTurn, "the owner's mail once the server goes on");
-  EXPECT_TRUE(quiet());
-  EXPECT_EQ(paidMails(), 1);
+  // The return's own try of the owner's mail is refused: the mail is left to the site's matters.
+  const PhpTestSite::Response paid =
+      ask("GET", "/support/store/checkout0.php?action=paypalReturn&token=" + placed.Header("Location").split('=').last());
+  EXPECT_EQ(paid.status, 200) << paid.body.toStdString();
+  const auto refusals = [&] { return int(Read(box + QStringLiteral("/refused.log")).count("refused ")); };
+  const int refusedBefore = refusals();
+  EXPECT_GT(refusedBefore, 0);
+  // Requests whose page the host cannot finish first try none of it.
+  for (int n = 0; n < 3; ++n) {
+    const PhpTestSite::Response quote = ask("POST", "/support/store/checkout0.php", UrlForm({{"action", "quote"}, {"cart", R"({"TEA":3})"}}));
+    EXPECT_EQ(quote.status, 200) << quote.body.toStdString();
+    EXPECT_TRUE(QJsonDocument::fromJson(quote.body).object().contains(QStringLiteral("total"))) << quote.body.toStdString();
+  }
+  EXPECT_EQ(refusals(), refusedBefore) << "a request whose page could not be finished first tried the owner's mail";
+  for (const QString& file : QDir(box).entryList({QStringLiteral("*.eml")}, QDir::Files))
+    EXPECT_FALSE(Read(box + u'/' + file).contains(" - paid\r\n")) << "the owner's mail went in a request that could not finish first";
+  EXPECT_TRUE(Read(outFolder + QStringLiteral("/support/saved/shop0_matters.php")).contains("\"m")) << "the owner's mail is no open matter";
   EXPECT_TRUE(served.PhpLog().isEmpty()) << served.PhpLog().toStdString();
 }

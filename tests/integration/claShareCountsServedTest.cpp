@@ -420,10 +420,11 @@ TEST_F(ShareCountsServed, AMissEndsWithinItsBoundHoweverSlowTheNetworks) {
 // pages at once, on nginx with four PHP-FPM workers, as a host runs them: every count request is
 // answered within the bound of a lookup (5 s here, and the margin its claim is held past it), a
 // refusal says truly when to try again, no more lookups ask at once than the site allows, and the
-// guestbook page is served within half that bound all along.
+// guestbook page is served within half that bound all along. The network that dribbles is met on
+// Apache with mod_php and Debian's php.ini too.
 TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBound) {
-  const HostSetup host{"nginx with PHP-FPM", Server::Nginx, ""};
-  SOLVANTO_REQUIRE_TOOL(Missing(host).isEmpty(), Missing(host));
+  const HostSetup hosts[] = {{"nginx with PHP-FPM", Server::Nginx, ""}, {"Apache with mod_php", Server::ApacheModPhp, "None"}};
+  for (const HostSetup& host : hosts) SOLVANTO_REQUIRE_TOOL(Missing(host).isEmpty(), Missing(host));
   Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
   constexpr int kBound = 5, kMargin = 2, kAtOnce = 2;
   claProject project;
@@ -446,7 +447,10 @@ TEST(ShareCountsOnAHost, NetworksThatDribbleStallOrRefuseHoldNoRequestPastItsBou
       {"no answer at all", {QStringLiteral("stall")}},
       {"the connection refused", {}},
   };
+  for (const HostSetup& host : hosts)
   for (const auto& c : cases) {
+    if (host.server != Server::Nginx && c.arguments.value(0) != u"dribble") continue;
+    SCOPED_TRACE(host.name);
     SCOPED_TRACE(c.name);
     ServedFolder folder;
     const QString root = folder.path() + QStringLiteral("/site");

@@ -9,6 +9,7 @@ error_reporting(E_ALL);
 ini_set('display_errors', '0');
 require_once dirname(__DIR__) . '/serverKit/store.php';
 require_once dirname(__DIR__) . '/serverKit/mail.php';
+require_once dirname(__DIR__) . '/serverKit/later.php';
 
 $svb = array(
   'name' => 'Notes & "News" <of> it\'s',
@@ -427,8 +428,7 @@ function svb_handle_post() {
     }
     if ($gate === 'site') {
       $window = sv_admit_refusal('comment', $gate, $wait, strlen($name) + strlen($email) + strlen($text));
-      svb_tell_owner('blogComments', sv_text('BlogOwnerNoMoreCommentsSubject'),
-          sv_text('BlogOwnerNoMoreComments', sv_limit('siteBlogComments'), sv_limit('siteBlogCommentsDay')) . "\n");
+      svb_tell_owner('blogComments');
       $fail(503, sv_text('BlogNoMoreComments', sv_window_within($window), sv_retry_after($wait)));
     }
     if ($gate === 'store') $fail(503, sv_text('CannotStore'));
@@ -457,8 +457,7 @@ function svb_handle_post() {
     if ($result !== true) sv_admit_undo('comment', strlen($name) + strlen($email) + strlen($text));
     if ($result === 'missing') $fail(404, sv_text('BlogEntryGone'));
     if ($result === 'entryFull' || $result === 'full') {
-      svb_tell_owner('blogFull', sv_text('BlogOwnerFullSubject'),
-          sv_text('BlogOwnerFull', SVB_MAX_COMMENTS, sv_limit('blogCommentBytes')) . "\n");
+      svb_tell_owner('blogFull');
       // Which room is full: this entry's count of comments, or the bytes the blog keeps for all
       // comments; neither frees by itself, only when the owner deletes comments.
       $fail(507, $result === 'entryFull' ? sv_text('BlogEntryFull', (string)SVB_MAX_COMMENTS) : sv_text('BlogCommentsFull'));
@@ -618,21 +617,64 @@ function svb_handle_post() {
   header('Location: ' . $back, true, 303);
   exit;
 }
-// Tells the owner once a day for each condition, by mail from the blog's sender address where it
-// has one, else in the server's PHP error log.
-function svb_tell_owner($kind, $subject, $text) {
+// Tells the owner once a day of each condition (`kind`: 'blogComments', the site's comments are
+// used up; 'blogFull', no room for comments), by mail from the blog's sender address where it has
+// one, else in the server's PHP error log. The mail is one of the blog's open matters, followed
+// after the page by the blog's requests, each try on its own back-off: however the owner's mail
+// server behaves, the visitor who met the condition waits for none of it.
+function svb_tell_owner($kind) {
   global $svb;
-  sv_tell_owner_once($kind . '_' . $svb['source'], function () use ($subject, $text) {
-    global $svb;
-    if (!sv_is_address($svb['sender'])) return sv_log_to_owner($subject . ': ' . $text);
-    $headers = 'From: ' . $svb['sender'] . "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
-    $body = str_replace("\n", "\r\n", $text);
-    $subject = sv_header_text($subject);
-    return $svb['smtpServer'] !== ''
-      ? sv_smtp_send($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $svb['sender'],
-                     'To: ' . $svb['sender'] . "\r\nSubject: " . $subject . "\r\n" . $headers, $body)
-      : @mail($svb['sender'], $subject, $body, $headers);
+  if (svb_told_today($kind)) return;
+  if (!sv_is_address($svb['sender'])) {
+    sv_tell_owner_once_now(svb_told_key($kind), function () use ($kind) {
+      $notice = svb_notice($kind);
+      return $notice !== null && sv_log_to_owner($notice[0] . ': ' . $notice[1]);
+    });
+    return;
+  }
+  sv_matter_open(svb_matters(), $kind);
+}
+function svb_matters() {
+  return svb_store_name() . '_matters';
+}
+function svb_told_key($kind) {
+  global $svb;
+  return $kind . '_' . $svb['source'];
+}
+function svb_told_today($kind) {
+  $told = sv_read('owner_told', array());
+  $at = isset($told[svb_told_key($kind)]) ? $told[svb_told_key($kind)] : null;
+  return is_int($at) && $at > time() - 86400 && $at <= time();
+}
+// The subject and text of the owner's notice `kind`, or null for none the blog knows.
+function svb_notice($kind) {
+  if ($kind === 'blogComments')
+    return array(sv_text('BlogOwnerNoMoreCommentsSubject'),
+                 sv_text('BlogOwnerNoMoreComments', sv_limit('siteBlogComments'), sv_limit('siteBlogCommentsDay')) . "\n");
+  if ($kind === 'blogFull')
+    return array(sv_text('BlogOwnerFullSubject'), sv_text('BlogOwnerFull', SVB_MAX_COMMENTS, sv_limit('blogCommentBytes')) . "\n");
+  return null;
+}
+// Tries the blog's open matter `kind` (sv_matters_follow): its notice goes, once a day.
+function svb_matter_run($kind, $entry) {
+  global $svb;
+  $notice = svb_notice($kind);
+  if ($notice === null || svb_told_today($kind)) return 'done';
+  list($subject, $text) = $notice;
+  $headers = 'From: ' . $svb['sender'] . "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit";
+  $body = str_replace("\n", "\r\n", $text);
+  $subject = sv_header_text($subject);
+  $sent = $svb['smtpServer'] !== ''
+    ? sv_smtp_send($svb['smtpServer'], $svb['smtpUser'], $svb['smtpPassword'], $svb['sender'], $svb['sender'],
+                   'To: ' . $svb['sender'] . "\r\nSubject: " . $subject . "\r\n" . $headers, $body)
+    : @mail($svb['sender'], $subject, $body, $headers);
+  if (!$sent) return 'again';
+  $key = svb_told_key($kind);
+  sv_update('owner_told', array(), function (&$data) use ($key) {
+    $data[$key] = time();
+    return true;
   });
+  return 'done';
 }
 // Whether the blog may keep $data after a change of `part`: the owner's entries and the visitors'
 // comments each have their own room, so that comments never fill the owner's. A change is
@@ -734,6 +776,12 @@ function svb_render() {
 }
 
 $svbDirect = isset($_SERVER['SCRIPT_FILENAME']) && realpath((string)$_SERVER['SCRIPT_FILENAME']) === __FILE__;
+// Every request made to the blog itself follows its open matters once its page is answered (a
+// page that includes the blog is the page's own, and is left as it is).
+if ($svbDirect) {
+  sv_answer_begin();
+  sv_after_answer(sv_matters_follower(svb_matters(), 'svb_matter_run'));
+}
 if (!$svbDirect) {
   svb_render();
 } elseif (isset($_SERVER['REQUEST_METHOD']) && $_SERVER['REQUEST_METHOD'] === 'POST') {
