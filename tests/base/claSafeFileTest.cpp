@@ -101,7 +101,21 @@ TEST(SafeFile, ACommitReplacesOnlyTheFileItsWriterRead) {
   const Case cases[] = {
       {"nobody else", "old", [](const QString&) {}, Committed::Replaced, "mine"},
       {"renamed over", "old", renamedOver, Committed::Changed, "theirs"},
-      {"written in place, same size", "old", [](const QString& target) { Put(target, "OLD"); }, Committed::Changed, "OLD"},
+      {"written in place, same size", "old",
+       [](const QString& target) {
+         // In a later tick of the file system's clock: a write within the tick of the one read
+         // leaves no trace in the identity, and nothing but the bytes would tell it.
+         const claFileIdentity read = claFileIdentity::Of(target);
+         const QString tick = target + QStringLiteral(".tick");
+         for (;;) {
+           Put(tick, "t");
+           const claFileIdentity now = claFileIdentity::Of(tick);
+           if (now.changeSeconds != read.changeSeconds || now.changeNanoseconds != read.changeNanoseconds) break;
+         }
+         ASSERT_TRUE(QFile::remove(tick));
+         Put(target, "OLD");
+       },
+       Committed::Changed, "OLD"},
       {"the same bytes copied back", "old",
        [](const QString& target) {
          ASSERT_TRUE(QFile::remove(target));
