@@ -39,6 +39,7 @@ packages=(
   # A rebuild onto exFAT, whose times prove nothing, is tested on a loop image: made by exfatprogs,
   # mounted by the kernel or, where it has no exFAT, through FUSE.
   exfatprogs exfat-fuse
+  acl attr bindfs
   # sitemap.xml is checked against the Sitemaps schema; hugo and ImageMagick are the export
   # benchmarks' references.
   libxml2-utils hugo imagemagick

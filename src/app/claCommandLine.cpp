@@ -8,6 +8,7 @@
 #include "claDynamicVariables.h"
 #include "claException.h"
 #include "claExportTarget.h"
+#include "claGraphics.h"
 #include "claFileOpenThread.h"
 #include "claLeftToExit.h"
 #include "claOutOfMemory.h"
@@ -34,6 +35,7 @@
 #include <QSocketNotifier>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -420,6 +422,17 @@ Result RunJob(const QString& caption, claPerformProgress& progress, const std::f
 std::unique_ptr<claProject> OpenProject(const QString& file) {
   if (const QString refusal = claProjectFile::OpenRefusal(file); !refusal.isEmpty()) {
     Print(refusal);
+    return nullptr;
+  }
+  // Qt reads the font configuration at the first question to its font database, in thousands of
+  // small allocations, and crashes at the first one refused. Asked after the project took its
+  // memory, under a cap on the address space, a thread's arena that cannot get another heap gives
+  // each of them a page of its own, and the room the font code is entered with runs out within the
+  // reading. Read now, while the process is small; without room even now the run ends in words.
+  try {
+    claGraphics::Fonts([] { QFontDatabase::families(); });
+  } catch (const std::bad_alloc&) {
+    Print(claOutOfMemory::NoMemoryText());
     return nullptr;
   }
   std::unique_ptr<claProject> project = claProjectFile::Open(QFileInfo(file).absoluteFilePath(), false);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,7 +95,7 @@ bool claSafeFile::Open(QString* error) {
   return false;
 }
 
-bool claSafeFile::Commit(QString* error) {
+bool claSafeFile::Prepare(QString* error) {
   if (!mFile || mTemporary.isEmpty()) {
     Fail(error, QStringLiteral("The file was not opened."));
     return false;
@@ -103,23 +104,110 @@ bool claSafeFile::Commit(QString* error) {
   if (ok) {
     struct stat st {};
     if (::stat(QFile::encodeName(mTarget).constData(), &st) == 0) ::fchmod(mFile->handle(), st.st_mode & 07777);
+    if (::fstat(mFile->handle(), &st) == 0) {
+      mDevice = quint64(st.st_dev);
+      mInode = quint64(st.st_ino);
+    }
   }
   mFile->close();
   if (ok && mFile->error() != QFileDevice::NoError) {
     Fail(error, mFile->errorString());
     ok = false;
   }
-  if (ok) ok = RenameOver(mTemporary, mTarget, error);
-  if (!ok) {
+  return ok;
+}
+
+claFileIdentity claSafeFile::Written() const {
+  const claFileIdentity now = claFileIdentity::Of(mTarget);
+  return now.device == mDevice && now.inode == mInode && mInode != 0 ? now : claFileIdentity{};
+}
+
+void claSafeFile::Done() {
+  QMutexLocker lock(&gWritingMutex);
+  gWriting.remove(mTemporary);
+  mDone = true;
+}
+
+bool claSafeFile::Commit(QString* error) {
+  if (!Prepare(error) || !RenameOver(mTemporary, mTarget, error)) {
     Cancel();
     return false;
   }
-  {
-    QMutexLocker lock(&gWritingMutex);
-    gWriting.remove(mTemporary);
-  }
-  mDone = true;
+  Done();
   return true;
+}
+
+claSafeFile::Committed claSafeFile::CommitReplacing(const claFileIdentity& replaces, QString* error) {
+  if (!Prepare(error)) {
+    Cancel();
+    return Committed::Failed;
+  }
+  const QByteArray from = QFile::encodeName(mTemporary);
+  const QByteArray to = QFile::encodeName(mTarget);
+  const QString folder = QFileInfo(mTarget).absolutePath();
+  const auto failed = [&](int code) {
+    Fail(error, SystemError(code));
+    Cancel();
+    return Committed::Failed;
+  };
+  // The bytes stay whole under the temporary's name; from now on they are a leftover like any other.
+  const auto changed = [&] {
+    Done();
+    mKept = mTemporary;
+    return Committed::Changed;
+  };
+  const auto replaced = [&] {
+    Done();
+    return SyncFolder(folder, error) ? Committed::Replaced : Committed::Failed;
+  };
+
+  // The file as it stands before it is judged: the one taken out by the exchange must be this one.
+  struct stat before {};
+  const bool there = ::lstat(to.constData(), &before) == 0;
+  if (!there && errno != ENOENT) return failed(errno);
+  if (claFileIdentity::Compare(replaces, mTarget) == claFileIdentity::Compared::Changed) return changed();
+  if (!there) {
+    // Nothing to replace: a file that another writer puts there meanwhile is never replaced.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return replaced();
+    if (errno == EEXIST) return changed();
+    if (errno != EINVAL && errno != ENOSYS) return failed(errno);
+  } else if (S_ISREG(before.st_mode)) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+      // The exchange gave the file taken out a new change time; its inode, size and modification
+      // time are what it had when it was judged, unless another writer came between.
+      struct stat out {};
+      const bool same = ::lstat(from.constData(), &out) == 0 && S_ISREG(out.st_mode) && out.st_dev == before.st_dev &&
+                        out.st_ino == before.st_ino && out.st_size == before.st_size &&
+                        out.st_mtim.tv_sec == before.st_mtim.tv_sec && out.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+      if (same) {
+        ::unlink(from.constData());
+        return replaced();
+      }
+      if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) {
+        // The bytes written stand at the target and the other writer's file under the temporary's
+        // name: neither may go, and the user must learn where theirs is.
+        const int code = errno;
+        Done();
+        SyncFolder(folder);
+        Fail(error, QStringLiteral("Another program replaced the file while it was saved; its file is kept as %1 (%2).")
+                        .arg(QDir::toNativeSeparators(mTemporary), SystemError(code)));
+        return Committed::Failed;
+      }
+      SyncFolder(folder);
+      return changed();
+    }
+    if (errno != EINVAL && errno != ENOSYS) return failed(errno);
+  }
+  // A file system that exchanges no names (some FUSE and network ones say EINVAL): the look just
+  // above, the moment before the rename, is the last one there is.
+  QString why;
+  if (!RenameOver(mTemporary, mTarget, &why)) {
+    Fail(error, why);
+    Cancel();
+    return Committed::Failed;
+  }
+  Done();
+  return Committed::Replaced;
 }
 
 void claSafeFile::Cancel() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claFileIdentity.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -32,6 +34,19 @@ class claSafeFile {
   // Syncs, gives the temporary the target's permissions, renames it over the target and syncs the
   // folder. False with the reason; the temporary is gone then and the target as it was.
   bool Commit(QString* error = nullptr);
+  enum class Committed { Replaced, Failed, Changed };
+  // Commit, replacing only the file `replaces` describes (claFileIdentity::Compare: that file, or
+  // none at all), judged at the rename itself: the temporary and the target are exchanged in one
+  // step and the file taken out is looked at; one that is not the file just judged (another
+  // writer's rename or write came between) is exchanged back, so that it stands again, and the
+  // commit ends Changed. Changed keeps the temporary whole (Kept) beside the other writer's file;
+  // the next save of the same target removes it as any leftover of this process. Failed as Commit.
+  Committed CommitReplacing(const claFileIdentity& replaces, QString* error = nullptr);
+  // The identity of the file a commit put in place, while it still stands there; unknown when
+  // another file took its place since.
+  claFileIdentity Written() const;
+  // The temporary a commit that ended Changed left with the bytes; empty otherwise.
+  const QString& Kept() const { return mKept; }
   // Drops the temporary; the target stays as it was.
   void Cancel();
   // The file a commit replaces (a link's target resolved).
@@ -72,8 +87,15 @@ class claSafeFile {
                                 const std::function<void(const QString&)>& settle = {});
 
  private:
+  // Syncs the temporary, gives it the target's permissions and closes it.
+  bool Prepare(QString* error);
+  // The temporary is this write's no more (renamed, or left as it is).
+  void Done();
+
   QString mTarget;
   QString mTemporary;
+  QString mKept;
+  quint64 mDevice = 0, mInode = 0;  // of the temporary, learnt when it was synced
   std::unique_ptr<QFile> mFile;
   bool mDone = false;
 };

@@ -37,7 +37,21 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
     request.snapshot->WriteOut(stream, &digest);
     stream.Flush();
     request.snapshot.reset();
-    if (!file.Commit(&result.reason)) throw claIOException(result.reason);
+    if (request.overwrite) {
+      if (!file.Commit(&result.reason)) throw claIOException(result.reason);
+    } else {
+      // Judged again at the rename itself: another writer may have come while the bytes were written.
+      switch (file.CommitReplacing(request.expected, &result.reason)) {
+        case claSafeFile::Committed::Replaced:
+          break;
+        case claSafeFile::Committed::Failed:
+          throw claIOException(result.reason);
+        case claSafeFile::Committed::Changed:
+          result.end = End::ChangedOnDisk;
+          result.kept = file.Kept();
+          return result;
+      }
+    }
   } catch (const claFileSystemException& e) {
     file.Cancel();
     result.reason = e.Reason();
@@ -49,9 +63,10 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
   }
   request.snapshot.reset();
   result.end = End::Saved;
-  // The bytes are the ones written: their digest was taken on the way.
-  result.written = claFileIdentity::Of(file.Target());
-  result.written.digest = digest.result();
+  // The bytes are the ones written: their digest was taken on the way. Another writer's file that
+  // took the place since is no file of this document's (an unknown record).
+  result.written = file.Written();
+  if (result.written.Known()) result.written.digest = digest.result();
   return result;
 }
 

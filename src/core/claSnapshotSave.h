@@ -13,10 +13,12 @@ class claRecordSnapshot;
 // One save of a document's snapshot (claProjectFile::Snapshot) to its file, on a thread of its
 // own, so that the window answers while the bytes go to the disk. The file is written aside and
 // renamed over the old one when whole (claSafeFile): a kill at any moment leaves the old file or
-// the new one. Before anything is written the file on disk is compared with the one the document
-// read or last wrote (`expected`): another writer's file is never replaced unless the request
-// says so (ChangedOnDisk ends the save, nothing written). A save ends with the written file's
-// identity and digest, for the next save's comparison.
+// the new one. The file on disk is compared with the one the document read or last wrote
+// (`expected`) before anything is written and again at the rename itself (claSafeFile::
+// CommitReplacing): another writer's file is never replaced unless the request says so.
+// ChangedOnDisk ends the save with the other writer's file in place; found at the rename, the
+// bytes written are kept whole beside it (`kept`). A save ends with the written file's identity
+// and digest, for the next save's comparison.
 //
 // Made, started and ended on the main thread; the worker touches only the snapshot and the file.
 // Finished is emitted on the main thread once the worker is done; Wait blocks until then.
@@ -35,6 +37,7 @@ class claSnapshotSave : public QObject {
     End end = End::Failed;
     QString reason;            // Failed: the system's reason
     claFileIdentity written;   // Saved: the new file
+    QString kept;              // ChangedOnDisk at the rename: the file that holds the bytes written
   };
 
   explicit claSnapshotSave(Request request, QObject* parent = nullptr);

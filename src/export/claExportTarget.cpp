@@ -368,7 +368,7 @@ struct Stamp {
     const Handle fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat status {};
     if (!fd.Open() || ::fstat(fd.Fd(), &status) != 0 || !S_ISREG(status.st_mode)) return stamp;
-    stamp.identity = claHeldByTarget::Identity::Of(status);
+    stamp.identity = claHeldByTarget::Identity::Of(fd.Fd());
     stamp.identity.digest = claHeldByTarget::Digest(fd.Fd());
     stamp.recorded = !stamp.identity.digest.isEmpty();
     return stamp;
@@ -615,7 +615,8 @@ bool SameBytes(const At& a, const At& b) {
     return false;
   const Handle one(::openat(a.folder.Fd(), a.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   const Handle two(::openat(b.folder.Fd(), b.name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!one.Open() || !two.Open()) return false;
+  // A reader meets the owner and the access attributes too (claHeldByTarget's "the same file").
+  if (!one.Open() || !two.Open() || !claHeldByTarget::SameAccess(one.Fd(), two.Fd())) return false;
   // Read whole, each side in full pieces: a short read is not a difference.
   const auto fill = [](int fd, char* into, size_t size) {
     size_t got = 0;
@@ -1337,7 +1338,12 @@ bool claExportTarget::Install() {
     const At built = Place(stagingFd.Fd(), rel, false);
     Stamp stamp = built.Open() ? Stamp::Of(built.folder.Fd(), built.name) : Stamp{};
     if (!stamp.recorded) return fail(rel);
-    if (!oneDevice) stamp.identity.inode = 0;
+    // A copy gets the group and access attributes of its new place too.
+    if (!oneDevice) {
+      stamp.identity.inode = 0;
+      stamp.identity.group = -1;
+      stamp.identity.accessKnown = false;
+    }
     stamps.insert(rel, stamp);
     if (SameBytes(built, Place(targetFd.Fd(), rel, false))) same.insert(rel);
   }

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -72,10 +73,11 @@ bool ReadMatches(int fd, qint64 size, Matches&& matches) {
 
 // Compares the target's file `rel` with what `matches` expects of `size` bytes: the identity of a
 // regular file that holds them and that nothing changed while it was read, or none.
-// A file whose mode is not `mode` is not the build's: the build writes it anew with its own.
+// A file whose mode is not `mode`, or whose owner, group or access attributes are not those of
+// `writes`, is not the build's: the build writes it anew with its own.
 template <class Matches>
 std::optional<claHeldByTarget::Identity> Compare(int targetFd, const QString& rel, qint64 size, quint32 mode,
-                                                 Matches&& matches) {
+                                                 const claHeldByTarget::Identity& writes, Matches&& matches) {
   if (targetFd < 0) return std::nullopt;
   const int fd = OpenBeneath(targetFd, QFile::encodeName(rel), O_RDONLY | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
@@ -87,11 +89,15 @@ std::optional<claHeldByTarget::Identity> Compare(int targetFd, const QString& re
     return true;
   };
   struct stat before {}, after {};
+  QByteArray access;
   if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && qint64(before.st_size) == size &&
-      (quint32(before.st_mode) & 07777) == mode &&
+      (quint32(before.st_mode) & 07777) == mode && qint64(before.st_uid) == writes.owner &&
+      qint64(before.st_gid) == writes.group && writes.accessKnown && claHeldByTarget::AccessOf(fd, &access) && access == writes.access &&
       ReadMatches(fd, size, digesting) && ::fstat(fd, &after) == 0 && IdentityOf(before) == IdentityOf(after)) {
     found = IdentityOf(after);
     found->digest = digest.result().toHex();
+    found->access = access;
+    found->accessKnown = true;
   }
   ::close(fd);
   return found;
@@ -123,6 +129,9 @@ claHeldByTarget::claHeldByTarget(const QString& staging, const QString& target)
   // What a file the build writes gets on this file system, learnt from one: a file system without
   // modes of its own (exFAT, FAT) gives every file the mode of its mount.
   mDefaultMode = BuildMode();
+  mWrites.owner = qint64(::geteuid());
+  mWrites.group = qint64(::getegid());
+  mWrites.accessKnown = true;
   if (mStagingFd >= 0) {
     // A file of no name where the file system has them: nothing to remove after.
     const QByteArray probe = ".solvanto-mode-" + QByteArray::number(qint64(::getpid()));
@@ -131,7 +140,15 @@ claHeldByTarget::claHeldByTarget(const QString& staging, const QString& target)
     if (named) fd = ::openat(mStagingFd, probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       struct stat st {};
-      if (::fstat(fd, &st) == 0) mDefaultMode = quint32(st.st_mode) & 07777;
+      if (::fstat(fd, &st) == 0) {
+        mDefaultMode = quint32(st.st_mode) & 07777;
+        // The group too: a folder's setgid bit, or a mount's, gives a new file the folder's group.
+        mWrites.owner = qint64(st.st_uid);
+        mWrites.group = qint64(st.st_gid);
+      }
+      // The access list a new file inherits from the folder's default one, the label a security
+      // module gives it: what every file the build writes gets.
+      mWrites.accessKnown = AccessOf(fd, &mWrites.access);
       const quint32 other = mDefaultMode ^ 0100;
       mModesKept = ::fchmod(fd, mode_t(other)) == 0 && ::fstat(fd, &st) == 0 && (quint32(st.st_mode) & 07777) == other;
       ::close(fd);
@@ -230,7 +247,7 @@ bool claHeldByTarget::Holds(const QString& path, const std::vector<QByteArrayVie
     }
     return true;
   };
-  const std::optional<Identity> found = Compare(build->mTargetFd, rel, size, build->ModeOf(mode), matches);
+  const std::optional<Identity> found = Compare(build->mTargetFd, rel, size, build->ModeOf(mode), build->mWrites, matches);
   if (!found) return build->Decide(rel, false, Identity{});
   // The bytes the target's file holds are these: their digest for the manifest, taken here on the
   // writer's thread rather than by reading the file again.
@@ -251,7 +268,7 @@ bool claHeldByTarget::HoldsCopyOf(const QString& path, const QString& source) {
   struct stat st {};
   if (in >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
     std::unique_ptr<char[]> expected(new char[size_t(std::min<qint64>(st.st_size, 65536) + 1)]);
-    found = Compare(build->mTargetFd, rel, qint64(st.st_size), build->ModeOf(0), [&](qint64, const char* piece, qint64 n) {
+    found = Compare(build->mTargetFd, rel, qint64(st.st_size), build->ModeOf(0), build->mWrites, [&](qint64, const char* piece, qint64 n) {
       if (claSiteFileSync::ReadFully(in, expected.get(), n) != n || std::memcmp(piece, expected.get(), size_t(n)) != 0)
         return false;
       content.addData(QByteArrayView(piece, n));
@@ -386,12 +403,70 @@ claHeldByTarget::Identity claHeldByTarget::Identity::Of(const struct stat& st) {
           qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
           qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
           quint32(st.st_mode) & 07777,
-          {}};
+          qint64(st.st_uid),
+          qint64(st.st_gid),
+          {},
+          {},
+          false};
+}
+
+claHeldByTarget::Identity claHeldByTarget::Identity::Of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  Identity identity = Of(st);
+  identity.accessKnown = AccessOf(fd, &identity.access);
+  return identity;
+}
+
+bool claHeldByTarget::AccessOf(int fd, QByteArray* access) {
+  access->clear();
+  QByteArray names(1024, Qt::Uninitialized);
+  for (int attempt = 0;; ++attempt) {
+    const ssize_t n = ::flistxattr(fd, names.data(), size_t(names.size()));
+    if (n >= 0) {
+      names.truncate(n);
+      break;
+    }
+    if (errno == ENOTSUP || errno == ENOSYS) return true;  // none kept here
+    if (errno != ERANGE || attempt == 4) return false;
+    const ssize_t needed = ::flistxattr(fd, nullptr, 0);
+    if (needed < 0) return false;
+    names.resize(needed + 256);
+  }
+  QList<QByteArray> wanted;
+  for (const QByteArray& name : names.split('\0'))
+    if (name == "system.posix_acl_access" || name == "system.nfs4_acl" || name.startsWith("security."))
+      wanted.append(name);
+  std::sort(wanted.begin(), wanted.end());
+  for (const QByteArray& name : std::as_const(wanted)) {
+    QByteArray value(256, Qt::Uninitialized);
+    for (int attempt = 0;; ++attempt) {
+      const ssize_t n = ::fgetxattr(fd, name.constData(), value.data(), size_t(value.size()));
+      if (n >= 0) {
+        value.truncate(n);
+        break;
+      }
+      if (errno != ERANGE || attempt == 4) return false;
+      const ssize_t needed = ::fgetxattr(fd, name.constData(), nullptr, 0);
+      if (needed < 0) return false;
+      value.resize(needed + 64);
+    }
+    *access += name + '\0' + QByteArray::number(value.size()) + '\0' + value;
+  }
+  return true;
+}
+
+bool claHeldByTarget::SameAccess(int a, int b) {
+  struct stat first {}, second {};
+  QByteArray one, two;
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_uid == second.st_uid &&
+         first.st_gid == second.st_gid && AccessOf(a, &one) && AccessOf(b, &two) && one == two;
 }
 
 bool claHeldByTarget::Identity::Shows(const struct stat& st, bool changedToo) const {
   const Identity now = Of(st);
   return S_ISREG(st.st_mode) && (inode == 0 || now.inode == inode) && now.size == size && now.modified == modified && now.mode == mode &&
+         (owner < 0 || now.owner == owner) && (group < 0 || now.group == group) &&
          (!changedToo || (now.changed == changed && now.device == device));
 }
 
@@ -454,10 +529,24 @@ bool claHeldByTarget::SameFile(int fd, const Identity& was, bool device) {
   struct stat before {}, after {};
   if (::fstat(fd, &before) != 0 || !was.Shows(before, false)) return false;
   if (device && quint64(before.st_dev) != was.device) return false;
+  if (was.accessKnown) {
+    QByteArray access;
+    if (!AccessOf(fd, &access) || access != was.access) return false;
+  }
   if (was.Shows(before, true) && TimesProve(fd)) return true;
-  // The change time moved (a link, a chmod back) or proves nothing here: the bytes decide.
-  if (was.digest.isEmpty() || ::lseek(fd, 0, SEEK_SET) != 0) return false;
-  const QByteArray digest = Digest(fd);
-  return !digest.isEmpty() && digest == was.digest && ::fstat(fd, &after) == 0 &&
-         Identity::Of(before) == Identity::Of(after);
+  // The change time moved (a link, a chmod back) or proves nothing here: the bytes decide. Where a
+  // cache shows the change time late (FUSE, a network file system), it may move while they are
+  // read; that alone is no write, and the bytes are read again, a few times at most.
+  if (was.digest.isEmpty()) return false;
+  for (int round = 0; round < 4; ++round) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    const QByteArray digest = Digest(fd);
+    if (digest.isEmpty() || digest != was.digest || ::fstat(fd, &after) != 0) return false;
+    Identity seen = Identity::Of(before), now = Identity::Of(after);
+    if (seen == now) return true;
+    seen.changed = now.changed;
+    if (!(seen == now)) return false;
+    before = after;
+  }
+  return false;
 }

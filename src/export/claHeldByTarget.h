@@ -24,12 +24,17 @@ struct stat;
 // is recorded with what identifies it then (Identity), which claExportTarget::Install checks again
 // before it counts the file as unchanged.
 //
-// "The same file" is one notion, here and in the rollback of a move (claExportTarget): its bytes,
-// its mode and the file itself on the disk (device, inode, change time). A change time that moved
-// while nothing else did (a hard link made to the file, a chmod back and forth) is no change of
-// the bytes when their digest still says so; on a file system whose times cannot prove a file
-// unchanged (exFAT and FAT, whose times are coarse and settable without a trace, network and FUSE
-// file systems) the digest is always asked again.
+// "The same file" is one notion, here and in the rollback of a move (claExportTarget): everything
+// a reader of it meets (its bytes, its mode, its owner and group, the attributes that decide its
+// access: the POSIX access list and the security.* attributes) and the file itself on the disk
+// (device, inode, change time). A file is held only when its owner, group and those attributes are
+// what a file the build writes gets in the build folder (learnt from one made there); any other is
+// written anew, so that it gets them. A change time or link count that moved while nothing else
+// did (a hard link made to the file, a chmod back and forth) is no change of the bytes when their
+// digest still says so; on a file system whose times cannot prove a file unchanged (exFAT and FAT,
+// whose times are coarse and settable without a trace, network and FUSE file systems, whose
+// caches show a new change time late) the digest is always asked again, and again while only the
+// change time moves under it.
 // A later write of the same path, held or not, decides again, and a copy the build wrote before
 // a path was held goes. A held file's folder is made in the build folder, so that a walk of it
 // meets every folder of the site; readers of the build folder (the manifest's walk, the guard of
@@ -44,13 +49,28 @@ class claHeldByTarget {
     qint64 size = -1;
     qint64 modified = 0, changed = 0;  // nanoseconds since 1970
     quint32 mode = 0;                  // the permission bits
+    qint64 owner = -1, group = -1;     // -1: not known (a record that kept none)
     QByteArray digest;                 // of the bytes, as Digest gives it
+    QByteArray access;                 // the access attributes, as AccessOf gives them
+    bool accessKnown = false;          // whether `access` was read
     bool operator==(const Identity&) const = default;
+    // All but the digest and the access attributes.
     static Identity Of(const struct stat& status);
-    // Whether `status` shows the file this identifies, all but its bytes: the same file on the
-    // same device, of the same size, date and mode, and (when `changed`) of the same change time.
+    // All but the digest, of the open file `fd`; size -1 when it cannot be read.
+    static Identity Of(int fd);
+    // Whether `status` shows the file this identifies, all but its bytes and attributes: the same
+    // file on the same device, of the same size, date, mode, owner and group, and (when `changed`)
+    // of the same change time.
     bool Shows(const struct stat& status, bool changed) const;
   };
+  // The attributes of the open file `fd` that decide who may read it and how: the access lists
+  // (system.posix_acl_access, system.nfs4_acl) and every security.* attribute (an SELinux or
+  // Smack label, file capabilities), names and values in name order; empty where the file system
+  // keeps none. False when they cannot be read.
+  static bool AccessOf(int fd, QByteArray* access);
+  // Whether the open files `a` and `b` meet a reader alike beside their bytes and mode: the same
+  // owner, group and access attributes.
+  static bool SameAccess(int a, int b);
   // The mode the build gives a file it writes: what any new file of the user's gets (0666 less
   // the process's umask).
   static quint32 BuildMode();
@@ -120,6 +140,7 @@ class claHeldByTarget {
   int mStagingFd = -1;
   int mTargetFd = -1;  // -1 when the target is no folder yet
   quint32 mDefaultMode = 0;  // of a file the build writes, in the build folder
+  Identity mWrites;          // owner, group and access attributes of a file the build writes
   bool mModesKept = true;    // whether the build folder's file system keeps a mode given to a file
   mutable std::mutex mLock;
   QHash<QString, Identity> mHeld;   // under mLock

@@ -58,6 +58,7 @@
 #include <QRegularExpression>
 #include <grp.h>
 #include <sys/personality.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <QTemporaryDir>
@@ -1102,6 +1103,56 @@ TEST_F(CommandLine, PhotosUnderTheCapsWhereHelperThreadsStartEndInWordsEveryTime
       const QString name = QStringLiteral("near%1-%2").arg(megabytes).arg(round);
       const QString out = mTemp.filePath(name + QStringLiteral("/site"));
       ExpectTheSiteOrItsReason(BuildUnderACap(megabytes, out, FontsOfRun(name)), out);
+    }
+}
+
+// Forty pages of every kind on two processors, under caps in steps of 2 MB up to the lowest one
+// that builds them: somewhere in that band the project is read and Qt reads the font
+// configuration with little room left, where a thread's arena gives each small allocation a
+// page of its own and Qt's reading crashed at the first refused one. Every run ends with the
+// site or with its reason in words, never by a signal.
+TEST_F(CommandLine, ABuildOnTwoProcessorsJustShortOfAddressSpaceEndsInWords) {
+  if (claAddressSanitizerIn) GTEST_SKIP() << "the address sanitizer's runtime reserves more address space than any of these caps";
+  SaveEveryKindWithGalleries(40);
+  ASSERT_FALSE(HasFatalFailure());
+  BuildWithoutACap();
+  ASSERT_FALSE(HasFatalFailure());
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  cpu_set_t allowed;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two);
+  const auto onTwo = [&](int megabytes, const QString& out) {
+    QProcess process;
+    QDir().mkpath(RunsTemp(out));
+    // The machine's own font configuration, read whole, as a user's first run reads it.
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("HOME"), QFileInfo(out).absolutePath() + QStringLiteral("/home"));
+    extra.insert(QStringLiteral("TMPDIR"), RunsTemp(out));
+    process.setProcessEnvironment(Environment(extra));
+    process.setChildProcessModifier([bytes = rlim_t(megabytes) << 20, two] {
+      ::sched_setaffinity(0, sizeof two, &two);
+      const rlimit cap{bytes, bytes};
+      ::setrlimit(RLIMIT_AS, &cap);
+    });
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), {QStringLiteral("--build"), projectFile, out});
+    return Collect(process, process.waitForFinished(claScaled(kPublishRun)), QStringLiteral("the build did not end: it hung"));
+  };
+  int built = -1;
+  for (int megabytes = LowestCapTheProgramStartsUnder(275); megabytes <= 800 && built < 0; megabytes += 25) {
+    SCOPED_TRACE(megabytes);
+    const QString out = mTemp.filePath(QStringLiteral("find%1/site").arg(megabytes));
+    const Outcome outcome = onTwo(megabytes, out);
+    ExpectTheSiteOrItsReason(outcome, out);
+    if (outcome.status == 0) built = megabytes;
+  }
+  ASSERT_GT(built, 0) << "no cap up to 800 MB let the pages be built";
+  for (int round = 0; round < 3; ++round)
+    for (int megabytes = built - 50; megabytes <= built; megabytes += 2) {
+      SCOPED_TRACE(QStringLiteral("%1 MB, round %2").arg(megabytes).arg(round).toStdString());
+      const QString out = mTemp.filePath(QStringLiteral("two%1-%2/site").arg(megabytes).arg(round));
+      ExpectTheSiteOrItsReason(onTwo(megabytes, out), out);
     }
 }
 

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +77,83 @@ TEST(SafeFile, CommitReplacesWholeAndCancelOrAbandonLeaveTheOldFile) {
   claSafeFile missing(dir.filePath(QStringLiteral("no/site.svp")));
   EXPECT_FALSE(missing.Open(&error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// A commit replaces only the file its writer read, judged at the rename: whatever another writer
+// did since the write began (renamed its file over, wrote in place, made the file that was not
+// there) keeps that writer's file in place and the new bytes whole beside it; what leaves the
+// file the one read (nothing, the same bytes copied back, a removal) lets the commit through.
+TEST(SafeFile, ACommitReplacesOnlyTheFileItsWriterRead) {
+  using Committed = claSafeFile::Committed;
+  struct Case {
+    const char* name;
+    const char* before;  // the target when the writer reads it; nullptr: none
+    std::function<void(const QString& target)> other;
+    Committed end;
+    const char* holds;  // the target afterwards
+  };
+  const auto renamedOver = [](const QString& target) {
+    Put(target + QStringLiteral(".theirs"), "theirs");
+    ASSERT_EQ(std::rename(QFile::encodeName(target + QStringLiteral(".theirs")).constData(),
+                          QFile::encodeName(target).constData()),
+              0);
+  };
+  const Case cases[] = {
+      {"nobody else", "old", [](const QString&) {}, Committed::Replaced, "mine"},
+      {"renamed over", "old", renamedOver, Committed::Changed, "theirs"},
+      {"written in place, same size", "old",
+       [](const QString& target) {
+         // In a later tick of the file system's clock: a write within the tick of the one read
+         // leaves no trace in the identity, and nothing but the bytes would tell it.
+         const claFileIdentity read = claFileIdentity::Of(target);
+         const QString tick = target + QStringLiteral(".tick");
+         for (;;) {
+           Put(tick, "t");
+           const claFileIdentity now = claFileIdentity::Of(tick);
+           if (now.changeSeconds != read.changeSeconds || now.changeNanoseconds != read.changeNanoseconds) break;
+         }
+         ASSERT_TRUE(QFile::remove(tick));
+         Put(target, "OLD");
+       },
+       Committed::Changed, "OLD"},
+      {"the same bytes copied back", "old",
+       [](const QString& target) {
+         ASSERT_TRUE(QFile::remove(target));
+         Put(target, "old");
+       },
+       Committed::Replaced, "mine"},
+      {"removed", "old", [](const QString& target) { ASSERT_TRUE(QFile::remove(target)); }, Committed::Replaced, "mine"},
+      {"made where none was", nullptr, [](const QString& target) { Put(target, "theirs"); }, Committed::Changed, "theirs"},
+      {"none, and none made", nullptr, [](const QString&) {}, Committed::Replaced, "mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("site.svp"));
+    if (c.before) Put(target, c.before);
+    const claFileIdentity read = claFileIdentity::WithDigest(target);
+    claSafeFile file(target);
+    ASSERT_TRUE(file.Open());
+    file.Device().write("mine");
+    ASSERT_NO_FATAL_FAILURE(c.other(target));
+    QString error;
+    EXPECT_EQ(file.CommitReplacing(read, &error), c.end) << error.toStdString();
+    EXPECT_EQ(Contents(target), c.holds);
+    QStringList beside = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    beside.removeAll(QStringLiteral("site.svp"));
+    if (c.end == Committed::Changed) {
+      ASSERT_EQ(beside.size(), 1) << beside.join(u' ').toStdString();
+      EXPECT_EQ(dir.filePath(beside.first()), file.Kept());
+      EXPECT_EQ(Contents(file.Kept()), "mine") << "the bytes written are not kept whole";
+    } else {
+      EXPECT_TRUE(beside.isEmpty()) << beside.join(u' ').toStdString();
+      EXPECT_TRUE(file.Kept().isEmpty());
+      // The file put in place is known as this writer's while it stands there, and no longer.
+      EXPECT_TRUE(file.Written().SameIdentity(claFileIdentity::Of(target)));
+      ASSERT_NO_FATAL_FAILURE(renamedOver(target));
+      EXPECT_FALSE(file.Written().Known()) << "another writer's file taken for the one written";
+    }
+  }
 }
 
 TEST(SafeFile, ALinkStaysALinkAndItsTargetGetsTheBytes) {

@@ -26,6 +26,9 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -639,6 +642,56 @@ TEST_F(DocumentSave, AFileAnotherWriterChangedIsReplacedOnlyWhenTheUserSaysSo) {
       EXPECT_EQ(w->File, file);
     }
   }
+}
+
+// Another writer that renames its file over the project while a large save streams its bytes
+// (a sync tool, a second program): the save looks again at the rename, leaves their file in place,
+// keeps its own bytes whole beside it and asks as a change found before the save is asked.
+TEST_F(DocumentSave, AFileRenamedOverTheProjectDuringTheSaveIsKeptAndTheUserAsked) {
+  chosen = Path("site.svp");
+  ASSERT_TRUE(window->Save());
+  const QString file = window->File;
+  const QString theirs = Path("theirs.svp");
+  ASSERT_TRUE(QFile::copy(file, theirs));
+  ASSERT_NO_FATAL_FAILURE(WriteAsAnotherWriter(theirs, QStringLiteral("theirs")));
+  window->Project()->Information = QStringLiteral("mine!!");
+  // A picture large enough that its bytes take the worker a while after the temporary appears.
+  const qint64 big =
+      window->Project()->Media().InsertMedia(QByteArray(64 << 20, 'm'), QStringLiteral("big.bin"), QImage(), QString());
+  window->Project()->Page[1]->Dyn().Assign(u"MenuPicture", big);
+  window->SetSaveChanged();
+
+  // The other writer acts as soon as the save's temporary holds its first bytes.
+  const QString prefix = QFileInfo(file).fileName() + QStringLiteral(".saving-");
+  std::atomic<bool> stop{false};
+  std::atomic<bool> renamed{false};
+  QString temporary;
+  std::thread other([&] {
+    const QDir folder(dir.path());
+    while (!stop.load()) {
+      for (const QFileInfo& item : folder.entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden))
+        if (item.size() > 0) {
+          temporary = item.absoluteFilePath();
+          renamed = std::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(file).constData()) == 0;
+          return;
+        }
+      std::this_thread::yield();
+    }
+  });
+  ASSERT_TRUE(window->StartSave(file, false, window->SuggestionName, winDocument::FileType::Project, false, false));
+  const bool ended = WaitFor([&] { return !window->Saving(); }, kPublishRun, "the save's end");
+  stop = true;
+  other.join();
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(renamed) << "the other writer never saw the save's temporary";
+  EXPECT_EQ(TestUserInterface().Questions().size(), 1) << "the user was not asked";
+  if (!TestUserInterface().Questions().isEmpty())
+    EXPECT_TRUE(TestUserInterface().Questions().first().startsWith(
+        Multilingual::GetString(QStringLiteral("DocumentFileChangedOnDisk"), QStringLiteral("site.svp"))));
+  EXPECT_EQ(InformationOf(file), QStringLiteral("theirs")) << "the other writer's file was replaced";
+  EXPECT_EQ(InformationOf(temporary), QStringLiteral("mine!!")) << "the bytes of the save are not kept whole";
+  EXPECT_TRUE(window->ContentsChanged());
+  EXPECT_EQ(window->Project()->Information, QStringLiteral("mine!!"));
 }
 
 // The lock beside an open file: held while the window has it, taken over from a process that is

@@ -15,6 +15,7 @@
 #include "support/claAddressSpaceRoom.h"
 #include "support/claSmallDisk.h"
 #include "claFolderSnapshot.h"
+#include "claHeldByTarget.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,6 +45,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -1805,5 +1807,170 @@ TEST(ExportTarget, AHeldPageChangedOnExfatWithItsDatePutBackFailsTheMove) {
   Tree expected = before;
   expected.insert("about.html", QByteArray(kOldSite.value("about.html")).replace("about", "ABOUT"));
   EXPECT_EQ(Snapshot(target), expected);
+  EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
+}
+
+namespace {
+// What a reader of `path` meets beside its bytes and mode: owner, group and access attributes.
+struct Reader {
+  qint64 owner = -1, group = -1;
+  QByteArray access;
+  bool operator==(const Reader&) const = default;
+  static Reader Of(const QString& path) {
+    Reader reader;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !claHeldByTarget::AccessOf(fd, &reader.access)) reader.access = "<unreadable>";
+    reader.owner = status.st_uid;
+    reader.group = status.st_gid;
+    if (fd >= 0) ::close(fd);
+    return reader;
+  }
+  std::string Text() const {
+    return "owner " + std::to_string(owner) + ", group " + std::to_string(group) + ", attributes " +
+           QByteArray(access).replace('\0', ' ').toStdString();
+  }
+};
+
+QString RunOf(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
+  return program + u' ' + arguments.join(u' ') + QStringLiteral(": ") +
+         QString::fromLocal8Bit(process.readAllStandardError()).trimmed() + process.errorString();
+}
+}  // namespace
+
+// A page the target holds with the build's bytes and mode is held only when every reader meets
+// it as the build would give it: its owner, its group (the one a setgid folder gives), its access
+// list and its security attributes. One that differs in any of them is written anew and gets the
+// build's; the same notion tells the rollback the file it placed from one changed since.
+TEST(ExportTarget, AHeldPageIsTheBuildsOnlyWithItsOwnerGroupAccessListAndSecurityAttributes) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString sources = temp.filePath(QStringLiteral("sources"));
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kOther = 65534;
+  struct Row {
+    const char* name;
+    const char* needs;  // why the row cannot run here, or nullptr
+    // The folder the target is made in, before the first export.
+    std::function<void(const QString& parent)> setup;
+    // What happens to the held page after the first export; a reason to skip, or empty.
+    std::function<QString(const QString& page)> change;
+    bool written;
+  };
+  const Row rows[] = {
+      {"nothing changed", nullptr, {}, [](const QString&) { return QString(); }, false},
+      {"another owner", root ? nullptr : "only root can give a file to another user",
+       {},
+       [](const QString& page) {
+         return ::chown(QFile::encodeName(page).constData(), kOther, gid_t(-1)) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+       },
+       true},
+      {"another group in a setgid folder", root ? nullptr : "only root can give a folder a group it is no member of",
+       [](const QString& parent) {
+         ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), uid_t(-1), kOther), 0);
+         ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 02775), 0);
+       },
+       [](const QString& page) {
+         return ::chown(QFile::encodeName(page).constData(), uid_t(-1), ::getegid()) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+       },
+       true},
+      {"an access list entry", nullptr, {},
+       [](const QString& page) { return RunOf(QStringLiteral("setfacl"), {QStringLiteral("-m"), QStringLiteral("u:%1:---").arg(kOther), page}); },
+       true},
+      {"a security attribute", nullptr, {},
+       [](const QString& page) {
+         return ::setxattr(QFile::encodeName(page).constData(), "security.solvanto-test", "x", 1, 0) == 0
+                    ? QString()
+                    : QStringLiteral("security.solvanto-test: ") + QString::fromLocal8Bit(std::strerror(errno));
+       },
+       true},
+  };
+  int number = 0;
+  QStringList skipped;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ++number;
+    if (row.needs) {
+      skipped << QStringLiteral("%1: %2").arg(QString::fromLatin1(row.name), QString::fromLatin1(row.needs));
+      continue;
+    }
+    const QString parent = temp.filePath(QStringLiteral("r%1").arg(number));
+    ASSERT_TRUE(QDir().mkpath(parent));
+    if (row.setup) ASSERT_NO_FATAL_FAILURE(row.setup(parent));
+    const QString target = parent + QStringLiteral("/site");
+    const QString clean = parent + QStringLiteral("/clean");
+    const QString page = target + QStringLiteral("/about.html");
+    ASSERT_TRUE(ExportBuilt(target, kOldSite, sources));
+    ASSERT_TRUE(ExportBuilt(clean, kOldSite, sources));
+    // What the rollback records of a file it placed.
+    claHeldByTarget::Identity placed;
+    {
+      const int fd = ::open(QFile::encodeName(page).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      placed = claHeldByTarget::Identity::Of(fd);
+      placed.digest = claHeldByTarget::Digest(fd);
+      ::close(fd);
+    }
+    if (const QString why = row.change(page); !why.isEmpty()) {
+      skipped << QStringLiteral("%1: %2").arg(QString::fromLatin1(row.name), why);
+      continue;
+    }
+    {
+      const int fd = ::open(QFile::encodeName(page).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(claHeldByTarget::SameFile(fd, placed, false), !row.written) << "the rollback's notion of its file";
+      ::close(fd);
+    }
+    QSet<QString> written;
+    ToldHost host;
+    ASSERT_TRUE(ExportBuilt(target, kOldSite, sources, [&](const QString& staging) { written = FilesBelow(staging); }))
+        << host.told.join(u'\n').toStdString();
+    EXPECT_EQ(written.contains(QStringLiteral("about.html")), row.written) << "the page was held or written wrongly";
+    EXPECT_EQ(Snapshot(target), Snapshot(clean));
+    const Reader got = Reader::Of(page), built = Reader::Of(clean + QStringLiteral("/about.html"));
+    EXPECT_TRUE(got == built) << "the page meets its readers as " << got.Text() << ", the build's as " << built.Text();
+  }
+  if (!skipped.isEmpty()) GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// On a FUSE bind mount (bindfs) the attribute cache shows the change time a hard link gave a held
+// page late, while the page is compared again before the move: only the change time moved, so
+// the bytes decide, and the rebuild goes ahead with the page where it was.
+TEST(ExportTarget, AHardLinkToAHeldPageOnAFuseMountIsNoChange) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  Multilingual::Initialize(QDir(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual")), QStringLiteral("01 en"));
+  const QString under = temp.filePath(QStringLiteral("under"));
+  const QString mounted = temp.filePath(QStringLiteral("mounted"));
+  ASSERT_TRUE(QDir().mkpath(under) && QDir().mkpath(mounted));
+  if (::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE here: /dev/fuse: " << std::strerror(errno);
+  if (const QString why = RunOf(QStringLiteral("bindfs"), {under, mounted}); !why.isEmpty())
+    GTEST_SKIP() << "no bindfs mount can be made here: " << why.toStdString();
+  const auto unmount = qScopeGuard([&] {
+    if (!RunOf(QStringLiteral("fusermount"), {QStringLiteral("-u"), mounted}).isEmpty())
+      RunOf(QStringLiteral("umount"), {QStringLiteral("-l"), mounted});
+  });
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(QFile::encodeName(mounted).constData(), &fs), 0);
+  ASSERT_EQ(quint32(fs.f_type), 0x65735546u) << "not a FUSE mount";
+  const QString sources = temp.filePath(QStringLiteral("sources"));
+  const QString target = mounted + QStringLiteral("/site");
+  ASSERT_TRUE(ExportBuilt(target, kOldSite, sources));
+  const Tree before = Snapshot(target);
+  struct stat was {};
+  ASSERT_EQ(::stat(QFile::encodeName(target + "/about.html").constData(), &was), 0);
+  ToldHost host;
+  const bool installed = ExportBuilt(target, kOldSite, sources, [&](const QString&) {
+    ASSERT_EQ(::link(QFile::encodeName(target + "/about.html").constData(), QFile::encodeName(mounted + "/linked.html").constData()), 0);
+  });
+  EXPECT_TRUE(installed) << host.told.join(u'\n').toStdString();
+  EXPECT_EQ(Snapshot(target), before);
+  struct stat now {};
+  ASSERT_EQ(::stat(QFile::encodeName(target + "/about.html").constData(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino) << "the held page was replaced";
   EXPECT_TRUE(Beside(target).isEmpty()) << Beside(target).join(u' ').toStdString();
 }
