@@ -132,6 +132,12 @@ PASV it has no port for), each followed by the close of the control connection, 
 ("550 Refused.", the connection kept). Each appends "REFUSED IN A ROW POINT ARG" to LOGFILE: a host
 whose limits answer connection after connection.
 
+--hold-stor-while-logins-pending holds every STOR (an APPE is none) while a control connection
+that came is neither logged in nor gone: the uploads over the connections already in wait for
+those still on their way, however fast the files would go and however slow the logins are, as on a
+link where every store takes longer than a login. "LOGINS PENDING HELD PATH" goes to LOGFILE for
+each store held.
+
 --log-login-times appends "LOGIN AT MS" for every login let in, MS the server's monotonic clock in
 milliseconds: how close together the logins came.
 """
@@ -191,6 +197,7 @@ p.add_argument("--fault-appe", nargs=3)
 p.add_argument("--no-data-for", nargs=3)
 p.add_argument("--refuse-in-a-row", nargs=4)
 p.add_argument("--log-login-times", action="store_true")
+p.add_argument("--hold-stor-while-logins-pending", action="store_true")
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -206,6 +213,8 @@ log = open(a.log, "a", buffering=1) if a.log else None
 rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
 connections = [0]
 connections_seen = [0]
+# The control connections that came and are neither logged in nor gone (--hold-stor-while-logins-pending).
+logins_pending = set()
 passive_requests = [0]
 held = {"suffix": None, "stors": 0}
 in_a_row = {"seen": 0}
@@ -280,6 +289,7 @@ class Handler(base):
     def on_connect(self):
         connections_seen[0] += 1
         self._counted = connections_seen[0]
+        logins_pending.add(id(self))
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
 
@@ -446,6 +456,7 @@ class Handler(base):
         self.ioloop.call_later(0.005, self._more_endless)
 
     def on_disconnect(self):
+        logins_pending.discard(id(self))
         if self._endless and log:
             log.write("ENDLESS LINES %d\n" % self._endless)
         if log and a.log_sessions:
@@ -494,6 +505,24 @@ class Handler(base):
             self._close_after_appe = True
         # Rows added at the end of a file (APPE: the manifest's confirmations) are no state of the
         # site a visitor sees, and no turn.
+        if a.hold_stor_while_logins_pending and logins_pending and not self._releasing and mode != "a":
+            name = os.path.relpath(file, a.root)
+            if log:
+                log.write("LOGINS PENDING HELD " + name + "\n")
+
+            def release_after_logins():
+                if self._closed:
+                    return
+                if logins_pending:
+                    self.ioloop.call_later(0.01, release_after_logins)
+                    return
+                self._releasing = True
+                try:
+                    self.ftp_STOR(file, mode)
+                finally:
+                    self._releasing = False
+            self.ioloop.call_later(0.01, release_after_logins)
+            return
         if a.hold_stor_for_rounds and not self._releasing and mode != "a":
             suffix = os.path.splitext(file)[1]
             held["stors"] += 1
@@ -588,6 +617,7 @@ class Handler(base):
         return super().ftp_SIZE(path)
 
     def on_login(self, username):
+        logins_pending.discard(id(self))
         if self._counted != 1:
             retr_hold["logins"] += 1
         if log and a.log_sessions:
