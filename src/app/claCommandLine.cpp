@@ -759,6 +759,7 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   });
   AimAt(run, record.To, password);
   run.UnchangedManifest = record.Manifest;
+  run.UnchangedSizes = record.Sizes;
   run.Start();
   console.Wait(run);
   run.Server().WaitForClose(claFtpSocket::kProbeRemovalMs);
@@ -941,7 +942,10 @@ int Publish(ConsoleApplication& app, const QString& file) {
   QFile sent(sentManifest);
   QString unrecorded;
   if (!inputs.isEmpty() && claPublishRecord::Identity(file) == identity && sent.open(QIODevice::ReadOnly) &&
-      !claPublishRecord::Save(records, file, {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target}, &unrecorded))
+      !claPublishRecord::Save(records, file,
+                              {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target,
+                               claPublishRecord::SizesDigest(client.SiteSizes())},
+                              &unrecorded))
     Print(Said("PublishCommandLineWarning", unrecorded));
   return 0;
 }

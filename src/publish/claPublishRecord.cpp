@@ -109,8 +109,9 @@ struct Parsed {
 
 std::optional<Parsed> Parse(const QByteArray& line) {
   const QList<QByteArray> f = line.split(' ');
-  if (f.size() != 7 || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2])) return std::nullopt;
-  Parsed parsed{f[0], {f[1], f[2], {}}};
+  if ((f.size() != 7 && f.size() != 8) || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2])) return std::nullopt;
+  if (f.size() == 8 && !IsDigest(f[7])) return std::nullopt;
+  Parsed parsed{f[0], {f[1], f[2], {}, f.size() == 8 ? f[7] : QByteArray()}};
   QString* fields[] = {&parsed.entry.To.Server, &parsed.entry.To.User, &parsed.entry.To.Path, &parsed.entry.To.Protocol};
   for (int i = 0; i < 4; ++i) {
     const std::optional<QString> text = FromField(f[3 + i]);
@@ -173,6 +174,17 @@ QByteArray claPublishRecord::ManifestDigest(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+QByteArray claPublishRecord::SizesDigest(const QMap<QString, qint64>& sizes) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+    hash.addData(it.key().toUtf8());
+    hash.addData(QByteArrayView("\t"));
+    hash.addData(QByteArray::number(it.value()));
+    hash.addData(QByteArrayView("\n"));
+  }
+  return hash.result().toHex();
+}
+
 std::optional<claPublishRecord::Entry> claPublishRecord::Find(const QString& store, const QString& projectFile) {
   const QByteArray key = KeyOf(projectFile);
   for (const QByteArray& line : Lines(store))
@@ -189,7 +201,8 @@ bool claPublishRecord::Save(const QString& store, const QString& projectFile, co
   const QByteArray key = KeyOf(projectFile);
   QByteArray bytes = QByteArray(kHeader) + '\n';
   bytes += key + ' ' + entry.Inputs + ' ' + entry.Manifest + ' ' + Field(entry.To.Server) + ' ' + Field(entry.To.User) +
-           ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) + '\n';
+           ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) +
+           (IsDigest(entry.Sizes) ? ' ' + entry.Sizes : QByteArray()) + '\n';
   int kept = 1;
   for (const QByteArray& line : Lines(store)) {
     if (kept >= kMaxRecords) break;
