@@ -179,10 +179,11 @@ void claFtpSocket::LaneReady(claPublishLane& lane) {
   mRun.LaneReady(lane.Number());
   if (TakenConnections && mRun.HostTook() > 0 && mRun.HostTook() != took)
     claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
-  // Past the count the account remembers and nothing refused: the host takes this many now.
+  // Past the count the account remembers and nothing refused: the host takes this many now (a
+  // count is kept up to the most a run may ask for).
   if (TakenConnections && mRun.HostTook() == 0)
-    if (const int before = HostTookBefore(); before > 0 && mRun.TakenAtOnce() > before)
-      claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.TakenAtOnce());
+    if (const int before = HostTookBefore(), now = std::min(mRun.TakenAtOnce(), kMaxConnections); before > 0 && now > before)
+      claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, now);
   HandOut();
 }
 

@@ -999,8 +999,9 @@ TEST_P(FtpPublish, ACheckFileNeverSentIsNotNamedAsLeft) {
 TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
   MakeSite();
   // Enough files that the lanes are still busy when the host's limit is reached, also where the
-  // logins are paced and the machine is fast; the server holds its stores while a login is on its
-  // way, so that the files wait for each step's lanes however busy the machine is.
+  // logins are paced and the machine is fast; the server holds each lane's first transfer until
+  // the run's own connection and every lane of the count are in, or the host has refused one, so
+  // that each step sees its lanes busy with the server however busy the machine is.
   replyTimeoutMs = kEventTurn.ms;
   for (int i = 0; i < 2000; ++i)
     site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * (i % 400), char('a' + i % 26)));
@@ -1019,7 +1020,7 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     QFile::resize(log, 0);
-    QStringList faults{"--log-sessions", "--hold-stor-while-logins-pending"};
+    QStringList faults{"--log-sessions", "--hold-lane-pasv-until-logins", QString::number(1 + claFtpSocket::kDefaultFtpConnections)};
     if (row.cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(row.cap);
     server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
     QStringList taken;
@@ -1096,7 +1097,7 @@ TEST_P(FtpPublish, ARememberedCountIsWhereTheNextRunStartsAndItRisesWhenTheHostT
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     QFile::resize(log, 0);
-    QStringList faults{"--log-sessions", "--hold-stor-while-logins-pending"};
+    QStringList faults{"--log-sessions", "--hold-lane-pasv-until-logins", QString::number(1 + claFtpSocket::kDefaultFtpConnections)};
     if (cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(cap);
     // The same host and port: the count is kept for the account there.
     server = std::make_unique<claPyFtpd>(remote, log, pem, port, faults);
