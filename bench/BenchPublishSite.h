@@ -196,6 +196,32 @@ inline bool BenchSaveProject(const QString& file, int pages, const std::function
   return claProjectFile::Save(project, file, false, false) == claProjectFile::SaveResult::Saved;
 }
 
+// How long one step of a benchmark (a run of the program, a peer's run, an upload in the
+// benchmark's process) may take before it counts as hung: SOLVANTO_BENCH_STEP_BOUND_S seconds,
+// else ten minutes, a multiple of the slowest step's figure on a busy machine.
+inline int BenchStepBoundMs() {
+  const int seconds = qEnvironmentVariableIntValue("SOLVANTO_BENCH_STEP_BOUND_S");
+  return (seconds > 0 ? seconds : 600) * 1000;
+}
+
+// Tells that the step `what` did not end within its bound: the benchmark says which one, and goes
+// on to its next step or ends with the step's error.
+inline void BenchStepOverBound(const QString& what) {
+  std::fprintf(stderr, "bench step did not end within %d s: %s\n", BenchStepBoundMs() / 1000, qPrintable(what));
+}
+
+// Waits for `process`, the step `what`, within BenchStepBoundMs: one that does not end is named,
+// killed and waited for, so a peer hung in its own loop ends its step and never the whole run.
+// True when it ended by itself with exit code 0.
+inline bool BenchProcessEnded(QProcess& process, const QString& what) {
+  if (process.waitForFinished(BenchStepBoundMs()))
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  BenchStepOverBound(what);
+  process.kill();
+  process.waitForFinished(10000);
+  return false;
+}
+
 // The program beside the benchmarks, or SOLVANTO_BENCH_PROGRAM (another build of it, for a figure
 // of before a change in the same run).
 inline QString BenchProgram() {
@@ -221,7 +247,7 @@ inline double BenchRunProgram(const QStringList& arguments, const QProcessEnviro
   QElapsedTimer clock;
   clock.start();
   program.start(BenchProgram(), arguments);
-  const bool ok = program.waitForFinished(1800000) && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+  const bool ok = BenchProcessEnded(program, BenchProgram() + u' ' + arguments.join(u' '));
   const double seconds = double(clock.nsecsElapsed()) / 1e9;
   if (!ok) std::fprintf(stderr, "%s %s failed: %s\n", qPrintable(BenchProgram()), qPrintable(arguments.join(u' ')),
                         program.readAllStandardError().constData());

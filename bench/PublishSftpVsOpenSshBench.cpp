@@ -64,10 +64,10 @@ QByteArray ReadAll(const QString& path) {
   return f.readAll();
 }
 
-bool Run(const QString& program, const QStringList& args, int ms = 600000) {
+bool Run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  const bool ok = p.waitForFinished(ms) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  const bool ok = BenchProcessEnded(p, program + u' ' + args.join(u' '));
   if (!ok) std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
   return ok;
 }
@@ -242,9 +242,15 @@ bool OursOnce(BenchSite& site, Link far) {
   const QString probe = claPublishUploadList::CreateSolvantoServerCheck(client, BenchTemp().path());
   claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder, probe);
   client.Connect();
-  if (!BenchWaitFor([&] { return window.lists > 0 || window.finished; }, 60000) || window.finished) return false;
+  if (!BenchWaitFor([&] { return window.lists > 0 || window.finished; }, BenchStepBoundMs())) {
+    BenchStepOverBound(QStringLiteral("our SFTP login and listing"));
+    return false;
+  }
+  if (window.finished) return false;
   client.PublishWebsite();
-  const bool ok = BenchWaitFor([&] { return window.finished; }, 1800000) && window.ok;
+  const bool ended = BenchWaitFor([&] { return window.finished; }, BenchStepBoundMs());
+  if (!ended) BenchStepOverBound(QStringLiteral("our SFTP publish of %1 files").arg(site.manifest.Count()));
+  const bool ok = ended && window.ok;
   gLastUse = window.Use(gSessions > 1 ? 1 + gSessions : 1);
   return ok;
 }

@@ -161,12 +161,20 @@ bool PublishOnce(BenchSite& site, claCreateWebsite* build = nullptr, Peer peer =
     return false;
   };
   client.Connect();
-  if (!BenchWaitFor([&] { return window.lists > 0 || window.finished; }, 30000) || window.finished) return failed();
+  if (!BenchWaitFor([&] { return window.lists > 0 || window.finished; }, BenchStepBoundMs())) {
+    BenchStepOverBound(QStringLiteral("our login and listing"));
+    return failed();
+  }
+  if (window.finished) return failed();
   if (client.RemoteSolvantoInfoFile)
     claPublishUploadList::SyncWebsite(site.manifest, *client.RemoteSolvantoInfoFile, QStringLiteral("media"), false,
                                       false, Host().LongVersion());
   client.PublishWebsite();
-  if (!BenchWaitFor([&] { return window.finished; }, 600000) || !window.ok) return failed();
+  if (!BenchWaitFor([&] { return window.finished; }, BenchStepBoundMs())) {
+    BenchStepOverBound(QStringLiteral("our publish of %1 files").arg(site.manifest.Count()));
+    return failed();
+  }
+  if (!window.ok) return failed();
   // With a build the probe must have been confirmed by the server, not given up on.
   return !build || (client.ServerCheck() && client.ServerCheck()->Result() == claServerCheck::Outcome::Confirmed);
 }
@@ -181,7 +189,7 @@ bool LftpMirror(const QString& folder, const QString& into, int parallel, Peer p
                   .arg(parallel)
                   .arg(folder, into),
               QStringLiteral("ftp://127.0.0.1:%1").arg(Server(peer).port)});
-  return lftp.waitForFinished(1800000) && lftp.exitStatus() == QProcess::NormalExit && lftp.exitCode() == 0;
+  return BenchProcessEnded(lftp, QStringLiteral("lftp mirror -R %1 --parallel=%2 of %3 into %4").arg(options).arg(parallel).arg(folder, into));
 }
 
 bool LftpOnce(BenchSite& site, int parallel, Peer peer) { return LftpMirror(site.folder, QStringLiteral("lftp"), parallel, peer); }

@@ -796,6 +796,7 @@ Compared CompareWithServer(ConsoleApplication& app, const claPublishRecord::Entr
   });
   AimAt(run, record.To, password);
   run.UnchangedManifest = record.Manifest;
+  run.UnchangedSizes = record.Sizes;
   const QStringList probesBefore = app.Preferences().FtpLeftProbes;
   run.Start();
   console.Wait(run);
@@ -983,7 +984,9 @@ int Publish(ConsoleApplication& app, const QString& file) {
   QFile sent(sentManifest);
   QString unrecorded;
   if (!inputs.isEmpty() && !read.isEmpty() && claPublishRecord::Identity(file) == identity && sent.open(QIODevice::ReadOnly) &&
-      !claPublishRecord::Save(records, file, {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target, read},
+      !claPublishRecord::Save(records, file,
+                              {inputs, claPublishRecord::ManifestDigest(sent.readAll()), target, read,
+                               claPublishRecord::SizesDigest(client.SiteSizes())},
                               &unrecorded))
     Print(Said("PublishCommandLineWarning", unrecorded));
   return 0;

@@ -10,7 +10,9 @@
 #include "claProject.h"
 #include "claDynamicVariables.h"
 #include "claPublishDialogRules.h"
+#include "claPublishRecord.h"
 #include "claPublishUploadList.h"
+#include "claServerRepair.h"
 #include "claResources.h"
 #include "claServerFileNames.h"
 #include "claSolvantoInfoFile.h"
@@ -205,8 +207,8 @@ void claPublishUpdateRun::AskSiteAddressAndConnect() {
   });
 }
 
-void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString& names, const QString& details) {
-  if (mEnded || mUploading || timPublish.isActive() || mPublishQueued) return;
+void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QString&, const QString&) {
+  if (mEnded || mUploading || mComparing || timPublish.isActive() || mPublishQueued) return;
   // The client lists the login folder when the stored one is not there: nothing may go up then,
   // or the site lands beside where it belongs.
   const QString expected = claFtpSocket::RemoteFolder(LoginPath);
@@ -227,7 +229,7 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
     return;
   }
   if (!UnchangedManifest.isEmpty()) {
-    EndCompared(names + u'\n' + details);
+    CompareWithServer();
     return;
   }
   if (mAttended) {
@@ -241,15 +243,57 @@ void claPublishUpdateRun::tcpServer_FileListReceived(const QString&, const QStri
   });
 }
 
-void claPublishUpdateRun::EndCompared(const QString& listing) {
+void claPublishUpdateRun::CompareWithServer() {
   const claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
-  bool same = remote && !remote->Updating && !remote->Interrupted && !mServer->ListingCut() &&
-              mServer->RemoteManifestDigest == UnchangedManifest;
+  if (!remote || remote->Updating || remote->Interrupted || mServer->ListingCut() ||
+      mServer->RemoteManifestDigest != UnchangedManifest || UnchangedSizes.isEmpty()) {
+    EndCompared(false);
+    return;
+  }
+  // The manifest is the one the last publish sent: what it names must be there, each file at its
+  // size, in every folder it names.
+  QStringList folders;
+  QStringList files;
+  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
+    if (it.key() == QLatin1String(claServerFileNames::kManifest)) continue;
+    (it->IsFolder ? folders : files).append(it.key());
+  }
+  mComparing = true;
+  if (!mServer->LookAtServer(folders, files, [this](const claServerRepair& walk) {
+        mComparing = false;
+        if (!mEnded) EndCompared(HoldsTheRecordedSite(walk));
+      })) {
+    mComparing = false;
+    EndCompared(false);
+  }
+}
+
+bool claPublishUpdateRun::HoldsTheRecordedSite(const claServerRepair& walk) const {
+  // The walk ends in the site's folder again, its manifest read afresh: still the recorded one.
+  const claSolvantoInfoFile* remote = mServer->RemoteSolvantoInfoFile.get();
+  if (!remote || walk.Failed() || !walk.Error().isEmpty() || remote->Updating || remote->Interrupted ||
+      mServer->RemoteManifestDigest != UnchangedManifest)
+    return false;
+  const claServerRepair::Tree& tree = walk.RemoteTree();
+  // A cut run leaves its traces by these very names in the site's folder.
   for (const QLatin1StringView trace : {claServerFileNames::kServerCheck, claServerFileNames::kManifestAside})
-    if (listing.contains(trace)) same = false;
+    if (tree.contains(QString(trace))) return false;
+  QMap<QString, qint64> sizes;
+  for (auto it = remote->Entries().cbegin(); it != remote->Entries().cend(); ++it) {
+    if (it->IsFolder || it.key() == QLatin1String(claServerFileNames::kManifest)) continue;
+    const QString path = claFtpSocket::SafeRemotePath(it.key());
+    if (path.isNull()) continue;
+    const auto there = tree.constFind(path);
+    if (there == tree.cend() || there->Folder || there->Size < 0) return false;
+    sizes.insert(path, there->Size);
+  }
+  return claPublishRecord::SizesDigest(sizes) == UnchangedSizes;
+}
+
+void claPublishUpdateRun::EndCompared(bool same) {
   mEnded = true;
   mView.ShowProtocolLine(same ? QStringLiteral("The server holds this build: nothing to send")
-                              : QStringLiteral("The server's manifest is not the one the last publish sent: the site is built"));
+                              : QStringLiteral("The server does not hold what the last publish sent: the site is built"));
   // Not inside the client's own event: the goodbye replaces its conversation.
   QTimer::singleShot(0, &mCloseWait, [this, same] {
     if (mOver) return;
@@ -283,7 +327,7 @@ void claPublishUpdateRun::timPublish_Action() {
     }
   }
   mUploading = true;
-  mServer->PublishWebsite();
+  mServer->PublishWhatTheServerLacks();
 }
 
 void claPublishUpdateRun::tcpServer_Error() {

@@ -78,6 +78,11 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // ends Unchanged, nothing sent; else it ends Changed, for the owner to build and publish. Either
   // way its connection says goodbye first, and no other connection is made.
   QByteArray UnchangedManifest;
+  // With UnchangedManifest: the digest of the sizes of the files that publish left
+  // (claPublishRecord::SizesDigest). The site's folders are walked, and the server holds the build
+  // only when it shows every file its manifest names at that size, and no trace of a cut run; an
+  // empty digest proves nothing (Changed).
+  QByteArray UnchangedSizes;
   // The two pauses of a run shown in a window (500 ms each, for it to paint): tests shorten them.
   // A run without a window has no pauses: each step follows the event it needs.
   QTimer timStart;
@@ -159,8 +164,11 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   // The refused SFTP login's session has ended: the password is asked and the login goes again.
   void LoginAgainLater();
   void End(Result result);
-  // The comparison of UnchangedManifest with the folder's listing `names` and its manifest.
-  void EndCompared(const QString& names);
+  // The comparison of UnchangedManifest and UnchangedSizes with what the server holds: its
+  // manifest, then the walk of its folders (CompareWalked).
+  void CompareWithServer();
+  bool HoldsTheRecordedSite(const claServerRepair& walk) const;
+  void EndCompared(bool same);
   // What the client tells of the end under way.
   claPublishEvents::Facts Facts() const;
   // Asks for the site's missing address before anything goes to the server, then connects.
@@ -191,6 +199,7 @@ class claPublishUpdateRun : public claPublishWindowServerParent, public claPubli
   QTimer mCloseWait;
   bool mUploading = false;
   bool mPublishQueued = false;  // the upload's step is on its way (a run without pauses)
+  bool mComparing = false;      // the walk of UnchangedManifest's comparison is under way
   bool mCertificateAsked = false;
   bool mSkipSslNotSupported = false;  // the user chose plain text for this run
   bool mFolderOffered = false;        // the missing folder was offered to be made

@@ -564,7 +564,7 @@ void winPublish::PublishWebsite(bool force, bool withMedia) {
     return;
   }
   ShowUploading();
-  mServer->PublishWebsite();
+  mServer->PublishWhatTheServerLacks();
 }
 
 void winPublish::AskBeforePublishing(const QString& message, const QString& explanation, const QString& actionCaption) {

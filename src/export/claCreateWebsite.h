@@ -277,6 +277,9 @@ class claCreateWebsite {
   // cookies, which ProjectUsesCookies then does not walk a second time. First pass.
   QSet<const claPageArea*> CookieFreeAreas;
   const QStringList& PageUrlPlaceholderFiles() const { return mPlaceholderFiles; }
+  // The bytes of the output file `path` (one of PageUrlPlaceholderFiles) as the fill would leave
+  // them with the project's address now; null when the file cannot be read.
+  QByteArray FilledBytes(const QString& path) const;
 
   // --- What the run changes of the project. The run reads the model and writes only its own
   // state: what it finds the project must change is kept here and carried out on the main thread

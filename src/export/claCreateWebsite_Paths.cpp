@@ -663,8 +663,7 @@ QStringList claCreateWebsite::PageUrlPlaceHolderReplace() {
 }
 
 void claCreateWebsite::RedateFilled(const QString& path, const QByteArray& bytes) {
-  // A site-root file's entry is named by its address, not its path: it keeps what the build gave.
-  if (!SolvantoInfoFile || mSiteRootPlaceholderFiles.contains(path)) return;
+  if (!SolvantoInfoFile) return;
   claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(GetPathToFile(GetProjectFolder(), path, false, false));
   // Only what the build dated by its bytes carries a digest to keep true.
   if (!e || e->IsFolder || e->Content.isEmpty()) return;
@@ -680,6 +679,14 @@ void claCreateWebsite::RedateFilled(const QString& path, const QByteArray& bytes
   e->ModificationDate = QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   e->DateKept = kept;
   mManifestRedated = true;
+}
+
+QByteArray claCreateWebsite::FilledBytes(const QString& path) const {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = in.readAll();
+  FillAddressTokens(path, bytes, Project ? Project->Dyn().GetString(u"PageUrl") : QString());
+  return bytes;
 }
 
 void claCreateWebsite::FillAddressTokens(const QString& path, QByteArray& bytes, const QString& pageUrl) const {

@@ -268,11 +268,16 @@ class claFtpSocket : public QObject,
   }
   bool OverSsh() const { return TransportKind() == claPublishTransport::Kind::Sftp; }
   // The preferences' counts of connections servers took (not owned; see
-  // claPublishDialogRules::ConnectionsTaken): a run opens no more than this account's, and one
-  // that a server refuses one more connection remembers what it took.
+  // claPublishDialogRules::ConnectionsTaken): a run starts with this account's (FirstLanes) and
+  // steps up from it while nothing is refused, as a first run does; what it learns is kept, a
+  // refusal's count as well as one it reached past the count it started with.
   QStringList* TakenConnections = nullptr;
-  // What the run opens at most: ConnectionsAsked, or fewer where the server took fewer last time.
+  // What the run opens at most: ConnectionsAsked. A count a host took is where a run starts, no
+  // ceiling: the host may take more now.
   int ConnectionsToOpen() const;
+  // The lanes a run opens at first (0: all of Connections): the account's count where a host took
+  // one (the run's own connection aside), else the protocol's first step.
+  int FirstLanes() const;
   // The connections, the run's own one too, the server took at most at the account's last run
   // that met its limit; 0 when none did.
   int HostTookBefore() const;
@@ -339,6 +344,10 @@ class claFtpSocket : public QObject,
   // (WorkingDirectoryPath at Connect) is not on the server, the run fails at once and nothing is
   // sent, whoever asks: the site never lands in the login folder instead.
   void PublishWebsite();
+  // The bytes of some of the build's files changed while the run went (the address the server
+  // check settled was filled in): their entries carry the new dates and digests, and a mark the
+  // server's manifest no longer backs goes, so that they are sent in this run.
+  void InputsChanged();
   void SendNextFile(bool next);
   // One raw command line of the debug protocol view: refused when it holds a line end or NUL.
   bool SendRawCommand(const QString& line);
@@ -595,8 +604,6 @@ class claFtpSocket : public QObject,
   // claFtpSocket_Lanes.cpp: the lanes, which the run's walk (its claPublishRun) hands files to;
   // this connection makes them, tells the run what they report and does what it answers.
   void PrepareLanes();
-  // The lanes a run opens at first (0: all of Connections).
-  int FirstLanes() const;
   // The run's own login is through: the walk learns how many entries this connection sends at
   // once, and with OpenLanesAtLogin the extra connections log in now (OpenLanesEarly), ahead of
   // the walk (mLanesAhead), which takes them when it begins.

@@ -93,6 +93,11 @@ void claFtpSocket::PublishWebsite() {
   SendNextFile(true);
 }
 
+void claFtpSocket::InputsChanged() {
+  claPublishRun::DropStaleMarks(SolvantoInfoFile, RemoteSolvantoInfoFile.get());
+  mRun.PlanConfirmations(SolvantoInfoFile);
+}
+
 void claFtpSocket::MergeIntoTwin(bool mayAppend) {
   mRun.MergeIntoTwin(SolvantoInfoFile, RemoteSolvantoInfoFile.get(), mayAppend);
 }

@@ -44,14 +44,14 @@ int claFtpSocket::HostTookBefore() const {
   return TakenConnections ? claPublishDialogRules::ConnectionsTaken(*TakenConnections, Address, Port, User) : 0;
 }
 
-int claFtpSocket::ConnectionsToOpen() const {
-  // The count a host took is of its connections, the run's own among them; the lanes come beside it.
-  const int asked = ConnectionsAsked();
-  const int taken = HostTookBefore();
-  return taken > 0 ? std::min(asked, taken - 1) : asked;
-}
+int claFtpSocket::ConnectionsToOpen() const { return ConnectionsAsked(); }
 
 int claFtpSocket::FirstLanes() const {
+  // The count a host took is of its connections, the run's own among them; the lanes come beside
+  // it. A host's limit may have been another's moment (the other users of a shared host, a
+  // passive port another transfer held): the run starts there and doubles while nothing is
+  // refused, as a first run does, and meets the refusals of one step at most.
+  if (const int taken = HostTookBefore(); taken > 0) return std::clamp(taken - 1, 1, std::max(1, ConnectionsAsked()));
   // SFTP opens its sessions at once, as many as asked. FTP opens the count every host of ours
   // has taken, and doubles it while the server keeps every lane waiting (a far link): a host
   // that caps connections per address meets the refusals of one step at most, once (the count
@@ -110,7 +110,7 @@ std::unique_ptr<claPublishTransport> claFtpSocket::MakeFtpTransport(claPublishTr
   // The run's own connection adds the confirmations, over a second connection of its own too,
   // unless the host is known to refuse one beside the lanes.
   const int taken = HostTookBefore();
-  settings.Journal = lists && (taken == 0 || ConnectionsToOpen() + 2 <= taken);
+  settings.Journal = lists && (taken == 0 || std::min(ConnectionsAsked(), taken - 1) + 2 <= taken);
   // The run's own keep-alive when shorter (a test's, or the environment's), else the transport's.
   settings.KeepAliveMs = std::min(settings.KeepAliveMs, mKeepAliveMs);
   return std::make_unique<claFtpTransport>(owner, std::move(settings));
@@ -179,6 +179,11 @@ void claFtpSocket::LaneReady(claPublishLane& lane) {
   mRun.LaneReady(lane.Number());
   if (TakenConnections && mRun.HostTook() > 0 && mRun.HostTook() != took)
     claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, mRun.HostTook());
+  // Past the count the account remembers and nothing refused: the host takes this many now (a
+  // count is kept up to the most a run may ask for).
+  if (TakenConnections && mRun.HostTook() == 0)
+    if (const int before = HostTookBefore(), now = std::min(mRun.TakenAtOnce(), kMaxConnections); before > 0 && now > before)
+      claPublishDialogRules::RememberConnectionsTaken(*TakenConnections, Address, Port, User, now);
   HandOut();
 }
 

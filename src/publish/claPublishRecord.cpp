@@ -112,11 +112,14 @@ struct Parsed {
 };
 
 // A line of the store: the key, the digests of the inputs, of the manifest and of what the build
-// read (the file beside the store), then the target's four fields.
+// read (the file beside the store), the target's four fields, then the digest of the sizes it
+// left on the server where the record knows them.
 std::optional<Parsed> Parse(const QByteArray& line) {
   const QList<QByteArray> f = line.split(' ');
-  if (f.size() != 8 || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2]) || !IsDigest(f[3])) return std::nullopt;
-  Parsed parsed{f[0], {f[1], f[2], {}, {}}, f[3]};
+  if ((f.size() != 8 && f.size() != 9) || !IsDigest(f[0]) || !IsDigest(f[1]) || !IsDigest(f[2]) || !IsDigest(f[3]))
+    return std::nullopt;
+  if (f.size() == 9 && !IsDigest(f[8])) return std::nullopt;
+  Parsed parsed{f[0], {f[1], f[2], {}, {}, f.size() == 9 ? f[8] : QByteArray()}, f[3]};
   QString* fields[] = {&parsed.entry.To.Server, &parsed.entry.To.User, &parsed.entry.To.Path, &parsed.entry.To.Protocol};
   for (int i = 0; i < 4; ++i) {
     const std::optional<QString> text = FromField(f[4 + i]);
@@ -179,6 +182,17 @@ QByteArray claPublishRecord::ManifestDigest(const QByteArray& bytes) {
   return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
+QByteArray claPublishRecord::SizesDigest(const QMap<QString, qint64>& sizes) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+    hash.addData(it.key().toUtf8());
+    hash.addData(QByteArrayView("\t"));
+    hash.addData(QByteArray::number(it.value()));
+    hash.addData(QByteArrayView("\n"));
+  }
+  return hash.result().toHex();
+}
+
 std::optional<claPublishRecord::Entry> claPublishRecord::Find(const QString& store, const QString& projectFile) {
   const QByteArray key = KeyOf(projectFile);
   for (const QByteArray& line : Lines(store)) {
@@ -216,7 +230,8 @@ bool claPublishRecord::Save(const QString& store, const QString& projectFile, co
   const QByteArray key = KeyOf(projectFile);
   QByteArray bytes = QByteArray(kHeader) + '\n';
   bytes += key + ' ' + entry.Inputs + ' ' + entry.Manifest + ' ' + Digest(entry.Read) + ' ' + Field(entry.To.Server) +
-           ' ' + Field(entry.To.User) + ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) + '\n';
+           ' ' + Field(entry.To.User) + ' ' + Field(entry.To.Path) + ' ' + Field(entry.To.Protocol) +
+           (IsDigest(entry.Sizes) ? ' ' + entry.Sizes : QByteArray()) + '\n';
   int kept = 1;
   QList<QByteArray> dropped;
   for (const QByteArray& line : Lines(store)) {

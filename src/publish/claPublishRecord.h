@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <optional>
 
@@ -50,6 +51,10 @@ class claPublishRecord {
     QByteArray Manifest;  // ManifestDigest() of the final manifest it sent
     Target To;
     QByteArray Read;      // claBuildInputs::Text() of its build: what it read outside the project file
+    // SizesDigest() of the files it left on the server: the listing of a later run must show each
+    // at that size, or the server lost or cut one since. Empty in a record without it, which then
+    // proves nothing.
+    QByteArray Sizes;
   };
 
   // The file in the user's cache folder.
@@ -67,6 +72,9 @@ class claPublishRecord {
   static QByteArray Identity(const QString& file);
   // The digest of a manifest's bytes as the server holds them.
   static QByteArray ManifestDigest(const QByteArray& bytes);
+  // The digest of the site's files by their paths on the server (decoded, below the site's
+  // folder) and their sizes in bytes.
+  static QByteArray SizesDigest(const QMap<QString, qint64>& sizes);
 
   // The record of `projectFile` in `store`, if any.
   static std::optional<Entry> Find(const QString& store, const QString& projectFile);

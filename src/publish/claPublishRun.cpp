@@ -160,7 +160,8 @@ void claPublishRun::DropStaleMarks(claSolvantoInfoFile* local, const claSolvanto
     claSolvantoInfoFile::Entry* e = local->GetFileInfo(key);
     if (!e || !e->DoNotOverwrite) continue;
     const claSolvantoInfoFile::Entry* there = remote ? remote->OnServer(key) : nullptr;
-    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder)
+    if (!there || there->ModificationDate != e->ModificationDate || there->IsFolder != e->IsFolder ||
+        (!e->IsFolder && !e->Content.isEmpty() && !there->Content.isEmpty() && e->Content != there->Content))
       e->DoNotOverwrite = false;
   }
 }
@@ -874,7 +875,7 @@ int claPublishRun::IdleLaneRefused() {
   const int lane = mIdleLanes.back();
   TakeOut(lane);
   mLanesCapped = true;
-  HostRefused();
+  HostRefused(true);
   return lane;
 }
 
@@ -882,11 +883,14 @@ int claPublishRun::LanesLoggedIn() const {
   return int(std::count_if(mLanes.cbegin(), mLanes.cend(), [](const Lane& lane) { return lane.LoggedIn && !lane.Ended; }));
 }
 
-void claPublishRun::HostRefused() {
+void claPublishRun::HostRefused(bool loggedIn) {
   // The lanes logged in and the run's own connection are what the host takes at once: from this
-  // refusal on, the most of such, as a lane still on its way in may be let in after it.
+  // refusal on, the most of such, as a lane still on its way in may be let in after it. The
+  // refused lane is out of the book by now; one that had logged in was held beside the run's own
+  // connection (a host short of passive ports refuses its transfer, not its connection), so the
+  // host took two at least.
   mHostRefused = mRefusalToSettle = true;
-  mTookSince = LanesLoggedIn() + 1;
+  mTookSince = std::max(LanesLoggedIn() + 1, loggedIn ? 2 : 1);
   SettleHostTook();
 }
 
@@ -962,7 +966,7 @@ claPublishRun::LaneEnd claPublishRun::LaneEnded(int lane, LaneExit how) {
     return end;
   }
   if (!book->LoggedIn || book->Refused) {
-    HostRefused();
+    HostRefused(book->LoggedIn);
     // Refused, not failed: its files go over another connection.
     for (const qsizetype pos : out.Begun) {
       Unhand(pos);

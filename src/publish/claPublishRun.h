@@ -104,8 +104,9 @@ class claPublishRun {
   QString UploadSource(qsizetype pos) const;
 
   // Marks come from comparing this folder's manifest with the build; one that the current remote
-  // manifest does not back (set for another folder or an earlier attempt) would leave a file
-  // unsent and then listed as present.
+  // manifest does not back (set for another folder or an earlier attempt, or a file whose bytes
+  // changed since the compare: the address the server check settled) would leave a file unsent
+  // and then listed as present. A file is backed by the same digest where both carry one.
   static void DropStaleMarks(claSolvantoInfoFile* local, const claSolvantoInfoFile* remote);
   // The entries of the remote manifest that the build no longer has, which the run removes once
   // every file is up; unsafe ones are never sent and never kept.
@@ -262,6 +263,8 @@ class claPublishRun {
   // this walk: the most logged in at once after a refusal, until no lane is on its way in any
   // more; the fewest of such over the walk; 0 when it refused none.
   int HostTook() const;
+  // The connections logged in at once now, the run's own among them.
+  int TakenAtOnce() const { return LanesLoggedIn() + 1; }
   // The lanes opened so far, numbered 1 to this: the first ones, then those AnotherLanes added.
   int LanesStarted() const { return mLanesStarted; }
   // How many lanes to open now, numbered on from LanesStarted before the call, 0 for none. A
@@ -501,7 +504,9 @@ class claPublishRun {
   int mFirstLanes = 0;          // the lanes the walk opens at first
   int mLanesStarted = 0;        // opened so far: the first ones and those added since
   int LanesLoggedIn() const;
-  void HostRefused();
+  // `loggedIn`: the refused lane had logged in, so the host held it beside the run's own
+  // connection and refused a transfer of it, not the connection.
+  void HostRefused(bool loggedIn);
   void SettleHostTook();
   bool mHostRefused = false;
   bool mRefusalToSettle = false;

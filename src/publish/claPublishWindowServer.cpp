@@ -1,5 +1,6 @@
 #include "claPublishWindowServer.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <utility>
 
@@ -39,6 +40,7 @@ void claPublishWindowServer::ContinuePublish() {
     Uploads.ForgetFacts(build->PageUrlPlaceholderFiles());
     // Their dates and digests in the final manifest follow what they now hold.
     if (build->ManifestRedated() && !RewriteFinalManifest()) return;
+    InputsChanged();
   }
   SendNextFile(true);
 }
@@ -210,9 +212,10 @@ void claPublishWindowServer::Event_StatusChanged(ConnectionStatus status, qint64
 }
 
 void claPublishWindowServer::Event_FileListReceived(const QString& folder, const QString& names, const QString& details) {
-  // The walk's listings are its own; the last one, of the site's folder again, is the window's too.
+  // The walk's listings are its own; the last one, of the site's folder again, is the window's too
+  // after its check (a run's look has shown the window nothing new).
   if (mRepair && mRepair->Listed(names, details, ListingCut())) return;
-  if (Parent) Parent->tcpServer_FileListReceived(folder, names, details);
+  if (Parent && !(mRepair && mLooked)) Parent->tcpServer_FileListReceived(folder, names, details);
   // A walk that could not return to the site's folder ends too, failed.
   if (mRepair && (mRepair->Returned() || mRepair->Failed())) mRepairWalked.Start();
 }
@@ -234,6 +237,13 @@ bool claPublishWindowServer::CheckServerFiles(const QString& mediaFolder, const 
 
 void claPublishWindowServer::DropRepair(const QString& reason) {
   if (!mRepair) return;
+  if (mLooked) {
+    // The connection went: the run's own end follows, and the look tells nothing.
+    mLooked = nullptr;
+    mRepairWalked.Cancel();
+    mRepair.reset();
+    return;
+  }
   mRepair->Fail(reason);
   mRepairWalked.Cancel();
   claServerRepair::Findings found;
@@ -250,6 +260,10 @@ void claPublishWindowServer::Event_FileSizeAnswered(const QString& key, qint64 s
 
 void claPublishWindowServer::RepairWalked() {
   if (!mRepair || !(mRepair->Returned() || mRepair->Confirmed() || mRepair->Failed())) return;
+  if (mLooked) {
+    EndLook();
+    return;
+  }
   claServerRepair::Findings found;
   if (mRepair->Failed() || !mRepair->Error().isEmpty()) {
     found.Error = mRepair->Error();
@@ -264,7 +278,7 @@ void claPublishWindowServer::RepairWalked() {
                                         mRepairVersion);
     claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
     found = claServerRepair::Compare(*SolvantoInfoFile, Uploads, mRepair->RemoteTree(),
-                                     build ? build->PageUrlPlaceholderFiles() : QStringList());
+                                     build ? build->PageUrlPlaceholderFiles() : QStringList(), FilledSizes());
     QStringList unseen;
     for (const QString& key : std::as_const(found.Missing))
       if (!key.endsWith(u'/')) unseen.append(key);
@@ -333,3 +347,102 @@ void claPublishWindowServer::SendRepairs(const claServerRepair::Findings& found)
 bool claPublishWindowServer::Event_FtpError(FtpError code) { return Parent ? Parent->tcpServer_FtpError(code) : true; }
 
 bool claPublishWindowServer::Event_FileRefused() { return Parent && Parent->tcpServer_FileRefused(*this); }
+
+QHash<QString, qint64> claPublishWindowServer::FilledSizes() const {
+  QHash<QString, qint64> sizes;
+  claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
+  if (!build) return sizes;
+  for (const QString& path : build->PageUrlPlaceholderFiles()) {
+    const QByteArray bytes = build->FilledBytes(path);
+    if (!bytes.isNull()) sizes.insert(QFileInfo(path).absoluteFilePath(), bytes.size());
+  }
+  return sizes;
+}
+
+QMap<QString, qint64> claPublishWindowServer::SiteSizes() const {
+  QMap<QString, qint64> sizes;
+  if (!SolvantoInfoFile) return sizes;
+  QHash<QString, QString> source;
+  for (const claUploadEntry& e : Uploads) source.insert(e.Remote, e.Local);
+  for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it) {
+    if (it->IsFolder || it.key() == QLatin1String(claServerFileNames::kManifest)) continue;
+    const QString path = SafeRemotePath(it.key());
+    const QString file = source.value(it.key());
+    if (path.isNull() || file.isEmpty()) continue;
+    sizes.insert(path, QFileInfo(file).size());
+  }
+  return sizes;
+}
+
+bool claPublishWindowServer::LookAtServer(const QStringList& folders, const QStringList& files,
+                                          std::function<void(const claServerRepair&)> looked) {
+  if (mRepair || !IsConnected() || !looked) return false;
+  mLooked = std::move(looked);
+  mLookFiles = files;
+  CallProtocolMessage(QStringLiteral("Look: listing %1 and its %2 folders for the %3 files the server should hold")
+                          .arg(WorkingDirectoryPath)
+                          .arg(folders.size())
+                          .arg(files.size()));
+  mRepair = std::make_unique<claServerRepair>(*this);
+  mRepair->Start(folders);
+  return true;
+}
+
+void claPublishWindowServer::EndLook() {
+  if (mRepair->Returned() && mRepair->Error().isEmpty()) {
+    // The names the listings leave out (a server that hides dot-files) are asked one by one.
+    QStringList unseen;
+    for (const QString& key : std::as_const(mLookFiles))
+      if (const QString path = SafeRemotePath(key); !path.isNull() && !mRepair->RemoteTree().contains(path)) unseen.append(key);
+    if (!unseen.isEmpty() && TellsSizes()) {
+      mRepair->Confirm(unseen, [this] { mRepairWalked.Start(); });
+      return;
+    }
+  }
+  const std::unique_ptr<claServerRepair> walk = std::move(mRepair);
+  const std::function<void(const claServerRepair&)> looked = std::exchange(mLooked, nullptr);
+  mLookFiles.clear();
+  if (!walk->Error().isEmpty()) CallProtocolMessage(QStringLiteral("Look: ") + walk->Error());
+  looked(*walk);
+}
+
+void claPublishWindowServer::PublishWhatTheServerLacks() {
+  QStringList folders;
+  QStringList files;
+  if (SolvantoInfoFile && !mRepair)
+    for (auto it = SolvantoInfoFile->Entries().cbegin(); it != SolvantoInfoFile->Entries().cend(); ++it) {
+      if (it.key() == QLatin1String(claServerFileNames::kManifest)) continue;
+      if (it->IsFolder) folders.append(it.key());
+      else if (it->DoNotOverwrite) files.append(it.key());
+    }
+  if (files.isEmpty() || !LookAtServer(folders, files, [this](const claServerRepair& walk) {
+        if (!SolvantoInfoFile) return;
+        if (walk.Failed() || !walk.Error().isEmpty()) {
+          // Nothing the walk could not see is left alone.
+          qsizetype unmarked = 0;
+          for (const QString& key : SolvantoInfoFile->Entries().keys())
+            if (claSolvantoInfoFile::Entry* e = SolvantoInfoFile->GetFileInfo(key); e && e->DoNotOverwrite) {
+              e->DoNotOverwrite = false;
+              if (!e->IsFolder) ++unmarked;
+            }
+          CallProtocolMessage(QStringLiteral("Look: the server's files could not all be seen: %1 go again").arg(unmarked));
+        } else {
+          claCreateWebsite* build = Parent ? Parent->PublishBuild() : nullptr;
+          const claServerRepair::Findings found =
+              claServerRepair::Compare(*SolvantoInfoFile, Uploads, walk.RemoteTree(),
+                                       build ? build->PageUrlPlaceholderFiles() : QStringList(), FilledSizes());
+          CallProtocolMessage(QStringLiteral("Look: %1 entries compared, %2 missing, %3 of another size")
+                                  .arg(found.Checked)
+                                  .arg(found.Missing.size())
+                                  .arg(found.Differing.size()));
+          qsizetype told = 0;
+          for (const QString& key : found.Damaged())
+            if (++told <= kRepairLinesLogged) CallProtocolMessage(QStringLiteral("Look: %1 goes again").arg(SafeRemotePath(key)));
+          claServerRepair::MarkForRepair(*SolvantoInfoFile, found);
+        }
+        if (QuitConnection()) return;
+        PublishWebsite();
+      })) {
+    PublishWebsite();
+  }
+}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
+#include <functional>
 #include <QString>
 #include <memory>
 
@@ -155,6 +157,24 @@ class claPublishWindowServer : public claFtpSocket {
   // The damaged entries the protocol view names one by one.
   static constexpr qsizetype kRepairLinesLogged = 100;
   bool CheckingServerFiles() const { return mRepair != nullptr; }
+
+  // --- What a run leaves alone is what the server holds: its listing against the manifest.
+  // A publish run that leaves files alone (the marks claPublishUploadList::SyncWebsite set from
+  // the server's manifest) first walks the site's folders as CheckServerFiles does; every file
+  // it leaves alone that the server lacks, or holds at another size than the build's (a file of
+  // address tokens at the size the fill gives it), is unmarked and goes in the run; then
+  // PublishWebsite. A walk that fails leaves nothing alone: every file goes. A run that leaves no
+  // file alone publishes at once.
+  void PublishWhatTheServerLacks();
+  // The walk alone, for a comparison without a build: the site's folder and the manifest folders
+  // `folders` below it, the files `files` (manifest keys) the listings do not show asked with
+  // SIZE where the server answers it; `looked` is called (from a timer, never inside the client's
+  // handler) with the tree, or with a failed walk. Nothing of it is the window's: the listings go
+  // to no Parent. False when it cannot start (not connected, a check or walk under way).
+  bool LookAtServer(const QStringList& folders, const QStringList& files, std::function<void(const claServerRepair&)> looked);
+  // The sizes, by path on the server, that the run's files have there once the upload list is up:
+  // every file of the local manifest at the size of its file (one of address tokens as filled).
+  QMap<QString, qint64> SiteSizes() const;
   // This run's probe went up and the server has removed it again.
   bool ProbeRemoved() const { return mProbeRemoved; }
 
@@ -199,7 +219,14 @@ class claPublishWindowServer : public claFtpSocket {
   std::unique_ptr<claServerCheck> mEndedCheck;  // kept until its own handler has returned
   QString mLeftProbeAsked;                       // the LeftProbe of ConnectAccount, until its removal is forgotten
   bool mProbeRemoved = false;
+  // The sizes the files of address tokens have once filled, by local path.
+  QHash<QString, qint64> FilledSizes() const;
+  void EndLook();
+
   std::unique_ptr<claServerRepair> mRepair;      // the check of the server under way
+  // Set while mRepair walks for LookAtServer (not for the window's check).
+  std::function<void(const claServerRepair&)> mLooked;
+  QStringList mLookFiles;
   QString mRepairMedia;
   QString mRepairVersion;
   // The comparison runs once the handler of the walk's last listing, or of the last SIZE that

@@ -84,7 +84,8 @@ claServerRepair::Tree claServerRepair::ParseListing(const QString& names, const 
 }
 
 claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& local, const claUploadList& uploads,
-                                                   const Tree& tree, const QStringList& sizeUnknown) {
+                                                   const Tree& tree, const QStringList& sizeUnknown,
+                                                   const QHash<QString, qint64>& sizes) {
   QHash<QString, QString> source;
   for (const claUploadEntry& e : uploads) source.insert(e.Remote, e.Local);
   QSet<QString> rewritten;
@@ -114,7 +115,13 @@ claServerRepair::Findings claServerRepair::Compare(const claSolvantoInfoFile& lo
       continue;
     }
     const QString file = source.value(key);
-    if (there->Size < 0 || file.isEmpty() || rewritten.contains(QFileInfo(file).absoluteFilePath())) continue;
+    if (there->Size < 0 || file.isEmpty()) continue;
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    if (const auto filled = sizes.constFind(absolute); filled != sizes.cend()) {
+      if (there->Size != *filled) found.Differing.append(key);
+      continue;
+    }
+    if (rewritten.contains(absolute)) continue;
     if (there->Size != QFileInfo(file).size()) found.Differing.append(key);
   }
   return found;

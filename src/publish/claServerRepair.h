@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -51,11 +52,12 @@ class claServerRepair {
   static Tree ParseListing(const QString& names, const QString& details);
 
   // Compares the local manifest's entries that a publish would leave alone (DoNotOverwrite, as
-  // claPublishUploadList::SyncWebsite marks them from the server's manifest) with `tree`. The
-  // build's files are the upload list's `uploads`; of the files in `sizeUnknown` (local paths,
-  // rewritten when they go up) only presence counts.
+  // claPublishUploadList::SyncWebsite marks them from the server's manifest) with `tree`, each by
+  // its exact path. The build's files are the upload list's `uploads`; a file in `sizes` (local
+  // path to size) is compared at that size (what the fill of its address makes of it), and of the
+  // files in `sizeUnknown` (local paths, rewritten when they go up) only presence counts.
   static Findings Compare(const claSolvantoInfoFile& local, const claUploadList& uploads, const Tree& tree,
-                          const QStringList& sizeUnknown = {});
+                          const QStringList& sizeUnknown = {}, const QHash<QString, qint64>& sizes = {});
   // Unmarks the damaged entries and the folders they lie in, so that a publish run sends them.
   static void MarkForRepair(claSolvantoInfoFile& local, const Findings& findings);
   // What the check found, in the interface language: the counts and the first names.

@@ -2096,8 +2096,10 @@ TEST_F(CommandLine, TheConnectionsAServerTookAreWhereTheNextPublishStarts) {
   EXPECT_GT(refused[0], 0) << "the first run met the server's limit; " << told;
   EXPECT_LT(refused[1], refused[0]) << told;
   EXPECT_LT(tried[1], tried[0]) << told;
-  // What the host took, the run's own connection among them, is all the next run asks for.
-  EXPECT_EQ(refused[2], 0) << told;
+  // What the host took, the run's own connection among them, is where the next run starts: it
+  // asks for the one step above it, as a first run does, and meets that step's refusal alone.
+  EXPECT_LE(refused[2], 1) << told;
+  EXPECT_LT(tried[2], tried[0]) << told;
   const QStringList kept = taken(settings());
   EXPECT_TRUE(kept.contains(QStringLiteral("ftp.example.com 21 anna\t5"))) << "the window's entry stays; " << kept.join(u' ').toStdString();
   EXPECT_TRUE(kept.contains(mine + QString::number(takes[1]))) << kept.join(u' ').toStdString();

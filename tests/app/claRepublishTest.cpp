@@ -32,7 +32,7 @@ using claServerFileNames::kServerCheck;
 // What one --publish asked of the server, from the lines its log gained meanwhile.
 struct Asked {
   std::set<QString> stored;     // the paths written, below the site's folder
-  std::set<QString> looked;     // the site's files asked about (FTP: SIZE; SFTP: a stat or an open to read)
+  std::set<QString> looked;     // the site's files asked about (FTP: SIZE; SFTP: a stat or an open to read; not folders)
   int connections = 0;          // logins
   QString lines;                // for the messages
 };
@@ -133,6 +133,8 @@ class SftpTarget : public Target {
       if (!m.hasMatch()) continue;
       const QString path = Below(m.captured(2), Folder());
       if (path == m.captured(2)) continue;  // not below the site's folder
+      // A folder's stat is its entry, as FTP's CWD: no file of the site is asked about.
+      if (path.endsWith(u'/')) continue;
       if (m.captured(1) == u"open" && m.captured(3).contains(QStringLiteral("WRITE"))) asked.stored.insert(path);
       else if (m.captured(1) == u"rename old") asked.stored.insert(Below(m.captured(3).section(u'"', 1, 1), Folder()));
       else if (m.captured(1) != u"setstat name") asked.looked.insert(path);
@@ -251,5 +253,65 @@ TEST_F(Republish, AnUnchangedSiteIsOneLoginAndItsManifestAndAChangedPageGoesAlon
     again = target->Since();
     EXPECT_EQ(again.connections, 1) << again.lines.toStdString();
     EXPECT_EQ(Shown(again.stored), "") << again.lines.toStdString();
+  }
+}
+
+// A file the server lost, or holds cut short, while its manifest stays goes again in the next
+// publish, whether that publish finds its record (the server's manifest the one it sent) or
+// builds the site anew: the run compares the server's listing of every folder with the manifest
+// it trusts, each file by its exact path and size, and the server equals --build after it.
+TEST_F(Republish, APageDeletedAndOneCutOnTheServerGoAgainWithOrWithoutTheRecord) {
+  SOLVANTO_REQUIRE_PHP();
+  struct Protocol {
+    const char* name;
+    std::function<std::unique_ptr<Target>(QTemporaryDir&)> make;
+  };
+  const Protocol protocols[] = {
+      {"FTP", [](QTemporaryDir& temp) { return std::make_unique<FtpTarget>(temp); }},
+      {"SFTP", [](QTemporaryDir& temp) { return std::make_unique<SftpTarget>(temp); }},
+  };
+  for (const Protocol& protocol : protocols) {
+    SCOPED_TRACE(protocol.name);
+    projectFile = mTemp.filePath(QStringLiteral("%1-lost/Site.svp").arg(QString::fromLatin1(protocol.name)));
+    QDir().mkpath(QFileInfo(projectFile).absolutePath());
+    const std::unique_ptr<Target> target = protocol.make(mTemp);
+    ASSERT_FALSE(HasFatalFailure());
+    claPhpServer web(target->Folder());
+    claProject project;
+    MakeSite(project);
+    target->Aim(project, web.Address() + u'/');
+    ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+    // The records of this protocol's runs in a cache folder of their own.
+    const QString cache = mTemp.filePath(QStringLiteral("cache-%1").arg(QString::fromLatin1(protocol.name)));
+    QProcessEnvironment login = target->Login();
+    login.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    Outcome outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    target->Since();
+    // The start page at the top and a page in a folder below it.
+    const QMap<QString, QByteArray> published = SiteFiles(target->Folder());
+    QString below;
+    for (auto it = published.cbegin(); it != published.cend() && below.isEmpty(); ++it)
+      if (it.key().contains(u'/') && it.key().endsWith(QStringLiteral(".php")) && it.value().size() > 20) below = it.key();
+    ASSERT_FALSE(below.isEmpty()) << QStringList(published.keys()).join(u' ').toStdString();
+    ASSERT_TRUE(published.contains(QStringLiteral("index.html")));
+    for (const bool record : {true, false}) {
+      SCOPED_TRACE(record ? "the record kept" : "without the record");
+      if (!record) ASSERT_TRUE(QDir(cache).removeRecursively());
+      ASSERT_TRUE(QFile::remove(target->Folder() + QStringLiteral("/index.html")));
+      ASSERT_TRUE(QFile::resize(target->Folder() + u'/' + below, published.value(below).size() / 2));
+      outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+      ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+      const Asked again = target->Since();
+      EXPECT_EQ(again.stored.count(QStringLiteral("index.html")), 1u) << Shown(again.stored) << again.lines.toStdString();
+      EXPECT_EQ(again.stored.count(below), 1u) << Shown(again.stored);
+      ExpectTheBuild(target->Folder(), QString::fromLatin1(protocol.name) + (record ? QStringLiteral("-lost") : QStringLiteral("-lost-new")));
+    }
+    // Whole again, the next publish is unchanged: nothing stored.
+    outcome = RunProgram({QStringLiteral("--publish"), projectFile}, login);
+    ASSERT_EQ(outcome.status, 0) << outcome.errors.toStdString();
+    const Asked whole = target->Since();
+    EXPECT_EQ(Shown(whole.stored), "") << whole.lines.toStdString();
+    EXPECT_EQ(whole.connections, 1) << whole.lines.toStdString();
   }
 }

@@ -2258,3 +2258,174 @@ TEST_F(PublishDialog, OnlyAChosenRecentServerFillsTheFormWithItsOwnTlsChoice) {
     }
   }
 }
+
+#include "claFormElement.h"
+#include "claItemForm.h"
+#include "claPage.h"
+#include "claPageArea.h"
+#include "claProjectFile.h"
+#include "claScriptEnvironment.h"
+#include "claPerformProgress.h"
+#include "claSiteBuild.h"
+#include "claSiteFixtures.h"
+#include "claSolvantoInfoFile.h"
+
+namespace {
+
+// A site whose start page holds a form (its script names the site's address) and a page of
+// absolute addresses, published to `port`'s folder "/site/".
+void MakeAddressSite(claProject& project, quint16 port, const QString& address) {
+  project.Dyn().Assign(u"WebsiteId", qint64(5150));
+  // robots.txt and sitemap.xml name the address too.
+  project.Dyn().Assign(u"SitemapXmlCreate", true);
+  claSiteFixtures::FixtureB fixture = claSiteFixtures::BuildFixtureB(project);
+  claPage& start = *fixture.plain;
+  claSiteFixtures::AddArea(project, start, 980, 400);
+  auto* form = dynamic_cast<claItemForm*>(
+      claSiteFixtures::AddTypedItem(project, *start.Area.back(), QStringLiteral("Form"), 20, 20, 400, 250));
+  ASSERT_NE(form, nullptr);
+  form->Dyn().Assign(u"Type", qint64(0));
+  form->Dyn().Assign(u"HasPrivacyOptIn", false);
+  form->Dyn().Assign(u"Email", QStringLiteral("owner@example.com"));
+  claFormElement* field = form->Append(claFormElement::Create(QStringLiteral("Text"), nullptr, nullptr));
+  field->Record().Assign(u"Name", QStringLiteral("name"));
+  field->Record().Assign(u"Width", qint64(100));
+  claPage* absolute = claSiteFixtures::AddPage(project, start.Dyn().GetInt(u"Id"), QStringLiteral("absolute"),
+                                               QStringLiteral("Absolute"));
+  claSiteFixtures::AddArea(project, *absolute, 980, 200);
+  absolute->Dyn().Assign(u"UseAbsolutePaths", true);
+  project.Dyn().Assign(u"LastPublishServer", QStringLiteral("127.0.0.1:%1").arg(port));
+  project.Dyn().Assign(u"LastPublishUser", claPyFtpd::User());
+  project.Dyn().Assign(u"LastPublishPath", QStringLiteral("/site/"));
+  project.Dyn().SetValue(u"PageUrl", address.toUtf8());
+}
+
+// The files of a site folder that hold `text`, the manifest aside.
+QStringList FilesHolding(const QString& root, const QByteArray& text) {
+  QStringList holding;
+  const QMap<QString, QByteArray> tree = Tree(root);
+  for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+    if (it.key() != QString(kManifest) && it.value().contains(text)) holding.append(it.key());
+  return holding;
+}
+
+}  // namespace
+
+// The address the user types when the server check cannot confirm the old one is in every file
+// the run sends, though the build was made, digested and compared with the server's manifest
+// before the question: the files it changes go up in that run, the next quick re-publish and
+// the command line's --publish find the server whole, and the server equals --build.
+TEST_F(PublishDialog, AnAddressTypedAtTheServerCheckIsInEveryFileSentAndInTheNextPublish) {
+  StartServer(false);
+  prefs.FtpSsl = false;
+  const QString folder = remote + QStringLiteral("/site");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // Nothing serves either address: the check asks each time.
+  const QString oldAddress = QStringLiteral("http://127.0.0.1:9/old-site");
+  const QString newAddress = QStringLiteral("http://127.0.0.1:9/the-new-site");
+  claProject project;
+  MakeAddressSite(project, server->Port, oldAddress);
+  ASSERT_FALSE(HasFatalFailure());
+
+  // One publish as the window's job makes it: the whole site built for a publish, its twin
+  // manifest beside it, then the quick re-publish over the build. The sheets of the server check
+  // are answered in turn: a text typed, or Ignore.
+  const auto publish = [&](QStringList typed) {
+    const QString built = claCreateWebsite::MakeTemporaryBuildFolder(QStringLiteral("publish_temp_"), 5);
+    claPerformProgress progress;
+    claSiteBuild::Result result = claSiteBuild(project,
+                                               {.folder = built,
+                                                .kind = BuildKind::Publish,
+                                                .websiteName = QStringLiteral("Site"),
+                                                .readers = claSiteBuild::Readers::BuildOnly},
+                                               &progress)
+                                      .Run();
+    std::unique_ptr<claCreateWebsite> website = std::move(result.website);
+    ASSERT_TRUE(website && website->SolvantoInfoFile) << result.failure.toStdString();
+    website->SolvantoInfoFile->Updating = true;
+    WriteAll(QDir(built).filePath(QString(claServerFileNames::kUpdatingManifest)),
+             website->SolvantoInfoFile->GetData(Host().LongVersion()).toUtf8());
+    website->ApplyToProject();
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* sheet = qobject_cast<winBuildError*>(widget);
+        if (!sheet || !sheet->isVisible() || sheet->property("answered").toBool()) continue;
+        sheet->setProperty("answered", true);
+        ++asked;
+        if (typed.isEmpty()) {
+          sheet->pusCancel()->click();
+          continue;
+        }
+        sheet->txtProperty()->setText(typed.takeFirst());
+        sheet->pusOK()->click();
+      }
+    });
+    answer.start();
+    auto w = std::make_unique<winPublishUpdate>(prefs);
+    w->LoginServer = QStringLiteral("127.0.0.1:%1").arg(server->Port);
+    w->LoginUser = claPyFtpd::User();
+    w->LoginPassword = claPyFtpd::Password();
+    w->LoginPath = QStringLiteral("/site/");
+    w->CreateWebsite = website.get();
+    w->SetPublishFolder(built, website.get(), built);
+    ASSERT_TRUE(w->Ready());
+    w->SolvantoInfoFile = website->SolvantoInfoFile.get();
+    w->Server().ServerCheckGiveUpMs = kEventTurn.ms;
+    w->timStart.setInterval(10);
+    w->timPublish.setInterval(10);
+    w->show();
+    w->Start();
+    ASSERT_TRUE(WaitFor([&] { return !w->isVisible(); }, kPublishRun, "the publish's end")) << w->staStatus()->text().toStdString();
+    answer.stop();
+    EXPECT_EQ(w->RunResult(), winPublishUpdate::Result::Published);
+    EXPECT_GE(asked, 1) << "the server check asked nothing";
+    w.reset();
+    website.reset();
+    QDir(built).removeRecursively();
+  };
+
+  ASSERT_NO_FATAL_FAILURE(publish({}));
+  const QStringList before = FilesHolding(folder, oldAddress.toUtf8());
+  ASSERT_FALSE(before.isEmpty()) << "no file names the address";
+
+  // The same build again, which the server holds; the check cannot confirm the old address, the
+  // user types the new one and presses Return; that one cannot be confirmed either: Ignore.
+  QFile::resize(log, 0);
+  ASSERT_NO_FATAL_FAILURE(publish({newAddress}));
+  EXPECT_EQ(project.Dyn().GetString(u"PageUrl"), newAddress);
+  EXPECT_EQ(FilesHolding(folder, oldAddress.toUtf8()), QStringList()) << "the old address stays on the server";
+  EXPECT_EQ(FilesHolding(folder, newAddress.toUtf8()), before);
+  QStringList stored = Stored();
+  for (const QString& file : before) EXPECT_TRUE(stored.contains(file)) << file.toStdString() << " not sent: " << stored.join(u' ').toStdString();
+
+  // The project saved as the window leaves it; the command line's publish and build agree with
+  // the server.
+  QTemporaryDir scratch;
+  const QString projectFile = scratch.filePath(QStringLiteral("Site.svp"));
+  ASSERT_EQ(claProjectFile::Save(project, projectFile, false), claProjectFile::SaveResult::Saved);
+  const auto run = [&](const QStringList& arguments) {
+    QProcessEnvironment extra;
+    extra.insert(QString::fromLatin1(claCommandLine::kPasswordVariable), claPyFtpd::Password());
+    QProcess process;
+    process.setProcessEnvironment(claScriptEnvironment(scratch, extra));
+    process.start(QStringLiteral(SOLVANTO_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForFinished(kPublishRun.ms)) << "the program did not end";
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  };
+  run({QStringLiteral("--publish"), projectFile});
+  const QString expected = scratch.filePath(QStringLiteral("built"));
+  run({QStringLiteral("--build"), projectFile, expected});
+  QMap<QString, QByteArray> want = Tree(expected);
+  QMap<QString, QByteArray> have = Tree(folder);
+  for (QMap<QString, QByteArray>* tree : {&want, &have}) {
+    tree->remove(QString(kManifest));
+    tree->remove(QStringLiteral("solvanto_export.txt"));
+  }
+  EXPECT_EQ(QStringList(have.keys()), QStringList(want.keys()));
+  for (auto it = want.cbegin(); it != want.cend(); ++it)
+    EXPECT_EQ(have.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+  EXPECT_EQ(FilesHolding(expected, newAddress.toUtf8()), before);
+}

@@ -67,6 +67,7 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
     claPublishUploadList::SetPublishFolder(*client, site.folder, nullptr, site.folder, probe);
     client->LeftProbes = leftProbes;
     if (!remembered.isEmpty()) client->WorkingDirectoryPath = remembered;
+    if (replyTimeoutMs > 0) client->SetReplyTimeout(replyTimeoutMs);
     client->ConnectAccount();
     return client;
   }
@@ -146,6 +147,9 @@ class FtpPublish : public ::testing::TestWithParam<bool> {
   QString folder;          // entered after the login when set
   int connections = claFtpSocket::kDefaultConnections;
   bool lanesAtLogin = false;  // the client's OpenLanesAtLogin
+  // The reply time-out of every connection of the run (0: the client's own): a server that holds
+  // a store for what it waits for answers late on a busy machine.
+  int replyTimeoutMs = 0;
 };
 
 claRecordingWindow TrustingWindow() {
@@ -961,7 +965,9 @@ TEST_P(FtpPublish, AnswersThatEndALaneInARowLowerTheCountAndTheSiteArrives) {
       next.User = client->User;
       next.Connections = asked;
       next.TakenConnections = &taken;
-      EXPECT_EQ(next.ConnectionsToOpen(), remembered - 1);
+      // (A host that took the run's own connection alone is offered one lane, the next step.)
+      EXPECT_EQ(next.FirstLanes(), std::max(1, remembered - 1));
+      EXPECT_EQ(next.ConnectionsToOpen(), asked);
     }
 }
 
@@ -993,7 +999,10 @@ TEST_P(FtpPublish, ACheckFileNeverSentIsNotNamedAsLeft) {
 TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
   MakeSite();
   // Enough files that the lanes are still busy when the host's limit is reached, also where the
-  // logins are paced and the machine is fast.
+  // logins are paced and the machine is fast; the server holds each lane's first transfer until
+  // the run's own connection and every lane of the count are in, or the host has refused one, so
+  // that each step sees its lanes busy with the server however busy the machine is.
+  replyTimeoutMs = kEventTurn.ms;
   for (int i = 0; i < 2000; ++i)
     site.Write(QStringLiteral("media/m%1/p%2.jpg").arg(i % 5).arg(i), QByteArray(300 + 17 * (i % 400), char('a' + i % 26)));
   site.Finish();
@@ -1011,7 +1020,7 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
     QDir(remote).removeRecursively();
     QDir().mkpath(remote);
     QFile::resize(log, 0);
-    QStringList faults{"--log-sessions"};
+    QStringList faults{"--log-sessions", "--hold-lane-pasv-until-logins", QString::number(1 + claFtpSocket::kDefaultFtpConnections)};
     if (row.cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(row.cap);
     server = std::make_unique<claPyFtpd>(remote, log, pem, 0, faults);
     QStringList taken;
@@ -1065,6 +1074,60 @@ TEST_P(FtpPublish, MoreConnectionsOpenByDoublingUntilTheHostRefuses) {
       if (it.key() == QLatin1String(kManifest) || QFileInfo(it.key()).fileName() == claServerFileNames::kManifestAside) continue;
       EXPECT_EQ(it.value(), 1) << it.key().toStdString() << " stored more than once";
     }
+  }
+}
+
+// A count a host took is where the account's next run starts, never its ceiling: met once at a
+// cap of four, the host is asked next time for the count it took, and once it caps no more, the
+// run that meets no refusal and has files waiting steps up past it as a first run does, and the
+// count kept for the account rises with it.
+TEST_P(FtpPublish, ARememberedCountIsWhereTheNextRunStartsAndItRisesWhenTheHostTakesMore) {
+  MakeSite();
+  for (int i = 0; i < 800; ++i)
+    site.Write(QStringLiteral("media/r%1/p%2.jpg").arg(i % 4).arg(i), QByteArray(300 + 13 * (i % 300), char('a' + i % 26)));
+  site.Finish();
+  connections = 0;
+  replyTimeoutMs = kEventTurn.ms;
+  QStringList taken;
+  quint16 port = 0;
+  int capped = 0;
+  for (const int cap : {4, 0}) {
+    SCOPED_TRACE(cap ? "a cap of four" : "no cap");
+    server.reset();
+    QDir(remote).removeRecursively();
+    QDir().mkpath(remote);
+    QFile::resize(log, 0);
+    QStringList faults{"--log-sessions", "--hold-lane-pasv-until-logins", QString::number(1 + claFtpSocket::kDefaultFtpConnections)};
+    if (cap) faults << QStringLiteral("--max-cons-per-ip") << QString::number(cap);
+    // The same host and port: the count is kept for the account there.
+    server = std::make_unique<claPyFtpd>(remote, log, pem, port, faults);
+    ASSERT_NE(server->Port, 0);
+    port = server->Port;
+    claRecordingWindow window = TrustingWindow();
+    const auto client = PublishTaking(window, taken);
+    ASSERT_TRUE(window.finishedOk) << client->LastError().toStdString() << Protocol(window);
+    ExpectRemoteIsTheBuild();
+    const int remembered = claPublishDialogRules::ConnectionsTaken(taken, client->Address, client->Port, client->User);
+    const QStringList served = QString::fromUtf8(ReadAll(log)).split(u'\n', Qt::SkipEmptyParts);
+    const qsizetype refused = served.filter(QRegularExpression(QStringLiteral("^REFUSED$"))).size();
+    QSet<QString> lanes;
+    for (const QString& line : std::as_const(window.protocol)) {
+      QString lane;
+      if (UnmarkedLine(line, &lane).startsWith(QStringLiteral("-> STOR ")) && !lane.isEmpty()) lanes.insert(lane);
+    }
+    if (cap) {
+      EXPECT_GE(refused, 1);
+      EXPECT_GE(remembered, cap - 1);
+      EXPECT_LE(remembered, cap);
+      capped = remembered;
+      continue;
+    }
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(window.protocol.filter(QStringLiteral("the upload goes over fewer")).isEmpty()) << Protocol(window);
+    // It began where the host stopped it last time and stepped up from there.
+    EXPECT_FALSE(window.protocol.filter(QStringLiteral("every connection waits for the server")).isEmpty()) << Protocol(window);
+    EXPECT_GT(lanes.size(), capped - 1) << Protocol(window);
+    EXPECT_GT(remembered, capped) << taken.join(u' ').toStdString();
   }
 }
 

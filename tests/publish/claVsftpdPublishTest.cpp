@@ -270,7 +270,9 @@ quint16 FreePortsInARow(int count) {
 // A vsftpd whose passive range holds a few ports answers a PASV it has no port for with
 // "500 OOPS: vsf_sysutil_bind" and closes the session: each such answer costs the run one
 // connection and its file goes over another one. At the default count and at the largest, with
-// 2, 4, 9 and 12 passive ports, the run ends well and the server holds the build.
+// 2, 4, 9 and 12 passive ports, the run ends well and the server holds the build; the count it
+// keeps for the account is never below the two a two-port host takes at once (the run's own
+// connection and one lane, whose transfer, not connection, was refused).
 TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
   for (const int ports : {2, 4, 9, 12})
     for (const int connections : {claFtpSocket::kDefaultConnections, claFtpSocket::kMaxConnections}) {
@@ -293,6 +295,8 @@ TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
       claPublishWindowServer client;
       PrepareClient(client, window, server.Port, QStringLiteral("anonymous"), QStringLiteral("guest-secret"), false);
       client.Connections = connections;
+      QStringList taken;
+      client.TakenConnections = &taken;
       client.SolvantoInfoFile = &site.manifest;
       claPublishUploadList::SetPublishFolder(client, site.folder, nullptr, site.folder,
                                              claPublishUploadList::CreateSolvantoServerCheck(client, temp.path()));
@@ -305,6 +309,9 @@ TEST(Vsftpd, ANarrowPassiveRangeLowersTheCountAndTheSiteArrives) {
       EXPECT_TRUE(window.finishedOk) << client.LastError().toStdString() << "\n"
                                      << window.protocol.join('\n').right(4000).toStdString();
       EXPECT_TRUE(client.FailedEntries().isEmpty()) << client.FailedEntries().join(u' ').toStdString();
+      const int kept = claPublishDialogRules::ConnectionsTaken(taken, client.Address, client.Port, client.User);
+      if (ports == 2) EXPECT_GE(kept, 2) << taken.join(u' ').toStdString();
+      else if (kept != 0) EXPECT_GE(kept, 2) << taken.join(u' ').toStdString();
       QMap<QString, QByteArray> expected = Tree(site.folder);
       expected.remove(QString(kUpdatingManifest));
       const QMap<QString, QByteArray> actual = Tree(remote);

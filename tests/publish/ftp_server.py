@@ -132,6 +132,14 @@ PASV it has no port for), each followed by the close of the control connection, 
 ("550 Refused.", the connection kept). Each appends "REFUSED IN A ROW POINT ARG" to LOGFILE: a host
 whose limits answer connection after connection.
 
+--hold-lane-pasv-until-logins N holds every PASV (and EPSV) of a control connection but the first
+(a publish's own, which sends its twin and probe meanwhile) until N logins have been let in, or a
+--max-cons-per-ip refusal has come and no connection that came is still logging in, or 20 s have
+gone by: each lane keeps its first transfer waiting, busy with the server, while its client opens
+more, however fast the files would go and however busy the machine is. It is held before its
+passive port opens, so that no data connection waits on its TLS meanwhile. "LANE PASV HELD" goes
+to LOGFILE for the first one held, "LANE PASV RELEASED" (with " UNMET" after the 20 s) once.
+
 --log-login-times appends "LOGIN AT MS" for every login let in, MS the server's monotonic clock in
 milliseconds: how close together the logins came.
 """
@@ -191,6 +199,7 @@ p.add_argument("--fault-appe", nargs=3)
 p.add_argument("--no-data-for", nargs=3)
 p.add_argument("--refuse-in-a-row", nargs=4)
 p.add_argument("--log-login-times", action="store_true")
+p.add_argument("--hold-lane-pasv-until-logins", type=int, default=0)
 a = p.parse_args()
 
 logging.basicConfig(level=logging.WARNING)
@@ -206,6 +215,10 @@ log = open(a.log, "a", buffering=1) if a.log else None
 rounds = open(a.rounds, "a", buffering=1) if a.rounds else None
 connections = [0]
 connections_seen = [0]
+# The control connections that came and are neither logged in nor gone, the logins let in and
+# whether --max-cons-per-ip refused one (--hold-lane-pasv-until-logins).
+logins_pending = set()
+lane_hold = {"since": None, "released": False, "logins": 0, "refused": False}
 passive_requests = [0]
 held = {"suffix": None, "stors": 0}
 in_a_row = {"seen": 0}
@@ -280,10 +293,12 @@ class Handler(base):
     def on_connect(self):
         connections_seen[0] += 1
         self._counted = connections_seen[0]
+        logins_pending.add(id(self))
         if log and a.log_sessions:
             log.write("OPENED %d\n" % self._counted)
 
     def handle_max_cons_per_ip(self):
+        lane_hold["refused"] = True
         if log and a.log_sessions:
             log.write("REFUSED\n")
         return super().handle_max_cons_per_ip()
@@ -342,6 +357,27 @@ class Handler(base):
                     log.write("RELEASED " + cmd + ("\n" if met else " UNMET\n"))
                 base.pre_process_command(self, line, cmd, arg)
             self.ioloop.call_later(0.02, release)
+            return
+        if (a.hold_lane_pasv_until_logins and cmd in ("PASV", "EPSV") and self._counted != 1
+                and not lane_hold["released"]):
+            if lane_hold["since"] is None:
+                lane_hold["since"] = time.monotonic()
+                if log:
+                    log.write("LANE PASV HELD\n")
+
+            def release_lane_pasv():
+                if self._closed:
+                    return
+                if not lane_hold["released"]:
+                    met = lane_hold["logins"] >= a.hold_lane_pasv_until_logins or (lane_hold["refused"] and not logins_pending)
+                    if not met and time.monotonic() < lane_hold["since"] + 20:
+                        self.ioloop.call_later(0.01, release_lane_pasv)
+                        return
+                    lane_hold["released"] = True
+                    if log:
+                        log.write("LANE PASV RELEASED" + ("\n" if met else " UNMET\n"))
+                base.pre_process_command(self, line, cmd, arg)
+            self.ioloop.call_later(0.01, release_lane_pasv)
             return
         if a.login_delay_ms and cmd == "PASS":
             self.ioloop.call_later(a.login_delay_ms / 1000.0,
@@ -446,6 +482,7 @@ class Handler(base):
         self.ioloop.call_later(0.005, self._more_endless)
 
     def on_disconnect(self):
+        logins_pending.discard(id(self))
         if self._endless and log:
             log.write("ENDLESS LINES %d\n" % self._endless)
         if log and a.log_sessions:
@@ -588,6 +625,8 @@ class Handler(base):
         return super().ftp_SIZE(path)
 
     def on_login(self, username):
+        logins_pending.discard(id(self))
+        lane_hold["logins"] += 1
         if self._counted != 1:
             retr_hold["logins"] += 1
         if log and a.log_sessions:
