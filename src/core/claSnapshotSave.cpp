@@ -6,8 +6,34 @@
 #include "claSafeFile.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
+#include <QIODevice>
 #include <QThread>
 #include <QTimer>
+
+namespace {
+// Passes every write to the file and counts it, for the progress of the save.
+class CountingDevice : public QIODevice {
+ public:
+  CountingDevice(QIODevice& target, std::atomic<qint64>& count) : mTarget(target), mCount(count) {
+    open(QIODevice::WriteOnly);
+  }
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    const qint64 written = mTarget.write(data, size);
+    if (written < 0) setErrorString(mTarget.errorString());
+    if (written > 0) mCount.fetch_add(written, std::memory_order_relaxed);
+    return written;
+  }
+
+ private:
+  QIODevice& mTarget;
+  std::atomic<qint64>& mCount;
+};
+}  // namespace
 
 claSnapshotSave::claSnapshotSave(Request request, QObject* parent) : QObject(parent), mRequest(std::move(request)) {}
 
@@ -18,7 +44,7 @@ claSnapshotSave::~claSnapshotSave() {
   }
 }
 
-claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
+claSnapshotSave::Result claSnapshotSave::Run(Request& request, claPerformProgress* progress) {
   Result result;
   if (!request.snapshot) {
     result.reason = QStringLiteral("nothing to write");
@@ -33,7 +59,10 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request) {
   QCryptographicHash digest{QCryptographicHash::Algorithm(claFileIdentity::kDigestAlgorithm)};
   try {
     if (!file.Open(&result.reason)) throw claIOException(result.reason);
-    claBinaryStream stream(&file.Device());
+    std::atomic<qint64> uncounted{0};
+    if (progress) progress->Maximum.store(std::max<qint64>(0, request.expected.size), std::memory_order_relaxed);
+    CountingDevice counted(file.Device(), progress ? progress->Value : uncounted);
+    claBinaryStream stream(&counted);
     request.snapshot->WriteOut(stream, &digest);
     stream.Flush();
     request.snapshot.reset();
@@ -59,7 +88,7 @@ void claSnapshotSave::Start() {
   if (mStarted) return;
   mStarted = true;
   mThread = QThread::create([this] {
-    mResult = Run(mRequest);
+    mResult = Run(mRequest, &Progress);
     mDone = true;
   });
   connect(mThread, &QThread::finished, this, &claSnapshotSave::Finished, Qt::QueuedConnection);
@@ -68,7 +97,7 @@ void claSnapshotSave::Start() {
     // No thread: the write runs here, and its end is told as a worker's would be.
     delete mThread;
     mThread = nullptr;
-    mResult = Run(mRequest);
+    mResult = Run(mRequest, &Progress);
     mDone = true;
     QTimer::singleShot(0, this, &claSnapshotSave::Finished);
   }
