@@ -7,35 +7,13 @@
 
 #include <QCryptographicHash>
 #include <algorithm>
-#include <QIODevice>
 #include <QThread>
 #include <QTimer>
 
-namespace {
-// Passes every write to the file and counts it, for the progress of the save.
-class CountingDevice : public QIODevice {
- public:
-  CountingDevice(QIODevice& target, std::atomic<qint64>& count) : mTarget(target), mCount(count) {
-    open(QIODevice::WriteOnly);
-  }
-  bool isSequential() const override { return true; }
 
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 size) override {
-    const qint64 written = mTarget.write(data, size);
-    if (written < 0) setErrorString(mTarget.errorString());
-    if (written > 0) mCount.fetch_add(written, std::memory_order_relaxed);
-    return written;
-  }
-
- private:
-  QIODevice& mTarget;
-  std::atomic<qint64>& mCount;
-};
-}  // namespace
-
-claSnapshotSave::claSnapshotSave(Request request, QObject* parent) : QObject(parent), mRequest(std::move(request)) {}
+claSnapshotSave::claSnapshotSave(Request request, QObject* parent) : QObject(parent), mRequest(std::move(request)) {
+  Progress.Maximum = std::max<qint64>(0, mRequest.expected.size);
+}
 
 claSnapshotSave::~claSnapshotSave() {
   if (mThread) {
@@ -59,10 +37,8 @@ claSnapshotSave::Result claSnapshotSave::Run(Request& request, claPerformProgres
   QCryptographicHash digest{QCryptographicHash::Algorithm(claFileIdentity::kDigestAlgorithm)};
   try {
     if (!file.Open(&result.reason)) throw claIOException(result.reason);
-    std::atomic<qint64> uncounted{0};
-    if (progress) progress->Maximum.store(std::max<qint64>(0, request.expected.size), std::memory_order_relaxed);
-    CountingDevice counted(file.Device(), progress ? progress->Value : uncounted);
-    claBinaryStream stream(&counted);
+    claBinaryStream stream(&file.Device());
+    if (progress) stream.CountWrittenInto(&progress->Value);
     request.snapshot->WriteOut(stream, &digest);
     stream.Flush();
     request.snapshot.reset();

@@ -538,7 +538,8 @@ void winDocument::closeEvent(QCloseEvent* event) {
   // under a sheet that shows how far it is.
   if (!mRunningWaiting && (HoldsInput() || mSaving)) {
     HoldClose();
-    if (mSaving && !HoldsInput()) ShowSaveSheet();
+    // No job's sheet is up: the save's tells what the close waits for.
+    if (mSaving && mHolds == 0 && !claPerformThread::Busy(this)) ShowSaveSheet();
     event->ignore();
     return;
   }
