@@ -89,7 +89,12 @@ class claWindowCommandHold : public QObject {
     if (!IsInput(event->type()) || !mWindow.HoldsInput()) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != &mWindow) return false;
-    if (claMenuBar* bar = mWindow.MainMenu(); bar && (widget == bar || bar->isAncestorOf(widget))) return false;
+    // The menus open while the window waits for a save or a fit, and what is chosen there waits
+    // in its turn; while a job's worker reads the project they stay closed, since a menu's
+    // enabling reads the project too.
+    if (claMenuBar* bar = mWindow.MainMenu();
+        bar && (widget == bar || bar->isAncestorOf(widget)) && !claPerformThread::Busy(&mWindow))
+      return false;
     switch (event->type()) {
       case QEvent::ShortcutOverride:
         // Taken as a plain key: no shortcut of the window fires, and the key press that follows
@@ -202,6 +207,13 @@ QStringList winDocument::WaitingCaptions() const {
 bool winDocument::Hold(WaitingCommand command) {
   for (const WaitingCommand& waiting : mWaiting)
     if (waiting.key == command.key) return false;
+  // A quit that waits closes this window too: it takes the place of a close that waits, and a
+  // close given after it has nothing left to do.
+  if (command.key == QLatin1String("FileClose") &&
+      std::any_of(mWaiting.begin(), mWaiting.end(), [](const WaitingCommand& c) { return c.key == QLatin1String("FileQuit"); }))
+    return false;
+  if (command.key == QLatin1String("FileQuit"))
+    std::erase_if(mWaiting, [](const WaitingCommand& c) { return c.key == QLatin1String("FileClose"); });
   mWaiting.push_back(std::move(command));
   // Nothing may end the hold before this command runs: when nothing else holds (a command that
   // waited for a save that has ended meanwhile), it runs at the next turn.
@@ -235,9 +247,6 @@ bool winDocument::HoldsMenuCommand(const QString& name) {
 
 void winDocument::HoldClose() {
   const QString name = mCloseForQuit || claMenuBar::Quitting() ? QStringLiteral("FileQuit") : QStringLiteral("FileClose");
-  // A quit that waits replaces a close that waits: it closes this window too.
-  if (name == QLatin1String("FileQuit"))
-    std::erase_if(mWaiting, [](const WaitingCommand& c) { return c.key == QLatin1String("FileClose"); });
   HoldMenuCommand(name);
 }
 
