@@ -15,6 +15,7 @@
 #include "winDocument.h"
 #include "winPublishDone.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
@@ -173,3 +174,44 @@ INSTANTIATE_TEST_SUITE_P(
         QuitCase{"WithAResultBoxOverTheWindow", false, false, winDocument::SaveAnswer::DontSave, true, false, true},
         QuitCase{"WithAHiddenResultBox", false, false, winDocument::SaveAnswer::DontSave, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+// A window of the program that will not close (a dialog busy with its own work, say).
+class Refusing : public QWidget {
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+}  // namespace
+
+// Every document window closed, but another window of the program refuses: the program does not
+// end, and says which window holds it.
+TEST(QuitHeld, AWindowThatStaysIsNamed) {
+  Multilingual::LoadLanguageFile(QStringLiteral(SOLVANTO_DATA_FOLDER "/Multilingual/01 en/strings.txt"));
+  TestUserInterface().Clear();
+  App().AddMenuHandlers();
+  Refusing refusing;
+  refusing.setWindowTitle(QStringLiteral("Busy Helper"));
+  refusing.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&refusing));
+  QTimer guard;
+  guard.setSingleShot(true);
+  bool timedOut = false;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    QCoreApplication::exit(1);
+  });
+  guard.start(int(kEventTurn.ms));
+  QTimer::singleShot(0, &guard, [&] {
+    claMenuBar bar;
+    bar.Route(QStringLiteral("FileQuit"));
+    QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(kStillRunning); });
+  });
+  const int status = QCoreApplication::exec();
+  EXPECT_FALSE(timedOut);
+  EXPECT_EQ(status, kStillRunning) << "the program did not end";
+  const QStringList errors = TestUserInterface().Errors();
+  ASSERT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+  EXPECT_TRUE(errors[0].contains(QStringLiteral("Busy Helper"))) << errors[0].toStdString();
+  refusing.hide();
+  TestUserInterface().Clear();
+}
